@@ -1,0 +1,47 @@
+// The two debug consoles every subsystem logs through.
+#pragma once
+
+#include <cstdarg>
+
+// The console interface: a printf-style Output. The interpreter's
+// error-stream console implements it too.
+struct tagIConsole {
+    virtual ~tagIConsole() = default;
+    // True for an error stream; nothing else reads it.
+    virtual bool IsErrorStream() { return false; }
+    virtual void Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
+
+class TConsole : public tagIConsole {
+public:
+    // selector 1: the output console (standard output, "-debugoutput" file);
+    // selector 0: the error console (standard error, "-output" file).
+    explicit TConsole(int selector) : m_selector(selector) {}
+    bool IsErrorStream() override { return true; }
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void OutputV(const char* format, va_list args);
+
+private:
+    int m_reserved = 0;
+    int m_selector;
+};
+
+extern TConsole g_OutputConsole;
+extern TConsole g_ErrorConsole;
+
+// The console line buffer: longer output is cut to fit (NUL included).
+constexpr int kConsoleBufferSize = 4096;
+
+// Log files named on the command line ("-debugoutput" for the output
+// console, "-output" for the error console); null turns logging off.
+void Console_SetLogFile(int selector, const char* path);
+// Set once the debug server listens: console text is echoed to the debugger.
+void Console_SetDebuggerLinkActive(bool active);
+// Receives console text while the debugger link is active (the debugger
+// installs it; null until then).
+using ConsoleDebugSink = void (*)(const char* text);
+void Console_SetDebugSink(ConsoleDebugSink sink);
+void Console_Shutdown();
+
+// Shows a message box with the window caption as title (logged when headless).
+int MessageBox_ShowUtf8(const char* text);

@@ -1,0 +1,3 @@
+#include "Files/Run/RunnerFlags.h"
+
+bool g_Headless = false;

@@ -1,0 +1,65 @@
+// The runner's tracking allocator. Every block carries a 16-byte header and
+// the manager keeps exact counts of the bytes and blocks in use; blocks never
+// shrink, and running out of memory ends the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MemoryBlockHeader {
+    int32_t size;      // requested size, kept for the block's whole life
+    uint32_t marker1;  // 0xDEADC0DE
+    uint32_t marker2;  // 0xBAADB00B
+    uint32_t reserved; // 0
+};
+static_assert(sizeof(MemoryBlockHeader) == 16, "the header keeps blocks 16-byte aligned");
+
+namespace MemoryManager {
+
+constexpr uint32_t kMarker1 = 0xDEADC0DEu;
+constexpr uint32_t kMarker2 = 0xBAADB00Bu;
+
+// size 0 gives null and changes nothing; clear zero-fills the block.
+void* Alloc(size_t size, const char* file, int line, bool clear);
+// null is ignored; memory inside a foreign range (the loaded package) is left alone.
+void Free(void* p);
+// Grows p to size (zero-filling the new bytes); never shrinks. A pointer the
+// manager did not allocate stops the program.
+void* ReAlloc(void* p, size_t size, const char* file, int line);
+void* ReAllocPtr(void** pp, size_t size, const char* file, int line);
+// True for a block this manager handed out. Pointers into a registered
+// foreign range are never ours, whatever bytes stand in front of them.
+bool IsAllocated(const void* p);
+
+// The loaded game package (and other files read whole) register their
+// memory here so that tables holding "copy or package pointer" can tell the two apart.
+void RegisterForeignRange(const void* base, size_t size);
+void UnregisterForeignRange(const void* base);
+
+int64_t BytesInUse();
+int64_t BlocksInUse();
+// The two further byte counters the memory graph reads; always equal to BytesInUse.
+int64_t BytesInUseTotal();
+int64_t BytesInUsePeakWindow();
+
+void DumpMemory();
+// Frame-loop hooks: the first does nothing, the second counts frames.
+void MainLoopStarted();
+void FrameTick();
+
+}  // namespace MemoryManager
+
+// Ends the process: "Out of Memory!" box (unless headless), a line on stdout, exit -1.
+[[noreturn]] void OutOfMemoryHandler(int64_t size);
+
+#define MEM_ALLOC(size) MemoryManager::Alloc((size), __FILE__, __LINE__, false)
+#define MEM_ALLOC_CLEAR(size) MemoryManager::Alloc((size), __FILE__, __LINE__, true)
+#define MEM_REALLOC(p, size) MemoryManager::ReAlloc((p), (size), __FILE__, __LINE__)
+#define MEM_FREE(p) MemoryManager::Free(p)
+
+// Objects built in manager memory (records with constructors).
+template <typename T, typename... Args>
+T* MemoryManager_New(const char* file, int line, Args&&... args);
+#include "Platform/MemoryManagerNew.inl"
+#define MEM_NEW(T, ...) MemoryManager_New<T>(__FILE__, __LINE__ __VA_OPT__(,) __VA_ARGS__)
+#define MEM_DELETE(p) MemoryManager_Delete(p)

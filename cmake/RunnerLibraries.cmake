@@ -1,0 +1,38 @@
+# runner_library(NAME DIR... [EXCLUDE FILE...])
+# Builds every .cpp/.c under the given folders into one static library.
+# New files are picked up at the next build (CONFIGURE_DEPENDS), so adding a
+# source file never means editing a list here.
+set(RUNNER_LIBRARIES "" CACHE INTERNAL "")
+
+function(runner_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  set(sources "")
+  foreach(dir ${ARG_UNPARSED_ARGUMENTS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(skip ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${skip})
+  endforeach()
+  if(NOT sources)
+    set(stub ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(sources ${stub})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  set(RUNNER_LIBRARIES ${RUNNER_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# runner_link_group(NAME): an interface target that links every runner
+# library as one group, so references between folders resolve in any order.
+function(runner_link_group name)
+  add_library(${name} INTERFACE)
+  string(REPLACE ";" "," libs "${RUNNER_LIBRARIES}")
+  target_link_libraries(${name} INTERFACE "$<LINK_GROUP:RESCAN,${libs}>")
+  foreach(lib ${RUNNER_LIBRARIES})
+    target_link_libraries(${name} INTERFACE $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
+  target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+endfunction()

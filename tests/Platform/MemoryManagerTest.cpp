@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+TEST(MemoryManager, ZeroSizeAndNullChangeNothing) {
+    int64_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
+    EXPECT_EQ(MEM_ALLOC(0), nullptr);
+    MEM_FREE(nullptr);
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(MemoryManager, GrowKeepsContentAndZeroFills) {
+    int64_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
+    auto* p = static_cast<unsigned char*>(MEM_ALLOC(10));
+    std::memset(p, 0xAB, 10);
+    auto* q = static_cast<unsigned char*>(MEM_REALLOC(p, 20));
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 20);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], 0xAB);
+    for (int i = 10; i < 20; ++i) EXPECT_EQ(q[i], 0);
+    // Blocks never shrink, and a later grow up to the kept size is free.
+    EXPECT_EQ(MEM_REALLOC(q, 0), q);
+    EXPECT_EQ(MEM_REALLOC(q, 5), q);
+    EXPECT_EQ(MEM_REALLOC(q, 20), q);
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 20);
+    MEM_FREE(q);
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+    EXPECT_EQ(MemoryManager::BytesInUseTotal(), MemoryManager::BytesInUse());
+}
+
+TEST(MemoryManager, ForeignRangesAreNeverOwnedEvenWithForgedHeaders) {
+    // A package could carry bytes that look like a block header; ownership
+    // is decided by the registered range, not by those bytes.
+    alignas(16) unsigned char package[64] = {};
+    MemoryBlockHeader forged{8, MemoryManager::kMarker1, MemoryManager::kMarker2, 0};
+    std::memcpy(package + 16, &forged, sizeof forged);
+    void* inside = package + 32;
+    MemoryManager::RegisterForeignRange(package, sizeof package);
+    EXPECT_FALSE(MemoryManager::IsAllocated(inside));
+    int64_t blocks = MemoryManager::BlocksInUse();
+    MEM_FREE(inside);  // left alone
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    MemoryManager::UnregisterForeignRange(package);
+
+    void* mine = MEM_ALLOC(8);
+    EXPECT_TRUE(MemoryManager::IsAllocated(mine));
+    EXPECT_FALSE(MemoryManager::IsAllocated(nullptr));
+    MEM_FREE(mine);
+}
+
+TEST(MemoryManagerDeathTest, ReallocOfForeignPointerStops) {
+    alignas(16) unsigned char package[32] = {};
+    MemoryManager::RegisterForeignRange(package, sizeof package);
+    EXPECT_DEATH(MEM_REALLOC(package + 16, 64), "did not allocate");
+    MemoryManager::UnregisterForeignRange(package);
+}
+
+TEST(MemoryManager, DumpMemoryPrintsDecimalAndHex) {
+    std::string path = testing::TempDir() + "dump_memory.log";
+    std::remove(path.c_str());
+    Console_SetLogFile(1, path.c_str());
+    void* p = MEM_ALLOC(4096);
+    int64_t bytes = MemoryManager::BytesInUse();
+    MemoryManager::DumpMemory();
+    MEM_FREE(p);
+    Console_SetLogFile(1, nullptr);
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Total memory used = %lld(0x%08llx) bytes\n", (long long)bytes,
+                  (unsigned long long)bytes);
+    EXPECT_STREQ(line, expected);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Test entry: every test runs headless and must leave the memory manager's
+// block count where it found it.
+#include <gtest/gtest.h>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+class BlockCountListener : public testing::EmptyTestEventListener {
+    int64_t m_start = 0;
+    void OnTestStart(const testing::TestInfo&) override { m_start = MemoryManager::BlocksInUse(); }
+    void OnTestEnd(const testing::TestInfo& info) override {
+        if (info.result()->Failed()) return;
+        int64_t now = MemoryManager::BlocksInUse();
+        EXPECT_EQ(now, m_start) << "memory manager blocks leaked by " << info.test_suite_name() << "." << info.name();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new BlockCountListener);
+    return RUN_ALL_TESTS();
+}
