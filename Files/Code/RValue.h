@@ -43,10 +43,16 @@ enum RValueFlags : uint32_t {
     VALUE_FLAG_OWNED = 8,
 };
 
-// Objects that a VALUE_PTR owns (VALUE_FLAG_OWNED) derive from this.
+// Objects that a VALUE_PTR owns (VALUE_FLAG_OWNED) derive from this. They
+// are built in manager memory (MEM_NEW) and released by OwnedPayload_Delete.
 struct OwnedPayload {
     virtual ~OwnedPayload() = default;
 };
+
+// Deletes an owned payload built with MEM_NEW: the virtual destructor runs,
+// then the manager block of the most-derived object is freed (a base
+// subobject need not start the block).
+void OwnedPayload_Delete(OwnedPayload* payload);
 
 // Payload: 8 bytes for every kind. Pointers are stored whole; nothing
 // truncates them to 32 bits.
@@ -128,7 +134,10 @@ inline void RValue_InitPtr(RValue* v, void* p) { v->val.v64 = 0; v->val.ptr = p;
 inline void RValue_InitObject(RValue* v, QBObjectBase* o) { v->val.v64 = 0; v->val.obj = o; v->flags = 0; v->kind = VALUE_OBJECT; }
 
 // ---- copy and release ----
-void RValue_Copy(RValue* destination, const RValue* source);  // destination holds nothing
+// For a destination that holds nothing. A copy of an owned pointer borrows
+// it: VALUE_FLAG_OWNED stays with the source, so the pointee has exactly one
+// owner and is deleted once.
+void RValue_Copy(RValue* destination, const RValue* source);
 void RValue_FreeSlow(RValue* value);
 inline void RValue_Free(RValue* value) {
     if ((value->kind & KIND_RELEASE_TEST) == 0) {
@@ -139,7 +148,8 @@ inline void RValue_Free(RValue* value) {
         value->kind = VALUE_UNDEFINED;
     }
 }
-// Release, then copy: the assignment of a whole value.
+// Release, then copy: the assignment of a whole value. The source may live
+// inside the destination (an element of its array, or the value itself).
 void RValue_Assign(RValue* destination, const RValue* source);
 void RValue_NewObject(RValue* value);
 
@@ -157,6 +167,14 @@ void StringBuilder_Append(char** cursor, char** buffer, int32_t* capacity, const
 void RValue_AppendText(char** cursor, char** buffer, int32_t* capacity, const RValue* value);
 // The text form as a new manager block (caller frees).
 char* RValue_ToText(const RValue* value);
+// The text form of a non-null object comes from the object runtime, which
+// installs this hook: it appends the object's "toString" result unless the
+// object was already visited in this print (its print mark at or above
+// baseGeneration; it marks the object with generation otherwise). While no
+// hook is installed objects append nothing.
+using RValueObjectTextHook = void (*)(char** cursor, char** buffer, int32_t* capacity, QBObjectBase* object,
+                                      int32_t baseGeneration, int32_t generation);
+void RValue_SetObjectTextHook(RValueObjectTextHook hook);
 void RValue_Serialise(const RValue* value, IBuffer* buffer);
 // False on a malformed or truncated record; the value is then undefined and nothing leaks.
 bool RValue_Deserialise(RValue* value, IBuffer* buffer);

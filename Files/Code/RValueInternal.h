@@ -1,0 +1,12 @@
+// Helpers shared by the value files of this folder; not for other folders.
+#pragma once
+
+#include "Files/Code/RValue.h"
+
+// Takes the reference a copy of the value holds (string count, array count).
+void RValue_RetainPayload(const RValue* value);
+// Copies kind word, flags and payload of a value whose reference is already
+// taken, applying the owner rule of arrays and dropping the owned flag.
+void RValue_CopyRetained(RValue* destination, const RValue* source);
+// Drops the reference that holder has on array; frees it at 0.
+void RefArray_Release(RefArray* array, const RValue* holder);
