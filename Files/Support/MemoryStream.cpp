@@ -1,0 +1,413 @@
+#include "Files/Support/MemoryStream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// A stream's bytes live in one manager block, whose size is an int32.
+constexpr int64_t kMaxStreamSize = int64_t(INT32_MAX) - 64;
+constexpr int kZChunk = 16384;
+
+StreamFileReader g_StreamFileReader = nullptr;
+
+// Reads a whole file by its path with stdio; sizes are 64-bit throughout.
+uint8_t* Stream_ReadPlainFile(const char* name, int64_t* size) {
+    FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) return nullptr;
+    uint8_t* data = nullptr;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long length = std::ftell(f);
+        if (length >= 0 && length <= kMaxStreamSize && std::fseek(f, 0, SEEK_SET) == 0) {
+            data = static_cast<uint8_t*>(MEM_ALLOC(size_t(length) + 1));
+            if (std::fread(data, 1, size_t(length), f) != size_t(length)) {
+                MEM_FREE(data);
+                data = nullptr;
+            } else {
+                *size = length;
+            }
+        }
+    }
+    std::fclose(f);
+    return data;
+}
+
+inline int HexDigitValue(unsigned char c) { return (c & 0x40) ? (c & 15) + 9 : (c & 15); }
+inline bool IsHexDigit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+voidpf Stream_ZAlloc(voidpf, uInt items, uInt size) { return MEM_ALLOC(size_t(items) * size); }
+void Stream_ZFree(voidpf, voidpf address) { MEM_FREE(address); }
+
+}  // namespace
+
+CStream::CStream(int64_t n) {
+    if (n > 0 && n <= kMaxStreamSize) {
+        m_data = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(n)));
+        m_size = n;
+    }
+}
+
+CStream::~CStream() { Free(); }
+
+void CStream::SetPosition(int64_t p) { m_position = std::clamp<int64_t>(p, 0, m_size); }
+
+int64_t CStream::Seek(int64_t offset, int origin) {
+    switch (origin) {
+        case 0: SetPosition(offset); break;
+        case 1: SetPosition(m_position + offset); break;
+        case 2: SetPosition(m_size + offset); break;
+        default: break;
+    }
+    return m_position;
+}
+
+void CStream::Free() {
+    if (!m_foreign) MEM_FREE(m_data);
+    m_data = nullptr;
+    m_foreign = false;
+    m_size = 0;
+    m_position = 0;
+}
+
+void CStream::Delete(CStream* stream) { MEM_DELETE(stream); }
+
+bool CStream::Grow(int64_t needed) {
+    if (needed <= Remaining()) return true;
+    int64_t want = m_position + needed;
+    if (want > kMaxStreamSize) return false;
+    int64_t newSize = std::min(std::max(2 * m_size, want), kMaxStreamSize);
+    if (m_foreign) {
+        // Writing into borrowed memory takes a private copy first.
+        uint8_t* copy = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(newSize)));
+        if (m_size > 0) std::memcpy(copy, m_data, size_t(m_size));
+        m_data = copy;
+        m_foreign = false;
+    } else {
+        m_data = static_cast<uint8_t*>(MEM_REALLOC(m_data, size_t(newSize)));
+    }
+    m_size = newSize;
+    return true;
+}
+
+// ---- reading ----
+
+int64_t CStream::ReadBuffer(void* destination, int64_t n) {
+    if (destination == nullptr || n <= 0) return 0;
+    int64_t take = std::min(Remaining(), n);
+    if (take <= 0) return 0;
+    std::memcpy(destination, m_data + m_position, size_t(take));
+    m_position += take;
+    return take;
+}
+
+int32_t CStream::ReadInteger() {
+    uint8_t bytes[4] = {};
+    ReadBuffer(bytes, 4);
+    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                   uint32_t(bytes[3]) << 24);
+}
+
+double CStream::ReadReal() {
+    uint8_t bytes[8] = {};
+    ReadBuffer(bytes, 8);
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+bool CStream::ReadBoolean() { return Remaining() > 0 && ReadInteger() != 0; }
+
+int64_t CStream::ReadString(char** out) {
+    *out = nullptr;
+    int32_t n = ReadInteger();
+    if (n <= 0) return 0;
+    // The length comes from the data: never allocate more than is there.
+    int64_t take = std::min<int64_t>(n, Remaining());
+    char* text = static_cast<char*>(MEM_ALLOC_CLEAR(size_t(take) + 1));
+    int64_t got = ReadBuffer(text, take);
+    *out = text;
+    return got;
+}
+
+char* CStream::ReadNewString() {
+    char* text = nullptr;
+    ReadString(&text);
+    return text;
+}
+
+CStream* CStream::ReadSubStream() {
+    int32_t n = ReadInteger();
+    CStream* sub = MEM_NEW(CStream);
+    if (n > 0) sub->CopyFrom(this, n, false);
+    sub->SetPosition(0);
+    return sub;
+}
+
+// ---- writing ----
+
+int64_t CStream::WriteBuffer(const void* source, int64_t n) {
+    if (source == nullptr || n <= 0) return 0;
+    if (!Grow(n)) return 0;
+    std::memmove(m_data + m_position, source, size_t(n));
+    m_position += n;
+    return n;
+}
+
+void CStream::WriteInteger(int32_t v) {
+    uint32_t u = uint32_t(v);
+    uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    WriteBuffer(bytes, 4);
+}
+
+void CStream::WriteReal(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(bits >> (8 * i));
+    WriteBuffer(bytes, 8);
+}
+
+void CStream::WriteString(const char* text) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > size_t(kMaxStreamSize)) n = 0;
+    WriteInteger(int32_t(n));
+    WriteBuffer(text, int64_t(n));
+}
+
+void CStream::WriteBoolean(uint8_t flagByte) { WriteInteger(flagByte == 1 ? 1 : 0); }
+
+// n != 0 and wrap: this stream borrows the source's next n bytes (clamped to
+// what the source holds) without copying; its position is set to their end.
+// n != 0, no wrap: copies up to n bytes from the source's position.
+// n == 0: copies the source's whole content from its start.
+// The source's position advances past what was asked for (clamped to its end).
+int64_t CStream::CopyFrom(CStream* source, int64_t n, bool wrap) {
+    if (n == 0) {
+        source->SetPosition(0);
+        int64_t copied = WriteBuffer(source->m_data, source->m_size);
+        source->SetPosition(source->m_size);
+        return copied;
+    }
+    if (n < 0) return 0;
+    int64_t available = std::min(n, source->Remaining());
+    int64_t taken;
+    if (wrap) {
+        Free();
+        m_foreign = true;
+        m_data = source->m_data + source->m_position;
+        m_size = available;
+        m_position = available;
+        taken = available;
+    } else {
+        taken = WriteBuffer(source->m_data + source->m_position, available);
+    }
+    source->SetPosition(source->m_position + n);
+    return taken;
+}
+
+void CStream::LoadFromFile(const char* name, int64_t offset) {
+    int64_t keep = m_position;
+    Free();
+    if (name == nullptr) return;
+    int64_t length = 0;
+    uint8_t* bytes = g_StreamFileReader ? g_StreamFileReader(name, &length) : Stream_ReadPlainFile(name, &length);
+    if (bytes == nullptr) return;
+    if (offset < 0) offset = 0;
+    if (offset < length) {
+        if (offset == 0) {
+            m_data = bytes;
+            bytes = nullptr;
+        } else {
+            m_data = static_cast<uint8_t*>(MEM_ALLOC(size_t(length - offset)));
+            std::memcpy(m_data, bytes + offset, size_t(length - offset));
+        }
+        m_size = length - offset;
+    }
+    MEM_FREE(bytes);
+    SetPosition(keep);
+}
+
+int64_t CStream::ToHexString(char** out) {
+    *out = nullptr;
+    if (m_position <= 0) return 0;
+    static const char kDigits[] = "0123456789ABCDEF";
+    char* text = static_cast<char*>(MEM_ALLOC(size_t(2 * m_position + 1)));
+    for (int64_t i = 0; i < m_position; ++i) {
+        text[2 * i] = kDigits[m_data[i] >> 4];
+        text[2 * i + 1] = kDigits[m_data[i] & 15];
+    }
+    text[2 * m_position] = '\0';
+    *out = text;
+    return m_position;
+}
+
+void CStream::FromHexString(const char* text) {
+    if (text == nullptr || *text == '\0') return;
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+    size_t length = std::strlen(text);
+    int64_t pairs = 0;
+    for (size_t i = 0; i + 1 < length; i += 2)
+        if (IsHexDigit(t[i]) && IsHexDigit(t[i + 1])) ++pairs;
+    if (pairs > kMaxStreamSize) return;
+    m_position = 0;
+    if (!Grow(pairs)) return;
+    // A stray pair in the middle is decoded by the same digit rule as the
+    // others: only the count of valid pairs is checked.
+    for (int64_t i = 0; i < pairs; ++i)
+        m_data[i] = uint8_t(HexDigitValue(t[2 * i]) << 4 | HexDigitValue(t[2 * i + 1]));
+    m_size = std::max<int64_t>(pairs, 0);
+    m_position = 0;
+}
+
+// ---- zlib blocks ----
+
+namespace {
+
+bool Stream_InitZ(z_stream* z) {
+    std::memset(z, 0, sizeof *z);
+    z->zalloc = Stream_ZAlloc;
+    z->zfree = Stream_ZFree;
+    return true;
+}
+
+// Inflates from the input's position into output; false on a data error,
+// a truncated stream, or output beyond maxInflated.
+bool Stream_Inflate(CStream* input, CStream* output, int64_t maxInflated) {
+    z_stream z;
+    Stream_InitZ(&z);
+    if (inflateInit(&z) != Z_OK) return false;
+    uint8_t out[kZChunk];
+    int result = Z_OK;
+    int64_t total = 0;
+    do {
+        int64_t remaining = input->GetSize() - input->GetPosition();
+        if (remaining <= 0) {
+            result = Z_DATA_ERROR;  // the input ended before the zlib stream did
+            break;
+        }
+        uInt chunk = uInt(std::min<int64_t>(remaining, kZChunk));
+        z.next_in = input->GetData() + input->GetPosition();
+        z.avail_in = chunk;
+        do {
+            z.next_out = out;
+            z.avail_out = kZChunk;
+            result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_NEED_DICT || result == Z_STREAM_ERROR) result = Z_DATA_ERROR;
+            if (result == Z_DATA_ERROR || result == Z_MEM_ERROR) break;
+            int64_t produced = kZChunk - z.avail_out;
+            total += produced;
+            if (total > maxInflated || output->WriteBuffer(out, produced) != produced) {
+                result = Z_DATA_ERROR;
+                break;
+            }
+        } while (z.avail_out == 0 && result != Z_STREAM_END);
+        input->Seek(int64_t(chunk - z.avail_in), 1);
+        if (result == Z_BUF_ERROR && z.avail_in > 0) result = Z_DATA_ERROR;
+    } while (result != Z_STREAM_END && result != Z_DATA_ERROR && result != Z_MEM_ERROR);
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
+bool Stream_Deflate(CStream* input, CStream* output) {
+    z_stream z;
+    Stream_InitZ(&z);
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+    uint8_t out[kZChunk];
+    int flush;
+    bool ok = true;
+    do {
+        int64_t remaining = input->GetSize() - input->GetPosition();
+        uInt chunk = uInt(std::min<int64_t>(std::max<int64_t>(remaining, 0), kZChunk));
+        flush = int64_t(chunk) >= remaining ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = input->GetData() + input->GetPosition();
+        z.avail_in = chunk;
+        do {
+            z.next_out = out;
+            z.avail_out = kZChunk;
+            deflate(&z, flush);
+            int64_t produced = kZChunk - z.avail_out;
+            if (output->WriteBuffer(out, produced) != produced) ok = false;
+        } while (z.avail_out == 0);
+        input->Seek(chunk, 1);
+    } while (flush != Z_FINISH && ok);
+    deflateEnd(&z);
+    return ok;
+}
+
+}  // namespace
+
+CStream* ZDecompressStream(CStream* source, int64_t maxInflated) {
+    int32_t n = source->ReadInteger();
+    g_OutputConsole.Output("ZDecompressStream %d\n", n);
+    if (n <= 0) return nullptr;
+    CStream* wrapper = MEM_NEW(CStream);
+    wrapper->CopyFrom(source, n, true);
+    wrapper->SetPosition(0);
+    CStream* inflated = MEM_NEW(CStream);
+    bool ok = Stream_Inflate(wrapper, inflated, maxInflated);
+    CStream::Delete(wrapper);
+    if (!ok) {
+        CStream::Delete(inflated);
+        return nullptr;
+    }
+    g_OutputConsole.Output("Done ZDecompressStream\n");
+    inflated->SetPosition(0);
+    return inflated;
+}
+
+void CStream::ZCompress(CStream* source) {
+    int64_t keep = source->GetPosition();
+    source->SetPosition(0);
+    CStream* packed = MEM_NEW(CStream);
+    Stream_Deflate(source, packed);
+    // The written length is the position; the storage past it is zero fill.
+    int64_t length = packed->GetPosition();
+    WriteInteger(int32_t(length));
+    packed->SetPosition(0);
+    CopyFrom(packed, length, false);
+    CStream::Delete(packed);
+    source->SetPosition(keep);
+}
+
+void Stream_SetFileReader(StreamFileReader reader) { g_StreamFileReader = reader; }
+
+// ---- keyed substitution ----
+
+void Stream_BuildPermutation(int32_t key, uint8_t permutation[256]) {
+    for (int i = 0; i < 256; ++i) permutation[i] = uint8_t(i);
+    // 10000 swaps of neighbouring entries; the key sets the step and the start.
+    uint32_t k = uint32_t(key);
+    uint32_t step = k % 250u + 6u;
+    uint32_t position = (k / 250u) % 254u;
+    for (int i = 0; i < 10000; ++i) {
+        position = (position + step) % 254u;
+        uint32_t j = position + 1u;
+        std::swap(permutation[j], permutation[j + 1]);
+    }
+}
+
+void Stream_BuildSubstitution(int32_t key, uint8_t table[256]) {
+    uint8_t permutation[256];
+    Stream_BuildPermutation(key, permutation);
+    for (int i = 0; i < 256; ++i) table[permutation[i]] = uint8_t(i);
+}
+
+void Stream_ScrambleRange(CStream* stream, int32_t key, int64_t start, int64_t n) {
+    int64_t size = stream->GetSize();
+    if (start < 0 || start >= size) return;
+    if (n < 1 || n > size - start) n = size - start;
+    uint8_t table[256];
+    Stream_BuildSubstitution(key, table);
+    uint8_t* data = stream->GetData() + start;
+    for (int64_t i = 0; i < n; ++i) data[i] = table[data[i]];
+}

@@ -1,0 +1,99 @@
+// CStream: the growable in-memory byte stream of the older resource formats
+// and the container text forms. Little-endian integers and doubles,
+// length-prefixed texts, sub-streams and zlib blocks. Reads never fail: at or
+// past the end they answer zero, false or null. Positions never leave the
+// data: seeks and reads keep 0 <= position <= size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CStream {
+public:
+    explicit CStream(int64_t n = 0);
+    ~CStream();
+    CStream(const CStream&) = delete;
+    CStream& operator=(const CStream&) = delete;
+
+    uint8_t* GetData() const { return m_data; }
+    int64_t GetSize() const { return m_size; }
+    int64_t GetPosition() const { return m_position; }
+    bool IsForeign() const { return m_foreign; }
+    // Clamped to 0..size.
+    void SetPosition(int64_t p);
+    // origin 0 start, 1 current, 2 end; any other origin leaves the position.
+    // The result is clamped to 0..size and returned.
+    int64_t Seek(int64_t offset, int origin);
+    // Frees owned data; size 0 (the position is clamped with it).
+    void Free();
+    // Free, then delete a stream made with MEM_NEW.
+    static void Delete(CStream* stream);
+
+    // ---- reading ----
+    int64_t ReadBuffer(void* destination, int64_t n);
+    int64_t Read(void* destination, int64_t n) { return ReadBuffer(destination, n); }
+    // Fewer bytes left than the value needs: the bytes that remain are read
+    // as the low bytes of the value and the position moves to the end.
+    int32_t ReadInteger();
+    double ReadReal();
+    bool ReadBoolean();
+    // An int32 length n, then n bytes as a new terminated text (manager
+    // memory, caller frees) in *out; null for n <= 0. Returns the bytes read.
+    int64_t ReadString(char** out);
+    char* ReadNewString();
+    // An int32 length n, then a new stream (caller deletes) holding the next
+    // n bytes, or fewer when fewer are left; empty for n <= 0.
+    CStream* ReadSubStream();
+
+    // ---- writing ----
+    int64_t WriteBuffer(const void* source, int64_t n);
+    int64_t WriteBytes(const void* source, int64_t n) { return WriteBuffer(source, n); }
+    void WriteInteger(int32_t v);
+    void WriteReal(double v);
+    void WriteString(const char* text);
+    // Writes 1 only for a flag byte of exactly 1.
+    void WriteBoolean(uint8_t flagByte);
+    // See the .cpp for the wrap and n = 0 forms.
+    int64_t CopyFrom(CStream* source, int64_t n, bool wrap);
+    // Appends the source's whole content as a length-prefixed zlib block.
+    void ZCompress(CStream* source);
+
+    // ---- files and text ----
+    // Replaces the content with the file's bytes from offset on; a missing
+    // file leaves the stream empty. The position is kept (clamped).
+    void LoadFromFile(const char* name, int64_t offset);
+    // The first position bytes as upper-case hexadecimal in a new manager
+    // text (*out; null when the position is 0). Returns the position.
+    int64_t ToHexString(char** out);
+    void FromHexString(const char* text);
+
+private:
+    bool Grow(int64_t needed);  // room for `needed` more bytes at the position
+    int64_t Remaining() const { return m_size - m_position; }
+
+    bool m_foreign = false;
+    int64_t m_size = 0;
+    int64_t m_position = 0;
+    uint8_t* m_data = nullptr;
+};
+
+// Upper bound on what one compressed block may inflate to.
+constexpr int64_t kStreamMaxInflatedSize = int64_t(1) << 30;
+
+// Reads a compressed block at the stream's position: a new stream (caller
+// deletes) with the inflated bytes at position 0, or null on failure.
+CStream* ZDecompressStream(CStream* source, int64_t maxInflated = kStreamMaxInflatedSize);
+
+// How LoadFromFile finds a file by name: the file layer installs the
+// save-area lookup; without one the name is opened as it is. A reader
+// returns a new manager block (caller frees) and its size, or null.
+using StreamFileReader = uint8_t* (*)(const char* name, int64_t* size);
+void Stream_SetFileReader(StreamFileReader reader);
+
+// Keyed byte substitution over [start, start + n) (n < 1: to the end). The
+// table is the inverse of the permutation that Stream_BuildPermutation makes
+// from the key, so a producer that maps bytes through the permutation is
+// undone by this.
+void Stream_ScrambleRange(CStream* stream, int32_t key, int64_t start, int64_t n);
+void Stream_BuildPermutation(int32_t key, uint8_t permutation[256]);
+void Stream_BuildSubstitution(int32_t key, uint8_t table[256]);
