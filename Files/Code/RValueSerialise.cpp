@@ -1,0 +1,150 @@
+// The value record of saved games and data-structure files: the kind word,
+// then the payload of reals, strings and arrays. Records are outside input,
+// so reading checks every count against the bytes that remain.
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/RValue.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// Arrays nest at most this deep in a record. Deeper arrays (and arrays that
+// contain themselves) are written as empty arrays; deeper records are refused.
+constexpr int32_t kMaxNesting = 64;
+
+void WriteInt32(IBuffer* buffer, int32_t n) {
+    RValue number;
+    RValue_InitReal(&number, n);
+    buffer->Write(buffer_s32, &number);
+}
+
+void SerialiseAt(const RValue* value, IBuffer* buffer, int32_t depth) {
+    WriteInt32(buffer, static_cast<int32_t>(value->kind));
+    switch (value->Kind()) {
+    case VALUE_REAL:
+        buffer->Write(buffer_f64, value);
+        break;
+    case VALUE_STRING:
+        // A string without a record is written as the empty text.
+        buffer->Write(buffer_string, value);
+        break;
+    case VALUE_ARRAY: {
+        const RefArray* array = value->val.arr;
+        if (array == nullptr || depth >= kMaxNesting) {
+            WriteInt32(buffer, 0);
+            break;
+        }
+        WriteInt32(buffer, array->rowCount);
+        for (int32_t r = 0; r < array->rowCount; ++r) {
+            const ArrayRow& row = array->rows[r];
+            WriteInt32(buffer, row.length);
+            for (int32_t c = 0; c < row.length; ++c) SerialiseAt(&row.items[c], buffer, depth + 1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool ReadInt32(IBuffer* buffer, int32_t* n) {
+    RValue number;
+    RValue_InitReal(&number, 0.0);
+    if (buffer->Read(buffer_s32, &number) != BUFFER_OK) return false;
+    *n = static_cast<int32_t>(number.val.real);
+    return true;
+}
+
+// Bytes a read can still reach: every count in the record must be paid for
+// by at least four of them (the kind word or length of what it counts).
+int64_t RemainingBytes(const IBuffer* buffer) {
+    int64_t remaining = static_cast<int64_t>(buffer->m_Size) - buffer->m_Position;
+    return remaining < 0 ? 0 : remaining;
+}
+
+bool KnownKind(uint32_t kind) { return kind <= VALUE_ITERATOR || kind == VALUE_UNSET; }
+
+// value holds nothing on entry; on failure it may hold a partly read array,
+// which the caller releases.
+bool DeserialiseAt(RValue* value, IBuffer* buffer, int32_t depth) {
+    int32_t word;
+    if (!ReadInt32(buffer, &word)) return false;
+    uint32_t kindWord = static_cast<uint32_t>(word);
+    uint32_t kind = kindWord & KIND_MASK;
+    if (!KnownKind(kind)) return false;
+    switch (kind) {
+    case VALUE_REAL: {
+        RValue_InitReal(value, 0.0);
+        if (buffer->Read(buffer_f64, value) != BUFFER_OK) {
+            RValue_InitUndefined(value);
+            return false;
+        }
+        value->kind = kindWord;
+        return true;
+    }
+    case VALUE_STRING: {
+        RValue_InitUndefined(value);
+        if (buffer->Read(buffer_string, value) != BUFFER_OK) {
+            RValue_Free(value);
+            return false;
+        }
+        value->kind = kindWord;
+        return true;
+    }
+    case VALUE_ARRAY: {
+        if (depth >= kMaxNesting) return false;
+        int32_t rowCount;
+        if (!ReadInt32(buffer, &rowCount)) return false;
+        if (rowCount < 0 || rowCount > RemainingBytes(buffer) / 4) return false;
+        value->val.v64 = 0;
+        value->flags = 0;
+        value->kind = kindWord;
+        RefArray* array = RefArray_New(value);
+        value->val.arr = array;
+        if (rowCount == 0) return true;
+        array->rows = static_cast<ArrayRow*>(MEM_ALLOC_CLEAR(sizeof(ArrayRow) * static_cast<size_t>(rowCount)));
+        array->rowCount = rowCount;
+        for (int32_t r = 0; r < rowCount; ++r) {
+            int32_t length;
+            if (!ReadInt32(buffer, &length)) return false;
+            if (length < 0 || length > RemainingBytes(buffer) / 4) return false;
+            if (length == 0) continue;
+            ArrayRow& row = array->rows[r];
+            // Zero-filled items are reals 0: safe to release if reading stops early.
+            row.items = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(length)));
+            row.length = length;
+            for (int32_t c = 0; c < length; ++c) {
+                if (!DeserialiseAt(&row.items[c], buffer, depth + 1)) {
+                    RValue_Free(&row.items[c]);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+    case VALUE_ITERATOR:
+        // Addresses do not survive a save; a record cannot make one live.
+        RValue_InitUndefined(value);
+        return true;
+    default:
+        // Payload-free kinds (and int32, int64 and bool, whose payload the
+        // record does not carry): the kind word alone.
+        value->val.v64 = 0;
+        value->flags = 0;
+        value->kind = kindWord;
+        return true;
+    }
+}
+
+}  // namespace
+
+void RValue_Serialise(const RValue* value, IBuffer* buffer) { SerialiseAt(value, buffer, 0); }
+
+bool RValue_Deserialise(RValue* value, IBuffer* buffer) {
+    RValue_Free(value);
+    if (DeserialiseAt(value, buffer, 0)) return true;
+    RValue_Free(value);
+    return false;
+}

@@ -1,0 +1,21 @@
+// Truncation of reals to integers with a defined result for every double:
+// C++ leaves NaN and out-of-range conversions undefined, the runtime gives
+// 0 for NaN and saturates at the type's limits otherwise.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+inline int64_t Real_TruncateToInt64(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775808.0) return INT64_MAX;
+    if (d < -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
+inline int32_t Real_TruncateToInt32(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 2147483648.0) return INT32_MAX;
+    if (d <= -2147483649.0) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
