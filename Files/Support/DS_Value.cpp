@@ -1,0 +1,108 @@
+// Value comparison of the containers and the mark rules.
+#include "Files/Support/DS_Value.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Support/DS_Tables.h"
+
+double g_DsPrecision = 0.00000001;
+
+void Ds_SetPrecision(double x) { g_DsPrecision = std::fabs(x); }
+
+int32_t Ds_TruncateToInt32(double x) {
+    if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+int64_t Ds_TruncateToInt64(double x) {
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(x);
+}
+
+namespace {
+
+int32_t Sign64(int64_t a, int64_t b) {
+    int64_t d = static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+int32_t Sign32(int32_t a, int32_t b) {
+    int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+// The difference is taken at single precision, so reals that round to the
+// same single compare equal whatever the tolerance. A NaN difference is
+// neither below the tolerance nor negative: it compares as "after".
+int32_t WithTolerance(float d, double precision) {
+    if (precision > std::fabs(static_cast<double>(d))) return 0;
+    return d < 0.0f ? -1 : 1;
+}
+
+int32_t CompareText(const RValue* a, const RValue* b) {
+    if (a->val.str == nullptr || b->val.str == nullptr) return 1;
+    const char* x = a->val.str->text != nullptr ? a->val.str->text : "";
+    const char* y = b->val.str->text != nullptr ? b->val.str->text : "";
+    int c = strcmp(x, y);  // strcmp compares as unsigned char
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+constexpr uint32_t Pair(uint32_t a, uint32_t b) { return a * 16 + b; }
+
+}  // namespace
+
+int32_t DsValue_Compare(const RValue* a, const RValue* b, double precision) {
+    const uint32_t ka = a->Kind();
+    const uint32_t kb = b->Kind();
+    switch (Pair(ka, kb)) {
+    case Pair(VALUE_REAL, VALUE_REAL):
+    case Pair(VALUE_REAL, VALUE_BOOL):
+    case Pair(VALUE_BOOL, VALUE_REAL):
+    case Pair(VALUE_BOOL, VALUE_BOOL): {
+        float d = static_cast<float>(static_cast<float>(a->val.real) - static_cast<float>(b->val.real));
+        return WithTolerance(d, precision);
+    }
+    case Pair(VALUE_REAL, VALUE_INT32):
+        return WithTolerance(static_cast<float>(a->val.real - static_cast<float>(b->val.v32)), precision);
+    case Pair(VALUE_INT32, VALUE_REAL):
+        return WithTolerance(static_cast<float>(static_cast<float>(a->val.v32) - b->val.real), precision);
+    case Pair(VALUE_REAL, VALUE_INT64):
+    case Pair(VALUE_BOOL, VALUE_INT64):
+        return Sign64(Ds_TruncateToInt64(a->val.real), b->val.v64);
+    case Pair(VALUE_INT64, VALUE_REAL):
+    case Pair(VALUE_INT64, VALUE_BOOL):
+        return Sign64(a->val.v64, Ds_TruncateToInt64(b->val.real));
+    case Pair(VALUE_INT64, VALUE_INT64):
+        return Sign64(a->val.v64, b->val.v64);
+    case Pair(VALUE_INT64, VALUE_INT32):
+        return Sign64(a->val.v64, b->val.v32);
+    case Pair(VALUE_INT32, VALUE_INT64):
+        return Sign64(a->val.v32, b->val.v64);
+    case Pair(VALUE_INT32, VALUE_INT32):
+        return Sign32(a->val.v32, b->val.v32);
+    case Pair(VALUE_INT32, VALUE_BOOL):
+        return Sign32(a->val.v32, Ds_TruncateToInt32(b->val.real));
+    case Pair(VALUE_BOOL, VALUE_INT32):
+        return Sign32(Ds_TruncateToInt32(a->val.real), b->val.v32);
+    case Pair(VALUE_STRING, VALUE_STRING):
+        return CompareText(a, b);
+    case Pair(VALUE_PTR, VALUE_PTR): {
+        uintptr_t x = reinterpret_cast<uintptr_t>(a->val.ptr);
+        uintptr_t y = reinterpret_cast<uintptr_t>(b->val.ptr);
+        if (x == y) return 0;
+        return x < y ? 1 : -1;
+    }
+    case Pair(VALUE_UNDEFINED, VALUE_UNDEFINED):
+        return 0;
+    default:
+        return ka == VALUE_REAL ? -1 : 1;
+    }
+}
+
+bool DsValue_DestroyMarkedChild(const RValue* value) {
+    if ((value->kind & 0xFFFFu) != 0 || (value->kind & VALUE_MARK_BITS) == 0) return false;
+    DsKind kind = (value->kind & VALUE_MARK_MAP) != 0 ? DS_KIND_MAP : DS_KIND_LIST;
+    DsTable_Detach(kind, Ds_TruncateToInt32(value->val.real));
+    return true;
+}

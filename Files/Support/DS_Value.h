@@ -1,0 +1,43 @@
+// How the containers hold values: the slot store and release rules, the two
+// mark bits by which a list or map owns nested lists and maps, the one value
+// comparison every container search and sort uses, and its tolerance.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+// Set in the kind word of a real that holds a ds_list / ds_map id owned by
+// the list or map that stores it. Both set counts as a map.
+constexpr uint32_t VALUE_MARK_LIST = 0x40000000u;
+constexpr uint32_t VALUE_MARK_MAP = 0x80000000u;
+constexpr uint32_t VALUE_MARK_BITS = VALUE_MARK_LIST | VALUE_MARK_MAP;
+
+// The tolerance of DsValue_Compare (ds_set_precision); 1e-8 at start.
+extern double g_DsPrecision;
+void Ds_SetPrecision(double x);
+
+// -1, 0 or 1: a before, equal to or after b.
+int32_t DsValue_Compare(const RValue* a, const RValue* b, double precision);
+
+// Slot store: the slot's old value is released, then the whole kind word,
+// the flags and the payload are copied (a mark travels with the value).
+inline void DsSlot_Store(RValue* slot, const RValue* value) { RValue_Assign(slot, value); }
+// Slot release: the slot becomes undefined.
+inline void DsSlot_Release(RValue* slot) { RValue_Free(slot); }
+
+// A value handed back to a script: a copy without its mark.
+inline void DsValue_CopyUnmarked(RValue* out, const RValue* stored) {
+    RValue_Assign(out, stored);
+    out->kind &= KIND_MASK;
+}
+
+// When the value is a marked real, detaches the list or map it owns (when
+// that id is still live) for destruction (DsTable_Detach). Returns whether
+// the value was marked.
+bool DsValue_DestroyMarkedChild(const RValue* value);
+
+// Truncation toward zero as the x86 conversion does it: NaN and values out
+// of range give the "integer indefinite" (the lowest value), never UB.
+int32_t Ds_TruncateToInt32(double x);
+int64_t Ds_TruncateToInt64(double x);
