@@ -1,0 +1,288 @@
+#include "Files/Runner/RunnerForm.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "Files/Base/Console.h"
+#include "Files/Option/Option.h"
+#include "Files/Runner/ChunkTag.h"
+#include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/OptionsIni.h"
+#include "Files/Runner/PackageCode.h"
+#include "Files/Runner/PackageFixups.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/PackageNames.h"
+#include "Platform/MemoryManager.h"
+
+GamePackage g_GameData;
+char* g_GameFileName = nullptr;
+int64_t g_GamePackageMemory = 0;
+
+namespace {
+
+char g_Error[512];
+
+void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_Error, sizeof g_Error, format, args);
+    va_end(args);
+}
+
+using ChunkReader = bool (*)(PackageReader&, const PackageChunk&);
+
+bool FirstHeader(PackageReader& r, const PackageChunk& c) { return Gen8_FirstPass(r, c.body, c.length); }
+bool MainHeader(PackageReader& r, const PackageChunk& c) { return GEN8_Load(r, c.body, c.length); }
+bool FirstCode(PackageReader& r, const PackageChunk& c) {
+    g_OutputConsole.Output("Code_Load()\n");
+    return Code_ReadTable(r, c.body, c.length, g_WadVersion);
+}
+bool MainCode(PackageReader& r, const PackageChunk&) { return Code_PatchOld(r, g_WadVersion); }
+bool FirstStrings(PackageReader& r, const PackageChunk& c) {
+    g_OutputConsole.Output("ID_STRG\n");
+    return Code_ReadStrings(r, c.body, c.length);
+}
+bool FirstVariables(PackageReader& r, const PackageChunk& c) {
+    g_OutputConsole.Output("VARI_Load()\n");
+    return VARI_Load(r, c.body, c.length, g_WadVersion);
+}
+bool MainFunctions(PackageReader& r, const PackageChunk& c) { return FUNC_Load(r, c.body, c.length, g_WadVersion); }
+bool MainOptions(PackageReader& r, const PackageChunk& c) {
+    // A layout version the runner does not know is refused; the defaults stay.
+    if (!Option_Load(r, c.body, c.length, g_WadVersion) && r.Ok())
+        g_OutputConsole.Output("WARNING: game options of an unknown layout ignored\n");
+    return r.Ok();
+}
+bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
+bool MainTextures(PackageReader& r, const PackageChunk& c) {
+    if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
+    return TXTR_Load(r, c.body, c.length);
+}
+
+// Every chunk tag the runner knows, with what each pass does with it. A tag
+// whose reader comes with a later part of the runner has none here and is
+// passed over; a tag missing from this table is unknown.
+struct ChunkKind {
+    uint32_t tag;
+    ChunkReader firstPass;
+    ChunkReader mainWalk;
+};
+const ChunkKind kChunkKinds[] = {
+    {ChunkTag("GEN8"), FirstHeader, MainHeader},
+    {ChunkTag("GEN7"), FirstHeader, MainHeader},
+    {ChunkTag("GENL"), FirstHeader, MainHeader},
+    {ChunkTag("OPTN"), nullptr, MainOptions},
+    {ChunkTag("EXTN"), nullptr, nullptr},
+    {ChunkTag("SOND"), nullptr, nullptr},
+    {ChunkTag("AGRP"), nullptr, nullptr},
+    {ChunkTag("AUDO"), nullptr, nullptr},
+    {ChunkTag("SPRT"), nullptr, nullptr},
+    {ChunkTag("BGND"), nullptr, nullptr},
+    {ChunkTag("PATH"), nullptr, nullptr},
+    {ChunkTag("SCPT"), nullptr, nullptr},
+    {ChunkTag("SHDR"), nullptr, nullptr},
+    {ChunkTag("FONT"), nullptr, nullptr},
+    {ChunkTag("TMLN"), nullptr, nullptr},
+    {ChunkTag("OBJT"), nullptr, nullptr},
+    {ChunkTag("ROOM"), nullptr, nullptr},
+    {ChunkTag("TPAG"), nullptr, MainTexturePages},
+    {ChunkTag("TXTR"), nullptr, MainTextures},
+    {ChunkTag("CODE"), FirstCode, MainCode},
+    {ChunkTag("FUNC"), nullptr, MainFunctions},
+    {ChunkTag("STRG"), FirstStrings, nullptr},
+    {ChunkTag("VARI"), FirstVariables, nullptr},
+    {ChunkTag("DAFL"), nullptr, nullptr},
+    {ChunkTag("HELP"), nullptr, nullptr},
+    {ChunkTag("STAT"), nullptr, nullptr},
+};
+constexpr uint32_t kTagCODE = ChunkTag("CODE");
+
+const ChunkKind* FindKind(uint32_t tag) {
+    for (const ChunkKind& k : kChunkKinds)
+        if (k.tag == tag) return &k;
+    return nullptr;
+}
+
+// A known chunk twice would be read twice over the same tables (and its
+// chains patched twice); no package the editor writes has that.
+bool CheckNoDuplicates(PackageReader& r) {
+    for (const ChunkKind& k : kChunkKinds) {
+        int seen = 0;
+        for (int32_t i = 0; i < g_GameData.chunkCount; ++i)
+            if (g_GameData.chunks[i].tag == k.tag && g_GameData.chunks[i].length > 0 && ++seen > 1)
+                return r.Fail("the chunk \"%s\" appears more than once", ChunkTag_Text(k.tag).text);
+    }
+    // The header spellings are one chunk.
+    int headers = 0;
+    for (int32_t i = 0; i < g_GameData.chunkCount; ++i)
+        if (g_GameData.chunks[i].length > 0 && FindKind(g_GameData.chunks[i].tag) &&
+            FindKind(g_GameData.chunks[i].tag)->firstPass == FirstHeader)
+            ++headers;
+    if (headers > 1) return r.Fail("the package has more than one header");
+    return true;
+}
+
+char* CopyText(const char* text, size_t spare) {
+    size_t n = std::strlen(text);
+    char* out = static_cast<char*>(MEM_ALLOC_CLEAR(n + spare + 1));
+    std::memcpy(out, text, n);
+    return out;
+}
+
+bool FileExists(const char* path) {
+    struct stat st{};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ReadOptionsIni(const char* gamePath) {
+    const char* slash = std::strrchr(gamePath, '/');
+    if (!slash) slash = std::strrchr(gamePath, '\\');
+    if (!slash) return;  // no directory: no options file is looked for
+    char* path = CopyText(gamePath, 12);
+    std::strcpy(path + (slash - gamePath), "/options.ini");
+    g_OutputConsole.Output("Checking if INIFile %s Exists\n", path);
+    if (FileExists(path)) Options_ReadIni(path);
+    else g_OutputConsole.Output("!!!!No INI File %s\n", path);
+    MEM_FREE(path);
+}
+
+void ReadDebugFile(const char* gamePath) {
+    const char* dot = std::strrchr(gamePath, '.');
+    if (!dot) return;
+    char* path = CopyText(gamePath, 9);
+    std::strcpy(path + (dot - gamePath), ".qbdebug");
+    uint8_t* data = nullptr;
+    uint64_t size = 0;
+    char ignored[256];
+    if (FileExists(path) && GamePackage_ReadFile(path, &data, &size, ignored, sizeof ignored))
+        DebugInfo_Load(data, size);
+    MEM_FREE(path);
+}
+
+// Takes over a block holding a whole package and checks its framing.
+bool AdoptPackage(uint8_t* block, uint64_t size) {
+    g_GameData.data = block;
+    g_GameData.size = size;
+    g_GamePackageMemory = int64_t(size) + 128;
+    PackageReader r(block, size);
+    if (size >= 4) {
+        uint32_t tag = Package_Load32(block, 0);
+        if (tag == kTagFORM || tag == kTagFORMSwapped) g_OutputConsole.Output("IFF wad found\n");
+    }
+    if (!GamePackage_Frame(g_GameData, r)) {
+        SetError("%s", r.Error());
+        return false;
+    }
+    // Tables keep pointers into the package; the memory manager must not
+    // take those for blocks of its own.
+    MemoryManager::RegisterForeignRange(block, size_t(size));
+    return true;
+}
+
+}  // namespace
+
+const char* Loader_Error() { return g_Error; }
+
+bool RunnerLoadGame(const char* path) {
+    Game_FreeData();
+    g_Error[0] = 0;
+    g_OutputConsole.Output("RunnerLoadGame: %s\n", path ? path : "");
+    if (path == nullptr || path[0] == 0) {
+        SetError("No game package was given");
+        return false;
+    }
+    g_GameFileName = CopyText(path, 0);
+    g_OutputConsole.Output("RunnerLoadGame() - %s\n", g_GameFileName);
+    ReadOptionsIni(g_GameFileName);
+    ReadDebugFile(g_GameFileName);
+    g_OutputConsole.Output("Reading File %s\n", g_GameFileName);
+    uint8_t* data = nullptr;
+    uint64_t size = 0;
+    if (!GamePackage_ReadFile(g_GameFileName, &data, &size, g_Error, sizeof g_Error)) {
+        g_OutputConsole.Output("FAILED to load File %s\n", g_GameFileName);
+        return false;
+    }
+    g_OutputConsole.Output("Loaded File %s(%" PRIu64 ")\n", g_GameFileName, size);
+    return AdoptPackage(data, size);
+}
+
+bool Code_Load() {
+    PackageReader r(g_GameData.data, g_GameData.size);
+    if (!CheckNoDuplicates(r)) {
+        SetError("%s", r.Error());
+        return false;
+    }
+    // The variable chains are checked against the code, wherever the code
+    // chunk stands in the file; the header comes first for its version.
+    for (int32_t i = 0; i < g_GameData.chunkCount && r.Ok(); ++i) {
+        const PackageChunk& c = g_GameData.chunks[i];
+        const ChunkKind* kind = FindKind(c.tag);
+        if (c.length > 0 && kind && kind->firstPass == FirstHeader) kind->firstPass(r, c);
+    }
+    if (const PackageChunk* code = GamePackage_FindChunk(g_GameData, kTagCODE); code && r.Ok()) FirstCode(r, *code);
+    for (int32_t i = 0; i < g_GameData.chunkCount && r.Ok(); ++i) {
+        const PackageChunk& c = g_GameData.chunks[i];
+        const ChunkKind* kind = FindKind(c.tag);
+        if (c.length == 0 || !kind || !kind->firstPass || kind->firstPass == FirstHeader || c.tag == kTagCODE)
+            continue;
+        kind->firstPass(r, c);
+    }
+    if (!r.Ok()) SetError("%s", r.Error());
+    return r.Ok();
+}
+
+bool Game_ProcessChunks() {
+    g_OutputConsole.Output("initialise everything!\n");
+    Option_SetDefaults();
+    PackageReader r(g_GameData.data, g_GameData.size);
+    bool result = true;
+    for (int32_t i = 0; i < g_GameData.chunkCount && r.Ok(); ++i) {
+        const PackageChunk& c = g_GameData.chunks[i];
+        ChunkTagText text = ChunkTag_Text(c.tag);
+        g_OutputConsole.Output("Process Chunk: %s   %d\n", text.text, int(c.length));
+        if (c.length == 0) continue;
+        const ChunkKind* kind = FindKind(c.tag);
+        if (!kind) {
+            g_OutputConsole.Output("unknown Chunk %s:%d\n", text.text, int(c.tag));
+            if (result) SetError("The game package holds a chunk this runner does not know: \"%s\"", text.text);
+            result = false;
+            continue;
+        }
+        if (kind->mainWalk) kind->mainWalk(r, c);
+    }
+    if (!r.Ok()) {
+        SetError("%s", r.Error());
+        return false;
+    }
+    return result;
+}
+
+bool LoadGameData() {
+    g_OutputConsole.Output("LoadGameData()\n");
+    return Game_ProcessChunks();
+}
+
+bool Runner_LoadPackage(const char* path) { return RunnerLoadGame(path) && Code_Load() && LoadGameData(); }
+
+bool Runner_LoadPackageFromMemory(uint8_t* block, uint64_t size) {
+    Game_FreeData();
+    g_Error[0] = 0;
+    return AdoptPackage(block, size) && Code_Load() && LoadGameData();
+}
+
+void Game_FreeData() {
+    Code_FreeTables();
+    Fixups_Reset();
+    Option_Free();
+    Gen8_Reset();
+    Package_ResetDefaultNames();
+    DebugInfo_Free();
+    GamePackage_Free(g_GameData);
+    MEM_FREE(g_GameFileName);
+    g_GameFileName = nullptr;
+    g_GamePackageMemory = 0;
+}
