@@ -5,20 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 #include "Files/Run/RunnerFlags.h"
 #include "Host/Dialogs/Dialogs.h"
 
-TConsole g_OutputConsole(1);
-TConsole g_ErrorConsole(0);
+constinit TConsole g_OutputConsole(1);
+constinit TConsole g_ErrorConsole(0);
 
 namespace {
 
 // Worker threads log too: the file names and the debugger sink are read
 // under this lock, and each line is written whole.
 std::mutex g_consoleLock;
-std::string g_logFile[2];  // by selector
+// By selector; plain arrays so that they are ready (empty) before any
+// static initialiser logs.
+char g_logFile[2][4096];
 std::atomic<bool> g_debuggerLinkActive{false};
 ConsoleDebugSink g_debugSink = nullptr;
 
@@ -33,27 +34,33 @@ void TConsole::Output(const char* format, ...) {
 
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_consoleLock);
+    // The standard output gets the whole text; only the debugger and the log
+    // file get the 4096-byte buffer (cut to fit, NUL included).
+    if (!g_Headless) {
+        va_list whole;
+        va_copy(whole, args);
+        std::vfprintf(stdout, format, whole);
+        va_end(whole);
+    }
     char buffer[kConsoleBufferSize];
     std::vsnprintf(buffer, sizeof buffer, format, args);
 
-    FILE* stream = m_selector == 1 ? stdout : stderr;
-    std::lock_guard<std::mutex> lock(g_consoleLock);
-    if (!g_Headless) std::fputs(buffer, stream);
     if (g_debuggerLinkActive.load() && g_debugSink != nullptr) g_debugSink(buffer);
-    const std::string& logFile = g_logFile[m_selector == 1 ? 1 : 0];
-    if (!logFile.empty()) {
+    const char* logFile = g_logFile[m_selector == 1 ? 1 : 0];
+    if (logFile[0] != '\0') {
         // One open and close per line: the file stays complete if the game crashes.
-        if (FILE* f = std::fopen(logFile.c_str(), "a+")) {
+        if (FILE* f = std::fopen(logFile, "a+")) {
             std::fwrite(buffer, 1, std::strlen(buffer), f);
             std::fclose(f);
         }
     }
-    std::fflush(stream);
+    std::fflush(stdout);
 }
 
 void Console_SetLogFile(int selector, const char* path) {
     std::lock_guard<std::mutex> lock(g_consoleLock);
-    g_logFile[selector == 1 ? 1 : 0] = path ? path : "";
+    std::snprintf(g_logFile[selector == 1 ? 1 : 0], sizeof g_logFile[0], "%s", path ? path : "");
 }
 
 void Console_SetDebuggerLinkActive(bool active) { g_debuggerLinkActive.store(active); }

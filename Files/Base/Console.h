@@ -14,9 +14,13 @@ struct tagIConsole {
 
 class TConsole : public tagIConsole {
 public:
-    // selector 1: the output console (standard output, "-debugoutput" file);
-    // selector 0: the error console (standard error, "-output" file).
-    explicit TConsole(int selector) : m_selector(selector) {}
+    // selector 1: the output console ("-debugoutput" file);
+    // selector 0: the error console ("-output" file). Both write to the
+    // standard output (unless headless) and echo to the debugger.
+    // constexpr so that the two consoles are constant-initialised: static
+    // initialisers of other files may log before this file's run.
+    explicit constexpr TConsole(int selector) : m_selector(selector) {}
+    // Both consoles answer true (the slot is never called).
     bool IsErrorStream() override { return true; }
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void OutputV(const char* format, va_list args);
@@ -43,5 +47,16 @@ using ConsoleDebugSink = void (*)(const char* text);
 void Console_SetDebugSink(ConsoleDebugSink sink);
 void Console_Shutdown();
 
-// Shows a message box with the window caption as title (logged when headless).
+// Shows a topmost message box with an OK button, the text as its message and
+// the window caption as its title, after leaving full-screen mode; returns
+// the box's result (1 when shown and dismissed, 0 otherwise). A headless run
+// (or one where no box can be shown) logs the text on the output console
+// instead. Implemented in MessageBox.cpp.
 int MessageBox_ShowUtf8(const char* text);
+// The caption source: the window builtins install a getter of the current
+// window caption (UTF-8, may answer null). Without one the caption is "".
+using MessageBoxCaptionGetter = const char* (*)();
+void MessageBox_SetCaptionGetter(MessageBoxCaptionGetter getter);
+// Called before the box is shown: the renderer installs LeaveFullscreen.
+using MessageBoxLeaveFullscreenHook = void (*)();
+void MessageBox_SetLeaveFullscreenHook(MessageBoxLeaveFullscreenHook hook);

@@ -56,6 +56,30 @@ TEST(MemoryManager, ForeignRangesAreNeverOwnedEvenWithForgedHeaders) {
     MEM_FREE(mine);
 }
 
+// The growable containers (Part 1.131) grow through ReAllocPtr: it must
+// store the grown block back through the pointer it was given.
+TEST(MemoryManager, ReAllocPtrStoresTheResultBack) {
+    int64_t blocks = MemoryManager::BlocksInUse();
+    void* p = nullptr;
+    void* r = MemoryManager::ReAllocPtr(&p, 0, __FILE__, __LINE__);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(p, nullptr);
+    r = MemoryManager::ReAllocPtr(&p, 8, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(r, p);
+    static_cast<unsigned char*>(p)[7] = 0x5A;
+    void* before = p;
+    EXPECT_EQ(MemoryManager::ReAllocPtr(&p, 4, __FILE__, __LINE__), before);  // never shrinks
+    EXPECT_EQ(p, before);
+    r = MemoryManager::ReAllocPtr(&p, 64, __FILE__, __LINE__);
+    EXPECT_EQ(r, p);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[7], 0x5A);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[63], 0);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);
+    MEM_FREE(p);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
 TEST(MemoryManagerDeathTest, ReallocOfForeignPointerStops) {
     alignas(16) unsigned char package[32] = {};
     MemoryManager::RegisterForeignRange(package, sizeof package);

@@ -1,0 +1,49 @@
+#include "Platform/CRC32.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t v = i;
+        for (int k = 0; k < 8; ++k) v = (v & 1u) ? (v >> 1) ^ 0xEDB88320u : (v >> 1);
+        table[i] = v;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kTable = MakeTable();
+static_assert(kTable[1] == 0x77073096u && kTable[255] == 0x2D02EF8Du, "CRC-32 table");
+
+}  // namespace
+
+constinit const uint32_t CRC32Table[256] = {
+#define E(i) kTable[i]
+#define R8(i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
+#define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
+    R64(0), R64(64), R64(128), R64(192)
+#undef R64
+#undef R8
+#undef E
+};
+
+const uint32_t* CRC32_BuildTable() { return CRC32Table; }
+
+uint32_t CRC32_OfString(const char* text) {
+    uint32_t crc = 0xFFFFFFFFu;
+    if (text == nullptr) return crc;
+    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        crc = (crc >> 8) ^ CRC32Table[(crc ^ *p) & 0xFFu];
+    }
+    return crc;
+}
+
+uint32_t CRC32_OfData(const void* data, size_t length) {
+    uint32_t crc = 0xFFFFFFFFu;
+    auto* p = static_cast<const unsigned char*>(data);
+    if (p == nullptr) return crc;
+    for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ CRC32Table[(crc ^ p[i]) & 0xFFu];
+    return crc;
+}
