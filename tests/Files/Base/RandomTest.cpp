@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "Files/Base/Common.h"
 #include "RandomReferenceValues.h"
@@ -67,6 +73,25 @@ TEST_F(Random, MatchesTheIndependentReference) {
         for (int k = 0; k < 16; ++k) EXPECT_EQ(s.words[k], ref.state[k]) << "seed " << ref.seed << " word " << k;
         for (int i = 0; i < 20; ++i) EXPECT_EQ(Random_Next(), ref.draws[i]) << "seed " << ref.seed << " draw " << i;
     }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The committed values are what the reference script prints today.
+TEST(RandomReferenceScript, PrintsTheCommittedValues) {
+    const char* source = std::getenv("RUNNER_SOURCE_DIR");
+    if (source == nullptr) GTEST_SKIP() << "RUNNER_SOURCE_DIR not set (ctest sets it)";
+    if (std::system("python3 -c 'pass' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    std::string out = testing::TempDir() + "random_reference_" + std::to_string(getpid()) + ".h";
+    std::string cmd = std::string("python3 '") + source + "/tools/reference/random_reference.py' > '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile(out), ReadFile(std::string(source) + "/tests/Files/Base/RandomReferenceValues.h"));
+    std::remove(out.c_str());
 }
 
 TEST_F(Random, OldModeChangesOnlyTheMask) {
