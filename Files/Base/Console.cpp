@@ -34,13 +34,16 @@ void TConsole::Output(const char* format, ...) {
 
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
+    // The output console writes to standard output, the error console to
+    // standard error, so a player's shell can keep the two apart.
+    FILE* stream = m_selector == 1 ? stdout : stderr;
     std::lock_guard<std::mutex> lock(g_consoleLock);
-    // The standard output gets the whole text; only the debugger and the log
+    // The standard stream gets the whole text; only the debugger and the log
     // file get the 4096-byte buffer (cut to fit, NUL included).
     if (!g_Headless) {
         va_list whole;
         va_copy(whole, args);
-        std::vfprintf(stdout, format, whole);
+        std::vfprintf(stream, format, whole);
         va_end(whole);
     }
     char buffer[kConsoleBufferSize];
@@ -55,7 +58,7 @@ void TConsole::OutputV(const char* format, va_list args) {
             std::fclose(f);
         }
     }
-    std::fflush(stdout);
+    std::fflush(stream);
 }
 
 void Console_SetLogFile(int selector, const char* path) {
