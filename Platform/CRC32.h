@@ -10,7 +10,7 @@
 // initialiser runs, so no name can be hashed before it exists.
 extern const uint32_t CRC32Table[256];
 
-// Kept for the start-up sequence (Part 3.102): the table is already built;
+// Kept for the start-up sequence: the table is already built;
 // returns it.
 const uint32_t* CRC32_BuildTable();
 

@@ -18,7 +18,7 @@ struct EmbeddedImageEntry {
 };
 
 // Records the table and the sum of its images' sizes. Called first by the
-// globals' initialisation (Part 3.102). null unregisters.
+// globals' initialisation. null unregisters.
 void EmbeddedImages_Register(const void* table);
 // Registers the program's own table (EmbeddedImages_BuiltInTable).
 void EmbeddedImages_RegisterBuiltIn();

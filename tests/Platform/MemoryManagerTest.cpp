@@ -56,7 +56,7 @@ TEST(MemoryManager, ForeignRangesAreNeverOwnedEvenWithForgedHeaders) {
     MEM_FREE(mine);
 }
 
-// The growable containers (Part 1.131) grow through ReAllocPtr: it must
+// The growable containers grow through ReAllocPtr: it must
 // store the grown block back through the pointer it was given.
 TEST(MemoryManager, ReAllocPtrStoresTheResultBack) {
     int64_t blocks = MemoryManager::BlocksInUse();

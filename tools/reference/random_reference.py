@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Independent reference of the runner's random generator (Part 1.133),
+"""Independent reference of the runner's random generator,
 written from the Part's text alone. Prints, for a few seeds, the state after
 seeding and the first draws of Random_Next in the new and the old mode, as
 C++ initialisers that tests/Files/Base/RandomReferenceValues.h keeps.
@@ -48,7 +48,7 @@ def row(values):
 
 def main():
     print("// Made by tools/reference/random_reference.py (an independent reference")
-    print("// of Part 1.133); do not edit by hand.")
+    print("// of the generator); do not edit by hand.")
     print("#pragma once")
     print("#include <cstdint>")
     print("struct RandomReference {")

@@ -1,5 +1,5 @@
 // Made by tools/reference/random_reference.py (an independent reference
-// of Part 1.133); do not edit by hand.
+// of the generator); do not edit by hand.
 #pragma once
 #include <cstdint>
 struct RandomReference {
