@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Independent reference of the runner's random generator,
-written from the Part's text alone. Prints, for a few seeds, the state after
+written from the generator's description alone. Prints, for a few seeds, the state after
 seeding and the first draws of Random_Next in the new and the old mode, as
 C++ initialisers that tests/Files/Base/RandomReferenceValues.h keeps.
 
