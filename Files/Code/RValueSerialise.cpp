@@ -29,7 +29,8 @@ void SerialiseAt(const RValue* value, IBuffer* buffer, int32_t depth) {
         break;
     case VALUE_ARRAY: {
         const RefArray* array = value->val.arr;
-        if (array == nullptr || depth >= kMaxNesting) {
+        // The innermost array a reader accepts is written without its rows.
+        if (array == nullptr || depth + 1 >= kMaxNesting) {
             WriteInt32(buffer, 0);
             break;
         }

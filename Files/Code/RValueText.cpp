@@ -69,7 +69,7 @@ void StringBuilder_Append(char** cursor, char** buffer, int32_t* capacity, const
     int64_t needed = used + static_cast<int64_t>(length) + 1;
     if (*buffer == nullptr || needed > *capacity) {
         int64_t grown = 2 * static_cast<int64_t>(*capacity);
-        if (grown < needed) grown = needed;
+        if (grown < needed + 1) grown = needed + 1;
         *buffer = static_cast<char*>(MEM_REALLOC(*buffer, static_cast<size_t>(grown)));
         *capacity = static_cast<int32_t>(grown);
         *cursor = *buffer + used;

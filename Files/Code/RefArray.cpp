@@ -84,7 +84,7 @@ bool RValue_ArrayGet(RValue* out, RValue* src, int32_t index) {
         return true;
     }
     RecordIndexError(array, row, column);
-    if (out != src) RValue_Free(out);
+    RValue_Free(out);
     RValue_InitReal(out, 0.0);
     return false;
 }
