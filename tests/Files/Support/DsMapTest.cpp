@@ -1,0 +1,244 @@
+// The hash map: lookup, iteration order, nesting, and its text form
+// against an independent model of the bucket order.
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS_Services.h"
+#include "Files/Support/DS_Value.h"
+#include "tests/Files/Support/DsTestValues.h"
+#include "tests/Files/Support/PythonReference.h"
+
+using dstest::Describe;
+using dstest::DsTest;
+using dstest::Take;
+using dstest::Text;
+using dstest::Val;
+
+namespace {
+
+class DsMapTest : public DsTest {};
+
+// Walks the map the way scripts do: find_first, then find_next of each key.
+std::string Walk(const CDS_Map& m, int limit = 1000) {
+    std::string s;
+    int steps = 0;
+    for (const DsMapEntry* e = m.FindFirst(); e != nullptr && steps < limit; e = m.FindNext(&e->key), ++steps) {
+        s += (s.empty() ? "" : ",") + Describe(&e->key);
+    }
+    return steps == limit ? "endless" : s;
+}
+
+TEST_F(DsMapTest, IterationFollowsBuckets) {
+    CDS_Map m;
+    m.Add(Val("a").p(), Val(1).p());
+    m.Add(Val("b").p(), Val(2).p());
+    EXPECT_EQ(Walk(m), "\"b\",\"a\"") << "a falls in bucket 444, b in bucket 6";
+    EXPECT_EQ(DsMap_KeyHash(Val("a").p()) & 4095, 444u);
+
+    CDS_Map single(1);
+    for (const char* k : {"z", "y", "x"}) single.Add(Val(k).p(), Val(0).p());
+    EXPECT_EQ(Walk(single), "\"z\",\"y\",\"x\"") << "one bucket keeps insertion order";
+    EXPECT_EQ(single.FindPrevious(Val("z").p()), nullptr);
+    EXPECT_EQ(Text(&single.FindPrevious(Val("x").p())->key), "y");
+    EXPECT_EQ(single.FindNext(Val("x").p()), nullptr);
+    EXPECT_EQ(single.FindNext(Val("absent").p()), nullptr);
+}
+
+TEST_F(DsMapTest, AddSetReplaceAndDelete) {
+    CDS_Map m;
+    EXPECT_TRUE(m.Add(Val("k").p(), Val(1).p()));
+    EXPECT_FALSE(m.Add(Val("k").p(), Val(2).p()));
+    EXPECT_EQ(m.Find(Val("k").p())->value.val.real, 1.0);
+    Val previous;
+    m.Set(Val("k").p(), Val(3).p(), previous.p());
+    EXPECT_EQ(previous.v.val.real, 1.0);
+    m.Set(Val("new").p(), Val(4).p(), previous.p());
+    EXPECT_EQ(previous.v.val.real, 4.0);
+    EXPECT_TRUE(m.Replace(Val("k").p(), Val(5).p()));
+    EXPECT_FALSE(m.Replace(Val("other").p(), Val(6).p()));
+    EXPECT_EQ(m.Size(), 3);
+    m.Delete(Val("k").p());
+    EXPECT_FALSE(m.Exists(Val("k").p()));
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_FALSE(m.Exists(Val(1).p())) << "string and real keys never match";
+    EXPECT_FALSE(m.Exists(Val::Int32(6).p()));
+}
+
+TEST_F(DsMapTest, KeysHashByValue) {
+    // An int32 key whose upper payload bytes were never written still finds
+    // the entry stored under the same number.
+    CDS_Map m;
+    m.Add(Val::Int32(7).p(), Val("seven").p());
+    RValue dirty;
+    dirty.val.v64 = 0x5A5A5A5A00000000LL;
+    dirty.val.v32 = 7;
+    dirty.flags = 0;
+    dirty.kind = VALUE_INT32;
+    ASSERT_NE(m.Find(&dirty), nullptr);
+    EXPECT_EQ(Text(&m.Find(&dirty)->value), "seven");
+    EXPECT_FALSE(m.Exists(Val(7).p())) << "the real 7 is another key";
+}
+
+TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
+    CDS_Map zeros;
+    zeros.Add(Val(0.0).p(), Val(1).p());
+    zeros.Add(Val(-0.0).p(), Val(2).p());
+    EXPECT_EQ(zeros.Size(), 2) << "0 and -0 hash apart: two keys";
+    EXPECT_EQ(Walk(zeros), "0.000000,-0.000000");
+
+    CDS_Map kinds;
+    kinds.Add(Val::Int32(3).p(), Val(0).p());
+    kinds.Add(Val::Bool(true).p(), Val(0).p());
+    kinds.Add(Val::Int64(9).p(), Val(0).p());
+    kinds.Add(Val("s").p(), Val(0).p());
+    std::string walked = Walk(kinds);
+    EXPECT_EQ(std::count(walked.begin(), walked.end(), ','), 3) << walked;
+
+    // The text form may name a key twice. A walk steps on from the key's
+    // last entry, so it ends (skipping what lies between the two).
+    CDS_Map repeated(1);
+    ASSERT_TRUE(repeated.ReadFromString("1:6B:3FF0,1:6A:40,1:6B:4008"));
+    EXPECT_EQ(repeated.Size(), 3);
+    EXPECT_EQ(repeated.Find(Val("k").p())->value.val.real, 1.0) << "the first entry is found";
+    EXPECT_EQ(Walk(repeated), "\"k\"");
+    CDS_Map spread;
+    ASSERT_TRUE(spread.ReadFromString("1:6B:3FF0,1:6A:40,1:6B:4008,1:61:00,1:62:00"));
+    EXPECT_EQ(Walk(spread).find("endless"), std::string::npos) << Walk(spread);
+}
+
+TEST_F(DsMapTest, BucketCountsAreClampedPowersOfTwo) {
+    EXPECT_EQ(DsMap_BucketCountFor(0), 1);
+    EXPECT_EQ(DsMap_BucketCountFor(-5), 1);
+    EXPECT_EQ(DsMap_BucketCountFor(8), 8);
+    EXPECT_EQ(DsMap_BucketCountFor(10), 16);
+    EXPECT_EQ(DsMap_BucketCountFor(2147483647), DS_MAP_MAX_BUCKETS);
+    CDS_Map none(0);
+    none.Add(Val("a").p(), Val(1).p());
+    EXPECT_TRUE(none.Exists(Val("a").p()));
+}
+
+TEST_F(DsMapTest, MarkedChildrenDieWithTheMapNotWithTheEntry) {
+    int32_t m = DsMap_Create();
+    int32_t kept = DsList_Create();
+    int32_t owned = DsList_Create();
+    DsMap_AddList(m, "deleted", kept);
+    DsMap_AddList(m, "owned", owned);
+    DsMap_Get(m)->Delete(Val("deleted").p());
+    EXPECT_NE(DsList_Lookup(kept), nullptr);
+    DsMap_Clear(m);
+    EXPECT_EQ(DsList_Lookup(owned), nullptr);
+    EXPECT_NE(DsMap_Get(m), nullptr);
+}
+
+TEST_F(DsMapTest, CreateDsMapKeepsFirstValuesAndPrefersText) {
+    int32_t id = CreateDsMap(3, "a", 1.0, nullptr, "b", 2.0, "text", "a", 9.0, nullptr);
+    CDS_Map* m = DsMap_Get(id);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Size(), 2);
+    EXPECT_EQ(m->Find(Val("a").p())->value.val.real, 1.0);
+    EXPECT_EQ(Text(&m->Find(Val("b").p())->value), "text");
+    EXPECT_NE(DsMap_Get(CreateDsMap(0)), nullptr);
+}
+
+// ---- text form ----
+
+TEST_F(DsMapTest, TextFormMatchesTheExamples) {
+    CDS_Map m;
+    EXPECT_EQ(Take(m.WriteToString()), "");
+    m.Add(Val("id").p(), Val(1).p());
+    EXPECT_EQ(Take(m.WriteToString()), "1:6964:3FF0");
+    CDS_Map r;
+    r.Add(Val(5).p(), Val("x").p());
+    EXPECT_EQ(Take(r.WriteToString()), "2:4014:78");
+    CDS_Map reals(1);
+    for (double d : {0.0, 2.0, -0.0, 0.1}) reals.Add(Val(d).p(), Val(d).p());
+    EXPECT_EQ(Take(reals.WriteToString()), "0::,0:40:40,0:80:80,0:3FB999999999999A:3FB999999999999A");
+}
+
+TEST_F(DsMapTest, TextFormRoundTrips) {
+    CDS_Map m;
+    m.Add(Val("name").p(), Val("value, with: separators").p());
+    m.Add(Val(3.25).p(), Val(-7).p());
+    m.Add(Val("").p(), Val("").p());
+    m.Add(Val(1e300).p(), Val::Int32(12).p());
+    std::string text = Take(m.WriteToString());
+    CDS_Map back;
+    ASSERT_TRUE(back.ReadFromString(text.c_str()));
+    EXPECT_EQ(Take(back.WriteToString()), text);
+    EXPECT_EQ(Text(&back.Find(Val("name").p())->value), "value, with: separators");
+    EXPECT_EQ(back.Find(Val(1e300).p())->value.val.real, 12.0) << "an int32 is written as its number";
+}
+
+TEST_F(DsMapTest, HostileTextsAreRefusedWithNothingChanged) {
+    const char* hostile[] = {
+        "1",               // cut after the type
+        "1:",              // no key separator
+        "1:6964",          // no value
+        "4:00:00",         // no such type
+        "0:GG:00",         // not hexadecimal
+        "1:696:3FF0",      // odd digits in a string
+        "0:112233445566778899:00",  // a real of nine bytes
+        "1:6964:3FF0,",    // trailing comma
+        "1:6964:3FF0:00",  // an extra field
+        ",",
+    };
+    for (const char* text : hostile) {
+        CDS_Map m;
+        m.Add(Val("keep").p(), Val(1).p());
+        EXPECT_FALSE(m.ReadFromString(text)) << text;
+        EXPECT_EQ(m.Size(), 1) << text;
+        EXPECT_TRUE(m.Exists(Val("keep").p())) << text;
+    }
+    CDS_Map empty;
+    empty.Add(Val("gone").p(), Val(1).p());
+    EXPECT_TRUE(empty.ReadFromString("1:6964:"));
+    EXPECT_EQ(empty.Find(Val("id").p())->value.val.real, 0.0);
+    EXPECT_TRUE(empty.ReadFromString(""));
+    EXPECT_TRUE(empty.Empty());
+}
+
+// The model: a key's hash is the CRC-32 with start 0xFFFFFFFF and no final
+// inversion (the complement of zlib.crc32) of its text or of its double's
+// little-endian bytes; buckets in ascending order, insertion order inside.
+TEST_F(DsMapTest, WriteOrderMatchesAnIndependentBucketModel) {
+    const char* program =
+        "import struct, zlib\n"
+        "def h(k):\n"
+        "    b = k.encode() if isinstance(k, str) else struct.pack(\"<d\", k)\n"
+        "    return (~zlib.crc32(b)) & 0xFFFFFFFF\n"
+        "def part(v):\n"
+        "    if isinstance(v, str): return v.encode().hex().upper()\n"
+        "    return struct.pack(\">d\", v).rstrip(b\"\\0\").hex().upper()\n"
+        "keys = [\"a\", \"b\", \"hello\", 1.0, 2.5, -3.0, \"x\", \"world\", 1e9, \"\", 0.5] + [\"k%d\" % i for i in range(40)] + [float(i + 100) for i in range(40)]\n"
+        "for n in (4096, 8, 1):\n"
+        "    order = sorted(range(len(keys)), key=lambda i: (h(keys[i]) & (n - 1), i))\n"
+        "    out = []\n"
+        "    for i in order:\n"
+        "        k = keys[i]; v = i if i % 2 else \"v%d\" % i\n"
+        "        t = 2 * isinstance(v, str) + isinstance(k, str)\n"
+        "        out.append(\"%d:%s:%s\" % (t, part(k), part(v if isinstance(v, str) else float(v))))\n"
+        "    print(\",\".join(out))\n";
+    std::string expected;
+    REQUIRE_PYTHON(program, &expected);
+
+    std::string got;
+    for (int32_t n : {4096, 8, 1}) {
+        CDS_Map m(n);
+        std::vector<Val> keys = {Val("a"), Val("b"), Val("hello"), Val(1.0), Val(2.5), Val(-3.0),
+                                 Val("x"), Val("world"), Val(1e9), Val(""), Val(0.5)};
+        for (int i = 0; i < 40; ++i) keys.emplace_back(("k" + std::to_string(i)).c_str());
+        for (int i = 0; i < 40; ++i) keys.emplace_back(double(i + 100));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            Val value = i % 2 ? Val(double(i)) : Val(("v" + std::to_string(i)).c_str());
+            ASSERT_TRUE(m.Add(keys[i].p(), value.p()));
+        }
+        got += Take(m.WriteToString()) + "\n";
+    }
+    EXPECT_EQ(got, expected);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Stack, queue and list.
+#include "Files/Base/Common.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/DS_Queue.h"
+#include "Files/Support/DS_Stack.h"
+#include "Files/Support/DS_Value.h"
+#include "tests/Files/Support/DsTestValues.h"
+
+using dstest::Describe;
+using dstest::DsTest;
+using dstest::Text;
+using dstest::Val;
+
+namespace {
+
+class DsStackQueue : public DsTest {};
+
+TEST_F(DsStackQueue, StackGrowsAndReusesPoppedSlots) {
+    CDS_Stack s;
+    EXPECT_EQ(s.Pop(), nullptr);
+    EXPECT_EQ(s.Top(), nullptr);
+    for (int i = 0; i < 17; ++i) s.Push(Val(i).p());
+    EXPECT_EQ(s.Capacity(), 32);
+    RValue* popped = s.Pop();
+    EXPECT_EQ(popped->val.real, 16.0) << "the popped value stays in its slot";
+    Val text("x");
+    s.Push(text.p());
+    EXPECT_EQ(Text(s.Top()), "x");
+    EXPECT_EQ(s.Size(), 17);
+}
+
+TEST_F(DsStackQueue, StackClearReleasesPoppedStrings) {
+    CDS_Stack s;
+    s.Push(Val("kept alive only by the popped slot").p());
+    s.Pop();
+    s.Clear();  // the leak check of the test main would catch a held string
+    EXPECT_TRUE(s.Empty());
+}
+
+TEST_F(DsStackQueue, QueueCompactsOnlyWhenMostSlotsLieBeforeTheHead) {
+    CDS_Queue q;
+    for (int i = 0; i < 17; ++i) q.Enqueue(Val(i).p());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(q.Dequeue()->val.real, i);
+    EXPECT_EQ(q.HeadIndex(), 16);
+    EXPECT_EQ(q.Dequeue()->val.real, 16.0);
+    EXPECT_EQ(q.HeadIndex(), 0);
+    EXPECT_EQ(q.EndIndex(), 0);
+
+    CDS_Queue r;
+    for (int i = 0; i < 40; ++i) r.Enqueue(Val(i).p());
+    for (int i = 0; i < 20; ++i) r.Dequeue();
+    EXPECT_EQ(r.HeadIndex(), 20);
+    EXPECT_EQ(r.Dequeue()->val.real, 20.0) << "the 21st dequeue still hands out its own value";
+    EXPECT_EQ(r.HeadIndex(), 0);
+    EXPECT_EQ(r.EndIndex(), 19);
+    EXPECT_EQ(r.Head()->val.real, 21.0);
+    EXPECT_EQ(r.Tail()->val.real, 39.0);
+}
+
+TEST_F(DsStackQueue, ClearedQueueReusesItsStorage) {
+    CDS_Queue q;
+    for (int i = 0; i < 3; ++i) q.Enqueue(Val("s").p());
+    q.Clear();
+    EXPECT_EQ(q.Size(), 0);
+    q.Enqueue(Val(7).p());
+    EXPECT_EQ(q.Capacity(), 16);
+    EXPECT_EQ(q.Slot(1)->Kind(), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(DsStackQueue, CopyOfAFullQueueTakesItsLastValue) {
+    CDS_Queue q, copy;
+    for (int i = 0; i < 16; ++i) q.Enqueue(Val(i).p());
+    copy.Copy(&q);
+    EXPECT_EQ(copy.Size(), 16);
+    EXPECT_EQ(copy.Tail()->val.real, 15.0);
+}
+
+class DsListTest : public DsTest {};
+
+TEST_F(DsListTest, GrowsBySixteenThenByAnEighth) {
+    CDS_List l;
+    for (int i = 0; i < 129; ++i) l.Add(Val(i).p());
+    EXPECT_EQ(l.Capacity(), 144);
+    for (int i = 129; i < 145; ++i) l.Add(Val(i).p());
+    EXPECT_EQ(l.Capacity(), 162);
+}
+
+TEST_F(DsListTest, SetBeyondTheEndLengthensTheList) {
+    CDS_List l;
+    l.Set(5, Val("v").p());
+    EXPECT_EQ(l.Size(), 6);
+    EXPECT_EQ(l.GetValue(0)->Kind(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(Text(l.GetValue(5)), "v");
+
+    CDS_List cleared;
+    for (int i = 0; i < 3; ++i) cleared.Add(Val(i).p());
+    cleared.Clear();
+    cleared.Set(2, Val(9).p());
+    EXPECT_EQ(cleared.Size(), 3);
+    EXPECT_EQ(cleared.GetValue(0)->Kind(), uint32_t(VALUE_UNDEFINED));
+
+    CDS_List deleted;
+    deleted.Add(Val(1).p());
+    deleted.Add(Val(2.5).p());
+    deleted.Delete(0);
+    deleted.Set(2, Val(7).p());
+    EXPECT_EQ(deleted.GetValue(0)->val.real, 2.5);
+    EXPECT_EQ(deleted.GetValue(1)->val.real, 0.0);
+    EXPECT_EQ(deleted.GetValue(2)->val.real, 7.0);
+}
+
+TEST_F(DsListTest, InsertAtTheEndAppendsBeyondItDoesNothing) {
+    CDS_List l;
+    l.Add(Val(1).p());
+    l.Insert(1, Val(2).p());
+    l.Insert(3, Val(3).p());
+    l.Insert(0, Val("first").p());
+    ASSERT_EQ(l.Size(), 3);
+    EXPECT_EQ(Text(l.GetValue(0)), "first");
+    EXPECT_EQ(l.GetValue(2)->val.real, 2.0);
+    // Inserting a value that lives in the list itself.
+    l.Insert(1, l.GetValue(0));
+    EXPECT_EQ(Text(l.GetValue(1)), "first");
+}
+
+TEST_F(DsListTest, FindUsesTheContainerComparison) {
+    CDS_List l;
+    l.Add(Val("a").p());
+    l.Add(Val(2.0).p());
+    Val arr = Val::Array({1});
+    l.Add(arr.p());
+    EXPECT_EQ(l.FindIndex(Val::Int32(2).p()), 1);
+    EXPECT_EQ(l.FindIndex(Val(2.00000001).p()), 1);
+    EXPECT_EQ(l.FindIndex(arr.p()), -1) << "arrays never compare equal";
+}
+
+std::string Order(CDS_List& l) {
+    std::string s;
+    for (int i = 0; i < l.Size(); ++i) s += (i ? "," : "") + Describe(l.GetValue(i));
+    return s;
+}
+
+TEST_F(DsListTest, SortsMixedKindsByTheComparison) {
+    CDS_List l;
+    l.Add(Val(3).p());
+    l.Add(Val("s").p());
+    l.Add(Val(1).p());
+    l.Add(Val::Undefined().p());
+    l.Sort(true);
+    EXPECT_EQ(Order(l), "1.000000,3.000000,undefined,\"s\"");
+
+    CDS_List nearlyEqual;
+    nearlyEqual.Add(Val(1.0).p());
+    nearlyEqual.Add(Val(1.000000001).p());
+    nearlyEqual.Sort(false);
+    EXPECT_EQ(nearlyEqual.GetValue(0)->val.real, 1.000000001) << "descending reverses equal runs";
+
+    CDS_List stable;
+    for (double d : {2.0, 1.0, 2.000000001, 1.000000001}) stable.Add(Val(d).p());
+    stable.Sort(true);
+    EXPECT_EQ(stable.GetValue(0)->val.real, 1.0);
+    EXPECT_EQ(stable.GetValue(1)->val.real, 1.000000001);
+    EXPECT_EQ(stable.GetValue(2)->val.real, 2.0);
+}
+
+TEST_F(DsListTest, ShuffleFollowsTheSeed) {
+    auto shuffled = [] {
+        CDS_List l;
+        for (int i = 0; i < 10; ++i) l.Add(Val(i).p());
+        Random_SetSeed(1234);
+        l.Shuffle();
+        return Order(l);
+    };
+    std::string first = shuffled();
+    EXPECT_EQ(first, shuffled());
+    EXPECT_NE(first, "0.000000,1.000000,2.000000,3.000000,4.000000,5.000000,6.000000,7.000000,8.000000,9.000000");
+    CDS_List one;
+    one.Add(Val(5).p());
+    one.Shuffle();
+    EXPECT_EQ(one.GetValue(0)->val.real, 5.0);
+}
+
+}  // namespace
