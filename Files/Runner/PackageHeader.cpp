@@ -5,11 +5,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
 
 Gen8Header g_Gen8Header;
 int32_t g_WadVersion = 0;
 bool g_SharedBytecode = false;
-bool g_ObjectRuntimeMode = false;
 bool g_NoExternalCalls = false;
 int32_t g_ApplicationSurfaceWidth = 0;
 int32_t g_ApplicationSurfaceHeight = 0;
@@ -28,7 +28,7 @@ namespace {
 
 // Bytes of fixed fields each format version has, before the room order.
 uint32_t FixedFieldBytes(int32_t version) {
-    if (version < 8) return 44;
+    if (version < 8) return 40;
     if (version < 10) return 72;
     if (version == 10) return 104;
     if (version == 11) return 112;
@@ -57,7 +57,9 @@ bool Gen8_Parse(PackageReader& r, uint64_t body, uint32_t length, Gen8Header& h)
     r.Need(body + 24, 16, "the header");
     if (!r.Ok()) return false;
     std::memcpy(h.identifier, r.Data() + body + 24, 16);
-    r.U32(body + 40, projectName, "the header");
+    // The oldest headers keep their room order from +40 on, where later
+    // ones keep the project name.
+    if (h.version >= 8) r.U32(body + 40, projectName, "the header");
     r.OptionalCString(configName, h.configName, "the configuration name");
     const char* project = nullptr;
     r.OptionalCString(projectName, project, "the project name");

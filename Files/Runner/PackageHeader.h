@@ -44,7 +44,7 @@ uint32_t Gen8_RoomOrderRow(int32_t version);
 extern Gen8Header g_Gen8Header;
 extern int32_t g_WadVersion;
 extern bool g_SharedBytecode;       // format 15 and up
-extern bool g_ObjectRuntimeMode;    // option flag 0x8000
+// Option flag 0x8000 sets the interpreter's g_ObjectRuntimeMode (Files/Code/VM.h).
 extern bool g_NoExternalCalls;      // option flag 0x1000, or launched by another game
 extern int32_t g_ApplicationSurfaceWidth;
 extern int32_t g_ApplicationSurfaceHeight;

@@ -123,6 +123,7 @@ bool CheckNoDuplicates(PackageReader& r) {
             FindKind(g_GameData.chunks[i].tag)->firstPass == FirstHeader)
             ++headers;
     if (headers > 1) return r.Fail("the package has more than one header");
+    if (headers == 0) return r.Fail("the package has no header chunk (\"GEN8\")");
     return true;
 }
 

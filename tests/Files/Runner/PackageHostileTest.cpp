@@ -1,0 +1,214 @@
+// Damaged and hostile packages: each gives a clear error, never a crash or
+// a read outside the file (the sanitizer build checks the latter).
+#include "tests/Files/Runner/PackageFixture.h"
+
+#include <functional>
+
+#include "Files/Runner/PackageCode.h"
+
+namespace packagetest {
+namespace {
+
+class Hostile : public PackageTest {
+protected:
+    // Loads bytes and expects failure with a message containing `expected`.
+    void ExpectRefused(const std::vector<uint8_t>& bytes, const char* expected) {
+        EXPECT_FALSE(Load(bytes));
+        EXPECT_NE(std::strstr(Loader_Error(), expected), nullptr) << "error was: " << Loader_Error();
+        Game_FreeData();
+    }
+    // The written game with one field changed by `edit`.
+    std::vector<uint8_t> Edited(int32_t version, const std::function<void(std::vector<uint8_t>&)>& edit) {
+        std::vector<uint8_t> b = Bytes(SmallGame(version));
+        edit(b);
+        return b;
+    }
+};
+
+struct HostileCase {
+    const char* name;
+    int32_t version;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    const char* expected;
+};
+
+size_t VariEntry(const std::vector<uint8_t>& b, int entry, int32_t version) {
+    size_t vari = FindChunk(b, "VARI");
+    return version > 14 ? vari + 12 + 20 * size_t(entry) : vari + 12 * size_t(entry);
+}
+size_t RefField(int32_t version, int field) { return version > 14 ? size_t(12 + 4 * field) : size_t(4 + 4 * field); }
+size_t CodeEntry(const std::vector<uint8_t>& b, int index) {
+    size_t code = FindChunk(b, "CODE");
+    return Word(b, code + 4 + 4 * size_t(index));
+}
+
+TEST_F(Hostile, TableOfDamagedPackages) {
+    const HostileCase cases[] = {
+        {"bad tag", 15, [](auto& b) { SetWord(b, 0, ChunkTag("FORN")); }, "does not begin with \"FORM\""},
+        {"form length too long", 15, [](auto& b) { SetWord(b, 4, Word(b, 4) + 1); }, "does not match the file size"},
+        {"form length too short", 15, [](auto& b) { SetWord(b, 4, Word(b, 4) - 4); }, "does not match the file size"},
+        {"chunk longer than the file", 15, [](auto& b) { SetWord(b, 12, uint32_t(b.size())); }, "claims"},
+        {"chunk length 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, 12, 0xFFFFFFFFu); }, "claims"},
+        {"duplicate chunk", 15,
+         [](auto& b) {
+             size_t optn = FindChunk(b, "OPTN") - 8;
+             std::vector<uint8_t> copy(b.begin() + long(optn), b.begin() + long(optn + 8 + Word(b, optn + 4)));
+             b.insert(b.end(), copy.begin(), copy.end());
+             SetWord(b, 4, uint32_t(b.size() - 8));
+         },
+         "more than once"},
+        {"unknown version with a huge room order", 15,
+         [](auto& b) {
+             size_t gen8 = FindChunk(b, "GEN8");
+             b[gen8 + 1] = 200;  // a version whose fields run past the header's room order
+             SetWord(b, gen8 + 128, 0x7FFFFFFF);
+         },
+         "room order"},
+        {"room order count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "GEN8") + 128, 0xFFFFFFFFu); }, "room order"},
+        {"project name offset at end of file", 15,
+         [](auto& b) { SetWord(b, FindChunk(b, "GEN8") + 40, uint32_t(b.size())); }, "past the end"},
+        {"project name offset past end", 15,
+         [](auto& b) { SetWord(b, FindChunk(b, "GEN8") + 40, 0xFFFFFFF0u); }, "past the end"},
+        {"name without terminator", 15,
+         [](auto& b) {
+             // The last string's NUL and padding become text.
+             for (size_t i = b.size() - 4; i < b.size(); ++i) b[i] = 'z';
+             SetWord(b, FindChunk(b, "GEN8") + 8, uint32_t(b.size() - 3));
+         },
+         "NUL"},
+        {"code count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "CODE"), 0xFFFFFFFFu); }, "claims"},
+        {"code entry past the end", 15, [](auto& b) { SetWord(b, FindChunk(b, "CODE") + 4, uint32_t(b.size() - 4)); }, "past the end"},
+        {"code length past the end", 15, [](auto& b) { SetWord(b, CodeEntry(b, 0) + 4, 0x7FFFFFF0u); }, "past the end"},
+        {"code length not whole words", 15, [](auto& b) { SetWord(b, CodeEntry(b, 0) + 4, 6); }, "whole number of words"},
+        {"bytecode before the file", 15, [](auto& b) { SetWord(b, CodeEntry(b, 0) + 12, 0x80000000u); }, "before the file"},
+        {"string count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "STRG"), 0xFFFFFFFFu); }, "claims"},
+        {"string length past the end", 15,
+         [](auto& b) { size_t s = FindChunk(b, "STRG"); SetWord(b, Word(b, s + 4), 0x7FFFFFFF); }, "does not end with a NUL"},
+        {"string length negative", 15,
+         [](auto& b) { size_t s = FindChunk(b, "STRG"); SetWord(b, Word(b, s + 4), 0xFFFFFFFFu); }, "does not end with a NUL"},
+        {"variable count huge", 15, [](auto& b) { SetWord(b, FindChunk(b, "VARI"), 0x7FFFFFFF); }, "variable count"},
+        {"variable entries ragged", 15,
+         [](auto& b) {
+             size_t vari = FindChunk(b, "VARI");
+             // One byte less of entries: the body no longer divides into entries.
+             b.insert(b.begin() + long(vari + Word(b, vari - 4)), {0, 0, 0, 0});
+             SetWord(b, vari - 4, Word(b, vari - 4) + 4);
+             SetWord(b, 4, uint32_t(b.size() - 8));
+         },
+         "whole number"},
+        {"use count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, VariEntry(b, 0, 15) + RefField(15, 0), 0xFFFFFFFFu); }, "uses"},
+        {"first use outside the code", 15, [](auto& b) { SetWord(b, VariEntry(b, 0, 15) + RefField(15, 1), 8); }, "inside the code"},
+        {"first use at the end of the file", 15,
+         [](auto& b) { SetWord(b, VariEntry(b, 0, 15) + RefField(15, 1), uint32_t(b.size() - 4)); }, "inside the code"},
+        {"first use misaligned", 15,
+         [](auto& b) { size_t e = VariEntry(b, 0, 15) + RefField(15, 1); SetWord(b, e, Word(b, e) + 2); }, "inside the code"},
+        {"chain leaves the code", 15,
+         [](auto& b) {
+             size_t first = Word(b, VariEntry(b, 0, 15) + RefField(15, 1));
+             SetWord(b, first + 4, (Word(b, first + 4) & 0xF0000000u) | 0x07FFFFF0u);
+         },
+         "inside the code"},
+        {"chain leaves the code backwards", 15,
+         [](auto& b) {
+             size_t first = Word(b, VariEntry(b, 0, 15) + RefField(15, 1));
+             SetWord(b, first + 4, (Word(b, first + 4) & 0xF0000000u) | 0x08000000u);
+         },
+         "inside the code"},
+        {"chain loops", 15,
+         [](auto& b) {
+             size_t first = Word(b, VariEntry(b, 0, 15) + RefField(15, 1));
+             SetWord(b, first + 4, Word(b, first + 4) & 0xF0000000u);  // distance 0
+         },
+         "come back"},
+        {"two chains share a use", 15,
+         [](auto& b) {
+             // The global's chain is pointed at the first use of "score".
+             SetWord(b, VariEntry(b, 1, 15) + RefField(15, 1), Word(b, VariEntry(b, 0, 15) + RefField(15, 1)));
+         },
+         "come back"},
+        {"old chain loops", 14,
+         [](auto& b) {
+             size_t first = Word(b, VariEntry(b, 0, 14) + RefField(14, 1));
+             SetWord(b, first + 4, Word(b, first + 4) & 0xE0000000u);
+         },
+         "come back"},
+        {"old entries ragged", 14,
+         [](auto& b) {
+             size_t vari = FindChunk(b, "VARI");
+             b.insert(b.begin() + long(vari + Word(b, vari - 4)), {0, 0, 0, 0});
+             SetWord(b, vari - 4, Word(b, vari - 4) + 4);
+             SetWord(b, 4, uint32_t(b.size() - 8));
+         },
+         "whole number"},
+        {"old operand past the code", 14,
+         [](auto& b) {
+             // The last instruction (exit) of the step code claims a double operand.
+             size_t entry = CodeEntry(b, 1);
+             size_t last = entry + 8 + Word(b, entry + 4) - 4;
+             SetWord(b, last, Word(b, last) | 0x40000000u);
+         },
+         "runs past its end"},
+        {"function count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "FUNC"), 0xFFFFFFFFu); }, "claims"},
+        {"function chain loops", 15,
+         [](auto& b) {
+             size_t func = FindChunk(b, "FUNC");
+             SetWord(b, Word(b, func + 12) + 4, 0);  // the first call's link: distance 0
+         },
+         "come back"},
+        {"locals count 0xFFFFFFFF", 15,
+         [](auto& b) {
+             size_t func = FindChunk(b, "FUNC");
+             SetWord(b, func + 4 + 12 * Word(b, func), 0xFFFFFFFFu);
+         },
+         "locals"},
+        {"constant count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "OPTN") + 60, 0xFFFFFFFFu); }, "constants"},
+        {"constant name past the end", 15, [](auto& b) { SetWord(b, FindChunk(b, "OPTN") + 64, 0xFFFFFFFFu); }, "past the end"},
+        {"old options too short", 15,
+         [](auto& b) {
+             size_t optn = FindChunk(b, "OPTN");
+             SetWord(b, optn, 0);  // old layout needs 144 bytes; the chunk has fewer
+         },
+         "too few"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(Edited(c.version, c.edit), c.expected);
+    }
+}
+
+// Cutting the file at every chunk boundary (and a few bytes either side),
+// with the FORM length left as written and with it made to match.
+TEST_F(Hostile, TruncationAtEveryChunkBoundary) {
+    for (int32_t version : {14, 15}) {
+        std::vector<uint8_t> whole = Bytes(SmallGame(version));
+        std::vector<std::pair<size_t, bool>> cuts = {{0, false}, {3, false}, {4, false}, {7, false}};
+        for (size_t at = 8; at + 8 <= whole.size(); at += 8 + Word(whole, at + 4))
+            for (size_t d : {0, 1, 4, 7, 8, 9, 12}) cuts.push_back({at + d, d == 0});
+        for (auto [cut, atBoundary] : cuts) {
+            if (cut >= whole.size()) continue;
+            SCOPED_TRACE(cut);
+            std::vector<uint8_t> b(whole.begin(), whole.begin() + long(cut));
+            EXPECT_FALSE(Load(b));
+            EXPECT_NE(Loader_Error()[0], 0);
+            Game_FreeData();
+            if (cut < 8) continue;
+            // The frame now agrees: a chunk is cut instead, unless the cut
+            // fell between chunks (a shorter package, which may load).
+            SetWord(b, 4, uint32_t(cut - 8));
+            bool loaded = Load(b);
+            if (!atBoundary) {
+                EXPECT_FALSE(loaded) << "cut at " << cut;
+            }
+            Game_FreeData();
+        }
+    }
+}
+
+TEST_F(Hostile, EmptyAndTinyFiles) {
+    ExpectRefused({}, "");
+    ExpectRefused({'F', 'O', 'R'}, "past the end");
+    ExpectRefused({'F', 'O', 'R', 'M', 0, 0, 0, 0}, "no header");
+}
+
+}  // namespace
+}  // namespace packagetest

@@ -1,0 +1,128 @@
+// What the package writer writes: a game described as plain records. The
+// text front end (PackageText) fills one from a description; tests may
+// build one directly. Everything is by name; the writer numbers it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packagewriter {
+
+struct HeaderDesc {
+    int32_t version = 15;
+    bool debugBuild = false;  // bit 0 of the debug byte clear
+    std::string config = "Default";
+    std::string project = "Game";
+    bool hasDisplayName = true;
+    std::string displayName = "Game";
+    int32_t lastInstanceId = 100000;
+    int32_t lastTileId = 10000000;
+    int32_t gameId = 0;
+    uint8_t identifier[16] = {};
+    int32_t windowWidth = 640;
+    int32_t windowHeight = 480;
+    uint32_t optionFlags = 0;
+    uint64_t value104 = 0;
+    uint64_t gamepadOptions = ~uint64_t(0);
+    int32_t steamAppId = 0;
+    int32_t debuggerPort = 6502;
+    std::vector<int32_t> roomOrder;  // empty: every room in order
+};
+
+struct OptionsDesc {
+    bool present = false;
+    bool newLayout = true;
+    int32_t layoutVersion = 2;
+    uint32_t flags = 0x00057E10;  // the defaults: bits 4, 9-14, 16 and 18
+    uint32_t windowColour = 0xFFFFFF;
+    int32_t option5 = 100, colourDepth = 0, resolution = 0, frequency = 0, option14 = 0, option21 = 0;
+    int32_t flag28 = 1;
+    std::string text26;  // empty: none
+    std::vector<std::pair<std::string, std::string>> constants;
+};
+
+// A use of a variable or function inside code: the instruction at byte
+// offset `at` of the code; its operand word is the chain link.
+struct CodeRef {
+    enum Kind { Variable, Function } kind;
+    uint32_t at;
+    std::string name;
+    int32_t instanceKind = -1;  // variables: the VARI instance kind
+    uint32_t flagBits = 0;      // variables: operand bits 28-31 as the code wants them
+};
+
+struct CodeDesc {
+    std::string name;
+    std::vector<uint8_t> bytes;  // instructions in the current numbering
+    std::vector<CodeRef> refs;
+    int32_t locals = 0;
+    int32_t arguments = 0;
+    std::vector<std::string> localNames;  // written to the locals block
+};
+
+struct ScriptDesc {
+    std::string name;
+    std::string code;  // code name; empty: code index -1
+};
+
+struct EventDesc {
+    int32_t type;
+    int32_t subtype;
+    std::string code;
+};
+
+struct ObjectDesc {
+    std::string name;
+    int32_t sprite = -1;
+    bool visible = true, solid = false, persistent = false;
+    int32_t depth = 0;
+    std::string parent;  // empty: none
+    int32_t mask = -1;
+    std::vector<EventDesc> events;
+};
+
+struct RoomInstanceDesc {
+    std::string object;
+    int32_t x = 0, y = 0;
+    int32_t id = 0;  // 0: numbered from the header's last instance id
+    std::string code;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float rotation = 0;
+};
+
+struct RoomDesc {
+    std::string name;
+    std::string caption;
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    int32_t colour = 0;
+    bool showColour = true;
+    std::string code;
+    uint32_t flags = 0;
+    std::vector<RoomInstanceDesc> instances;
+};
+
+// A chunk written as given (later readers, or damaged packages for tests).
+struct RawChunkDesc {
+    std::string tag;
+    std::vector<uint8_t> body;
+};
+
+struct PackageDesc {
+    std::string headerTag = "GEN8";
+    HeaderDesc header;
+    OptionsDesc options;
+    std::vector<std::string> strings;  // extra string-table entries
+    std::vector<CodeDesc> code;
+    std::vector<ScriptDesc> scripts;
+    std::vector<ObjectDesc> objects;
+    std::vector<RoomDesc> rooms;
+    std::vector<RawChunkDesc> rawChunks;
+    // Texture chunks: TPAG entries naming TXTR indices, TXTR entries with image bytes.
+    std::vector<int16_t> texturePageTextures;
+    std::vector<std::vector<uint8_t>> textures;
+};
+
+}  // namespace packagewriter

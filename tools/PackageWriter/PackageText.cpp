@@ -1,0 +1,531 @@
+#include "tools/PackageWriter/PackageText.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace packagewriter {
+
+namespace {
+
+// One line cut into words: bare words, "quoted text" with \" \\ \n \t
+// escapes, and "=" as a word of its own.
+bool Split(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (c == '#') break;
+        if (c == '=') { words.push_back("="); ++i; continue; }
+        std::string w;
+        if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') { closed = true; break; }
+                if (d == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    w += e == 'n' ? '\n' : e == 't' ? '\t' : e == '0' ? '\0' : e;
+                } else {
+                    w += d;
+                }
+            }
+            if (!closed) { error = "unterminated quoted text"; return false; }
+            words.push_back("\"" + w);  // a leading quote marks quoted text
+            continue;
+        }
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '=' && line[i] != '\r' && line[i] != '#')
+            w += line[i++];
+        words.push_back(w);
+    }
+    return true;
+}
+
+std::string Text(const std::string& w) { return !w.empty() && w[0] == '"' ? w.substr(1) : w; }
+
+bool Int(const std::string& w, int64_t& out) {
+    std::string t = Text(w);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    out = std::strtoll(t.c_str(), &end, 0);
+    if (*end == 0) return true;
+    out = int64_t(std::strtoull(t.c_str(), &end, 0));
+    return *end == 0;
+}
+
+bool Real(const std::string& w, double& out) {
+    std::string t = Text(w);
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return !t.empty() && *end == 0;
+}
+
+bool Bool(const std::string& w, bool& out) {
+    std::string t = Text(w);
+    if (t == "true" || t == "yes" || t == "1") { out = true; return true; }
+    if (t == "false" || t == "no" || t == "0") { out = false; return true; }
+    return false;
+}
+
+const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
+                                   "mouse", "other", "draw", "keypress", "keyrelease", "row11"};
+
+bool EventType(const std::string& w, int32_t& out) {
+    for (int i = 0; i < 12; ++i)
+        if (w == kEventNames[i]) { out = i; return true; }
+    int64_t v;
+    if (Int(w, v) && v >= 0 && v < 12) { out = int32_t(v); return true; }
+    return false;
+}
+
+struct KindName {
+    const char* name;
+    int32_t kind;
+};
+const KindName kInstanceKinds[] = {{"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4},
+                                   {"global", -5}, {"builtin", -6}, {"local", -7}};
+
+bool InstanceKind(const std::string& w, int32_t& out) {
+    for (const KindName& k : kInstanceKinds)
+        if (w == k.name) { out = k.kind; return true; }
+    int64_t v;
+    if (Int(w, v)) { out = int32_t(v); return true; }
+    return false;
+}
+
+// Named bits of the options flag word.
+const KindName kOptionBits[] = {{"fullscreen", 0}, {"new_audio", 2}, {"show_cursor", 4}, {"change_display", 7},
+                                {"alt_enter", 9}, {"pause_behind", 15}, {"errors_fatal", 21},
+                                {"unset_variable_error", 22}};
+
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+int32_t StringIndex(PackageDesc& d, const std::string& text) {
+    for (size_t i = 0; i < d.strings.size(); ++i)
+        if (d.strings[i] == text) return int32_t(i);
+    d.strings.push_back(text);
+    return int32_t(d.strings.size() - 1);
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+class Parser {
+public:
+    Parser(PackageDesc& d, const std::string& baseDir) : d(d), baseDir(baseDir) {}
+    bool Line(const std::vector<std::string>& w, std::string& error);
+
+private:
+    PackageDesc& d;
+    std::string baseDir;
+    enum class Section { None, Header, Options, Strings, Code, Script, Object, Room, Chunk, Textures } section =
+        Section::None;
+
+    bool Section_(const std::vector<std::string>& w, std::string& error);
+    bool Header(const std::string& key, const std::vector<std::string>& v, std::string& error);
+    bool Options(const std::vector<std::string>& w, std::string& error);
+    bool Code(const std::vector<std::string>& w, std::string& error);
+    bool Object(const std::vector<std::string>& w, std::string& error);
+    bool Room(const std::vector<std::string>& w, std::string& error);
+};
+
+bool Need(const std::vector<std::string>& v, size_t n, std::string& error) {
+    if (v.size() >= n) return true;
+    error = "missing value";
+    return false;
+}
+
+bool IntArg(const std::string& w, int64_t& out, std::string& error) {
+    if (Int(w, out)) return true;
+    error = "not a number: " + Text(w);
+    return false;
+}
+
+bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
+    if (w.empty()) return true;
+    if (w[0].size() > 1 && w[0][0] == '[') return Section_(w, error);
+    // key = value...
+    std::vector<std::string> values;
+    std::string key = w[0];
+    bool hasEquals = w.size() >= 2 && w[1] == "=";
+    switch (section) {
+        case Section::Header:
+            if (!hasEquals) break;
+            values.assign(w.begin() + 2, w.end());
+            return Header(key, values, error);
+        case Section::Options: return Options(w, error);
+        case Section::Strings:
+            if (hasEquals && key == "string" && w.size() == 3) { d.strings.push_back(Text(w[2])); return true; }
+            break;
+        case Section::Code: return Code(w, error);
+        case Section::Script:
+            if (hasEquals && key == "code" && w.size() == 3) { d.scripts.back().code = Text(w[2]); return true; }
+            break;
+        case Section::Object: return Object(w, error);
+        case Section::Room: return Room(w, error);
+        case Section::Chunk:
+            if (hasEquals && key == "hex") {
+                for (size_t i = 2; i < w.size(); ++i) {
+                    const std::string& h = w[i];
+                    if (h.size() % 2) { error = "odd number of hex digits"; return false; }
+                    for (size_t k = 0; k < h.size(); k += 2) {
+                        char* end = nullptr;
+                        std::string pair = h.substr(k, 2);
+                        long v = std::strtol(pair.c_str(), &end, 16);
+                        if (*end) { error = "not hex: " + h; return false; }
+                        d.rawChunks.back().body.push_back(uint8_t(v));
+                    }
+                }
+                return true;
+            }
+            if (hasEquals && key == "word") {
+                for (size_t i = 2; i < w.size(); ++i) {
+                    int64_t v;
+                    if (!IntArg(w[i], v, error)) return false;
+                    Put32(d.rawChunks.back().body, uint32_t(v));
+                }
+                return true;
+            }
+            if (hasEquals && key == "text" && w.size() == 3) {
+                for (char c : Text(w[2])) d.rawChunks.back().body.push_back(uint8_t(c));
+                d.rawChunks.back().body.push_back(0);
+                return true;
+            }
+            break;
+        case Section::Textures:
+            if (hasEquals && key == "texture" && w.size() == 3) {
+                std::vector<uint8_t> bytes;
+                std::string path = Text(w[2]);
+                if (path == "none") { d.textures.emplace_back(); return true; }
+                if (!path.empty() && path[0] != '/') path = baseDir + "/" + path;
+                if (!ReadFileBytes(path, bytes)) { error = "cannot read " + path; return false; }
+                d.textures.push_back(std::move(bytes));
+                return true;
+            }
+            if (hasEquals && key == "page" && w.size() == 3) {
+                int64_t v;
+                if (!IntArg(w[2], v, error)) return false;
+                d.texturePageTextures.push_back(int16_t(v));
+                return true;
+            }
+            break;
+        case Section::None: error = "a line outside any section"; return false;
+    }
+    error = "unknown line: " + key;
+    return false;
+}
+
+bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
+    std::string kind = w[0].substr(1);
+    std::string name;
+    if (!kind.empty() && kind.back() == ']') kind.pop_back();
+    else if (w.size() >= 2) {
+        name = Text(w[1]);
+        if (!name.empty() && name.back() == ']') name.pop_back();
+        else if (w.size() >= 3 && w[2] == "]") {}
+        else { error = "a section header ends with ]"; return false; }
+    }
+    if (kind == "header") { section = Section::Header; return true; }
+    if (kind == "options") { section = Section::Options; d.options.present = true; return true; }
+    if (kind == "strings") { section = Section::Strings; return true; }
+    if (kind == "textures") { section = Section::Textures; return true; }
+    if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
+    if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
+    if (kind == "script") { section = Section::Script; d.scripts.push_back({name, ""}); return true; }
+    if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
+    if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
+    if (kind == "chunk") {
+        if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
+        section = Section::Chunk;
+        d.rawChunks.push_back({name, {}});
+        return true;
+    }
+    error = "unknown section [" + kind + "]";
+    return false;
+}
+
+bool Parser::Header(const std::string& key, const std::vector<std::string>& v, std::string& error) {
+    HeaderDesc& h = d.header;
+    int64_t n = 0;
+    if (!Need(v, 1, error)) return false;
+    if (key == "tag") { d.headerTag = Text(v[0]); if (d.headerTag.size() == 4) return true; error = "a header tag has four characters"; return false; }
+    if (key == "config") { h.config = Text(v[0]); return true; }
+    if (key == "project") { h.project = Text(v[0]); return true; }
+    if (key == "display") {
+        h.displayName = Text(v[0]);
+        h.hasDisplayName = Text(v[0]) != "none" || v[0][0] == '"';
+        return true;
+    }
+    if (key == "debug") {
+        if (Bool(v[0], h.debugBuild)) return true;
+        error = "debug is true or false";
+        return false;
+    }
+    if (key == "identifier") {
+        std::string hex = Text(v[0]);
+        if (hex.size() != 32) { error = "the identifier is 32 hex digits"; return false; }
+        for (int i = 0; i < 16; ++i) h.identifier[i] = uint8_t(std::strtoul(hex.substr(2 * size_t(i), 2).c_str(), nullptr, 16));
+        return true;
+    }
+    if (key == "window") {
+        int64_t wv = 0, hv = 0;
+        if (!Need(v, 2, error) || !IntArg(v[0], wv, error) || !IntArg(v[1], hv, error)) return false;
+        h.windowWidth = int32_t(wv);
+        h.windowHeight = int32_t(hv);
+        return true;
+    }
+    if (key == "room_order") {
+        for (const std::string& w : v) {
+            if (!IntArg(w, n, error)) return false;
+            h.roomOrder.push_back(int32_t(n));
+        }
+        return true;
+    }
+    if (!IntArg(v[0], n, error)) return false;
+    if (key == "version") h.version = int32_t(n);
+    else if (key == "game_id") h.gameId = int32_t(n);
+    else if (key == "last_instance_id") h.lastInstanceId = int32_t(n);
+    else if (key == "last_tile_id") h.lastTileId = int32_t(n);
+    else if (key == "option_flags") h.optionFlags = uint32_t(n);
+    else if (key == "value104") h.value104 = uint64_t(n);
+    else if (key == "gamepad_options") h.gamepadOptions = uint64_t(n);
+    else if (key == "steam_app_id") h.steamAppId = int32_t(n);
+    else if (key == "debugger_port") h.debuggerPort = int32_t(n);
+    else { error = "unknown header key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Options(const std::vector<std::string>& w, std::string& error) {
+    OptionsDesc& o = d.options;
+    if (w[0] == "constant") {
+        if (w.size() != 4 || w[2] != "=") { error = "constant NAME = VALUE"; return false; }
+        o.constants.push_back({Text(w[1]), Text(w[3])});
+        return true;
+    }
+    if (w.size() < 3 || w[1] != "=") { error = "options lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "layout") {
+        if (Text(w[2]) == "new") o.newLayout = true;
+        else if (Text(w[2]) == "old") o.newLayout = false;
+        else { error = "layout is new or old"; return false; }
+        return true;
+    }
+    if (key == "text") { o.text26 = Text(w[2]); return true; }
+    if (key == "flags") {
+        // Named bits or numbers, each added to the flag word (which starts empty here).
+        o.flags = 0;
+        for (size_t i = 2; i < w.size(); ++i) {
+            bool named = false;
+            for (const KindName& b : kOptionBits)
+                if (w[i] == b.name) { o.flags |= 1u << b.kind; named = true; }
+            int64_t n;
+            if (named) continue;
+            if (!IntArg(w[i], n, error)) return false;
+            o.flags |= uint32_t(n);
+        }
+        return true;
+    }
+    int64_t n = 0;
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "version") o.layoutVersion = int32_t(n);
+    else if (key == "window_colour") o.windowColour = uint32_t(n);
+    else if (key == "colour_depth") o.colourDepth = int32_t(n);
+    else if (key == "resolution") o.resolution = int32_t(n);
+    else if (key == "frequency") o.frequency = int32_t(n);
+    else if (key == "option5") o.option5 = int32_t(n);
+    else if (key == "option14") o.option14 = int32_t(n);
+    else if (key == "option21") o.option21 = int32_t(n);
+    else if (key == "flag28") o.flag28 = int32_t(n);
+    else { error = "unknown options key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Code(const std::vector<std::string>& w, std::string& error) {
+    CodeDesc& c = d.code.back();
+    int64_t n = 0;
+    if (w.size() >= 3 && w[1] == "=") {
+        if (w[0] == "locals") { if (!IntArg(w[2], n, error)) return false; c.locals = int32_t(n); return true; }
+        if (w[0] == "arguments") { if (!IntArg(w[2], n, error)) return false; c.arguments = int32_t(n); return true; }
+        if (w[0] == "local_names") {
+            for (size_t i = 2; i < w.size(); ++i) c.localNames.push_back(Text(w[i]));
+            return true;
+        }
+    }
+    if (w[0] != "word") { error = "code lines are: word, locals, arguments, local_names"; return false; }
+    if (!Need(w, 2, error) || !IntArg(w[1], n, error)) return false;
+    uint32_t at = uint32_t(c.bytes.size());
+    Put32(c.bytes, uint32_t(n));
+    if (w.size() == 2) return true;
+    const std::string& form = w[2];
+    if (form == "var" || form == "func") {
+        CodeRef r{form == "var" ? CodeRef::Variable : CodeRef::Function, at, "", -1, 0};
+        size_t nameAt = 3;
+        if (form == "var") {
+            if (!Need(w, 5, error)) return false;
+            if (!InstanceKind(w[3], r.instanceKind)) { error = "unknown instance kind " + w[3]; return false; }
+            nameAt = 4;
+            r.flagBits = 0xA0000000u;  // no index, instance from the immediate
+            if (w.size() >= 7 && w[5] == "bits") {
+                if (!IntArg(w[6], n, error)) return false;
+                r.flagBits = uint32_t(n) & 0xF0000000u;
+            }
+        }
+        if (!Need(w, nameAt + 1, error)) return false;
+        r.name = Text(w[nameAt]);
+        c.refs.push_back(r);
+        Put32(c.bytes, 0);
+        return true;
+    }
+    if (!Need(w, 4, error)) return false;
+    if (form == "string") { Put32(c.bytes, uint32_t(StringIndex(d, Text(w[3])))); return true; }
+    if (form == "int") { if (!IntArg(w[3], n, error)) return false; Put32(c.bytes, uint32_t(n)); return true; }
+    if (form == "long") {
+        if (!IntArg(w[3], n, error)) return false;
+        Put32(c.bytes, uint32_t(uint64_t(n)));
+        Put32(c.bytes, uint32_t(uint64_t(n) >> 32));
+        return true;
+    }
+    if (form == "bool") {
+        bool b;
+        if (!Bool(w[3], b)) { error = "bool is true or false"; return false; }
+        Put32(c.bytes, b);
+        return true;
+    }
+    double r = 0;
+    if (!Real(w[3], r)) { error = "not a number: " + w[3]; return false; }
+    if (form == "float") {
+        float f = float(r);
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        Put32(c.bytes, v);
+        return true;
+    }
+    if (form == "double") {
+        uint64_t v;
+        std::memcpy(&v, &r, 8);
+        Put32(c.bytes, uint32_t(v));
+        Put32(c.bytes, uint32_t(v >> 32));
+        return true;
+    }
+    error = "unknown operand form " + form;
+    return false;
+}
+
+bool Parser::Object(const std::vector<std::string>& w, std::string& error) {
+    ObjectDesc& o = d.objects.back();
+    if (w[0] == "event") {
+        // event TYPE SUBTYPE = CODE
+        int64_t sub = 0;
+        EventDesc e{};
+        if (w.size() != 5 || w[3] != "=") { error = "event TYPE SUBTYPE = CODE"; return false; }
+        if (!EventType(w[1], e.type)) { error = "unknown event type " + w[1]; return false; }
+        if (!IntArg(w[2], sub, error)) return false;
+        e.subtype = int32_t(sub);
+        e.code = Text(w[4]);
+        o.events.push_back(e);
+        return true;
+    }
+    if (w.size() != 3 || w[1] != "=") { error = "object lines are key = value or event lines"; return false; }
+    const std::string& key = w[0];
+    int64_t n = 0;
+    if (key == "parent") { o.parent = Text(w[2]); return true; }
+    if (key == "visible") return Bool(w[2], o.visible) || (error = "visible is true or false", false);
+    if (key == "solid") return Bool(w[2], o.solid) || (error = "solid is true or false", false);
+    if (key == "persistent") return Bool(w[2], o.persistent) || (error = "persistent is true or false", false);
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "sprite") o.sprite = int32_t(n);
+    else if (key == "depth") o.depth = int32_t(n);
+    else if (key == "mask") o.mask = int32_t(n);
+    else { error = "unknown object key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
+    RoomDesc& r = d.rooms.back();
+    if (w.size() < 3 || w[1] != "=") { error = "room lines are key = value"; return false; }
+    const std::string& key = w[0];
+    int64_t n = 0;
+    if (key == "instance") {
+        // instance = OBJECT X Y [id=N] [code=NAME] [scale=SX,SY] [colour=C] [rotation=R]
+        RoomInstanceDesc in;
+        if (w.size() < 5) { error = "instance = OBJECT X Y ..."; return false; }
+        in.object = Text(w[2]);
+        int64_t x, y;
+        if (!IntArg(w[3], x, error) || !IntArg(w[4], y, error)) return false;
+        in.x = int32_t(x);
+        in.y = int32_t(y);
+        for (size_t i = 5; i + 2 < w.size() + 0 && w[i + 1] == "="; i += 3) {
+            const std::string& k = w[i];
+            const std::string& v = w[i + 2];
+            double real = 0;
+            if (k == "code") in.code = Text(v);
+            else if (k == "id") { if (!IntArg(v, n, error)) return false; in.id = int32_t(n); }
+            else if (k == "colour") { if (!IntArg(v, n, error)) return false; in.colour = uint32_t(n); }
+            else if (k == "rotation" && Real(v, real)) in.rotation = float(real);
+            else if (k == "xscale" && Real(v, real)) in.xscale = float(real);
+            else if (k == "yscale" && Real(v, real)) in.yscale = float(real);
+            else { error = "unknown instance setting " + k; return false; }
+        }
+        r.instances.push_back(in);
+        return true;
+    }
+    if (key == "caption") { r.caption = Text(w[2]); return true; }
+    if (key == "code") { r.code = Text(w[2]); return true; }
+    if (key == "persistent") return Bool(w[2], r.persistent) || (error = "persistent is true or false", false);
+    if (key == "show_colour") return Bool(w[2], r.showColour) || (error = "show_colour is true or false", false);
+    if (key == "size") {
+        int64_t hv = 0;
+        if (!Need(w, 4, error) || !IntArg(w[2], n, error) || !IntArg(w[3], hv, error)) return false;
+        r.width = int32_t(n);
+        r.height = int32_t(hv);
+        return true;
+    }
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "speed") r.speed = int32_t(n);
+    else if (key == "colour") r.colour = int32_t(n);
+    else if (key == "flags") r.flags = uint32_t(n);
+    else { error = "unknown room key: " + key; return false; }
+    return true;
+}
+
+}  // namespace
+
+bool ParseDescription(const std::string& text, const std::string& baseDir, PackageDesc& desc, std::string& error) {
+    Parser parser(desc, baseDir);
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    std::vector<std::string> words;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string why;
+        if (!Split(line, words, why) || !parser.Line(words, why)) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseDescriptionFile(const std::string& path, PackageDesc& desc, std::string& error) {
+    std::ifstream f(path);
+    if (!f) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream s;
+    s << f.rdbuf();
+    size_t slash = path.rfind('/');
+    return ParseDescription(s.str(), slash == std::string::npos ? "." : path.substr(0, slash), desc, error);
+}
+
+}  // namespace packagewriter

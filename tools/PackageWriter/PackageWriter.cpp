@@ -1,0 +1,585 @@
+#include "tools/PackageWriter/PackageWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "Files/Runner/ChunkTag.h"
+#include "Files/Runner/OldOpcodes.h"
+#include "Files/Runner/PackageHeader.h"
+
+namespace packagewriter {
+
+namespace {
+
+constexpr int32_t kBuiltinKind = -6;
+
+class Out {
+public:
+    std::vector<uint8_t> bytes;
+
+    uint32_t Pos() const { return uint32_t(bytes.size()); }
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void U16(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }
+    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) U8(uint8_t(v >> (8 * i))); }
+    void I32(int32_t v) { U32(uint32_t(v)); }
+    void F32(float f) { uint32_t v; std::memcpy(&v, &f, 4); U32(v); }
+    void U64(uint64_t v) { U32(uint32_t(v)); U32(uint32_t(v >> 32)); }
+    void Raw(const std::vector<uint8_t>& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    void Pad() { while (bytes.size() % 4) U8(0); }
+    void Set32(uint32_t at, uint32_t v) { for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i)); }
+    uint32_t Get32(uint32_t at) const {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    }
+
+    // A name field: the string's file offset is filled in once STRG is written.
+    void Name(const std::string& text) {
+        nameFixups.push_back({Pos(), text});
+        U32(0);
+    }
+    void OptionalName(const std::string& text) {
+        if (text.empty()) U32(0);
+        else Name(text);
+    }
+    struct NameFixup {
+        uint32_t at;
+        std::string text;
+    };
+    std::vector<NameFixup> nameFixups;
+
+    uint32_t BeginChunk(const char* tag) {
+        for (int i = 0; i < 4; ++i) U8(uint8_t(tag[i]));
+        U32(0);
+        return Pos();
+    }
+    void EndChunk(uint32_t body) {
+        Pad();
+        Set32(body - 4, Pos() - body);
+    }
+    // {count, count offsets} whose offsets are filled as entries are written.
+    uint32_t BeginTable(uint32_t count) {
+        U32(count);
+        uint32_t at = Pos();
+        for (uint32_t i = 0; i < count; ++i) U32(0);
+        return at;
+    }
+    void SetEntry(uint32_t table, uint32_t index) { Set32(table + 4 * index, Pos()); }
+};
+
+template <typename T>
+int32_t IndexOf(const std::vector<T>& list, const std::string& name) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return int32_t(i);
+    return -1;
+}
+
+bool Fail(std::string& error, const std::string& text) {
+    error = text;
+    return false;
+}
+
+void WriteHeader(Out& o, const PackageDesc& d) {
+    const HeaderDesc& h = d.header;
+    uint32_t body = o.BeginChunk(d.headerTag.c_str());
+    o.U8(h.debugBuild ? 0 : 1);
+    o.U8(uint8_t(h.version));
+    o.U16(0);
+    o.U32(0);
+    o.OptionalName(h.config);
+    o.I32(h.lastInstanceId);
+    o.I32(h.lastTileId);
+    o.I32(h.gameId);
+    // The oldest headers keep their room-order count in the identifier's last word.
+    for (int i = 0; i < (h.version < 8 ? 12 : 16); ++i) o.U8(h.identifier[i]);
+    // Fields from +36 on, by format version; the room order ends the header.
+    std::vector<int32_t> order = h.roomOrder;
+    if (order.empty())
+        for (size_t i = 0; i < d.rooms.size(); ++i) order.push_back(int32_t(i));
+    uint32_t row = Gen8_RoomOrderRow(h.version);
+    while (o.Pos() - body < 36) o.U8(0);
+    if (h.version < 8) {
+        // The oldest headers have no project name: the room order follows.
+        o.I32(int32_t(order.size()));
+        for (int32_t r : order) o.I32(r);
+        o.EndChunk(body);
+        return;
+    }
+    o.OptionalName(h.project);  // +40
+    while (o.Pos() - body < 60) o.U8(0);
+    o.I32(h.windowWidth);
+    o.I32(h.windowHeight);
+    o.U32(h.optionFlags);
+    while (o.Pos() - body < 100) o.U8(0);
+    if (h.version >= 10) {
+        if (h.hasDisplayName) o.OptionalName(h.displayName);
+        else o.U32(0);
+    }
+    if (h.version >= 11) o.U64(h.value104);
+    if (h.version >= 12) { while (o.Pos() - body < 112) o.U8(0); o.U64(h.gamepadOptions); }
+    if (h.version >= 13) o.I32(h.steamAppId);
+    if (h.version >= 14) o.I32(h.debuggerPort);
+    while (o.Pos() - body < row) o.U8(0);
+    o.I32(int32_t(order.size()));
+    for (int32_t r : order) o.I32(r);
+    o.EndChunk(body);
+}
+
+void WriteOptions(Out& o, const PackageDesc& d) {
+    const OptionsDesc& p = d.options;
+    if (!p.present) return;
+    uint32_t body = o.BeginChunk("OPTN");
+    if (p.newLayout) {
+        o.I32(int32_t(0x80000000u));
+        o.I32(p.layoutVersion);
+        o.U32(p.flags);
+        o.U32(0);
+        o.I32(p.option5);
+        o.U32(p.windowColour);
+        o.I32(p.colourDepth);
+        o.I32(p.resolution);
+        o.I32(p.frequency);
+        o.I32(p.option14);
+        o.I32(p.option21);
+        o.U32(0);
+        o.U32(0);
+        o.OptionalName(p.text26);
+        o.I32(p.flag28);
+    } else {
+        // One word per option; the flag bits map onto the words that hold them.
+        static const int kBitToWord[26] = {0, 1, 2, 3, 4, 6, 7, 9, 13, 15, 16, 17, 18,
+                                           19, 20, 22, 23, 27, 29, -1, 31, 32, 33, 34, -1, -1};
+        uint32_t words[35] = {};
+        for (int bit = 0; bit < 26; ++bit)
+            if (kBitToWord[bit] >= 0 && (p.flags >> bit & 1)) words[kBitToWord[bit]] = 1;
+        words[5] = uint32_t(p.option5);
+        words[8] = p.windowColour;
+        words[10] = uint32_t(p.colourDepth);
+        words[11] = uint32_t(p.resolution);
+        words[12] = uint32_t(p.frequency);
+        words[14] = uint32_t(p.option14);
+        words[21] = uint32_t(p.option21);
+        words[28] = uint32_t(p.flag28);
+        for (int i = 0; i < 35; ++i) {
+            if (i == 26) o.OptionalName(p.text26);
+            else o.U32(words[i]);
+        }
+    }
+    o.I32(int32_t(p.constants.size()));
+    for (const auto& [name, value] : p.constants) {
+        o.Name(name);
+        o.Name(value);
+    }
+    o.EndChunk(body);
+}
+
+void WriteScripts(Out& o, const PackageDesc& d) {
+    if (d.scripts.empty()) return;
+    uint32_t body = o.BeginChunk("SCPT");
+    uint32_t table = o.BeginTable(uint32_t(d.scripts.size()));
+    for (size_t i = 0; i < d.scripts.size(); ++i) {
+        o.SetEntry(table, uint32_t(i));
+        o.Name(d.scripts[i].name);
+        o.I32(IndexOf(d.code, d.scripts[i].code));
+    }
+    o.EndChunk(body);
+}
+
+// An event's action list holds one action record whose word at byte 32 is
+// the code index; the other words of the record are not read.
+void WriteAction(Out& o, int32_t codeIndex) {
+    for (int i = 0; i < 8; ++i) o.U32(0);
+    o.I32(codeIndex);
+    for (int i = 0; i < 7; ++i) o.U32(0);
+}
+
+bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
+    if (d.objects.empty()) return true;
+    uint32_t body = o.BeginChunk("OBJT");
+    uint32_t table = o.BeginTable(uint32_t(d.objects.size()));
+    for (size_t i = 0; i < d.objects.size(); ++i) {
+        const ObjectDesc& ob = d.objects[i];
+        int32_t parent = -1;
+        if (!ob.parent.empty() && (parent = IndexOf(d.objects, ob.parent)) < 0)
+            return Fail(error, "object \"" + ob.name + "\": unknown parent \"" + ob.parent + "\"");
+        o.SetEntry(table, uint32_t(i));
+        o.Name(ob.name);
+        o.I32(ob.sprite);
+        o.I32(ob.visible);
+        o.I32(ob.solid);
+        o.I32(ob.depth);
+        o.I32(ob.persistent);
+        o.I32(parent);
+        o.I32(ob.mask);
+        if (d.header.version > 5) {
+            o.I32(0);       // physics off
+            o.I32(0);       // sensor
+            o.I32(1);       // shape
+            o.F32(0.5f);    // density
+            o.F32(0.1f);    // restitution
+            o.I32(0);       // group
+            o.F32(0.1f);    // linear damping
+            o.F32(0.1f);    // angular damping
+            o.I32(0);       // points
+            if (d.header.version >= 9) {
+                o.F32(0.2f);
+                o.I32(1);
+                o.I32(0);
+            }
+        }
+        constexpr uint32_t kRows = 12;
+        uint32_t rows = o.BeginTable(kRows);
+        for (uint32_t row = 0; row < kRows; ++row) {
+            std::vector<const EventDesc*> list;
+            for (const EventDesc& e : ob.events)
+                if (uint32_t(e.type) == row) list.push_back(&e);
+            o.SetEntry(rows, row);
+            uint32_t entries = o.BeginTable(uint32_t(list.size()));
+            for (size_t k = 0; k < list.size(); ++k) {
+                int32_t code = IndexOf(d.code, list[k]->code);
+                if (code < 0) return Fail(error, "object \"" + ob.name + "\": unknown code \"" + list[k]->code + "\"");
+                o.SetEntry(entries, uint32_t(k));
+                o.I32(list[k]->subtype);
+                o.U32(1);
+                o.U32(o.Pos() + 4);
+                WriteAction(o, code);
+            }
+        }
+    }
+    o.EndChunk(body);
+    return true;
+}
+
+bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
+    if (d.rooms.empty()) return true;
+    uint32_t body = o.BeginChunk("ROOM");
+    uint32_t table = o.BeginTable(uint32_t(d.rooms.size()));
+    int32_t nextId = d.header.lastInstanceId;
+    for (size_t i = 0; i < d.rooms.size(); ++i) {
+        const RoomDesc& r = d.rooms[i];
+        o.SetEntry(table, uint32_t(i));
+        uint32_t def = o.Pos();
+        o.Name(r.name);
+        o.OptionalName(r.caption);
+        o.I32(r.width);
+        o.I32(r.height);
+        o.I32(r.speed);
+        o.I32(r.persistent);
+        o.I32(r.colour);
+        o.I32(r.showColour);
+        int32_t code = -1;
+        if (!r.code.empty() && (code = IndexOf(d.code, r.code)) < 0)
+            return Fail(error, "room \"" + r.name + "\": unknown code \"" + r.code + "\"");
+        o.I32(code);
+        o.U32(r.flags);
+        for (int k = 0; k < 4; ++k) o.U32(0);  // list offsets, set below
+        o.I32(0);                             // physics world
+        for (int k = 0; k < 4; ++k) o.U32(0);
+        o.F32(0);
+        o.F32(10);
+        o.F32(0.1f);
+        o.U32(0);  // layers
+        // Eight backgrounds and eight views, all defaults.
+        o.Set32(def + 40, o.Pos());
+        uint32_t backgrounds = o.BeginTable(8);
+        for (uint32_t k = 0; k < 8; ++k) {
+            o.SetEntry(backgrounds, k);
+            const int32_t bg[10] = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
+            for (int32_t v : bg) o.I32(v);
+        }
+        o.Set32(def + 44, o.Pos());
+        uint32_t views = o.BeginTable(8);
+        for (uint32_t k = 0; k < 8; ++k) {
+            o.SetEntry(views, k);
+            const int32_t view[14] = {0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1};
+            for (int32_t v : view) o.I32(v);
+        }
+        o.Set32(def + 48, o.Pos());
+        uint32_t instances = o.BeginTable(uint32_t(r.instances.size()));
+        for (size_t k = 0; k < r.instances.size(); ++k) {
+            const RoomInstanceDesc& in = r.instances[k];
+            int32_t object = IndexOf(d.objects, in.object);
+            if (object < 0) return Fail(error, "room \"" + r.name + "\": unknown object \"" + in.object + "\"");
+            int32_t creation = -1;
+            if (!in.code.empty() && (creation = IndexOf(d.code, in.code)) < 0)
+                return Fail(error, "room \"" + r.name + "\": unknown code \"" + in.code + "\"");
+            o.SetEntry(instances, uint32_t(k));
+            o.I32(in.x);
+            o.I32(in.y);
+            o.I32(object);
+            o.I32(in.id ? in.id : ++nextId);
+            o.I32(creation);
+            o.F32(in.xscale);
+            o.F32(in.yscale);
+            o.U32(in.colour);
+            o.F32(in.rotation);
+        }
+        o.Set32(def + 52, o.Pos());
+        o.BeginTable(0);  // tiles
+    }
+    o.EndChunk(body);
+    return true;
+}
+
+void WriteTexturePages(Out& o, const PackageDesc& d) {
+    if (d.texturePageTextures.empty()) return;
+    uint32_t body = o.BeginChunk("TPAG");
+    uint32_t table = o.BeginTable(uint32_t(d.texturePageTextures.size()));
+    for (size_t i = 0; i < d.texturePageTextures.size(); ++i) {
+        o.SetEntry(table, uint32_t(i));
+        for (int k = 0; k < 10; ++k) o.U16(0);
+        o.U16(uint16_t(d.texturePageTextures[i]));
+        o.U16(0);  // keeps entries word-aligned
+    }
+    o.EndChunk(body);
+}
+
+void WriteTextures(Out& o, const PackageDesc& d) {
+    if (d.textures.empty()) return;
+    uint32_t body = o.BeginChunk("TXTR");
+    uint32_t table = o.BeginTable(uint32_t(d.textures.size()));
+    std::vector<uint32_t> imageFields;
+    for (size_t i = 0; i < d.textures.size(); ++i) {
+        o.SetEntry(table, uint32_t(i));
+        o.U32(0);
+        imageFields.push_back(o.Pos());
+        o.U32(0);
+    }
+    for (size_t i = 0; i < d.textures.size(); ++i) {
+        if (d.textures[i].empty()) continue;
+        o.Set32(imageFields[i], o.Pos());
+        o.Raw(d.textures[i]);
+        o.Pad();
+    }
+    o.EndChunk(body);
+}
+
+// Code in the older layout has each entry's bytecode right after its header;
+// the shared layout keeps all bytecode first and the entry headers after it.
+bool WriteCode(Out& o, const PackageDesc& d, std::vector<uint32_t>& codeStart, std::string& error) {
+    if (d.code.empty()) return true;
+    bool shared = d.header.version > 14;
+    uint32_t body = o.BeginChunk("CODE");
+    uint32_t table = o.BeginTable(uint32_t(d.code.size()));
+    codeStart.assign(d.code.size(), 0);
+    if (shared) {
+        for (size_t i = 0; i < d.code.size(); ++i) {
+            codeStart[i] = o.Pos();
+            o.Raw(d.code[i].bytes);
+            o.Pad();
+        }
+        for (size_t i = 0; i < d.code.size(); ++i) {
+            const CodeDesc& c = d.code[i];
+            o.SetEntry(table, uint32_t(i));
+            o.Name(c.name);
+            o.I32(int32_t(c.bytes.size()));
+            o.U16(uint16_t(c.locals));
+            o.U16(uint16_t(c.arguments));
+            o.I32(int32_t(codeStart[i]) - int32_t(o.Pos()));
+            o.I32(0);
+        }
+    } else {
+        for (size_t i = 0; i < d.code.size(); ++i) {
+            const CodeDesc& c = d.code[i];
+            o.SetEntry(table, uint32_t(i));
+            o.Name(c.name);
+            o.I32(int32_t(c.bytes.size()));
+            codeStart[i] = o.Pos();
+            // The older numbering: each instruction word rewritten, operands as they are.
+            for (size_t pc = 0; pc + 4 <= c.bytes.size();) {
+                uint32_t word = uint32_t(c.bytes[pc]) | uint32_t(c.bytes[pc + 1]) << 8 |
+                                uint32_t(c.bytes[pc + 2]) << 16 | uint32_t(c.bytes[pc + 3]) << 24;
+                uint32_t old = 0;
+                if (!ToOldOpcode(word, old)) {
+                    char text[160];
+                    std::snprintf(text, sizeof text, "code \"%s\": the instruction 0x%08x at %zu has no format-14 form",
+                                  c.name.c_str(), word, pc);
+                    return Fail(error, text);
+                }
+                o.U32(old);
+                size_t operand = (word & 0x40000000u) ? size_t(VM_OperandSizeOfType((word >> 16) & 0xF)) : 0;
+                for (size_t k = 0; k < operand && pc + 4 + k < c.bytes.size(); ++k) o.U8(c.bytes[pc + 4 + k]);
+                pc += 4 + operand;
+            }
+            o.Pad();
+        }
+    }
+    o.EndChunk(body);
+    return true;
+}
+
+// Links every use of a name into a chain: the first use's offset goes in
+// the entry, each operand holds the distance to the next use.
+void LinkChain(Out& o, const std::vector<uint32_t>& uses, const std::vector<uint32_t>& flags, uint32_t mask) {
+    for (size_t k = 0; k < uses.size(); ++k) {
+        uint32_t distance = k + 1 < uses.size() ? uses[k + 1] - uses[k] : 0;
+        o.Set32(uses[k] + 4, (flags[k] & ~mask) | (distance & mask));
+    }
+}
+
+struct Uses {
+    std::vector<uint32_t> at, flags;
+};
+
+void WriteVariables(Out& o, const PackageDesc& d, const std::vector<uint32_t>& codeStart) {
+    bool shared = d.header.version > 14;
+    // Entries in order of first appearance, keyed by instance kind and name.
+    std::vector<std::pair<int32_t, std::string>> order;
+    std::map<std::pair<int32_t, std::string>, Uses> uses;
+    for (size_t i = 0; i < d.code.size(); ++i)
+        for (const CodeRef& r : d.code[i].refs) {
+            if (r.kind != CodeRef::Variable) continue;
+            auto key = std::make_pair(shared ? r.instanceKind : 0, r.name);
+            if (!uses.count(key)) order.push_back(key);
+            uses[key].at.push_back(codeStart[i] + r.at);
+            uses[key].flags.push_back(r.flagBits);
+        }
+    if (order.empty() && !shared) return;
+    uint32_t body = o.BeginChunk("VARI");
+    std::map<int32_t, int32_t> nextSlot;
+    if (shared) {
+        int32_t globals = 0, instances = 0, locals = 0;
+        for (const auto& [kind, name] : order) {
+            if (kind == -5) ++globals;
+            else if (kind == -7) ++locals;
+            else if (kind != kBuiltinKind) ++instances;
+        }
+        o.I32(globals);
+        o.I32(instances);
+        o.I32(locals);
+    }
+    for (const auto& key : order) {
+        const Uses& u = uses[key];
+        o.Name(key.second);
+        if (shared) {
+            int32_t kind = key.first;
+            // Instance variables of every non-global, non-local kind share the instance slots.
+            int32_t group = kind == -5 || kind == -7 || kind == kBuiltinKind ? kind : -1;
+            o.I32(kind);
+            o.I32(kind == kBuiltinKind ? kBuiltinKind : nextSlot[group]++);
+        }
+        o.U32(uint32_t(u.at.size()));
+        o.U32(u.at.front());
+        LinkChain(o, u.at, u.flags, shared ? 0x0FFFFFFFu : 0x1FFFFFFFu);
+    }
+    o.EndChunk(body);
+}
+
+void WriteFunctions(Out& o, const PackageDesc& d, const std::vector<uint32_t>& codeStart) {
+    bool shared = d.header.version > 14;
+    std::vector<std::string> order;
+    std::map<std::string, Uses> uses;
+    for (size_t i = 0; i < d.code.size(); ++i)
+        for (const CodeRef& r : d.code[i].refs) {
+            if (r.kind != CodeRef::Function) continue;
+            if (!uses.count(r.name)) order.push_back(r.name);
+            uses[r.name].at.push_back(codeStart[i] + r.at);
+            uses[r.name].flags.push_back(0);
+        }
+    bool anyLocals = false;
+    for (const CodeDesc& c : d.code) anyLocals |= !c.localNames.empty();
+    if (order.empty() && !(shared && anyLocals)) return;
+    uint32_t body = o.BeginChunk("FUNC");
+    if (shared) o.I32(int32_t(order.size()));
+    for (const std::string& name : order) {
+        o.Name(name);
+        o.U32(uint32_t(uses[name].at.size()));
+        o.U32(uses[name].at.front());
+        LinkChain(o, uses[name].at, uses[name].flags, 0xFFFFFFFFu);
+    }
+    if (shared) {
+        int32_t records = 0;
+        for (const CodeDesc& c : d.code) records += !c.localNames.empty();
+        o.I32(records);
+        for (const CodeDesc& c : d.code) {
+            if (c.localNames.empty()) continue;
+            o.I32(int32_t(c.localNames.size()));
+            o.Name(c.name);
+            for (size_t k = 0; k < c.localNames.size(); ++k) {
+                o.I32(int32_t(k));
+                o.Name(c.localNames[k]);
+            }
+        }
+    }
+    o.EndChunk(body);
+}
+
+// The string table: the description's strings first (code refers to them by
+// index), then every other text the package names, each once.
+void WriteStrings(Out& o, const PackageDesc& d) {
+    std::vector<std::string> texts = d.strings;
+    std::map<std::string, size_t> index;
+    for (size_t i = 0; i < texts.size(); ++i) index.emplace(texts[i], i);
+    for (const auto& f : o.nameFixups)
+        if (index.emplace(f.text, texts.size()).second) texts.push_back(f.text);
+    uint32_t body = o.BeginChunk("STRG");
+    uint32_t table = o.BeginTable(uint32_t(texts.size()));
+    std::vector<uint32_t> textAt(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        o.SetEntry(table, uint32_t(i));
+        o.I32(int32_t(texts[i].size()));
+        textAt[i] = o.Pos();
+        for (char c : texts[i]) o.U8(uint8_t(c));
+        o.U8(0);
+        o.Pad();
+    }
+    o.EndChunk(body);
+    for (const auto& f : o.nameFixups) o.Set32(f.at, textAt[index.at(f.text)]);
+}
+
+}  // namespace
+
+bool ToOldOpcode(uint32_t word, uint32_t& out) {
+    uint32_t now = (word >> 24) & 0x1F;
+    int old = -1;
+    if (now == kOpcodeCompare) {
+        uint32_t kind = (word >> 8) & 0xFF;
+        if (kind >= 1 && kind <= 6) old = int(kOldCompareBase + kind);
+    } else {
+        for (int i = 0; i < 32; ++i)
+            if (kOldOpcodeToNew[i] == now) old = i;
+    }
+    if (old < 0) return false;
+    out = (word & ~0x1F000000u) | (uint32_t(old) << 24);
+    return true;
+}
+
+bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& error) {
+    Out o;
+    o.U32(ChunkTag("FORM"));
+    o.U32(0);
+    WriteHeader(o, d);
+    WriteOptions(o, d);
+    WriteScripts(o, d);
+    if (!WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
+    WriteTexturePages(o, d);
+    std::vector<uint32_t> codeStart;
+    if (!WriteCode(o, d, codeStart, error)) return false;
+    WriteVariables(o, d, codeStart);
+    WriteFunctions(o, d, codeStart);
+    for (const RawChunkDesc& raw : d.rawChunks) {
+        char tag[5] = {};
+        std::memcpy(tag, raw.tag.c_str(), raw.tag.size() < 4 ? raw.tag.size() : 4);
+        uint32_t body = o.BeginChunk(tag);
+        o.Raw(raw.body);
+        o.EndChunk(body);
+    }
+    WriteStrings(o, d);
+    WriteTextures(o, d);
+    o.Set32(4, o.Pos() - 8);
+    out = std::move(o.bytes);
+    return true;
+}
+
+bool WritePackageFile(const PackageDesc& desc, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!WritePackage(desc, bytes, error)) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return Fail(error, "cannot create " + path);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return Fail(error, "cannot write " + path);
+    return true;
+}
+
+}  // namespace packagewriter
