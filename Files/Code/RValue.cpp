@@ -124,13 +124,12 @@ void RValue_CopyRetained(RValue* destination, const RValue* source) {
     case VALUE_REAL:
     case VALUE_BOOL:
     case VALUE_INT64:
-        destination->val.v64 = source->val.v64;
-        break;
     case VALUE_STRING:
     case VALUE_PTR:
     case VALUE_OBJECT:
     case VALUE_INT32:
     case VALUE_ITERATOR:
+        // All 8 bytes: pointers are stored whole.
         destination->val.v64 = source->val.v64;
         break;
     case VALUE_ARRAY:

@@ -90,6 +90,11 @@ bool RValue_ArrayGet(RValue* out, RValue* src, int32_t index) {
 }
 
 bool RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index) {
+    RValue held = HoldCopy(src);
+    if (arrayValue->Kind() != VALUE_ARRAY) {
+        RValue_Free(arrayValue);
+        arrayValue->kind = VALUE_ARRAY;
+    }
     RefArray* array = arrayValue->val.arr;
     if (array == nullptr) {
         array = RefArray_New(arrayValue);
@@ -97,7 +102,6 @@ bool RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index) {
     }
     int32_t row = index / ARRAY_ROW_STRIDE;
     int32_t column = index % ARRAY_ROW_STRIDE;
-    RValue held = HoldCopy(src);
     if (row >= array->rowCount) {
         array->rows = static_cast<ArrayRow*>(
             MEM_REALLOC(array->rows, sizeof(ArrayRow) * (static_cast<size_t>(row) + 1)));
