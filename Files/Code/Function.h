@@ -49,3 +49,14 @@ int64_t QBGetInt64(RValue* args, int i);
 bool QBGetBool(RValue* args, int i);
 intptr_t QBGetPtrOrInt(RValue* args, int i);
 const char* QBGetString(RValue* args, int i);
+
+// Names that resolve before builtins: extension functions (the extension
+// subsystem installs the finder) and whether the package's code is
+// interpreted (the direct form of script_execute exists only then).
+using ExtensionFunctionFinder = bool (*)(const char* name, int32_t* extensionId);
+void Function_SetExtensionFinder(ExtensionFunctionFinder finder);
+extern bool g_PackageInterpreted;
+
+// The builtin script_execute and the registration of this file's family.
+void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void Function_RegisterVMBuiltins();

@@ -23,3 +23,41 @@ void ShowErrorMessage(const char* report, bool fatal);
 // as it does for a player who launched the game from another one.
 using ScriptErrorExitHook = void (*)(int exitCode);
 void ScriptError_SetExitHook(ScriptErrorExitHook hook);
+
+// Set by every shown report; the builtin variable error_occurred reads it.
+extern bool g_ErrorOccurredVariable;
+
+// Where the running code belongs, for the report's header. Event dispatch
+// fills it (current event type and number, the owning object or timeline);
+// the shader compiler reports with eventType -1.
+constexpr int32_t SCRIPT_ERROR_EVENT_SHADER = -1;
+constexpr int32_t SCRIPT_ERROR_EVENT_TIMELINE = 100000;
+struct ScriptErrorLocation {
+    int32_t eventType = 0;
+    int32_t timeStep = 0;                       // timeline moments
+    const char* eventName = "<undefined>";      // the event's display name
+    const char* objectName = "<undefined>";     // the object, or the timeline's name
+    bool fragmentShader = false;                // shader failures
+    const char* shaderName = "";
+};
+
+// What the report's consequences reach in other subsystems. Every member may
+// be null: that consequence is then skipped (headless tools, tests).
+struct ScriptErrorHost {
+    void (*describeLocation)(ScriptErrorLocation* location);
+    bool (*allErrorsFatal)();          // the game option that makes every error fatal
+    void (*leaveFullScreen)();
+    void (*clearInput)();              // keyboard and mouse state
+    void (*setPendingRoom)(int32_t room);
+    void (*postQuit)();
+    // The remote debugger takes the report instead of the dialog when it
+    // answers true (it then holds the game while it is paused).
+    bool (*debuggerTakesReport)(const char* text);
+    // The modal error dialog; true when the player chose Abort.
+    bool (*runDialog)(const char* displayText, bool ignorable);
+};
+void ScriptError_SetHost(const ScriptErrorHost* host);
+
+bool ShowErrorDialog(const char* report, bool ignorable);
+// The dialog's text: "\r\n" line ends, tabs as seven spaces (caller frees).
+char* ScriptError_DialogText(const char* report);

@@ -1,0 +1,32 @@
+// The builtin-variable table: named values that the runner offers beside
+// the game's own variables, each a getter and an optional setter. A
+// variable's index is its VariableId (below 10000).
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class CInstance;
+
+using BuiltinVariableGetter = bool (*)(CInstance* instance, int32_t arrayIndex, RValue* out);
+using BuiltinVariableSetter = bool (*)(CInstance* instance, int32_t arrayIndex, const RValue* value);
+
+struct BuiltinVariable {
+    char* name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;  // null: read-only
+    bool canSet;
+};
+
+constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
+
+void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+int32_t BuiltinVariable_Find(const char* name);     // -1 when none
+const char* BuiltinVariable_GetName(int32_t index);  // "<unknown built-in variable>" outside the table
+int32_t BuiltinVariable_Count();
+const BuiltinVariable* BuiltinVariable_Get(int32_t index);  // null outside the table
+void BuiltinVariables_Free();
+
+// The script-argument family: argument, argument0 ... argument15, argument_count.
+void BuiltinVariable_RegisterArguments();

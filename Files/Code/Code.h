@@ -1,0 +1,95 @@
+// Code records: one piece of compiled game code (an event action, a script,
+// a timeline moment, a creation code) and the byte buffers that carry its
+// bytecode and its bytecode-to-source line table.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+// A byte buffer of bytecode or of line-table words. The data may point into
+// the loaded package, which the memory manager never frees.
+class VMBuffer {
+public:
+    VMBuffer() = default;
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
+    virtual ~VMBuffer();
+
+    int32_t size = 0;       // bytes
+    int32_t locals = 0;
+    int32_t arguments = 0;
+    uint8_t* data = nullptr;
+};
+
+enum CodeKind : int32_t {
+    CODE_KIND_NONE = 0,
+    CODE_KIND_RUNNABLE = 1,
+    CODE_KIND_RUNNABLE_FLAGGED = 2,  // runs exactly like 1
+    CODE_KIND_VALUE = 3,             // execution yields the stored value
+};
+
+class CCode {
+public:
+    // Prepended to the global code list when codeIndex is not negative.
+    CCode(int32_t codeIndex, bool flag);
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+    virtual ~CCode();
+
+    CCode* next = nullptr;
+    int32_t kind = CODE_KIND_RUNNABLE;
+    const char* sourceText = "";
+    RValue value;
+    VMBuffer* bytecode = nullptr;
+    VMBuffer* lineTable = nullptr;
+    const char* source = "";
+    const char* name = nullptr;
+    int32_t codeIndex = -1;
+    void* nativeEntry = nullptr;
+    int32_t startOffset = 0;
+    int32_t localsCount = 0;
+    int32_t argumentCount = 0;
+    // Set by VM_VerifyCode; the interpreter runs nothing that has not passed.
+    bool verified = false;
+    bool verifyFailed = false;
+};
+
+// Global code list (newest first) and the positional code array.
+extern CCode* g_CodeList;
+extern int32_t g_CodeListCount;
+
+int32_t Code_AddRecord(int32_t codeIndex, bool flag);
+CCode* Code_GetRecord(int32_t position);
+int32_t Code_RecordCount();
+// Deletes every record of the array (and their buffer records); the end of a game.
+void Code_FreeRecords();
+
+// What a package provides to build code records from: its code entries. The
+// package loader fills this; until then no record gets bytecode from it.
+struct CodePackageEntry {
+    const char* name;
+    uint8_t* data;
+    int32_t length;
+    int32_t locals;
+    int32_t arguments;
+};
+struct CodePackage {
+    int32_t entryCount = 0;
+    const CodePackageEntry* entries = nullptr;
+};
+extern CodePackage g_CodePackage;
+
+// Line table lookups for error reports and the debugger.
+struct VMLinePair {
+    int32_t offset;
+    int32_t position;
+};
+const VMLinePair* VM_FindLineEntry(const VMBuffer* lineTable, int32_t offset);
+// file receives a new manager-allocated text (caller frees) when a "#line "
+// directive names one and file is not null.
+int32_t VM_GetLineNumber(const VMLinePair* pair, const char* source, char** file);
+const char* VM_GetSourceLine(const VMLinePair* pair, const char* source);
+
+// A manager copy of a text; null stays null.
+char* VM_StrDup(const char* text);

@@ -1,0 +1,42 @@
+// script_execute: runs a script whose index is only known at run time.
+#include <cstring>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/ScriptTable.h"
+#include "Files/Code/VM.h"
+
+namespace {
+constexpr int kMaxScriptArguments = 16;
+}
+
+void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (argc < 1) {
+        ReportScriptError("Trying to execute non-existing script.", false);
+        return;
+    }
+    // One index for the existence check and the run: a script index of 1.7
+    // must not pass as 1 and then run script 2.
+    int32_t index = QBGetInt32(args, 0);
+    if (!Script_Exists(index)) {
+        ReportScriptError("Trying to execute non-existing script.", false);
+        return;
+    }
+    int count = (argc < kMaxScriptArguments ? argc : kMaxScriptArguments) - 1;
+    RValue copied[kMaxScriptArguments];
+    for (int i = 0; i < count; ++i) RValue_Copy(&copied[i], &args[i + 1]);
+    int32_t savedCount = g_ScriptArgCount;
+    g_ScriptArgCount = count;
+    RValue scriptResult;
+    RValue_InitReal(&scriptResult, 0.0);
+    g_ErrorOccurred = false;
+    Script_Perform(index, self, other, count, &scriptResult, copied);
+    if (g_ErrorOccurred && g_LastError && g_LastError->text) ReportScriptError(g_LastError->text, false);
+    g_ScriptArgCount = savedCount;
+    RValue_Free(&result);
+    RValue_Copy(&result, &scriptResult);
+    RValue_Free(&scriptResult);
+    for (int i = 0; i < count; ++i) RValue_Free(&copied[i]);
+}
+
+void Function_RegisterVMBuiltins() { Function_Add("script_execute", F_ScriptExecute, -1, false); }

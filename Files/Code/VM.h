@@ -1,0 +1,133 @@
+// The bytecode interpreter's front door: running code records, the execution
+// context chain, call frames and the value stack.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/RValue.h"
+
+class CInstance;
+struct VMLocals;
+
+// One per run of VM_ExecuteCode, on the native stack.
+struct VMExecContext {
+    VMExecContext* inner = nullptr;
+    VMExecContext* outer = nullptr;
+    uint8_t* stackBlock = nullptr;
+    int32_t localsRetained = 0;
+    VMLocals* locals = nullptr;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    const uint8_t* codeBytes = nullptr;
+    struct VMCallFrame* frame = nullptr;
+    VMBuffer* bytecode = nullptr;
+    int32_t callWord = 0;
+    const char* name = nullptr;
+    VMBuffer* lineTable = nullptr;
+    const char* source = nullptr;
+    CCode* code = nullptr;
+    int32_t stackSize = 0;
+    int32_t pc = 0;
+    int32_t callDepth = 0;
+    int32_t codeLength = 0;
+    int32_t instructionOffset = 0;
+    // Set by ret at call depth 0: the value on top is the run's result.
+    bool returned = false;
+    // The run ends at once (an error it cannot go on from); its script
+    // frames are unwound and released.
+    bool aborted = false;
+};
+
+// Written directly below a callee's arguments. Everything that points into
+// the stack block is kept as an offset from the block's end, so frames stay
+// valid when the block moves.
+struct VMCallFrame {
+    int32_t callerPc;
+    int32_t callerCallWord;
+    int32_t callerArgCount;
+    int32_t callerLocalsRetained;
+    int64_t callerFrameOffset;      // -1: none (the entry frame)
+    int64_t callerArgumentsOffset;  // -1: none
+    int64_t argumentsEndOffset;     // where the caller's stack stood before it pushed the arguments
+    CInstance* callerSelf;
+    CInstance* callerOther;
+    void* callObject;
+    VMBuffer* callerBytecode;  // null marks the entry frame
+    VMBuffer* callerLineTable;
+    const char* callerSource;
+    const char* callerName;
+    CCode* callerCode;
+    void* tryRecords;
+    VMLocals* callerLocals;
+    RValue* callerArgumentsOutside;  // caller's arguments when they are not in the block
+};
+static_assert(sizeof(VMCallFrame) % 16 == 0, "frames keep the values above them aligned");
+
+extern VMExecContext* g_VMCurrentContext;
+extern RValue* g_ScriptArguments;
+extern int32_t g_ScriptArgCount;
+
+// Counters read by the debugger and the profiler.
+extern int64_t g_VMRunCount;
+extern int64_t g_VMReturnCount;
+extern uint32_t g_VMBranchCount;
+
+// Runner switches the interpreter honours.
+extern bool g_VMExecutionEnabled;  // off: Code_Execute runs nothing
+extern bool g_VMTrace;             // "-trace"
+
+// Window messages pumped every 4096 branches; the window issue installs it.
+using VMMessagePump = void (*)();
+void VM_SetMessagePump(VMMessagePump pump);
+VMMessagePump VM_GetMessagePump();
+
+constexpr int32_t VM_STACK_BLOCK = 0x4000;
+constexpr int32_t VM_STACK_MARGIN = 1024;
+
+bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
+bool Code_ExecuteEvent(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
+bool Code_ExecuteScript(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
+                    RValue* args, int flags, void* callObject);
+
+void VM_Init();
+void VM_Shutdown();
+
+// Stack entry sizes by VMDataType. String entries hold a whole RefString
+// pointer (8 bytes); every other size is the format's.
+int32_t VM_StackEntrySize(int type);
+// Reads one stack entry of a VMDataType as a value; returns the address past it.
+const uint8_t* RValue_FromStackEntry(RValue* out, int type, const uint8_t* entry);
+
+// Whether the package turned the object runtime on (header flag).
+extern bool g_ObjectRuntimeMode;
+// Local-variable cells the package asks every locals object to have.
+extern int32_t g_VMLocalsCellCount;
+
+// Where push .s reads its texts: the package's string table.
+struct VMStringSource {
+    int32_t (*count)();
+    const char* (*text)(int32_t index);  // null outside the table
+};
+void VM_SetStringSource(const VMStringSource* source);
+int32_t VM_StringCount();
+const char* VM_StringText(int32_t index);  // null outside the table
+
+// Names of variables for messages (the variable-name tables install it).
+using VMVariableNamer = const char* (*)(const char* codeName, int32_t instanceKind, int32_t id);
+void VM_SetVariableNamer(VMVariableNamer namer);
+const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, int32_t id);
+
+// Extension functions: the extension subsystem installs the caller and
+// tells the verifier how many there are.
+using VMExtensionCaller = void (*)(int32_t id, int argc, RValue* args, RValue* result);
+void VM_SetExtensionFunctions(VMExtensionCaller caller, int32_t count);
+int32_t VM_ExtensionCount();
+
+// The stack entries of a run: growth when less than the margin is left.
+uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context);
+uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context);
+uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
+                       void* callObject);
+uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* context);

@@ -1,0 +1,270 @@
+#include "Files/Code/VMObjectModes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Code/VM.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Code/VMStack.h"
+#include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSThrow.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The NaN these operators write.
+double OperatorNaN() {
+    uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
+    double d;
+    memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+struct BinaryTexts {
+    const char* leftUnset;
+    const char* rightUnset;
+    const char* leftNotNumber;
+    const char* rightNotNumber;
+};
+
+const BinaryTexts* TextsFor(int slot) {
+    static const BinaryTexts add = {"could not find variable before '+' operator", "could not find variable after '+' operator",
+                                    "Could not convert left-hand-side of add operator to a number",
+                                    "Could not convert right-hand-side of add operator to a number"};
+    static const BinaryTexts sub = {"could not find variable before '-'", "could not find variable after '-'",
+                                    "Could not convert left-hand-side of subtraction operator to a number",
+                                    "Could not convert right-hand-side of subtraction operator to a number"};
+    static const BinaryTexts mul = {"could not find lhs variable on multiply", "could not find lhs variable on multiply",
+                                    "Could not convert left-hand-side of '*' operator to a number",
+                                    "Could not convert right-hand-side of '*' operator to a number"};
+    static const BinaryTexts div = {"could not find lhs variable on div", "could not find lhs variable on div",
+                                    "Could not convert left-hand-side of '/' operator to a number",
+                                    "Could not convert right-hand-side of '/' operator to a number"};
+    static const BinaryTexts mod = {"could not find lhs variable on mod", "could not find lhs variable on mod",
+                                    "Could not convert left-hand-side of '%' operator to a number",
+                                    "Could not convert right-hand-side of '%' operator to a number"};
+    static const BinaryTexts band = {"could not find variable before '&'", "could not find variable after '&'",
+                                     "DoAnd - could not convert lhs expr to a number", "DoAnd - could not convert rhs expr to a number"};
+    static const BinaryTexts bor = {"could not find variable before '|'", "could not find variable after '|'",
+                                    "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+    static const BinaryTexts bxor = {"could not find variable before '^'", "could not find variable after '^'",
+                                     "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"};
+    static const BinaryTexts shl = {"could not find variable before '<<'", "could not find variable after '<<'",
+                                    "DoShl - could not convert lhs expr to a number", "DoShl - could not convert rhs expr to a number"};
+    static const BinaryTexts shr = {"could not find variable before '>>'", "could not find variable after '>>'",
+                                    "DoShr - could not convert lhs expr to a number", "DoShr - could not convert rhs expr to a number"};
+    switch (slot) {
+    case SLOT_ADD: return &add;
+    case SLOT_SUB: return &sub;
+    case SLOT_MUL: return &mul;
+    case SLOT_DIV: return &div;
+    case SLOT_MOD: return &mod;
+    case SLOT_AND: return &band;
+    case SLOT_OR: return &bor;
+    case SLOT_XOR: return &bxor;
+    case SLOT_SHL: return &shl;
+    default: return &shr;
+    }
+}
+
+bool IsUnset(const RValue& v) { return v.Kind() == VALUE_UNSET; }
+
+// A conversion's status: 1 throws the caller's TypeError, anything else but 0
+// means an exception is already on its way.
+bool Converted(int32_t status, const char* typeError) {
+    if (status == JS_STATUS_OK) return true;
+    if (status == JS_STATUS_FAILED) JS_ThrowTypeError(typeError);
+    return false;
+}
+
+double NumberOf(const RValue& v) { return v.val.real; }
+
+// Primitives are themselves; objects go through the object runtime's
+// conversions, which turn them into their primitive forms.
+int32_t ToPrimitive(RValue& out, const RValue& in) {
+    switch (in.Kind()) {
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+        return JS_STATUS_FAILED;
+    default:
+        RValue_Copy(&out, &in);
+        return JS_STATUS_OK;
+    }
+}
+
+uint8_t* PushReal(uint8_t* p, double d) {
+    RValue v;
+    RValue_InitReal(&v, d);
+    p -= 16;
+    VM_Write(p, v);
+    return p;
+}
+
+}  // namespace
+
+uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext*) {
+    const BinaryTexts* texts = TextsFor(slot);
+    RValue right, left;
+    RValue_InitUndefined(&right);
+    RValue_InitUndefined(&left);
+    const uint8_t* p = RValue_FromStackEntry(&right, static_cast<int>(VM_TYPE1(word)), sp);
+    p = RValue_FromStackEntry(&left, static_cast<int>(VM_TYPE2(word)), p);
+    uint8_t* bottom = const_cast<uint8_t*>(p);
+
+    RValue a, b, pa, pb;
+    RValue_InitReal(&a, 0.0);
+    RValue_InitReal(&b, 0.0);
+    RValue_InitUndefined(&pa);
+    RValue_InitUndefined(&pb);
+    bool ok = false;
+    RValue result;
+    RValue_InitReal(&result, 0.0);
+    if (IsUnset(left)) {
+        JS_ThrowReferenceError(texts->leftUnset);
+    } else if (IsUnset(right)) {
+        JS_ThrowReferenceError(texts->rightUnset);
+    } else if (slot == SLOT_ADD) {
+        if (Converted(ToPrimitive(pa, left), "Could not convert left-hand-side of add operator to a primitive") &&
+            Converted(ToPrimitive(pb, right), "Could not convert right-hand-side of add operator to a primitive")) {
+            if (pa.Kind() == VALUE_STRING || pb.Kind() == VALUE_STRING) {
+                RValue sa, sb;
+                RValue_InitUndefined(&sa);
+                RValue_InitUndefined(&sb);
+                if (Converted(JS_ToString(sa, pa), "Could not convert left-hand-side of add operator to a string") &&
+                    Converted(JS_ToString(sb, pb), "Could not convert right-hand-side of add operator to a string")) {
+                    const char* ta = RValue_GetString(&sa);
+                    const char* tb = RValue_GetString(&sb);
+                    size_t na = ta ? strlen(ta) : 0, nb = tb ? strlen(tb) : 0;
+                    char* text = static_cast<char*>(MEM_ALLOC(na + nb + 1));
+                    if (na) memcpy(text, ta, na);
+                    if (nb) memcpy(text + na, tb, nb);
+                    text[na + nb] = '\0';
+                    RValue_InitString(&result, text);
+                    MEM_FREE(text);
+                    ok = true;
+                }
+                RValue_Free(&sa);
+                RValue_Free(&sb);
+            } else if (Converted(JS_ToNumber(a, pa), texts->leftNotNumber) &&
+                       Converted(JS_ToNumber(b, pb), texts->rightNotNumber)) {
+                RValue_InitReal(&result, NumberOf(a) + NumberOf(b));
+                ok = true;
+            }
+        }
+    } else if (slot == SLOT_SUB || slot == SLOT_MUL || slot == SLOT_DIV || slot == SLOT_MOD) {
+        if (Converted(JS_ToNumber(a, left), texts->leftNotNumber) && Converted(JS_ToNumber(b, right), texts->rightNotNumber)) {
+            double x = NumberOf(a), y = NumberOf(b), r;
+            if (slot == SLOT_SUB) r = x - y;
+            else if (slot == SLOT_MUL) r = x * y;
+            else if (slot == SLOT_DIV) r = x / y;
+            else if (std::isnan(x) || std::isnan(y) || std::isinf(x) || y == 0.0) r = OperatorNaN();
+            else if (std::isinf(y) || x == 0.0) r = x;
+            else r = std::fmod(x, y);
+            RValue_InitReal(&result, r);
+            ok = true;
+        }
+    } else {
+        // Bitwise work on 32-bit integers; shr's right side and both sides
+        // of the unsigned shift convert as unsigned.
+        bool unsignedShift = slot == SLOT_SHR && (word & 0x8000u);
+        int32_t sa = unsignedShift ? JS_ToUint32(a, left) : JS_ToInt32(a, left);
+        if (Converted(sa, texts->leftNotNumber)) {
+            int32_t sb = slot == SLOT_SHR ? JS_ToUint32(b, right) : JS_ToInt32(b, right);
+            if (Converted(sb, texts->rightNotNumber)) {
+                double x = NumberOf(a), y = NumberOf(b);
+                uint32_t count = static_cast<uint32_t>(static_cast<int64_t>(y)) & 31;
+                double r;
+                if (unsignedShift) {
+                    r = static_cast<double>(static_cast<uint32_t>(static_cast<int64_t>(x)) >> count);
+                } else {
+                    int32_t xi = static_cast<int32_t>(static_cast<int64_t>(x));
+                    int32_t yi = static_cast<int32_t>(static_cast<int64_t>(y));
+                    switch (slot) {
+                    case SLOT_AND: r = xi & yi; break;
+                    case SLOT_OR: r = xi | yi; break;
+                    case SLOT_XOR: r = xi ^ yi; break;
+                    case SLOT_SHL: r = static_cast<int32_t>(static_cast<uint32_t>(xi) << count); break;
+                    default: r = xi >> count; break;
+                    }
+                }
+                RValue_InitReal(&result, r);
+                ok = true;
+            }
+        }
+    }
+    RValue_Free(&a);
+    RValue_Free(&b);
+    RValue_Free(&pa);
+    RValue_Free(&pb);
+    RValue_Free(&left);
+    RValue_Free(&right);
+    if (!ok) return bottom;
+    bottom -= 16;
+    VM_Write(bottom, result);
+    return bottom;
+}
+
+uint8_t* VM_AddValueMode(uint32_t word, uint8_t* sp, VMExecContext*) {
+    RValue right, left, a, b;
+    RValue_InitUndefined(&right);
+    RValue_InitUndefined(&left);
+    RValue_InitReal(&a, 0.0);
+    RValue_InitReal(&b, 0.0);
+    const uint8_t* p = RValue_FromStackEntry(&right, static_cast<int>(VM_TYPE1(word)), sp);
+    p = RValue_FromStackEntry(&left, static_cast<int>(VM_TYPE2(word)), p);
+    uint8_t* bottom = const_cast<uint8_t*>(p);
+    bool ok = false;
+    if (IsUnset(left)) {
+        JS_ThrowReferenceError("could not find variable before '+'");
+    } else if (IsUnset(right)) {
+        JS_ThrowReferenceError("could not find variable after '+'");
+    } else if (Converted(JS_ToNumber(a, left), "Could not convert left-hand-side of add operator to a number # 2") &&
+               Converted(JS_ToNumber(b, right), "Could not convert right-hand-side of add operator to a number # 2")) {
+        ok = true;
+    }
+    double sum = NumberOf(a) + NumberOf(b);
+    RValue_Free(&a);
+    RValue_Free(&b);
+    RValue_Free(&left);
+    RValue_Free(&right);
+    return ok ? PushReal(bottom, sum) : bottom;
+}
+
+uint8_t* VM_NegObject(uint32_t word, uint8_t* sp, VMExecContext*, bool valueMode) {
+    RValue operand, number;
+    RValue_InitUndefined(&operand);
+    RValue_InitReal(&number, 0.0);
+    uint8_t* bottom = const_cast<uint8_t*>(RValue_FromStackEntry(&operand, static_cast<int>(VM_TYPE1(word)), sp));
+    bool ok = false;
+    if (IsUnset(operand)) {
+        JS_ThrowReferenceError(valueMode ? "could not find lhs variable in unary - #2" : "could not find lhs variable in unary-");
+    } else {
+        ok = Converted(JS_ToNumber(number, operand), "Unary - could not convert expr to a number");
+    }
+    double x = NumberOf(number);
+    RValue_Free(&number);
+    RValue_Free(&operand);
+    if (!ok) return bottom;
+    if (!valueMode) x = std::isnan(x) ? OperatorNaN() : -x;
+    return PushReal(bottom, x);
+}
+
+uint8_t* VM_NotObject(uint32_t word, uint8_t* sp, VMExecContext*, bool valueMode) {
+    RValue operand, number;
+    RValue_InitUndefined(&operand);
+    RValue_InitReal(&number, 0.0);
+    uint8_t* bottom = const_cast<uint8_t*>(RValue_FromStackEntry(&operand, static_cast<int>(VM_TYPE1(word)), sp));
+    uint8_t* out = bottom;
+    if (IsUnset(operand)) {
+        JS_ThrowReferenceError(valueMode ? "could not find lhs variable in binary not" : "could not find lhs variable in logical not");
+    } else if (!valueMode) {
+        int32_t b = JS_ToBoolean(operand) ? 0 : 1;
+        out -= 4;
+        VM_Write(out, b);
+    } else if (Converted(JS_ToInt32(number, operand), "Unary ~ could not convert expr to a number")) {
+        out = PushReal(bottom, static_cast<double>(~static_cast<int32_t>(static_cast<int64_t>(NumberOf(number)))));
+    }
+    RValue_Free(&number);
+    RValue_Free(&operand);
+    return out;
+}

@@ -1,0 +1,403 @@
+// The interpreter: runs, the dispatch loop, script calls and returns, frames
+// and the growth of the value stack.
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/BuiltinVariable.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/ScriptTable.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMBinary.h"
+#include "Files/Code/VMHandlers.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Code/VMLocals.h"
+#include "Files/Code/VMNumbers.h"
+#include "Files/Code/VMStack.h"
+#include "Files/Code/VMVerify.h"
+#include "Files/javascript/JSThrow.h"
+#include "Platform/MemoryManager.h"
+
+VMExecContext* g_VMCurrentContext = nullptr;
+RValue* g_ScriptArguments = nullptr;
+int32_t g_ScriptArgCount = 0;
+int64_t g_VMRunCount = 0;
+int64_t g_VMReturnCount = 0;
+uint32_t g_VMBranchCount = 0;
+bool g_VMExecutionEnabled = true;
+bool g_VMTrace = false;
+bool g_ObjectRuntimeMode = false;
+int32_t g_VMLocalsCellCount = 0;
+
+const int32_t g_VMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
+
+namespace {
+
+VMMessagePump s_messagePump = nullptr;
+VMStringSource s_strings = {};
+VMVariableNamer s_namer = nullptr;
+VMExtensionCaller s_extensionCaller = nullptr;
+int32_t s_extensionCount = 0;
+
+// Everything that points into the stack block is kept as its distance from
+// the block's end, which growth does not change.
+int64_t OffsetFromEnd(const VMExecContext* context, const void* p) {
+    return (context->stackBlock + context->stackSize) - static_cast<const uint8_t*>(p);
+}
+uint8_t* FromEnd(const VMExecContext* context, int64_t offset) {
+    return context->stackBlock + context->stackSize - offset;
+}
+bool InBlock(const VMExecContext* context, const void* p) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return b >= context->stackBlock && b < context->stackBlock + context->stackSize;
+}
+
+void LoadCode(VMExecContext* context, CCode* code) {
+    context->code = code;
+    context->bytecode = code->bytecode;
+    context->codeBytes = code->bytecode ? code->bytecode->data : nullptr;
+    context->codeLength = code->bytecode ? code->bytecode->size : 0;
+    context->lineTable = code->lineTable;
+    context->source = code->source;
+    context->name = code->name;
+    context->pc = code->startOffset;
+}
+
+int32_t LocalsCountFor(const CCode* code) {
+    int32_t n = g_VMLocalsCellCount;
+    if (code->localsCount > n) n = code->localsCount;
+    if (code->bytecode && code->bytecode->locals > n) n = code->bytecode->locals;
+    return n;
+}
+
+// Builtin arguments are read as values in place: they must be 8-aligned.
+// Entries below them on the stack may be 4 bytes wide, so the arguments are
+// moved down into free stack space when they are not.
+uint8_t* AlignArguments(uint8_t* sp, int argc) {
+    uintptr_t misalign = reinterpret_cast<uintptr_t>(sp) & 7u;
+    if (misalign == 0) return sp;
+    uint8_t* aligned = sp - misalign;
+    memmove(aligned, sp, static_cast<size_t>(argc) * sizeof(RValue));
+    return aligned;
+}
+
+void ReleaseValues(uint8_t* p, int count) {
+    for (int i = 0; i < count; ++i) VM_FreeValueAt(p + i * 16);
+}
+
+// The returned entry as a whole value: a typed return still hands its
+// caller a well-formed value.
+void ReturnValue(RValue* out, int type, const uint8_t* entry) {
+    switch (type) {
+    case VM_DOUBLE:
+    case VM_FLOAT:
+    case VM_INT:
+    case VM_LONG:
+    case VM_BOOL:
+    case VM_VARIABLE:
+    case VM_STRING:
+        RValue_FromStackEntry(out, type, entry);
+        return;
+    default:
+        RValue_InitUndefined(out);
+        return;
+    }
+}
+
+// Returns from a script frame: restores the caller and puts value (16 bytes)
+// where the caller's arguments were.
+uint8_t* ReturnToCaller(VMExecContext* context, const RValue& value) {
+    VMCallFrame* frame = context->frame;
+    --context->callDepth;
+    if (!context->localsRetained) VM_FreeLocalsObject(context->locals);
+    context->locals = frame->callerLocals;
+    context->localsRetained = frame->callerLocalsRetained;
+    if (g_ScriptArguments && InBlock(context, g_ScriptArguments)) ReleaseValues(reinterpret_cast<uint8_t*>(g_ScriptArguments), g_ScriptArgCount);
+    g_ScriptArguments = frame->callerArgumentsOffset >= 0
+                            ? reinterpret_cast<RValue*>(FromEnd(context, frame->callerArgumentsOffset))
+                            : frame->callerArgumentsOutside;
+    g_ScriptArgCount = frame->callerArgCount;
+    uint8_t* slot = FromEnd(context, frame->argumentsEndOffset) - 16;
+
+    context->pc = frame->callerPc;
+    context->callWord = frame->callerCallWord;
+    context->self = frame->callerSelf;
+    context->other = frame->callerOther;
+    context->bytecode = frame->callerBytecode;
+    context->codeBytes = frame->callerBytecode ? frame->callerBytecode->data : nullptr;
+    context->codeLength = frame->callerBytecode ? frame->callerBytecode->size : 0;
+    context->lineTable = frame->callerLineTable;
+    context->source = frame->callerSource;
+    context->name = frame->callerName;
+    context->code = frame->callerCode;
+    context->frame = reinterpret_cast<VMCallFrame*>(FromEnd(context, frame->callerFrameOffset));
+    VM_Write(slot, value);
+    return slot;
+}
+
+}  // namespace
+
+void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
+VMMessagePump VM_GetMessagePump() { return s_messagePump; }
+void VM_SetStringSource(const VMStringSource* source) { s_strings = source ? *source : VMStringSource{}; }
+int32_t VM_StringCount() { return s_strings.count ? s_strings.count() : 0; }
+const char* VM_StringText(int32_t index) { return s_strings.text ? s_strings.text(index) : nullptr; }
+void VM_SetVariableNamer(VMVariableNamer namer) { s_namer = namer; }
+void VM_SetExtensionFunctions(VMExtensionCaller caller, int32_t count) {
+    s_extensionCaller = caller;
+    s_extensionCount = caller ? count : 0;
+}
+int32_t VM_ExtensionCount() { return s_extensionCount; }
+
+const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, int32_t id) {
+    if (id >= 0 && id < 100000) return BuiltinVariable_GetName(id);
+    const char* name = s_namer ? s_namer(context ? context->name : nullptr, instanceKind, id) : nullptr;
+    return name ? name : "<unknown variable>";
+}
+
+int32_t VM_StackEntrySize(int type) { return type >= 0 && type < 16 ? g_VMStackEntrySizes[type] : 0; }
+
+const uint8_t* RValue_FromStackEntry(RValue* out, int type, const uint8_t* entry) {
+    switch (type) {
+    case VM_DOUBLE: RValue_InitReal(out, VM_Read<double>(entry)); return entry + 8;
+    case VM_FLOAT: RValue_InitReal(out, VM_Read<float>(entry)); return entry + 4;
+    case VM_INT: RValue_InitReal(out, VM_Read<int32_t>(entry)); return entry + 4;
+    case VM_LONG: RValue_InitReal(out, static_cast<double>(VM_Read<int64_t>(entry))); return entry + 8;
+    case VM_BOOL: RValue_InitBool(out, VM_Read<int32_t>(entry) != 0); return entry + 4;
+    case VM_VARIABLE: *out = VM_Read<RValue>(entry); return entry + 16;
+    case VM_STRING:
+        out->val.v64 = 0;
+        out->val.str = VM_Read<RefString*>(entry);
+        out->flags = 0;
+        out->kind = VALUE_STRING;
+        return entry + 8;
+    case VM_DECLARE: RValue_InitUndefined(out); return entry;
+    default: return entry;
+    }
+}
+
+void VM_AbortRun(VMExecContext* context) {
+    if (!context) return;
+    context->pc = context->codeLength;
+    context->returned = false;
+    context->aborted = true;
+}
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context) {
+    if (sp - context->stackBlock >= VM_STACK_MARGIN) return sp;
+    return VM_EnsureStack(sp, VM_STACK_MARGIN, context);
+}
+
+uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
+    while (sp - context->stackBlock < static_cast<int64_t>(bytes) + VM_STACK_MARGIN) {
+        int32_t oldSize = context->stackSize;
+        uint8_t* oldBlock = context->stackBlock;
+        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(oldSize) + VM_STACK_BLOCK));
+        memcpy(block + VM_STACK_BLOCK, oldBlock, static_cast<size_t>(oldSize));
+        ptrdiff_t delta = (block + VM_STACK_BLOCK) - oldBlock;
+        bool argumentsInside = g_ScriptArguments && InBlock(context, g_ScriptArguments);
+        context->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(context->frame) + delta);
+        if (argumentsInside) g_ScriptArguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArguments) + delta);
+        sp += delta;
+        context->stackBlock = block;
+        context->stackSize = oldSize + VM_STACK_BLOCK;
+        MEM_FREE(oldBlock);
+    }
+    return sp;
+}
+
+uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals, void* callObject) {
+    uint8_t* argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
+    CScript* record = Script_Data(script);
+    CCode* code = record ? record->GetCode() : nullptr;
+    bool runnable = code && code->bytecode && code->bytecode->size > 0;
+    if (!record || (runnable && !VM_EnsureVerified(code))) {
+        if (!record) VM_Error(context, "call to non-existent script\n");
+        runnable = false;
+    }
+    if (!runnable) {
+        // Nothing runs: the arguments are replaced by the real 0.
+        ReleaseValues(sp, argc);
+        RValue zero;
+        RValue_InitReal(&zero, 0.0);
+        VM_Write(argumentsEnd - 16, zero);
+        return argumentsEnd - 16;
+    }
+    if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
+    sp = VM_EnsureStack(sp, static_cast<int32_t>(sizeof(VMCallFrame)) + 16, context);
+    argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
+    uint8_t* arguments = AlignArguments(sp, argc);
+    VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
+    frame->callerPc = context->pc;
+    frame->callerCallWord = context->callWord;
+    frame->callerArgCount = g_ScriptArgCount;
+    frame->callerLocalsRetained = context->localsRetained;
+    frame->callerFrameOffset = OffsetFromEnd(context, context->frame);
+    bool argumentsInside = g_ScriptArguments && InBlock(context, g_ScriptArguments);
+    frame->callerArgumentsOffset = argumentsInside ? OffsetFromEnd(context, g_ScriptArguments) : -1;
+    frame->argumentsEndOffset = OffsetFromEnd(context, argumentsEnd);
+    frame->callerSelf = context->self;
+    frame->callerOther = context->other;
+    frame->callObject = callObject;
+    frame->callerBytecode = context->bytecode;
+    frame->callerLineTable = context->lineTable;
+    frame->callerSource = context->source;
+    frame->callerName = context->name;
+    frame->callerCode = context->code;
+    // Arguments that live outside the block (a builtin's own array) are kept
+    // as a plain pointer.
+    frame->callerArgumentsOutside = argumentsInside ? nullptr : g_ScriptArguments;
+    frame->tryRecords = nullptr;
+    frame->callerLocals = context->locals;
+
+    g_ScriptArguments = reinterpret_cast<RValue*>(arguments);
+    g_ScriptArgCount = argc;
+    LoadCode(context, code);
+    context->callWord = 0;
+    context->frame = frame;
+    if (locals) {
+        context->locals = locals;
+        context->localsRetained = 1;
+    } else {
+        context->locals = VM_NewLocalsObject(LocalsCountFor(code));
+        context->localsRetained = 0;
+    }
+    ++context->callDepth;
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+uint8_t* VM_PopFrame(uint8_t*, VMExecContext* context) {
+    RValue zero;
+    RValue_InitReal(&zero, 0.0);
+    return ReturnToCaller(context, zero);
+}
+
+// ---- handlers of this file's slots ----
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    context->pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
+    return sp;
+}
+
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    if (VM_Read<int32_t>(sp) != 0) context->pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
+    return sp + 4;
+}
+
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    if (VM_Read<int32_t>(sp) == 0) context->pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
+    return sp + 4;
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
+    int argc = VM_IMMEDIATE16(word) & 0xFFFF;
+    if (VM_TYPE1(word) == VM_VARIABLE) {
+        // Calls of function values need the object runtime; no value can
+        // be one before it exists.
+        JS_ThrowTypeError("Invalid callv target #1");
+        return sp;
+    }
+    if (VM_TYPE1(word) != VM_INT || !VM_HAS_OPERAND(word)) {
+        VM_Error(context, "DoCall :: Execution Engine type error");
+        VM_AbortRun(context);
+        return sp;
+    }
+    int32_t id = VM_Read<int32_t>(operand);
+    uint8_t* argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
+    if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
+        const BuiltinFunction* entry = Function_Get(id);
+        RValue result;
+        RValue_InitReal(&result, 0.0);
+        if (!entry || !entry->handler) {
+            VM_Error(context, "DoCall :: Execution Engine type error");
+            VM_AbortRun(context);
+            return sp;
+        }
+        g_CurrentFunctionName = entry->name;
+        uint8_t* arguments = AlignArguments(sp, argc);
+        entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
+        g_VMCurrentContext = context;
+        if (g_JSPendingThrow.pending) {
+            RValue_Free(&result);
+            return sp;
+        }
+        ReleaseValues(arguments, argc);
+        VM_Write(argumentsEnd - 16, result);
+        return argumentsEnd - 16;
+    }
+    if (id == FUNCTION_ID_SCRIPT_EXECUTE_DIRECT) {
+        RValue first = VM_Read<RValue>(sp);
+        int32_t script = QBGetInt32(&first, 0);
+        RValue_Free(&first);
+        return VM_CallScript(script, argc - 1, sp + 16, context, nullptr, nullptr);
+    }
+    if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) {
+        return VM_CallScript(id - FUNCTION_ID_SCRIPT_BASE, argc, sp, context, nullptr, nullptr);
+    }
+    RValue result;
+    RValue_InitReal(&result, 0.0);
+    uint8_t* arguments = AlignArguments(sp, argc);
+    if (s_extensionCaller) s_extensionCaller(id - FUNCTION_ID_EXTENSION_BASE, argc, reinterpret_cast<RValue*>(arguments), &result);
+    g_VMCurrentContext = context;
+    ReleaseValues(arguments, argc);
+    VM_Write(argumentsEnd - 16, result);
+    return argumentsEnd - 16;
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    ++g_VMReturnCount;
+    int type = static_cast<int>(VM_TYPE1(word));
+    RValue value;
+    ReturnValue(&value, type, sp);
+    uint8_t* below = sp + (type == VM_IMMEDIATE ? 0 : VM_StackEntrySize(type));
+    if (context->callDepth == 0) {
+        below -= 16;
+        VM_Write(below, value);
+        context->returned = true;
+        context->pc = context->codeLength;
+        return below;
+    }
+    return ReturnToCaller(context, value);
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    if (context->callDepth > 0) return VM_PopFrame(sp, context);
+    context->pc = context->codeLength;
+    return sp;
+}
+
+uint8_t* DoPushEnv(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    VM_Error(context, "pushenv :: with-statements need instances, which this runner does not have yet");
+    VM_AbortRun(context);
+    return sp;
+}
+
+uint8_t* DoPopEnv(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    VM_Error(context, "popenv :: with-statements need instances, which this runner does not have yet");
+    VM_AbortRun(context);
+    return sp;
+}
+
+namespace {
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    int32_t sub = VM_IMMEDIATE16(word);
+    if (sub == -1) {
+        int32_t index = VM_Read<int32_t>(sp);
+        if (index < 0) VM_Error(context, "Array index must be +'ve");
+        else if (index >= ARRAY_ROW_STRIDE) VM_Error(context, "Array index must be < %d", ARRAY_ROW_STRIDE);
+    }
+    // Sub-operation 0 is a debugger breakpoint: with no debugger attached
+    // there is nobody to stop for, and every other value does nothing.
+    return sp;
+}
+}  // namespace
+
+const VMHandler g_VMOpHandlers[32] = {
+    Push, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, Pop, DoDup, DoConv,
+    DoMul, DoDiv, DoRem, DoMod, DoAdd, DoSub, DoAnd, DoOr,
+    DoXor, DoNeg, DoNot, DoShl, DoShr, DoSet, DoBranch, DoBranchTrue,
+    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoBreak,
+};

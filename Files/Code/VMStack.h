@@ -1,0 +1,46 @@
+// Reading and writing value-stack entries. Entries are as small as their
+// type (4 or 8 bytes for numbers), so they need not be aligned: every access
+// goes through memcpy, which compiles to a plain load or store.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/RValue.h"
+
+template <typename T>
+inline T VM_Read(const uint8_t* p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+inline void VM_Write(uint8_t* p, const T& v) {
+    memcpy(p, &v, sizeof v);
+}
+
+// Entry sizes by VMDataType: 8 for ".d"/".l", 16 for ".v", 8 for ".s" and
+// ".ds" (a whole RefString pointer), 4 for ".f", ".i", ".b" and ".e", 0 above.
+extern const int32_t g_VMStackEntrySizes[16];
+
+// Kinds whose copy or release touches a reference count or an owned pointer.
+inline bool VM_KindIsCounted(uint32_t kind) {
+    uint32_t k = kind & KIND_MASK;
+    return k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR;
+}
+// Copies a value into a stack slot (the slot holds nothing).
+inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
+    if (VM_KindIsCounted(src->kind)) {
+        RValue tmp;
+        RValue_Copy(&tmp, src);
+        memcpy(slot, &tmp, sizeof tmp);
+    } else {
+        memcpy(slot, src, sizeof(RValue));
+    }
+}
+// Releases the value held in a stack slot.
+inline void VM_FreeValueAt(uint8_t* slot) {
+    RValue v;
+    memcpy(&v, slot, sizeof v);
+    if (VM_KindIsCounted(v.kind)) RValue_Free(&v);
+}

@@ -1,0 +1,383 @@
+#include "Files/Code/VMVerify.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/BuiltinVariable.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/ScriptTable.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMHandlers.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Code/VMStack.h"
+
+namespace {
+
+// The verifier's own deepest stack, in entries.
+constexpr size_t kMaxDepth = 4096;
+
+using TypeStack = std::vector<uint8_t>;
+
+enum Mark : uint8_t { UNSEEN = 0, START = 1, OPERAND = 2 };
+
+// ".e" entries are ints and ".ds" entries strings once they are pushed.
+int EntryType(int type) {
+    if (type == VM_IMMEDIATE) return VM_INT;
+    if (type == VM_DEBUG_STRING) return VM_STRING;
+    return type;
+}
+bool Counted(int type) { return type == VM_VARIABLE || type == VM_STRING; }
+
+class Verifier {
+public:
+    Verifier(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize)
+        : m_limits(limits), m_error(error), m_errorSize(errorSize) {
+        m_bytes = code->bytecode ? code->bytecode->data : nullptr;
+        m_length = code->bytecode ? code->bytecode->size : 0;
+        m_start = code->startOffset;
+    }
+
+    bool Run() {
+        if (m_length < 0 || (m_length > 0 && !m_bytes)) return Fail(0, "the code has no bytes");
+        if (m_length % 4 != 0) return Fail(0, "the code length %d is not a whole number of words", m_length);
+        if (m_start < 0 || m_start > m_length || m_start % 4 != 0) return Fail(0, "start offset %d is outside the code", m_start);
+        size_t words = static_cast<size_t>(m_length / 4);
+        m_marks.assign(words, UNSEEN);
+        m_states.assign(words, nullptr);
+        if (!Reach(m_start, TypeStack{}, m_start)) return false;
+        while (!m_work.empty()) {
+            int32_t pc = m_work.back();
+            m_work.pop_back();
+            if (!Step(pc)) return false;
+        }
+        return true;
+    }
+
+    ~Verifier() {
+        for (TypeStack* s : m_states) delete s;
+    }
+
+private:
+    bool Fail(int32_t pc, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+        char detail[200];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(detail, sizeof detail, format, args);
+        va_end(args);
+        snprintf(m_error, m_errorSize, "instruction at 0x%08x: %s", pc, detail);
+        return false;
+    }
+
+    // A path arrives at target with a stack; every path must bring the same.
+    bool Reach(int32_t target, const TypeStack& stack, int32_t from) {
+        if (target == m_length) return true;
+        if (target < 0 || target > m_length || target % 4 != 0) return Fail(from, "branch target 0x%x is outside the code", target);
+        size_t w = static_cast<size_t>(target / 4);
+        if (m_marks[w] == OPERAND) return Fail(from, "branch target 0x%x is inside an instruction", target);
+        if (m_states[w]) {
+            if (*m_states[w] != stack) return Fail(from, "paths reach 0x%x with different stacks", target);
+            return true;
+        }
+        m_marks[w] = START;
+        m_states[w] = new TypeStack(stack);
+        m_work.push_back(target);
+        return true;
+    }
+
+    bool Pop(TypeStack& s, int type, int32_t pc) {
+        int want = EntryType(type);
+        if (s.empty()) return Fail(pc, "pops below its frame");
+        if (s.back() != want) return Fail(pc, "expects %s on the stack, finds %s", VM_TypeSuffix(want), VM_TypeSuffix(s.back()));
+        s.pop_back();
+        return true;
+    }
+    bool Push(TypeStack& s, int type, int32_t pc) {
+        if (s.size() >= kMaxDepth) return Fail(pc, "the stack grows beyond %zu entries", kMaxDepth);
+        s.push_back(static_cast<uint8_t>(EntryType(type)));
+        return true;
+    }
+    static bool ValueType(int type) { return type >= VM_DOUBLE && type <= VM_STRING; }
+
+    bool CheckVariableId(int32_t pc, int32_t instance, int32_t id, bool fromImmediate) {
+        if (id < 0) return Fail(pc, "variable id %d is negative", id);
+        if (id < 100000) {
+            if (id >= m_limits.builtinVariableCount) return Fail(pc, "builtin variable %d is outside the table", id);
+            return true;
+        }
+        if (fromImmediate && instance == INSTANCE_LOCAL && id - 100000 >= m_limits.localsCount)
+            return Fail(pc, "local variable %d is outside the %d local cells", id, m_limits.localsCount);
+        return true;
+    }
+
+    // The operands a variable access pops: an index, an instance, then the
+    // object runtime's target (and key).
+    bool VariableOperands(TypeStack& s, uint32_t word, bool hasOperand, uint32_t op, int32_t pc) {
+        int32_t instance = VM_IMMEDIATE16(word);
+        bool fromImmediate = true;
+        if (hasOperand) {
+            if (!(op & VAR_NO_INDEX) && !Pop(s, VM_INT, pc)) return false;
+            if (!(op & VAR_INSTANCE_IMMEDIATE)) {
+                if (!Pop(s, VM_INT, pc)) return false;
+                fromImmediate = false;
+            }
+            if (!CheckVariableId(pc, instance, static_cast<int32_t>(op & VAR_ID_MASK), fromImmediate)) return false;
+        }
+        if (fromImmediate && !(hasOperand && (op & VAR_INSTANCE_ID))) {
+            if (instance == INSTANCE_MEMBER && !Pop(s, VM_VARIABLE, pc)) return false;
+            if (instance == INSTANCE_ELEMENT && (!Pop(s, VM_VARIABLE, pc) || !Pop(s, VM_VARIABLE, pc))) return false;
+        }
+        return true;
+    }
+
+    // The size of the top entries that add up to exactly bytes, or -1.
+    static int EntriesCovering(const TypeStack& s, int32_t bytes) {
+        int32_t sum = 0;
+        int count = 0;
+        for (size_t i = s.size(); i > 0 && sum < bytes; --i, ++count) sum += g_VMStackEntrySizes[s[i - 1]];
+        return sum == bytes ? count : -1;
+    }
+
+    bool Step(int32_t pc) {
+        TypeStack s = *m_states[static_cast<size_t>(pc / 4)];
+        if (pc + 4 > m_length) return Fail(pc, "the instruction word runs past the code");
+        uint32_t word = VM_Read<uint32_t>(m_bytes + pc);
+        uint8_t opcode = static_cast<uint8_t>(word >> 24);
+        const VMInstructionInfo* info = VM_InstructionInfo(opcode);
+        if (!info) return Fail(pc, "unknown opcode 0x%02x", opcode);
+        int t1 = static_cast<int>(VM_TYPE1(word)), t2 = static_cast<int>(VM_TYPE2(word));
+        bool branchForm = VM_IS_BRANCH_FORM(opcode);
+        if (!branchForm && !(info->firstTypes & (1u << t1))) return Fail(pc, "%s does not take the type %d", info->mnemonic, t1);
+        int32_t size = VM_InstructionSize(word);
+        if (size > m_length - pc) return Fail(pc, "the operand runs past the code");
+        for (int32_t o = 4; o < size; o += 4) {
+            size_t w = static_cast<size_t>((pc + o) / 4);
+            if (m_marks[w] == START) return Fail(pc, "its operand overlaps an instruction");
+            m_marks[w] = OPERAND;
+        }
+        const uint8_t* operand = m_bytes + pc + 4;
+        bool hasOperand = VM_HAS_OPERAND(word);
+        uint32_t op = hasOperand && size >= 8 ? VM_Read<uint32_t>(operand) : 0;
+        int32_t next = pc + size;
+        int32_t target = pc + 4 * VM_BRANCH_OFFSET(word);
+        int32_t imm = VM_IMMEDIATE16(word);
+
+        switch (info->slot) {
+        case SLOT_PUSH:
+            if (t1 == VM_VARIABLE) {
+                if (!VariableOperands(s, word, hasOperand, op, pc) || !Push(s, VM_VARIABLE, pc)) return false;
+            } else {
+                if (t1 == VM_STRING && (static_cast<int32_t>(op) < 0 || static_cast<int32_t>(op) >= m_limits.stringCount))
+                    return Fail(pc, "string %d is outside the string table", static_cast<int32_t>(op));
+                if (!Push(s, t1, pc)) return false;
+            }
+            break;
+        case SLOT_PUSH_LOCAL:
+            if (static_cast<int32_t>(op & VAR_ID_MASK) - 100000 >= m_limits.localsCount ||
+                static_cast<int32_t>(op & VAR_ID_MASK) < 100000)
+                return Fail(pc, "local variable %d is outside the %d local cells", static_cast<int32_t>(op & VAR_ID_MASK),
+                            m_limits.localsCount);
+            if (!Push(s, VM_VARIABLE, pc)) return false;
+            break;
+        case SLOT_PUSH_GLOBAL:
+            if ((op & VAR_ID_MASK) < 100000) return Fail(pc, "global variable id %u is too small", op & VAR_ID_MASK);
+            if (!Push(s, VM_VARIABLE, pc)) return false;
+            break;
+        case SLOT_PUSH_BUILTIN:
+            if (static_cast<int32_t>(op & VAR_ID_MASK) >= m_limits.builtinVariableCount)
+                return Fail(pc, "builtin variable %u is outside the table", op & VAR_ID_MASK);
+            if (!Push(s, VM_VARIABLE, pc)) return false;
+            break;
+        case SLOT_PUSH_IMMEDIATE:
+            if (!Push(s, VM_INT, pc)) return false;
+            break;
+        case SLOT_POP:
+            if (t1 == VM_IMMEDIATE) {
+                if (!Swap(s, word, t2, pc)) return false;
+                break;
+            }
+            if (t2 == VM_DELETE || t2 == VM_DECLARE) return true;  // the object runtime's forms end the run
+            if (!ValueType(t2) || t2 == VM_FLOAT) return Fail(pc, "pop cannot store the type %d", t2);
+            if (t1 == VM_INT) {
+                if (!Pop(s, t2, pc) || !VariableOperands(s, word, hasOperand, op, pc)) return false;
+            } else {
+                if (!VariableOperands(s, word, hasOperand, op, pc) || !Pop(s, t2, pc)) return false;
+            }
+            break;
+        case SLOT_DUP:
+            if (!Dup(s, word, t1, pc)) return false;
+            break;
+        case SLOT_CONV:
+            if (!(word & 0x300u) && (!ValueType(t1) || !ValueType(t2))) return Fail(pc, "conv between types %d and %d", t1, t2);
+            if (!ValueType(t1)) return Fail(pc, "conv of the type %d", t1);
+            if (!Pop(s, t1, pc) || !Push(s, VM_ResultEntryType(word), pc)) return false;
+            break;
+        case SLOT_NEG:
+        case SLOT_NOT:
+            if (!ValueType(t1)) return Fail(pc, "%s of the type %d", info->mnemonic, t1);
+            if (!Pop(s, t1, pc) || !Push(s, VM_ResultEntryType(word), pc)) return false;
+            break;
+        case SLOT_MUL: case SLOT_DIV: case SLOT_REM: case SLOT_MOD: case SLOT_ADD: case SLOT_SUB:
+        case SLOT_AND: case SLOT_OR: case SLOT_XOR: case SLOT_SHL: case SLOT_SHR: case SLOT_SET:
+            if (!ValueType(t1) || !ValueType(t2)) return Fail(pc, "%s of the types %d and %d", info->mnemonic, t2, t1);
+            if (!Pop(s, t1, pc) || !Pop(s, t2, pc) || !Push(s, VM_ResultEntryType(word), pc)) return false;
+            break;
+        case SLOT_BRANCH:
+            return Reach(target, s, pc);
+        case SLOT_BRANCH_TRUE:
+        case SLOT_BRANCH_FALSE:
+            if (s.empty() || (s.back() != VM_BOOL && s.back() != VM_INT)) return Fail(pc, "a conditional branch needs a bool on the stack");
+            s.pop_back();
+            return Reach(target, s, pc) && Reach(next, s, pc);
+        case SLOT_CALL:
+            if (t1 == VM_VARIABLE) return true;  // calls of function values end the run until the object runtime
+            if (!CheckFunction(static_cast<int32_t>(op), imm & 0xFFFF, pc)) return false;
+            for (int i = 0; i < (imm & 0xFFFF); ++i)
+                if (!Pop(s, VM_VARIABLE, pc)) return false;
+            if (!Push(s, VM_VARIABLE, pc)) return false;
+            break;
+        case SLOT_PUSHENV:
+        case SLOT_POPENV:
+            return true;  // with-statements end the run until the world model supplies them
+        case SLOT_RET:
+            if (t1 != VM_IMMEDIATE) {
+                if (!ValueType(t1)) return Fail(pc, "ret of the type %d", t1);
+                if (!Pop(s, t1, pc)) return false;
+            }
+            return true;
+        case SLOT_EXIT:
+            return true;
+        case SLOT_POPZ:
+            if (ValueType(t1) && !Pop(s, t1, pc)) return false;
+            break;
+        case SLOT_BREAK:
+            if (imm == -1 && (s.empty() || s.back() != VM_INT)) return Fail(pc, "the index check needs an int on the stack");
+            break;
+        }
+        return Reach(next, s, pc);
+    }
+
+    bool CheckFunction(int32_t id, int32_t argc, int32_t pc) {
+        if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
+            if (id >= m_limits.builtinCount) return Fail(pc, "builtin function %d is outside the table", id);
+            return true;
+        }
+        if (id == FUNCTION_ID_SCRIPT_EXECUTE_DIRECT) {
+            if (argc < 1) return Fail(pc, "script_execute without the script argument");
+            return true;
+        }
+        if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) {
+            if (id - FUNCTION_ID_SCRIPT_BASE >= m_limits.scriptCount) return Fail(pc, "script %d does not exist", id - FUNCTION_ID_SCRIPT_BASE);
+            return true;
+        }
+        if (id >= FUNCTION_ID_EXTENSION_BASE && id - FUNCTION_ID_EXTENSION_BASE < m_limits.extensionCount) return true;
+        return Fail(pc, "function id %d names no function", id);
+    }
+
+    bool Dup(TypeStack& s, uint32_t word, int t1, int32_t pc) {
+        uint32_t imm = word & 0xFFFF;
+        if (imm & 0x7F00u) {
+            if (t1 != VM_VARIABLE) return true;  // reported at run time; the stack stays as it is
+            size_t e = (imm & 0xFF) >> 4, f = imm & 0x0F;
+            if (s.size() < e + f) return Fail(pc, "dup swaps more values than the stack holds");
+            for (size_t i = 0; i < e + f; ++i)
+                if (s[s.size() - 1 - i] != VM_VARIABLE) return Fail(pc, "dup swaps entries that are not values");
+            return true;  // values swapped with values leave the types as they are
+        }
+        int32_t size = VM_StackEntrySize(t1);
+        if (size == 0) return true;
+        int want = EntryType(t1);
+        if (imm & 0x8000u) {
+            int32_t below = static_cast<int32_t>(imm & 0x7FFF) * size;
+            int n = EntriesCovering(s, below);
+            if (n < 0 || static_cast<size_t>(n) >= s.size()) return Fail(pc, "dup reaches below its frame");
+            uint8_t found = s[s.size() - 1 - static_cast<size_t>(n)];
+            if (found != want && (Counted(found) || Counted(want) || g_VMStackEntrySizes[found] != size))
+                return Fail(pc, "dup copies a %s entry as %s", VM_TypeSuffix(found), VM_TypeSuffix(want));
+            return Push(s, found, pc);
+        }
+        int32_t bytes = static_cast<int32_t>((imm & 0x7FFF) + 1) * size;
+        int n = EntriesCovering(s, bytes);
+        if (n < 0) return Fail(pc, "dup covers part of an entry or reaches below its frame");
+        size_t first = s.size() - static_cast<size_t>(n);
+        for (size_t i = first; i < s.size(); ++i)
+            if (s[i] != want && (Counted(s[i]) || Counted(want))) return Fail(pc, "dup copies a %s entry as %s", VM_TypeSuffix(s[i]), VM_TypeSuffix(want));
+        for (size_t i = first, end = s.size(); i < end; ++i)
+            if (!Push(s, s[i], pc)) return false;
+        return true;
+    }
+
+    bool Swap(TypeStack& s, uint32_t word, int t2, int32_t pc) {
+        int32_t k = 4 * static_cast<int8_t>(word & 0xFF);
+        int32_t shift = 4 * static_cast<int8_t>((word >> 8) & 0xFF);
+        if (k < 0 || shift < 0) return Fail(pc, "the swap form moves the stack pointer backwards");
+        if (VM_StackEntrySize(t2) == 0 || VM_StackEntrySize(t2) > 16) return Fail(pc, "the swap form of the type %d", t2);
+        if (s.empty() || s.back() != EntryType(t2)) return Fail(pc, "the swap form expects %s on top", VM_TypeSuffix(t2));
+        uint8_t top = s.back();
+        s.pop_back();
+        int n = EntriesCovering(s, k);
+        if (n < 0) return Fail(pc, "the swap form moves part of an entry or reaches below its frame");
+        s.insert(s.end() - n, top);
+        int dropped = EntriesCovering(s, shift);
+        if (dropped < 0) return Fail(pc, "the swap form drops part of an entry or reaches below its frame");
+        for (int i = 0; i < dropped; ++i) {
+            if (Counted(s.back())) return Fail(pc, "the swap form drops a counted entry");
+            s.pop_back();
+        }
+        return true;
+    }
+
+    VMVerifyLimits m_limits;
+    char* m_error;
+    size_t m_errorSize;
+    const uint8_t* m_bytes = nullptr;
+    int32_t m_length = 0;
+    int32_t m_start = 0;
+    std::vector<uint8_t> m_marks;
+    std::vector<TypeStack*> m_states;
+    std::vector<int32_t> m_work;
+};
+
+}  // namespace
+
+VMVerifyLimits VM_CurrentVerifyLimits(const CCode* code) {
+    VMVerifyLimits limits;
+    limits.builtinCount = Function_Count();
+    limits.scriptCount = Script_Count();
+    limits.extensionCount = VM_ExtensionCount();
+    limits.stringCount = VM_StringCount();
+    limits.builtinVariableCount = BuiltinVariable_Count();
+    int32_t locals = g_VMLocalsCellCount;
+    if (code) {
+        if (code->localsCount > locals) locals = code->localsCount;
+        if (code->bytecode && code->bytecode->locals > locals) locals = code->bytecode->locals;
+    }
+    limits.localsCount = locals;
+    return limits;
+}
+
+bool VM_VerifyCode(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize) {
+    if (errorSize > 0) error[0] = '\0';
+    if (!code) {
+        snprintf(error, errorSize, "no code record");
+        return false;
+    }
+    Verifier verifier(code, limits, error, errorSize);
+    return verifier.Run();
+}
+
+bool VM_EnsureVerified(CCode* code) {
+    if (!code || code->verifyFailed) return false;
+    if (code->verified) return true;
+    char error[256];
+    if (VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error)) {
+        code->verified = true;
+        return true;
+    }
+    code->verifyFailed = true;
+    VM_Error(g_VMCurrentContext, "Code %s failed verification: %s", code->name ? code->name : "<unknown code>", error);
+    return false;
+}
