@@ -238,6 +238,8 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "options") { section = Section::Options; d.options.present = true; return true; }
     if (kind == "strings") { section = Section::Strings; return true; }
     if (kind == "textures") { section = Section::Textures; return true; }
+    bool named = kind == "code" || kind == "script" || kind == "object" || kind == "room" || kind == "chunk";
+    if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
     if (kind == "script") { section = Section::Script; d.scripts.push_back({name, ""}); return true; }
@@ -249,7 +251,6 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
         d.rawChunks.push_back({name, {}});
         return true;
     }
-    error = "unknown section [" + kind + "]";
     return false;
 }
 

@@ -1,0 +1,242 @@
+// The writer's text description: what it says ends up in the package the
+// loader reads, and a bad line is reported by its number.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Files/Option/Option.h"
+#include "Files/Runner/ChunkTag.h"
+#include "Files/Runner/PackageCode.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/PackageNames.h"
+#include "Files/Runner/RunnerForm.h"
+#include "Platform/MemoryManager.h"
+#include "tools/PackageWriter/PackageText.h"
+#include "tools/PackageWriter/PackageWriter.h"
+
+namespace {
+
+using namespace packagewriter;
+
+const char* const kGame = R"(
+# A game in the description format.
+[header]
+version = 16
+project = "Demo"
+display = "Demo Game"
+window = 320 240
+game_id = 9
+room_order = 1 0
+
+[options]
+flags = show_cursor alt_enter pause_behind
+window_colour = 0x102030
+constant VersionMajor = "3"
+constant Title = "two words"
+
+[strings]
+string = "first"
+
+[code gml_Script_hello]
+locals = 1
+local_names = i
+word 0xC0060000 string "hello"   # push.s
+word 0xC0050000 var global counter
+word 0xC0050000 var self hp bits 0x20000000
+word 0xD9020001 func my_script
+word 0xC0000000 double 2.5
+word 0x9C000000
+
+[code gml_Object_obj_a_Create_0]
+word 0xC0050000 var self hp
+word 0x9D000000
+
+[script my_script]
+code = gml_Script_hello
+
+[object obj_base]
+depth = 5
+
+[object obj_a]
+parent = obj_base
+solid = true
+event create 0 = gml_Object_obj_a_Create_0
+event alarm 3 = gml_Object_obj_a_Create_0
+
+[room room_one]
+caption = "One"
+size = 800 600
+speed = 60
+instance = obj_a 16 32 id = 100007 code = gml_Object_obj_a_Create_0 rotation = 90
+
+[room room_two]
+instance = obj_base 0 0
+
+[chunk SPRT]
+word = 0
+)";
+
+bool BindMyScript(const char* name, int32_t* id) {
+    if (std::strcmp(name, "my_script") != 0) return false;
+    *id = 100000;
+    return true;
+}
+
+class PackageText : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Game_FreeData();
+        Package_SetNameBinding(nullptr);
+    }
+    bool LoadText(const char* text) {
+        PackageDesc desc;
+        std::string error;
+        EXPECT_TRUE(ParseDescription(text, ".", desc, error)) << error;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WritePackage(desc, bytes, error)) << error;
+        m_bytes = bytes;
+        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(bytes.size()));
+        std::memcpy(block, bytes.data(), bytes.size());
+        PackageNameBinding binding = Package_NameBinding();
+        binding.functionId = BindMyScript;
+        Package_SetNameBinding(&binding);
+        return Runner_LoadPackageFromMemory(block, bytes.size());
+    }
+    uint32_t At(uint64_t offset) const { return Package_Load32(g_GameData.data, offset); }
+    const char* Text(uint64_t offset) const { return reinterpret_cast<const char*>(g_GameData.data + At(offset)); }
+    uint64_t Chunk(const char (&tag)[5]) const {
+        for (int32_t i = 0; i < g_GameData.chunkCount; ++i)
+            if (g_GameData.chunks[i].tag == ChunkTag(tag)) return g_GameData.chunks[i].body;
+        return 0;
+    }
+    std::vector<uint8_t> m_bytes;
+};
+
+TEST_F(PackageText, DescriptionRoundTrip) {
+    ASSERT_TRUE(LoadText(kGame)) << Loader_Error();
+    EXPECT_EQ(g_WadVersion, 16);
+    EXPECT_STREQ(g_Gen8Header.projectName, "Demo");
+    EXPECT_STREQ(g_Gen8Header.displayName, "Demo Game");
+    EXPECT_EQ(g_Gen8Header.windowWidth, 320);
+    EXPECT_EQ(g_Gen8Header.roomOrderCount, 2);
+    EXPECT_EQ(At(g_Gen8Header.roomOrder), 1u);
+    EXPECT_TRUE(g_GameOptions.pauseWhenBehind);
+    EXPECT_FALSE(g_GameOptions.option16);  // a flags line replaces the defaults
+    EXPECT_EQ(g_GameOptions.windowColour, 0x102030u);
+    ASSERT_EQ(g_GameOptions.constantCount, 2);
+    EXPECT_STREQ(g_GameOptions.constantValues[1], "two words");
+    EXPECT_EQ(g_GameOptions.versionMajor, 3);
+    EXPECT_STREQ(Package_String(0), "first");
+    EXPECT_STREQ(Package_String(1), "hello");
+
+    ASSERT_EQ(g_PackageCode.codeCount, 2);
+    const PackageCodeEntry& hello = g_PackageCode.code[0];
+    EXPECT_STREQ(hello.name, "gml_Script_hello");
+    EXPECT_EQ(hello.length, 4 * 12);
+    EXPECT_EQ(At(hello.bytecode + 4), 1u);                       // the string's index
+    EXPECT_EQ(At(hello.bytecode + 12), 0xA0000000u | 100000u);   // global slot 0
+    EXPECT_EQ(At(hello.bytecode + 20), 0x20000000u | 100000u);   // instance slot 0, its own bits
+    EXPECT_EQ(At(hello.bytecode + 28), 100000u);                 // my_script
+    double d;
+    std::memcpy(&d, g_GameData.data + hello.bytecode + 36, 8);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(At(g_PackageCode.code[1].bytecode + 4), 0xA0000000u | 100000u);
+
+    // Scripts: name and code index.
+    uint64_t scpt = Chunk("SCPT");
+    EXPECT_STREQ(Text(At(scpt + 4)), "my_script");
+    EXPECT_EQ(At(At(scpt + 4) + 4), 0u);
+    // Objects: the parent by index, the event rows with the code index at
+    // byte 32 of the first action record.
+    uint64_t objt = Chunk("OBJT");
+    ASSERT_EQ(At(objt), 2u);
+    uint64_t a = At(objt + 8);
+    EXPECT_STREQ(Text(a), "obj_a");
+    EXPECT_EQ(At(a + 12), 1u);                   // solid
+    EXPECT_EQ(int32_t(At(a + 24)), 0);           // parent: obj_base
+    EXPECT_EQ(int32_t(At(At(objt + 4) + 24)), -1);
+    uint64_t events = a + 32 + 48;               // after the physics block of format 9 and up
+    ASSERT_EQ(At(events), 12u);
+    uint64_t alarms = At(events + 4 + 4 * 2);
+    ASSERT_EQ(At(alarms), 1u);
+    uint64_t entry = At(alarms + 4);
+    EXPECT_EQ(At(entry), 3u);                    // subtype
+    EXPECT_EQ(At(entry + 4), 1u);                // one action
+    EXPECT_EQ(At(At(entry + 8) + 32), 1u);       // code index
+    EXPECT_EQ(At(At(events + 4 + 4 * 3)), 0u);   // no step events
+    // Rooms: fields, the instance list, ids from the header's counter.
+    uint64_t room = Chunk("ROOM");
+    uint64_t one = At(room + 4);
+    EXPECT_STREQ(Text(one), "room_one");
+    EXPECT_STREQ(Text(one + 4), "One");
+    EXPECT_EQ(At(one + 8), 800u);
+    EXPECT_EQ(At(one + 16), 60u);
+    EXPECT_EQ(int32_t(At(one + 32)), -1);
+    uint64_t instances = At(one + 48);
+    ASSERT_EQ(At(instances), 1u);
+    uint64_t inst = At(instances + 4);
+    EXPECT_EQ(At(inst), 16u);
+    EXPECT_EQ(At(inst + 8), 1u);
+    EXPECT_EQ(At(inst + 12), 100007u);
+    EXPECT_EQ(At(inst + 16), 1u);
+    float rotation;
+    std::memcpy(&rotation, g_GameData.data + inst + 32, 4);
+    EXPECT_EQ(rotation, 90.0f);
+    EXPECT_EQ(At(At(At(At(room + 8) + 48) + 4) + 12), 100001u);
+    EXPECT_EQ(At(At(one + 40)), 8u);  // eight backgrounds
+    EXPECT_EQ(At(At(one + 44)), 8u);  // eight views
+}
+
+TEST_F(PackageText, OlderLayoutFromTheSameDescription) {
+    std::string text = kGame;
+    text.replace(text.find("version = 16"), 12, "version = 14");
+    ASSERT_TRUE(LoadText(text.c_str())) << Loader_Error();
+    const PackageCodeEntry& hello = g_PackageCode.code[0];
+    EXPECT_EQ(At(hello.bytecode), 0xC0060000u);  // remapped back to the current numbering
+    EXPECT_EQ(At(hello.bytecode + 44), 0x9C000000u);
+}
+
+struct BadLine {
+    const char* text;
+    const char* error;
+};
+
+TEST_F(PackageText, BadLinesAreReportedByNumber) {
+    const BadLine cases[] = {
+        {"version = 15", "line 1: a line outside any section"},
+        {"[header]\nversion = x", "line 2: not a number: x"},
+        {"[header]\nwindow = 1", "line 2: missing value"},
+        {"[nonsense]", "line 1: unknown section [nonsense]"},
+        {"[code]", "line 1: the section [code] needs a name"},
+        {"[code c]\nword 1 string \"open", "line 2: unterminated quoted text"},
+        {"[code c]\nword 1 var nowhere v", "line 2: unknown instance kind nowhere"},
+        {"[object o]\nevent fly 0 = c", "line 2: unknown event type fly"},
+        {"[chunk TOOLONG]", "line 1: a chunk tag has four characters"},
+        {"[chunk ABCD]\nhex = 123", "line 2: odd number of hex digits"},
+    };
+    for (const BadLine& c : cases) {
+        PackageDesc desc;
+        std::string error;
+        EXPECT_FALSE(ParseDescription(c.text, ".", desc, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(PackageText, UnknownNamesAreWriterErrors) {
+    const BadLine cases[] = {
+        {"[object a]\nparent = b", "object \"a\": unknown parent \"b\""},
+        {"[object a]\nevent step 0 = nothing", "object \"a\": unknown code \"nothing\""},
+        {"[room r]\ninstance = ghost 0 0", "room \"r\": unknown object \"ghost\""},
+        {"[header]\nversion = 14\n[code c]\nword 0x84000000", "has no format-14 form"},
+    };
+    for (const BadLine& c : cases) {
+        PackageDesc desc;
+        std::string error;
+        ASSERT_TRUE(ParseDescription(c.text, ".", desc, error)) << error;
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(WritePackage(desc, bytes, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+}  // namespace
