@@ -60,6 +60,7 @@ public:
     IBuffer& operator=(const IBuffer&) = delete;
 
     virtual int32_t Write(int32_t type, const RValue* value);
+    // out (and Peek's out) must hold a value: its old contents are released.
     virtual int32_t Read(int32_t type, RValue* out);
     virtual int32_t Seek(int32_t base, int32_t offset);
     virtual void Peek(int32_t offset, int32_t type, RValue* out);

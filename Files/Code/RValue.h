@@ -176,7 +176,8 @@ using RValueObjectTextHook = void (*)(char** cursor, char** buffer, int32_t* cap
                                       int32_t baseGeneration, int32_t generation);
 void RValue_SetObjectTextHook(RValueObjectTextHook hook);
 void RValue_Serialise(const RValue* value, IBuffer* buffer);
-// False on a malformed or truncated record; the value is then undefined and nothing leaks.
+// The value's old contents are released first. False on a malformed or
+// truncated record; the value is then undefined and nothing leaks.
 bool RValue_Deserialise(RValue* value, IBuffer* buffer);
 double RValue_ToReal(const RValue* value);
 intptr_t RValue_ToPtr(const RValue* value);
