@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Platform/MemoryManager.h"
 
@@ -16,12 +17,13 @@ int32_t g_NameCount = 0;
 
 void DefaultAllocNameTables(int32_t, int32_t) {}
 
-int32_t DefaultSetVariableName(const char*, int32_t kind, int32_t slot) {
-    if (kind == kBuiltinInstanceKind) return -1;
+int32_t DefaultSetVariableName(const char* name, int32_t kind, int32_t slot) {
+    if (kind == kBuiltinInstanceKind) return BuiltinVariable_Find(name);
     return kFirstNamedVariableId + slot;
 }
 
 int32_t DefaultVariableId(const char* name) {
+    if (int32_t builtin = BuiltinVariable_Find(name); builtin >= 0) return builtin;
     for (int32_t i = 0; i < g_NameCount; ++i)
         if (std::strcmp(g_Names[i], name) == 0) return kFirstNamedVariableId + i;
     MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&g_Names), size_t(g_NameCount + 1) * sizeof(char*), __FILE__,

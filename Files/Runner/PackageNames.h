@@ -1,8 +1,8 @@
 // How the loader turns the names of the VARI and FUNC chunks into ids. The
-// variable-name tables and the builtin-variable table install their own
-// binding when they exist; until then the default binding below stands in:
-// shared-bytecode variables get 100000 + slot (builtin variables are not
-// known yet), older packages number their names in order of first use, and
+// variable-name tables install their own binding when they exist; until
+// then the default binding stands in: builtin variables come from the
+// builtin-variable table, other shared-bytecode variables get 100000 + slot,
+// older packages number their other names in order of first use, and
 // functions are looked up in the builtin-function table.
 #pragma once
 
