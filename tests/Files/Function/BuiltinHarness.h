@@ -14,6 +14,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/DateBuiltins.h"
+#include "Files/Function/DsMapSecureBuiltins.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Run/RunnerFlags.h"
 
@@ -71,6 +72,7 @@ protected:
             // Registered once per process; the table outlives the tests.
             RegisterMathFunctions();
             RegisterDateFunctions();
+            RegisterDsMapSecureFunctions();
         }
         return nullptr;
     }
@@ -98,18 +100,23 @@ protected:
         g_ErrorTerminating = false;
         s_exitCodes.clear();
         ScriptError_SetExitHook([](int code) { s_exitCodes.push_back(code); });
+        TakeLastError();
     }
 
     void TearDown() override {
         ScriptError_SetExitHook(nullptr);
         TakeLastError();
+        if (g_LastError) RefString_Release(g_LastError);
+        g_LastError = nullptr;
     }
 
-    // The last error report's text ("" when none), cleared by reading.
+    // The last error report's text ("" when none), cleared by reading. The
+    // reporter releases the previous report before keeping a new one, so an
+    // empty report always stands in its place.
     static std::string TakeLastError() {
         std::string text = g_LastError && g_LastError->text ? g_LastError->text : "";
         if (g_LastError) RefString_Release(g_LastError);
-        g_LastError = nullptr;
+        g_LastError = RefString_New("");
         g_ErrorTerminating = false;
         return text;
     }
