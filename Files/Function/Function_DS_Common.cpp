@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Function/DsMapSecureBuiltins.h"
 #include "Files/Support/DS_Value.h"
 #include "Platform/MemoryManager.h"
 
@@ -143,6 +144,7 @@ void RegisterDataStructureFunctions() {
     RegisterDsQueueFunctions();
     RegisterDsListFunctions();
     RegisterDsMapFunctions();
+    RegisterDsMapSecureFunctions();  // the machine-bound map files close the map family
     RegisterDsPriorityFunctions();
     RegisterDsGridFunctions();
 }

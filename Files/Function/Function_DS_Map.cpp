@@ -1,5 +1,4 @@
-// ds_map_* builtins. ds_map_secure_save and ds_map_secure_load belong to the
-// machine-bound map files and are registered with them.
+// ds_map_* builtins.
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/Function_DS_Common.h"
 #include "Files/Support/DS_Map.h"

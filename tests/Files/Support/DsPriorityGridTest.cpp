@@ -128,11 +128,9 @@ TEST_F(DsGridTest, CombiningFollowsTheKindsOfCellAndValue) {
     g.CombineCell(0, DS_COMBINE_MULTIPLY, 2, 0, Val(3).p());
     g.CombineCell(0, DS_COMBINE_MULTIPLY, 3, 0, Val(3).p());
     EXPECT_EQ(Row(g, 0), "2.000000,\"abcd\",\"ab\",12.000000");
-    testing::internal::CaptureStderr();
-    g.CombineCell(7, DS_COMBINE_ADD, 4, 0, Val(1).p());
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Grid 7, index out of bounds writing [4,0] - size is [4,4]") !=
-                  std::string::npos,
-              true);
+    std::string printed = dstest::CaptureErrorConsole([&] { g.CombineCell(7, DS_COMBINE_ADD, 4, 0, Val(1).p()); });
+    EXPECT_NE(printed.find("Grid 7, index out of bounds writing [4,0] - size is [4,4]"), std::string::npos) << printed;
+    EXPECT_EQ(Row(g, 0), "2.000000,\"abcd\",\"ab\",12.000000");
     // A joined text is kept whole, however long.
     std::string longText(1500, 'x');
     CDS_Grid s(1, 1);

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+
+#include "Files/Base/Console.h"
 
 #include "Files/Code/RValue.h"
 #include "Files/Support/DS_Tables.h"
@@ -64,6 +72,22 @@ inline std::string Take(char* text) {
     std::string s = text ? text : "";
     MEM_FREE(text);
     return s;
+}
+
+// What the error console printed while f ran (through its log file, which
+// is written whether or not the runner is headless).
+inline std::string CaptureErrorConsole(const std::function<void()>& f) {
+    char path[] = "/tmp/ds_console_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    Console_SetLogFile(0, path);
+    f();
+    Console_SetLogFile(0, nullptr);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path);
+    return text.str();
 }
 
 // Every test leaves the tables empty and freed.
