@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -14,29 +15,6 @@ namespace {
 // A stream's bytes live in one manager block, whose size is an int32.
 constexpr int64_t kMaxStreamSize = int64_t(INT32_MAX) - 64;
 constexpr int kZChunk = 16384;
-
-StreamFileReader g_StreamFileReader = nullptr;
-
-// Reads a whole file by its path with stdio; sizes are 64-bit throughout.
-uint8_t* Stream_ReadPlainFile(const char* name, int64_t* size) {
-    FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return nullptr;
-    uint8_t* data = nullptr;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long length = std::ftell(f);
-        if (length >= 0 && length <= kMaxStreamSize && std::fseek(f, 0, SEEK_SET) == 0) {
-            data = static_cast<uint8_t*>(MEM_ALLOC(size_t(length) + 1));
-            if (std::fread(data, 1, size_t(length), f) != size_t(length)) {
-                MEM_FREE(data);
-                data = nullptr;
-            } else {
-                *size = length;
-            }
-        }
-    }
-    std::fclose(f);
-    return data;
-}
 
 inline int HexDigitValue(unsigned char c) { return (c & 0x40) ? (c & 15) + 9 : (c & 15); }
 inline bool IsHexDigit(unsigned char c) {
@@ -220,8 +198,12 @@ void CStream::LoadFromFile(const char* name, int64_t offset) {
     Free();
     if (name == nullptr) return;
     int64_t length = 0;
-    uint8_t* bytes = g_StreamFileReader ? g_StreamFileReader(name, &length) : Stream_ReadPlainFile(name, &length);
+    // The save area first, then the read path (the game's own files).
+    int32_t size = 0;
+    uint8_t* bytes = LoadSave_ReadSaveFile(name, &size);
+    if (bytes == nullptr) bytes = LoadSave_ReadBundleFile(name, &size);
     if (bytes == nullptr) return;
+    length = size;
     if (offset < 0) offset = 0;
     if (offset < length) {
         if (offset == 0) {
@@ -378,8 +360,6 @@ void CStream::ZCompress(CStream* source) {
     CStream::Delete(packed);
     source->SetPosition(keep);
 }
-
-void Stream_SetFileReader(StreamFileReader reader) { g_StreamFileReader = reader; }
 
 // ---- keyed substitution ----
 

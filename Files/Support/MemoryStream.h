@@ -59,7 +59,8 @@ public:
     void ZCompress(CStream* source);
 
     // ---- files and text ----
-    // Replaces the content with the file's bytes from offset on; a missing
+    // Replaces the content with the file's bytes from offset on, read from
+    // the save area when the file is there, else by the read path; a missing
     // file leaves the stream empty. The position is kept (clamped).
     void LoadFromFile(const char* name, int64_t offset);
     // The first position bytes as upper-case hexadecimal in a new manager
@@ -83,12 +84,6 @@ constexpr int64_t kStreamMaxInflatedSize = int64_t(1) << 30;
 // Reads a compressed block at the stream's position: a new stream (caller
 // deletes) with the inflated bytes at position 0, or null on failure.
 CStream* ZDecompressStream(CStream* source, int64_t maxInflated = kStreamMaxInflatedSize);
-
-// How LoadFromFile finds a file by name: the file layer installs the
-// save-area lookup; without one the name is opened as it is. A reader
-// returns a new manager block (caller frees) and its size, or null.
-using StreamFileReader = uint8_t* (*)(const char* name, int64_t* size);
-void Stream_SetFileReader(StreamFileReader reader);
 
 // Keyed byte substitution over [start, start + n) (n < 1: to the end). The
 // table is the inverse of the permutation that Stream_BuildPermutation makes

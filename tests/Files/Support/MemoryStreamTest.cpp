@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sstream>
 #include <string>
 
+#include "Files/IO/SaveArea.h"
 #include "Files/Support/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 #include "PythonReference.h"
@@ -267,18 +269,37 @@ TEST(MemoryStream, SubstitutionIsUndoneByItsPermutation) {
     }
 }
 
-TEST(MemoryStream, LoadFromFile) {
-    char path[] = "/tmp/streamtestXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "0123456789", 10), 10);
-    close(fd);
+TEST(MemoryStream, LoadFromFileReadsTheSaveAreaFirst) {
+    char dir[] = "/tmp/streamtestXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string save = std::string(dir) + "/save/", program = std::string(dir) + "/program/";
+    ASSERT_EQ(mkdir(save.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
+    SaveArea_SetDirectories(program.c_str(), save.c_str(), program.c_str());
+    auto put = [](const std::string& path, const char* text) {
+        FILE* f = fopen(path.c_str(), "wb");
+        fputs(text, f);
+        fclose(f);
+    };
+    put(program + "a.bin", "program copy");
+    put(program + "b.bin", "0123456789");
+    put(save + "a.bin", "saved copy");
+
     CStream s(0);
-    s.LoadFromFile(path, 0);
-    EXPECT_EQ(Content(&s), "0123456789");
-    s.LoadFromFile(path, 4);
+    s.LoadFromFile("a.bin", 0);
+    EXPECT_EQ(Content(&s), "saved copy");
+    s.SetPosition(3);
+    s.LoadFromFile("b.bin", 4);
     EXPECT_EQ(Content(&s), "456789");
-    s.LoadFromFile("/nonexistent/file", 0);
+    EXPECT_EQ(s.GetPosition(), 3) << "the position is kept";
+    s.LoadFromFile("missing.bin", 0);
     EXPECT_EQ(s.GetSize(), 0);
-    unlink(path);
+    s.LoadFromFile("b.bin", 50);
+    EXPECT_EQ(s.GetSize(), 0) << "an offset past the end leaves nothing";
+
+    SaveArea_Reset();
+    for (const std::string& f : {program + "a.bin", program + "b.bin", save + "a.bin"}) unlink(f.c_str());
+    rmdir(save.c_str());
+    rmdir(program.c_str());
+    rmdir(dir);
 }
