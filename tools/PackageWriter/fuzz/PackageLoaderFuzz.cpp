@@ -1,0 +1,47 @@
+// libFuzzer target over the package loader: framing, header, options, code
+// and string tables, reference chains, the opcode remap and texture pages.
+// Seeds are packages written by the package writer (see .ci/fuzz).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Runner/PackageFixups.h"
+#include "Files/Runner/PackageNames.h"
+#include "Files/Runner/RunnerForm.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// Every function name binds, so that the function chains are followed too.
+bool AnyFunction(const char*, int32_t* id) {
+    *id = 1;
+    return true;
+}
+
+int32_t AnyTexture(const uint8_t* data, uint64_t size, bool) {
+    // Touch the bytes the loader promises are inside the file.
+    return data && size ? data[size - 1] : -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_Headless = true;
+    PackageNameBinding binding = Package_NameBinding();
+    binding.functionId = AnyFunction;
+    Package_SetNameBinding(&binding);
+    TXTR_SetTextureMaker(AnyTexture);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > (64u << 20)) return 0;
+    // The loader takes over a block of exactly the file's size, as it does
+    // with a file read from disk, so any read past the end is caught.
+    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(size));
+    std::memcpy(block, data, size);
+    Runner_LoadPackageFromMemory(block, size);
+    Game_FreeData();
+    return 0;
+}
