@@ -33,7 +33,7 @@ void AppendReal(char** cursor, char** buffer, int32_t* capacity, double d) {
     }
     // Whole numbers print without decimals. Only reals inside the int64
     // range can be truncated; larger ones print in the fixed form.
-    if (d > -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d)) {
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d)) {
         snprintf(text, sizeof text, "%lld", static_cast<long long>(d));
     } else {
         snprintf(text, sizeof text, "%.2f", d);
