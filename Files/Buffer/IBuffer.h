@@ -65,6 +65,18 @@ public:
     virtual int32_t Seek(int32_t base, int32_t offset);
     virtual void Peek(int32_t offset, int32_t type, RValue* out);
     virtual void Poke(int32_t offset, int32_t type, const RValue* value);
+    // Writes the range (size < 0: from the offset to the end) into the save
+    // area; true when the file was written.
+    virtual bool Save(const char* fileName, int32_t offset, int32_t size);
+    // Reads the file (save area first, then the bundle) and copies count
+    // bytes of it (-1: all) from sourceOffset to destinationOffset.
+    virtual bool Load(const char* fileName, int32_t sourceOffset, int32_t count, int32_t destinationOffset);
+    virtual void Base64Encode(RValue* out, int32_t offset, int32_t size);
+    virtual bool Base64Decode(const char* text, int32_t destinationOffset, int32_t count);
+    // Lower-case hexadecimal digests of a range; a wrap buffer's range runs
+    // on from the start as often as needed.
+    virtual void MD5(RValue* out, int32_t offset, int32_t size);
+    virtual void SHA1(RValue* out, int32_t offset, int32_t size);
     virtual void Resize(int32_t newSize);
     virtual void Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset);
     // Only element limit -1 with zero padding is the builtin's; a limit of
@@ -72,6 +84,11 @@ public:
     // the bytes between elements are left alone.
     virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t elementLimit,
                       bool zeroPadding);
+    // Surface pixels (32-bit, rows from the top) to and from the buffer: rows
+    // rowGap bytes apart when reading the surface, packed when writing it.
+    // Nothing when the surface does not exist or the rows do not fit.
+    virtual void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);
+    virtual void SetSurface(int32_t surface, int32_t offset, int32_t rowGap);
 
     int32_t WriteBytes(const void* bytes, int32_t elementSize, int32_t count);
     int32_t ReadBytes(void* bytes, int32_t elementSize, int32_t count);

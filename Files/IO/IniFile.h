@@ -1,0 +1,68 @@
+// Ini text: sections in square brackets, key = value lines, comments after
+// "#" or ";". Names compare exactly; text is bytes (UTF-8 passes through).
+// Reading and rewriting a file reverses the order of its sections and keys:
+// the newest come first.
+#pragma once
+
+#include <cstdint>
+
+struct IniKey {
+    IniKey* next;
+    char* name;
+    char* value;
+};
+
+struct IniSection {
+    IniSection* next;
+    IniKey* keys;
+    char* name;
+};
+
+class CIniFile {
+public:
+    // loadNow reads the file at once (save area first, then the bundle).
+    CIniFile(const char* fileName, bool loadNow);
+    ~CIniFile();
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    // Parses a copy of the text (an ini that is never written).
+    void SetText(const char* text);
+    // Reads the file when no text is held; false when there is none.
+    bool Load();
+
+    IniSection* FindSection(const char* name) const;
+    IniKey* FindKey(const char* section, const char* key) const;
+    const char* ReadString(const char* section, const char* key, const char* defaultValue) const;
+    int32_t ReadInt(const char* section, const char* key, int32_t defaultValue) const;
+    // False for a null section or key, and for names and values that could
+    // not be written back as the same section and key (line breaks, an
+    // "=" in a key, both kinds of quote in a value).
+    bool WriteString(const char* section, const char* key, const char* value);
+    bool DeleteKey(const char* section, const char* key);
+    bool DeleteSection(const char* section);
+    int32_t GetTextSize() const;
+    // The whole text as a new manager block; writes the file when it has
+    // changes and a name.
+    char* Save();
+    bool IsDirty() const { return m_Dirty; }
+
+private:
+    void Parse();
+    bool SkipBlanksAndComments();  // true when a line feed was passed
+    bool ReadSection();
+    void FreeSections();
+
+    char* m_FileName = nullptr;
+    int32_t m_TextLength = 0;
+    IniSection* m_Sections = nullptr;
+    int32_t m_Position = 0;
+    char* m_Text = nullptr;
+    int32_t m_LineCounter = 0;
+    bool m_Dirty = false;
+};
+
+// The ini open for the builtins, or null.
+extern CIniFile* g_IniFile;
+// Saves (when changed) and frees the open ini (shutdown).
+void Ini_CloseOpenFile();

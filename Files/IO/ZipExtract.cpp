@@ -1,0 +1,84 @@
+// Zip extraction: every entry is checked before a byte is written.
+#include "Files/IO/ZipExtract.h"
+
+#include <zip.h>
+
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/SaveArea.h"
+#include "Linux/FileSystem.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// Reads an entry whole; null when it is over the cap or does not read. The
+// size in the directory is not trusted: one byte more than the cap is asked
+// for, so that an entry that lies about its size is caught.
+uint8_t* ReadEntry(zip_t* archive, zip_uint64_t index, int64_t cap, int32_t* size) {
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (entry == nullptr) return nullptr;
+    size_t capacity = 64 * 1024;
+    uint8_t* bytes = static_cast<uint8_t*>(MEM_ALLOC(capacity));
+    int64_t total = 0;
+    while (true) {
+        if (static_cast<size_t>(total) == capacity) {
+            capacity *= 2;
+            bytes = static_cast<uint8_t*>(MEM_REALLOC(bytes, capacity));
+        }
+        zip_int64_t got = zip_fread(entry, bytes + total, capacity - static_cast<size_t>(total));
+        if (got < 0) total = -1;
+        if (got <= 0) break;
+        total += got;
+        if (total > cap) break;
+    }
+    zip_fclose(entry);
+    if (total < 0 || total > cap) {
+        MEM_FREE(bytes);
+        return nullptr;
+    }
+    *size = static_cast<int32_t>(total);
+    return bytes;
+}
+
+}  // namespace
+
+int32_t Command_UnzipFile(const char* archivePath, const char* destination) {
+    int error = 0;
+    zip_t* archive = archivePath != nullptr && *archivePath != '\0' ? zip_open(archivePath, ZIP_RDONLY, &error) : nullptr;
+    if (archive == nullptr || destination == nullptr || *destination == '\0') {
+        if (archive != nullptr) zip_close(archive);
+        g_OutputConsole.Output("Unable to open %s for decompression", archivePath != nullptr ? archivePath : "");
+        return 0;
+    }
+    int32_t extracted = 0;
+    int64_t budget = ZIP_MAX_TOTAL_SIZE;
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        std::string target = Path_JoinInside(destination, name);
+        if (target.empty()) {
+            g_OutputConsole.Output("UNZIP: refusing entry '%s' outside the destination\n", name != nullptr ? name : "");
+            continue;
+        }
+        std::string entryName(name);
+        if (entryName.back() == '/' || entryName.back() == '\\') {
+            if (Directory_CreateTree(target.c_str())) ++extracted;
+            continue;
+        }
+        int32_t size = 0;
+        int64_t cap = budget < ZIP_MAX_ENTRY_SIZE ? budget : ZIP_MAX_ENTRY_SIZE;
+        uint8_t* bytes = ReadEntry(archive, static_cast<zip_uint64_t>(i), cap, &size);
+        if (bytes == nullptr) {
+            g_OutputConsole.Output("UNZIP: refusing entry '%s': unreadable or too large\n", name);
+            continue;
+        }
+        budget -= size;
+        if (LoadSave_WriteResolvedFile(target.c_str(), bytes, size)) ++extracted;
+        else g_OutputConsole.Output("UNZIP: Failed to write compressed file entry :o");
+        MEM_FREE(bytes);
+    }
+    zip_close(archive);
+    return extracted;
+}

@@ -1,0 +1,22 @@
+// Starting documents and programs, and the environment. No shell is ever
+// involved: programs get an argument vector, documents and URLs are handed
+// to the desktop's opener as one argument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Opens a document or URL with the desktop's opener ("xdg-open"); a file
+// that is itself an executable program is started with the parameters
+// instead. True when the opener or program started.
+bool Shell_Execute(const char* file, const char* parameters, const char* directory);
+// Starts program with the arguments split like a command line (blanks
+// separate, double quotes group, backslash-quote is a quote), in the
+// directory (null or empty: the current one). With wait it returns only
+// when the program has ended, pumping window messages every 50 ms. False
+// for a null program or one that does not start.
+bool Process_Execute(const char* program, const char* arguments, const char* directory, bool wait);
+// The command-line splitting Process_Execute uses.
+std::vector<std::string> Process_SplitArguments(const char* arguments);
+// A new manager copy of the variable's value, or null when it is not set.
+char* Env_GetVariable(const char* name);
