@@ -96,21 +96,3 @@ bool PackageReader::OffsetTable(uint64_t body, uint64_t length, uint32_t& count,
     count = n;
     return true;
 }
-
-uint32_t Package_Load32(const uint8_t* data, uint64_t offset) {
-    const uint8_t* p = data + offset;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Package_Store32(uint8_t* data, uint64_t offset, uint32_t value) {
-    uint8_t* p = data + offset;
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
-}
-
-void Package_Store16(uint8_t* data, uint64_t offset, uint16_t value) {
-    data[offset] = uint8_t(value);
-    data[offset + 1] = uint8_t(value >> 8);
-}

@@ -52,6 +52,18 @@ private:
 
 // Little-endian stores into the loaded package (the fix-ups patch in place);
 // callers have checked the range through the reader.
-void Package_Store32(uint8_t* data, uint64_t offset, uint32_t value);
-void Package_Store16(uint8_t* data, uint64_t offset, uint16_t value);
-uint32_t Package_Load32(const uint8_t* data, uint64_t offset);
+inline uint32_t Package_Load32(const uint8_t* data, uint64_t offset) {
+    const uint8_t* p = data + offset;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void Package_Store32(uint8_t* data, uint64_t offset, uint32_t value) {
+    uint8_t* p = data + offset;
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+    p[3] = uint8_t(value >> 24);
+}
+inline void Package_Store16(uint8_t* data, uint64_t offset, uint16_t value) {
+    data[offset] = uint8_t(value);
+    data[offset + 1] = uint8_t(value >> 8);
+}
