@@ -47,55 +47,64 @@ void SerialiseAt(const RValue* value, IBuffer* buffer, int32_t depth) {
     }
 }
 
-bool ReadInt32(IBuffer* buffer, int32_t* n) {
-    RValue number;
-    RValue_InitReal(&number, 0.0);
-    if (buffer->Read(buffer_s32, &number) != BUFFER_OK) return false;
-    *n = static_cast<int32_t>(number.val.real);
-    return true;
-}
+// Reads a record with a byte budget: what the buffer can hold ahead of the
+// read position (the whole ring for a wrap buffer, whose reads run on from
+// the start). Every field read pays for itself, and every count must be
+// covered by four bytes per item it announces, so neither the work nor the
+// memory can outgrow the buffer, whatever the bytes say.
+struct RecordReader {
+    IBuffer* buffer;
+    int64_t budget;
 
-// Bytes a read can still reach: every count in the record must be paid for
-// by at least four of them (the kind word or length of what it counts).
-int64_t RemainingBytes(const IBuffer* buffer) {
-    int64_t remaining = static_cast<int64_t>(buffer->m_Size) - buffer->m_Position;
-    return remaining < 0 ? 0 : remaining;
-}
+    bool Pay(int64_t bytes) {
+        budget -= bytes;
+        return budget >= 0;
+    }
+    bool Affords(int32_t count) const { return count >= 0 && count <= budget / 4; }
+
+    bool ReadInt32(int32_t* n) {
+        if (!Pay(4)) return false;
+        RValue number;
+        RValue_InitReal(&number, 0.0);
+        if (buffer->Read(buffer_s32, &number) != BUFFER_OK) return false;
+        *n = static_cast<int32_t>(number.val.real);
+        return true;
+    }
+    bool ReadReal(RValue* value) {
+        RValue_InitReal(value, 0.0);
+        return Pay(8) && buffer->Read(buffer_f64, value) == BUFFER_OK;
+    }
+    bool ReadText(RValue* value) {
+        RValue_InitUndefined(value);
+        if (buffer->Read(buffer_string, value) != BUFFER_OK) return false;
+        const RefString* text = value->val.str;
+        return Pay(static_cast<int64_t>(text->length) + 1);
+    }
+};
 
 bool KnownKind(uint32_t kind) { return kind <= VALUE_ITERATOR || kind == VALUE_UNSET; }
 
-// value holds nothing on entry; on failure it may hold a partly read array,
+// value holds nothing on entry; on failure it may hold a partly read value,
 // which the caller releases.
-bool DeserialiseAt(RValue* value, IBuffer* buffer, int32_t depth) {
+bool DeserialiseAt(RValue* value, RecordReader& reader, int32_t depth) {
     int32_t word;
-    if (!ReadInt32(buffer, &word)) return false;
+    if (!reader.ReadInt32(&word)) return false;
     uint32_t kindWord = static_cast<uint32_t>(word);
     uint32_t kind = kindWord & KIND_MASK;
     if (!KnownKind(kind)) return false;
     switch (kind) {
-    case VALUE_REAL: {
-        RValue_InitReal(value, 0.0);
-        if (buffer->Read(buffer_f64, value) != BUFFER_OK) {
-            RValue_InitUndefined(value);
-            return false;
-        }
+    case VALUE_REAL:
+        if (!reader.ReadReal(value)) return false;
         value->kind = kindWord;
         return true;
-    }
-    case VALUE_STRING: {
-        RValue_InitUndefined(value);
-        if (buffer->Read(buffer_string, value) != BUFFER_OK) {
-            RValue_Free(value);
-            return false;
-        }
+    case VALUE_STRING:
+        if (!reader.ReadText(value)) return false;
         value->kind = kindWord;
         return true;
-    }
     case VALUE_ARRAY: {
         if (depth >= kMaxNesting) return false;
         int32_t rowCount;
-        if (!ReadInt32(buffer, &rowCount)) return false;
-        if (rowCount < 0 || rowCount > RemainingBytes(buffer) / 4) return false;
+        if (!reader.ReadInt32(&rowCount) || !reader.Affords(rowCount)) return false;
         value->val.v64 = 0;
         value->flags = 0;
         value->kind = kindWord;
@@ -106,18 +115,14 @@ bool DeserialiseAt(RValue* value, IBuffer* buffer, int32_t depth) {
         array->rowCount = rowCount;
         for (int32_t r = 0; r < rowCount; ++r) {
             int32_t length;
-            if (!ReadInt32(buffer, &length)) return false;
-            if (length < 0 || length > RemainingBytes(buffer) / 4) return false;
+            if (!reader.ReadInt32(&length) || !reader.Affords(length)) return false;
             if (length == 0) continue;
             ArrayRow& row = array->rows[r];
             // Zero-filled items are reals 0: safe to release if reading stops early.
             row.items = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(length)));
             row.length = length;
             for (int32_t c = 0; c < length; ++c) {
-                if (!DeserialiseAt(&row.items[c], buffer, depth + 1)) {
-                    RValue_Free(&row.items[c]);
-                    return false;
-                }
+                if (!DeserialiseAt(&row.items[c], reader, depth + 1)) return false;
             }
         }
         return true;
@@ -145,7 +150,9 @@ void RValue_Serialise(const RValue* value, IBuffer* buffer) { SerialiseAt(value,
 
 bool RValue_Deserialise(RValue* value, IBuffer* buffer) {
     RValue_Free(value);
-    if (DeserialiseAt(value, buffer, 0)) return true;
+    int64_t ahead = static_cast<int64_t>(buffer->m_Size) - buffer->m_Position;
+    RecordReader reader{buffer, buffer->m_Type == buffer_wrap ? buffer->m_Size : (ahead < 0 ? 0 : ahead)};
+    if (DeserialiseAt(value, reader, 0)) return true;
     RValue_Free(value);
     return false;
 }

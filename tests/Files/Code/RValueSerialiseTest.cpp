@@ -185,6 +185,29 @@ TEST(RValueSerialise, NestingDeeperThanTheLimitIsRefused) {
     }
 }
 
+TEST(RValueSerialise, WrapBuffersReadRecordsAcrossTheEndButNotForever) {
+    Buffer_Standard ring(16, buffer_wrap, 1);
+    ring.Seek(0, 12);
+    RValue half = Real(0.5);
+    RValue_Serialise(&half, &ring);
+    ring.Seek(0, 12);
+    RValue out;
+    RValue_InitUndefined(&out);
+    ASSERT_TRUE(RValue_Deserialise(&out, &ring));
+    EXPECT_EQ(out.val.real, 0.5);
+
+    // A ring that describes an array of two arrays, each read again from the
+    // ring's start, would nest without end and double at every level: the
+    // record may not consume more than the ring holds.
+    Buffer_Standard loop(12, buffer_wrap, 1);
+    for (int32_t word : {static_cast<int32_t>(VALUE_ARRAY), 1, 2}) {
+        RValue v = Real(word);
+        loop.Write(buffer_s32, &v);
+    }
+    EXPECT_FALSE(RValue_Deserialise(&out, &loop));
+    EXPECT_EQ(out.Kind(), VALUE_UNDEFINED);
+}
+
 TEST(RValueSerialise, PointerKindsReadAsUndefined) {
     for (uint32_t kind : {VALUE_PTR, VALUE_OBJECT, VALUE_ACCESSOR, VALUE_ITERATOR}) {
         // A record made by hand: the kind word followed by an address-like word.
