@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/VM.h"
 #include "Files/Option/Option.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/DebugInfo.h"
@@ -42,13 +43,20 @@ bool FirstCode(PackageReader& r, const PackageChunk& c) {
     return Code_ReadTable(r, c.body, c.length, g_WadVersion);
 }
 bool MainCode(PackageReader& r, const PackageChunk&) { return Code_PatchOld(r, g_WadVersion); }
+// push .s reads the package's string table.
+const VMStringSource kPackageStrings = {Package_StringCount, Package_String};
+
 bool FirstStrings(PackageReader& r, const PackageChunk& c) {
     g_OutputConsole.Output("ID_STRG\n");
-    return Code_ReadStrings(r, c.body, c.length);
+    if (!Code_ReadStrings(r, c.body, c.length)) return false;
+    VM_SetStringSource(&kPackageStrings);
+    return true;
 }
 bool FirstVariables(PackageReader& r, const PackageChunk& c) {
     g_OutputConsole.Output("VARI_Load()\n");
-    return VARI_Load(r, c.body, c.length, g_WadVersion);
+    if (!VARI_Load(r, c.body, c.length, g_WadVersion)) return false;
+    g_VMLocalsCellCount = g_VariableLocalCount;
+    return true;
 }
 bool MainFunctions(PackageReader& r, const PackageChunk& c) { return FUNC_Load(r, c.body, c.length, g_WadVersion); }
 bool MainOptions(PackageReader& r, const PackageChunk& c) {
@@ -276,6 +284,8 @@ bool Runner_LoadPackageFromMemory(uint8_t* block, uint64_t size) {
 }
 
 void Game_FreeData() {
+    VM_SetStringSource(nullptr);
+    g_VMLocalsCellCount = 0;
     Code_FreeTables();
     Fixups_Reset();
     Option_Free();

@@ -135,6 +135,29 @@ TEST_P(PackageLoad, ReferenceChainsAreBound) {
 INSTANTIATE_TEST_SUITE_P(Layouts, PackageLoad, ::testing::Values(14, 15, 16),
                          [](const auto& info) { return "format" + std::to_string(info.param); });
 
+// The interpreter runs code straight from the loaded package, its strings
+// from the package's string table.
+TEST_P(PackageLoad, LoadedCodeRuns) {
+    PackageDesc d;
+    d.header.version = GetParam();
+    d.strings = {"unused", "from the package"};
+    CodeDesc c;
+    c.name = "gml_Script_text";
+    Put(c.bytes, 0xC0060000); Put(c.bytes, 1);  // push.s 1
+    Put(c.bytes, 0x07560000);                   // conv.s.v
+    Put(c.bytes, 0x9C050000);                   // ret.v
+    d.code.push_back(c);
+    ASSERT_TRUE(Load(d)) << Loader_Error();
+    CCode* code = MEM_NEW(CCode, 0, false);
+    RValue result;
+    RValue_InitReal(&result, 0.0);
+    EXPECT_TRUE(Code_Execute(code, nullptr, nullptr, &result, 0));
+    ASSERT_EQ(result.Kind(), VALUE_STRING);
+    EXPECT_STREQ(result.val.str->text, "from the package");
+    RValue_Free(&result);
+    MEM_DELETE(code);
+}
+
 TEST_F(PackageTest, InstanceCountZeroIsTakenAsTwo) {
     PackageDesc d = SmallGame(15);
     for (auto& c : d.code) {
