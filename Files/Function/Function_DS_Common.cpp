@@ -52,16 +52,21 @@ double DsArgReal(RValue* args, int argc, int i) { return i < argc ? QBGetReal(ar
 bool DsArgBool(RValue* args, int argc, int i) { return i < argc ? QBGetBool(args, i) : false; }
 bool DsArgLegacy(RValue* args, int argc, int i) { return i < argc && QBGetInt32(args, i) > 0; }
 
-void* DsArgContainer(DsKind kind, RValue* args, int argc, int i) {
-    if (i >= argc) {
-        Ds_ReportNoIndex();
-        return nullptr;
-    }
+bool DsArgId(RValue* args, int argc, int i, int32_t* id) {
+    *id = -1;
+    if (i >= argc) return true;
     if (!NumberKind(&args[i])) {
         QBGetInt32(args, i);  // the getter's own report
-        return nullptr;
+        return false;
     }
-    void* container = DsTable_Get(kind, QBGetInt32(args, i));
+    *id = QBGetInt32(args, i);
+    return true;
+}
+
+void* DsArgContainer(DsKind kind, RValue* args, int argc, int i) {
+    int32_t id = -1;
+    if (!DsArgId(args, argc, i, &id)) return nullptr;
+    void* container = DsTable_Get(kind, id);
     if (container == nullptr) Ds_ReportNoIndex();
     return container;
 }

@@ -34,6 +34,10 @@ bool DsArgBool(RValue* args, int argc, int i);
 // The optional legacy flag of the *_read builtins: integer value above 0.
 bool DsArgLegacy(RValue* args, int argc, int i);
 
+// Argument i as a container id, without a report of its own: false when
+// the integer getter refused the argument's kind (it reported that).
+bool DsArgId(RValue* args, int argc, int i, int32_t* id);
+
 // The container named by argument i, or null after the report. An argument
 // of a kind the integer getter refuses is reported by the getter alone and
 // names no container.

@@ -70,7 +70,9 @@ RValue* CheckedCell(RValue* args, int argc, bool writing, int32_t* gridId) {
 
 // Release mode skips the reports, not the tests: a bad id or cell does nothing.
 RValue* QuietCell(RValue* args, int argc) {
-    CDS_Grid* g = DsGrid_Lookup(DsArgInt32(args, argc, 0));
+    int32_t id = -1;
+    if (!DsArgId(args, argc, 0, &id)) return nullptr;
+    CDS_Grid* g = DsGrid_Lookup(id);
     int32_t x = DsArgInt32(args, argc, 1);
     int32_t y = DsArgInt32(args, argc, 2);
     return g != nullptr && g->Inside(x, y) ? g->Cell(x, y) : nullptr;
@@ -94,8 +96,8 @@ DS_HANDLER(F_DsGridGetChecked) {
 }
 
 DS_HANDLER(F_DsGridGetQuiet) {
-    CDS_Grid* g = DsGrid_Lookup(DsArgInt32(args, argc, 0));
-    if (g == nullptr) return;
+    int32_t id = -1;
+    if (!DsArgId(args, argc, 0, &id) || DsGrid_Lookup(id) == nullptr) return;
     DsResult_Value(result, QuietCell(args, argc));
 }
 

@@ -14,7 +14,8 @@ DS_HANDLER(F_DsListCreate) { DsResult_Real(result, DsTable_Add(DS_KIND_LIST, MEM
 
 // An id outside the table is an error; one destroyed before is passed over.
 DS_HANDLER(F_DsListDestroy) {
-    int32_t id = DsArgInt32(args, argc, 0);
+    int32_t id = -1;
+    if (!DsArgId(args, argc, 0, &id)) return;
     if (!DsTable_InRange(DS_KIND_LIST, id)) {
         Ds_ReportNoIndex();
         return;

@@ -18,7 +18,8 @@ DS_HANDLER(F_DsMapCreate) {
 }
 
 DS_HANDLER(F_DsMapDestroy) {
-    int32_t id = DsArgInt32(args, argc, 0);
+    int32_t id = -1;
+    if (!DsArgId(args, argc, 0, &id)) return;
     if (!DsTable_InRange(DS_KIND_MAP, id)) {
         Ds_ReportNoIndex();
         return;

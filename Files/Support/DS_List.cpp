@@ -45,11 +45,11 @@ void CDS_List::Insert(int32_t position, const RValue* value) {
 
 void CDS_List::Set(int32_t position, const RValue* value, RValue* previous) {
     if (position < 0) return;
-    if (position >= m_count) {
-        int32_t count = position + 1;
-        if (count >= m_capacity) Grow(count + 16);
-        m_count = count;
-    }
+    // Grows whenever the slot written is the last one the storage has,
+    // also when it is already in the list.
+    const int32_t needed = position + 1;
+    if (needed >= m_capacity) Grow(needed + 16);
+    if (position >= m_count) m_count = needed;
     if (previous != nullptr) RValue_Assign(previous, &m_values[position]);
     DsSlot_Store(&m_values[position], value);
 }

@@ -61,6 +61,10 @@ TEST_F(DsBuiltins, WrongArgumentKindsAreTheGettersToReport) {
     Val arr = Val::Array({0});
     Call("ds_list_clear", {arr});
     TakeLastError();
+    Call("ds_list_destroy", {Val::Undefined()});
+    Call("ds_map_destroy", {Val::Undefined()});
+    TakeLastError();
+    EXPECT_EQ(Real(Call("ds_exists", {0, 2})), 1.0) << "a refused id is not read as 0";
     EXPECT_EQ(Real(Call("ds_list_size", {0})), 1.0);
     // A call with fewer arguments than the builtin reads.
     EXPECT_TRUE(IsUndefined(Call("ds_list_find_value", {0})) || Real(Call("ds_list_find_value", {0})) == 1.0);

@@ -83,6 +83,12 @@ TEST_F(DsListTest, GrowsBySixteenThenByAnEighth) {
     EXPECT_EQ(l.Capacity(), 144);
     for (int i = 129; i < 145; ++i) l.Add(Val(i).p());
     EXPECT_EQ(l.Capacity(), 162);
+
+    CDS_List full;
+    for (int i = 0; i < 16; ++i) full.Add(Val(i).p());
+    full.Set(15, Val(0).p());
+    EXPECT_EQ(full.Capacity(), 32) << "a set grows on the storage's last slot too";
+    EXPECT_EQ(full.Size(), 16);
 }
 
 TEST_F(DsListTest, SetBeyondTheEndLengthensTheList) {
