@@ -115,6 +115,7 @@ bool VARI_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t version
     uint64_t end = body + length;
     uint32_t entrySize = 12;
     if (version > 14) {
+        if (length < 12) return r.Fail("the variable chunk has %" PRIu32 " bytes, too few for its counts", length);
         int32_t counts[3] = {};
         for (int i = 0; i < 3; ++i) r.I32(body + 4 * uint64_t(i), counts[i], "the variable chunk");
         if (!r.Ok()) return false;
@@ -162,6 +163,7 @@ bool FUNC_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t version
     uint64_t end = body + length;
     if (version > 14) {
         int32_t count = 0;
+        if (length < 4) return r.Fail("the function chunk has %" PRIu32 " bytes, too few for its count", length);
         if (!r.I32(body, count, "the function chunk")) return false;
         if (count < 0 || uint64_t(count) > (uint64_t(length) - 4) / 12)
             return r.Fail("the function chunk claims %d functions but has room for %" PRIu64, count,
@@ -182,7 +184,9 @@ bool FUNC_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t version
     if (version <= 14) return true;
 
     // The locals block: per code record its name and the names of its locals.
+    // A chunk that ends with its functions has no locals to name.
     uint64_t blockEnd = body + length;
+    if (blockEnd - at < 4) return true;
     int32_t records = 0;
     if (!r.I32(at, records, "the function chunk's locals")) return false;
     at += 4;

@@ -161,6 +161,25 @@ TEST_F(Hostile, TableOfDamagedPackages) {
              SetWord(b, func + 4 + 12 * Word(b, func), 0xFFFFFFFFu);
          },
          "locals"},
+        {"function chunk too short for its count", 15,
+         [](auto& b) {
+             size_t func = FindChunk(b, "FUNC");
+             // Shrink the chunk to 2 bytes; the rest becomes an unknown chunk.
+             uint32_t rest = Word(b, func - 4) - 10;
+             SetWord(b, func - 4, 2);
+             SetWord(b, func + 2, ChunkTag("PADD"));
+             SetWord(b, func + 6, rest);
+         },
+         "too few for its count"},
+        {"variable chunk too short for its counts", 15,
+         [](auto& b) {
+             size_t vari = FindChunk(b, "VARI");
+             uint32_t rest = Word(b, vari - 4) - 16;
+             SetWord(b, vari - 4, 8);
+             SetWord(b, vari + 8, ChunkTag("PADD"));
+             SetWord(b, vari + 12, rest);
+         },
+         "too few for its counts"},
         {"constant count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "OPTN") + 60, 0xFFFFFFFFu); }, "constants"},
         {"constant name past the end", 15, [](auto& b) { SetWord(b, FindChunk(b, "OPTN") + 64, 0xFFFFFFFFu); }, "past the end"},
         {"old options too short", 15,
