@@ -13,8 +13,7 @@ CDS_List::~CDS_List() {
 }
 
 void CDS_List::Grow(int32_t slots) {
-    m_values = DsSlots_Grow(m_values, m_storage, slots);
-    if (slots > m_storage) m_storage = slots;
+    m_values = DsSlots_Grow(m_values, &m_storage, slots);
     m_capacity = slots;
 }
 

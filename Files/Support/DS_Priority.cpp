@@ -9,10 +9,8 @@ CDS_Priority::~CDS_Priority() { Clear(); }
 void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     if (m_count >= m_valueCapacity) {
         int32_t slots = m_count + 16;
-        m_values = DsSlots_Grow(m_values, m_valueStorage, slots);
-        m_priorities = DsSlots_Grow(m_priorities, m_priorityStorage, slots);
-        if (slots > m_valueStorage) m_valueStorage = slots;
-        if (slots > m_priorityStorage) m_priorityStorage = slots;
+        m_values = DsSlots_Grow(m_values, &m_valueStorage, slots);
+        m_priorities = DsSlots_Grow(m_priorities, &m_priorityStorage, slots);
         m_valueCapacity = slots;
         m_priorityCapacity = slots;
     }
@@ -111,12 +109,10 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
     }
     if (source == this) return;
     m_count = source->m_count;
-    m_values = DsSlots_Grow(m_values, m_valueStorage, source->m_valueCapacity);
-    if (source->m_valueCapacity > m_valueStorage) m_valueStorage = source->m_valueCapacity;
+    m_values = DsSlots_Grow(m_values, &m_valueStorage, source->m_valueCapacity);
     m_valueCapacity = source->m_valueCapacity;
     for (int32_t i = 0; i < m_valueCapacity; ++i) DsSlot_Store(&m_values[i], &source->m_values[i]);
-    m_priorities = DsSlots_Grow(m_priorities, m_priorityStorage, source->m_priorityCapacity);
-    if (source->m_priorityCapacity > m_priorityStorage) m_priorityStorage = source->m_priorityCapacity;
+    m_priorities = DsSlots_Grow(m_priorities, &m_priorityStorage, source->m_priorityCapacity);
     m_priorityCapacity = source->m_priorityCapacity;
     for (int32_t i = 0; i < m_priorityCapacity; ++i) DsSlot_Store(&m_priorities[i], &source->m_priorities[i]);
 }

@@ -10,8 +10,7 @@ CDS_Queue::~CDS_Queue() {
 }
 
 void CDS_Queue::Grow(int32_t slots) {
-    m_values = DsSlots_Grow(m_values, m_storage, slots);
-    if (slots > m_storage) m_storage = slots;
+    m_values = DsSlots_Grow(m_values, &m_storage, slots);
     m_capacity = slots;
 }
 

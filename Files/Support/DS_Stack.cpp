@@ -7,8 +7,7 @@
 CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Grow(int32_t slots) {
-    m_values = DsSlots_Grow(m_values, m_storage, slots);
-    if (slots > m_storage) m_storage = slots;
+    m_values = DsSlots_Grow(m_values, &m_storage, slots);
     m_capacity = slots;
 }
 

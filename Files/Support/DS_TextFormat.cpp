@@ -1,6 +1,7 @@
 // Writing and checked reading of the binary container text form.
 #include "Files/Support/DS_TextFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Support/DS_Value.h"
@@ -17,11 +18,14 @@ void DsSlots_Free(RValue* slots, int32_t n) {
     MEM_FREE(slots);
 }
 
-RValue* DsSlots_Grow(RValue* slots, int32_t have, int32_t want) {
-    if (want <= have) return slots;
+RValue* DsSlots_Grow(RValue* slots, int32_t* have, int32_t want) {
+    if (want <= *have) return slots;
+    int64_t grown = std::max<int64_t>(want, std::min<int64_t>(int64_t(*have) * 2, INT32_MAX));
     // The manager zero-fills what a reallocation adds, and a zero-filled
     // slot is the real 0.
-    return static_cast<RValue*>(MEM_REALLOC(slots, sizeof(RValue) * static_cast<size_t>(want)));
+    slots = static_cast<RValue*>(MEM_REALLOC(slots, sizeof(RValue) * static_cast<size_t>(grown)));
+    *have = static_cast<int32_t>(grown);
+    return slots;
 }
 
 // ---- writing ----

@@ -76,5 +76,8 @@ private:
 RValue* DsSlots_New(int32_t n);
 // Releases slots [0, n) and frees the array.
 void DsSlots_Free(RValue* slots, int32_t n);
-// Grows a slot array from `have` to `want` slots (zero-filled, never shrinks).
-RValue* DsSlots_Grow(RValue* slots, int32_t have, int32_t want);
+// Makes a slot array hold at least `want` slots (new ones zero-filled; it
+// never shrinks). The storage at least doubles when it grows, so a run of
+// small growth steps copies each slot only a few times; *have is updated.
+// The containers' capacities stay as the design counts them.
+RValue* DsSlots_Grow(RValue* slots, int32_t* have, int32_t want);
