@@ -1,6 +1,6 @@
 #include "Files/IO/BuiltinArgs.h"
 
-#include <cmath>
+#include "Files/Code/RealTruncate.h"
 
 namespace {
 const RValue kUndefined = {{0}, 0, VALUE_UNDEFINED};
@@ -38,9 +38,7 @@ double ArgReal(RValue* args, int argc, int i) {
 }
 
 int32_t ArgInt(RValue* args, int argc, int i) {
-    double d = std::trunc(ArgReal(args, argc, i));
-    if (!(d >= -2147483648.0 && d <= 2147483647.0)) return 0;
-    return static_cast<int32_t>(d);
+    return Real_TruncateToInt32(ArgReal(args, argc, i));
 }
 
 void Result_SetReal(RValue& result, double value) {

@@ -13,7 +13,7 @@ const char* ArgText(RValue* args, int argc, int i);
 bool ArgIsText(RValue* args, int argc, int i);
 // Numbers: a real, int, bool or numeric text; 0 otherwise.
 double ArgReal(RValue* args, int argc, int i);
-// Truncated toward zero; NaN and values out of range give 0.
+// Truncated toward zero; NaN gives 0, values out of range saturate.
 int32_t ArgInt(RValue* args, int argc, int i);
 
 void Result_SetReal(RValue& result, double value);

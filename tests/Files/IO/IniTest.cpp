@@ -1,0 +1,154 @@
+// Ini text: parsing, writing, round trips, and the builtins.
+#include "Files/IO/IniFile.h"
+#include "IOTestSupport.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+class IniTest : public SaveAreaFixture {};
+
+struct Lookup {
+    const char* section;
+    const char* key;
+    const char* value;  // null: absent
+};
+
+TEST_F(IniTest, ParseTable) {
+    struct Case {
+        const char* text;
+        std::vector<Lookup> lookups;
+    };
+    const Case cases[] = {
+        {"[a]\nk=v\n", {{"a", "k", "v"}}},
+        {"\xEF\xBB\xBF[a]\r\nk = v  \r\n", {{"a", "k", "v"}}},
+        {"junk before\n[a]\nk=1", {{"a", "k", "1"}}},
+        {"[a]\nk=value   ; comment\n", {{"a", "k", "value"}}},
+        {"[a]\nk=value#hash\n", {{"a", "k", "value"}}},
+        {"[a]\nk='semi;colon' rest\n", {{"a", "k", "semi;colon"}}},
+        {"[a]\nk=\"dq 'x'\"\n", {{"a", "k", "dq 'x'"}}},
+        {"[a]\nk=\"open\nnext=2\n", {{"a", "k", "open"}, {"a", "next", "2"}}},
+        {"[a]\nk=\nj=2\n", {{"a", "k", nullptr}, {"a", "j", "2"}}},
+        {"[a]\n# c\n; c\n  k\t=\tv\t\n", {{"a", "k", "v"}}},
+        {"[a]\nk=1\nk=2\n", {{"a", "k", "2"}}},  // the newest of a repeated key
+        {"[A]\nk=1\n", {{"a", "k", nullptr}, {"A", "k", "1"}}},
+        {"[]\nk=1\n", {{"", "k", "1"}}},
+        {"[a]\nk=1\n[b\nk=2", {{"a", "k", "1"}, {"b", "k", nullptr}}},
+        {"[a]\nnoequals\nk=1", {{"a", "noequals\nk", "1"}}},
+        {"[a]\nk=1\n[b]\nlast", {{"a", "k", "1"}, {"b", "last", nullptr}}},
+        {"no sections at all\nk=v", {{"", "k", nullptr}}},
+        {"", {{"a", "k", nullptr}}},
+    };
+    for (const Case& c : cases) {
+        CIniFile ini(nullptr, false);
+        ini.SetText(c.text);
+        for (const Lookup& l : c.lookups) {
+            const char* got = ini.ReadString(l.section, l.key, nullptr);
+            if (l.value == nullptr) {
+                EXPECT_EQ(got, nullptr) << c.text << " [" << l.section << "] " << l.key;
+            } else {
+                ASSERT_NE(got, nullptr) << c.text << " [" << l.section << "] " << l.key;
+                EXPECT_STREQ(got, l.value) << c.text;
+            }
+        }
+    }
+}
+
+TEST_F(IniTest, WritingReversesOrderAndRoundTrips) {
+    CIniFile ini(nullptr, false);
+    ASSERT_TRUE(ini.WriteString("s1", "a", "1"));
+    ASSERT_TRUE(ini.WriteString("s1", "b", "two words ; # kept"));
+    ASSERT_TRUE(ini.WriteString("s2", "c", "say \"hi\""));
+    ASSERT_TRUE(ini.WriteString("s2", "d", "it's"));
+    ASSERT_TRUE(ini.WriteString("s2", "e", nullptr));
+    char* text = ini.Save();
+    EXPECT_STREQ(text, "[s2]\r\ne=\"\"\r\nd=\"it's\"\r\nc='say \"hi\"'\r\n[s1]\r\nb=\"two words ; # kept\"\r\na=\"1\"\r\n");
+    EXPECT_EQ(ini.GetTextSize(), static_cast<int32_t>(strlen(text)));
+    CIniFile again(nullptr, false);
+    again.SetText(text);
+    MEM_FREE(text);
+    EXPECT_STREQ(again.ReadString("s1", "b", nullptr), "two words ; # kept");
+    EXPECT_STREQ(again.ReadString("s2", "c", nullptr), "say \"hi\"");
+    EXPECT_STREQ(again.ReadString("s2", "d", nullptr), "it's");
+    EXPECT_STREQ(again.ReadString("s2", "e", nullptr), "");
+    EXPECT_EQ(again.ReadInt("s1", "a", -1), 1);
+    EXPECT_EQ(again.ReadInt("s1", "b", -1), 0);
+    EXPECT_EQ(again.ReadInt("s1", "zz", -7), -7);
+}
+
+TEST_F(IniTest, NothingWrittenCanInjectKeys) {
+    CIniFile ini(nullptr, false);
+    const Lookup refused[] = {
+        {"s", "k", "line\n[evil]\nkey=1"},
+        {"s", "k", "cr\rx"},
+        {"s", "k", "both \" and '"},
+        {"s", "a=b", "v"},
+        {"s", "new\nline", "v"},
+        {"s", "[x", "v"},
+        {"s", "#x", "v"},
+        {"s", " pad", "v"},
+        {"bad]name", "k", "v"},
+        {"two\nlines", "k", "v"},
+    };
+    for (const Lookup& l : refused) EXPECT_FALSE(ini.WriteString(l.section, l.key, l.value)) << l.key << "=" << l.value;
+    EXPECT_FALSE(ini.WriteString(nullptr, "k", "v"));
+    EXPECT_FALSE(ini.WriteString("s", nullptr, "v"));
+    char* text = ini.Save();
+    EXPECT_STREQ(text, "");
+    MEM_FREE(text);
+}
+
+TEST_F(IniTest, DeleteAndFlush) {
+    WriteRaw(m_Program + "cfg/settings.ini", "[video]\nwidth=640\nheight=480\n[audio]\nvol=3\n");
+    CIniFile ini("cfg/settings.ini", true);
+    EXPECT_EQ(ini.ReadInt("video", "width", 0), 640);
+    EXPECT_TRUE(ini.DeleteKey("video", "width"));
+    EXPECT_FALSE(ini.DeleteKey("video", "width"));
+    EXPECT_TRUE(ini.DeleteSection("audio"));
+    EXPECT_FALSE(ini.DeleteSection("audio"));
+    EXPECT_FALSE(Exists(m_Save + "cfg/settings.ini"));
+    EXPECT_TRUE(ini.WriteString("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"));
+    EXPECT_EQ(ReadRaw(m_Save + "cfg/settings.ini"), "[video]\r\nheight=\"480\"\r\n");
+    EXPECT_EQ(ini.FindSection("SYSTEM_COMMAND"), nullptr);
+    // The bundle keeps its copy; nothing is created beside the current directory.
+    EXPECT_EQ(ReadRaw(m_Program + "cfg/settings.ini"), "[video]\nwidth=640\nheight=480\n[audio]\nvol=3\n");
+    EXPECT_FALSE(Exists(m_Current + "/cfg"));
+}
+
+TEST_F(IniTest, Builtins) {
+    // With no ini open.
+    Call("ini_read_string", {"a", "b", "dflt"});
+    EXPECT_TRUE(Reported("Trying to read from undefined INI file"));
+    Call("ini_write_real", {"a", "b", 1.0});
+    EXPECT_TRUE(Reported("Trying to read from undefined INI file"));
+    Call("ini_key_delete", {"a", "b"});
+    EXPECT_TRUE(Reported("Trying to change undefined INI file"));
+    EXPECT_EQ(Call("ini_close").Str(), "");
+
+    WriteRaw(m_Save + "game.ini", "[player]\nname=Ann\nscore=12.5xyz\n");
+    Call("ini_open", {"game.ini"});
+    EXPECT_EQ(Call("ini_read_string", {"player", "name", "?"}).Str(), "Ann");
+    EXPECT_EQ(Call("ini_read_string", {"player", "nope", 42.0}).Str(), "42");
+    EXPECT_EQ(Call("ini_read_real", {"player", "score", 0.0}).Real(), 12.5);
+    EXPECT_EQ(Call("ini_read_real", {"player", "name", 0.0}).Real(), 0.0);
+    EXPECT_EQ(Call("ini_read_real", {"PLAYER", "score", 7.0}).Real(), 7.0);
+    EXPECT_EQ(Call("ini_key_exists", {"player", "name"}).Real(), 1);
+    EXPECT_EQ(Call("ini_section_exists", {"player"}).Real(), 1);
+    EXPECT_EQ(Call("ini_section_exists", {"Player"}).Real(), 0);
+    Call("ini_write_real", {"new", "x", 1.5});
+    std::string text = Call("ini_close").Str();
+    EXPECT_EQ(text.rfind("[new]\r\nx=\"1.500000\"\r\n", 0), 0u) << text;
+    EXPECT_EQ(ReadRaw(m_Save + "game.ini"), text);
+
+    // An ini made from text is never written.
+    Call("ini_open_from_string", {"[s]\nk=v\n"});
+    Call("ini_write_string", {"s", "k2", "v2"});
+    EXPECT_EQ(Call("ini_read_string", {"s", "k", ""}).Str(), "v");
+    EXPECT_EQ(Call("ini_close").Str(), "[s]\r\nk2=\"v2\"\r\nk=\"v\"\r\n");
+    // A missing file opens empty; reads give their defaults.
+    Call("ini_open", {"missing.ini"});
+    EXPECT_EQ(Call("ini_read_real", {"a", "b", 3.0}).Real(), 3.0);
+    Call("ini_close");
+    EXPECT_FALSE(Exists(m_Save + "missing.ini"));
+}
+
+}  // namespace
