@@ -178,7 +178,7 @@ void ShowErrorMessage(const char* report, bool fatal) {
         if (g_ShowErrorDialog && ShowErrorDialog(report, !fatal)) fatal = true;
     }
     if (s_host.clearInput) s_host.clearInput();
-    RefString_Release(g_LastError);
+    RefString_ReleaseOrNull(g_LastError);
     g_LastError = RefString_New(report);
     if (!g_ErrorsNonFatal) g_ErrorConsole.Output("ERROR!!! :: %s\n", report);
     g_ErrorOccurredVariable = true;

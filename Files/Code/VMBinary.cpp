@@ -60,6 +60,10 @@ const Messages kShl = {SIDE("DoShl", "::"), SIDE("DoShl", ":2:"), STRINGS("DoShl
 const Messages kShr = {SIDE("DoShr", ":1:"), SIDE("DoShr", ":2:"), STRINGS("DoShr", ":1:"), STRINGS("DoShr", ":1:"),
                        STRINGS("DoShr", ":2:"), STRINGS("DoShr", ":2:"), "DoShr :: Execution Error", nullptr};
 
+// Longer results than this are refused: a count from the game's code must
+// not ask the memory manager for more than a string can hold.
+constexpr size_t kMaxStringBytes = size_t(1) << 30;
+
 bool IsNumber(int t) { return t == D || t == I || t == L; }
 
 // The nine numeric pairs of add, sub, mul and div: double when either side
@@ -108,33 +112,35 @@ struct Result {
     RefString* s = nullptr;
 };
 
+// A string's length, from its record when the record's text agrees.
+size_t TextLength(const RefString* s) {
+    if (!s || !s->text) return 0;
+    if (s->length >= 0 && s->text[s->length] == '\0' && (s->length == 0 || s->text[s->length - 1] != '\0')) {
+        return static_cast<size_t>(s->length);
+    }
+    return strlen(s->text);
+}
+
 RefString* Concatenate(const RefString* a, const RefString* b) {
-    const char* ta = a && a->text ? a->text : "";
-    const char* tb = b && b->text ? b->text : "";
-    size_t na = strlen(ta), nb = strlen(tb);
-    char* text = static_cast<char*>(MEM_ALLOC(na + nb + 1));
-    memcpy(text, ta, na);
-    memcpy(text + na, tb, nb + 1);
-    RefString* r = RefString_New(text);
-    MEM_FREE(text);
+    size_t na = TextLength(a), nb = TextLength(b);
+    if (na + nb >= kMaxStringBytes) return nullptr;
+    RefString* r = VM_NewStringOfLength(static_cast<int32_t>(na + nb));
+    if (na) memcpy(r->text, a->text, na);
+    if (nb) memcpy(r->text + na, b->text, nb);
+    r->text[na + nb] = '\0';
     return r;
 }
 
-// Longer results than this are refused: a count from the game's code must
-// not ask the memory manager for more than it can ever give.
-constexpr size_t kMaxRepeatBytes = size_t(1) << 30;
 
 RefString* Repeat(const RefString* s, int32_t count) {
     const char* text = s && s->text ? s->text : "";
     size_t n = strlen(text);
     if (count <= 0 || n == 0) return RefString_New("");
     size_t total = n * static_cast<size_t>(count);
-    if (total / static_cast<size_t>(count) != n || total >= kMaxRepeatBytes) return nullptr;
-    char* buffer = static_cast<char*>(MEM_ALLOC(total + 1));
-    for (int32_t k = 0; k < count; ++k) memcpy(buffer + n * k, text, n);
-    buffer[total] = '\0';
-    RefString* r = RefString_New(buffer);
-    MEM_FREE(buffer);
+    if (total / static_cast<size_t>(count) != n || total >= kMaxStringBytes) return nullptr;
+    RefString* r = VM_NewStringOfLength(static_cast<int32_t>(total));
+    for (int32_t k = 0; k < count; ++k) memcpy(r->text + n * k, text, n);
+    r->text[total] = '\0';
     return r;
 }
 
@@ -175,6 +181,10 @@ bool Compute(int slot, const VMOperand& l, const VMOperand& r, int type, Result*
         if (type == S) {
             if (slot == SLOT_ADD) {
                 out->s = Concatenate(l.s, r.s);
+                if (!out->s) {
+                    VM_Error(context, "%s", m.unsupported);
+                    out->s = RefString_New("");
+                }
             } else {
                 int32_t count = l.type == I ? l.i : VM_TruncToInt32(l.d);
                 out->s = Repeat(r.s, count);

@@ -238,7 +238,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecCon
     case VM_INT:
     case VM_BOOL: return sp + 4;
     case VM_STRING:
-        RefString_Release(VM_Read<RefString*>(sp));
+        RefString_ReleaseOrNull(VM_Read<RefString*>(sp));
         return sp + 8;
     case VM_VARIABLE: {
         RValue v = VM_Read<RValue>(sp);

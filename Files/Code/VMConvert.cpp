@@ -294,6 +294,6 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* conte
     uint8_t* out = WriteTarget(bottom, target, src);
     // A string source that neither moved into a value nor stayed a string
     // is released.
-    if (src.type == VM_STRING && target != VM_VARIABLE && target != VM_STRING) RefString_Release(src.s);
+    if (src.type == VM_STRING && target != VM_VARIABLE && target != VM_STRING) RefString_ReleaseOrNull(src.s);
     return out;
 }

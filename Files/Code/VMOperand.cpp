@@ -46,7 +46,7 @@ void VM_ReleaseOperand(VMOperand* operand) {
     if (operand->variable) {
         RValue_Free(&operand->value);
     } else if (operand->type == VM_STRING) {
-        RefString_Release(operand->s);
+        RefString_ReleaseOrNull(operand->s);
     }
     operand->s = nullptr;
 }

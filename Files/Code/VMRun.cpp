@@ -155,6 +155,14 @@ const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, 
     return name ? name : "<unknown variable>";
 }
 
+RefString* VM_NewStringOfLength(int32_t length) {
+    RefString* record = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString)));
+    record->text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(length) + 1));
+    record->count = 1;
+    record->length = length;
+    return record;
+}
+
 int32_t VM_StackEntrySize(int type) { return type >= 0 && type < 16 ? g_VMStackEntrySizes[type] : 0; }
 
 const uint8_t* RValue_FromStackEntry(RValue* out, int type, const uint8_t* entry) {

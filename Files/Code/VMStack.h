@@ -44,3 +44,7 @@ inline void VM_FreeValueAt(uint8_t* slot) {
     memcpy(&v, slot, sizeof v);
     if (VM_KindIsCounted(v.kind)) RValue_Free(&v);
 }
+
+// A new string record (count 1) whose text the caller fills: length bytes
+// and the terminating NUL.
+RefString* VM_NewStringOfLength(int32_t length);

@@ -1,0 +1,342 @@
+// Runs, calls and returns, frames, stack growth, branches and script_execute.
+#include <gmock/gmock.h>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
+#include "VMTestSupport.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+class Interpreter : public VMTest {};
+
+TEST_F(Interpreter, LoopSumsWithLocalsAndBranches) {
+    VMRunResult r = Run(R"(
+.code main
+.locals i sum
+    push.e 0
+    conv.i.v
+    pop.v.v local.sum
+    push.e 1
+    conv.i.v
+    pop.v.v local.i
+loop:
+    push.l.v local.i
+    push.i 100
+    set.i.v le
+    bf done
+    push.l.v local.sum
+    push.l.v local.i
+    add.v.v
+    pop.v.v local.sum
+    push.l.v local.i
+    push.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.sum
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:5050");
+    EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
+TEST_F(Interpreter, ArgumentsArriveInOrderAndTheResultReplacesThem) {
+    // Argument 0 is pushed last: it is on top when the call runs.
+    VMRunResult r = Run(R"(
+.script show
+    push.v builtin.argument_count
+    push.v builtin.argument2
+    push.v builtin.argument1
+    push.v builtin.argument0
+    call.i t_log 4
+    popz.v
+    push.s "done"
+    ret.s
+.code main
+    push.d 7.5
+    push.i 99
+    push.s "c"
+    conv.s.v
+    push.s "b"
+    conv.s.v
+    push.s "a"
+    conv.s.v
+    call.i show 3
+    conv.v.s
+    pop.e.s 3
+    popz.i
+    popz.d
+    ret.s
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(g_TestLog, "a,b,c,3;");
+    EXPECT_EQ(r.value, "string:done");
+    EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
+const char* kFib = R"(
+.script fib
+    push.v builtin.argument0
+    push.e 2
+    set.i.v lt
+    bf recurse
+    push.v builtin.argument0
+    ret.v
+recurse:
+    push.v builtin.argument0
+    push.e 1
+    sub.i.v
+    call.i fib 1
+    push.v builtin.argument0
+    push.e 2
+    sub.i.v
+    call.i fib 1
+    add.v.v
+    ret.v
+.code main
+    push.e 20
+    conv.i.v
+    call.i fib 1
+    ret.v
+)";
+
+TEST_F(Interpreter, RecursiveFibThroughScriptCalls) {
+    VMRunResult r = Run(kFib);
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:6765");
+}
+
+TEST_F(Interpreter, DeepRecursionGrowsTheStackAndKeepsArguments) {
+    // depth(n) = n + depth(n - 1), reading argument0 after the nested call
+    // has grown the stack under it.
+    VMRunResult r = Run(R"(
+.script depth
+    push.v builtin.argument0
+    push.e 0
+    set.i.v le
+    bf deeper
+    push.e 0
+    conv.i.v
+    ret.v
+deeper:
+    push.v builtin.argument0
+    push.e 1
+    sub.i.v
+    call.i depth 1
+    push.v builtin.argument0
+    add.v.v
+    ret.v
+.code main
+    push.i 3000
+    conv.i.v
+    call.i depth 1
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:4501500");
+    EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
+TEST_F(Interpreter, ExitAndRunningOffTheEndYieldZero) {
+    VMRunResult r = Run(R"(
+.script quits
+    push.d 5
+    conv.d.v
+    exit.i
+.script falls
+    push.i 1
+    popz.i
+.code main
+    call.i quits 0
+    call.i falls 0
+    add.v.v
+    push.d 1
+    conv.d.v
+    add.v.v
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:1");
+}
+
+TEST_F(Interpreter, TypedReturnsReachTheCallerAsValues) {
+    VMRunResult r = Run(R"(
+.script seven
+    push.i 7
+    ret.i
+.code main
+    call.i seven 0
+    ret.v
+)");
+    EXPECT_EQ(r.value, "real:7");
+}
+
+TEST_F(Interpreter, ScriptExecuteDirectFormPassesTheRest) {
+    VMRunResult r = Run(R"(
+.script add2
+    push.v builtin.argument0
+    push.v builtin.argument1
+    add.v.v
+    ret.v
+.code main
+    push.d 30
+    conv.d.v
+    push.d 12
+    conv.d.v
+    push.e 0
+    conv.i.v
+    call.i script_execute 3
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:42");
+}
+
+TEST_F(Interpreter, ScriptExecuteBuiltinChecksAndRunsTheSameIndex) {
+    // Index 1.7 names script 1 (truncated) for the check and for the run;
+    // script 2 does not exist.
+    VMRunResult r = Run(R"(
+.script zero
+    push.s "zero"
+    ret.s
+.script one
+    push.s "one"
+    ret.s
+.code main
+    push.d 1.7
+    conv.d.v
+    call.i #0 1
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "string:one");
+    EXPECT_EQ(r.report, "");
+}
+
+TEST_F(Interpreter, ScriptExecuteWithTwentyArgumentsPassesFifteen) {
+    std::string program = ".script count\n    push.v builtin.argument_count\n    ret.v\n.code main\n";
+    for (int i = 0; i < 19; ++i) program += "    push.d 1\n    conv.d.v\n";
+    program += "    push.e 0\n    conv.i.v\n    call.i #0 20\n    ret.v\n";
+    VMRunResult r = Run(program);
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:15");
+}
+
+TEST_F(Interpreter, ScriptExecuteOfAMissingScriptIsNotFatal) {
+    VMRunResult r = Run(R"(
+.code main
+    push.e 5
+    conv.i.v
+    call.i #0 1
+    ret.v
+)");
+    EXPECT_EQ(r.value, "real:0");
+    EXPECT_THAT(r.report, HasSubstr("ERROR in\naction number 1\nof <undefined>\nfor object <undefined>:\n\n\nTrying to execute non-existing script."));
+    EXPECT_THAT(r.report, testing::Not(HasSubstr("FATAL")));
+    EXPECT_TRUE(r.exitCodes.empty());
+}
+
+TEST_F(Interpreter, FatalErrorReportListsTheCallStack) {
+    VMRunResult r = Run(R"(
+.script inner
+    push.d 1
+    conv.d.i
+    push.d 0
+    conv.d.i
+    div.i.i
+    ret.i
+.script outer
+    call.i inner 0
+    ret.v
+.code main
+    call.i outer 0
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.exitCodes, std::vector<int>{-1});
+    std::string hashes(92, '#'), dashes(92, '-');
+    EXPECT_EQ(r.report, hashes + "\nFATAL ERROR in\naction number 1\nof <undefined>\nfor object <undefined>:\n\n\n"
+                                 "DoDiv :: Divide by zero\nat inner\n" +
+                            hashes + "\n" + dashes + "\nstack frame is\ninner (line -1)\nouter\nmain\n");
+}
+
+TEST_F(Interpreter, QuietErrorsEndTheRunAndReleaseItsFrames) {
+    g_ErrorsNonFatal = true;
+    VMRunResult r = Run(R"(
+.script inner
+.locals s
+    push.s "kept in a local"
+    conv.s.v
+    pop.v.v local.s
+    push.d 1
+    conv.d.i
+    push.d 0
+    conv.d.i
+    rem.i.i
+    ret.i
+.script outer
+    push.s "an argument"
+    conv.s.v
+    call.i inner 1
+    ret.v
+.code main
+    call.i outer 0
+    push.d 5
+    ret.d
+)");
+    EXPECT_TRUE(g_ErrorOccurred);
+    EXPECT_EQ(r.value, "undefined");  // the run ended before main's ret
+    EXPECT_EQ(r.report, "");
+}
+
+TEST_F(Interpreter, ExecutionSwitchedOffRunsNothing) {
+    Load(".code main\n    push.s \"x\"\n    conv.s.v\n    call.i t_log 1\n    popz.v\n");
+    g_VMExecutionEnabled = false;
+    EXPECT_TRUE(Code_Execute(m_module->Find("main"), nullptr, nullptr, nullptr, 0));
+    g_VMExecutionEnabled = true;
+    EXPECT_EQ(g_TestLog, "");
+    EXPECT_TRUE(Code_Execute(m_module->Find("main"), nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(g_TestLog, "x;");
+}
+
+TEST_F(Interpreter, ArrayIndexCheckOfBreak) {
+    VMRunResult r = Run(".code main\n    push.i 32000\n    break -1\n    popz.i\n");
+    EXPECT_THAT(r.report, HasSubstr("Array index must be < 32000"));
+    ResetErrors();
+    r = Run(".code main\n    push.i -1\n    break -1\n    popz.i\n");
+    EXPECT_THAT(r.report, HasSubstr("Array index must be +'ve"));
+}
+
+TEST_F(Interpreter, LocalArraysAndUnsetLocals) {
+    VMRunResult r = Run(R"(
+.code main
+.locals a never
+    push.d 4
+    conv.d.v
+    push.i 2
+    pop.v.v local.a[]
+    push.i 2
+    push.v local.a[]
+    ret.v
+)");
+    EXPECT_EQ(r.value, "real:4");
+    ResetErrors();
+    r = Run(".code main\n.locals a b c d e f\n    push.l.v local.f\n    ret.v\n");
+    EXPECT_THAT(r.report, HasSubstr("local variable f(100005, -2147483648) not set before reading it."));
+}
+
+TEST_F(Interpreter, InstanceScopesReportUntilTheWorldExists) {
+    VMRunResult r = Run(".code main\n    push.v self.x\n    ret.v\n");
+    EXPECT_THAT(r.report, HasSubstr("Variable x in scope -1 needs instances"));
+    EXPECT_NE(r.value, "real:0");
+    ResetErrors();
+    r = Run(".code main\n    push.d 1\n    conv.d.v\n    pop.v.v all.x\n");
+    EXPECT_THAT(r.report, HasSubstr("Pop :: Execution Error - Variable references invalid object (-3).x"));
+}
+
+}  // namespace

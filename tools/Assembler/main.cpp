@@ -1,0 +1,70 @@
+// vm-run: runs an assembly file as a whole process, with the builtins that
+// exist registered, so a program can be timed from the shell.
+//   vm-run FILE [--entry NAME] [--repeat N] [--list]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Files/Code/BuiltinVariable.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/VM.h"
+#include "Files/Function/DateBuiltins.h"
+#include "Files/Function/Function_DataStructures.h"
+#include "Files/Function/MathBuiltins.h"
+#include "tools/Assembler/Assembler.h"
+
+int main(int argc, char** argv) {
+    const char* path = nullptr;
+    std::string entry = "main";
+    long repeat = 1;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--entry") == 0 && i + 1 < argc) entry = argv[++i];
+        else if (strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = strtol(argv[++i], nullptr, 10);
+        else if (strcmp(argv[i], "--list") == 0) list = true;
+        else path = argv[i];
+    }
+    if (!path) {
+        fprintf(stderr, "usage: vm-run FILE [--entry NAME] [--repeat N] [--list]\n");
+        return 2;
+    }
+    std::ifstream file(path);
+    if (!file) {
+        fprintf(stderr, "vm-run: cannot read %s\n", path);
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+
+    Function_RegisterVMBuiltins();
+    RegisterMathFunctions();
+    RegisterDataStructureFunctions();
+    RegisterDateFunctions();
+    BuiltinVariable_RegisterArguments();
+    VM_Init();
+
+    std::string error;
+    AsmModule* module = Asm_LoadText(text.str(), &error);
+    if (!module) {
+        fprintf(stderr, "vm-run: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    if (list) fputs(module->Listing().c_str(), stdout);
+    CCode* code = module->Find(entry);
+    if (!code) {
+        fprintf(stderr, "vm-run: no code named %s\n", entry.c_str());
+        delete module;
+        return 1;
+    }
+    RValue result;
+    RValue_InitReal(&result, 0.0);
+    for (long i = 0; i < repeat; ++i) Code_Execute(code, nullptr, nullptr, &result, 0);
+    char* shown = RValue_ToText(&result);
+    printf("%s\n", shown ? shown : "");
+    RValue_Free(&result);
+    delete module;
+    return 0;
+}
