@@ -5,7 +5,7 @@
 #include "Files/Function/Function_DS_Common.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/DsMapSecure.h"
-#include "Files/Support/JsonDsMap.h"
+#include "Files/IO/JsonToMap.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -13,8 +13,7 @@ namespace {
 void F_DsMapSecureSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
     int32_t id = QBGetInt32(args, 0);
     const char* name = QBGetString(args, 1);
-    char* json = nullptr;
-    DsMap_ToJsonText(id, &json);
+    char* json = DsMap_ToJsonText(id);
     // A bad id is reported; the file a game saved before is kept rather
     // than overwritten with an empty map.
     if (json == nullptr) {

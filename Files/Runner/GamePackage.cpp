@@ -58,6 +58,12 @@ const PackageChunk* GamePackage_FindChunk(const GamePackage& package, uint32_t t
     return nullptr;
 }
 
+uint8_t* GamePackage_AllocBlock(uint64_t size) {
+    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(size_t(size) + 1));
+    block[size] = 0;
+    return block;
+}
+
 bool GamePackage_ReadFile(const char* path, uint8_t** data, uint64_t* size, char* error, int errorSize) {
     *data = nullptr;
     *size = 0;
@@ -79,7 +85,7 @@ bool GamePackage_ReadFile(const char* path, uint8_t** data, uint64_t* size, char
         std::snprintf(error, size_t(errorSize), "The game package %s is %s", path, total ? "too large" : "empty");
         return false;
     }
-    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(size_t(total)));
+    uint8_t* block = GamePackage_AllocBlock(total);
     uint64_t got = 0;
     while (got < total) {
         ssize_t n = ::read(fd, block + got, size_t(total - got));

@@ -26,7 +26,12 @@ struct GamePackage {
 bool GamePackage_Frame(GamePackage& package, PackageReader& reader);
 // The chunk with that tag, or null.
 const PackageChunk* GamePackage_FindChunk(const GamePackage& package, uint32_t tag);
-// Reads a whole file into one memory-manager block with a single read.
+// A block for a file of size bytes, with a NUL after its end: the fix-ups
+// patch the package in place, and a patch that lands on a text's terminator
+// (in a hostile file whose code overlaps its texts) must still leave every
+// text ending inside the block.
+uint8_t* GamePackage_AllocBlock(uint64_t size);
+// Reads a whole file into one block (GamePackage_AllocBlock) with a single read.
 // False (with a message) when it cannot be opened or read.
 bool GamePackage_ReadFile(const char* path, uint8_t** data, uint64_t* size, char* error, int errorSize);
 // Releases the chunk index and the data; the record is empty afterwards.

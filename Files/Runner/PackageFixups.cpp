@@ -277,7 +277,10 @@ bool TXTR_Load(PackageReader& r, uint64_t body, uint32_t length) {
     if (r.Ok()) {
         uint8_t* data = const_cast<uint8_t*>(r.Data());
         for (uint32_t i = 0; i < g_TpagCount; ++i) {
+            // Checked again here: an earlier entry's texture field may lie on
+            // this list in a hostile file and have changed it.
             uint64_t entry = Package_Load32(data, g_TpagEntries + 4 * uint64_t(i));
+            if (!r.Need(entry, 22, "a texture page entry")) break;
             int16_t texture = int16_t(data[entry + 20] | data[entry + 21] << 8);
             if (texture >= 0 && uint32_t(texture) < count)
                 Package_Store16(data, entry + 20, uint16_t(ids[texture] & 0xFFFF));

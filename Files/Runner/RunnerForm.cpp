@@ -1,6 +1,7 @@
 #include "Files/Runner/RunnerForm.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -277,9 +278,15 @@ bool LoadGameData() {
 
 bool Runner_LoadPackage(const char* path) { return RunnerLoadGame(path) && Code_Load() && LoadGameData(); }
 
-bool Runner_LoadPackageFromMemory(uint8_t* block, uint64_t size) {
+bool Runner_LoadPackageFromMemory(const uint8_t* data, uint64_t size) {
     Game_FreeData();
     g_Error[0] = 0;
+    if (size > uint64_t(INT32_MAX) - 64) {
+        SetError("The game package is too large");
+        return false;
+    }
+    uint8_t* block = GamePackage_AllocBlock(size);
+    if (size) std::memcpy(block, data, size_t(size));
     return AdoptPackage(block, size) && Code_Load() && LoadGameData();
 }
 

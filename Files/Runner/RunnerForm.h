@@ -25,9 +25,9 @@ bool LoadGameData();
 bool Game_ProcessChunks();
 // The three steps above for a path; what tests and the start-up call.
 bool Runner_LoadPackage(const char* path);
-// The same for a package already in memory (a memory-manager block that the
-// loader takes over); used by the fuzzer and the benchmark.
-bool Runner_LoadPackageFromMemory(uint8_t* block, uint64_t size);
+// The same for a package already in memory, which is copied into the
+// loader's own block; used by the fuzzer and tests.
+bool Runner_LoadPackageFromMemory(const uint8_t* data, uint64_t size);
 
 // Why the last step failed.
 const char* Loader_Error();

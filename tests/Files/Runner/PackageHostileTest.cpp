@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Files/Runner/PackageCode.h"
+#include "Files/Runner/PackageFixups.h"
 
 namespace packagetest {
 namespace {
@@ -221,6 +222,26 @@ TEST_F(Hostile, TruncationAtEveryChunkBoundary) {
             Game_FreeData();
         }
     }
+}
+
+int32_t TextureFFFF(const uint8_t*, uint64_t, bool) { return 0xFFFF; }
+
+// A texture page entry whose texture field lies on the entry list: writing
+// the field moves the next entry, which must be checked again, not trusted.
+TEST_F(Hostile, TexturePageEntryOverlappingItsList) {
+    PackageDesc d = SmallGame(15);
+    d.textures = {{1}, {2}, {3}};
+    d.texturePageTextures = {0, 1};
+    d.rawChunks.push_back({"DAFL", std::vector<uint8_t>(70000, 0)});
+    std::vector<uint8_t> b = Bytes(d);
+    size_t tpag = FindChunk(b, "TPAG");
+    SetWord(b, tpag + 4, uint32_t(tpag + 8 - 20));  // entry 0's field is entry 1's offset
+    SetWord(b, tpag + 8, 0x00010002);               // inside the file; its low half names texture 2
+    TXTR_SetTextureMaker(TextureFFFF);
+    bool loaded = Load(b);
+    TXTR_SetTextureMaker(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(std::strstr(Loader_Error(), "texture page entry"), nullptr) << Loader_Error();
 }
 
 TEST_F(Hostile, EmptyAndTinyFiles) {

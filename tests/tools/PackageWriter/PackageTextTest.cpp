@@ -95,12 +95,10 @@ protected:
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(WritePackage(desc, bytes, error)) << error;
         m_bytes = bytes;
-        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(bytes.size()));
-        std::memcpy(block, bytes.data(), bytes.size());
         PackageNameBinding binding = Package_NameBinding();
         binding.functionId = BindMyScript;
         Package_SetNameBinding(&binding);
-        return Runner_LoadPackageFromMemory(block, bytes.size());
+        return Runner_LoadPackageFromMemory(bytes.data(), bytes.size());
     }
     uint32_t At(uint64_t offset) const { return Package_Load32(g_GameData.data, offset); }
     const char* Text(uint64_t offset) const { return reinterpret_cast<const char*>(g_GameData.data + At(offset)); }

@@ -37,11 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (64u << 20)) return 0;
-    // The loader takes over a block of exactly the file's size, as it does
-    // with a file read from disk, so any read past the end is caught.
-    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(size));
-    std::memcpy(block, data, size);
-    Runner_LoadPackageFromMemory(block, size);
+    Runner_LoadPackageFromMemory(data, size);
     Game_FreeData();
     return 0;
 }
