@@ -293,9 +293,10 @@ TEST_F(FileBuiltinsTest, ProcessesAndEnvironment) {
     EXPECT_EQ(Call("environment_get_variable", {V::Undefined()}).Str(), "");
     // Arguments reach the program as a vector: no shell interprets them.
     std::string out = m_Root + "/args.txt";
-    std::string script = "printf '%s|' \"$@\" > " + out;
-    EXPECT_EQ(Call("execute_program", {"/bin/sh", "-c \"" + script + "\" sh one \"two words\" ';' '$(x)'", 1.0}).Real(), 0);
-    EXPECT_EQ(ReadRaw(out), "one|two words|;|'$(x)'|");
+    WriteRaw(m_Root + "/args.sh", "printf '%s|' \"$@\" > " + out);
+    std::string arguments = m_Root + "/args.sh one \"two words\" ; $(x) \\\"q";
+    EXPECT_EQ(Call("execute_program", {"/bin/sh", arguments, 1.0}).Real(), 0);
+    EXPECT_EQ(ReadRaw(out), "one|two words|;|$(x)|\"q|");
     EXPECT_EQ(Call("execute_program", {"/no/such/program", "", 1.0}).Real(), -1);
     EXPECT_EQ(Call("execute_shell", {V::Undefined(), ""}).Real(), 0);
 }
