@@ -304,8 +304,10 @@ int32_t IBuffer::ReadBytes(void* bytes, int32_t elementSize, int32_t count) {
 }
 
 int32_t IBuffer::WriteString(const char* text) {
-    // A missing text is written as the empty text, so it reads back as one.
-    RValue_SetString(&m_Value, text == nullptr ? "" : text);
+    // A missing text is stored as the one-byte text "\x04", the marker that
+    // readers of saved records tell apart from an empty text.
+    static const char kMissingText[] = {4, 0};
+    RValue_SetString(&m_Value, text == nullptr ? kMissingText : text);
     int32_t result = Write(buffer_string, &m_Value);
     RValue_Free(&m_Value);
     return result;

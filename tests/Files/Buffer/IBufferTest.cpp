@@ -234,14 +234,14 @@ TEST(IBuffer, Texts) {
     EXPECT_EQ(buffer.ReadString(), nullptr);
     EXPECT_EQ(buffer.m_Value.Kind(), VALUE_UNDEFINED);
 
-    // A missing text is written as the empty text.
+    // A missing text is written as the one-byte marker text "\x04".
     Buffer_Standard grow;
     EXPECT_EQ(grow.WriteString(nullptr), BUFFER_OK);
     EXPECT_EQ(grow.WriteString("ab"), BUFFER_OK);
     grow.Seek(0, 0);
     char* none = grow.ReadString();
     char* ab = grow.ReadString();
-    EXPECT_STREQ(none, "");
+    EXPECT_STREQ(none, "\x04");
     EXPECT_STREQ(ab, "ab");
     MEM_FREE(none);
     MEM_FREE(ab);
