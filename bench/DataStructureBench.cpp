@@ -1,5 +1,5 @@
 // 10^6 map sets and gets, and 10^6 list appends and reads, beside the same
-// work on std::unordered_map and std::vector. The map keeps the design's
+// work on std::unordered_map and std::vector. The map keeps its
 // fixed 4,096 buckets, so its chains grow with the number of distinct keys:
 // the argument is that number.
 #include <benchmark/benchmark.h>

@@ -48,7 +48,7 @@ void DsMap_AddString(int32_t id, const char* key, const char* value);
 void DsMap_AddPtr(int32_t id, const char* key, void* value);
 void DsMap_AddList(int32_t id, const char* key, int32_t listId);
 // For a map the caller knows is live: false when the key was present (or,
-// unlike the design, when the id names no map).
+// when the id names no map: nothing is touched then).
 bool DsMap_TryAddReal(int32_t id, const char* key, double value);
 bool DsMap_TryAddString(int32_t id, const char* key, const char* value);
 bool DsMap_TryAddRealAtNumber(int32_t id, double key, double value);

@@ -1,32 +1,10 @@
 // Writing and checked reading of the binary container text form.
 #include "Files/Support/DS_TextFormat.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "Files/Support/DS_Value.h"
 #include "Platform/MemoryManager.h"
-
-RValue* DsSlots_New(int32_t n) {
-    if (n <= 0) return nullptr;
-    return static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(n)));
-}
-
-void DsSlots_Free(RValue* slots, int32_t n) {
-    if (slots == nullptr) return;
-    for (int32_t i = 0; i < n; ++i) DsSlot_Release(&slots[i]);
-    MEM_FREE(slots);
-}
-
-RValue* DsSlots_Grow(RValue* slots, int32_t* have, int32_t want) {
-    if (want <= *have) return slots;
-    int64_t grown = std::max<int64_t>(want, std::min<int64_t>(int64_t(*have) * 2, INT32_MAX));
-    // The manager zero-fills what a reallocation adds, and a zero-filled
-    // slot is the real 0.
-    slots = static_cast<RValue*>(MEM_REALLOC(slots, sizeof(RValue) * static_cast<size_t>(grown)));
-    *have = static_cast<int32_t>(grown);
-    return slots;
-}
 
 // ---- writing ----
 

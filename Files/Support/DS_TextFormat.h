@@ -71,13 +71,3 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
 };
-
-// A zero-filled slot array of n values in manager memory (null for n = 0).
-RValue* DsSlots_New(int32_t n);
-// Releases slots [0, n) and frees the array.
-void DsSlots_Free(RValue* slots, int32_t n);
-// Makes a slot array hold at least `want` slots (new ones zero-filled; it
-// never shrinks). The storage at least doubles when it grows, so a run of
-// small growth steps copies each slot only a few times; *have is updated.
-// The containers' capacities stay as the design counts them.
-RValue* DsSlots_Grow(RValue* slots, int32_t* have, int32_t want);

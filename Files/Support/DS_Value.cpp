@@ -1,10 +1,12 @@
 // Value comparison of the containers and the mark rules.
 #include "Files/Support/DS_Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Support/DS_Tables.h"
+#include "Platform/MemoryManager.h"
 
 double g_DsPrecision = 0.00000001;
 
@@ -105,4 +107,27 @@ bool DsValue_DestroyMarkedChild(const RValue* value) {
     DsKind kind = (value->kind & VALUE_MARK_MAP) != 0 ? DS_KIND_MAP : DS_KIND_LIST;
     DsTable_Detach(kind, Ds_TruncateToInt32(value->val.real));
     return true;
+}
+
+// ---- slot storage ----
+
+RValue* DsSlots_New(int32_t n) {
+    if (n <= 0) return nullptr;
+    return static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(n)));
+}
+
+void DsSlots_Free(RValue* slots, int32_t n) {
+    if (slots == nullptr) return;
+    for (int32_t i = 0; i < n; ++i) DsSlot_Release(&slots[i]);
+    MEM_FREE(slots);
+}
+
+RValue* DsSlots_Grow(RValue* slots, int32_t* have, int32_t want) {
+    if (want <= *have) return slots;
+    int64_t grown = std::max<int64_t>(want, std::min<int64_t>(int64_t(*have) * 2, INT32_MAX));
+    // The manager zero-fills what a reallocation adds, and a zero-filled
+    // slot is the real 0.
+    slots = static_cast<RValue*>(MEM_REALLOC(slots, sizeof(RValue) * static_cast<size_t>(grown)));
+    *have = static_cast<int32_t>(grown);
+    return slots;
 }

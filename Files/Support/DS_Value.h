@@ -26,6 +26,16 @@ inline void DsSlot_Store(RValue* slot, const RValue* value) { RValue_Assign(slot
 // Slot release: the slot becomes undefined.
 inline void DsSlot_Release(RValue* slot) { RValue_Free(slot); }
 
+// A zero-filled slot array of n values in manager memory (null for n = 0).
+RValue* DsSlots_New(int32_t n);
+// Releases slots [0, n) and frees the array.
+void DsSlots_Free(RValue* slots, int32_t n);
+// Makes a slot array hold at least `want` slots (new ones zero-filled; it
+// never shrinks). The storage at least doubles when it grows, so a run of
+// small growth steps copies each slot only a few times; *have is updated.
+// Each container keeps its own capacity count, set by its growth rule.
+RValue* DsSlots_Grow(RValue* slots, int32_t* have, int32_t want);
+
 // A value handed back to a script: a copy without its mark.
 inline void DsValue_CopyUnmarked(RValue* out, const RValue* stored) {
     RValue_Assign(out, stored);
