@@ -186,3 +186,26 @@ TEST_F(StringBuiltins, PtrOnlyNamesPointersTheRunnerHandedOut) {
     EXPECT_EQ(Call("ptr", {0}).v.val.ptr, nullptr);
     EXPECT_TRUE(TakeLastError().empty()) << "0 is the null pointer, not an error";
 }
+
+TEST_F(StringBuiltins, TextsCutInsideASequenceAreNeverReadPastTheirEnd) {
+    // Each builtin walks these texts by code points; under the sanitizers a
+    // read past a terminator would show. The results only need to be sane.
+    const char* cut[] = {"\xE2", "ab\xE2\x82", "\xC3", "x\xF0\x9F\x98", "\x80"};
+    for (const char* text : cut) {
+        EXPECT_GE(Call("string_length", {text}).Real(), 1);
+        Call("string_char_at", {text, 2});
+        Call("string_ord_at", {text, 3});
+        Call("string_copy", {text, 1, 5});
+        Call("string_delete", {text, 1, 1});
+        Call("string_insert", {text, text, 2});
+        Call("string_upper", {text});
+        Call("string_lower", {text});
+        Call("string_letters", {text});
+        Call("string_replace_all", {text, text, "r"});
+        Call("string_replace_all", {"z" + std::string(text) + "z", "z", "\xE2"});
+        Call("string_count", {text, text});
+        Call("string_pos", {"\xE2", text});
+        Call("ord", {text});
+    }
+    EXPECT_EQ(Call("string_delete", {"ab\xE2\x82", 1, 1}).Str(), "b\xE2\x82") << "kept as it stood";
+}

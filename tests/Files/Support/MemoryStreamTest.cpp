@@ -303,3 +303,28 @@ TEST(MemoryStream, LoadFromFileReadsTheSaveAreaFirst) {
     rmdir(program.c_str());
     rmdir(dir);
 }
+
+TEST(MemoryStream, ArbitraryBytesNeverLeadAReadAstray) {
+    // Pseudo-random data read through every reader until the end: lengths
+    // and block sizes in the data are hostile, the reads must stay inside.
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(size_t(next() % 64), '\0');
+        for (char& b : bytes) b = char(next() >> 24);
+        CStream* s = MakeStream(bytes);
+        for (int step = 0; step < 40 && s->GetPosition() < s->GetSize(); ++step) {
+            switch (next() % 6) {
+                case 0: s->ReadInteger(); break;
+                case 1: s->ReadReal(); break;
+                case 2: MEM_FREE(s->ReadNewString()); break;
+                case 3: CStream::Delete(s->ReadSubStream()); break;
+                case 4: CStream::Delete(ZDecompressStream(s)); break;
+                default: s->Seek(int64_t(int32_t(next())), int(next() % 3)); break;
+            }
+            ASSERT_GE(s->GetPosition(), 0);
+            ASSERT_LE(s->GetPosition(), s->GetSize());
+        }
+        CStream::Delete(s);
+    }
+}
