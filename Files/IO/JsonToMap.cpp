@@ -200,7 +200,7 @@ json_object* Json_ParseWhole(const char* text) {
     if (text == nullptr) return nullptr;
     size_t length = strlen(text);
     if (length > 0x7FFFFFFF) return nullptr;
-    json_tokener* tokener = json_tokener_new();
+    json_tokener* tokener = json_tokener_new_ex(JSON_MAX_PARSE_DEPTH);
     json_object* value = json_tokener_parse_ex(tokener, text, static_cast<int>(length));
     bool whole = json_tokener_get_error(tokener) == json_tokener_success;
     if (whole) {

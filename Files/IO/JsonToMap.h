@@ -9,8 +9,11 @@
 struct json_object;
 struct RValue;
 
-// Deeper nesting is written as null: a map that holds itself cannot loop.
-constexpr int32_t JSON_MAX_ENCODE_DEPTH = 128;
+// Texts nested deeper than this are not parsed; deeper nesting is written
+// as null, so that every text written parses back and a map that holds
+// itself cannot loop.
+constexpr int32_t JSON_MAX_PARSE_DEPTH = 64;
+constexpr int32_t JSON_MAX_ENCODE_DEPTH = JSON_MAX_PARSE_DEPTH - 2;
 
 // New json-c values (the caller puts them). A value marked as a map or list
 // that names no live container becomes null.

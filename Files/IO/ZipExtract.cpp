@@ -45,6 +45,10 @@ uint8_t* ReadEntry(zip_t* archive, zip_uint64_t index, int64_t cap, int32_t* siz
 }  // namespace
 
 int32_t Command_UnzipFile(const char* archivePath, const char* destination) {
+    return Command_UnzipFileCapped(archivePath, destination, ZIP_MAX_ENTRY_SIZE, ZIP_MAX_TOTAL_SIZE);
+}
+
+int32_t Command_UnzipFileCapped(const char* archivePath, const char* destination, int64_t entryCap, int64_t totalCap) {
     int error = 0;
     zip_t* archive = archivePath != nullptr && *archivePath != '\0' ? zip_open(archivePath, ZIP_RDONLY, &error) : nullptr;
     if (archive == nullptr || destination == nullptr || *destination == '\0') {
@@ -53,7 +57,7 @@ int32_t Command_UnzipFile(const char* archivePath, const char* destination) {
         return 0;
     }
     int32_t extracted = 0;
-    int64_t budget = ZIP_MAX_TOTAL_SIZE;
+    int64_t budget = totalCap;
     zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
@@ -68,7 +72,7 @@ int32_t Command_UnzipFile(const char* archivePath, const char* destination) {
             continue;
         }
         int32_t size = 0;
-        int64_t cap = budget < ZIP_MAX_ENTRY_SIZE ? budget : ZIP_MAX_ENTRY_SIZE;
+        int64_t cap = budget < entryCap ? budget : entryCap;
         uint8_t* bytes = ReadEntry(archive, static_cast<zip_uint64_t>(i), cap, &size);
         if (bytes == nullptr) {
             g_OutputConsole.Output("UNZIP: refusing entry '%s': unreadable or too large\n", name);

@@ -14,3 +14,5 @@ constexpr int64_t ZIP_MAX_TOTAL_SIZE = 4 * ZIP_MAX_ENTRY_SIZE;
 // and logged. Returns the number of entries extracted (directories
 // included), 0 when the archive does not open.
 int32_t Command_UnzipFile(const char* archivePath, const char* destination);
+// The same with other caps.
+int32_t Command_UnzipFileCapped(const char* archivePath, const char* destination, int64_t entryCap, int64_t totalCap);
