@@ -81,8 +81,9 @@ void TextBuilder::AppendFormat(const char* format, va_list args) {
             data[length] = '\0';
             return;
         }
-        // Too small: the partial output is dropped and the text grows. The
-        // design's growth rule is kept, but always reaches the needed size.
+        // Too small: the partial output is dropped and the text grows by half
+        // again, at least to the size the formatter asked for, so the next
+        // pass always fits.
         data[length] = '\0';
         int64_t e = int64_t(capacity) + int64_t(f > 32 ? f : 32) * 3 / 2;
         int64_t grown = int64_t(capacity ? capacity : e) * 3 / 2;
