@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/PackageWriter/PackageAsm.h"
+
 namespace packagewriter {
 
 namespace {
@@ -127,8 +129,14 @@ public:
 private:
     PackageDesc& d;
     std::string baseDir;
-    enum class Section { None, Header, Options, Strings, Code, Script, Object, Room, Chunk, Textures } section =
+    enum class Section { None, Header, Options, Strings, Code, Script, Object, Room, Chunk, Textures, Asm } section =
         Section::None;
+
+public:
+    bool InAsm() const { return section == Section::Asm; }
+    std::string asmText;
+
+private:
 
     bool Section_(const std::vector<std::string>& w, std::string& error);
     bool Header(const std::string& key, const std::vector<std::string>& v, std::string& error);
@@ -218,6 +226,7 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
                 return true;
             }
             break;
+        case Section::Asm: break;  // handled before words are split
         case Section::None: error = "a line outside any section"; return false;
     }
     error = "unknown line: " + key;
@@ -238,6 +247,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "options") { section = Section::Options; d.options.present = true; return true; }
     if (kind == "strings") { section = Section::Strings; return true; }
     if (kind == "textures") { section = Section::Textures; return true; }
+    if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "object" || kind == "room" || kind == "chunk";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
@@ -509,11 +519,21 @@ bool ParseDescription(const std::string& text, const std::string& baseDir, Packa
     while (std::getline(in, line)) {
         ++number;
         std::string why;
+        // Assembler text goes to the assembler as it stands; blank lines keep
+        // its line numbers those of the description.
+        size_t first = line.find_first_not_of(" \t");
+        bool header = first != std::string::npos && line[first] == '[';
+        if (parser.InAsm() && !header) {
+            parser.asmText += line + "\n";
+            continue;
+        }
+        parser.asmText += "\n";
         if (!Split(line, words, why) || !parser.Line(words, why)) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
     }
+    if (parser.asmText.find_first_not_of("\n") != std::string::npos) return AddAssembly(parser.asmText, desc, error);
     return true;
 }
 

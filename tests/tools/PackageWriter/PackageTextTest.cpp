@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/VM.h"
 #include "Files/Option/Option.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/PackageCode.h"
@@ -76,9 +78,11 @@ instance = obj_base 0 0
 word = 0
 )";
 
+// Scripts are bound by the script table once it loads; here by hand.
 bool BindMyScript(const char* name, int32_t* id) {
-    if (std::strcmp(name, "my_script") != 0) return false;
-    *id = 100000;
+    if (std::strcmp(name, "my_script") == 0) *id = 100000;
+    else if (std::strcmp(name, "greet") == 0) *id = 100007;
+    else return false;
     return true;
 }
 
@@ -192,6 +196,96 @@ TEST_F(PackageText, OlderLayoutFromTheSameDescription) {
     const PackageCodeEntry& hello = g_PackageCode.code[0];
     EXPECT_EQ(At(hello.bytecode), 0xC0060000u);  // remapped back to the current numbering
     EXPECT_EQ(At(hello.bytecode + 44), 0x9C000000u);
+}
+
+// Assembler text through the writer and the loader, then run by the
+// interpreter straight from the package.
+const char* const kAssembled = R"(
+[header]
+version = 15
+
+[asm]
+.code main
+.locals i sum
+    push.e 0
+    conv.i.v
+    pop.v.v local.sum
+    push.e 1
+    conv.i.v
+    pop.v.v local.i
+loop:
+    push.l.v local.i
+    push.i 100
+    set.i.v le
+    bf done
+    push.l.v local.sum
+    push.l.v local.i
+    add.v.v
+    pop.v.v local.sum
+    push.l.v local.i
+    push.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.sum
+    ret.v
+.script greet
+    push.s "hi there"
+    conv.s.v
+    ret.v
+.code caller
+    call.i greet 0
+    call.i my_script 1   ; not known here: kept by name for the loader
+    ret.v
+
+[object o]
+event create 0 = caller
+)";
+
+std::string RunCode(int32_t index) {
+    CCode* code = MEM_NEW(CCode, index, false);
+    RValue result;
+    RValue_InitReal(&result, 0.0);
+    std::string out = Code_Execute(code, nullptr, nullptr, &result, 0) ? "" : "failed ";
+    if (result.Kind() == VALUE_REAL) out += std::to_string(int64_t(result.val.real));
+    else if (result.Kind() == VALUE_STRING) out += result.val.str->text;
+    RValue_Free(&result);
+    MEM_DELETE(code);
+    return out;
+}
+
+TEST_F(PackageText, AssembledCodeLoadsAndRuns) {
+    ASSERT_TRUE(LoadText(kAssembled)) << Loader_Error();
+    ASSERT_EQ(g_PackageCode.codeCount, 3);
+    EXPECT_STREQ(g_PackageCode.code[1].name, "gml_Script_greet");
+    EXPECT_EQ(g_PackageCode.code[0].locals, 2);
+    EXPECT_EQ(RunCode(0), "5050");
+    EXPECT_EQ(RunCode(1), "hi there");
+    // Both calls were bound by name: the script, and the name the loader knows.
+    const PackageCodeEntry& caller = g_PackageCode.code[2];
+    EXPECT_EQ(At(caller.bytecode + 4), 100007u);
+    EXPECT_EQ(At(caller.bytecode + 12), 100000u);
+    Game_FreeData();
+
+    std::string older = R"(
+[header]
+version = 14
+[asm]
+.script greet
+    push.s "older"
+    conv.s.v
+    ret.v
+)";
+    ASSERT_TRUE(LoadText(older.c_str())) << Loader_Error();
+    EXPECT_EQ(RunCode(0), "older");
+}
+
+TEST_F(PackageText, AssemblerErrorsCarryTheDescriptionLine) {
+    PackageDesc desc;
+    std::string error;
+    EXPECT_FALSE(ParseDescription("[header]\nversion = 15\n[asm]\n.code c\n    frobnicate.v\n", ".", desc, error));
+    EXPECT_NE(error.find("line 5"), std::string::npos) << error;
 }
 
 struct BadLine {
