@@ -118,6 +118,7 @@ const char* VM_StringText(int32_t index);  // null outside the table
 using VMVariableNamer = const char* (*)(const char* codeName, int32_t instanceKind, int32_t id);
 void VM_SetVariableNamer(VMVariableNamer namer);
 const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, int32_t id);
+const char* VM_VariableNameInCode(const char* codeName, int32_t instanceKind, int32_t id);
 
 // Extension functions: the extension subsystem installs the caller and
 // tells the verifier how many there are.

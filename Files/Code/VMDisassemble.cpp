@@ -47,13 +47,13 @@ const char* ScopeName(int32_t instance) {
 }
 
 // A name the assembler reads back to the same id, else "#id".
-void VariableText(char* out, size_t size, int32_t instance, int32_t id) {
+void VariableText(char* out, size_t size, const char* codeName, int32_t instance, int32_t id) {
     const char* name = nullptr;
     if (id >= 0 && id < 100000) {
         name = BuiltinVariable_GetName(id);
         if (BuiltinVariable_Find(name) != id) name = nullptr;
     } else {
-        name = VM_VariableName(g_VMCurrentContext, instance, id);
+        name = VM_VariableNameInCode(codeName, instance, id);
         if (strcmp(name, "<unknown variable>") == 0) name = nullptr;
     }
     if (name) snprintf(out, size, "%s", name);
@@ -101,7 +101,7 @@ void QuotedText(char* out, size_t size, const char* text) {
 }
 
 // The listing's text for the variable operand of an access.
-void VariableOperandText(char* line, size_t size, uint32_t word, uint32_t op) {
+void VariableOperandText(char* line, size_t size, const char* codeName, uint32_t word, uint32_t op) {
     int32_t instance = VM_IMMEDIATE16(word);
     char scope[32];
     if (!(op & VAR_INSTANCE_IMMEDIATE)) snprintf(scope, sizeof scope, "stack");
@@ -109,7 +109,7 @@ void VariableOperandText(char* line, size_t size, uint32_t word, uint32_t op) {
     else if (ScopeName(instance)) snprintf(scope, sizeof scope, "%s", ScopeName(instance));
     else snprintf(scope, sizeof scope, "%d", instance);
     char name[128];
-    VariableText(name, sizeof name, (op & VAR_INSTANCE_IMMEDIATE) ? instance : INSTANCE_SELF, static_cast<int32_t>(op & VAR_ID_MASK));
+    VariableText(name, sizeof name, codeName, (op & VAR_INSTANCE_IMMEDIATE) ? instance : INSTANCE_SELF, static_cast<int32_t>(op & VAR_ID_MASK));
     Append(line, size, " %s.%s%s%s", scope, name, (op & VAR_NO_INDEX) ? "" : "[]", (op & VAR_CLEAR_CONFIGURABLE) ? "!" : "");
 }
 
@@ -213,7 +213,7 @@ void VM_DisassembleListing(const CCode* code, bool script, tagIConsole* console)
         console->Output(".locals");
         for (int32_t i = 0; i < code->localsCount; ++i) {
             char name[128];
-            const char* n = VM_VariableName(nullptr, INSTANCE_LOCAL, 100000 + i);
+            const char* n = VM_VariableNameInCode(code->name, INSTANCE_LOCAL, 100000 + i);
             snprintf(name, sizeof name, "%s", n);
             console->Output(" %s", strcmp(name, "<unknown variable>") == 0 ? "_" : name);
         }
@@ -274,7 +274,7 @@ void VM_DisassembleListing(const CCode* code, bool script, tagIConsole* console)
                 Append(line, sizeof line, " %d %d", static_cast<int8_t>(imm & 0xFF), static_cast<int8_t>(imm >> 8));
             } else if (t1 == VM_VARIABLE || info->slot == SLOT_POP || info->operand == OPERAND_VARIABLE) {
                 if (VM_HAS_OPERAND(word)) {
-                    VariableOperandText(line, sizeof line, word, VM_Read<uint32_t>(operand));
+                    VariableOperandText(line, sizeof line, code->name, word, VM_Read<uint32_t>(operand));
                 } else {
                     Append(line, sizeof line, " %d", VM_IMMEDIATE16(word));
                 }

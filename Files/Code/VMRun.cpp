@@ -149,10 +149,14 @@ void VM_SetExtensionFunctions(VMExtensionCaller caller, int32_t count) {
 }
 int32_t VM_ExtensionCount() { return s_extensionCount; }
 
-const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, int32_t id) {
+const char* VM_VariableNameInCode(const char* codeName, int32_t instanceKind, int32_t id) {
     if (id >= 0 && id < 100000) return BuiltinVariable_GetName(id);
-    const char* name = s_namer ? s_namer(context ? context->name : nullptr, instanceKind, id) : nullptr;
+    const char* name = s_namer ? s_namer(codeName, instanceKind, id) : nullptr;
     return name ? name : "<unknown variable>";
+}
+
+const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, int32_t id) {
+    return VM_VariableNameInCode(context ? context->name : nullptr, instanceKind, id);
 }
 
 RefString* VM_NewStringOfLength(int32_t length) {
