@@ -13,9 +13,8 @@ constexpr uint32_t kRoundConstant[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0
 
 inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-void SHA1_ProcessBlock(SHA1Context* context) {
+void SHA1_ProcessBlock(SHA1Context* context, const uint8_t* block) {
     uint32_t w[80];
-    const uint8_t* block = context->messageBlock;
     for (int t = 0; t < 16; ++t)
         w[t] = uint32_t(block[4 * t]) << 24 | uint32_t(block[4 * t + 1]) << 16 | uint32_t(block[4 * t + 2]) << 8 |
                uint32_t(block[4 * t + 3]);
@@ -23,24 +22,29 @@ void SHA1_ProcessBlock(SHA1Context* context) {
 
     uint32_t a = context->digest[0], b = context->digest[1], c = context->digest[2], d = context->digest[3],
              e = context->digest[4];
-    for (int t = 0; t < 80; ++t) {
-        uint32_t f;
-        if (t < 20) f = (b & c) | (~b & d);
-        else if (t < 40) f = b ^ c ^ d;
-        else if (t < 60) f = (b & c) | (b & d) | (c & d);
-        else f = b ^ c ^ d;
-        uint32_t temp = RotateLeft(a, 5) + f + e + w[t] + kRoundConstant[t / 20];
+    // The four rounds as separate loops, so each has its own function
+    // without a branch per step.
+    auto step = [&](uint32_t f, uint32_t k, uint32_t word) {
+        uint32_t temp = RotateLeft(a, 5) + f + e + word + k;
         e = d;
         d = c;
         c = RotateLeft(b, 30);
         b = a;
         a = temp;
-    }
+    };
+    for (int t = 0; t < 20; ++t) step((b & c) | (~b & d), kRoundConstant[0], w[t]);
+    for (int t = 20; t < 40; ++t) step(b ^ c ^ d, kRoundConstant[1], w[t]);
+    for (int t = 40; t < 60; ++t) step((b & c) | (b & d) | (c & d), kRoundConstant[2], w[t]);
+    for (int t = 60; t < 80; ++t) step(b ^ c ^ d, kRoundConstant[3], w[t]);
     context->digest[0] += a;
     context->digest[1] += b;
     context->digest[2] += c;
     context->digest[3] += d;
     context->digest[4] += e;
+}
+
+void SHA1_ProcessBlock(SHA1Context* context) {
+    SHA1_ProcessBlock(context, context->messageBlock);
     context->blockIndex = 0;
 }
 
@@ -91,11 +95,15 @@ void SHA1_Input(SHA1Context* context, const void* bytes, size_t length) {
         bits += added;
         context->lengthLow = uint32_t(bits);
         context->lengthHigh = uint32_t(bits >> 32);
-        std::memcpy(context->messageBlock + context->blockIndex, in, take);
-        context->blockIndex += int32_t(take);
+        if (context->blockIndex == 0 && take == 64) {
+            SHA1_ProcessBlock(context, in);  // a whole block straight from the input
+        } else {
+            std::memcpy(context->messageBlock + context->blockIndex, in, take);
+            context->blockIndex += int32_t(take);
+            if (context->blockIndex == 64) SHA1_ProcessBlock(context);
+        }
         in += take;
         length -= take;
-        if (context->blockIndex == 64) SHA1_ProcessBlock(context);
     }
 }
 
