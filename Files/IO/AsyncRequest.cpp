@@ -121,6 +121,8 @@ int32_t HTTP_ProgressCallback(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
 }
 
 void ProcessAsyncRequests() {
+    static uint64_t s_Pass = 0;
+    uint64_t pass = ++s_Pass;
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* current = g_AsyncRequestList;
     while (current != nullptr) {
@@ -132,10 +134,12 @@ void ProcessAsyncRequests() {
             current = next;
             continue;
         }
-        if (current->m_Poll != nullptr) current->m_Poll(current);
+        bool seen = current->m_LastPass == pass;
+        current->m_LastPass = pass;
+        if (current->m_Poll != nullptr && !seen) current->m_Poll(current);
         next = current->m_Next;
         int32_t state = current->m_State.load();
-        if (state == ASYNC_STATE_RECEIVING) {
+        if (state == ASYNC_STATE_RECEIVING && !seen) {
             if (current->m_Process != nullptr) RaiseResult(current, HTTP_ProgressCallback);
             previous = current;
             current = next;

@@ -55,6 +55,9 @@ struct HTTP_REQ_CONTEXT {
     int32_t m_ReceiveCapacity;
     std::atomic<int32_t> m_Received{0};
     std::atomic<int32_t> m_ContentLength{-1};
+    // The pass that last looked at the record: a pass that starts again at
+    // the head does not poll it or raise its progress a second time.
+    uint64_t m_LastPass = 0;
 };
 
 extern HTTP_REQ_CONTEXT* g_AsyncRequestList;
