@@ -186,4 +186,7 @@ void Option_ForgetConstants() {
     g_GameOptions.constantCount = 0;
 }
 
-void Option_Free() { FreeConstants(); }
+void Option_Free() {
+    FreeConstants();
+    g_GameOptions.text26 = nullptr;  // it pointed into the package
+}
