@@ -261,6 +261,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
         d.rawChunks.push_back({name, {}});
         return true;
     }
+    error = "unknown section [" + kind + "]";
     return false;
 }
 
@@ -466,7 +467,7 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
     const std::string& key = w[0];
     int64_t n = 0;
     if (key == "instance") {
-        // instance = OBJECT X Y [id=N] [code=NAME] [scale=SX,SY] [colour=C] [rotation=R]
+        // instance = OBJECT X Y [id = N] [code = NAME] [xscale = S] [yscale = S] [colour = C] [rotation = R]
         RoomInstanceDesc in;
         if (w.size() < 5) { error = "instance = OBJECT X Y ..."; return false; }
         in.object = Text(w[2]);
@@ -474,7 +475,9 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
         if (!IntArg(w[3], x, error) || !IntArg(w[4], y, error)) return false;
         in.x = int32_t(x);
         in.y = int32_t(y);
-        for (size_t i = 5; i + 2 < w.size() + 0 && w[i + 1] == "="; i += 3) {
+        if ((w.size() - 5) % 3 != 0) { error = "instance settings are NAME = VALUE"; return false; }
+        for (size_t i = 5; i + 2 < w.size(); i += 3) {
+            if (w[i + 1] != "=") { error = "instance settings are NAME = VALUE"; return false; }
             const std::string& k = w[i];
             const std::string& v = w[i + 2];
             double real = 0;

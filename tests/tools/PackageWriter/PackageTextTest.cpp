@@ -305,6 +305,7 @@ TEST_F(PackageText, BadLinesAreReportedByNumber) {
         {"[object o]\nevent fly 0 = c", "line 2: unknown event type fly"},
         {"[chunk TOOLONG]", "line 1: a chunk tag has four characters"},
         {"[chunk ABCD]\nhex = 123", "line 2: odd number of hex digits"},
+        {"[room r]\ninstance = o 1 2 id 5", "line 2: instance settings are NAME = VALUE"},
     };
     for (const BadLine& c : cases) {
         PackageDesc desc;
