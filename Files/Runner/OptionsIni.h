@@ -1,8 +1,11 @@
 // The loader's keys of "options.ini" beside the package (section
-// "DEFAULT"): orientations, debug mode, trace, the debugger link.
+// "DEFAULT"): orientations, debug mode, trace, the debugger link. The file
+// stays open as g_OptionsIniFile for the runner options of section "Windows".
 #pragma once
 
 #include <cstdint>
+
+class CIniFile;
 
 struct OptionsIniSettings {
     bool orientLandscape = true;
@@ -20,9 +23,13 @@ struct OptionsIniSettings {
 // debug run: the debugger listens only when "-debug" is on the command
 // line, and then only on 127.0.0.1, never on the address named here.
 extern OptionsIniSettings g_OptionsIni;
+// The options file when one was found, else null.
+extern CIniFile* g_OptionsIniFile;
 
-// Reads the file's section "DEFAULT"; a missing key keeps its default.
+// Reads the file and takes the keys of its section "DEFAULT"; a missing key
+// keeps its default.
 void Options_ReadIni(const char* path);
-// Parses ini text (for tests and for Options_ReadIni).
-void Options_ReadIniText(const char* text, uint64_t length);
+// The same from ini text (tests).
+void Options_ReadIniText(const char* text);
+// Forgets the file and the settings.
 void Options_ResetIni();

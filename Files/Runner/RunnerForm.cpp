@@ -299,6 +299,7 @@ void Game_FreeData() {
     Gen8_Reset();
     Package_ResetDefaultNames();
     DebugInfo_Free();
+    Options_ResetIni();
     GamePackage_Free(g_GameData);
     MEM_FREE(g_GameFileName);
     g_GameFileName = nullptr;

@@ -415,8 +415,7 @@ TEST_F(PackageTest, OptionsIniBesideThePackage) {
     EXPECT_STREQ(g_OptionsIni.debugAddress, "192.168.0.2");
     EXPECT_EQ(g_OptionsIni.debugPort, 6502);
     EXPECT_TRUE(g_OptionsIni.newDebugger);
-    Options_ResetIni();
-    Options_ReadIniText("[DEFAULT]\ndebugIP=10.0.0.1\n", 27);
+    Options_ReadIniText("[DEFAULT]\ndebugIP=10.0.0.1\n");
     EXPECT_STREQ(g_OptionsIni.debugAddress, "10.0.0.1");
     EXPECT_EQ(g_OptionsIni.debugPort, 0);
     EXPECT_FALSE(g_OptionsIni.newDebugger);
