@@ -224,6 +224,19 @@ TEST_F(Hostile, TruncationAtEveryChunkBoundary) {
     }
 }
 
+// The last use's operand is overwritten, never followed: whatever it held
+// (the editor leaves anything there) does not matter.
+TEST_F(Hostile, LastUseOfAChainIsNotFollowed) {
+    std::vector<uint8_t> b = Bytes(SmallGame(15));
+    size_t entry = VariEntry(b, 0, 15);
+    uint32_t count = Word(b, entry + RefField(15, 0));
+    size_t at = Word(b, entry + RefField(15, 1));
+    for (uint32_t k = 0; k + 1 < count; ++k) at += size_t(int32_t(Word(b, at + 4) << 4) >> 4);
+    SetWord(b, at + 4, (Word(b, at + 4) & 0xF0000000u) | 0x07FFFFFFu);
+    EXPECT_TRUE(Load(b)) << Loader_Error();
+    EXPECT_EQ(Package_Load32(g_GameData.data, at + 4), 0xA0000000u | 100000u);
+}
+
 int32_t TextureFFFF(const uint8_t*, uint64_t, bool) { return 0xFFFF; }
 
 // A texture page entry whose texture field lies on the entry list: writing
