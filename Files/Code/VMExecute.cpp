@@ -40,6 +40,14 @@ inline RValue* PlainLocal(const VMExecContext* context, uint32_t word, const uin
     return VM_LocalCell(context->locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
 }
 
+// Fields of a value entry, read and written one at a time (see VM_Move16).
+inline uint32_t KindAt(const uint8_t* entry) { return VM_Read<uint32_t>(entry + 12) & KIND_MASK; }
+inline double RealAt(const uint8_t* entry) { return VM_Read<double>(entry); }
+inline void WriteReal(uint8_t* entry, double d) {
+    VM_Write(entry, d);
+    VM_Write(entry + 8, static_cast<uint64_t>(VALUE_REAL) << 32);
+}
+
 void ReportUncaught(VMExecContext* context) {
     g_ErrorConsole.Output("Unhandled exception: %s\n", g_JSPendingThrow.message);
     VM_AbortRun(context);
@@ -56,172 +64,217 @@ void VM_Run(VMExecContext* context, RValue* result) {
     int32_t length = context->codeLength;
     int32_t pc = context->pc;
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
+    uint32_t word = 0;
+    const uint8_t* operand = nullptr;
 
-#define VM_RELOAD()                          \
-    do {                                     \
-        code = context->codeBytes;           \
-        length = context->codeLength;        \
-        pc = context->pc;                    \
+    // One indirect jump per instruction, from each handler's own end, so
+    // that the branch predictor learns instruction pairs. Opcodes without a
+    // label of their own go to the handler table.
+    static void* dispatch[256];
+    static bool dispatchReady = false;
+    if (!dispatchReady) {
+        for (void*& target : dispatch) target = &&op_slow;
+        dispatch[0xC0] = &&op_push;
+        dispatch[0x84] = &&op_push_i;
+        dispatch[0xC1] = &&op_push_local;
+        dispatch[0x45] = &&op_pop;
+        dispatch[0x0C] = &&op_arith;
+        dispatch[0x0D] = &&op_arith;
+        dispatch[0x08] = &&op_arith;
+        dispatch[0x15] = &&op_set;
+        dispatch[0xB6] = &&op_branch;
+        dispatch[0xB7] = &&op_branch;
+        dispatch[0xB8] = &&op_branch;
+        dispatchReady = true;
+    }
+
+#define VM_RELOAD()                                    \
+    do {                                               \
+        code = context->codeBytes;                     \
+        length = context->codeLength;                  \
+        pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
     } while (0)
+#define VM_NEXT()                                      \
+    do {                                               \
+        if (pc >= length) goto end_of_code;            \
+        word = VM_Read<uint32_t>(code + pc);           \
+        operand = code + pc + 4;                       \
+        goto* dispatch[word >> 24];                    \
+    } while (0)
+#define VM_PUSHED()                                    \
+    do {                                               \
+        if (sp < limit) goto grow;                     \
+        VM_NEXT();                                     \
+    } while (0)
 
-    for (;;) {
-        if (pc >= length) {
+    VM_NEXT();
+
+op_push:
+    switch ((word >> 16) & 0xF) {
+    case VM_DOUBLE:
+    case VM_LONG:
+        sp -= 8;
+        memcpy(sp, operand, 8);
+        pc += 12;
+        VM_PUSHED();
+    case VM_INT:
+    case VM_FLOAT:
+    case VM_BOOL:
+        sp -= 4;
+        memcpy(sp, operand, 4);
+        pc += 8;
+        VM_PUSHED();
+    case VM_IMMEDIATE:
+        sp -= 4;
+        VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
+        pc += 4;
+        VM_PUSHED();
+    default: goto op_slow;
+    }
+
+op_push_i:
+    sp -= 4;
+    VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
+    pc += 4;
+    VM_PUSHED();
+
+op_push_local: {
+    const RValue* cell = VM_LocalCell(context->locals, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK) - 100000);
+    if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
+    sp -= 16;
+    VM_CopyValueTo(sp, cell);
+    pc += 8;
+    VM_PUSHED();
+}
+
+op_pop:  // pop.v.v into a plain local: the value moves into the cell
+    if (((word >> 16) & 0xFF) == 0x55) {
+        RValue* cell = PlainLocal(context, word, operand);
+        if (!cell) goto op_slow;
+        if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+        VM_Move16(cell, sp);
+        sp += 16;
+        pc += 8;
+        VM_NEXT();
+    }
+    goto op_slow;
+
+op_arith: {  // add, sub, mul of reals and ints in typed mode
+    if (word & 0xF00u) goto op_slow;
+    uint32_t op = word >> 24;
+    switch ((word >> 16) & 0xFF) {
+    case 0x00: {
+        double b = VM_Read<double>(sp), a = VM_Read<double>(sp + 8);
+        sp += 8;
+        VM_Write(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
+        break;
+    }
+    case 0x22: {
+        uint32_t b = VM_Read<uint32_t>(sp), a = VM_Read<uint32_t>(sp + 4);
+        sp += 4;
+        VM_Write(sp, VM_Wrap32(op == 0x0C ? a + b : op == 0x0D ? a - b : a * b));
+        break;
+    }
+    case 0x55: {
+        if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
+        double b = RealAt(sp), a = RealAt(sp + 16);
+        sp += 16;
+        WriteReal(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
+        break;
+    }
+    case 0x52: {  // a real variable with an int
+        if (KindAt(sp + 4) != VALUE_REAL) goto op_slow;
+        double b = VM_Read<int32_t>(sp), a = RealAt(sp + 4);
+        sp += 4;
+        WriteReal(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
+        break;
+    }
+    default: goto op_slow;
+    }
+    pc += 4;
+    VM_NEXT();
+}
+
+op_set: {  // typed comparison kinds of reals and ints
+    int kind = static_cast<int>((word >> 8) & 0xF);
+    if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
+    double d;
+    switch ((word >> 16) & 0xFF) {
+    case 0x00: d = VM_Read<double>(sp + 8) - VM_Read<double>(sp); sp += 16; break;
+    case 0x22:
+        d = VM_Wrap32(VM_Read<uint32_t>(sp + 4) - VM_Read<uint32_t>(sp));
+        sp += 8;
+        break;
+    case 0x52:
+        if (KindAt(sp + 4) != VALUE_REAL) goto op_slow;
+        d = RealAt(sp + 4) - VM_Read<int32_t>(sp);
+        sp += 20;
+        break;
+    case 0x55:
+        if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
+        d = RealAt(sp + 16) - RealAt(sp);
+        sp += 32;
+        break;
+    default: goto op_slow;
+    }
+    sp -= 4;
+    VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
+    pc += 4;
+    VM_NEXT();
+}
+
+op_branch: {  // b, bt, bf
+    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu) {
+        if (VMMessagePump pump = VM_GetMessagePump()) {
             context->pc = pc;
+            context->instructionOffset = pc;
+            pump();
             if (context->aborted) {
-                while (context->callDepth > 0) sp = VM_PopFrame(sp, context);
-                break;
+                pc = context->pc;
+                VM_NEXT();
             }
-            if (context->callDepth > 0 && !context->returned) {
-                sp = VM_PopFrame(sp, context);
-                VM_RELOAD();
-                continue;
-            }
-            break;
-        }
-        context->instructionOffset = pc;
-        uint32_t word = VM_Read<uint32_t>(code + pc);
-        const uint8_t* operand = code + pc + 4;
-        pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
-        switch (word >> 24) {
-        case 0xC0:  // push
-            switch ((word >> 16) & 0xF) {
-            case VM_DOUBLE:
-            case VM_LONG: sp -= 8; memcpy(sp, operand, 8); goto next;
-            case VM_INT:
-            case VM_FLOAT:
-            case VM_BOOL: sp -= 4; memcpy(sp, operand, 4); goto next;
-            case VM_IMMEDIATE: sp -= 4; VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF))); goto next;
-            default: goto slow;
-            }
-        case 0x84:  // push.i
-            sp -= 4;
-            VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
-            goto next;
-        case 0xC1: {  // push.l
-            const RValue* cell = VM_LocalCell(context->locals, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK) - 100000);
-            if (!cell || cell->Kind() == VALUE_UNSET) goto slow;
-            sp -= 16;
-            VM_CopyValueTo(sp, cell);
-            goto next;
-        }
-        case 0x45:  // pop.v.v into a plain local: the value moves into the cell
-            if (((word >> 16) & 0xFF) == 0x55) {
-                RValue* cell = PlainLocal(context, word, operand);
-                if (!cell) goto slow;
-                if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
-                memcpy(cell, sp, sizeof(RValue));
-                sp += 16;
-                goto next;
-            }
-            goto slow;
-        case 0x0C:  // add
-        case 0x0D:  // sub
-        case 0x08: {  // mul
-            if (word & 0xF00u) goto slow;
-            uint32_t op = word >> 24;
-            switch ((word >> 16) & 0xFF) {
-            case 0x00: {
-                double b = VM_Read<double>(sp), a = VM_Read<double>(sp + 8);
-                sp += 8;
-                VM_Write(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
-                goto next;
-            }
-            case 0x22: {
-                uint32_t b = VM_Read<uint32_t>(sp), a = VM_Read<uint32_t>(sp + 4);
-                sp += 4;
-                VM_Write(sp, VM_Wrap32(op == 0x0C ? a + b : op == 0x0D ? a - b : a * b));
-                goto next;
-            }
-            case 0x55: {
-                RValue r = VM_Read<RValue>(sp), l = VM_Read<RValue>(sp + 16);
-                if (l.kind != VALUE_REAL || r.kind != VALUE_REAL) goto slow;
-                sp += 16;
-                l.val.real = op == 0x0C ? l.val.real + r.val.real : op == 0x0D ? l.val.real - r.val.real : l.val.real * r.val.real;
-                VM_Write(sp, l);
-                goto next;
-            }
-            case 0x52: {  // a real variable with an int
-                RValue l = VM_Read<RValue>(sp + 4);
-                if (l.kind != VALUE_REAL) goto slow;
-                double b = VM_Read<int32_t>(sp);
-                sp += 4;
-                l.val.real = op == 0x0C ? l.val.real + b : op == 0x0D ? l.val.real - b : l.val.real * b;
-                VM_Write(sp, l);
-                goto next;
-            }
-            default: goto slow;
-            }
-        }
-        case 0x15: {  // set, typed kinds
-            int kind = static_cast<int>((word >> 8) & 0xF);
-            if (kind < CMP_LT || kind > CMP_GT) goto slow;
-            double d;
-            switch ((word >> 16) & 0xFF) {
-            case 0x00: d = VM_Read<double>(sp + 8) - VM_Read<double>(sp); sp += 16; break;
-            case 0x22:
-                d = VM_Wrap32(VM_Read<uint32_t>(sp + 4) - VM_Read<uint32_t>(sp));
-                sp += 8;
-                break;
-            case 0x52: {
-                RValue l = VM_Read<RValue>(sp + 4);
-                if (l.kind != VALUE_REAL) goto slow;
-                d = l.val.real - VM_Read<int32_t>(sp);
-                sp += 20;
-                break;
-            }
-            case 0x55: {
-                RValue r = VM_Read<RValue>(sp), l = VM_Read<RValue>(sp + 16);
-                if (l.kind != VALUE_REAL || r.kind != VALUE_REAL) goto slow;
-                d = l.val.real - r.val.real;
-                sp += 32;
-                break;
-            }
-            default: goto slow;
-            }
-            sp -= 4;
-            VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
-            goto next;
-        }
-        case 0xB6:  // b
-        case 0xB7:  // bt
-        case 0xB8: {  // bf
-            if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu) {
-                if (VMMessagePump pump = VM_GetMessagePump()) {
-                    context->pc = pc;
-                    pump();
-                    if (context->aborted) {
-                        pc = context->pc;
-                        goto next;
-                    }
-                }
-            }
-            uint32_t op = word >> 24;
-            bool take = true;
-            if (op != 0xB6) {
-                int32_t flag = VM_Read<int32_t>(sp);
-                sp += 4;
-                take = (op == 0xB7) == (flag != 0);
-            }
-            if (take) pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
-            goto next;
-        }
-        default: goto slow;
-        }
-    slow:
-        context->pc = pc;
-        sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
-        VM_RELOAD();
-        if (g_JSPendingThrow.pending && g_JSPendingThrow.target == context && !context->aborted) {
-            ReportUncaught(context);
-            pc = context->pc;
-        }
-    next:
-        if (sp < limit) {
-            sp = VM_GrowStack(sp, context);
-            limit = context->stackBlock + VM_STACK_MARGIN;
         }
     }
+    uint32_t op = word >> 24;
+    bool take = true;
+    if (op != 0xB6) {
+        int32_t flag = VM_Read<int32_t>(sp);
+        sp += 4;
+        take = (op == 0xB7) == (flag != 0);
+    }
+    pc = take ? pc + 4 * VM_BRANCH_OFFSET(word) : pc + 4;
+    VM_NEXT();
+}
+
+op_slow:
+    context->instructionOffset = pc;
+    pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
+    context->pc = pc;
+    sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
+    VM_RELOAD();
+    if (g_JSPendingThrow.pending && g_JSPendingThrow.target == context && !context->aborted) {
+        ReportUncaught(context);
+        pc = context->pc;
+    }
+    VM_PUSHED();
+
+grow:
+    sp = VM_GrowStack(sp, context);
+    limit = context->stackBlock + VM_STACK_MARGIN;
+    VM_NEXT();
+
+end_of_code:
+    context->pc = pc;
+    if (context->aborted) {
+        while (context->callDepth > 0) sp = VM_PopFrame(sp, context);
+    } else if (context->callDepth > 0 && !context->returned) {
+        sp = VM_PopFrame(sp, context);
+        VM_RELOAD();
+        VM_NEXT();
+    }
+#undef VM_NEXT
+#undef VM_PUSHED
 #undef VM_RELOAD
 
     g_ScriptArgCount = savedArgCount;

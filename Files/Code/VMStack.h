@@ -28,6 +28,18 @@ inline bool VM_KindIsCounted(uint32_t kind) {
     uint32_t k = kind & KIND_MASK;
     return k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR;
 }
+// Moves 16 value bytes as two 8-byte halves. Values are often written a
+// field at a time just before they are read back; a single 16-byte load of
+// them cannot take its bytes from those pending stores and stalls.
+inline void VM_Move16(void* dst, const void* src) {
+    uint64_t lo, hi;
+    memcpy(&lo, src, 8);
+    memcpy(&hi, static_cast<const uint8_t*>(src) + 8, 8);
+    __asm__("" : "+r"(lo), "+r"(hi));
+    memcpy(dst, &lo, 8);
+    memcpy(static_cast<uint8_t*>(dst) + 8, &hi, 8);
+}
+
 // Copies a value into a stack slot (the slot holds nothing).
 inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
     if (VM_KindIsCounted(src->kind)) {
@@ -35,7 +47,7 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
         RValue_Copy(&tmp, src);
         memcpy(slot, &tmp, sizeof tmp);
     } else {
-        memcpy(slot, src, sizeof(RValue));
+        VM_Move16(slot, src);
     }
 }
 // Releases the value held in a stack slot.

@@ -92,8 +92,8 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
         RValue_InitUndefined(&out);
         return PushValue(sp, out);
     }
-    const char* name = VM_VariableName(context, a.instance, a.id);
     if (!found) {
+        const char* name = VM_VariableName(context, a.instance, a.id);
         if (g_ArrayIndexError.flag) {
             VM_Error(context, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.row, g_ArrayIndexError.column, g_ArrayIndexError.rowCount,
@@ -104,7 +104,8 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
         RValue_Free(&out);
         RValue_InitUndefined(&out);
     } else if (out.Kind() == VALUE_UNSET && !g_ObjectRuntimeMode) {
-        VM_Error(context, "Variable %s.%s(%d, %d) not set before reading it.", kUnknownObject, name, a.id, a.index);
+        VM_Error(context, "Variable %s.%s(%d, %d) not set before reading it.", kUnknownObject,
+                 VM_VariableName(context, a.instance, a.id), a.id, a.index);
         RValue_InitUndefined(&out);
     }
     return PushValue(sp, out);
