@@ -80,7 +80,10 @@ Outcome RunProgram(const std::vector<Step>& steps) {
     if (write(fd, program.data(), program.size()) != ssize_t(program.size())) ADD_FAILURE() << "cannot write";
     close(fd);
     std::string errPath = std::string(asmPath) + ".err";
-    std::string command = "SDL_VIDEODRIVER=offscreen " + VmRunPath() + " " + asmPath + " 2>" + errPath;
+    // vm-run leaves its tables to the process exit: a sanitizer build's leak
+    // report at exit is no finding about the builtins.
+    std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 " + VmRunPath() + " " + asmPath +
+                          " 2>" + errPath;
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
