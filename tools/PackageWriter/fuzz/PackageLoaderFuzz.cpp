@@ -13,11 +13,12 @@
 
 namespace {
 
-// Every function name binds, so that the function chains are followed too.
+// Every name binds, so that every chain is followed too.
 bool AnyFunction(const char*, int32_t* id) {
     *id = 1;
     return true;
 }
+int32_t AnyVariable(const char*, int32_t kind, int32_t slot) { return kind == -6 ? 1 : 100000 + slot; }
 
 int32_t AnyTexture(const uint8_t* data, uint64_t size, bool) {
     // Touch the bytes the loader promises are inside the file.
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_Headless = true;
     PackageNameBinding binding = Package_NameBinding();
     binding.functionId = AnyFunction;
+    binding.setVariableName = AnyVariable;
     Package_SetNameBinding(&binding);
     TXTR_SetTextureMaker(AnyTexture);
     return 0;
