@@ -89,8 +89,13 @@ CDS_Map::~CDS_Map() {
     MEM_FREE(m_buckets);
 }
 
+// Entries with one hash share a bucket, in insertion order; the index names
+// the first of them, so the search finds the same entry a walk from the
+// bucket's head would.
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
-    for (Node* n = m_buckets[hash & static_cast<uint32_t>(m_mask)].first; n != nullptr; n = n->next) {
+    Node* start = m_index.Active() ? static_cast<Node*>(m_index.Find(hash))
+                                   : m_buckets[hash & static_cast<uint32_t>(m_mask)].first;
+    for (Node* n = start; n != nullptr; n = n->next) {
         if (n->hash == hash && RValue_Equals(&n->entry.key, key)) return n;
     }
     return nullptr;
@@ -107,9 +112,42 @@ void CDS_Map::Link(Node* node) {
     }
     b.last = node;
     ++m_count;
+    IndexAdded(node);
+}
+
+namespace {
+
+// Average chain length at which a map starts its lookup index.
+constexpr int32_t kIndexChainLength = 4;
+constexpr int32_t kIndexMinimumEntries = 64;
+
+}  // namespace
+
+void CDS_Map::IndexAdded(Node* node) {
+    if (m_index.Active()) {
+        if (m_index.Find(node->hash) == nullptr) m_index.Insert(node->hash, node);
+        return;
+    }
+    if (m_count < kIndexMinimumEntries || m_count <= kIndexChainLength * (m_mask + 1)) return;
+    for (DsMapEntry* e = FindFirst(); e != nullptr; e = Next(e)) {
+        Node* n = reinterpret_cast<Node*>(e);
+        if (m_index.Find(n->hash) == nullptr) m_index.Insert(n->hash, n);
+    }
+}
+
+void CDS_Map::IndexRemoving(Node* node) {
+    if (!m_index.Active() || m_index.Find(node->hash) != node) return;
+    for (Node* n = node->next; n != nullptr; n = n->next) {
+        if (n->hash == node->hash) {
+            m_index.Replace(node->hash, n);
+            return;
+        }
+    }
+    m_index.Remove(node->hash);
 }
 
 void CDS_Map::Unlink(Node* node) {
+    IndexRemoving(node);
     Bucket& b = m_buckets[node->hash & static_cast<uint32_t>(m_mask)];
     if (node->prev != nullptr) node->prev->next = node->next; else b.first = node->next;
     if (node->next != nullptr) node->next->prev = node->prev; else b.last = node->prev;
@@ -251,6 +289,7 @@ void CDS_Map::RemoveAll() {
         m_buckets[b].last = nullptr;
     }
     m_count = 0;
+    m_index.Clear();
 }
 
 void CDS_Map::Clear() {
@@ -272,4 +311,5 @@ void CDS_Map::TakeEntries(CDS_Map* other) {
     m_count = other->m_count;
     other->m_buckets = mine;
     other->m_count = 0;
+    m_index.Swap(other->m_index);
 }

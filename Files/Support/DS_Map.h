@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Support/DS_MapIndex.h"
 
 struct DsMapEntry {
     RValue key;
@@ -87,7 +88,13 @@ private:
     Node* NodeAfter(const Node* node) const;
     Node* NodeBefore(const Node* node) const;
 
+    void IndexAdded(Node* node);
+    void IndexRemoving(Node* node);
+
     Bucket* m_buckets = nullptr;
     int32_t m_mask = 0;
     int32_t m_count = 0;
+    // Built once the chains grow long; lookups start at the first entry of
+    // the key's hash instead of the head of its bucket.
+    DsHashIndex m_index;
 };

@@ -144,6 +144,62 @@ TEST_F(DsMapTest, CreateDsMapKeepsFirstValuesAndPrefersText) {
     EXPECT_NE(DsMap_Get(CreateDsMap(0)), nullptr);
 }
 
+// Big maps look keys up through an index; what a lookup finds must be what
+// a walk of the key's bucket finds: the first entry with the key's hash
+// that holds an equal key. Checked after every step of a random run that
+// adds, sets, deletes and appends duplicates, with two texts whose hashes
+// collide ("plumless" and "buckeroo").
+TEST_F(DsMapTest, BigMapLookupsMatchABucketWalk) {
+    EXPECT_EQ(DsMap_KeyHash(Val("plumless").p()), DsMap_KeyHash(Val("buckeroo").p()));
+    auto reference = [](const CDS_Map& m, const RValue* key) -> const DsMapEntry* {
+        uint32_t hash = DsMap_KeyHash(key);
+        for (const DsMapEntry* e = m.FindFirst(); e != nullptr; e = m.Next(e)) {
+            if (DsMap_KeyHash(&e->key) == hash && RValue_Equals(&e->key, key)) return e;
+        }
+        return nullptr;
+    };
+    for (int32_t buckets : {1, 8}) {
+        CDS_Map m(buckets);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+        auto keyFor = [](uint32_t r) {
+            switch (r % 5) {
+            case 0: return Val("plumless");
+            case 1: return Val("buckeroo");
+            case 2: return Val(("s" + std::to_string(r % 97)).c_str());
+            default: return Val(double(r % 301));
+            }
+        };
+        for (int step = 0; step < 4000; ++step) {
+            uint32_t r = next();
+            Val key = keyFor(next());
+            Val value{double(step)};
+            switch (r % 7) {
+            case 0: case 1: m.Add(key.p(), value.p()); break;
+            case 2: m.Set(key.p(), value.p()); break;
+            case 3: case 4: m.Delete(key.p()); break;
+            case 5: m.Append(key.p(), value.p()); break;  // a second entry of the key
+            default: m.Replace(key.p(), value.p()); break;
+            }
+            if (step % 8 == 0 || m.Size() > 60) {
+                for (uint32_t k = 0; k < 400; k += 7) {
+                    Val probe = keyFor(k);
+                    ASSERT_EQ(m.Find(probe.p()), reference(m, probe.p())) << "buckets " << buckets << " step " << step;
+                }
+            }
+        }
+        EXPECT_GT(m.Size(), 64) << "the index was in use";
+        CDS_Map moved(buckets);
+        ASSERT_TRUE(moved.ReadFromString(dstest::Take(m.WriteToString()).c_str()));
+        for (uint32_t k = 0; k < 400; k += 7) {
+            Val probe = keyFor(k);
+            EXPECT_EQ(moved.Find(probe.p()), reference(moved, probe.p()));
+        }
+        m.RemoveAll();
+        EXPECT_EQ(m.Find(Val("plumless").p()), nullptr);
+    }
+}
+
 // ---- text form ----
 
 TEST_F(DsMapTest, TextFormMatchesTheExamples) {
