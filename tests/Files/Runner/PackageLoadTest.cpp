@@ -397,6 +397,22 @@ TEST_F(PackageTest, DebugFileGivesLinesAndSources) {
     EXPECT_EQ(DebugInfo_SourceText(0), nullptr);
 }
 
+// The file is read into one block and patched there: what the loader keeps
+// besides that block is its small indexes, not a second copy.
+TEST_F(PackageTest, PackageIsHeldOnceWithoutACopy) {
+    PackageDesc d = SmallGame(15);
+    d.rawChunks.push_back({"DAFL", std::vector<uint8_t>(4 << 20, 0x5A)});
+    std::vector<uint8_t> bytes = Bytes(d);
+    std::string path = WriteFile(bytes);
+    int64_t before = MemoryManager::BytesInUse();
+    ASSERT_TRUE(Runner_LoadPackage(path.c_str())) << Loader_Error();
+    EXPECT_EQ(g_GameData.size, bytes.size());
+    EXPECT_FALSE(MemoryManager::IsAllocated(g_GameData.data + 64));  // tables see package pointers as such
+    int64_t held = MemoryManager::BytesInUse() - before - int64_t(bytes.size());
+    EXPECT_GE(held, 0);
+    EXPECT_LT(held, 64 * 1024);
+}
+
 TEST_F(PackageTest, MissingFileIsAClearError) {
     EXPECT_FALSE(Runner_LoadPackage(Path("nothing.win").c_str()));
     EXPECT_NE(std::strstr(Loader_Error(), "Unable to find game!!"), nullptr);
