@@ -52,6 +52,7 @@ CCode::~CCode() {
     // manager leaves those alone) or were made for this record.
     MEM_DELETE(bytecode);
     MEM_DELETE(lineTable);
+    MEM_FREE(leftovers);
     RValue_Free(&value);
 }
 

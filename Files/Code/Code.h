@@ -53,6 +53,10 @@ public:
     // Set by VM_VerifyCode; the interpreter runs nothing that has not passed.
     bool verified = false;
     bool verifyFailed = false;
+    // Where the code ends (ret, exit, its end) with counted entries still on
+    // its stack, the verifier lists their types so that they are released:
+    // a manager block of VMLeftover records, null when there are none.
+    struct VMLeftovers* leftovers = nullptr;
 };
 
 // Global code list (newest first) and the positional code array.

@@ -37,6 +37,8 @@ struct VMExecContext {
     // The run ends at once (an error it cannot go on from); its script
     // frames are unwound and released.
     bool aborted = false;
+    // exit at call depth 0 has released what the code left on its stack.
+    bool exited = false;
 };
 
 // Written directly below a callee's arguments. Everything that points into
@@ -84,6 +86,9 @@ VMMessagePump VM_GetMessagePump();
 
 constexpr int32_t VM_STACK_BLOCK = 0x4000;
 constexpr int32_t VM_STACK_MARGIN = 1024;
+// The value stack of one run grows no further than this: a runaway
+// recursion ends with an error instead of taking all memory.
+extern int64_t g_VMStackLimit;
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
 bool Code_ExecuteEvent(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
@@ -128,7 +133,11 @@ int32_t VM_ExtensionCount();
 
 // The stack entries of a run: growth when less than the margin is left.
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context);
+// Null when the stack may not grow further (the run has been ended).
 uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context);
 uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
                        void* callObject);
 uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* context);
+// Releases the counted entries the running code leaves between top and its
+// frame where it ends at offset (a ret, an exit, or its length).
+void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top);

@@ -267,11 +267,16 @@ grow:
 end_of_code:
     context->pc = pc;
     if (context->aborted) {
+        // Entries of aborted frames stay unreleased: where the run stopped
+        // inside an instruction, their types are not known.
         while (context->callDepth > 0) sp = VM_PopFrame(sp, context);
-    } else if (context->callDepth > 0 && !context->returned) {
-        sp = VM_PopFrame(sp, context);
-        VM_RELOAD();
-        VM_NEXT();
+    } else if (!context->returned && !context->exited) {
+        VM_ReleaseLeftovers(context, context->codeLength, sp);
+        if (context->callDepth > 0) {
+            sp = VM_PopFrame(sp, context);
+            VM_RELOAD();
+            VM_NEXT();
+        }
     }
 #undef VM_NEXT
 #undef VM_PUSHED

@@ -28,6 +28,7 @@ bool g_VMExecutionEnabled = true;
 bool g_VMTrace = false;
 bool g_ObjectRuntimeMode = false;
 int32_t g_VMLocalsCellCount = 0;
+int64_t g_VMStackLimit = 256LL * 1024 * 1024;
 
 const int32_t g_VMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
 
@@ -197,12 +198,20 @@ void VM_AbortRun(VMExecContext* context) {
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context) {
     if (sp - context->stackBlock >= VM_STACK_MARGIN) return sp;
-    return VM_EnsureStack(sp, VM_STACK_MARGIN, context);
+    uint8_t* grown = VM_EnsureStack(sp, VM_STACK_MARGIN, context);
+    return grown ? grown : sp;  // refused: the run has ended
 }
 
 uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
     while (sp - context->stackBlock < static_cast<int64_t>(bytes) + VM_STACK_MARGIN) {
         int32_t oldSize = context->stackSize;
+        if (static_cast<int64_t>(oldSize) + VM_STACK_BLOCK > g_VMStackLimit) {
+            // The run ends; the margin still left holds what this last
+            // instruction pushes.
+            VM_Error(context, "Stack overflow... in %s", context->name ? context->name : "<unknown code>");
+            VM_AbortRun(context);
+            return nullptr;
+        }
         uint8_t* oldBlock = context->stackBlock;
         uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(oldSize) + VM_STACK_BLOCK));
         memcpy(block + VM_STACK_BLOCK, oldBlock, static_cast<size_t>(oldSize));
@@ -236,7 +245,15 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
         return argumentsEnd - 16;
     }
     if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
-    sp = VM_EnsureStack(sp, static_cast<int32_t>(sizeof(VMCallFrame)) + 16, context);
+    uint8_t* grown = VM_EnsureStack(sp, static_cast<int32_t>(sizeof(VMCallFrame)) + 16, context);
+    if (!grown) {
+        ReleaseValues(sp, argc);
+        RValue zero;
+        RValue_InitReal(&zero, 0.0);
+        VM_Write(argumentsEnd - 16, zero);
+        return argumentsEnd - 16;
+    }
+    sp = grown;
     argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     uint8_t* arguments = AlignArguments(sp, argc);
     VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
@@ -276,6 +293,16 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
     }
     ++context->callDepth;
     return reinterpret_cast<uint8_t*>(frame);
+}
+
+void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top) {
+    int32_t n = 0;
+    const uint8_t* types = VM_LeftoversAt(context->code, offset, &n);
+    for (int32_t i = 0; types && i < n; ++i) {
+        if (types[i] == VM_STRING) RefString_ReleaseOrNull(VM_Read<RefString*>(top));
+        else if (types[i] == VM_VARIABLE) VM_FreeValueAt(top);
+        top += g_VMStackEntrySizes[types[i] & 0xF];
+    }
 }
 
 uint8_t* VM_PopFrame(uint8_t*, VMExecContext* context) {
@@ -365,6 +392,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
     RValue value;
     ReturnValue(&value, type, sp);
     uint8_t* below = sp + (type == VM_IMMEDIATE ? 0 : VM_StackEntrySize(type));
+    VM_ReleaseLeftovers(context, context->instructionOffset, below);
     if (context->callDepth == 0) {
         below -= 16;
         VM_Write(below, value);
@@ -376,7 +404,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
 }
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    VM_ReleaseLeftovers(context, context->instructionOffset, sp);
     if (context->callDepth > 0) return VM_PopFrame(sp, context);
+    context->exited = true;
     context->pc = context->codeLength;
     return sp;
 }

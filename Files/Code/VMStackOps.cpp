@@ -114,14 +114,18 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
     if (size == 0) return sp;
     if (imm & 0x8000u) {
         int32_t below = static_cast<int32_t>(imm & 0x7FFF) * size;
-        sp = VM_EnsureStack(sp, size, context);
+        uint8_t* grown = VM_EnsureStack(sp, size, context);
+        if (!grown) return sp;
+        sp = grown;
         memcpy(sp - size, sp + below, static_cast<size_t>(size));
         sp -= size;
         AddReferences(sp, size, type);
         return sp;
     }
     int32_t bytes = static_cast<int32_t>((imm & 0x7FFF) + 1) * size;
-    sp = VM_EnsureStack(sp, bytes, context);
+    uint8_t* grown = VM_EnsureStack(sp, bytes, context);
+    if (!grown) return sp;
+    sp = grown;
     memcpy(sp - bytes, sp, static_cast<size_t>(bytes));
     sp -= bytes;
     AddReferences(sp, bytes, type);

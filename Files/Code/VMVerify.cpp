@@ -14,6 +14,7 @@
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -74,7 +75,12 @@ private:
 
     // A path arrives at target with a stack; every path must bring the same.
     bool Reach(int32_t target, const TypeStack& stack, int32_t from) {
-        if (target == m_length) return true;
+        if (target == m_length) {
+            if (m_endSeen && m_endState != stack) return Fail(from, "paths reach the end with different stacks");
+            m_endSeen = true;
+            m_endState = stack;
+            return true;
+        }
         if (target < 0 || target > m_length || target % 4 != 0) return Fail(from, "branch target 0x%x is outside the code", target);
         size_t w = static_cast<size_t>(target / 4);
         if (m_marks[w] == OPERAND) return Fail(from, "branch target 0x%x is inside an instruction", target);
@@ -247,8 +253,10 @@ private:
                 if (!ValueType(t1)) return Fail(pc, "ret of the type %d", t1);
                 if (!Pop(s, t1, pc)) return false;
             }
+            Leave(pc, s);
             return true;
         case SLOT_EXIT:
+            Leave(pc, s);
             return true;
         case SLOT_POPZ:
             if (ValueType(t1) && !Pop(s, t1, pc)) return false;
@@ -330,6 +338,38 @@ private:
         return true;
     }
 
+public:
+    // The leftover records of the code, as one manager block (null: none).
+    VMLeftovers* TakeLeftovers() {
+        if (m_endSeen) Leave(m_length, m_endState);
+        if (m_leftovers.empty()) return nullptr;
+        std::vector<uint8_t> bytes(4, 0);
+        int32_t count = 0;
+        for (const auto& entry : m_leftovers) {
+            int32_t header[2] = {entry.first, static_cast<int32_t>(entry.second.size())};
+            const uint8_t* h = reinterpret_cast<const uint8_t*>(header);
+            bytes.insert(bytes.end(), h, h + 8);
+            // From the top of the stack down.
+            bytes.insert(bytes.end(), entry.second.rbegin(), entry.second.rend());
+            while (bytes.size() % 4) bytes.push_back(0);
+            ++count;
+        }
+        memcpy(bytes.data(), &count, 4);
+        VMLeftovers* block = static_cast<VMLeftovers*>(MEM_ALLOC(bytes.size()));
+        memcpy(block, bytes.data(), bytes.size());
+        return block;
+    }
+
+private:
+    void Leave(int32_t offset, const TypeStack& s) {
+        bool counted = false;
+        for (uint8_t t : s) counted = counted || Counted(t);
+        if (counted) m_leftovers.emplace_back(offset, s);
+    }
+
+    bool m_endSeen = false;
+    TypeStack m_endState;
+    std::vector<std::pair<int32_t, TypeStack>> m_leftovers;
     VMVerifyLimits m_limits;
     char* m_error;
     size_t m_errorSize;
@@ -359,21 +399,41 @@ VMVerifyLimits VM_CurrentVerifyLimits(const CCode* code) {
     return limits;
 }
 
-bool VM_VerifyCode(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize) {
+bool VM_VerifyCode(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize, CCode* record) {
     if (errorSize > 0) error[0] = '\0';
     if (!code) {
         snprintf(error, errorSize, "no code record");
         return false;
     }
     Verifier verifier(code, limits, error, errorSize);
-    return verifier.Run();
+    if (!verifier.Run()) return false;
+    if (record) {
+        MEM_FREE(record->leftovers);
+        record->leftovers = verifier.TakeLeftovers();
+    }
+    return true;
+}
+
+const uint8_t* VM_LeftoversAt(const CCode* code, int32_t offset, int32_t* n) {
+    if (!code || !code->leftovers) return nullptr;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(code->leftovers) + 4;
+    for (int32_t i = 0; i < code->leftovers->count; ++i) {
+        int32_t header[2];
+        memcpy(header, p, 8);
+        if (header[0] == offset) {
+            *n = header[1];
+            return p + 8;
+        }
+        p += 8 + ((header[1] + 3) & ~3);
+    }
+    return nullptr;
 }
 
 bool VM_EnsureVerified(CCode* code) {
     if (!code || code->verifyFailed) return false;
     if (code->verified) return true;
     char error[256];
-    if (VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error)) {
+    if (VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error, code)) {
         code->verified = true;
         return true;
     }

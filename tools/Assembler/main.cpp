@@ -1,12 +1,15 @@
 // vm-run: runs an assembly file as a whole process, with the builtins that
 // exist registered, so a program can be timed from the shell.
-//   vm-run FILE [--entry NAME] [--repeat N] [--list]
+//   vm-run FILE [--entry NAME] [--repeat N] [--list] [--fuzz-seed OUT]
+// --fuzz-seed writes the program in the fuzz target's input form (the entry
+// code, then the scripts in order) instead of running it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/Function.h"
@@ -15,16 +18,19 @@
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
 #include "tools/Assembler/Assembler.h"
+#include "tools/Assembler/fuzz/VMFuzzInput.h"
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
     std::string entry = "main";
     long repeat = 1;
     bool list = false;
+    const char* seedPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--entry") == 0 && i + 1 < argc) entry = argv[++i];
         else if (strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = strtol(argv[++i], nullptr, 10);
         else if (strcmp(argv[i], "--list") == 0) list = true;
+        else if (strcmp(argv[i], "--fuzz-seed") == 0 && i + 1 < argc) seedPath = argv[++i];
         else path = argv[i];
     }
     if (!path) {
@@ -53,6 +59,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (list) fputs(module->Listing().c_str(), stdout);
+    if (seedPath) {
+        std::vector<uint8_t> seed;
+        for (const AsmCode& code : module->Program().codes)
+            if (code.name == entry) VMFuzz_Append(&seed, code.bytes);
+        for (const AsmCode& code : module->Program().codes)
+            if (code.script) VMFuzz_Append(&seed, code.bytes);
+        std::ofstream out(seedPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+        delete module;
+        return out ? 0 : 1;
+    }
     CCode* code = module->Find(entry);
     if (!code) {
         fprintf(stderr, "vm-run: no code named %s\n", entry.c_str());

@@ -164,6 +164,39 @@ TEST_F(Interpreter, ExitAndRunningOffTheEndYieldZero) {
     EXPECT_EQ(r.value, "real:1");
 }
 
+TEST_F(Interpreter, EntriesLeftOnTheStackAreReleasedWhereCodeEnds) {
+    // Every way out leaves a string and a value behind; the block-count
+    // check of every test finds any that is not released.
+    VMRunResult r = Run(R"(
+.script byExit
+    push.s "left by exit"
+    push.s "v"
+    conv.s.v
+    exit.i
+.script byRet
+    push.s "left by ret"
+    push.d 1
+    conv.d.v
+    ret.v
+.script byEnd
+    push.s "left at the end"
+    conv.s.v
+.code main
+    call.i byExit 0
+    popz.v
+    call.i byRet 0
+    popz.v
+    call.i byEnd 0
+    popz.v
+    push.s "main's own"
+    push.e 1
+    ret.i
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:1");
+    EXPECT_EQ(r.report, "");
+}
+
 TEST_F(Interpreter, TypedReturnsReachTheCallerAsValues) {
     VMRunResult r = Run(R"(
 .script seven

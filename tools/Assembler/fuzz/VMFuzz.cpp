@@ -1,0 +1,86 @@
+// libFuzzer target: load, verify and run random code records. Every input is
+// outside input to the interpreter: it must end with a result or an error,
+// never with a crash, a leak of memory-manager blocks or a read out of
+// bounds.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "Files/Code/BuiltinVariable.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/ScriptTable.h"
+#include "Files/Code/VM.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Files/javascript/JSThrow.h"
+#include "Platform/MemoryManager.h"
+#include "tools/Assembler/fuzz/VMFuzzInput.h"
+
+namespace {
+
+const char* const kStrings[] = {"a", "bc", "", "12", "true"};
+int32_t StringCount() { return 5; }
+const char* StringText(int32_t index) { return index >= 0 && index < 5 ? kStrings[index] : nullptr; }
+
+// Loops end after this many pumps (4096 branches each), or sooner when they
+// have made a lot of data (arrays grow to whatever index the code writes).
+constexpr int kPumpsPerRun = 16;
+constexpr int64_t kBytesPerRun = 256LL * 1024 * 1024;
+int s_pumps = 0;
+void StopLongRuns() {
+    if (++s_pumps > kPumpsPerRun || MemoryManager::BytesInUse() > kBytesPerRun) VM_Error(g_VMCurrentContext, "run too long");
+}
+
+CCode* MakeCode(const VMFuzzRecord& record) {
+    CCode* code = MEM_NEW(CCode, -1, false);
+    code->name = "fuzz";
+    code->bytecode = MEM_NEW(VMBuffer);
+    code->bytecode->size = static_cast<int32_t>(record.length);
+    code->bytecode->locals = 4;
+    code->localsCount = 4;
+    if (record.length) {
+        code->bytecode->data = static_cast<uint8_t*>(MEM_ALLOC(record.length));
+        memcpy(code->bytecode->data, record.bytes, record.length);
+    }
+    return code;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_Headless = true;
+    g_ErrorsNonFatal = true;  // errors end the run instead of the process
+    g_VMStackLimit = 1024 * 1024;
+    Function_RegisterVMBuiltins();
+    BuiltinVariable_RegisterArguments();
+    VMStringSource strings = {StringCount, StringText};
+    VM_SetStringSource(&strings);
+    VM_SetMessagePump(StopLongRuns);
+    VM_Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<VMFuzzRecord> records = VMFuzz_Split(data, size);
+    if (records.empty()) return 0;
+    int64_t blocks = MemoryManager::BlocksInUse();
+    CCode* main = MakeCode(records[0]);
+    for (size_t i = 1; i < records.size(); ++i) Script_Add("script", MakeCode(records[i]));
+    s_pumps = 0;
+    RValue result;
+    RValue_InitReal(&result, 0.0);
+    Code_Execute(main, nullptr, nullptr, &result, 0);
+    RValue_Free(&result);
+    // A run that ended normally must release everything it made; one that
+    // ended in an error may leave its aborted frames' entries behind.
+    bool clean = !g_ErrorOccurred && !g_JSPendingThrow.pending;
+    MEM_DELETE(main);
+    Script_FreeAll();
+    JS_ClearPendingThrow();
+    g_ErrorOccurred = false;
+    g_ErrorTerminating = false;
+    g_LastError = RefString_ReleaseOrNull(g_LastError);
+    if (clean && MemoryManager::BlocksInUse() != blocks) abort();
+    return 0;
+}
