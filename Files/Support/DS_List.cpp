@@ -108,9 +108,10 @@ bool CDS_List::Mark(int32_t position, uint32_t mark) {
 
 void CDS_List::ClearValues(bool destroyChildren) {
     for (int32_t i = 0; i < m_count; ++i) {
-        if (destroyChildren) DsValue_DestroyMarkedChild(&m_values[i]);
-        m_values[i].kind &= 0x0000FFFFu;
-        DsSlot_Release(&m_values[i]);
+        RValue* v = &m_values[i];
+        if (destroyChildren && (v->kind & VALUE_MARK_BITS) != 0) DsValue_DestroyMarkedChild(v);
+        v->kind &= 0x0000FFFFu;
+        DsSlot_Release(v);
     }
     m_count = 0;
 }

@@ -118,7 +118,9 @@ RValue* DsSlots_New(int32_t n) {
 
 void DsSlots_Free(RValue* slots, int32_t n) {
     if (slots == nullptr) return;
-    for (int32_t i = 0; i < n; ++i) DsSlot_Release(&slots[i]);
+    for (int32_t i = 0; i < n; ++i) {
+        if (DsValue_HoldsReference(&slots[i])) DsSlot_Release(&slots[i]);
+    }
     MEM_FREE(slots);
 }
 

@@ -20,9 +20,26 @@ void Ds_SetPrecision(double x);
 // -1, 0 or 1: a before, equal to or after b.
 int32_t DsValue_Compare(const RValue* a, const RValue* b, double precision);
 
+// Whether releasing the value has something to do.
+inline bool DsValue_HoldsReference(const RValue* v) {
+    const uint32_t k = v->Kind();
+    return k == VALUE_STRING || k == VALUE_ARRAY || (k == VALUE_PTR && (v->flags & VALUE_FLAG_OWNED) != 0);
+}
+
 // Slot store: the slot's old value is released, then the whole kind word,
 // the flags and the payload are copied (a mark travels with the value).
-inline void DsSlot_Store(RValue* slot, const RValue* value) { RValue_Assign(slot, value); }
+// Numbers over a slot that holds no reference, the common case, skip the
+// general assignment.
+inline void DsSlot_Store(RValue* slot, const RValue* value) {
+    const uint32_t k = value->Kind();
+    if ((k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64) && !DsValue_HoldsReference(slot)) {
+        slot->val.v64 = value->val.v64;
+        slot->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+        slot->kind = value->kind;
+        return;
+    }
+    RValue_Assign(slot, value);
+}
 // Slot release: the slot becomes undefined.
 inline void DsSlot_Release(RValue* slot) { RValue_Free(slot); }
 
