@@ -62,7 +62,7 @@ int32_t DsTable_Add(DsKind kind, void* container);
 // queued, and the marked children those deletions detach, until nothing is
 // left. Container operations only detach; the builtins and services collect
 // when they have finished with the container they were given.
-// Both return whether the id was live.
+// Detach and Destroy return whether the id was live.
 bool DsTable_Detach(DsKind kind, int32_t id);
 void Ds_CollectDestroyed();
 // Detach, then collect.
