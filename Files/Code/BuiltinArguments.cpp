@@ -68,8 +68,11 @@ void RegisterNumbered(std::integer_sequence<int, N...>) {
 
 }  // namespace
 
+int32_t g_BuiltinArgument0 = -1;
+
 void BuiltinVariable_RegisterArguments() {
     BuiltinVariable_Register("argument", GetArgument, SetArgument);
+    g_BuiltinArgument0 = BuiltinVariable_Count();
     RegisterNumbered(std::make_integer_sequence<int, kArgumentSlots>{});
     BuiltinVariable_Register("argument_count", GetArgumentCount, nullptr);
 }

@@ -44,6 +44,7 @@ const BuiltinVariable* BuiltinVariable_Get(int32_t index) {
 }
 
 void BuiltinVariables_Free() {
+    g_BuiltinArgument0 = -1;
     for (BuiltinVariable& entry : s_table) {
         MEM_FREE(entry.name);
         entry = BuiltinVariable{};

@@ -30,3 +30,6 @@ void BuiltinVariables_Free();
 
 // The script-argument family: argument, argument0 ... argument15, argument_count.
 void BuiltinVariable_RegisterArguments();
+// The id of argument0 (argument1 ... argument15 follow it), -1 before the
+// family is registered. The interpreter reads these without a getter call.
+extern int32_t g_BuiltinArgument0;

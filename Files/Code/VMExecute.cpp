@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMHandlers.h"
@@ -67,26 +68,46 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
 
-    // One indirect jump per instruction, from each handler's own end, so
-    // that the branch predictor learns instruction pairs. Opcodes without a
-    // label of their own go to the handler table.
-    static void* dispatch[256];
+    // One indirect jump per instruction, from each form's own end, so that
+    // the branch predictor learns instruction pairs. The table is indexed by
+    // the opcode and the first data type together, so a form needs no second
+    // decision; forms without a label of their own go to the handler table.
+    static void* dispatch[4096];
     static bool dispatchReady = false;
     if (!dispatchReady) {
+        auto set = [](int opcode, int type, void* label) { dispatch[(opcode << 4) | type] = label; };
         for (void*& target : dispatch) target = &&op_slow;
-        dispatch[0xC0] = &&op_push;
-        dispatch[0x84] = &&op_push_i;
-        dispatch[0xC1] = &&op_push_local;
-        dispatch[0x45] = &&op_pop;
-        dispatch[0x0C] = &&op_arith;
-        dispatch[0x0D] = &&op_arith;
-        dispatch[0x08] = &&op_arith;
-        dispatch[0x15] = &&op_set;
-        dispatch[0xB6] = &&op_branch;
-        dispatch[0xB7] = &&op_branch;
-        dispatch[0xB8] = &&op_branch;
+        set(0xC0, VM_DOUBLE, &&op_push8);
+        set(0xC0, VM_LONG, &&op_push8);
+        set(0xC0, VM_INT, &&op_push4);
+        set(0xC0, VM_FLOAT, &&op_push4);
+        set(0xC0, VM_BOOL, &&op_push4);
+        set(0xC0, VM_IMMEDIATE, &&op_push_e);
+        set(0xC1, VM_VARIABLE, &&op_push_local);
+        set(0xC0, VM_VARIABLE, &&op_push_variable);
+        set(0x45, VM_VARIABLE, &&op_pop_local);
+        for (int t = 0; t < 16; ++t) {
+            set(0x84, t, &&op_push_e);
+            // Branch forms keep offset bits where other words keep types.
+            set(0xB6, t, &&op_b);
+            set(0xB7, t, &&op_bt);
+            set(0xB8, t, &&op_bf);
+        }
+        set(0x0C, VM_VARIABLE, &&op_add_v);
+        set(0x0C, VM_INT, &&op_add_i);
+        set(0x0C, VM_DOUBLE, &&op_add_d);
+        set(0x0D, VM_VARIABLE, &&op_sub_v);
+        set(0x0D, VM_INT, &&op_sub_i);
+        set(0x0D, VM_DOUBLE, &&op_sub_d);
+        set(0x08, VM_VARIABLE, &&op_mul_v);
+        set(0x08, VM_INT, &&op_mul_i);
+        set(0x08, VM_DOUBLE, &&op_mul_d);
+        set(0x15, VM_INT, &&op_set_i);
+        set(0x15, VM_DOUBLE, &&op_set_d);
+        set(0x15, VM_VARIABLE, &&op_set_v);
         dispatchReady = true;
     }
+    VMLocals* locals = context->locals;
 
 #define VM_RELOAD()                                    \
     do {                                               \
@@ -94,53 +115,80 @@ void VM_Run(VMExecContext* context, RValue* result) {
         length = context->codeLength;                  \
         pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
+        locals = context->locals;                      \
     } while (0)
 #define VM_NEXT()                                      \
     do {                                               \
         if (pc >= length) goto end_of_code;            \
         word = VM_Read<uint32_t>(code + pc);           \
         operand = code + pc + 4;                       \
-        goto* dispatch[word >> 24];                    \
+        goto* dispatch[((word >> 20) & 0xFF0) | ((word >> 16) & 0xF)]; \
     } while (0)
 #define VM_PUSHED()                                    \
     do {                                               \
         if (sp < limit) goto grow;                     \
         VM_NEXT();                                     \
     } while (0)
+// Binary arithmetic in typed mode on the common pairs; mode bits or any
+// other pair take the handler.
+#define VM_ARITH(NAME, OP)                                                   \
+    op_##NAME##_d:                                                           \
+    if ((word & 0xFF0F00u) != 0x000000u) goto op_slow;                       \
+    {                                                                        \
+        double b = VM_Read<double>(sp), a = VM_Read<double>(sp + 8);         \
+        sp += 8;                                                             \
+        VM_Write(sp, a OP b);                                                \
+        pc += 4;                                                             \
+        VM_NEXT();                                                           \
+    }                                                                        \
+    op_##NAME##_i:                                                           \
+    if ((word & 0xF00F00u) == 0x200000u) {                                   \
+        uint32_t b = VM_Read<uint32_t>(sp), a = VM_Read<uint32_t>(sp + 4);   \
+        sp += 4;                                                             \
+        VM_Write(sp, VM_Wrap32(a OP b));                                     \
+        pc += 4;                                                             \
+        VM_NEXT();                                                           \
+    }                                                                        \
+    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 4) != VALUE_REAL) goto op_slow; \
+    {                                                                        \
+        double b = VM_Read<int32_t>(sp), a = RealAt(sp + 4);                 \
+        sp += 4;                                                             \
+        WriteReal(sp, a OP b);                                               \
+        pc += 4;                                                             \
+        VM_NEXT();                                                           \
+    }                                                                        \
+    op_##NAME##_v:                                                           \
+    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow; \
+    {                                                                        \
+        double b = RealAt(sp), a = RealAt(sp + 16);                          \
+        sp += 16;                                                            \
+        WriteReal(sp, a OP b);                                               \
+        pc += 4;                                                             \
+        VM_NEXT();                                                           \
+    }
 
     VM_NEXT();
 
-op_push:
-    switch ((word >> 16) & 0xF) {
-    case VM_DOUBLE:
-    case VM_LONG:
-        sp -= 8;
-        memcpy(sp, operand, 8);
-        pc += 12;
-        VM_PUSHED();
-    case VM_INT:
-    case VM_FLOAT:
-    case VM_BOOL:
-        sp -= 4;
-        memcpy(sp, operand, 4);
-        pc += 8;
-        VM_PUSHED();
-    case VM_IMMEDIATE:
-        sp -= 4;
-        VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
-        pc += 4;
-        VM_PUSHED();
-    default: goto op_slow;
-    }
+op_push8:
+    sp -= 8;
+    memcpy(sp, operand, 8);
+    pc += 12;
+    VM_PUSHED();
 
-op_push_i:
+op_push4:
+    sp -= 4;
+    memcpy(sp, operand, 4);
+    pc += 8;
+    VM_PUSHED();
+
+op_push_e:
     sp -= 4;
     VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
     pc += 4;
     VM_PUSHED();
 
 op_push_local: {
-    const RValue* cell = VM_LocalCell(context->locals, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK) - 100000);
+    const RValue* cell = VM_LocalCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK) - 100000);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -148,104 +196,114 @@ op_push_local: {
     VM_PUSHED();
 }
 
-op_pop:  // pop.v.v into a plain local: the value moves into the cell
-    if (((word >> 16) & 0xFF) == 0x55) {
-        RValue* cell = PlainLocal(context, word, operand);
-        if (!cell) goto op_slow;
-        if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
-        VM_Move16(cell, sp);
-        sp += 16;
-        pc += 8;
-        VM_NEXT();
+op_push_variable: {  // argument0 ... argument15 without an index
+    uint32_t op = VM_Read<uint32_t>(operand);
+    int32_t n = static_cast<int32_t>(op & VAR_ID_MASK) - g_BuiltinArgument0;
+    int32_t instance = static_cast<int16_t>(word & 0xFFFF);
+    if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE) || g_BuiltinArgument0 < 0 || n < 0 || n >= 16 ||
+        instance < INSTANCE_BUILTIN || instance > INSTANCE_SELF || instance == INSTANCE_ALL || instance == INSTANCE_NOONE ||
+        instance == INSTANCE_GLOBAL)
+        goto op_slow;
+    sp -= 16;
+    if (n < g_ScriptArgCount && g_ScriptArguments) {
+        VM_CopyValueTo(sp, &g_ScriptArguments[n]);
+    } else {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        VM_StoreValue(sp, undefined);
     }
-    goto op_slow;
+    pc += 8;
+    VM_PUSHED();
+}
 
-op_arith: {  // add, sub, mul of reals and ints in typed mode
-    if (word & 0xF00u) goto op_slow;
-    uint32_t op = word >> 24;
-    switch ((word >> 16) & 0xFF) {
-    case 0x00: {
-        double b = VM_Read<double>(sp), a = VM_Read<double>(sp + 8);
-        sp += 8;
-        VM_Write(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
-        break;
-    }
-    case 0x22: {
-        uint32_t b = VM_Read<uint32_t>(sp), a = VM_Read<uint32_t>(sp + 4);
-        sp += 4;
-        VM_Write(sp, VM_Wrap32(op == 0x0C ? a + b : op == 0x0D ? a - b : a * b));
-        break;
-    }
-    case 0x55: {
-        if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
-        double b = RealAt(sp), a = RealAt(sp + 16);
-        sp += 16;
-        WriteReal(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
-        break;
-    }
-    case 0x52: {  // a real variable with an int
-        if (KindAt(sp + 4) != VALUE_REAL) goto op_slow;
-        double b = VM_Read<int32_t>(sp), a = RealAt(sp + 4);
-        sp += 4;
-        WriteReal(sp, op == 0x0C ? a + b : op == 0x0D ? a - b : a * b);
-        break;
-    }
-    default: goto op_slow;
-    }
-    pc += 4;
+op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
+    if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
+    RValue* cell = PlainLocal(context, word, operand);
+    if (!cell) goto op_slow;
+    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    VM_Move16(cell, sp);
+    sp += 16;
+    pc += 8;
     VM_NEXT();
 }
 
-op_set: {  // typed comparison kinds of reals and ints
+    VM_ARITH(add, +)
+    VM_ARITH(sub, -)
+    VM_ARITH(mul, *)
+
+op_set_d:  // typed comparison kinds; left and right doubles
+    if (((word >> 20) & 0xF) != VM_DOUBLE) goto op_slow;
+    {
+        int kind = static_cast<int>((word >> 8) & 0xF);
+        if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
+        double d = VM_Read<double>(sp + 8) - VM_Read<double>(sp);
+        sp += 12;
+        VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
+        pc += 4;
+        VM_NEXT();
+    }
+op_set_i: {  // an int on the right, an int or a real variable on the left
     int kind = static_cast<int>((word >> 8) & 0xF);
     if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
     double d;
-    switch ((word >> 16) & 0xFF) {
-    case 0x00: d = VM_Read<double>(sp + 8) - VM_Read<double>(sp); sp += 16; break;
-    case 0x22:
+    uint32_t left = (word >> 20) & 0xF;
+    if (left == VM_INT) {
         d = VM_Wrap32(VM_Read<uint32_t>(sp + 4) - VM_Read<uint32_t>(sp));
-        sp += 8;
-        break;
-    case 0x52:
-        if (KindAt(sp + 4) != VALUE_REAL) goto op_slow;
+        sp += 4;
+    } else if (left == VM_VARIABLE && KindAt(sp + 4) == VALUE_REAL) {
         d = RealAt(sp + 4) - VM_Read<int32_t>(sp);
-        sp += 20;
-        break;
-    case 0x55:
-        if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
-        d = RealAt(sp + 16) - RealAt(sp);
-        sp += 32;
-        break;
-    default: goto op_slow;
+        sp += 16;
+    } else {
+        goto op_slow;
     }
-    sp -= 4;
+    VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
+    pc += 4;
+    VM_NEXT();
+}
+op_set_v: {  // two real variables
+    int kind = static_cast<int>((word >> 8) & 0xF);
+    if (kind < CMP_LT || kind > CMP_GT || ((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
+    if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
+    double d = RealAt(sp + 16) - RealAt(sp);
+    sp += 28;
     VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
     pc += 4;
     VM_NEXT();
 }
 
-op_branch: {  // b, bt, bf
-    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu) {
-        if (VMMessagePump pump = VM_GetMessagePump()) {
-            context->pc = pc;
-            context->instructionOffset = pc;
-            pump();
-            if (context->aborted) {
-                pc = context->pc;
-                VM_NEXT();
-            }
-        }
-    }
-    uint32_t op = word >> 24;
-    bool take = true;
-    if (op != 0xB6) {
-        int32_t flag = VM_Read<int32_t>(sp);
-        sp += 4;
-        take = (op == 0xB7) == (flag != 0);
-    }
-    pc = take ? pc + 4 * VM_BRANCH_OFFSET(word) : pc + 4;
+#define VM_COUNT_BRANCH()                                              \
+    do {                                                               \
+        if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && VM_GetMessagePump()) { \
+            context->pc = pc;                                          \
+            context->instructionOffset = pc;                           \
+            VM_GetMessagePump()();                                     \
+            if (context->aborted) {                                    \
+                pc = context->pc;                                      \
+                VM_NEXT();                                             \
+            }                                                          \
+        }                                                              \
+    } while (0)
+
+op_b:
+    VM_COUNT_BRANCH();
+    pc += 4 * VM_BRANCH_OFFSET(word);
+    VM_NEXT();
+op_bt: {
+    VM_COUNT_BRANCH();
+    int32_t flag = VM_Read<int32_t>(sp);
+    sp += 4;
+    pc += flag != 0 ? 4 * VM_BRANCH_OFFSET(word) : 4;
     VM_NEXT();
 }
+op_bf: {
+    VM_COUNT_BRANCH();
+    int32_t flag = VM_Read<int32_t>(sp);
+    sp += 4;
+    pc += flag == 0 ? 4 * VM_BRANCH_OFFSET(word) : 4;
+    VM_NEXT();
+}
+#undef VM_COUNT_BRANCH
+#undef VM_ARITH
 
 op_slow:
     context->instructionOffset = pc;

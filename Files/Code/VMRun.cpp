@@ -132,7 +132,7 @@ uint8_t* ReturnToCaller(VMExecContext* context, const RValue& value) {
     context->name = frame->callerName;
     context->code = frame->callerCode;
     context->frame = reinterpret_cast<VMCallFrame*>(FromEnd(context, frame->callerFrameOffset));
-    VM_Write(slot, value);
+    VM_StoreValue(slot, value);
     return slot;
 }
 
@@ -232,7 +232,7 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
     CScript* record = Script_Data(script);
     CCode* code = record ? record->GetCode() : nullptr;
     bool runnable = code && code->bytecode && code->bytecode->size > 0;
-    if (!record || (runnable && !VM_EnsureVerified(code))) {
+    if (!record || (runnable && !code->verified && !VM_EnsureVerified(code))) {
         if (!record) VM_Error(context, "call to non-existent script\n");
         runnable = false;
     }
@@ -364,7 +364,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
             return sp;
         }
         ReleaseValues(arguments, argc);
-        VM_Write(argumentsEnd - 16, result);
+        VM_StoreValue(argumentsEnd - 16, result);
         return argumentsEnd - 16;
     }
     if (id == FUNCTION_ID_SCRIPT_EXECUTE_DIRECT) {
@@ -382,7 +382,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
     if (s_extensionCaller) s_extensionCaller(id - FUNCTION_ID_EXTENSION_BASE, argc, reinterpret_cast<RValue*>(arguments), &result);
     g_VMCurrentContext = context;
     ReleaseValues(arguments, argc);
-    VM_Write(argumentsEnd - 16, result);
+    VM_StoreValue(argumentsEnd - 16, result);
     return argumentsEnd - 16;
 }
 
@@ -395,7 +395,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
     VM_ReleaseLeftovers(context, context->instructionOffset, below);
     if (context->callDepth == 0) {
         below -= 16;
-        VM_Write(below, value);
+        VM_StoreValue(below, value);
         context->returned = true;
         context->pc = context->codeLength;
         return below;

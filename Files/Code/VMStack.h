@@ -40,6 +40,15 @@ inline void VM_Move16(void* dst, const void* src) {
     memcpy(static_cast<uint8_t*>(dst) + 8, &hi, 8);
 }
 
+// Stores a value that was just built a field at a time (by a getter, a
+// builtin, an Init call) field by field, so that each load takes its bytes
+// from one pending store.
+inline void VM_StoreValue(uint8_t* slot, const RValue& v) {
+    memcpy(slot, &v.val.v64, 8);
+    memcpy(slot + 8, &v.flags, 4);
+    memcpy(slot + 12, &v.kind, 4);
+}
+
 // Copies a value into a stack slot (the slot holds nothing).
 inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
     if (VM_KindIsCounted(src->kind)) {

@@ -64,7 +64,7 @@ void ReportMissingWorld(VMExecContext* context, const Access& a) {
 
 uint8_t* PushValue(uint8_t* sp, const RValue& v) {
     sp -= 16;
-    VM_Write(sp, v);
+    VM_StoreValue(sp, v);
     return sp;
 }
 
