@@ -15,7 +15,9 @@ int32_t s_recordCount = 0;
 int32_t s_recordCapacity = 0;
 }  // namespace
 
-VMBuffer::~VMBuffer() { MEM_FREE(data); }
+VMBuffer::~VMBuffer() {
+    if (ownsData) MEM_FREE(data);
+}
 
 CCode::CCode(int32_t index, bool flag) {
     RValue_InitReal(&value, 0.0);
@@ -30,6 +32,7 @@ CCode::CCode(int32_t index, bool flag) {
         bytecode->data = entry.data;
         localsCount = entry.locals;
         argumentCount = entry.arguments;
+        startOffset = entry.startOffset;
     }
     source = sourceText;
     kind = flag ? CODE_KIND_RUNNABLE_FLAGGED : CODE_KIND_RUNNABLE;

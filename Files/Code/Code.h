@@ -7,8 +7,9 @@
 
 #include "Files/Code/RValue.h"
 
-// A byte buffer of bytecode or of line-table words. The data may point into
-// the loaded package, which the memory manager never frees.
+// A byte buffer of bytecode or of line-table words. The data usually points
+// into the loaded package and is never freed through the buffer; a buffer
+// made by the runner itself owns its data.
 class VMBuffer {
 public:
     VMBuffer() = default;
@@ -20,6 +21,7 @@ public:
     int32_t locals = 0;
     int32_t arguments = 0;
     uint8_t* data = nullptr;
+    bool ownsData = false;
 };
 
 enum CodeKind : int32_t {
@@ -73,10 +75,11 @@ void Code_FreeRecords();
 // package loader fills this; until then no record gets bytecode from it.
 struct CodePackageEntry {
     const char* name;
-    uint8_t* data;
-    int32_t length;
+    uint8_t* data;       // the bytecode, or the shared block that holds it
+    int32_t length;      // bytes of data
     int32_t locals;
     int32_t arguments;
+    int32_t startOffset = 0;  // first instruction inside a shared block
 };
 struct CodePackage {
     int32_t entryCount = 0;

@@ -535,6 +535,7 @@ AsmModule::AsmModule(const AsmProgram& program) : m_program(program) {
         CCode* code = MEM_NEW(CCode, -1, false);
         code->name = source.name.c_str();
         code->bytecode = MEM_NEW(VMBuffer);
+        code->bytecode->ownsData = true;
         code->bytecode->size = static_cast<int32_t>(source.bytes.size());
         code->bytecode->locals = static_cast<int32_t>(source.locals.size());
         if (!source.bytes.empty()) {

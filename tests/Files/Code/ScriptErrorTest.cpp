@@ -34,6 +34,7 @@ struct LineTable {
     explicit LineTable(std::initializer_list<VMLinePair> pairs) {
         buffer.size = static_cast<int32_t>(pairs.size() * sizeof(VMLinePair));
         buffer.data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(buffer.size)));
+        buffer.ownsData = true;
         memcpy(buffer.data, pairs.begin(), static_cast<size_t>(buffer.size));
     }
 };

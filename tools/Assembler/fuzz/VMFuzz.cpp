@@ -36,6 +36,7 @@ CCode* MakeCode(const VMFuzzRecord& record) {
     CCode* code = MEM_NEW(CCode, -1, false);
     code->name = "fuzz";
     code->bytecode = MEM_NEW(VMBuffer);
+    code->bytecode->ownsData = true;
     code->bytecode->size = static_cast<int32_t>(record.length);
     code->bytecode->locals = 4;
     code->localsCount = 4;
