@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
@@ -444,5 +445,8 @@ bool Code_ExecuteScript(CCode* code, CInstance* self, CInstance* other, RValue* 
     return Code_Execute(code, self, other, result, flags);
 }
 
-void VM_Init() { g_VMBranchCount = 0; }
+void VM_Init() {
+    g_VMBranchCount = 0;
+    VM_ClearBreakpoints();
+}
 void VM_Shutdown() {}

@@ -9,6 +9,7 @@
 #include "Files/Code/ScriptTable.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBinary.h"
+#include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
@@ -431,8 +432,9 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* cont
         if (index < 0) VM_Error(context, "Array index must be +'ve");
         else if (index >= ARRAY_ROW_STRIDE) VM_Error(context, "Array index must be < %d", ARRAY_ROW_STRIDE);
     }
-    // Sub-operation 0 is a debugger breakpoint: with no debugger attached
-    // there is nobody to stop for, and every other value does nothing.
+    // Sub-operation 0 is a breakpoint or the debugger's single step; every
+    // other value does nothing.
+    if (sub == 0) return VM_HandleBreakpoint(sp, context);
     return sp;
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/ScriptTable.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
@@ -433,7 +434,13 @@ bool VM_EnsureVerified(CCode* code) {
     if (!code || code->verifyFailed) return false;
     if (code->verified) return true;
     char error[256];
-    if (VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error, code)) {
+    // Armed breakpoints hide the instructions they stand on: the verifier
+    // reads the code as it is without them.
+    bool armed = VM_BreakpointsArmed();
+    VM_DisarmBreakpoints();
+    bool sound = VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error, code);
+    if (armed) VM_ArmBreakpoints();
+    if (sound) {
         code->verified = true;
         return true;
     }

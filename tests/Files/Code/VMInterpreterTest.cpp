@@ -4,6 +4,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMBreakpoints.h"
 #include "VMTestSupport.h"
 
 using testing::HasSubstr;
@@ -370,6 +371,40 @@ TEST_F(Interpreter, InstanceScopesReportUntilTheWorldExists) {
     ResetErrors();
     r = Run(".code main\n    push.d 1\n    conv.d.v\n    pop.v.v all.x\n");
     EXPECT_THAT(r.report, HasSubstr("Pop :: Execution Error - Variable references invalid object (-3).x"));
+}
+
+}  // namespace
+
+namespace {
+
+int s_breaks = 0;
+void CountBreak(VMExecContext*) { ++s_breaks; }
+
+TEST_F(Interpreter, BreakpointsStopAndRunTheInstructionTheyCover) {
+    Load(R"(
+.code main
+    push.d 2.5
+    push.d 4
+    mul.d.d
+    ret.d
+)");
+    CCode* code = m_module->Find("main");
+    std::vector<uint8_t> original(code->bytecode->data, code->bytecode->data + code->bytecode->size);
+    s_breaks = 0;
+    VM_SetBreakHook(CountBreak);
+    EXPECT_EQ(VM_AddBreakpoint(code->bytecode->data + 12), 0);  // the second push.d, which has an operand
+    EXPECT_EQ(VM_AddBreakpoint(code->bytecode->data + 12), 0);
+    VM_ArmBreakpoints();
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    EXPECT_EQ(VMDescribe(result), "real:10");
+    EXPECT_EQ(s_breaks, 1);
+    EXPECT_TRUE(VM_BreakpointsArmed());
+    VM_ClearBreakpoints();
+    VM_SetBreakHook(nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(code->bytecode->data, code->bytecode->data + code->bytecode->size), original);
+    RValue_Free(&result);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "Files/Code/VMBreakpoints.h"
+
+#include <cstring>
+
+#include "Files/Code/VM.h"
+#include "Files/Code/VMHandlers.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Code/VMStack.h"
+
+VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
+
+namespace {
+bool s_armed = false;
+VMBreakHook s_hook = nullptr;
+}  // namespace
+
+int32_t VM_AddBreakpoint(uint8_t* address) {
+    int32_t free = VM_BREAKPOINT_COUNT;
+    for (int32_t i = 0; i < VM_BREAKPOINT_COUNT; ++i) {
+        if (g_VMBreakpoints[i].address == address) return i;
+        if (!g_VMBreakpoints[i].address && free == VM_BREAKPOINT_COUNT) free = i;
+    }
+    if (free == VM_BREAKPOINT_COUNT || !address) return VM_BREAKPOINT_COUNT;
+    // A breakpoint added while armed is armed at once.
+    g_VMBreakpoints[free].address = address;
+    g_VMBreakpoints[free].savedWord = VM_Read<uint32_t>(address);
+    if (s_armed) VM_Write(address, VM_BREAK_WORD);
+    return free;
+}
+
+void VM_RemoveBreakpoint(uint8_t* address) {
+    for (VMBreakpoint& b : g_VMBreakpoints) {
+        if (b.address != address || !address) continue;
+        if (s_armed) VM_Write(b.address, b.savedWord);
+        b = VMBreakpoint{};
+    }
+}
+
+void VM_ArmBreakpoints() {
+    if (s_armed) return;
+    for (VMBreakpoint& b : g_VMBreakpoints) {
+        if (!b.address) continue;
+        b.savedWord = VM_Read<uint32_t>(b.address);
+        VM_Write(b.address, VM_BREAK_WORD);
+    }
+    s_armed = true;
+}
+
+void VM_DisarmBreakpoints() {
+    if (!s_armed) return;
+    for (const VMBreakpoint& b : g_VMBreakpoints)
+        if (b.address) VM_Write(b.address, b.savedWord);
+    s_armed = false;
+}
+
+bool VM_BreakpointsArmed() { return s_armed; }
+
+void VM_ClearBreakpoints() {
+    VM_DisarmBreakpoints();
+    for (VMBreakpoint& b : g_VMBreakpoints) b = VMBreakpoint{};
+}
+
+void VM_SetBreakHook(VMBreakHook hook) { s_hook = hook; }
+
+uint8_t* VM_HandleBreakpoint(uint8_t* sp, VMExecContext* context) {
+    int32_t at = context->instructionOffset;
+    bool wasArmed = s_armed;
+    VM_DisarmBreakpoints();
+    if (s_hook) s_hook(context);
+    // The word back in place is the instruction the break stood for; a
+    // break word still there (no breakpoint recorded at it) does nothing.
+    uint32_t restored = VM_Read<uint32_t>(context->codeBytes + at);
+    if (VM_OPCODE(restored) != 0xFF) {
+        int32_t size = VM_InstructionSize(restored);
+        if (size <= context->codeLength - at) {
+            context->pc = at + size;
+            sp = g_VMOpHandlers[VM_SLOT(restored)](restored, sp, context->codeBytes + at + 4, context);
+        }
+    }
+    if (wasArmed) VM_ArmBreakpoints();
+    return sp;
+}
