@@ -35,11 +35,11 @@ inline bool CompareReal(int kind, double d) {
 
 // A local cell addressed by a plain variable operand (no index popped, the
 // instance in the immediate, no flag bits), or null.
-inline RValue* PlainLocal(const VMExecContext* context, uint32_t word, const uint8_t* operand) {
+inline RValue* PlainLocal(VMLocals* locals, uint32_t word, const uint8_t* operand) {
     if (static_cast<int16_t>(word & 0xFFFF) != INSTANCE_LOCAL) return nullptr;
     uint32_t op = VM_Read<uint32_t>(operand);
     if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE)) return nullptr;
-    return VM_LocalCell(context->locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
+    return VM_LocalCell(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
 }
 
 // Fields of a value entry, read and written one at a time (see VM_Move16).
@@ -219,7 +219,7 @@ op_push_variable: {  // argument0 ... argument15 without an index
 
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
-    RValue* cell = PlainLocal(context, word, operand);
+    RValue* cell = PlainLocal(locals, word, operand);
     if (!cell) goto op_slow;
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Move16(cell, sp);
