@@ -25,6 +25,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Tables.h"
