@@ -2,6 +2,8 @@
 // block count where it found it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -19,6 +21,11 @@ class BlockCountListener : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Headless: a real GL context with no display, sound mixed into nothing.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("RUNNER_SOURCE_DIR", RUNNER_SOURCE_DIR, 0);
+    setenv("RUNNER_BINARY_DIR", RUNNER_BINARY_DIR, 0);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new BlockCountListener);
     return RUN_ALL_TESTS();
