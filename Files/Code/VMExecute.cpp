@@ -33,6 +33,8 @@ inline bool CompareReal(int kind, double d) {
     }
 }
 
+constexpr int32_t kMaxNestedRuns = 200;
+
 // A local cell addressed by a plain variable operand (no index popped, the
 // instance in the immediate, no flag bits), or null.
 inline RValue* PlainLocal(VMLocals* locals, uint32_t word, const uint8_t* operand) {
@@ -355,6 +357,19 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     (void)flags;
     (void)callObject;
     if (!VM_EnsureVerified(code)) return;
+    // Runs nest on the native stack (a builtin that runs code, which calls
+    // the builtin again...): a runaway nesting ends with an error before the
+    // native stack does.
+    static int32_t s_depth = 0;
+    if (s_depth >= kMaxNestedRuns) {
+        VM_Error(g_VMCurrentContext, "Stack overflow... in %s", code->name ? code->name : "<unknown code>");
+        VM_AbortRun(g_VMCurrentContext);
+        return;
+    }
+    struct DepthGuard {
+        DepthGuard() { ++s_depth; }
+        ~DepthGuard() { --s_depth; }
+    } guard;
     if (g_VMTrace) g_OutputConsole.Output("script = %s\n", code->name ? code->name : "");
     if (argc < 0 || !args) argc = 0;
     int32_t needed = VM_STACK_BLOCK;

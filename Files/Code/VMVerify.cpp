@@ -272,6 +272,11 @@ private:
     bool CheckFunction(int32_t id, int32_t argc, int32_t pc) {
         if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
             if (id >= m_limits.builtinCount) return Fail(pc, "builtin function %d is outside the table", id);
+            // A builtin with a fixed count reads that many arguments without
+            // looking at the count it is given.
+            const BuiltinFunction* f = Function_Get(id);
+            if (f && f->argumentCount >= 0 && argc != f->argumentCount)
+                return Fail(pc, "calls %s with %d arguments; it takes %d", f->name, argc, f->argumentCount);
             return true;
         }
         if (id == FUNCTION_ID_SCRIPT_EXECUTE_DIRECT) {

@@ -143,6 +143,22 @@ deeper:
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
 }
 
+TEST_F(Interpreter, RunawayNestedRunsEndWithAnError) {
+    // Each level runs the next through the script_execute builtin, which
+    // starts a nested run on the native stack.
+    VMRunResult r = Run(R"(
+.script again
+    push.e 0
+    conv.i.v
+    call.i #0 1
+    ret.v
+.code main
+    call.i again 0
+    ret.v
+)");
+    EXPECT_THAT(r.report, HasSubstr("Stack overflow... in again"));
+}
+
 TEST_F(Interpreter, ExitAndRunningOffTheEndYieldZero) {
     VMRunResult r = Run(R"(
 .script quits

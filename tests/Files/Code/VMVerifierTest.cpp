@@ -48,6 +48,7 @@ const Bad kBad[] = {
     {"SwapBackwards", "push.d 1\nconv.d.v\npop.e.v -1", "moves the stack pointer backwards"},
     {"PathsDisagree", "push.b true\nbt skip\npush.d 1\nskip:\nexit.i", "paths reach 0x"},
     {"CallWithoutArguments", "call.i t_sum 2\npopz.v", "pops below its frame"},
+    {"BuiltinArgumentCount", "call.i t_int32 0\npopz.v", "calls t_int32 with 0 arguments; it takes 1"},
     {"OperatorOnDebugStrings", "push.d 1\npush.d 1\nadd.ds.d", "add of the types 0 and 7"},
 };
 INSTANTIATE_TEST_SUITE_P(Malformed, Verifier, testing::ValuesIn(kBad),
