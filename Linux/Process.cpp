@@ -103,7 +103,9 @@ bool Process_Execute(const char* program, const char* arguments, const char* dir
 bool Shell_Execute(const char* file, const char* parameters, const char* directory) {
     if (file == nullptr || *file == '\0') return false;
     if (IsExecutableFile(file)) return Process_Execute(file, parameters, directory, false);
-    return Spawn({"xdg-open", file}, directory, false);
+    // A name that starts with "-" would be read as one of the opener's options.
+    std::string target = file[0] == '-' ? std::string("./") + file : std::string(file);
+    return Spawn({"xdg-open", target}, directory, false);
 }
 
 char* Env_GetVariable(const char* name) {

@@ -352,3 +352,14 @@ void Ini_CloseOpenFile() {
     MEM_DELETE(g_IniFile);
     g_IniFile = nullptr;
 }
+
+void String_AssignTrimmed(char** target, const char* text) {
+    MEM_FREE(*target);
+    if (text == nullptr) text = "";
+    auto blank = [](char c) { return static_cast<signed char>(c) <= ' '; };
+    const char* start = text;
+    while (*start != '\0' && blank(*start)) ++start;
+    const char* end = start + strlen(start);
+    while (end > start && blank(end[-1])) --end;
+    *target = Duplicate(start, static_cast<size_t>(end - start));
+}

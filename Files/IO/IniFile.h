@@ -62,6 +62,12 @@ private:
     bool m_Dirty = false;
 };
 
+// Frees *target and stores a new copy of text without its leading and
+// trailing bytes at or below the blank as signed bytes (control characters
+// and every byte from 0x80 up count as blanks). Used by the constant
+// definitions read from the game's options.
+void String_AssignTrimmed(char** target, const char* text);
+
 // The ini open for the builtins, or null.
 extern CIniFile* g_IniFile;
 // Saves (when changed) and frees the open ini (shutdown).

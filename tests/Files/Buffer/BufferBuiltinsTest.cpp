@@ -279,6 +279,45 @@ TEST_F(BufferBuiltinsTest, SurfacesRespectRowGapsAndBounds) {
     Buffer_SetSurfaceHost(nullptr);
 }
 
+// A fake renderer: vertex buffer 2 holds three 4-byte vertices, 5 is frozen.
+const uint8_t kVertices[12] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+bool FakeVertices(int32_t index, BufferVertexSource* out) {
+    if (index != 2 && index != 5) return false;
+    *out = BufferVertexSource{kVertices, 3, 4, index == 5};
+    return true;
+}
+
+TEST_F(BufferBuiltinsTest, VertexBufferConversions) {
+    Buffer_SetVertexLookup(FakeVertices);
+    double whole = Call("buffer_create_from_vertex_buffer", {2.0, 0.0, 1.0}).Real();
+    ASSERT_GE(whole, 0);
+    EXPECT_EQ(HexOf(whole), "010101010202020203030303");
+    double part = Call("buffer_create_from_vertex_buffer_ext", {2.0, 1.0, 1.0, 2.0, 10.0}).Real();
+    EXPECT_EQ(HexOf(part), "03030303");  // the count is cut to what is there
+    double ring = Call("buffer_create", {6.0, 2.0, 1.0}).Real();
+    Call("buffer_copy_from_vertex_buffer", {2.0, 1.0, 2.0, ring, 4.0});
+    EXPECT_EQ(HexOf(ring), "020203030303");  // wraps round the destination
+    struct Case {
+        const char* builtin;
+        std::vector<V> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"buffer_create_from_vertex_buffer", {9.0, 0.0, 1.0}, "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer", {5.0, 0.0, 1.0}, "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {2.0, 0.0, 0.0}, "buffer_create_from_vertex_buffer: Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {2.0, 0.0, 1.0, 3.0, 1.0}, "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext", {2.0, 0.0, 1.0, 0.0, 0.0}, "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
+        {"buffer_copy_from_vertex_buffer", {2.0, 0.0, 1.0, 77.0, 0.0}, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+        {"buffer_copy_from_vertex_buffer", {2.0, -1.0, 1.0, ring, 0.0}, "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(c.builtin, c.args).Real(), c.builtin[7] == 'c' && c.builtin[8] == 'o' ? 0 : -1);
+        EXPECT_TRUE(Reported(c.message)) << c.message;
+    }
+    Buffer_SetVertexLookup(nullptr);
+}
+
 TEST_F(BufferBuiltinsTest, HostileOffsetsStayInside) {
     const double offsets[] = {-2147483648.0, -1, 0, 1, 3, 7, 15, 16, 17, 2147483647.0};
     const double sizes[] = {-1, 0, 1, 5, 16, 2147483647.0};

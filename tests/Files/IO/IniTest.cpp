@@ -151,4 +151,19 @@ TEST_F(IniTest, Builtins) {
     EXPECT_FALSE(Exists(m_Save + "missing.ini"));
 }
 
+TEST_F(IniTest, AssignTrimmed) {
+    char* target = nullptr;
+    const std::pair<const char*, const char*> cases[] = {
+        {"  value\t\r\n", "value"}, {"\x01\x7Fmid dle\x02", "\x7Fmid dle"}, {"\xC3\xA9x\xC3\xA9", "x"},
+        {" \t ", ""}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        String_AssignTrimmed(&target, c.first);
+        EXPECT_STREQ(target, c.second) << c.first;
+    }
+    String_AssignTrimmed(&target, nullptr);
+    EXPECT_STREQ(target, "");
+    MEM_FREE(target);
+}
+
 }  // namespace
