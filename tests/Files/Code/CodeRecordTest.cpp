@@ -21,7 +21,7 @@ TEST_F(CodeRecords, TakeTheirBytesFromThePackageEntry) {
     uint8_t block[] = {0x00, 0x00, 0x00, 0x01,   // not an instruction: another record's bytes
                        0x05, 0x00, 0x0F, 0xC0,   // push.e 5
                        0x00, 0x00, 0x02, 0x9C};  // ret.i
-    CodePackageEntry entries[2] = {{"gml_Script_five", block, sizeof block, 0, 0, 4}, {}};
+    CodePackageEntry entries[2] = {{"csl_Script_five", block, sizeof block, 0, 0, 4}, {}};
     g_CodePackage.entryCount = 2;
     g_CodePackage.entries = entries;
     int32_t before = g_CodeListCount;
@@ -32,7 +32,7 @@ TEST_F(CodeRecords, TakeTheirBytesFromThePackageEntry) {
     EXPECT_EQ(Code_GetRecord(none), nullptr);
     EXPECT_EQ(Code_GetRecord(99), nullptr);
     EXPECT_EQ(g_CodeListCount, before + 1);
-    EXPECT_STREQ(code->name, "gml_Script_five");
+    EXPECT_STREQ(code->name, "csl_Script_five");
     EXPECT_EQ(code->startOffset, 4);
     EXPECT_EQ(code->kind, CODE_KIND_RUNNABLE);
     RValue result;
