@@ -90,6 +90,12 @@ void ReleaseValues(uint8_t* p, int count) {
 // The returned entry as a whole value: a typed return still hands its
 // caller a well-formed value.
 void ReturnValue(RValue* out, int type, const uint8_t* entry) {
+    if (type == VM_VARIABLE) {
+        memcpy(&out->val.v64, entry, 8);
+        memcpy(&out->flags, entry + 8, 4);
+        memcpy(&out->kind, entry + 12, 4);
+        return;
+    }
     switch (type) {
     case VM_DOUBLE:
     case VM_FLOAT:
@@ -111,7 +117,7 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 uint8_t* ReturnToCaller(VMExecContext* context, const RValue& value) {
     VMCallFrame* frame = context->frame;
     --context->callDepth;
-    if (!context->localsRetained) VM_FreeLocalsObject(context->locals);
+    if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
     context->locals = frame->callerLocals;
     context->localsRetained = frame->callerLocalsRetained;
     if (g_ScriptArguments && InBlock(context, g_ScriptArguments)) ReleaseValues(reinterpret_cast<uint8_t*>(g_ScriptArguments), g_ScriptArgCount);
@@ -246,7 +252,8 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
         return argumentsEnd - 16;
     }
     if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
-    uint8_t* grown = VM_EnsureStack(sp, static_cast<int32_t>(sizeof(VMCallFrame)) + 16, context);
+    constexpr int32_t kFrameRoom = static_cast<int32_t>(sizeof(VMCallFrame)) + 16;
+    uint8_t* grown = sp - context->stackBlock >= kFrameRoom + VM_STACK_MARGIN ? sp : VM_EnsureStack(sp, kFrameRoom, context);
     if (!grown) {
         ReleaseValues(sp, argc);
         RValue zero;
@@ -289,7 +296,8 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
         context->locals = locals;
         context->localsRetained = 1;
     } else {
-        context->locals = VM_NewLocalsObject(LocalsCountFor(code));
+        int32_t cells = LocalsCountFor(code);
+        context->locals = cells > 0 ? VM_NewLocalsObject(cells) : nullptr;
         context->localsRetained = 0;
     }
     ++context->callDepth;
@@ -297,6 +305,7 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
 }
 
 void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top) {
+    if (!context->code || !context->code->leftovers) return;
     int32_t n = 0;
     const uint8_t* types = VM_LeftoversAt(context->code, offset, &n);
     for (int32_t i = 0; types && i < n; ++i) {
