@@ -19,12 +19,18 @@ namespace {
 uint8_t* ReadEntry(zip_t* archive, zip_uint64_t index, int64_t cap, int32_t* size) {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (entry == nullptr) return nullptr;
-    size_t capacity = 64 * 1024;
+    // Never more than the cap and one byte is held.
+    size_t limit = static_cast<size_t>(cap) + 1;
+    size_t capacity = limit < 64 * 1024 ? limit : 64 * 1024;
     uint8_t* bytes = static_cast<uint8_t*>(MEM_ALLOC(capacity));
     int64_t total = 0;
     while (true) {
         if (static_cast<size_t>(total) == capacity) {
-            capacity *= 2;
+            if (capacity == limit) {
+                total = cap + 1;
+                break;
+            }
+            capacity = capacity * 2 < limit ? capacity * 2 : limit;
             bytes = static_cast<uint8_t*>(MEM_REALLOC(bytes, capacity));
         }
         zip_int64_t got = zip_fread(entry, bytes + total, capacity - static_cast<size_t>(total));
