@@ -234,6 +234,39 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     VM_ARITH(sub, -)
     VM_ARITH(mul, *)
 
+#define VM_COUNT_BRANCH()                                              \
+    do {                                                               \
+        if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && VM_GetMessagePump()) { \
+            context->pc = pc;                                          \
+            context->instructionOffset = pc;                           \
+            VM_GetMessagePump()();                                     \
+            if (context->aborted) {                                    \
+                pc = context->pc;                                      \
+                VM_NEXT();                                             \
+            }                                                          \
+        }                                                              \
+    } while (0)
+
+// A comparison followed by a conditional branch takes the branch at once,
+// without pushing the bool for it.
+#define VM_SET_RESULT(RESULT)                                             \
+    do {                                                                  \
+        bool result_ = (RESULT);                                          \
+        pc += 4;                                                          \
+        if (pc + 4 <= length) {                                           \
+            uint32_t next_ = VM_Read<uint32_t>(code + pc);                \
+            uint32_t op_ = next_ >> 24;                                   \
+            if (op_ == 0xB7 || op_ == 0xB8) {                             \
+                sp += 4;                                                  \
+                VM_COUNT_BRANCH();                                        \
+                pc += result_ == (op_ == 0xB7) ? 4 * VM_BRANCH_OFFSET(next_) : 4; \
+                VM_NEXT();                                                \
+            }                                                             \
+        }                                                                 \
+        VM_Write(sp, static_cast<int32_t>(result_));                      \
+        VM_NEXT();                                                        \
+    } while (0)
+
 op_set_d:  // typed comparison kinds; left and right doubles
     if (((word >> 20) & 0xF) != VM_DOUBLE) goto op_slow;
     {
@@ -241,9 +274,7 @@ op_set_d:  // typed comparison kinds; left and right doubles
         if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
         double d = VM_Read<double>(sp + 8) - VM_Read<double>(sp);
         sp += 12;
-        VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
-        pc += 4;
-        VM_NEXT();
+        VM_SET_RESULT(CompareReal(kind, d));
     }
 op_set_i: {  // an int on the right, an int or a real variable on the left
     int kind = static_cast<int>((word >> 8) & 0xF);
@@ -259,9 +290,7 @@ op_set_i: {  // an int on the right, an int or a real variable on the left
     } else {
         goto op_slow;
     }
-    VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
-    pc += 4;
-    VM_NEXT();
+    VM_SET_RESULT(CompareReal(kind, d));
 }
 op_set_v: {  // two real variables
     int kind = static_cast<int>((word >> 8) & 0xF);
@@ -269,23 +298,8 @@ op_set_v: {  // two real variables
     if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
     double d = RealAt(sp + 16) - RealAt(sp);
     sp += 28;
-    VM_Write(sp, static_cast<int32_t>(CompareReal(kind, d)));
-    pc += 4;
-    VM_NEXT();
+    VM_SET_RESULT(CompareReal(kind, d));
 }
-
-#define VM_COUNT_BRANCH()                                              \
-    do {                                                               \
-        if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && VM_GetMessagePump()) { \
-            context->pc = pc;                                          \
-            context->instructionOffset = pc;                           \
-            VM_GetMessagePump()();                                     \
-            if (context->aborted) {                                    \
-                pc = context->pc;                                      \
-                VM_NEXT();                                             \
-            }                                                          \
-        }                                                              \
-    } while (0)
 
 op_b:
     VM_COUNT_BRANCH();
@@ -306,6 +320,7 @@ op_bf: {
     VM_NEXT();
 }
 #undef VM_COUNT_BRANCH
+#undef VM_SET_RESULT
 #undef VM_ARITH
 
 op_slow:
