@@ -184,7 +184,7 @@ int32_t BufferAsync_GroupEnd() {
 int32_t BufferAsync_Save(int32_t buffer, const char* fileName, int32_t offset, int32_t size) {
     IBuffer* b = Buffer_Get(buffer);
     if (b == nullptr) {
-        Builtin_Error("Illegal Buffer Index");
+        ReportScriptError("Illegal Buffer Index", false);
         return -1;
     }
     if (g_PendingLoads != nullptr) {
@@ -202,7 +202,7 @@ int32_t BufferAsync_Save(int32_t buffer, const char* fileName, int32_t offset, i
 
 int32_t BufferAsync_Load(int32_t buffer, const char* fileName, int32_t offset, int32_t size) {
     if (Buffer_Get(buffer) == nullptr) {
-        Builtin_Error("Illegal Buffer Index");
+        ReportScriptError("Illegal Buffer Index", false);
         return -1;
     }
     if (g_PendingSaves != nullptr) {
