@@ -98,6 +98,59 @@ TEST_F(BufferBuiltinsTest, TypedWritesAndReadsMatchPythonStruct) {
     }
 }
 
+TEST_F(BufferBuiltinsTest, AlignmentWrapGrowthCopyAndFill) {
+    struct Write {
+        double type;
+        double value;
+        double code;  // what buffer_write answers
+    };
+    struct Case {
+        double size, kind, alignment;
+        std::vector<Write> writes;
+        const char* hex;  // the whole buffer afterwards
+        double tell;
+    };
+    const Case cases[] = {
+        // u8 at 0, u32 aligned to 4, u16 at 8; an f64 aligned to 12 has no room.
+        {16, 0, 4, {{1, 1, 0}, {5, 2, 0}, {3, 3, 0}, {9, 4, -2}}, "01000000020000000300000000000000", 12},
+        // A grow buffer of one byte doubles to 2, 4 and 8 for a u32 at 1.
+        {1, 1, 1, {{1, 0xAA, 0}, {5, 0x04030201, 0}}, "aa01020304000000", 5},
+        // A ring of 10 with alignment 4: five u32 stay on stream positions
+        // 0, 4, 8, 12 and 16; the third wraps round the end.
+        {10, 2, 4, {{5, 1, 0}, {5, 2, 0}, {5, 3, 0}, {5, 4, 0}, {5, 5, 0}}, "00000400000005000000", 0},
+        // Texts are aligned too and carry their zero byte.
+        {8, 0, 2, {{1, 9, 0}, {11, 0, 0}}, "0900414200000000", 5},
+    };
+    for (const Case& c : cases) {
+        double b = Call("buffer_create", {c.size, c.kind, c.alignment}).Real();
+        for (const Write& w : c.writes) {
+            V value = w.type == 11 ? V("AB") : V(w.value);
+            EXPECT_EQ(Call("buffer_write", {b, w.type, value}).Real(), w.code) << c.hex;
+        }
+        IBuffer* buffer = Buffer_Get(static_cast<int32_t>(b));
+        EXPECT_EQ(Hex(buffer->GetDataPtr(), buffer->m_Size), c.hex);
+        EXPECT_EQ(Call("buffer_tell", {b}).Real(), c.tell) << c.hex;
+    }
+
+    // Fill: elements only at aligned positions, zeros between them.
+    double fill = Call("buffer_create", {10.0, 0.0, 4.0}).Real();
+    Call("buffer_poke", {fill, 0.0, 1.0, 0xEE});
+    Call("buffer_fill", {fill, 1.0, 3.0, double(0xABCD), 9.0});
+    EXPECT_EQ(HexOf(fill), "ee000000cdab0000cdab");
+    // Copy into a grow buffer grows it; into a ring it wraps.
+    double source = Call("buffer_create", {8.0, 0.0, 1.0}).Real();
+    for (int i = 0; i < 8; ++i) Call("buffer_poke", {source, double(i), 1.0, double('A' + i)});
+    double grow = Call("buffer_create", {2.0, 1.0, 1.0}).Real();
+    Call("buffer_copy", {source, 2.0, 4.0, grow, 3.0});
+    EXPECT_EQ(HexOf(grow), "00000043444546");
+    double ring = Call("buffer_create", {4.0, 2.0, 1.0}).Real();
+    Call("buffer_copy", {source, 0.0, 6.0, ring, 3.0});
+    EXPECT_EQ(HexOf(ring), "46434445");  // A at 3, then B C D, E at 3 again, F at 0
+    double fixed = Call("buffer_create", {4.0, 0.0, 1.0}).Real();
+    Call("buffer_copy", {source, 5.0, 100.0, fixed, 2.0});
+    EXPECT_EQ(HexOf(fixed), "00004647");
+}
+
 TEST_F(BufferBuiltinsTest, ArgumentChecksAndMessages) {
     double a = Call("buffer_create", {4.0, 0.0, 1.0}).Real();
     Call("buffer_delete", {a});
