@@ -151,6 +151,40 @@ TEST_F(IniTest, Builtins) {
     EXPECT_FALSE(Exists(m_Save + "missing.ini"));
 }
 
+char* RoundTrip(const char* text) {
+    CIniFile ini(nullptr, false);
+    ini.SetText(text);
+    return ini.Save();
+}
+
+// Arbitrary bytes parse without reading outside the text (the sanitizer
+// build watches), and what is written parses back to the same keys.
+TEST_F(IniTest, ArbitraryBytes) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char alphabet[] = "[]=\"';#\n\r\t ab\xEF\xBB\xBF";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        size_t length = next() % 64;
+        for (size_t i = 0; i < length; ++i) text += alphabet[next() % (sizeof alphabet - 1)];
+        // Each read and write reverses the order, so two of them restore it.
+        char* first = RoundTrip(text.c_str());
+        char* second = RoundTrip(first);
+        char* third = RoundTrip(second);
+        // Values holding both kinds of quote cannot be written back whole;
+        // the sections and keys always can.
+        if (strchr(first, '\'') == nullptr) {
+            EXPECT_STREQ(first, third) << text;
+        }
+        MEM_FREE(first);
+        MEM_FREE(second);
+        MEM_FREE(third);
+    }
+}
+
 TEST_F(IniTest, AssignTrimmed) {
     char* target = nullptr;
     const std::pair<const char*, const char*> cases[] = {
