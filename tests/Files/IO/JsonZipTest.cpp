@@ -149,6 +149,35 @@ TEST_F(JsonZipTest, DecodeTable) {
     EXPECT_EQ(Json_TextToDsMap("not json", -1), -1);
 }
 
+// Arbitrary text decodes to a map or to -1, and every map decoded encodes
+// to JSON that decodes again (the sanitizer build watches the bounds).
+TEST_F(JsonZipTest, ArbitraryText) {
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char* pieces[] = {"{", "}", "[", "]", "\"", ":", ",", "1", "-2.5e3", "null", "true", " ", "\\", "\"k\"", "\\u00e9", "x"};
+    int objects = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        size_t length = next() % 24;
+        for (size_t i = 0; i < length; ++i) text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+        int32_t map = static_cast<int32_t>(Call("json_decode", {text}).Real());
+        if (map < 0) continue;
+        std::string json = Call("json_encode", {double(map)}).Str();
+        if (text[0] == '{') ++objects;
+        int32_t again = static_cast<int32_t>(Call("json_decode", {json}).Real());
+        EXPECT_GE(again, 0) << text << " -> " << json;
+        if (again >= 0) {
+            EXPECT_EQ(Call("json_encode", {double(again)}).Str(), json) << text;
+            DsTable_Destroy(DS_KIND_MAP, again);
+        }
+        DsTable_Destroy(DS_KIND_MAP, map);
+    }
+    EXPECT_GT(objects, 5);  // the walk reaches real objects, not only words
+}
+
 TEST_F(JsonZipTest, UnzipIntoTheSaveArea) {
     std::string made = Python(
         "import zipfile, sys\n"
