@@ -13,7 +13,8 @@ constexpr int32_t BINARY_FILE_WRITE = 1;
 constexpr int32_t BINARY_FILE_READ_WRITE = 2;
 
 struct BinaryFileSlot {
-    char* name;  // owned: the resolved path
+    char* name;      // owned: the resolved path
+    char* savePath;  // owned: where the file is written (file_bin_rewrite of any mode)
     int32_t mode;
     LoadSaveFile* file;
     bool inUse;

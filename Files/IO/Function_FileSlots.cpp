@@ -65,7 +65,9 @@ void ReleaseBinary(BinaryFileSlot& slot) {
     if (slot.file != nullptr) LoadSave_fclose(slot.file);
     slot.file = nullptr;
     MEM_FREE(slot.name);
+    MEM_FREE(slot.savePath);
     slot.name = nullptr;
+    slot.savePath = nullptr;
     slot.inUse = false;
 }
 
@@ -106,6 +108,7 @@ FILE_HANDLER(F_FileBinOpen) {
     }
     slot.file = file;
     slot.name = CopyText(existing.empty() ? save : existing);
+    slot.savePath = CopyText(save);
     slot.mode = mode;
     slot.inUse = true;
     Result_SetReal(result, id);
@@ -117,9 +120,8 @@ FILE_HANDLER(F_FileBinRewrite) {
         ReportScriptError("Trying to rewrite unopened file.", false);
         return;
     }
-    std::string writePath = slot->file->writePath != nullptr ? slot->file->writePath : "";
     LoadSave_fclose(slot->file);
-    slot->file = LoadSave_fopenPaths(nullptr, writePath.c_str(), "wb+");
+    slot->file = LoadSave_fopenPaths(nullptr, slot->savePath, "wb+");
     slot->mode = BINARY_FILE_WRITE;
 }
 

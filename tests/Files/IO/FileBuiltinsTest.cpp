@@ -45,6 +45,15 @@ TEST_F(FileBuiltinsTest, BinarySlotsAndWriteBack) {
     EXPECT_EQ(ReadRaw(m_Save + "data.bin"), "AxC");
     EXPECT_EQ(ReadRaw(m_Program + "data.bin"), "ABC");
 
+    // A file opened for reading, rewritten, is written into the save area.
+    WriteRaw(m_Program + "ro.bin", "old");
+    EXPECT_EQ(Call("file_bin_open", {"ro.bin", 0.0}).Real(), 1);
+    Call("file_bin_rewrite", {1.0});
+    Call("file_bin_write_byte", {1.0, double('N')});
+    Call("file_bin_close", {1.0});
+    EXPECT_EQ(ReadRaw(m_Save + "ro.bin"), "N");
+    EXPECT_EQ(ReadRaw(m_Program + "ro.bin"), "old");
+
     // file_bin_rewrite empties; ids outside 1 to 31 are never open.
     Call("file_bin_rewrite", {3.0});
     EXPECT_EQ(ReadRaw(m_Save + "f2.bin"), "");
