@@ -34,6 +34,34 @@ int EntryType(int type) {
 }
 bool Counted(int type) { return type == VM_VARIABLE || type == VM_STRING; }
 
+// Where paths meet with different number entries of one size (a comparison's
+// bool on one path, an int constant on the other), the entry is just "a
+// 4-byte number" or "an 8-byte number" from there on: any reader of that
+// size may take it, as none of them holds a reference.
+constexpr uint8_t SCALAR4 = 16;
+constexpr uint8_t SCALAR8 = 17;
+
+int32_t SizeOf(int type) {
+    if (type == SCALAR4) return 4;
+    if (type == SCALAR8) return 8;
+    return g_VMStackEntrySizes[type & 0xF];
+}
+bool Scalar(int type, int32_t size) {
+    return type == (size == 4 ? SCALAR4 : SCALAR8) || (!Counted(type) && type < 16 && SizeOf(type) == size);
+}
+// Whether an entry of type found may be read as want.
+bool Readable(int found, int want) {
+    if (found == want) return true;
+    if (found == SCALAR4 || found == SCALAR8) return !Counted(want) && SizeOf(want) == SizeOf(found);
+    return false;
+}
+// The concrete type a leftover list records for an entry.
+uint8_t Concrete(uint8_t type) {
+    if (type == SCALAR4) return static_cast<uint8_t>(VM_INT);
+    if (type == SCALAR8) return static_cast<uint8_t>(VM_DOUBLE);
+    return type;
+}
+
 class Verifier {
 public:
     Verifier(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize)
@@ -77,16 +105,22 @@ private:
     // A path arrives at target with a stack; every path must bring the same.
     bool Reach(int32_t target, const TypeStack& stack, int32_t from) {
         if (target == m_length) {
-            if (m_endSeen && m_endState != stack) return Fail(from, "paths reach the end with different stacks");
+            TypeStack merged = stack;
+            if (m_endSeen && !Merge(m_endState, stack, &merged)) return Fail(from, "paths reach the end with different stacks");
             m_endSeen = true;
-            m_endState = stack;
+            m_endState = merged;
             return true;
         }
         if (target < 0 || target > m_length || target % 4 != 0) return Fail(from, "branch target 0x%x is outside the code", target);
         size_t w = static_cast<size_t>(target / 4);
         if (m_marks[w] == OPERAND) return Fail(from, "branch target 0x%x is inside an instruction", target);
         if (m_states[w]) {
-            if (*m_states[w] != stack) return Fail(from, "paths reach 0x%x with different stacks", target);
+            TypeStack merged;
+            if (!Merge(*m_states[w], stack, &merged)) return Fail(from, "paths reach 0x%x with different stacks", target);
+            if (merged != *m_states[w]) {
+                *m_states[w] = merged;
+                m_work.push_back(target);  // a wider state: follow the path again
+            }
             return true;
         }
         m_marks[w] = START;
@@ -95,10 +129,31 @@ private:
         return true;
     }
 
+    static bool Merge(const TypeStack& a, const TypeStack& b, TypeStack* out) {
+        if (a.size() != b.size()) return false;
+        out->resize(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i]) {
+                (*out)[i] = a[i];
+            } else if (Scalar(a[i], 4) && Scalar(b[i], 4)) {
+                (*out)[i] = SCALAR4;
+            } else if (Scalar(a[i], 8) && Scalar(b[i], 8)) {
+                (*out)[i] = SCALAR8;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static const char* Suffix(int type) {
+        return type == SCALAR4 ? ".4-byte number" : type == SCALAR8 ? ".8-byte number" : VM_TypeSuffix(type);
+    }
+
     bool Pop(TypeStack& s, int type, int32_t pc) {
         int want = EntryType(type);
         if (s.empty()) return Fail(pc, "pops below its frame");
-        if (s.back() != want) return Fail(pc, "expects %s on the stack, finds %s", VM_TypeSuffix(want), VM_TypeSuffix(s.back()));
+        if (!Readable(s.back(), want)) return Fail(pc, "expects %s on the stack, finds %s", VM_TypeSuffix(want), Suffix(s.back()));
         s.pop_back();
         return true;
     }
@@ -144,7 +199,7 @@ private:
     static int EntriesCovering(const TypeStack& s, int32_t bytes) {
         int32_t sum = 0;
         int count = 0;
-        for (size_t i = s.size(); i > 0 && sum < bytes; --i, ++count) sum += g_VMStackEntrySizes[s[i - 1]];
+        for (size_t i = s.size(); i > 0 && sum < bytes; --i, ++count) sum += SizeOf(s[i - 1]);
         return sum == bytes ? count : -1;
     }
 
@@ -236,7 +291,7 @@ private:
             return Reach(target, s, pc);
         case SLOT_BRANCH_TRUE:
         case SLOT_BRANCH_FALSE:
-            if (s.empty() || (s.back() != VM_BOOL && s.back() != VM_INT)) return Fail(pc, "a conditional branch needs a bool on the stack");
+            if (s.empty() || (s.back() != VM_BOOL && !Readable(s.back(), VM_INT))) return Fail(pc, "a conditional branch needs a bool on the stack");
             s.pop_back();
             return Reach(target, s, pc) && Reach(next, s, pc);
         case SLOT_CALL:
@@ -263,7 +318,7 @@ private:
             if (ValueType(t1) && !Pop(s, t1, pc)) return false;
             break;
         case SLOT_BREAK:
-            if (imm == -1 && (s.empty() || s.back() != VM_INT)) return Fail(pc, "the index check needs an int on the stack");
+            if (imm == -1 && (s.empty() || !Readable(s.back(), VM_INT))) return Fail(pc, "the index check needs an int on the stack");
             break;
         }
         return Reach(next, s, pc);
@@ -309,8 +364,8 @@ private:
             int n = EntriesCovering(s, below);
             if (n < 0 || static_cast<size_t>(n) >= s.size()) return Fail(pc, "dup reaches below its frame");
             uint8_t found = s[s.size() - 1 - static_cast<size_t>(n)];
-            if (found != want && (Counted(found) || Counted(want) || g_VMStackEntrySizes[found] != size))
-                return Fail(pc, "dup copies a %s entry as %s", VM_TypeSuffix(found), VM_TypeSuffix(want));
+            if (found != want && (Counted(found) || Counted(want) || SizeOf(found) != size))
+                return Fail(pc, "dup copies a %s entry as %s", Suffix(found), VM_TypeSuffix(want));
             return Push(s, found, pc);
         }
         int32_t bytes = static_cast<int32_t>((imm & 0x7FFF) + 1) * size;
@@ -318,7 +373,7 @@ private:
         if (n < 0) return Fail(pc, "dup covers part of an entry or reaches below its frame");
         size_t first = s.size() - static_cast<size_t>(n);
         for (size_t i = first; i < s.size(); ++i)
-            if (s[i] != want && (Counted(s[i]) || Counted(want))) return Fail(pc, "dup copies a %s entry as %s", VM_TypeSuffix(s[i]), VM_TypeSuffix(want));
+            if (s[i] != want && (Counted(s[i]) || Counted(want))) return Fail(pc, "dup copies a %s entry as %s", Suffix(s[i]), VM_TypeSuffix(want));
         for (size_t i = first, end = s.size(); i < end; ++i)
             if (!Push(s, s[i], pc)) return false;
         return true;
@@ -329,7 +384,7 @@ private:
         int32_t shift = 4 * static_cast<int8_t>((word >> 8) & 0xFF);
         if (k < 0 || shift < 0) return Fail(pc, "the swap form moves the stack pointer backwards");
         if (VM_StackEntrySize(t2) == 0 || VM_StackEntrySize(t2) > 16) return Fail(pc, "the swap form of the type %d", t2);
-        if (s.empty() || s.back() != EntryType(t2)) return Fail(pc, "the swap form expects %s on top", VM_TypeSuffix(t2));
+        if (s.empty() || !Readable(s.back(), EntryType(t2))) return Fail(pc, "the swap form expects %s on top", VM_TypeSuffix(t2));
         uint8_t top = s.back();
         s.pop_back();
         int n = EntriesCovering(s, k);
@@ -356,7 +411,7 @@ public:
             const uint8_t* h = reinterpret_cast<const uint8_t*>(header);
             bytes.insert(bytes.end(), h, h + 8);
             // From the top of the stack down.
-            bytes.insert(bytes.end(), entry.second.rbegin(), entry.second.rend());
+            for (auto t = entry.second.rbegin(); t != entry.second.rend(); ++t) bytes.push_back(Concrete(*t));
             while (bytes.size() % 4) bytes.push_back(0);
             ++count;
         }

@@ -80,3 +80,37 @@ TEST_F(VMTest, SharedBlocksAreVerifiedFromTheirStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMTest, PathsMayMeetWithNumbersOfOneSize) {
+    // A short-circuit condition: a comparison's bool on one path, an int
+    // constant on the other, both read by the same branch.
+    VMRunResult r = Run(R"(
+.code main
+    push.b true
+    bt constant
+    push.d 1
+    push.d 2
+    set.d.d lt
+    b join
+constant:
+    push.e 0
+join:
+    bf no
+    push.d 7
+    ret.d
+no:
+    push.d 8
+    ret.d
+)");
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(r.value, "real:8");
+}
+
+TEST_F(VMTest, PathsMayNotMeetWithAValueAndANumber) {
+    VMRunResult r = Run(".code main\n    push.b true\n    bt other\n    push.d 1\n    conv.d.v\n    b join\nother:\n    push.d 2\n    push.d 3\njoin:\n    exit.i\n");
+    EXPECT_THAT(r.report, testing::HasSubstr("paths reach 0x"));
+}
+
+}  // namespace
