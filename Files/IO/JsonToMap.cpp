@@ -196,6 +196,13 @@ int32_t Json_ToDsList(json_object* array) {
     return DsTable_Add(DS_KIND_LIST, list);
 }
 
+int32_t Json_ToDsList(json_object* object, const char* memberName) {
+    if (memberName == nullptr) return Json_ToDsList(object);
+    json_object* member = nullptr;
+    if (json_object_get_type(object) == json_type_object) json_object_object_get_ex(object, memberName, &member);
+    return Json_ToDsList(member);
+}
+
 json_object* Json_ParseWhole(const char* text) {
     if (text == nullptr) return nullptr;
     size_t length = strlen(text);

@@ -32,6 +32,9 @@ bool Json_ToValue(json_object* json, RValue* out);
 int32_t Json_ToDsMap(json_object* object);
 // A new list with the array's elements (null elements become 0).
 int32_t Json_ToDsList(json_object* array);
+// The list of the named member of an object (an empty list when the member
+// is missing or not an array).
+int32_t Json_ToDsList(json_object* object, const char* memberName);
 // Parses the whole text (nothing but blanks may follow the value); null
 // when it is not JSON.
 json_object* Json_ParseWhole(const char* text);

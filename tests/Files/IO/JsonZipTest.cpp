@@ -1,5 +1,7 @@
 // JSON text against Python's json module, and zip archives built with
 // Python's zipfile, hostile entries included.
+#include <json-c/json.h>
+
 #include "Files/IO/JsonToMap.h"
 #include "Files/IO/ZipExtract.h"
 #include "Files/Support/DS_List.h"
@@ -147,6 +149,15 @@ TEST_F(JsonZipTest, DecodeTable) {
     EXPECT_EQ(Json_TextToDsMap("{\"k\": \"v\"}", map), -1);
     EXPECT_STREQ(RValue_GetString(Get(map, "k")), "v");
     EXPECT_EQ(Json_TextToDsMap("not json", -1), -1);
+    // The list of a named member.
+    json_object* object = Json_ParseWhole("{\"items\": [\"a\", {\"b\": 1}], \"n\": 3}");
+    CDS_List* items = DsList_Lookup(Json_ToDsList(object, "items"));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Size(), 2);
+    EXPECT_STREQ(RValue_GetString(items->GetValue(0)), "a");
+    EXPECT_TRUE(items->GetValue(1)->kind & VALUE_MARK_MAP);
+    EXPECT_EQ(DsList_Lookup(Json_ToDsList(object, "n"))->Size(), 0);
+    json_object_put(object);
 }
 
 // Arbitrary text decodes to a map or to -1, and every map decoded encodes
