@@ -104,6 +104,16 @@ TEST_F(FileBuiltinsTest, TextLineEnds) {
     EXPECT_TRUE(Reported("Trying to close text file that has not been opened."));
 }
 
+TEST_F(FileBuiltinsTest, TextSlots) {
+    for (int i = 1; i <= 31; ++i) EXPECT_EQ(Call("file_text_open_from_string", {"x"}).Real(), i);
+    EXPECT_EQ(Call("file_text_open_write", {"one_more.txt"}).Real(), -1);
+    EXPECT_TRUE(Reported("Cannot open another file (maximum exceeded)."));
+    Call("file_text_close", {17.0});
+    EXPECT_EQ(Call("file_text_open_write", {"one_more.txt"}).Real(), 17);
+    Call("file_text_close", {32.0});
+    EXPECT_TRUE(Reported("Trying to close text file that has not been opened."));
+}
+
 TEST_F(FileBuiltinsTest, TextOpenings) {
     // A byte-order mark is skipped in text mode; reals parse like strtod.
     WriteRaw(m_Program + "bom.txt", "\xEF\xBB\xBF" "  -1.5e2xyz");
