@@ -132,6 +132,27 @@ void VM_Run(VMExecContext* context, RValue* result) {
         if (sp < limit) goto grow;                     \
         VM_NEXT();                                     \
     } while (0)
+// A real result about to be stored into a plain local by the next
+// instruction (pop.v.v) goes straight into the cell.
+#define VM_REAL_RESULT(VALUE, POPPED)                                        \
+    do {                                                                     \
+        double value_ = (VALUE);                                             \
+        pc += 4;                                                             \
+        if (pc + 8 <= length) {                                              \
+            uint32_t next_ = VM_Read<uint32_t>(code + pc);                   \
+            RValue* cell_ = (next_ >> 16) == 0x4555u ? PlainLocal(locals, next_, code + pc + 4) : nullptr; \
+            if (cell_) {                                                     \
+                if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);       \
+                WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);        \
+                sp += (POPPED);                                              \
+                pc += 8;                                                     \
+                VM_NEXT();                                                   \
+            }                                                                \
+        }                                                                    \
+        sp += (POPPED) - 16;                                                 \
+        WriteReal(sp, value_);                                               \
+        VM_NEXT();                                                           \
+    } while (0)
 // Binary arithmetic in typed mode on the common pairs; mode bits or any
 // other pair take the handler.
 #define VM_ARITH(NAME, OP)                                                   \
@@ -153,22 +174,10 @@ void VM_Run(VMExecContext* context, RValue* result) {
         VM_NEXT();                                                           \
     }                                                                        \
     if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 4) != VALUE_REAL) goto op_slow; \
-    {                                                                        \
-        double b = VM_Read<int32_t>(sp), a = RealAt(sp + 4);                 \
-        sp += 4;                                                             \
-        WriteReal(sp, a OP b);                                               \
-        pc += 4;                                                             \
-        VM_NEXT();                                                           \
-    }                                                                        \
+    VM_REAL_RESULT(RealAt(sp + 4) OP static_cast<double>(VM_Read<int32_t>(sp)), 20); \
     op_##NAME##_v:                                                           \
     if ((word & 0xF00F00u) != 0x500000u || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow; \
-    {                                                                        \
-        double b = RealAt(sp), a = RealAt(sp + 16);                          \
-        sp += 16;                                                            \
-        WriteReal(sp, a OP b);                                               \
-        pc += 4;                                                             \
-        VM_NEXT();                                                           \
-    }
+    VM_REAL_RESULT(RealAt(sp + 16) OP RealAt(sp), 32);
 
     VM_NEXT();
 
@@ -321,6 +330,7 @@ op_bf: {
 }
 #undef VM_COUNT_BRANCH
 #undef VM_SET_RESULT
+#undef VM_REAL_RESULT
 #undef VM_ARITH
 
 op_slow:
