@@ -120,6 +120,21 @@ void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
     return *pp;
 }
 
+size_t BlockSize(const void* p) {
+    if (p == nullptr) return 0;
+    CheckHeader(p, "size query");
+    return static_cast<size_t>(HeaderOf(p)->size);
+}
+
+void* ReAllocGeometric(void* p, size_t size, const char* file, int line) {
+    size_t current = BlockSize(p);
+    if (size <= current) return p;
+    size_t doubled = current * 2;
+    size_t limit = static_cast<size_t>(INT32_MAX) - sizeof(MemoryBlockHeader);
+    if (doubled > limit) doubled = limit;
+    return ReAlloc(p, size > doubled ? size : doubled, file, line);
+}
+
 bool IsAllocated(const void* p) { return p != nullptr && !InForeignRange(p); }
 
 void RegisterForeignRange(const void* base, size_t size) {

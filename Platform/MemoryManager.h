@@ -27,6 +27,12 @@ void Free(void* p);
 // manager did not allocate stops the program.
 void* ReAlloc(void* p, size_t size, const char* file, int line);
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line);
+// The size a block keeps (blocks never shrink); 0 for null. Containers that
+// grow geometrically read their capacity from it.
+size_t BlockSize(const void* p);
+// Grows p to hold at least size bytes, at least doubling it when it must
+// grow, so that appending one element at a time stays linear.
+void* ReAllocGeometric(void* p, size_t size, const char* file, int line);
 // True for a block this manager handed out. Pointers into a registered
 // foreign range are never ours, whatever bytes stand in front of them.
 bool IsAllocated(const void* p);

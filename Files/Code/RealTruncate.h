@@ -1,6 +1,7 @@
-// Truncation of reals to integers with a defined result for every double:
-// C++ leaves NaN and out-of-range conversions undefined, the runtime gives
-// 0 for NaN and saturates at the type's limits otherwise.
+// Truncation of reals to integers with a defined result for every double.
+// C++ leaves NaN and out-of-range conversions undefined; here NaN gives 0 and
+// a value outside the target's range gives its most negative integer, the
+// result the format's own conversions define for such values.
 #pragma once
 
 #include <cmath>
@@ -8,14 +9,12 @@
 
 inline int64_t Real_TruncateToInt64(double d) {
     if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775808.0) return INT64_MAX;
-    if (d < -9223372036854775808.0) return INT64_MIN;
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(d);
 }
 
 inline int32_t Real_TruncateToInt32(double d) {
     if (std::isnan(d)) return 0;
-    if (d >= 2147483648.0) return INT32_MAX;
-    if (d <= -2147483649.0) return INT32_MIN;
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(d);
 }

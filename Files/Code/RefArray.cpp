@@ -103,8 +103,8 @@ bool RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index) {
     int32_t row = index / ARRAY_ROW_STRIDE;
     int32_t column = index % ARRAY_ROW_STRIDE;
     if (row >= array->rowCount) {
-        array->rows = static_cast<ArrayRow*>(
-            MEM_REALLOC(array->rows, sizeof(ArrayRow) * (static_cast<size_t>(row) + 1)));
+        array->rows = static_cast<ArrayRow*>(MemoryManager::ReAllocGeometric(
+            array->rows, sizeof(ArrayRow) * (static_cast<size_t>(row) + 1), __FILE__, __LINE__));
         array->rowCount = row + 1;
     }
     if (row < 0 || column < 0) {
@@ -114,8 +114,11 @@ bool RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index) {
     }
     ArrayRow& target = array->rows[row];
     if (column >= target.length) {
-        target.items = static_cast<RValue*>(
-            MEM_REALLOC(target.items, sizeof(RValue) * (static_cast<size_t>(column) + 1)));
+        // Rows grow geometrically: filling an array one element at a time
+        // must not copy the row on every store. The spare elements are
+        // zero-filled, which reads as the real 0 once the length reaches them.
+        target.items = static_cast<RValue*>(MemoryManager::ReAllocGeometric(
+            target.items, sizeof(RValue) * (static_cast<size_t>(column) + 1), __FILE__, __LINE__));
         target.length = column + 1;
     }
     RValue_Assign(&target.items[column], &held);

@@ -7,16 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
-inline int32_t VM_TruncToInt32(double d) {
-    if (std::isnan(d)) return 0;
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-inline int64_t VM_TruncToInt64(double d) {
-    if (std::isnan(d)) return 0;
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
+#include "Files/Code/RealTruncate.h"
+
+inline int32_t VM_TruncToInt32(double d) { return Real_TruncateToInt32(d); }
+inline int64_t VM_TruncToInt64(double d) { return Real_TruncateToInt64(d); }
 // Two's complement arithmetic that wraps at its width.
 inline int32_t VM_Wrap32(uint32_t v) { return static_cast<int32_t>(v); }
 inline int64_t VM_Wrap64(uint64_t v) { return static_cast<int64_t>(v); }

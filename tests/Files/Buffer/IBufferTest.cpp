@@ -148,7 +148,7 @@ TEST(IBuffer, TypesRoundTrip) {
         {buffer_u32, -1, 4294967295.0, 4},
         {buffer_u32, 4294967296.0 + 5, 5, 4},
         {buffer_s32, -123456.7, -123456, 4},
-        {buffer_s32, 3e9, 2147483647.0, 4},  // saturates instead of undefined behaviour
+        {buffer_s32, 3e9, -2147483648.0, 4},  // out of range: the most negative value, not undefined behaviour
         {buffer_s32, std::nan(""), 0, 4},
         {buffer_f32, 0.1, static_cast<double>(0.1f), 4},
         {buffer_f64, -1.0 / 3.0, -1.0 / 3.0, 8},

@@ -85,9 +85,9 @@ TEST_F(ConvertTest, RealsToIntegersAreDefinedForEveryDouble) {
         {2.9, 2},
         {-2.9, -2},
         {NAN, 0},
-        {INFINITY, INT64_MAX},
+        {INFINITY, INT64_MIN},  // out of range: the most negative value
         {-INFINITY, INT64_MIN},
-        {1e19, INT64_MAX},
+        {1e19, INT64_MIN},
         {-1e19, INT64_MIN},
         {9223372036854774784.0, INT64_C(9223372036854774784)},  // largest double below 2^63
         {-9223372036854775808.0, INT64_MIN},
