@@ -104,6 +104,19 @@ struct RoomDesc {
     std::vector<RoomInstanceDesc> instances;
 };
 
+struct PathPointDesc {
+    float x = 0, y = 0, speed = 100;
+};
+
+struct PathDesc {
+    std::string name;
+    bool empty = false;  // true: the table slot is written as offset 0
+    int32_t kind = 0;    // 0 straight, 1 smooth; written as given
+    int32_t closed = 1;
+    int32_t precision = 4;
+    std::vector<PathPointDesc> points;
+};
+
 // A chunk written as given (later readers, or damaged packages for tests).
 struct RawChunkDesc {
     std::string tag;
@@ -119,6 +132,7 @@ struct PackageDesc {
     std::vector<ScriptDesc> scripts;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
+    std::vector<PathDesc> paths;
     std::vector<RawChunkDesc> rawChunks;
     // Texture chunks: TPAG entries naming TXTR indices, TXTR entries with image bytes.
     std::vector<int16_t> texturePageTextures;

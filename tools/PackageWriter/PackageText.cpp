@@ -129,7 +129,7 @@ public:
 private:
     PackageDesc& d;
     std::string baseDir;
-    enum class Section { None, Header, Options, Strings, Code, Script, Object, Room, Chunk, Textures, Asm } section =
+    enum class Section { None, Header, Options, Strings, Code, Script, Object, Room, Path, Chunk, Textures, Asm } section =
         Section::None;
 
 public:
@@ -144,6 +144,7 @@ private:
     bool Code(const std::vector<std::string>& w, std::string& error);
     bool Object(const std::vector<std::string>& w, std::string& error);
     bool Room(const std::vector<std::string>& w, std::string& error);
+    bool Path(const std::vector<std::string>& w, std::string& error);
 };
 
 bool Need(const std::vector<std::string>& v, size_t n, std::string& error) {
@@ -180,6 +181,7 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
             break;
         case Section::Object: return Object(w, error);
         case Section::Room: return Room(w, error);
+        case Section::Path: return Path(w, error);
         case Section::Chunk:
             if (hasEquals && key == "hex") {
                 for (size_t i = 2; i < w.size(); ++i) {
@@ -248,13 +250,15 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "strings") { section = Section::Strings; return true; }
     if (kind == "textures") { section = Section::Textures; return true; }
     if (kind == "asm") { section = Section::Asm; return true; }
-    bool named = kind == "code" || kind == "script" || kind == "object" || kind == "room" || kind == "chunk";
+    bool named = kind == "code" || kind == "script" || kind == "object" || kind == "room" || kind == "path" ||
+                 kind == "chunk";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
     if (kind == "script") { section = Section::Script; d.scripts.push_back({name, ""}); return true; }
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
+    if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
         section = Section::Chunk;
@@ -508,6 +512,36 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
     else if (key == "colour") r.colour = int32_t(n);
     else if (key == "flags") r.flags = uint32_t(n);
     else { error = "unknown room key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Path(const std::vector<std::string>& w, std::string& error) {
+    PathDesc& p = d.paths.back();
+    if (w.size() < 3 || w[1] != "=") { error = "path lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "point") {
+        // point = X Y [SPEED]; reals, so nan and inf can be written too
+        double v[3] = {0, 0, 100};
+        if (w.size() != 4 && w.size() != 5) { error = "point = X Y [SPEED]"; return false; }
+        for (size_t i = 2; i < w.size(); ++i)
+            if (!Real(w[i], v[i - 2])) { error = "not a number: " + Text(w[i]); return false; }
+        p.points.push_back({float(v[0]), float(v[1]), float(v[2])});
+        return true;
+    }
+    if (w.size() != 3) { error = "path lines are key = value"; return false; }
+    if (key == "empty") return Bool(w[2], p.empty) || (error = "empty is true or false", false);
+    if (key == "kind" && Text(w[2]) == "straight") { p.kind = 0; return true; }
+    if (key == "kind" && Text(w[2]) == "smooth") { p.kind = 1; return true; }
+    if (key == "closed") {
+        bool closed = false;
+        if (Bool(w[2], closed)) { p.closed = closed ? 1 : 0; return true; }
+    }
+    int64_t n = 0;
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "kind") p.kind = int32_t(n);
+    else if (key == "closed") p.closed = int32_t(n);
+    else if (key == "precision") p.precision = int32_t(n);
+    else { error = "unknown path key: " + key; return false; }
     return true;
 }
 

@@ -321,6 +321,28 @@ bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
     return true;
 }
 
+void WritePaths(Out& o, const PackageDesc& d) {
+    if (d.paths.empty()) return;
+    uint32_t body = o.BeginChunk("PATH");
+    uint32_t table = o.BeginTable(uint32_t(d.paths.size()));
+    for (size_t i = 0; i < d.paths.size(); ++i) {
+        const PathDesc& p = d.paths[i];
+        if (p.empty) continue;  // the offset stays 0
+        o.SetEntry(table, uint32_t(i));
+        o.Name(p.name);
+        o.I32(p.kind);
+        o.I32(p.closed);
+        o.I32(p.precision);
+        o.I32(int32_t(p.points.size()));
+        for (const PathPointDesc& pt : p.points) {
+            o.F32(pt.x);
+            o.F32(pt.y);
+            o.F32(pt.speed);
+        }
+    }
+    o.EndChunk(body);
+}
+
 void WriteTexturePages(Out& o, const PackageDesc& d) {
     if (d.texturePageTextures.empty()) return;
     uint32_t body = o.BeginChunk("TPAG");
@@ -552,6 +574,7 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteOptions(o, d);
     WriteScripts(o, d);
     if (!WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
+    WritePaths(o, d);
     WriteTexturePages(o, d);
     std::vector<uint32_t> codeStart;
     if (!WriteCode(o, d, codeStart, error)) return false;
