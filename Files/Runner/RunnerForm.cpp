@@ -10,6 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
 #include "Files/Option/Option.h"
+#include "Files/Path/PathTable.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/OptionsIni.h"
@@ -66,6 +67,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
         g_OutputConsole.Output("WARNING: game options of an unknown layout ignored\n");
     return r.Ok();
 }
+bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -91,7 +93,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("AUDO"), nullptr, nullptr},
     {ChunkTag("SPRT"), nullptr, nullptr},
     {ChunkTag("BGND"), nullptr, nullptr},
-    {ChunkTag("PATH"), nullptr, nullptr},
+    {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, nullptr},
     {ChunkTag("SHDR"), nullptr, nullptr},
     {ChunkTag("FONT"), nullptr, nullptr},
@@ -296,6 +298,7 @@ void Game_FreeData() {
     Code_FreeTables();
     Fixups_Reset();
     Option_Free();
+    Path_FreeAll();
     Gen8_Reset();
     Package_ResetDefaultNames();
     DebugInfo_Free();
