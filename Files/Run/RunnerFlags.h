@@ -1,5 +1,44 @@
-// Process-wide switches set from the command line before anything else runs.
+// Process-wide switches set from the command line before anything else
+// runs, and the runner options of section "Windows" of options.ini that the
+// renderer and the frame limiter read. Each lives for the whole process:
+// the options that ParseCommandLine does not reset keep their values when
+// another game is run in the same process.
 #pragma once
+
+#include <cstdint>
 
 // "-headless": no dialogs, console lines not echoed to standard output.
 extern bool g_Headless;
+
+// Reset by every parse (ParseCommandLine).
+extern bool g_DebugMode;                  // "-debug": the debugger may listen (127.0.0.1 only)
+extern int32_t g_DebugOverlayFlags;       // 2 with "-debug", gains 0x10 with "-audiodebug"
+extern bool g_ExtensionCallsDisabled;     // "-ext": extension functions return at once
+extern bool g_AudioDisabled;              // "-noaudio": every audio entry returns at once
+extern bool g_InputRecording;             // "-record"
+extern bool g_InputPlayback;              // "-playback" (wins over recording)
+
+// Kept from run to run.
+extern char* g_InputFileName;             // the one file "-record" and "-playback" name
+extern char* g_ExitGameFile;              // "-exit": the package to run after this one
+extern char* g_PlayerLaunchArgs;          // the text after "clplayer:" or "clplayer://"
+extern char* g_ProfileDumpFile;           // "-profiledump" file and frame count
+extern int32_t g_ProfileDumpFrames;
+extern bool g_SoftwareVertexProcessing;   // "-software"
+extern bool g_IntelWorkarounds;           // "-intel": manual clears and batches
+extern bool g_NoIntelDetection;           // "-vanillaGFX"
+extern bool g_NetworkDebug;               // "-networkdebug": socket traffic is logged
+extern bool g_CompressTextures;           // "-compresstextures"
+
+// The runner options (options.ini section "Windows"); a switch given on the
+// command line wins over the file.
+extern bool g_CreateTexturesOnDemand;     // "CreateTexturesOnDemand"
+extern bool g_SingleVertexBuffer;         // "VertexBufferMethod" 0; off with "-multivb"/"-novb"
+extern bool g_NoVertexBuffers;            // "VertexBufferMethod" 2; on with "-novb"
+extern bool g_AlternateSync;              // "AlternateSyncMethod", "-manualvsync"
+extern bool g_VertexBufferMethodGiven;    // "-multivb" or "-novb" was given
+extern bool g_AlternateSyncGiven;         // "-manualvsync" was given
+extern bool g_SleepMarginGiven;           // "-sleepmargin" was given (the margin itself is Timing's)
+
+// Frees the texts above (end of the process, tests).
+void RunnerFlags_FreeTexts();

@@ -1,0 +1,181 @@
+#include "Files/Run/CommandLine.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
+#include "Files/Option/Option.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/RunnerForm.h"
+#include "Linux/Timing.h"
+#include "Platform/MemoryManager.h"
+
+CommandLineArgs g_CommandLine;
+CommandLineParameters g_CommandLineParameters = {};
+
+namespace {
+
+char* CopyText(const std::string& text) {
+    char* out = static_cast<char*>(MEM_ALLOC(text.size() + 1));
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+// A text option given twice keeps the last value.
+void ReplaceText(char*& slot, const std::string& value) {
+    MEM_FREE(slot);
+    slot = CopyText(value);
+}
+
+// Leading decimal digits with an optional sign; 0 without digits. Values
+// past the 32-bit range stop at its ends.
+int32_t LeadingNumber(const std::string& text) {
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+void Record(const std::string& token) {
+    // Tokens past the table are still applied, just not listed.
+    if (g_CommandLineParameters.count >= kMaxCommandLineParameters) return;
+    g_CommandLineParameters.token[g_CommandLineParameters.count++] = CopyText(token);
+}
+
+// A switch's effect gets the argument it reads (empty when it takes none, or
+// when the command line ends before it).
+using SwitchEffect = void (*)(const std::string& argument, const std::string& second);
+
+struct Switch {
+    const char* name;
+    int arguments;  // tokens read after the switch
+    SwitchEffect apply;
+};
+
+const Switch kSwitches[] = {
+    {"-debug", 0, [](const std::string&, const std::string&) {
+         // A package that is already chosen (beside the program or by an
+         // earlier "-game") is a release run: debug stays off.
+         if (g_GameFileName != nullptr) return;
+         g_DebugMode = true;
+         g_DebugOverlayFlags = 2;
+     }},
+    {"-trace", 0, [](const std::string&, const std::string&) { g_VMTrace = true; }},
+    {"-ext", 0, [](const std::string&, const std::string&) { g_ExtensionCallsDisabled = true; }},
+    {"-noerrors", 0, [](const std::string&, const std::string&) { g_ShowErrorDialog = false; }},
+    {"-oldexec", 0, [](const std::string&, const std::string&) { g_VMExecutionEnabled = false; }},
+    {"-noaudio", 0, [](const std::string&, const std::string&) { g_AudioDisabled = true; }},
+    {"-inawindow", 0, [](const std::string&, const std::string&) { g_ForceWindowed = true; }},
+    {"-game", 1, [](const std::string& file, const std::string&) { ReplaceText(g_GameFileName, file); }},
+    {"-exit", 1, [](const std::string& file, const std::string&) { ReplaceText(g_ExitGameFile, file); }},
+    {"-dir", 1, [](const std::string&, const std::string&) {}},
+    {"-record", 1, [](const std::string& file, const std::string&) {
+         g_InputRecording = true;
+         ReplaceText(g_InputFileName, file);
+     }},
+    {"-playback", 1, [](const std::string& file, const std::string&) {
+         g_InputPlayback = true;
+         ReplaceText(g_InputFileName, file);
+     }},
+    {"-steam", 0, [](const std::string&, const std::string&) { g_NoExternalCalls = true; }},
+    {"-software", 0, [](const std::string&, const std::string&) { g_SoftwareVertexProcessing = true; }},
+    {"-intel", 0, [](const std::string&, const std::string&) { g_IntelWorkarounds = true; }},
+    {"-audiodebug", 0, [](const std::string&, const std::string&) { g_DebugOverlayFlags |= 0x10; }},
+    {"-networkdebug", 0, [](const std::string&, const std::string&) { g_NetworkDebug = true; }},
+    {"-vanillaGFX", 0, [](const std::string&, const std::string&) { g_NoIntelDetection = true; }},
+    {"-output", 1, [](const std::string& file, const std::string&) { Console_SetLogFile(0, file.c_str()); }},
+    {"-debugoutput", 1, [](const std::string& file, const std::string&) { Console_SetLogFile(1, file.c_str()); }},
+    {"-headless", 0, [](const std::string&, const std::string&) { g_Headless = true; }},
+    {"-profiledump", 2, [](const std::string& file, const std::string& frames) {
+         ReplaceText(g_ProfileDumpFile, file);
+         g_ProfileDumpFrames = LeadingNumber(frames);
+     }},
+    {"-sleepmargin", 1, [](const std::string& ms, const std::string&) {
+         Timing_SetSleepMargin(LeadingNumber(ms));
+         g_SleepMarginGiven = true;
+     }},
+    {"-multivb", 0, [](const std::string&, const std::string&) {
+         g_SingleVertexBuffer = false;
+         g_VertexBufferMethodGiven = true;
+     }},
+    {"-novb", 0, [](const std::string&, const std::string&) {
+         g_SingleVertexBuffer = false;
+         g_NoVertexBuffers = true;
+         g_VertexBufferMethodGiven = true;
+     }},
+    {"-compresstextures", 0, [](const std::string&, const std::string&) { g_CompressTextures = true; }},
+    {"-manualvsync", 0, [](const std::string&, const std::string&) {
+         g_AlternateSync = true;
+         g_AlternateSyncGiven = true;
+     }},
+};
+
+const Switch* FindSwitch(const std::string& token) {
+    for (const Switch& s : kSwitches)
+        if (token == s.name) return &s;
+    return nullptr;
+}
+
+// "clplayer://abc/" and "clplayer:abc" both launch with "abc".
+bool ApplyPlayerLaunch(const std::string& token) {
+    static constexpr const char kPrefix[] = "clplayer:";
+    static constexpr const char kLongPrefix[] = "clplayer://";
+    if (token.compare(0, sizeof kPrefix - 1, kPrefix) != 0) return false;
+    std::string rest = token;
+    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    size_t skip = token.compare(0, sizeof kLongPrefix - 1, kLongPrefix) == 0 ? sizeof kLongPrefix - 1 : sizeof kPrefix - 1;
+    ReplaceText(g_PlayerLaunchArgs, skip < rest.size() ? rest.substr(skip) : std::string());
+    return true;
+}
+
+void ResetRunOptions() {
+    g_DebugMode = false;
+    g_VMTrace = false;
+    g_ExtensionCallsDisabled = false;
+    g_InputRecording = false;
+    g_InputPlayback = false;
+    g_VMExecutionEnabled = true;
+    g_AudioDisabled = false;
+    g_DebugOverlayFlags = 0;
+}
+
+}  // namespace
+
+int32_t CommandLine_ParameterCount() { return g_CommandLineParameters.count; }
+
+const char* CommandLine_Parameter(int32_t index) {
+    if (index < 0 || index >= g_CommandLineParameters.count) return "";
+    return g_CommandLineParameters.token[index];
+}
+
+void CommandLine_ClearParameters() {
+    for (int32_t i = 0; i < g_CommandLineParameters.count; ++i) MEM_FREE(g_CommandLineParameters.token[i]);
+    g_CommandLineParameters.count = 0;
+}
+
+void ParseCommandLine(const CommandLineArgs* args) {
+    ResetRunOptions();
+    CommandLine_ClearParameters();
+    if (args == nullptr) return;
+    const CommandLineArgs& a = *args;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Record(a[i]);
+        if (ApplyPlayerLaunch(a[i])) continue;
+        const Switch* s = FindSwitch(a[i]);
+        if (s == nullptr) continue;  // the program path and unknown tokens
+        std::string argument[2];
+        for (int k = 0; k < s->arguments && i + 1 < a.size(); ++k) {
+            argument[k] = a[++i];
+            Record(argument[k]);
+        }
+        s->apply(argument[0], argument[1]);
+    }
+}
+
+bool CommandLine_HasHeadless(const CommandLineArgs& args) {
+    for (const std::string& token : args)
+        if (token == "-headless") return true;
+    return false;
+}

@@ -1,0 +1,51 @@
+// The runner options of section "Windows" against the switches that win over them.
+#include "RunTestSupport.h"
+
+#include "Files/IO/IniFile.h"
+#include "Files/Run/RunnerOptions.h"
+
+namespace {
+
+using RunnerOptionsTest = RunTest;
+
+struct Case {
+    const char* ini;
+    CommandLineArgs args;
+    bool single, none, alternate, onDemand;
+    int32_t margin;
+};
+
+TEST_F(RunnerOptionsTest, FileOptionsAndTheSwitchesThatWin) {
+    const Case cases[] = {
+        {"[Windows]\nVertexBufferMethod=2\n", {}, false, true, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=1\n", {}, false, false, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=7\n", {}, true, false, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=2\n", {"-multivb"}, false, false, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=0\n", {"-novb"}, false, true, false, false, 10},
+        {"[Windows]\nSleepMargin=-5\n", {}, true, false, false, false, 0},
+        {"[Windows]\nSleepMargin=4\n", {"-sleepmargin", "12"}, true, false, false, false, 12},
+        {"[Windows]\nSleepMargin=\n", {}, true, false, false, false, 10},
+        {"[Windows]\nAlternateSyncMethod=0\n", {"-manualvsync"}, true, false, true, false, 10},
+        {"[Windows]\nAlternateSyncMethod=1\nCreateTexturesOnDemand=3\n", {}, true, false, true, true, 10},
+        {"[DEFAULT]\nSleepMargin=1\n", {}, true, false, false, false, 10},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        CommandLineArgs args = c.args;
+        ParseCommandLine(&args);
+        CIniFile* ini = MEM_NEW(CIniFile, nullptr, false);
+        ini->SetText(c.ini);
+        RunnerForm_ReadWindowsOptions(ini);
+        MEM_DELETE(ini);
+        EXPECT_EQ(g_SingleVertexBuffer, c.single) << c.ini;
+        EXPECT_EQ(g_NoVertexBuffers, c.none) << c.ini;
+        EXPECT_EQ(g_AlternateSync, c.alternate) << c.ini;
+        EXPECT_EQ(g_CreateTexturesOnDemand, c.onDemand) << c.ini;
+        EXPECT_EQ(Timing_GetSleepMargin(), c.margin) << c.ini;
+    }
+    RunnerForm_ReadWindowsOptions(nullptr);
+    EXPECT_EQ(RunnerForm_AskGameFile(), nullptr);
+}
+
+}  // namespace
