@@ -8,7 +8,9 @@
 #include "Files/Code/RValue.h"
 
 class CInstance;
-struct VMLocals;
+// A locals object is a script-visible object whose cells are the locals.
+class QBObjectBase;
+using VMLocals = QBObjectBase;
 
 // One per run of VM_ExecuteCode, on the native stack.
 struct VMExecContext {

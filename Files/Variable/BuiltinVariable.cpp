@@ -1,9 +1,11 @@
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -50,4 +52,22 @@ void BuiltinVariables_Free() {
         entry = BuiltinVariable{};
     }
     s_count = 0;
+    GlobalVarFlags_Free();
+}
+
+void BuiltinVariable_DumpNames() {
+    FILE* f = std::fopen("vnames.txt", "wt");
+    if (!f) return;
+    for (int32_t i = 0; i < s_count; ++i) std::fprintf(f, "%s%s\n", s_table[i].name, s_table[i].canSet ? "" : "*");
+    std::fclose(f);
+}
+
+bool BuiltinVariable_Read(int32_t index, CInstance* instance, int32_t arrayIndex, RValue* out) {
+    const BuiltinVariable* v = BuiltinVariable_Get(index);
+    return v && v->getter && v->getter(instance, arrayIndex, out);
+}
+
+bool BuiltinVariable_Write(int32_t index, CInstance* instance, int32_t arrayIndex, const RValue* value) {
+    const BuiltinVariable* v = BuiltinVariable_Get(index);
+    return v && v->canSet && v->setter && v->setter(instance, arrayIndex, value);
 }

@@ -26,7 +26,17 @@ int32_t BuiltinVariable_Find(const char* name);     // -1 when none
 const char* BuiltinVariable_GetName(int32_t index);  // "<unknown built-in variable>" outside the table
 int32_t BuiltinVariable_Count();
 const BuiltinVariable* BuiltinVariable_Get(int32_t index);  // null outside the table
+// Releases every name and empties the table (and the global-declaration
+// flags), so that a later start-up registers it afresh.
 void BuiltinVariables_Free();
+// Debug aid: "vnames.txt" in the current directory, one name a line, "*"
+// after a read-only one.
+void BuiltinVariable_DumpNames();
+
+// A read or write through the table: the getter, or the setter when the
+// variable can be set (false for a read-only one).
+bool BuiltinVariable_Read(int32_t index, CInstance* instance, int32_t arrayIndex, RValue* out);
+bool BuiltinVariable_Write(int32_t index, CInstance* instance, int32_t arrayIndex, const RValue* value);
 
 // The script-argument family: argument, argument0 ... argument15, argument_count.
 void BuiltinVariable_RegisterArguments();

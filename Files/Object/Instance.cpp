@@ -1,0 +1,322 @@
+#include "Files/Object/Instance.h"
+
+#include <cmath>
+
+#include "Files/Code/RValue.h"
+#include "Files/Object/Object.h"
+#include "Files/Runner/PackageFixups.h"
+#include "Files/Variable/VariableList.h"
+#include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
+
+uint64_t g_EventPassStamp = 0;
+InstanceChangeList g_ObjectChangedInstances;
+InstanceChangeList g_DepthChangedInstances;
+InstanceChangeList g_ActivationChangedInstances;
+
+namespace {
+
+Hash<CInstance>* g_InstanceIdHash = nullptr;
+SpriteFrameCounter g_SpriteFrames = nullptr;
+InstanceRoomLists g_RoomLists = {nullptr, nullptr};
+
+int32_t SpriteFrames(int32_t sprite) { return g_SpriteFrames ? g_SpriteFrames(sprite) : -1; }
+
+// Mask, depth, flags and sprite come from the object.
+void TakeObjectDefaults(CInstance& instance, const CObject& object) {
+    instance.i_maskindex = object.maskIndex;
+    instance.i_depth = float(object.depth);
+    instance.i_solid = (object.flags & OBJECT_FLAG_SOLID) != 0;
+    instance.i_visible = (object.flags & OBJECT_FLAG_VISIBLE) != 0;
+    instance.i_persistent = (object.flags & OBJECT_FLAG_PERSISTENT) != 0;
+    instance.SetSpriteIndex(object.spriteIndex);
+    instance.dirty = true;
+}
+
+}  // namespace
+
+void InstanceChangeList::AddUnique(CInstance* instance) {
+    if (Contains(instance)) return;
+    if (m_count == m_capacity) {
+        int32_t grown = m_capacity ? m_capacity * 2 : 32;
+        m_items = static_cast<CInstance**>(MEM_REALLOC(m_items, sizeof(CInstance*) * size_t(grown)));
+        m_capacity = grown;
+    }
+    m_items[m_count++] = instance;
+}
+
+void InstanceChangeList::Remove(const CInstance* instance) {
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (m_items[i] != instance) continue;
+        for (int32_t k = i + 1; k < m_count; ++k) m_items[k - 1] = m_items[k];
+        --m_count;
+        return;
+    }
+}
+
+bool InstanceChangeList::Contains(const CInstance* instance) const {
+    for (int32_t i = 0; i < m_count; ++i)
+        if (m_items[i] == instance) return true;
+    return false;
+}
+
+void InstanceChangeList::Clear() {
+    MEM_FREE(m_items);
+    m_items = nullptr;
+    m_count = m_capacity = 0;
+}
+
+CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool link)
+    : QBObjectBase(g_VariableInstanceCount, VALUE_UNSET) {
+    creationStamp = g_EventPassStamp;
+    for (int32_t& t : i_timer) t = -1;
+    SetObject(objectIndex, link);
+    i_x = i_xstart = i_xprevious = x;
+    i_y = i_ystart = i_yprevious = y;
+    i_id = id;
+    slotIndex = g_ObjectSlotTable.Add(this);
+    objectKind = OBJECT_KIND_INSTANCE;
+}
+
+CInstance::~CInstance() {
+    if (object) object->RemoveInstance(this);
+    if (previousObject) previousObject->RemoveInstance(this);
+    // Nothing may keep a pointer to a deleted instance.
+    g_ObjectChangedInstances.Remove(this);
+    g_DepthChangedInstances.Remove(this);
+    g_ActivationChangedInstances.Remove(this);
+    if (g_InstanceIdHash && g_InstanceIdHash->Find(i_id) == this) g_InstanceIdHash->Remove(i_id);
+    g_ObjectSlotTable.Remove(slotIndex);
+    slotIndex = -1;
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool link) {
+    if (object) {
+        object->RemoveInstance(this);
+        object = nullptr;
+    }
+    i_objindex = objectIndex == -1 ? 0 : objectIndex;
+    CObject* o = ObjectTable_Find(objectIndex);
+    if (!o) return;
+    object = o;
+    if (link) o->AddInstance(this);
+    TakeObjectDefaults(*this, *o);
+}
+
+void CInstance::ChangeObject(int32_t objectIndex) {
+    g_ObjectChangedInstances.AddUnique(this);
+    i_objindex = objectIndex;
+    // Several changes within one stage keep the first old object: that is
+    // the one whose lists still hold the instance.
+    if (!previousObject) previousObject = object;
+    object = ObjectTable_Find(objectIndex);
+    if (!object) return;
+    TakeObjectDefaults(*this, *object);
+    g_DepthChangedInstances.AddUnique(this);
+    dirty = true;
+}
+
+void CInstance::RelinkAfterObjectChange() {
+    if (previousObject) previousObject->RemoveInstance(this);
+    previousObject = nullptr;
+    if (object) object->AddInstance(this);
+    if (i_deactivated) return;
+    if (CInstanceList* active = Instance_ActiveList()) {
+        active->Remove(this);
+        active->InsertByDepth(this);
+    }
+}
+
+void CInstance::ForgetObject(const CObject* o) {
+    if (object == o) object = nullptr;
+    if (previousObject == o) previousObject = nullptr;
+}
+
+void CInstance::Assign(const CInstance* source, bool link) {
+    if (object) object->RemoveInstance(this);
+    carriedOver = false;
+    i_id = source->i_id;
+    i_spriteindex = source->i_spriteindex;
+    i_imageindex = source->i_imageindex;
+    i_imagespeed = source->i_imagespeed;
+    i_imagescalex = source->i_imagescalex;
+    i_imagescaley = source->i_imagescaley;
+    i_imageangle = source->i_imageangle;
+    i_imagealpha = source->i_imagealpha;
+    i_imageblend = source->i_imageblend;
+    i_maskindex = source->i_maskindex;
+    i_depth = source->i_depth;
+    i_precise = source->i_precise;
+    i_x = source->i_x;
+    i_y = source->i_y;
+    i_xstart = source->i_xstart;
+    i_ystart = source->i_ystart;
+    i_xprevious = source->i_xprevious;
+    i_yprevious = source->i_yprevious;
+    i_direction = source->i_direction;
+    i_speed = source->i_speed;
+    i_friction = source->i_friction;
+    i_gravitydir = source->i_gravitydir;
+    i_gravity = source->i_gravity;
+    i_hspeed = source->i_hspeed;
+    i_vspeed = source->i_vspeed;
+    dirty = source->dirty;
+    for (int k = 0; k < 4; ++k) i_bbox[k] = source->i_bbox[k];
+    i_visible = source->i_visible;
+    i_solid = source->i_solid;
+    i_persistent = source->i_persistent;
+    i_objindex = source->i_objindex;
+    object = source->object;
+    if (link && object) object->AddInstance(this);
+    for (int k = 0; k < 12; ++k) i_timer[k] = source->i_timer[k];
+    properties->CopyFrom(*source->properties);
+    // Cell counts agree within one package; copy what both have.
+    int32_t n = count < source->count ? count : source->count;
+    for (int32_t k = 0; k < n; ++k) RValue_Assign(&cells[k], &source->cells[k]);
+    i_marked = source->i_marked;
+    i_deactivated = source->i_deactivated;
+    i_pathindex = source->i_pathindex;
+    i_pathposition = source->i_pathposition;
+    i_pathpositionprevious = source->i_pathpositionprevious;
+    i_pathspeed = source->i_pathspeed;
+    i_pathscale = source->i_pathscale;
+    i_pathorientation = source->i_pathorientation;
+    i_pathend = source->i_pathend;
+    i_timelineindex = source->i_timelineindex;
+    timelinePrevious = source->timelinePrevious;
+    i_timelineposition = source->i_timelineposition;
+    i_timelinespeed = source->i_timelinespeed;
+    i_timelinerunning = source->i_timelinerunning;
+    i_timelineloop = source->i_timelineloop;
+    creationCode = source->creationCode;
+    outsideRoom = source->outsideRoom;
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+    i_spriteindex = sprite;
+    int32_t frames = SpriteFrames(sprite);
+    if (frames < 0) frames = 0;
+    dirty = true;
+    if (int32_t(i_imageindex) >= frames) i_imageindex = 0;
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+    if (mask != i_maskindex) dirty = true;
+    i_maskindex = mask;
+}
+void CInstance::SetImageXScale(float scale) {
+    if (scale != i_imagescalex) dirty = true;
+    i_imagescalex = scale;
+}
+void CInstance::SetImageYScale(float scale) {
+    if (scale != i_imagescaley) dirty = true;
+    i_imagescaley = scale;
+}
+void CInstance::SetImageAngle(float angle) {
+    if (angle != i_imageangle) dirty = true;
+    i_imageangle = angle;
+}
+void CInstance::SetPosition(float x, float y) {
+    if (x != i_x || y != i_y) dirty = true;
+    i_x = x;
+    i_y = y;
+}
+
+int32_t CInstance::GetAlarm(int32_t i) const { return uint32_t(i) < 12u ? i_timer[i] : -1; }
+void CInstance::SetAlarm(int32_t i, int32_t value) {
+    if (uint32_t(i) < 12u) i_timer[i] = value;
+}
+
+void CInstance::SetPathPosition(float p) { i_pathposition = p < 0 ? 0 : p > 1 ? 1 : p; }
+void CInstance::SetPathPositionPrevious(float p) { i_pathpositionprevious = p < 0 ? 0 : p > 1 ? 1 : p; }
+
+void CInstance::SetId(int32_t newId, bool rekey) {
+    if (rekey) Instance_RemoveFromIdHash(this);
+    i_id = newId;
+    if (rekey) Instance_AddToIdHash(this);
+}
+
+void CInstanceList::InsertByDepth(CInstance* instance) {
+    ++count;
+    CInstance* at = head;
+    while (at && !(double(at->recordedDepth) > double(instance->i_depth))) at = at->next;
+    instance->recordedDepth = instance->i_depth;
+    instance->next = at;
+    instance->previous = at ? at->previous : tail;
+    if (instance->previous) instance->previous->next = instance;
+    else head = instance;
+    if (at) at->previous = instance;
+    else tail = instance;
+}
+
+void CInstanceList::Append(CInstance* instance) {
+    ++count;
+    instance->next = nullptr;
+    instance->previous = tail;
+    if (tail) tail->next = instance;
+    else head = instance;
+    tail = instance;
+}
+
+void CInstanceList::Remove(CInstance* instance) {
+    // Only a member is unlinked: a stray call must not break the links.
+    bool member = head == instance || instance->previous || instance->next;
+    if (!member) return;
+    if (instance->previous) instance->previous->next = instance->next;
+    else head = instance->next;
+    if (instance->next) instance->next->previous = instance->previous;
+    else tail = instance->previous;
+    instance->next = instance->previous = nullptr;
+    --count;
+}
+
+void Instance_AddToIdHash(CInstance* instance) {
+    if (!g_InstanceIdHash) g_InstanceIdHash = MEM_NEW(Hash<CInstance>, 512);
+    g_InstanceIdHash->Insert(instance->i_id, instance);
+}
+
+void Instance_RemoveFromIdHash(CInstance* instance) {
+    if (!g_InstanceIdHash) return;
+    // Only this instance's own entry: a copy that shares the id (before the
+    // caller gives it another) must not take the original's entry away.
+    Hash<CInstance>::Node* node = g_InstanceIdHash->FindNode(instance->i_id);
+    if (node && node->value == instance) g_InstanceIdHash->Remove(instance->i_id);
+}
+
+CInstance* InstanceTable_FindById(int32_t id) {
+    if (id < 0 || !g_InstanceIdHash) return nullptr;
+    return g_InstanceIdHash->Find(id);
+}
+
+void Instance_DeleteAll() {
+    if (g_InstanceIdHash) {
+        while (g_InstanceIdHash->Count() > 0) {
+            CInstance* victim = nullptr;
+            g_InstanceIdHash->ForEach([&](int32_t, CInstance* i) {
+                if (!victim) victim = i;
+            });
+            g_InstanceIdHash->Remove(victim->i_id);
+            QBObjectBase_Free(victim);
+        }
+        MEM_DELETE(g_InstanceIdHash);
+        g_InstanceIdHash = nullptr;
+    }
+    Instance_ClearChangeLists();
+}
+
+void Instance_ClearChangeLists() {
+    g_ObjectChangedInstances.Clear();
+    g_DepthChangedInstances.Clear();
+    g_ActivationChangedInstances.Clear();
+}
+
+void Instance_ForgetObject(const CObject* o) {
+    for (InstanceChangeList* list : {&g_ObjectChangedInstances, &g_DepthChangedInstances, &g_ActivationChangedInstances})
+        for (int32_t i = 0; i < list->Count(); ++i) list->Get(i)->ForgetObject(o);
+    if (g_InstanceIdHash) g_InstanceIdHash->ForEach([o](int32_t, CInstance* i) { i->ForgetObject(o); });
+}
+
+void Instance_SetSpriteFrameCounter(SpriteFrameCounter counter) { g_SpriteFrames = counter; }
+
+void Instance_SetRoomLists(const InstanceRoomLists* lists) { g_RoomLists = lists ? *lists : InstanceRoomLists{}; }
+CInstanceList* Instance_ActiveList() { return g_RoomLists.active; }

@@ -1,0 +1,152 @@
+// Instances: the live things of a room, each made from an object. The
+// record with its defaults, binding to an object and changing object, the
+// instance-id table, the depth-ordered instance list, copying one instance
+// into another, and the setters that keep the bounding box honest. The
+// room that owns the lists, motion, collisions, events and physics bodies
+// build on this.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Object/QBObjectBase.h"
+
+class CObject;
+class CCode;
+class CPhysicsObject;
+class CSkeletonInstance;
+class CRoom;
+
+class CInstance : public QBObjectBase {
+public:
+    // Cells: the package's instance-variable slot count, all unset. link:
+    // join the object's instance lists. Enters no room list or id table.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool link);
+    ~CInstance() override;
+
+    void SetObject(int32_t objectIndex, bool link);
+    void ChangeObject(int32_t objectIndex);
+    void RelinkAfterObjectChange();
+    // The object is being deleted: no pointer to it may stay.
+    void ForgetObject(const CObject* object);
+    void Assign(const CInstance* source, bool link);
+
+    void SetSpriteIndex(int32_t sprite);
+    void SetMaskIndex(int32_t mask);
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void SetImageAngle(float angle);
+    void SetPosition(float x, float y);
+    int32_t GetAlarm(int32_t i) const;
+    void SetAlarm(int32_t i, int32_t value);
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+    void SetPathSpeed(float speed) { i_pathspeed = speed; }
+    void SetId(int32_t newId, bool rekey);
+
+    bool dirty = true;
+    bool i_visible = true, i_solid = false, i_persistent = false;
+    bool i_marked = false, i_deactivated = false;
+    bool destroying = false, carriedOver = false, created = false;
+    uint64_t creationStamp = 0;
+    int32_t i_id = 0;
+    int32_t i_objindex = 0;
+    CObject* object = nullptr;
+    CPhysicsObject* physicsObject = nullptr;      // built by the physics subsystem
+    CSkeletonInstance* skeletonInstance = nullptr; // built by the skeleton subsystem
+    int32_t i_spriteindex = -1;
+    float i_imageindex = 0, i_imagespeed = 1;
+    float i_imagescalex = 1, i_imagescaley = 1;
+    float i_imageangle = 0, i_imagealpha = 1;
+    uint32_t i_imageblend = 0xFFFFFF;
+    int32_t i_maskindex = -1;
+    bool i_precise = false;
+    float i_x = 0, i_y = 0, i_xstart = 0, i_ystart = 0, i_xprevious = 0, i_yprevious = 0;
+    float i_direction = 0, i_speed = 0, i_friction = 0, i_gravitydir = 270, i_gravity = 0;
+    float i_hspeed = 0, i_vspeed = 0;
+    int32_t i_bbox[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    int32_t i_timer[12];
+    int32_t i_pathindex = -1;
+    float i_pathposition = 0, i_pathpositionprevious = 0, i_pathspeed = 0, i_pathscale = 1, i_pathorientation = 0;
+    int32_t i_pathend = 0;
+    // Set when a path starts; 0 until then.
+    float i_pathxstart = 0, i_pathystart = 0;
+    int32_t i_timelineindex = -1;
+    float timelinePrevious = 0, i_timelineposition = 0, i_timelinespeed = 1;
+    bool i_timelinerunning = false, i_timelineloop = false;
+    bool outsideRoom = false;
+    CCode* creationCode = nullptr;  // the room's; not owned
+    CObject* previousObject = nullptr;
+    int32_t mouseState = 2;
+    int32_t layerId = -1;
+    bool inLayer = false;
+    CInstance* next = nullptr;
+    CInstance* previous = nullptr;
+    float i_depth = 0;
+    float recordedDepth = 0;
+};
+
+// Intrusive list through the instances' next and previous links.
+struct CInstanceList {
+    CInstance* head = nullptr;
+    CInstance* tail = nullptr;
+    int32_t count = 0;
+
+    // After every member of equal or smaller recorded depth.
+    void InsertByDepth(CInstance* instance);
+    void Append(CInstance* instance);
+    void Remove(CInstance* instance);
+};
+
+// The pass counter instances record at construction.
+extern uint64_t g_EventPassStamp;
+// Instances awaiting work at the end of a stage, each listed once. An
+// instance leaves every such list when it is deleted.
+class InstanceChangeList {
+public:
+    InstanceChangeList() = default;
+    ~InstanceChangeList() { Clear(); }
+    InstanceChangeList(const InstanceChangeList&) = delete;
+    InstanceChangeList& operator=(const InstanceChangeList&) = delete;
+
+    void AddUnique(CInstance* instance);
+    void Remove(const CInstance* instance);
+    bool Contains(const CInstance* instance) const;
+    void Clear();  // gives its storage back
+    int32_t Count() const { return m_count; }
+    CInstance* Get(int32_t i) const { return i >= 0 && i < m_count ? m_items[i] : nullptr; }
+
+private:
+    CInstance** m_items = nullptr;
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+};
+// Object changed, not yet in the new object's lists.
+extern InstanceChangeList g_ObjectChangedInstances;
+// Depth changed, to be re-sorted.
+extern InstanceChangeList g_DepthChangedInstances;
+// Activated in this stage, not yet moved to the active list.
+extern InstanceChangeList g_ActivationChangedInstances;
+
+void Instance_AddToIdHash(CInstance* instance);
+void Instance_RemoveFromIdHash(CInstance* instance);
+CInstance* InstanceTable_FindById(int32_t id);  // null for a negative id
+// Deletes every instance of the id table and empties it.
+void Instance_DeleteAll();
+// Clears the pending change lists (after a stage, and at game end).
+void Instance_ClearChangeLists();
+// An object is being deleted: change lists forget it as a previous object.
+void Instance_ForgetObject(const CObject* object);
+
+// The sprite table tells an instance how many frames its sprite has; -1
+// for no sprite. Until sprites exist there is none.
+using SpriteFrameCounter = int32_t (*)(int32_t sprite);
+void Instance_SetSpriteFrameCounter(SpriteFrameCounter counter);
+
+// The room whose lists variable access and the instance searches walk. The
+// rooms install theirs; until then there is none.
+struct InstanceRoomLists {
+    CInstanceList* active;
+    CInstanceList* deactivated;
+};
+void Instance_SetRoomLists(const InstanceRoomLists* lists);
+CInstanceList* Instance_ActiveList();

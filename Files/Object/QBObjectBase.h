@@ -1,0 +1,88 @@
+// The base of everything a script can hold a reference to (instances, the
+// interpreter's locals objects, the global-variable object, the object
+// runtime's objects): value cells by variable slot plus a variable list of
+// named properties. Kind-0 objects are pooled when freed so that the
+// locals objects of script calls cost no heap traffic once warm.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class CVariableList;
+
+class CInstanceBase {
+public:
+    CInstanceBase() = default;
+    virtual ~CInstanceBase() = default;
+};
+
+enum QBObjectKind : int32_t {
+    OBJECT_KIND_PLAIN = 0,     // pooled when freed
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR = 2,
+};
+
+class QBObjectBase : public CInstanceBase {
+public:
+    // count cells whose kind words are initialKind; no cells below 1.
+    QBObjectBase(int32_t count, uint32_t initialKind);
+    ~QBObjectBase() override;
+    QBObjectBase(const QBObjectBase&) = delete;
+    QBObjectBase& operator=(const QBObjectBase&) = delete;
+
+    // The cell for slot index, null outside the cells.
+    RValue* Cell(int32_t index) { return index >= 0 && index < count ? &cells[index] : nullptr; }
+
+    void Mark(char* markBytes, int32_t length);
+    bool IsExtensible() const;
+    // The cell of a slot named so, else the property list's node (made
+    // when missing).
+    RValue* FindOrCreateProperty(const char* name);
+
+    void AddPropertyObject(const char* name, QBObjectBase* object, uint32_t flags);
+    void AddPropertyBool(const char* name, bool value, uint32_t flags);
+    void AddPropertyInt(const char* name, int32_t value, uint32_t flags);
+    void AddPropertyReal(const char* name, double value, uint32_t flags);
+    void AddPropertyInt64(const char* name, int64_t value, uint32_t flags);
+    void AddPropertyString(const char* name, const char* value, uint32_t flags);
+    void AddPropertyPointer(const char* name, void* value, uint32_t flags);
+    void AddPropertyNull(const char* name, uint32_t flags);
+    void AddPropertyValue(const char* name, const RValue* value, uint32_t flags);
+
+    RValue* cells = nullptr;
+    QBObjectBase* poolLink = nullptr;
+    QBObjectBase* outerScope = nullptr;  // the next object outwards on the scope chain
+    int32_t count = 0;
+    int32_t capacity = 0;
+    CVariableList* properties = nullptr;
+    int32_t markGeneration = 0;
+    int32_t slotIndex = -1;
+    int32_t objectKind = OBJECT_KIND_PLAIN;
+
+private:
+    // The property's cell with its old value released, or null when the
+    // object takes no new properties.
+    RValue* PropertyForWrite(const char* name, uint32_t flags);
+};
+
+// Every registered object by slot; the slot is also its mark-byte index.
+struct SlotTable {
+    QBObjectBase** entries;
+    int32_t capacity;
+    int32_t count;
+    int32_t hint;
+
+    int32_t Add(QBObjectBase* object);
+    void Remove(int32_t slot);
+};
+extern SlotTable g_ObjectSlotTable;
+extern int32_t g_GCMarkGeneration;
+
+// From the pool when it has one, else new; registered in the slot table.
+QBObjectBase* QBObjectBase_Alloc(int32_t count, uint32_t initialKind);
+// Unregisters; kind 0 goes back to the pool (cells undefined, properties
+// cleared), any other kind is deleted.
+void QBObjectBase_Free(QBObjectBase* object);
+void QBObjectBase_DrainPool();
+int32_t QBObjectBase_PoolCount();

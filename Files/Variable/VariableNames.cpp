@@ -1,0 +1,167 @@
+#include "Files/Variable/VariableNames.h"
+
+#include <cstring>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/PackageNames.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kFirstId = 100000;
+constexpr const char* kUnknown = "<unknown variable>";
+
+struct NameTable {
+    int32_t count = 0;
+    char** names = nullptr;
+
+    void Free() {
+        for (int32_t i = 0; i < count; ++i) MEM_FREE(names[i]);
+        MEM_FREE(names);
+        names = nullptr;
+        count = 0;
+    }
+    void Size(int32_t n) {
+        Free();
+        if (n <= 0) return;
+        names = static_cast<char**>(MEM_ALLOC_CLEAR(sizeof(char*) * size_t(n)));
+        count = n;
+    }
+    int32_t Find(const char* name) const {
+        for (int32_t i = 0; name && i < count; ++i)
+            if (names[i] && std::strcmp(names[i], name) == 0) return i;
+        return -1;
+    }
+    const char* At(int32_t i) const { return i >= 0 && i < count ? names[i] : nullptr; }
+};
+
+struct LocalNames {
+    char* codeName;
+    NameTable names;
+};
+
+NameTable g_InstanceVariableNames;
+NameTable g_PackageGlobalNames;
+NameTable g_PackageInstanceNames;
+LocalNames* g_CodeLocalNames = nullptr;
+int32_t g_CodeLocalNameCount = 0;
+
+const char* LocalName(const char* codeName, int32_t index) {
+    if (!codeName) return nullptr;
+    for (int32_t i = 0; i < g_CodeLocalNameCount; ++i)
+        if (g_CodeLocalNames[i].codeName && std::strcmp(g_CodeLocalNames[i].codeName, codeName) == 0)
+            return g_CodeLocalNames[i].names.At(index);
+    return nullptr;
+}
+
+bool BindFunction(const char* name, int32_t* id);
+
+const char* NameForMessages(const char* codeName, int32_t instanceKind, int32_t id) {
+    return Variable_GetName(codeName, instanceKind, id);
+}
+
+}  // namespace
+
+int32_t Variable_FindInstanceVarId(const char* name) {
+    int32_t i = g_InstanceVariableNames.Find(name);
+    return i < 0 ? -1 : kFirstId + i;
+}
+
+int32_t Variable_FindOrAddInstanceName(const char* name) {
+    if (!name) name = "";
+    if (int32_t id = Variable_FindInstanceVarId(name); id >= 0) return id;
+    NameTable& t = g_InstanceVariableNames;
+    MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&t.names), sizeof(char*) * size_t(t.count + 1), __FILE__,
+                              __LINE__);
+    t.names[t.count] = VM_StrDup(name);
+    return kFirstId + t.count++;
+}
+
+int32_t Variable_GetID(const char* name) {
+    int32_t builtin = BuiltinVariable_Find(name);
+    return builtin >= 0 ? builtin : Variable_FindOrAddInstanceName(name);
+}
+
+void Variable_AllocNameTables(int32_t globalCount, int32_t instanceCount) {
+    g_PackageGlobalNames.Size(globalCount);
+    g_PackageInstanceNames.Size(instanceCount);
+}
+
+int32_t Variable_SetName(const char* name, int32_t instanceKind, int32_t index) {
+    if (instanceKind == INSTANCE_BUILTIN) return BuiltinVariable_Find(name);
+    NameTable* table = instanceKind == INSTANCE_GLOBAL ? &g_PackageGlobalNames
+                       : instanceKind == INSTANCE_SELF ? &g_PackageInstanceNames
+                                                       : nullptr;
+    if (table && index >= 0 && index < table->count && name) {
+        MEM_FREE(table->names[index]);
+        table->names[index] = VM_StrDup(name);
+    }
+    return kFirstId + index;
+}
+
+void Variable_AddLocalNames(const char* codeName, int32_t count, const char* const* names) {
+    MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&g_CodeLocalNames),
+                              sizeof(LocalNames) * size_t(g_CodeLocalNameCount + 1), __FILE__, __LINE__);
+    LocalNames& record = g_CodeLocalNames[g_CodeLocalNameCount++];
+    record.codeName = VM_StrDup(codeName ? codeName : "");
+    record.names = NameTable{};
+    record.names.Size(count);
+    for (int32_t i = 0; i < record.names.count; ++i) record.names.names[i] = VM_StrDup(names[i] ? names[i] : "");
+}
+
+int32_t Variable_FindGlobalName(const char* name) { return g_PackageGlobalNames.Find(name); }
+int32_t Variable_FindInstanceName(const char* name) { return g_PackageInstanceNames.Find(name); }
+
+int32_t Variable_FindSlotForObject(const QBObjectBase* object, const char* name) {
+    if (object && object == g_GlobalObject && !g_ObjectRuntimeMode) return Variable_FindGlobalName(name);
+    return Variable_FindInstanceName(name);
+}
+
+const char* Variable_GetName(const char* codeName, int32_t instanceKind, int32_t id) {
+    if (id < kFirstId) return BuiltinVariable_GetName(id);
+    int32_t index = id - kFirstId;
+    const char* name = nullptr;
+    if (!g_SharedBytecode) {
+        name = g_InstanceVariableNames.At(index);
+    } else if (instanceKind == INSTANCE_GLOBAL) {
+        name = g_PackageGlobalNames.At(index);
+    } else if (instanceKind == INSTANCE_LOCAL || instanceKind == INSTANCE_OUTWARD) {
+        name = LocalName(codeName, index);
+    } else if (instanceKind == INSTANCE_SELF || instanceKind == INSTANCE_MEMBER || instanceKind == INSTANCE_SCOPE ||
+               instanceKind > kFirstId) {
+        name = g_PackageInstanceNames.At(index);
+    }
+    return name ? name : kUnknown;
+}
+
+void Variable_FreePackageNames() {
+    g_PackageGlobalNames.Free();
+    g_PackageInstanceNames.Free();
+    for (int32_t i = 0; i < g_CodeLocalNameCount; ++i) {
+        MEM_FREE(g_CodeLocalNames[i].codeName);
+        g_CodeLocalNames[i].names.Free();
+    }
+    MEM_FREE(g_CodeLocalNames);
+    g_CodeLocalNames = nullptr;
+    g_CodeLocalNameCount = 0;
+}
+
+void Variable_FreeRunTimeNames() { g_InstanceVariableNames.Free(); }
+
+void Code_Variable_Shutdown() {}
+
+namespace {
+bool BindFunction(const char* name, int32_t* id) { return Code_Function_Find(name, id); }
+}  // namespace
+
+void Variable_InstallBindings() {
+    static const PackageNameBinding binding = {Variable_AllocNameTables, Variable_SetName, Variable_GetID,
+                                               BindFunction, Variable_AddLocalNames};
+    Package_SetNameBinding(&binding);
+    VM_SetVariableNamer(NameForMessages);
+}

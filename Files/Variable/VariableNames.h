@@ -1,0 +1,44 @@
+// The tables that turn variable names into VariableIds and back: the
+// run-time table (names resolved while the game runs, ids 100000 + index,
+// kept for the life of the process) and the package tables of
+// shared-bytecode packages (global and instance names by slot, and the
+// local names of each code record).
+#pragma once
+
+#include <cstdint>
+
+// Run-time table.
+int32_t Variable_FindOrAddInstanceName(const char* name);
+int32_t Variable_FindInstanceVarId(const char* name);  // -1 when unknown
+// A builtin variable's index, else the run-time id of the name.
+int32_t Variable_GetID(const char* name);
+
+// Package tables, filled by the loader.
+void Variable_AllocNameTables(int32_t globalCount, int32_t instanceCount);
+// The id of a VARI entry: for kind -6 the builtin index (-1 when the name
+// is none), otherwise 100000 + index; globals (-5) and instance variables
+// (-1) keep their names.
+int32_t Variable_SetName(const char* name, int32_t instanceKind, int32_t index);
+// One record of the FUNC locals block.
+void Variable_AddLocalNames(const char* codeName, int32_t count, const char* const* names);
+int32_t Variable_FindGlobalName(const char* name);    // slot or -1
+int32_t Variable_FindInstanceName(const char* name);  // slot or -1
+
+class QBObjectBase;
+// The slot a property name has in an object: a global slot for the global
+// object (object runtime off), an instance slot otherwise; -1 for none.
+int32_t Variable_FindSlotForObject(const QBObjectBase* object, const char* name);
+
+// The name for messages; "<unknown variable>" when there is none.
+const char* Variable_GetName(const char* codeName, int32_t instanceKind, int32_t id);
+
+// Releases the package tables (each package load fills them afresh).
+void Variable_FreePackageNames();
+// Releases the run-time table: only at process end and in tests, since
+// ids handed out must keep naming the same variable while games run.
+void Variable_FreeRunTimeNames();
+void Code_Variable_Shutdown();
+
+// Binds the loader's name hooks and the interpreter's message names to
+// these tables.
+void Variable_InstallBindings();
