@@ -1,0 +1,305 @@
+// The highscore table, its file "hiscore.dat" byte for byte, files a user
+// has edited, and the builtins over the table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/IO/SaveArea.h"
+#include "Files/Run/Highscore.h"
+#include "Files/Run/HighscoreBuiltins.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+class HighscoreTest : public ::testing::Test {
+protected:
+    std::string m_root, m_file;
+
+    void SetUp() override {
+        char dir[] = "/tmp/runner-highscore-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_root = dir;
+        SaveArea_SetDirectories((m_root + "/").c_str(), (m_root + "/save/").c_str(), (m_root + "/").c_str());
+        m_file = m_root + "/save/hiscore.dat";
+        Highscore_Init();
+    }
+    void TearDown() override {
+        Highscore_Free();
+        SaveArea_Reset();
+        std::string cmd = "rm -rf '" + m_root + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_root;
+    }
+
+    static std::vector<int32_t> Values() {
+        std::vector<int32_t> v;
+        for (int p = 1; p <= 10; ++p) v.push_back(Highscore_GetValue(p));
+        return v;
+    }
+    static std::string Name(int p) {
+        const char* n = Highscore_GetName(p);
+        return n ? n : "(none)";
+    }
+    std::string ReadBytes() const {
+        std::ifstream in(m_file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void WriteBytes(const std::string& bytes) const {
+        mkdir((m_root + "/save").c_str(), 0700);
+        std::ofstream(m_file, std::ios::binary) << bytes;
+    }
+};
+
+std::string U32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[size_t(i)] = char(v >> (8 * i));
+    return s;
+}
+std::string Entry(const std::string& name, int32_t value) {
+    std::string pad((4 - name.size() % 4) % 4, '\xF0');
+    return U32(uint32_t(name.size())) + name + pad + U32(uint32_t(value));
+}
+std::string File(const std::string& entries, int32_t extraLength = 0) {
+    return "HISC" + U32(uint32_t(8 + entries.size() + size_t(extraLength))) + entries;
+}
+
+TEST_F(HighscoreTest, AddKeepsOrderAndTies) {
+    int32_t start[] = {100, 50, 50, 0, 0, 0, 0, 0, 0, 0};
+    for (int p = 1; p <= 10; ++p) Highscore_Set(p, p <= 3 ? "old" : nullptr, start[p - 1]);
+    Highscore_Set(10, "last", 0);
+    EXPECT_EQ(Name(4), "");  // a null name is kept as the empty text
+    Highscore_Add("x", 50);
+    EXPECT_EQ(Values(), (std::vector<int32_t>{100, 50, 50, 50, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Name(4), "x");
+    EXPECT_EQ(Name(10), "");  // "last" dropped off the end
+    EXPECT_EQ(g_Highscores.lastAdded, 3);
+    EXPECT_TRUE(g_Highscores.dirty);
+
+    // Nothing above any entry: no change, and the flag stays as it was.
+    g_Highscores.dirty = false;
+    for (int p = 1; p <= 10; ++p) Highscore_Set(p, "full", 100 - p);
+    Highscore_Add("low", 90);
+    EXPECT_EQ(Highscore_GetValue(10), 90);
+    EXPECT_EQ(Name(10), "full");
+    EXPECT_FALSE(g_Highscores.dirty);
+
+    Highscore_Add("top", 1000);
+    EXPECT_EQ(Name(1), "top");
+    EXPECT_EQ(Highscore_GetValue(2), 99);
+    EXPECT_EQ(g_Highscores.lastAdded, 0);
+
+    // Clearing fills in the empty-entry name and does not mark the table.
+    g_Highscores.dirty = false;
+    Highscore_Clear();
+    EXPECT_EQ(Name(7), "<nobody>");
+    EXPECT_EQ(Highscore_GetValue(1), 0);
+    EXPECT_FALSE(g_Highscores.dirty);
+}
+
+TEST_F(HighscoreTest, PositionsOutsideTheTableReadNothing) {
+    for (int p : {0, 11, -1, 1 << 30, int(0x80000000)}) {
+        Highscore_Set(p, "bad", 5);
+        EXPECT_EQ(Highscore_GetValue(p), 0) << p;
+        EXPECT_EQ(Highscore_GetName(p), nullptr) << p;
+    }
+    for (int p = 1; p <= 10; ++p) EXPECT_EQ(Name(p), "<nobody>");
+}
+
+TEST_F(HighscoreTest, FileLayout) {
+    // Ten "<nobody>" entries: 8 + 10 x 16 bytes.
+    ASSERT_TRUE(Highscore_WriteFile(m_file.c_str()));
+    std::string nobody;
+    for (int i = 0; i < 10; ++i) nobody += Entry("<nobody>", 0);
+    EXPECT_EQ(ReadBytes(), File(nobody));
+    EXPECT_EQ(ReadBytes().size(), 168u);
+
+    // A 5-byte name is padded with three 0xF0; no name is two zero words; an
+    // empty name is a zero length and the value.
+    Highscore_Set(1, "abcde", 7);
+    Highscore_Set(2, "", -3);
+    MEM_FREE(g_Highscores.entries[2].name);  // position 3 without a name,
+    g_Highscores.entries[2].name = nullptr;
+    g_Highscores.entries[2].value = 99;      // whose value is not written
+    Highscore_Set(4, "1234", 0x01020304);
+    std::string expected = std::string("\x05\0\0\0abcde\xF0\xF0\xF0\x07\0\0\0", 16) + U32(0) + U32(uint32_t(-3)) +
+                           U32(0) + U32(0) + Entry("1234", 0x01020304);
+    for (int i = 4; i < 10; ++i) expected += Entry("<nobody>", 0);
+    g_Highscores.dirty = true;
+    ASSERT_TRUE(Highscore_WriteFile(m_file.c_str()));
+    EXPECT_FALSE(g_Highscores.dirty);
+    EXPECT_EQ(ReadBytes(), File(expected));
+
+    // And back: the empty name reads as none and keeps its value.
+    Highscore_Clear();
+    ASSERT_TRUE(Highscore_ReadFile(m_file.c_str()));
+    EXPECT_EQ(Name(1), "abcde");
+    EXPECT_EQ(Highscore_GetValue(1), 7);
+    EXPECT_EQ(Name(2), "(none)");
+    EXPECT_EQ(Highscore_GetValue(2), -3);
+    EXPECT_EQ(Name(3), "(none)");
+    EXPECT_EQ(Highscore_GetValue(3), 0);
+    EXPECT_EQ(Highscore_GetValue(4), 0x01020304);
+    EXPECT_EQ(Name(10), "<nobody>");
+}
+
+TEST_F(HighscoreTest, EditedFilesReadOnlyWhatFits) {
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += Entry("n" + std::to_string(i), 100 - i);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int readEntries;  // -1: the table is left alone
+    };
+    const Case cases[] = {
+        {"wrong tag", "HISX" + File(eight).substr(4), -1},
+        {"shorter than its length", File(eight, 1), -1},
+        {"only a tag", "HISC", -1},
+        {"empty", "", -1},
+        {"a name over 256 bytes ends it", File(eight + U32(257) + std::string(260, 'a') + U32(5)), 8},
+        {"a name of 256 bytes is read", File(eight + Entry(std::string(256, 'b'), 42)), 9},
+        {"a name running past the end", File(eight + U32(200) + "abc"), 8},
+        {"a huge name length", File(eight + U32(0xFFFFFFFFu)), 8},
+        {"a missing value", File(eight + U32(4) + "abcd"), 8},
+        {"a length cut short", File(eight + "\x01\x00"), 8},
+        {"a stored length below the data", "HISC" + U32(8) + eight, 8},
+    };
+    for (const Case& c : cases) {
+        Highscore_Clear();
+        g_Highscores.dirty = true;
+        WriteBytes(c.bytes);
+        bool read = Highscore_ReadFile(m_file.c_str());
+        EXPECT_EQ(read, c.readEntries >= 0) << c.what;
+        EXPECT_EQ(g_Highscores.dirty, c.readEntries < 0) << c.what;
+        int expectedRead = c.readEntries < 0 ? 0 : c.readEntries;
+        for (int p = 1; p <= 10; ++p) {
+            if (p <= expectedRead && p <= 8) {
+                EXPECT_EQ(Name(p), "n" + std::to_string(p - 1)) << c.what << " " << p;
+                EXPECT_EQ(Highscore_GetValue(p), 101 - p) << c.what;
+            } else if (p > expectedRead) {
+                EXPECT_EQ(Name(p), "<nobody>") << c.what << " " << p;
+                EXPECT_EQ(Highscore_GetValue(p), 0) << c.what << " " << p;
+            }
+        }
+        if (c.readEntries == 9) {
+            EXPECT_EQ(Name(9), std::string(256, 'b'));
+        }
+    }
+    EXPECT_FALSE(Highscore_ReadFile((m_root + "/missing.dat").c_str()));
+    EXPECT_FALSE(Highscore_ReadFile(nullptr));
+}
+
+TEST_F(HighscoreTest, SavesOnlyWhenChangedAndReportsFailure) {
+    EXPECT_TRUE(Highscore_Save());
+    EXPECT_EQ(access(m_file.c_str(), F_OK), -1);  // not changed: nothing written
+
+    Highscore_Add("ann", 10);
+    EXPECT_TRUE(Highscore_Save());
+    EXPECT_FALSE(g_Highscores.dirty);
+    Highscore_Clear();
+    Highscore_Load();
+    EXPECT_EQ(Name(1), "ann");
+    EXPECT_EQ(Highscore_GetValue(1), 10);
+
+    // A save area that cannot take the file: false, and the table stays marked.
+    std::string cmd = "rm -rf '" + m_root + "/save' && touch '" + m_root + "/save'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    Highscore_Add("bob", 20);
+    EXPECT_FALSE(Highscore_Save());
+    EXPECT_TRUE(g_Highscores.dirty);
+    EXPECT_FALSE(Highscore_WriteFile(""));
+}
+
+// The builtins, called through the function table.
+class HighscoreBuiltinTest : public HighscoreTest {
+protected:
+    static int s_cleared;
+    static int32_t s_score;
+
+    static void SetUpTestSuite() {
+        if (Find("highscore_add") == nullptr) RegisterHighscoreFunctions();
+    }
+    void SetUp() override {
+        HighscoreTest::SetUp();
+        static const HighscoreHost host = {[] { ++s_cleared; }, [] { return s_score; }};
+        Highscore_SetHost(&host);
+        s_cleared = 0;
+    }
+    void TearDown() override {
+        Highscore_SetHost(nullptr);
+        HighscoreTest::TearDown();
+    }
+    static BuiltinHandler Find(const char* name) {
+        for (int32_t i = 0; i < Function_Count(); ++i)
+            if (std::strcmp(Function_Get(i)->name, name) == 0) return Function_Get(i)->handler;
+        return nullptr;
+    }
+    // Calls a builtin with reals and texts; the result as text or number.
+    static std::string Call(const char* name, std::vector<std::string> args = {}) {
+        BuiltinHandler h = Find(name);
+        EXPECT_NE(h, nullptr) << name;
+        if (!h) return "";
+        std::vector<RValue> raw(args.size());
+        for (size_t i = 0; i < args.size(); ++i) {
+            char* end = nullptr;
+            double d = std::strtod(args[i].c_str(), &end);
+            if (!args[i].empty() && *end == 0) RValue_InitReal(&raw[i], d);
+            else RValue_InitString(&raw[i], args[i].c_str());
+        }
+        RValue result;
+        RValue_InitReal(&result, 0);
+        g_CurrentFunctionName = name;
+        h(result, nullptr, nullptr, int(raw.size()), raw.data());
+        for (RValue& r : raw) RValue_Free(&r);
+        std::string out = result.Kind() == VALUE_STRING ? "'" + std::string(RValue_GetString(&result)) + "'"
+                                                        : std::to_string(int64_t(result.val.real));
+        RValue_Free(&result);
+        return out;
+    }
+};
+int HighscoreBuiltinTest::s_cleared = 0;
+int32_t HighscoreBuiltinTest::s_score = 0;
+
+TEST_F(HighscoreBuiltinTest, AddReadAndClear) {
+    Call("highscore_add", {"ann", "30"});
+    Call("highscore_add", {"bob", "41"});
+    EXPECT_EQ(Call("highscore_value", {"1"}), "41");
+    EXPECT_EQ(Call("highscore_name", {"1"}), "'bob'");
+    EXPECT_EQ(Call("highscore_name", {"2"}), "'ann'");
+    EXPECT_EQ(Call("highscore_value", {"11"}), "0");
+    EXPECT_EQ(Call("highscore_name", {"0"}), "''");
+    EXPECT_EQ(Call("highscore_name", {"-5"}), "''");
+
+    s_score = 35;
+    Call("highscore_add_current");
+    EXPECT_EQ(Call("highscore_name", {"2"}), "'DEFAULT'");
+    EXPECT_EQ(Call("highscore_value", {"2"}), "35");
+    EXPECT_EQ(s_cleared, 1);
+
+    Call("highscore_set_strings", {"Best", "nobody yet", "bye"});
+    EXPECT_STREQ(Highscore_Texts().caption->text, "Best");
+    EXPECT_STREQ(Highscore_Texts().hint->text, "bye");
+    Call("highscore_clear");
+    EXPECT_EQ(Call("highscore_name", {"10"}), "'nobody yet'");
+
+    Call("highscore_show", {"5"});
+    Call("highscore_show_ext", {"5", "0", "0", "0", "0", "Serif", "12"});
+    EXPECT_EQ(s_cleared, 3);
+    EXPECT_STREQ(Highscore_Texts().font->text, "Serif");
+    Call("highscore_set_font", {"Mono", "10", "0"});
+    EXPECT_STREQ(Highscore_Texts().font->text, "Mono");
+    Call("highscore_set_colors", {"1", "2", "3"});
+    Call("highscore_set_background", {"1"});
+    Call("highscore_set_border", {"1"});
+}
+
+}  // namespace
