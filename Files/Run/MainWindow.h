@@ -1,0 +1,42 @@
+// The runner's window procedure: window messages become keyboard and mouse
+// input, window activation, display-change requests and the end of the run.
+// The window itself is Host/Window's.
+#pragma once
+
+#include <cstdint>
+
+#include "Host/Window/Window.h"
+
+// The window-active flag: set while the window has the focus.
+extern bool g_WindowActive;
+// The size the user resized the client to, for the renderer's next display
+// change (-1 while unknown), and whether the user resized at all.
+extern int32_t g_RequestedWindowWidth;
+extern int32_t g_RequestedWindowHeight;
+extern bool g_UserResizedWindow;
+// Frames until the display change is applied (the frame loop counts it down).
+extern int32_t g_DisplayChangeCountdown;
+// Buttons held down inside the window: the mouse is captured while any is.
+extern int32_t g_MouseCaptureCount;
+
+// Creates the main window from the package header (size, border, full
+// screen, caption) and the cursor option; false when it cannot be made (the
+// start-up then goes on without a window).
+bool MainWindow_Create(int32_t width, int32_t height);
+void MainWindow_Destroy();
+void MainWindow_Proc(const WindowMessage& message);
+
+// The handlers that pass input on to the keyboard and mouse state.
+void MainWindow_OnKeyDown(int32_t key, bool repeat);
+void MainWindow_OnKeyUp(int32_t key);
+void MainWindow_OnMouseDown(int32_t button, int32_t x, int32_t y);
+void MainWindow_OnMouseUp(int32_t button, int32_t x, int32_t y);
+bool MainWindow_OnMouseWheel(int32_t delta);
+
+// What Alt+F4 does when the game was started by another game: the game-end
+// command installs itself here. Null: nothing.
+using MainWindowEndGame = void (*)();
+void MainWindow_SetEndGameHandler(MainWindowEndGame handler);
+
+// Back to the state before the first window (tests, relaunch).
+void MainWindow_Reset();

@@ -1,0 +1,217 @@
+// The window over SDL2, and the translation of SDL's events into window
+// messages.
+#include <SDL.h>
+
+#include "Files/Base/Console.h"
+#include "Host/Window/KeyTable.h"
+#include "Host/Window/Window.h"
+
+namespace {
+
+SDL_Window* s_window = nullptr;
+WindowProc s_proc = nullptr;
+bool s_videoStarted = false;
+
+void Send(WindowMessageKind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0, uint32_t flags = 0) {
+    if (s_proc) s_proc(WindowMessage{kind, a, b, c, flags});
+}
+
+// SDL numbers the middle button 2 and the right one 3; the runner the other
+// way round.
+int32_t RunnerButton(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        default: return 1;
+    }
+}
+
+void SendText(const char* utf8) {
+    // Text input gives UTF-8; the character messages carry UTF-16 units.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        uint32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more) c &= 0x3F >> more;
+        for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
+        if (more > 0) continue;  // a sequence cut short is dropped
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            Send(WindowMessageKind::Char, int32_t(0xD800 + (c >> 10)));
+            Send(WindowMessageKind::Char, int32_t(0xDC00 + (c & 0x3FF)));
+        } else {
+            Send(WindowMessageKind::Char, int32_t(c));
+        }
+    }
+}
+
+void SendKey(const SDL_KeyboardEvent& e) {
+    KeyTableEntry entry;
+    if (!KeyTable_Find(e.keysym.sym, &entry)) return;
+    uint32_t flags = (entry.right ? kKeyRight : 0) | ((e.keysym.mod & KMOD_ALT) ? kKeyAlt : 0);
+    if (e.type == SDL_KEYUP) {
+        Send(WindowMessageKind::KeyUp, entry.vk, 0, 0, flags);
+        return;
+    }
+    if (e.repeat) flags |= kKeyRepeat;
+    Send(WindowMessageKind::KeyDown, entry.vk, 0, 0, flags);
+    if (entry.control != 0) Send(WindowMessageKind::Char, entry.control);
+}
+
+void SendWindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE: Send(WindowMessageKind::Close); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: Send(WindowMessageKind::Size, e.data1, e.data2); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Send(WindowMessageKind::Focus, 1); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Send(WindowMessageKind::Focus, 0); break;
+        default: break;
+    }
+}
+
+// True when the event was the quit message.
+bool Dispatch(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: Send(WindowMessageKind::Quit); return true;
+        case SDL_WINDOWEVENT: SendWindowEvent(e.window); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: SendKey(e.key); break;
+        case SDL_TEXTINPUT: SendText(e.text.text); break;
+        case SDL_MOUSEMOTION: Send(WindowMessageKind::MouseMove, e.motion.x, e.motion.y); break;
+        // A button event also tells where the mouse is now.
+        case SDL_MOUSEBUTTONDOWN:
+            Send(WindowMessageKind::MouseMove, e.button.x, e.button.y);
+            Send(WindowMessageKind::MouseDown, RunnerButton(e.button.button), e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            Send(WindowMessageKind::MouseMove, e.button.x, e.button.y);
+            Send(WindowMessageKind::MouseUp, RunnerButton(e.button.button), e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int32_t delta = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            if (delta != 0) Send(WindowMessageKind::MouseWheel, delta);
+            break;
+        }
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED: Send(WindowMessageKind::DeviceChange); break;
+        default: break;
+    }
+    return false;
+}
+
+bool StartVideo() {
+    if (s_videoStarted) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        g_ErrorConsole.Output("Failed to create mainwindow\n");
+        g_ErrorConsole.Output("%s\n", SDL_GetError());
+        return false;
+    }
+    s_videoStarted = true;
+    return true;
+}
+
+}  // namespace
+
+bool Window_Create(const WindowDesc& desc, WindowProc proc) {
+    Window_Destroy();
+    if (!StartVideo()) return false;
+    s_proc = proc;
+    int32_t width = desc.width > 0 ? desc.width : 1;
+    int32_t height = desc.height > 0 ? desc.height : 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        if (width > usable.w) width = usable.w;
+        if (height > usable.h) height = usable.h;
+    }
+    // The device layer makes an OpenGL ES 3.0 context on this window.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    else if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    else if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    g_OutputConsole.Output("CreateWindowEx\n");
+    s_window = SDL_CreateWindow(desc.caption ? desc.caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, flags);
+    if (s_window == nullptr) {
+        g_ErrorConsole.Output("Failed to create mainwindow\n");
+        g_ErrorConsole.Output("%s\n", SDL_GetError());
+        s_proc = nullptr;
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void Window_Destroy() {
+    if (s_window != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(s_window);
+        s_window = nullptr;
+    }
+}
+
+SDL_Window* Window_GetHandle() { return s_window; }
+bool Window_Exists() { return s_window != nullptr; }
+
+bool Window_ProcessMessages() {
+    if (!s_videoStarted) return true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (Dispatch(e)) return false;
+    }
+    return true;
+}
+
+void Window_PostQuit() {
+    if (!s_videoStarted) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+void Window_SetCaption(const char* utf8) {
+    if (s_window) SDL_SetWindowTitle(s_window, utf8 ? utf8 : "");
+}
+
+void Window_GetClientSize(int32_t* width, int32_t* height) {
+    int w = 0, h = 0;
+    if (s_window) SDL_GetWindowSize(s_window, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight, int32_t maxHeight) {
+    if (s_window == nullptr) return;
+    SDL_SetWindowMinimumSize(s_window, minWidth > 0 ? minWidth : 0, minHeight > 0 ? minHeight : 0);
+    // SDL takes 0 as "no limit" for the maximum too.
+    SDL_SetWindowMaximumSize(s_window, maxWidth > 0 ? maxWidth : 0, maxHeight > 0 ? maxHeight : 0);
+}
+
+void Window_SetFullscreen(bool on) {
+    if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window_IsFullscreen() { return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void Window_ShowCursor(bool shown) {
+    if (s_videoStarted) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Window_CaptureMouse(bool captured) {
+    // Not every video driver can capture (offscreen cannot); the button-up
+    // then arrives only inside the window.
+    if (s_window) SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window_TakeFocus() {
+    if (s_window) SDL_SetWindowInputFocus(s_window);
+}
+
+void Window_BringToFront() {
+    if (s_window == nullptr) return;
+    SDL_ShowWindow(s_window);
+    SDL_RaiseWindow(s_window);
+}

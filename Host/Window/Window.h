@@ -1,0 +1,72 @@
+// The runner's one top-level window, over SDL2. The window layer turns
+// SDL's events into the runner's window messages and hands each to the
+// window procedure the runner installs, as the system's message loop did.
+// Nothing outside Host/ calls SDL for the window: it calls this door.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Window;
+
+enum class WindowMessageKind {
+    Close,        // the user asked to close the window
+    Quit,         // the quit message: the main loop ends
+    Size,         // client size changed: a, b = width, height
+    Focus,        // a = 1 gained, 0 lost
+    KeyDown,      // a = virtual key, flags below
+    KeyUp,        // a = virtual key, flags below
+    Char,         // a = one UTF-16 unit of typed text
+    MouseMove,    // a, b = client position
+    MouseDown,    // a = button (1 left, 2 right, 3 middle), b, c = client position
+    MouseUp,      // as MouseDown
+    MouseWheel,   // a = delta (positive: away from the user)
+    DeviceChange, // a joystick or game controller came or went
+};
+
+// Key message flags.
+constexpr uint32_t kKeyRight = 1;   // the right-hand Shift, Control or Alt (or an extended key)
+constexpr uint32_t kKeyRepeat = 2;  // the key was already down (auto-repeat)
+constexpr uint32_t kKeyAlt = 4;     // Alt was held: the system-key form of the message
+
+struct WindowMessage {
+    WindowMessageKind kind;
+    int32_t a, b, c;
+    uint32_t flags;
+};
+
+using WindowProc = void (*)(const WindowMessage& message);
+
+struct WindowDesc {
+    int32_t width, height;  // client size; clamped to the display
+    bool borderless;
+    bool resizable;
+    bool fullscreen;
+    const char* caption;    // UTF-8
+};
+
+// Creates the window with an OpenGL ES 3.0 context description, so the
+// device layer can make its context on it; false (logged) on failure.
+bool Window_Create(const WindowDesc& desc, WindowProc proc);
+void Window_Destroy();
+// The SDL window the device layer makes its GL context on; null when none.
+SDL_Window* Window_GetHandle();
+bool Window_Exists();
+
+// Takes every waiting event without blocking and hands it to the window
+// procedure as messages. Answers false, leaving later events queued, as
+// soon as the quit message has been handed over.
+bool Window_ProcessMessages();
+// Queues the quit message.
+void Window_PostQuit();
+
+void Window_SetCaption(const char* utf8);
+void Window_GetClientSize(int32_t* width, int32_t* height);
+// Limits of the client size for the user's resizing; 0 or less is no limit.
+void Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight, int32_t maxHeight);
+void Window_SetFullscreen(bool on);
+bool Window_IsFullscreen();
+void Window_ShowCursor(bool shown);
+// While captured, button-up messages arrive even outside the window.
+void Window_CaptureMouse(bool captured);
+void Window_TakeFocus();
+void Window_BringToFront();
