@@ -1,11 +1,12 @@
 // Variable access: push and pop with a variable operand, push.l, push.g,
-// push.b. Locals, builtin variables and the script arguments are served
-// here; instance and global variables belong to the world model, and the
-// object runtime's scopes to the object runtime: until they exist those
-// forms report a script error and end the run.
+// push.b. The instance specifier of the operand selects where the variable
+// lives; the lookups themselves are the world model's (VariableAccess.h).
+// Members and elements of object-runtime values, and the delete and
+// declare forms, need the object runtime: until it exists they report a
+// script error and end the run.
+#include <cstdio>
 #include <cstring>
 
-#include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMHandlers.h"
@@ -13,16 +14,21 @@
 #include "Files/Code/VMLocals.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMVariables.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableList.h"
+#include "Files/javascript/JSThrow.h"
 
 namespace {
 
-constexpr const char* kUnknownObject = "<unknown_object>";
+constexpr int32_t kFirstNamedId = 100000;
 
 struct Access {
     int32_t instance;
     int32_t id;
     int32_t index;
-    bool fromImmediate;
 };
 
 // Decodes the operand and pops what the operand says comes from the stack:
@@ -31,7 +37,6 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, uint8_t* sp, Access* a) {
     a->instance = VM_IMMEDIATE16(word);
     a->index = ARRAY_INDEX_NONE;
     a->id = -1;
-    a->fromImmediate = true;
     if (!VM_HAS_OPERAND(word)) return sp;
     uint32_t op = VM_Read<uint32_t>(operand);
     if (!(op & VAR_NO_INDEX)) {
@@ -40,7 +45,6 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, uint8_t* sp, Access* a) {
     }
     if (!(op & VAR_INSTANCE_IMMEDIATE)) {
         a->instance = VM_Read<int32_t>(sp);
-        a->fromImmediate = false;
         sp += 4;
     }
     if (op & VAR_INSTANCE_ID) a->instance += 100000;
@@ -48,16 +52,12 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, uint8_t* sp, Access* a) {
     return sp;
 }
 
-bool IsBuiltinId(int32_t id) { return id >= 0 && id < BuiltinVariable_Count(); }
-bool ServesBuiltin(int32_t instance) {
-    return instance == INSTANCE_SELF || instance == INSTANCE_OTHER || instance == INSTANCE_BUILTIN;
-}
 CInstance* InstanceFor(const VMExecContext* context, int32_t instance) {
     return instance == INSTANCE_OTHER ? context->other : context->self;
 }
 
-void ReportMissingWorld(VMExecContext* context, const Access& a) {
-    VM_Error(context, "Variable %s in scope %d needs instances, globals or the object runtime, which this runner does not have yet",
+void ReportNeedsObjectRuntime(VMExecContext* context, const Access& a) {
+    VM_Error(context, "Variable %s in scope %d needs the object runtime, which this runner does not have yet",
              VM_VariableName(context, a.instance, a.id), a.instance);
     VM_AbortRun(context);
 }
@@ -68,6 +68,47 @@ uint8_t* PushValue(uint8_t* sp, const RValue& v) {
     return sp;
 }
 
+// Locals objects outwards from the running one: the first level whose
+// cell for the id exists, else whose list holds it.
+RValue* OutwardVariable(VMLocals* locals, int32_t id) {
+    for (QBObjectBase* o = locals; o; o = o->outerScope) {
+        if (RValue* cell = id >= kFirstNamedId ? o->Cell(id - kFirstNamedId) : nullptr) return cell;
+        if (CVariableListNode* node = o->properties->FindById(id)) return &node->value;
+    }
+    return nullptr;
+}
+
+// An argument of an enclosing call: id bits 8-15 levels out, then cell
+// bits 0-7 of the arguments object that the call object keeps in cell 1.
+RValue* ArgumentScopeCell(VMLocals* locals, int32_t id) {
+    QBObjectBase* o = locals;
+    for (int32_t level = (id >> 8) & 0xFF; o && level > 0; --level) o = o->outerScope;
+    RValue* call = o ? o->Cell(0) : nullptr;
+    if (!call || call->Kind() != VALUE_OBJECT || !call->val.obj) return nullptr;
+    RValue* arguments = call->val.obj->Cell(1);
+    if (!arguments || arguments->Kind() != VALUE_OBJECT || !arguments->val.obj) return nullptr;
+    return arguments->val.obj->Cell(id & 0xFF);
+}
+
+// The locals object's cell, or its list when it has no cells.
+bool LocalGet(VMLocals* locals, RValue* cell, const Access& a, RValue* out) {
+    if (cell) return RValue_ArrayGet(out, cell, a.index);
+    if (locals && locals->count == 0) return locals->properties->GetById(a.id, a.index, out);
+    return false;
+}
+
+bool LocalSet(VMLocals* locals, RValue* cell, const Access& a, const RValue* value) {
+    if (cell) {
+        RValue_ArraySet(cell, value, a.index);
+        return !g_ArrayIndexError.flag;
+    }
+    if (locals && locals->count == 0) {
+        locals->properties->SetById(a.id, a.index, value);
+        return !g_ArrayIndexError.flag;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
@@ -76,21 +117,34 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
     RValue out;
     RValue_InitUnset(&out);
     g_ArrayIndexError.flag = false;
+    g_VariableInstanceMissing = false;
     bool found = false;
     int32_t instance = a.instance;
-    RValue* cell = (a.id >= 100000) ? VM_LocalCell(context->locals, a.id - 100000) : nullptr;
+    RValue* cell = a.id >= kFirstNamedId ? VM_LocalCell(context->locals, a.id - kFirstNamedId) : nullptr;
     if (instance == INSTANCE_LOCAL_OR_SELF) instance = cell ? INSTANCE_LOCAL : INSTANCE_SELF;
-    if (instance == INSTANCE_LOCAL) {
-        found = cell && RValue_ArrayGet(&out, cell, a.index);
-    } else if (ServesBuiltin(instance) && IsBuiltinId(a.id)) {
-        found = BuiltinVariable_Get(a.id)->getter(InstanceFor(context, instance), a.index, &out);
-    } else if (instance == INSTANCE_UNSET) {
-        found = true;
-    } else {
-        ReportMissingWorld(context, a);
-        RValue_Free(&out);
+    if (instance == INSTANCE_BUILTIN) instance = GlobalVar_IsDeclared(a.id) ? INSTANCE_GLOBAL : INSTANCE_SELF;
+    switch (instance) {
+    case INSTANCE_SELF:
+    case INSTANCE_OTHER: found = InstanceVariable_Get(InstanceFor(context, instance), a.id, a.index, &out); break;
+    case INSTANCE_NOONE: g_VariableInstanceMissing = true; break;
+    case INSTANCE_GLOBAL: found = GlobalVariable_Get(a.id, a.index, &out); break;
+    case INSTANCE_LOCAL: found = LocalGet(context->locals, cell, a, &out); break;
+    case INSTANCE_SCOPE: found = ScopeVariable_Get(a.id, a.index, &out); break;
+    case INSTANCE_OUTWARD:
+        if (RValue* v = OutwardVariable(context->locals, a.id)) found = RValue_ArrayGet(&out, v, a.index);
+        break;
+    case INSTANCE_ARGUMENT_SCOPE:
+        if (RValue* v = ArgumentScopeCell(context->locals, a.id)) found = RValue_ArrayGet(&out, v, a.index);
+        break;
+    case INSTANCE_UNSET: found = true; break;
+    case INSTANCE_MEMBER:
+    case INSTANCE_ELEMENT:
+        ReportNeedsObjectRuntime(context, a);
         RValue_InitUndefined(&out);
         return PushValue(sp, out);
+    default:
+        if (instance == INSTANCE_ALL || instance >= 0) found = TargetVariable_Get(instance, a.id, a.index, &out);
+        break;
     }
     if (!found) {
         const char* name = VM_VariableName(context, a.instance, a.id);
@@ -98,13 +152,17 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
             VM_Error(context, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.row, g_ArrayIndexError.column, g_ArrayIndexError.rowCount,
                      g_ArrayIndexError.rowLength, a.instance, name, a.id, a.index);
+        } else if (g_VariableInstanceMissing) {
+            VM_Error(context, "Unable to find any instance for object index '%d' name '%s'", a.instance,
+                     Object_GetName(a.instance));
         } else {
-            VM_Error(context, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.instance, name, a.id, a.index);
+            int32_t shown = a.instance == INSTANCE_SELF && context->self ? context->self->i_id : a.instance;
+            VM_Error(context, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, name, a.id, a.index);
         }
         RValue_Free(&out);
         RValue_InitUndefined(&out);
     } else if (out.Kind() == VALUE_UNSET && !g_ObjectRuntimeMode) {
-        VM_Error(context, "Variable %s.%s(%d, %d) not set before reading it.", kUnknownObject,
+        VM_Error(context, "Variable %s.%s(%d, %d) not set before reading it.", Variable_TargetObjectName(a.instance),
                  VM_VariableName(context, a.instance, a.id), a.id, a.index);
         RValue_InitUndefined(&out);
     }
@@ -149,34 +207,62 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     }
     if (VM_HAS_OPERAND(word) && (VM_Read<uint32_t>(operand) & VAR_CLEAR_CONFIGURABLE))
         value.flags &= ~static_cast<uint32_t>(VALUE_FLAG_CONFIGURABLE);
-
-    g_ArrayIndexError.flag = false;
-    int32_t instance = a.instance;
-    RValue* cell = (a.id >= 100000) ? VM_LocalCell(context->locals, a.id - 100000) : nullptr;
-    if (instance == INSTANCE_LOCAL_OR_SELF) instance = cell ? INSTANCE_LOCAL : INSTANCE_SELF;
-    bool stored = false;
     const char* name = VM_VariableName(context, a.instance, a.id);
-    if (instance == INSTANCE_LOCAL) {
-        if (cell) {
-            if (a.index == ARRAY_INDEX_NONE) RValue_Assign(cell, &value);
-            else RValue_ArraySet(cell, &value, a.index);
-            stored = !g_ArrayIndexError.flag;
-        }
-    } else if (ServesBuiltin(instance) && IsBuiltinId(a.id)) {
-        const BuiltinVariable* variable = BuiltinVariable_Get(a.id);
-        stored = variable->canSet && variable->setter(InstanceFor(context, instance), a.index, &value);
-    } else if (instance == INSTANCE_ALL || instance == INSTANCE_NOONE ||
-               (instance < 0 && instance != INSTANCE_SELF && instance != INSTANCE_OTHER && instance != INSTANCE_GLOBAL &&
-                instance != INSTANCE_BUILTIN && (instance > INSTANCE_MEMBER || instance < INSTANCE_ARGUMENT_SCOPE))) {
-        VM_Error(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.instance, name);
-        RValue_Free(&value);
-        return sp;
-    } else {
-        ReportMissingWorld(context, a);
-        RValue_Free(&value);
+    if (g_ObjectRuntimeMode && value.Kind() == VALUE_UNSET) {
+        char text[256];
+        snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", name);
+        JS_ThrowReferenceError(text);
         return sp;
     }
-    if (!stored) {
+
+    g_ArrayIndexError.flag = false;
+    g_VariableInstanceMissing = false;
+    int32_t instance = a.instance;
+    RValue* cell = a.id >= kFirstNamedId ? VM_LocalCell(context->locals, a.id - kFirstNamedId) : nullptr;
+    if (instance == INSTANCE_LOCAL_OR_SELF) instance = cell ? INSTANCE_LOCAL : INSTANCE_SELF;
+    if (instance == INSTANCE_BUILTIN) instance = GlobalVar_IsDeclared(a.id) ? INSTANCE_GLOBAL : INSTANCE_SELF;
+    bool stored = false;
+    switch (instance) {
+    case INSTANCE_SELF:
+    case INSTANCE_OTHER: stored = InstanceVariable_Set(InstanceFor(context, instance), a.id, a.index, &value); break;
+    case INSTANCE_GLOBAL: stored = GlobalVariable_Set(a.id, a.index, &value); break;
+    case INSTANCE_LOCAL: stored = LocalSet(context->locals, cell, a, &value); break;
+    case INSTANCE_SCOPE:
+        ScopeVariable_Set(a.id, a.index, &value);
+        stored = !g_ArrayIndexError.flag;
+        break;
+    case INSTANCE_OUTWARD:
+        if (RValue* v = OutwardVariable(context->locals, a.id)) {
+            RValue_ArraySet(v, &value, a.index);
+            stored = !g_ArrayIndexError.flag;
+        }
+        break;
+    case INSTANCE_ARGUMENT_SCOPE:
+        if (RValue* v = ArgumentScopeCell(context->locals, a.id)) {
+            RValue_ArraySet(v, &value, a.index);
+            stored = !g_ArrayIndexError.flag;
+        } else {
+            VM_Error(context, "Unable to find any instance for argument scope '%d / %d'", a.id & 0xFF, (a.id >> 8) & 0xFF);
+            RValue_Free(&value);
+            return sp;
+        }
+        break;
+    case INSTANCE_MEMBER:
+    case INSTANCE_ELEMENT:
+        ReportNeedsObjectRuntime(context, a);
+        RValue_Free(&value);
+        return sp;
+    default:
+        if (instance < 0) {
+            VM_Error(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.instance, name);
+            RValue_Free(&value);
+            return sp;
+        }
+        stored = TargetVariable_Set(instance, a.id, a.index, &value);
+        break;
+    }
+    // A store that found no instance has reported that already.
+    if (!stored && !g_VariableInstanceMissing) {
         if (g_ArrayIndexError.flag) {
             VM_Error(context, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.row, g_ArrayIndexError.column, g_ArrayIndexError.rowCount,
@@ -191,7 +277,7 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
     int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK);
-    const RValue* cell = VM_LocalCell(context->locals, id - 100000);
+    const RValue* cell = VM_LocalCell(context->locals, id - kFirstNamedId);
     sp -= 16;
     if (!cell || cell->Kind() == VALUE_UNSET) {
         VM_Error(context, "local variable %s(%d, %d) not set before reading it.",
@@ -206,11 +292,25 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContex
 }
 
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
-    Access a = {INSTANCE_GLOBAL, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK), ARRAY_INDEX_NONE, true};
-    ReportMissingWorld(context, a);
+    int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK);
+    const RValue* cell = g_GlobalObject && id >= kFirstNamedId ? g_GlobalObject->Cell(id - kFirstNamedId) : nullptr;
     RValue undefined;
     RValue_InitUndefined(&undefined);
-    return PushValue(sp, undefined);
+    sp -= 16;
+    if (!cell) {
+        // The package sizes the global object so that compiled ids fit; an
+        // id past it is damaged code, never a read outside the cells.
+        VM_Error(context, "DoPushGlobal :: variable index is out of range %d max is %d", id - kFirstNamedId,
+                 g_GlobalObject ? g_GlobalObject->count : 0);
+        VM_Write(sp, undefined);
+    } else if (cell->Kind() == VALUE_UNSET) {
+        VM_Error(context, "global variable %s(%d, %d) not set before reading it.",
+                 VM_VariableName(context, INSTANCE_GLOBAL, id), id, ARRAY_INDEX_NONE);
+        VM_Write(sp, undefined);
+    } else {
+        VM_CopyValueTo(sp, cell);
+    }
+    return sp;
 }
 
 uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {

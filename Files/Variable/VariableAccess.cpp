@@ -193,7 +193,11 @@ bool TargetVariable_Set(int32_t target, int32_t id, int32_t arrayIndex, const RV
     } else {
         return false;
     }
-    if (!wrote) Builtin_Error("Unable to find any instance for object index '%d'", target);
+    if (!wrote) {
+        // Marked too, so that the interpreter does not report the store a second time.
+        g_VariableInstanceMissing = true;
+        Builtin_Error("Unable to find any instance for object index '%d'", target);
+    }
     return wrote && result;
 }
 

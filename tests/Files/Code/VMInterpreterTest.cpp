@@ -380,10 +380,10 @@ TEST_F(Interpreter, LocalArraysAndUnsetLocals) {
     EXPECT_THAT(r.report, HasSubstr("local variable f(100005, -2147483648) not set before reading it."));
 }
 
-TEST_F(Interpreter, InstanceScopesReportUntilTheWorldExists) {
+TEST_F(Interpreter, InstanceScopesWithoutAnInstance) {
     VMRunResult r = Run(".code main\n    push.v self.x\n    ret.v\n");
-    EXPECT_THAT(r.report, HasSubstr("Variable x in scope -1 needs instances"));
-    EXPECT_NE(r.value, "real:0");
+    EXPECT_THAT(r.report, HasSubstr("Push :: Execution Error - Variable Get -1.x(100000, -2147483648)"));
+    EXPECT_EQ(r.value, "undefined");
     ResetErrors();
     r = Run(".code main\n    push.d 1\n    conv.d.v\n    pop.v.v all.x\n");
     EXPECT_THAT(r.report, HasSubstr("Pop :: Execution Error - Variable references invalid object (-3).x"));
