@@ -33,7 +33,8 @@ RValue* Code_Constant_Find(const char* name);
 // exactly that name, else a constant of exactly that name; out is the real -1
 // and the answer false when neither.
 bool Code_Constant_Resolve(const char* name, RValue& out);
-// Adds the builtin constants in their order, then the platform's.
+// Adds the builtin constants in their order, then the platform's, and
+// installs the game-preparation step that defines the game's constants.
 void Code_Constant_RegisterBuiltins();
 // Releases every entry and leaves the table empty.
 void Code_Constant_Free();

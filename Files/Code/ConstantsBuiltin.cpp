@@ -4,6 +4,7 @@
 
 #include "Files/Code/Constants.h"
 #include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/PrepareGame.h"
 
 namespace {
 
@@ -124,4 +125,6 @@ void Code_Constant_RegisterBuiltins() {
         Code_Constant_AddReal(c.name, c.value);
     }
     Platform_RegisterOSConstants();
+    // The game's own constants are defined while the game is prepared.
+    PrepareGame_SetStep(PREPARE_CONSTANTS, Code_Constant_Prepare);
 }

@@ -12,6 +12,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/PrepareGame.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -171,6 +172,8 @@ TEST_F(ConstantsTest, PrepareStopsAtTheFirstBadName) {
     EXPECT_EQ(g_Constants.count, before + 1);
     EXPECT_NE(Code_Constant_Find("alpha"), nullptr);
     EXPECT_EQ(Code_Constant_Find("gamma"), nullptr);
+    // The same failure stops the game's preparation.
+    EXPECT_FALSE(PrepareGame());
     g_GameOptions.constantCount = 0;
     EXPECT_TRUE(Code_Constant_Prepare());
     g_GameOptions = saved;

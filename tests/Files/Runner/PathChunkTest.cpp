@@ -114,6 +114,21 @@ TEST_F(PackageTest, PathsThatCannotBeReadAreRefused) {
     }
 }
 
+TEST(PackageWriterPaths, BadPathLinesAreReportedByLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[path p]\npoint = 1\n", "line 2: point = X Y [SPEED]"},
+        {"[path p]\npoint = 1 two\n", "line 2: not a number: two"},
+        {"[path p]\ncurve = 1\n", "line 2: unknown path key: curve"},
+        {"[path]\n", "line 1: the section [path] needs a name"},
+    };
+    for (const auto& [text, message] : cases) {
+        PackageDesc d;
+        std::string error;
+        EXPECT_FALSE(ParseDescription(text, ".", d, error)) << text;
+        EXPECT_EQ(error, message);
+    }
+}
+
 TEST_F(PackageTest, PathTableEditsKeepIndices) {
     ASSERT_TRUE(Load(Describe(kTwoPaths))) << Loader_Error();
     int32_t added = Path_Add();
