@@ -1,0 +1,235 @@
+#include "Files/Graphics/GraphicsFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics_API/ReadBack.h"
+#include "Files/Graphics_API/RenderStateCache.h"
+#include "Files/Graphics_API/RenderTargetStack.h"
+#include "Files/Graphics_API/TexturePage.h"
+#include "Files/Graphics_API/Transform3D.h"
+#include "Files/Graphics_API/VertexBatcher.h"
+#include "Host/GLES/GLDevice.h"
+#include "Linux/Timing.h"
+#include "Platform/MemoryManager.h"
+
+gfx::IGfxDevice* g_D3DDevice = nullptr;
+int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
+int32_t g_ScreenWidth = 0, g_ScreenHeight = 0;
+ViewportRect g_Viewport = {0, 0, 0, 0};
+ViewRegion g_ViewRegion = {0, 0, 0, 0, 0};
+IntRect g_ViewRegionBounds = {0, 0, 0, 0};
+IntRect g_VisibleRoomRect = {0, 0, 0, 0};
+int32_t g_OpenFrameCount = 0;
+int32_t g_WhiteTexture = -1;
+uint64_t g_PresentTime = 0;
+
+namespace {
+bool g_OwnsDevice = false;
+bool g_ViewBoundsDirty = true;
+
+void TruncRect(IntRect& r, double l, double t, double rt, double b) {
+    r = {int32_t(l), int32_t(t), int32_t(rt), int32_t(b)};
+}
+}  // namespace
+
+bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t height, uint32_t flags) {
+    g_D3DDevice = device;
+    bool ok = device != nullptr;
+    if (device) {
+        int32_t w = width, h = height;
+        if (flags & kStartFullScreen) w = device->DisplayWidth(), h = device->DisplayHeight();
+        if (w < 1 || h < 1) w = width, h = height;
+        device->ResizeBackbuffer(w, h);
+        g_DeviceWidth = device->BackbufferWidth();
+        g_DeviceHeight = device->BackbufferHeight();
+        g_ScreenWidth = width < g_DeviceWidth ? width : g_DeviceWidth;
+        g_ScreenHeight = height < g_DeviceHeight ? height : g_DeviceHeight;
+    }
+    g_GraphicsState.startupInterpolation = (flags & kStartInterpolate) ? 1 : 0;
+    Matrix identity;
+    Matrix_SetIdentity(identity);
+    SetMatrix(MATRIX_WORLD, identity);
+    Texture_ClearTable();
+    g_RenderStateCache.Reset();
+    std::fill(std::begin(g_GraphicsState.interpolate), std::end(g_GraphicsState.interpolate),
+              g_GraphicsState.startupInterpolation);
+    GR_ApplyDefaultStates();
+    ClearScreen(0, 1.0f, 0, 7);
+    if (g_D3DDevice) {
+        FlushBatch();
+        g_Viewport = {0, 0, g_DeviceWidth, g_DeviceHeight};
+        g_D3DDevice->SetViewport(0, 0, g_DeviceWidth, g_DeviceHeight);
+    }
+    GR_SetViewProjection(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
+    g_OpenFrameCount = 0;
+    if (g_WhiteTexture < 0 || !Texture_Exists(g_WhiteTexture)) {
+        const uint32_t white = 0xFFFFFFFFu;
+        g_WhiteTexture = Texture_CreateFromData(1, 1, &white, 4);
+    }
+    return ok;
+}
+
+bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t flags) {
+    g_OutputConsole.Output("Create GLES device\n");
+    gfx::IGfxDevice* device = gfx::GLDevice_Create(window, width, height);
+    if (!device) {
+        g_OutputConsole.Output("Failed to create Direct3D Device. Please check that your drivers are up-to-date.\n");
+        return false;
+    }
+    g_OwnsDevice = true;
+    g_OutputConsole.Output("Graphics initialisation end...\n");
+    return GR_D3D_InitWithDevice(device, width, height, flags);
+}
+
+bool GR_D3D_StartFrame() {
+    if (!g_D3DDevice) return false;
+    if (g_OpenFrameCount != 0) return true;
+    PopAllRenderTargets();
+    g_DrawCallCount = 0;
+    g_TextureSwapCount = 0;
+    ++g_OpenFrameCount;
+    return true;
+}
+
+namespace {
+void EndFrame() {
+    if (g_OpenFrameCount != 1) return;
+    FlushBatch();
+    --g_OpenFrameCount;
+    FlushBatch();
+    // A frame that left targets pushed returns to the window's target.
+    if (g_RenderTargetDepth != 0) PopAllRenderTargets();
+    FlushBatch();
+    RecycleBatchBuffers();
+}
+}  // namespace
+
+bool GR_D3D_EndFrame(bool present) {
+    if (!g_D3DDevice) return false;
+    EndFrame();
+    if (!present) return true;
+    int64_t start = Timing_Time();
+    bool ok = g_D3DDevice->Present();
+    g_PresentTime = uint64_t(Timing_Time() - start);
+    return ok;
+}
+
+bool GR_D3D_RefreshFrame() {
+    GR_D3D_StartFrame();
+    EndFrame();
+    if (g_D3DDevice) g_D3DDevice->Present();
+    return true;
+}
+
+void GR_D3D_Shutdown() {
+    if (g_WhiteTexture >= 0) Texture_Free(g_WhiteTexture);
+    g_WhiteTexture = -1;
+    PopAllRenderTargets();
+    FreeBatchPool();
+    if (g_OwnsDevice) gfx::GLDevice_Destroy(g_D3DDevice);
+    g_OwnsDevice = false;
+    g_D3DDevice = nullptr;
+}
+
+void OnGraphicsReady() {}
+
+void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!g_D3DDevice) return;
+    FlushBatch();
+    g_Viewport = {x, y, width, height};
+    g_D3DDevice->SetViewport(x, y, width, height);
+}
+
+void GR_SetBackbufferSize(int32_t width, int32_t height) {
+    if (g_D3DDevice) {
+        int32_t dw = g_D3DDevice->DisplayWidth(), dh = g_D3DDevice->DisplayHeight();
+        if (dw > 0 && width > dw) width = dw;
+        if (dh > 0 && height > dh) height = dh;
+    }
+    if (width == g_ScreenWidth && height == g_ScreenHeight) return;
+    g_ScreenWidth = width;
+    g_ScreenHeight = height;
+    if (g_D3DDevice) {
+        FlushBatch();
+        GR_SetViewport(0, 0, width, height);
+    }
+    GR_SetViewProjection(0, 0, float(width), float(height), 0);
+}
+
+void GR_GetBackbufferSize(int32_t& width, int32_t& height) {
+    width = g_ScreenWidth;
+    height = g_ScreenHeight;
+}
+
+void GR_SetViewProjection(float x, float y, float width, float height, float angle) {
+    g_ViewRegion = {x, y, width, height, angle};
+    if (std::fabs(angle) < 0.001f) {
+        TruncRect(g_ViewRegionBounds, x - 0.999, y - 0.999, double(x) + width + 0.999, double(y) + height + 0.999);
+    } else {
+        double a = double(angle * kDegToRad);
+        double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+        double bw = c * width + s * height, bh = s * width + c * height;
+        TruncRect(g_ViewRegionBounds, x + (width - bw) / 2, y + (height - bh) / 2, x + (width + bw) / 2,
+                  y + (height + bh) / 2);
+    }
+    float cx = x + width / 2, cy = y + height / 2, r = -angle * kDegToRad;
+    Vec3 up{SinF(r), CosF(r), 0}, target{cx, cy, 0};
+    Matrix view, projection;
+    if (g_3DMode && g_GraphicsState.perspective) {
+        Matrix_BuildLookAt(view, Vec3{cx, cy, -width}, target, up);
+        g_ProjZNear = 1;
+        g_ProjZFar = 32000;
+        g_ProjectionIsOrtho = 0;
+        Matrix_BuildPerspective(projection, 1, height / width, 1, 32000);
+    } else {
+        Matrix_BuildLookAt(view, Vec3{cx, cy, -16000}, target, up);
+        g_ProjZNear = 1;
+        g_ProjZFar = 32000;
+        g_ProjectionIsOrtho = 1;
+        Matrix_BuildOrtho(projection, width, g_3DMode ? height : -height, 1, 32000);
+    }
+    SetMatrix(MATRIX_VIEW, view);
+    SetMatrix(MATRIX_PROJECTION, projection);
+    g_ViewBoundsDirty = true;
+}
+
+void GR_MarkViewBoundsDirty() { g_ViewBoundsDirty = true; }
+
+void GR_UpdateViewBounds() {
+    if (!g_ViewBoundsDirty) return;
+    Matrix w;
+    GetMatrix(MATRIX_WORLD, w);
+    Matrix_Invert(w);
+    const IntRect& b = g_ViewRegionBounds;
+    const double corners[4][2] = {{double(b.left), double(b.top)},
+                                  {double(b.right), double(b.top)},
+                                  {double(b.right), double(b.bottom)},
+                                  {double(b.left), double(b.bottom)}};
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x = corners[i][0], y = corners[i][1];
+        int32_t tx = int32_t(x * w.m[0][0] + y * w.m[1][0] + w.m[3][0]);
+        int32_t ty = int32_t(x * w.m[0][1] + y * w.m[1][1] + w.m[3][1]);
+        if (i == 0 || tx < minX) minX = tx;
+        if (i == 0 || tx > maxX) maxX = tx;
+        if (i == 0 || ty < minY) minY = ty;
+        if (i == 0 || ty > maxY) maxY = ty;
+    }
+    g_VisibleRoomRect = {minX, minY, maxX, maxY};
+    g_ViewBoundsDirty = false;
+}
+
+uint32_t GR_GetScreenPixel(int32_t x, int32_t y) {
+    int32_t w = 1, h = 1;
+    uint32_t* p = ReadBackBuffer(g_ScreenWidth, g_ScreenHeight, x, y, w, h);
+    if (!p) return 0;
+    uint32_t v = p[0];
+    MEM_FREE(p);
+    return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+}

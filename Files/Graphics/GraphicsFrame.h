@@ -1,0 +1,57 @@
+// The renderer's outer shell: graphics start-up, the begin and end of every
+// frame, presentation, shutdown, and the 2D camera (viewport, view and
+// projection of a room region, and the part of the room that is visible).
+#pragma once
+
+#include <cstdint>
+
+#include "Host/GLES/GfxDevice.h"
+
+struct SDL_Window;
+
+struct ViewportRect {
+    int32_t x, y, width, height;
+};
+struct ViewRegion {
+    float x, y, width, height, angle;
+};
+struct IntRect {
+    int32_t left, top, right, bottom;
+};
+
+extern int32_t g_DeviceWidth, g_DeviceHeight;
+extern int32_t g_ScreenWidth, g_ScreenHeight;
+extern ViewportRect g_Viewport;
+extern ViewRegion g_ViewRegion;
+extern IntRect g_ViewRegionBounds;
+extern IntRect g_VisibleRoomRect;
+extern int32_t g_OpenFrameCount;
+extern int32_t g_WhiteTexture;
+extern uint64_t g_PresentTime;
+
+// Start-up flags (the game's option flags).
+constexpr uint32_t kStartFullScreen = 0x1;
+constexpr uint32_t kStartVSync = 0x2;
+constexpr uint32_t kStartSoftwareVertices = 0x4;
+constexpr uint32_t kStartInterpolate = 0x8;
+constexpr uint32_t kStartKeepAspect = 0x10;
+
+// The graphics start-up the runner calls once its window exists: the window
+// (made with SDL_WINDOW_OPENGL), or null for a hidden window of our own.
+bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t flags);
+// The same over a device the caller keeps (tests, tools).
+bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t height, uint32_t flags);
+bool GR_D3D_StartFrame();
+bool GR_D3D_EndFrame(bool present);
+bool GR_D3D_RefreshFrame();
+void GR_D3D_Shutdown();
+void OnGraphicsReady();
+
+void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+void GR_SetBackbufferSize(int32_t width, int32_t height);
+void GR_GetBackbufferSize(int32_t& width, int32_t& height);
+void GR_SetViewProjection(float x, float y, float width, float height, float angle);
+void GR_MarkViewBoundsDirty();
+void GR_UpdateViewBounds();
+// 0xAABBGGRR of a pixel of the current target, 0 when none is read.
+uint32_t GR_GetScreenPixel(int32_t x, int32_t y);

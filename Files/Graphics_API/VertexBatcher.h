@@ -1,0 +1,53 @@
+// Every drawing path writes its vertices into one pending batch of one
+// primitive kind, texture page and vertex layout, handed to the device in a
+// single draw when any of these changes, when a queued state differs from
+// the device, when a caller changes device state directly, or at frame end.
+// Pending vertices are staged in one growing block of memory; the device
+// uploads each batch into a fresh (orphaned) buffer.
+#pragma once
+
+#include <cstdint>
+
+struct TexturePage;
+
+// Vertex layouts by their size in bytes.
+struct VertexPosColour {
+    float x, y, z;
+    uint32_t colour;  // ARGB
+};
+struct VertexPosColourTex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+struct VertexPosNormalColourTex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(VertexPosColour) == 16 && sizeof(VertexPosColourTex) == 24 &&
+              sizeof(VertexPosNormalColourTex) == 36);
+
+// The most vertices one allocation may ask for.
+constexpr int32_t MaxBatchVertices = 65536;
+// A size argument with this bit is a vertex-format handle.
+constexpr uint32_t kVertexFormatHandleBit = 0x1000000;
+
+// Reserves count vertices; the pointer stays valid until the next call into
+// the batcher or anything that flushes. Every reserved vertex is drawn.
+// Null when count is not 1..MaxBatchVertices or the layout is a format handle
+// (drawn through vertex formats, not here).
+void* AllocVerts(int32_t kind, TexturePage* page, uint32_t vertexSize, int32_t count);
+void UnallocVerts(int32_t count);
+void FlushBatch();
+void RecycleBatchBuffers();
+void FreeBatchPool();
+int32_t VertexFormatStride(uint32_t code);
+
+// Draw calls of the current frame (reset at frame begin).
+extern int32_t g_DrawCallCount;
+// 0 ring buffer, 1 buffer pool, 2 system memory: all stage in memory here.
+extern int32_t g_VertexBufferMethod;
+// The page of the open batch, for pages that are freed while it is open.
+void Batch_ForgetPage(TexturePage* page);

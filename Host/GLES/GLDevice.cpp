@@ -1,0 +1,653 @@
+#include "Host/GLES/GLDevice.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Host/GLES/GLShaders.h"
+
+namespace gfx {
+namespace {
+
+struct GLTexture {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;   // made on first use as a target or read source
+    GLuint depthStencil = 0;  // render targets only
+    int32_t width = 0;
+    int32_t height = 0;
+    bool renderTarget = false;
+    bool live = false;
+};
+
+GLenum BlendFactorGL(uint32_t v) {
+    switch (v) {
+        case kBlendZero: return GL_ZERO;
+        case kBlendOne: return GL_ONE;
+        case kBlendSrcColour: return GL_SRC_COLOR;
+        case kBlendInvSrcColour: return GL_ONE_MINUS_SRC_COLOR;
+        case kBlendSrcAlpha: return GL_SRC_ALPHA;
+        case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case kBlendDestAlpha: return GL_DST_ALPHA;
+        case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case kBlendDestColour: return GL_DST_COLOR;
+        case kBlendInvDestColour: return GL_ONE_MINUS_DST_COLOR;
+        case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+        default: return GL_ZERO;  // factors 12..17 have no GL ES counterpart
+    }
+}
+
+GLenum CompareGL(uint32_t v) {
+    switch (v) {
+        case kCmpNever: return GL_NEVER;
+        case kCmpLess: return GL_LESS;
+        case kCmpEqual: return GL_EQUAL;
+        case kCmpLessEqual: return GL_LEQUAL;
+        case kCmpGreater: return GL_GREATER;
+        case kCmpNotEqual: return GL_NOTEQUAL;
+        case kCmpGreaterEqual: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum StencilOpGL(uint32_t v) {
+    switch (v) {
+        case kStencilZero: return GL_ZERO;
+        case kStencilReplace: return GL_REPLACE;
+        case kStencilIncrSat: return GL_INCR;
+        case kStencilDecrSat: return GL_DECR;
+        case kStencilInvert: return GL_INVERT;
+        case kStencilIncr: return GL_INCR_WRAP;
+        case kStencilDecr: return GL_DECR_WRAP;
+        default: return GL_KEEP;
+    }
+}
+
+GLenum PrimitiveGL(int32_t kind) {
+    switch (kind) {
+        case kLineList: return GL_LINES;
+        case kLineStrip: return GL_LINE_STRIP;
+        case kTriangleList: return GL_TRIANGLES;
+        case kTriangleStrip: return GL_TRIANGLE_STRIP;
+        case kTriangleFan: return GL_TRIANGLE_FAN;
+        default: return GL_POINTS;
+    }
+}
+
+// 0xAARRGGBB words (bytes B, G, R, A) <-> GL's R, G, B, A bytes: the same
+// exchange of bytes 0 and 2 both ways.
+inline uint32_t SwapRedBlue(uint32_t p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); }
+
+float FloatBits(uint32_t v) {
+    float f;
+    std::memcpy(&f, &v, sizeof f);
+    return f;
+}
+
+class GLDevice final : public IGfxDevice {
+public:
+    ~GLDevice() override { Release(); }
+
+    bool Init(SDL_Window* window, int32_t width, int32_t height);
+
+    int32_t BackbufferWidth() const override { return m_textures[0].width; }
+    int32_t BackbufferHeight() const override { return m_textures[0].height; }
+    bool ResizeBackbuffer(int32_t width, int32_t height) override;
+    int32_t MaxTextureSize() const override { return m_maxTextureSize; }
+    int32_t DisplayWidth() const override { return DisplayMode().w; }
+    int32_t DisplayHeight() const override { return DisplayMode().h; }
+    int32_t DisplayRefreshRate() const override { return DisplayMode().refresh_rate; }
+    const char* RendererName() const override { return m_rendererName; }
+
+    TextureHandle CreateTexture(int32_t width, int32_t height, bool renderTarget) override;
+    void ReleaseTexture(TextureHandle texture) override;
+    bool UploadTexture(TextureHandle texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                       const uint32_t* pixels, int32_t pitch) override;
+    bool ReadPixels(TextureHandle texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                    uint32_t* out) override;
+    bool CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandle src, int32_t sx, int32_t sy,
+                  int32_t width, int32_t height) override;
+    void BindTexture(int32_t stage, TextureHandle texture) override;
+    bool SetRenderTarget(TextureHandle texture) override;
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void SetState(DeviceState state, uint32_t value) override;
+    void SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) override;
+    void SetTextureStageMode(bool modulate) override { m_modulate = modulate; m_uniformsDirty = true; }
+    void SetTransform(TransformKind kind, const float* matrix16) override;
+    void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
+    void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
+                        uint32_t fvf) override;
+    bool Present() override;
+
+private:
+    SDL_DisplayMode DisplayMode() const {
+        SDL_DisplayMode mode{};
+        int index = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+        if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) != 0) mode = SDL_DisplayMode{};
+        return mode;
+    }
+    GLTexture* Find(TextureHandle h) {
+        return h < m_textures.size() && m_textures[h].live ? &m_textures[h] : nullptr;
+    }
+    bool MakeStorage(GLTexture& t, int32_t width, int32_t height, bool renderTarget);
+    void FreeStorage(GLTexture& t);
+    GLuint FramebufferOf(GLTexture& t);
+    bool BuildProgram();
+    void BuildLayouts();
+    void ApplyUniforms();
+    void ApplyBlend() {
+        glBlendFunc(BlendFactorGL(m_state[kStateSrcBlend]), BlendFactorGL(m_state[kStateDestBlend]));
+    }
+    void ApplyStencil() {
+        glStencilFunc(CompareGL(m_state[kStateStencilCompare]), GLint(m_state[kStateStencilRef]),
+                      m_state[kStateStencilReadMask]);
+        glStencilOp(StencilOpGL(m_state[kStateStencilFail]), StencilOpGL(m_state[kStateStencilDepthFail]),
+                    StencilOpGL(m_state[kStateStencilPass]));
+    }
+    void ApplyCulling() {
+        // The y mirror of the vertex stage turns screen windings around:
+        // what is clockwise on the screen is counter-clockwise to GL.
+        uint32_t v = m_state[kStateCulling];
+        if (v == kCullClockwise || v == kCullCounterClockwise) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+            glCullFace(v == kCullClockwise ? GL_FRONT : GL_BACK);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+    }
+    void Release();
+
+    SDL_Window* m_window = nullptr;
+    bool m_ownsWindow = false;
+    SDL_GLContext m_context = nullptr;
+    char m_rendererName[128] = "";
+    int32_t m_maxTextureSize = 0;
+
+    std::vector<GLTexture> m_textures;  // [0] is the back buffer
+    TextureHandle m_target = 0;
+    GLuint m_white = 0;
+    GLuint m_samplers[kMaxTextureStages] = {};
+    GLuint m_program = 0;
+    GLuint m_vbo = 0;
+    GLuint m_vaoPosColour = 0, m_vaoPosColourTex = 0, m_vaoPosNormalColourTex = 0;
+
+    uint32_t m_state[kDeviceStateCount] = {};
+    bool m_modulate = true;
+    float m_worldView[16] = {};
+    float m_world[16] = {}, m_view[16] = {};
+    float m_projection[16] = {};
+    bool m_uniformsDirty = true;
+
+    struct {
+        GLint worldView, projection, fog, fogFromDepth, fogStart, fogEnd, texture, modulate, alphaTest, alphaFunc,
+            alphaRef, fogColour;
+    } m_loc{};
+};
+
+void Identity(float* m) {
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+void Multiply(float* out, const float* a, const float* b) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a[i * 4 + k] * b[k * 4 + j];
+            out[i * 4 + j] = s;
+        }
+}
+
+GLuint Compile(GLenum kind, const char* text) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        g_OutputConsole.Output("GLES shader compile failed: %s\n", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        g_OutputConsole.Output("GLES: no video subsystem: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    m_window = window;
+    if (!m_window) {
+        m_window = SDL_CreateWindow("", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_ownsWindow = true;
+    }
+    if (!m_window) {
+        g_OutputConsole.Output("GLES: no window: %s\n", SDL_GetError());
+        return false;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+        g_OutputConsole.Output("GLES: no GL ES 3 context: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(m_window, m_context);
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    SDL_strlcpy(m_rendererName, name ? name : "unknown", sizeof m_rendererName);
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    m_maxTextureSize = max > 0 ? max : 2048;
+
+    if (!BuildProgram()) return false;
+    BuildLayouts();
+    glGenSamplers(kMaxTextureStages, m_samplers);
+    for (int i = 0; i < kMaxTextureStages; ++i) {
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glBindSampler(GLuint(i), m_samplers[i]);
+    }
+    // Untextured draws sample this: the texture stage then passes the
+    // vertex colour through, as with no texture bound.
+    glGenTextures(1, &m_white);
+    glBindTexture(GL_TEXTURE_2D, m_white);
+    const uint32_t white = 0xFFFFFFFFu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+
+    m_textures.resize(1);
+    m_textures[0].live = true;
+    if (!MakeStorage(m_textures[0], width, height, true)) return false;
+    SetRenderTarget(0);
+
+    Identity(m_world);
+    Identity(m_view);
+    Identity(m_worldView);
+    Identity(m_projection);
+    // The fixed-function defaults of a fresh device.
+    m_state[kStateDepthTest] = 0;
+    m_state[kStateDepthWrite] = 1;
+    m_state[kStateSrcBlend] = kBlendOne;
+    m_state[kStateDestBlend] = kBlendZero;
+    m_state[kStateDepthCompare] = kCmpLessEqual;
+    m_state[kStateAlphaCompare] = kCmpAlways;
+    m_state[kStateColourWrite] = 15;
+    m_state[kStateStencilCompare] = kCmpAlways;
+    m_state[kStateStencilFail] = m_state[kStateStencilDepthFail] = m_state[kStateStencilPass] = kStencilKeep;
+    m_state[kStateStencilReadMask] = m_state[kStateStencilWriteMask] = 0xFFFFFFFFu;
+    m_state[kStateCulling] = kCullNone;
+    glDepthFunc(GL_LEQUAL);
+    ApplyBlend();
+    ApplyStencil();
+    return true;
+}
+
+bool GLDevice::BuildProgram() {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kFixedVertexShader);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFixedFragmentShader);
+    if (!vs || !fs) return false;
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vs);
+    glAttachShader(m_program, fs);
+    glLinkProgram(m_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        g_OutputConsole.Output("GLES: built-in program does not link\n");
+        return false;
+    }
+    glUseProgram(m_program);
+    auto loc = [&](const char* n) { return glGetUniformLocation(m_program, n); };
+    m_loc = {loc("u_worldView"), loc("u_projection"), loc("u_fog"), loc("u_fogFromDepth"), loc("u_fogStart"),
+             loc("u_fogEnd"), loc("u_texture"), loc("u_modulate"), loc("u_alphaTest"), loc("u_alphaFunc"),
+             loc("u_alphaRef"), loc("u_fogColour")};
+    glUniform1i(m_loc.texture, 0);
+    return true;
+}
+
+// One vertex array object per layout, all reading the one streaming buffer.
+void GLDevice::BuildLayouts() {
+    glGenBuffers(1, &m_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    auto make = [&](GLuint& vao, uint32_t fvf) {
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        GLsizei stride = FvfStride(fvf);
+        uintptr_t at = 0;
+        glEnableVertexAttribArray(kAttribPosition);
+        glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));
+        at += 12;
+        if (fvf & kFvfNormal) at += 12;
+        glEnableVertexAttribArray(kAttribColour);
+        glVertexAttribPointer(kAttribColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(at));
+        at += 4;
+        if (fvf & kFvfTex1) {
+            glEnableVertexAttribArray(kAttribTexCoord);
+            glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));
+        } else {
+            glVertexAttrib2f(kAttribTexCoord, 0.0f, 0.0f);
+        }
+    };
+    make(m_vaoPosColour, kFvfPosColour);
+    make(m_vaoPosColourTex, kFvfPosColourTex);
+    make(m_vaoPosNormalColourTex, kFvfPosNormalColourTex);
+}
+
+bool GLDevice::MakeStorage(GLTexture& t, int32_t width, int32_t height, bool renderTarget) {
+    if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize) return false;
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    t.width = width;
+    t.height = height;
+    t.renderTarget = renderTarget;
+    if (renderTarget) {
+        glGenRenderbuffers(1, &t.depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        GLuint fb = FramebufferOf(t);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target) ? Find(m_target)->framebuffer : 0);
+        if (!complete) return false;
+    }
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::FreeStorage(GLTexture& t) {
+    if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+    if (t.depthStencil) glDeleteRenderbuffers(1, &t.depthStencil);
+    if (t.texture) glDeleteTextures(1, &t.texture);
+    t.framebuffer = t.depthStencil = t.texture = 0;
+}
+
+GLuint GLDevice::FramebufferOf(GLTexture& t) {
+    if (!t.framebuffer) {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenFramebuffers(1, &t.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    }
+    return t.framebuffer;
+}
+
+bool GLDevice::ResizeBackbuffer(int32_t width, int32_t height) {
+    GLTexture& b = m_textures[0];
+    if (width == b.width && height == b.height) return true;
+    FreeStorage(b);
+    bool ok = MakeStorage(b, width, height, true);
+    if (m_target == 0) SetRenderTarget(0);
+    return ok;
+}
+
+TextureHandle GLDevice::CreateTexture(int32_t width, int32_t height, bool renderTarget) {
+    size_t slot = 1;
+    while (slot < m_textures.size() && m_textures[slot].live) ++slot;
+    if (slot == m_textures.size()) m_textures.emplace_back();
+    GLTexture t;
+    if (!MakeStorage(t, width, height, renderTarget)) {
+        FreeStorage(t);
+        while (glGetError() != GL_NO_ERROR) {}
+        return 0;
+    }
+    t.live = true;
+    m_textures[slot] = t;
+    return TextureHandle(slot);
+}
+
+void GLDevice::ReleaseTexture(TextureHandle h) {
+    if (h == 0) return;
+    GLTexture* t = Find(h);
+    if (!t) return;
+    if (m_target == h) SetRenderTarget(0);
+    FreeStorage(*t);
+    t->live = false;
+}
+
+bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t width, int32_t height,
+                             const uint32_t* pixels, int32_t pitch) {
+    GLTexture* t = Find(h);
+    if (!t || !pixels || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width ||
+        y + height > t->height || pitch < width)
+        return false;
+    std::vector<uint32_t> rgba(size_t(width) * size_t(height));
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width; ++c)
+            rgba[size_t(r) * size_t(width) + size_t(c)] = SwapRedBlue(pixels[size_t(r) * size_t(pitch) + size_t(c)]);
+    glBindTexture(GL_TEXTURE_2D, t->texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GLDevice::ReadPixels(TextureHandle h, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
+    GLTexture* t = Find(h ? h : m_target);
+    if (!t || !out || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width || y + height > t->height)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*t));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Find(m_target)->framebuffer);
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) out[i] = SwapRedBlue(out[i]);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GLDevice::CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandle src, int32_t sx, int32_t sy,
+                        int32_t width, int32_t height) {
+    GLTexture* d = Find(dest);
+    GLTexture* s = Find(src);
+    if (!d || !s || width < 1 || height < 1) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*s));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(*d));
+    glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target)->framebuffer);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::BindTexture(int32_t stage, TextureHandle h) {
+    if (stage < 0 || stage >= kMaxTextureStages) return;
+    GLTexture* t = Find(h);
+    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    glBindTexture(GL_TEXTURE_2D, t && h ? t->texture : m_white);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+bool GLDevice::SetRenderTarget(TextureHandle h) {
+    GLTexture* t = Find(h);
+    if (!t || !t->renderTarget) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(*t));
+    m_target = h;
+    glViewport(0, 0, t->width, t->height);
+    return true;
+}
+
+void GLDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    // Target rows run from the top, so the viewport needs no flip.
+    glViewport(x, y, width, height);
+}
+
+void GLDevice::SetState(DeviceState state, uint32_t value) {
+    if (state <= 0 || state >= kDeviceStateCount) return;
+    m_state[state] = value;
+    switch (state) {
+        case kStateDepthTest: value ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
+        case kStateDepthWrite: glDepthMask(value ? GL_TRUE : GL_FALSE); break;
+        case kStateSrcBlend:
+        case kStateDestBlend: ApplyBlend(); break;
+        case kStateCulling: ApplyCulling(); break;
+        case kStateDepthCompare: glDepthFunc(CompareGL(value)); break;
+        case kStateAlphaBlend: value ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
+        case kStateColourWrite:
+            glColorMask(value & 1 ? GL_TRUE : GL_FALSE, value & 2 ? GL_TRUE : GL_FALSE, value & 4 ? GL_TRUE : GL_FALSE,
+                        value & 8 ? GL_TRUE : GL_FALSE);
+            break;
+        case kStateStencil: value ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); break;
+        case kStateStencilFail:
+        case kStateStencilDepthFail:
+        case kStateStencilPass:
+        case kStateStencilCompare:
+        case kStateStencilRef:
+        case kStateStencilReadMask: ApplyStencil(); break;
+        case kStateStencilWriteMask: glStencilMask(value); break;
+        case kStateAlphaTest:
+        case kStateAlphaRef:
+        case kStateAlphaCompare:
+        case kStateFog:
+        case kStateFogColour:
+        case kStateFogStart:
+        case kStateFogEnd: m_uniformsDirty = true; break;
+        default: break;  // fill mode, shading, fog modes, lighting: kept only
+    }
+}
+
+void GLDevice::SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) {
+    if (stage < 0 || stage >= kMaxTextureStages) return;
+    GLuint s = m_samplers[stage];
+    switch (kind) {
+        case kSamplerMag: glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, value ? GL_NEAREST : GL_LINEAR); break;
+        case kSamplerMin: glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, value ? GL_NEAREST : GL_LINEAR); break;
+        case kSamplerU: glSamplerParameteri(s, GL_TEXTURE_WRAP_S, value ? GL_CLAMP_TO_EDGE : GL_REPEAT); break;
+        case kSamplerV: glSamplerParameteri(s, GL_TEXTURE_WRAP_T, value ? GL_CLAMP_TO_EDGE : GL_REPEAT); break;
+    }
+}
+
+void GLDevice::SetTransform(TransformKind kind, const float* m) {
+    switch (kind) {
+        case kTransformView: std::memcpy(m_view, m, sizeof m_view); break;
+        case kTransformWorld: std::memcpy(m_world, m, sizeof m_world); break;
+        case kTransformProjection: std::memcpy(m_projection, m, sizeof m_projection); break;
+    }
+    Multiply(m_worldView, m_world, m_view);
+    m_uniformsDirty = true;
+}
+
+void GLDevice::ApplyUniforms() {
+    if (!m_uniformsDirty) return;
+    m_uniformsDirty = false;
+    glUniformMatrix4fv(m_loc.worldView, 1, GL_FALSE, m_worldView);
+    glUniformMatrix4fv(m_loc.projection, 1, GL_FALSE, m_projection);
+    glUniform1i(m_loc.modulate, m_modulate ? 1 : 0);
+    glUniform1i(m_loc.alphaTest, m_state[kStateAlphaTest] ? 1 : 0);
+    glUniform1i(m_loc.alphaFunc, GLint(m_state[kStateAlphaCompare]));
+    glUniform1f(m_loc.alphaRef, float(m_state[kStateAlphaRef] & 0xFF));
+    glUniform1i(m_loc.fog, m_state[kStateFog] ? 1 : 0);
+    // An orthographic projection (no w from z) fogs by depth, as table fog does.
+    glUniform1i(m_loc.fogFromDepth, m_projection[11] == 0.0f ? 1 : 0);
+    glUniform1f(m_loc.fogStart, FloatBits(m_state[kStateFogStart]));
+    glUniform1f(m_loc.fogEnd, FloatBits(m_state[kStateFogEnd]));
+    uint32_t c = m_state[kStateFogColour];
+    glUniform3f(m_loc.fogColour, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                float(c & 0xFF) / 255.0f);
+}
+
+void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) {
+    GLbitfield bits = 0;
+    if (flags & kClearColour) {
+        glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                     float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & kClearDepth) glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
+    if (flags & kClearStencil) glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
+    if (!bits) return;
+    // A device clear fills the viewport whatever the masks say; GL honours
+    // masks and clips only to the scissor, so both are set for the clear.
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+    SetState(kStateColourWrite, m_state[kStateColourWrite]);
+    SetState(kStateDepthWrite, m_state[kStateDepthWrite]);
+    SetState(kStateStencilWriteMask, m_state[kStateStencilWriteMask]);
+}
+
+void GLDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
+                              uint32_t fvf) {
+    if (primitiveCount < 1 || vertexCount < 1 || !vertices) return;
+    GLuint vao = fvf == kFvfPosColour ? m_vaoPosColour
+                 : fvf == kFvfPosNormalColourTex ? m_vaoPosNormalColourTex
+                 : fvf == kFvfPosColourTex ? m_vaoPosColourTex
+                                           : 0;
+    if (!vao) return;  // other layouts go through vertex formats
+    ApplyUniforms();
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    // A fresh store each draw: GL orphans the old one while it may still be read.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * FvfStride(fvf), vertices, GL_STREAM_DRAW);
+    int32_t count = vertexCount;
+    switch (kind) {
+        case kLineList: count = primitiveCount * 2; break;
+        case kTriangleList: count = primitiveCount * 3; break;
+        case kLineStrip: count = primitiveCount + 1; break;
+        case kTriangleStrip:
+        case kTriangleFan: count = primitiveCount + 2; break;
+        default: count = primitiveCount; break;
+    }
+    if (count > vertexCount) count = vertexCount;
+    glDrawArrays(PrimitiveGL(kind), 0, count);
+}
+
+bool GLDevice::Present() {
+    // The back buffer's rows run from the top; the window's from the bottom.
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    GLTexture& b = m_textures[0];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(b));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, b.width, b.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(m_window);
+    glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target) ? Find(m_target)->framebuffer : m_textures[0].framebuffer);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::Release() {
+    if (m_context) {
+        for (GLTexture& t : m_textures) FreeStorage(t);
+        if (m_white) glDeleteTextures(1, &m_white);
+        glDeleteSamplers(kMaxTextureStages, m_samplers);
+        if (m_vbo) glDeleteBuffers(1, &m_vbo);
+        GLuint vaos[3] = {m_vaoPosColour, m_vaoPosColourTex, m_vaoPosNormalColourTex};
+        glDeleteVertexArrays(3, vaos);
+        if (m_program) glDeleteProgram(m_program);
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+    if (m_ownsWindow && m_window) SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
+}  // namespace
+
+IGfxDevice* GLDevice_Create(SDL_Window* window, int32_t width, int32_t height) {
+    GLDevice* d = new (std::nothrow) GLDevice;
+    if (!d) return nullptr;
+    if (!d->Init(window, width, height)) {
+        delete d;
+        return nullptr;
+    }
+    return d;
+}
+
+void GLDevice_Destroy(IGfxDevice* device) { delete device; }
+
+}  // namespace gfx

@@ -1,0 +1,76 @@
+#include "Host/GLES/GLShaders.h"
+
+namespace gfx {
+
+// Matrices arrive row-major for row vectors (p' = p x M). GL reads the same
+// sixteen floats column-major, which is the transpose, so M^T * p computes
+// p x M without reordering them. The renderer's clip space has y up, depth
+// 0..1 and its framebuffer rows from the top; GL's has depth -1..1 and rows
+// from the bottom, so y is mirrored and depth stretched here. The mirror
+// keeps row 0 of every target the top row, as read-backs expect.
+const char* const kFixedVertexShader = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_colour;
+layout(location = 2) in vec2 a_texcoord;
+uniform mat4 u_worldView;
+uniform mat4 u_projection;
+uniform bool u_fog;
+uniform bool u_fogFromDepth;
+uniform float u_fogStart;
+uniform float u_fogEnd;
+out vec4 v_colour;
+out vec2 v_texcoord;
+out float v_fog;
+void main() {
+    vec4 eye = u_worldView * vec4(a_position, 1.0);
+    vec4 clip = u_projection * eye;
+    // Vertex colours are stored as bytes B, G, R, A.
+    v_colour = a_colour.zyxw;
+    v_texcoord = a_texcoord;
+    v_fog = 1.0;
+    if (u_fog) {
+        float d = u_fogFromDepth ? clip.z / clip.w : eye.z;
+        float range = u_fogEnd - u_fogStart;
+        v_fog = range == 0.0 ? (d < u_fogEnd ? 1.0 : 0.0) : clamp((u_fogEnd - d) / range, 0.0, 1.0);
+    }
+    gl_PointSize = 1.0;
+    gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
+}
+)";
+
+// Alpha test compares the alpha byte with the reference byte, as the
+// fixed-function stage does.
+const char* const kFixedFragmentShader = R"(#version 300 es
+precision highp float;
+uniform sampler2D u_texture;
+uniform bool u_modulate;
+uniform bool u_alphaTest;
+uniform int u_alphaFunc;
+uniform float u_alphaRef;
+uniform bool u_fog;
+uniform vec3 u_fogColour;
+in vec4 v_colour;
+in vec2 v_texcoord;
+in float v_fog;
+out vec4 o_colour;
+bool alphaPasses(float a) {
+    float v = floor(a * 255.0 + 0.5);
+    if (u_alphaFunc == 1) return false;
+    if (u_alphaFunc == 2) return v < u_alphaRef;
+    if (u_alphaFunc == 3) return v == u_alphaRef;
+    if (u_alphaFunc == 4) return v <= u_alphaRef;
+    if (u_alphaFunc == 5) return v > u_alphaRef;
+    if (u_alphaFunc == 6) return v != u_alphaRef;
+    if (u_alphaFunc == 7) return v >= u_alphaRef;
+    return true;
+}
+void main() {
+    vec4 t = texture(u_texture, v_texcoord);
+    vec4 c = u_modulate ? t * v_colour : t;
+    if (u_alphaTest && !alphaPasses(c.a)) discard;
+    if (u_fog) c.rgb = mix(u_fogColour, c.rgb, v_fog);
+    o_colour = c;
+}
+)";
+
+}  // namespace gfx

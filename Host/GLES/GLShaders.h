@@ -1,0 +1,16 @@
+// The built-in GLSL ES programs that stand in for the fixed-function stages:
+// texture modulation, alpha test and fog, driven by uniforms.
+#pragma once
+
+namespace gfx {
+
+// Attribute locations every vertex layout binds.
+constexpr int kAttribPosition = 0;
+constexpr int kAttribColour = 1;
+constexpr int kAttribTexCoord = 2;
+constexpr int kAttribNormal = 3;
+
+extern const char* const kFixedVertexShader;
+extern const char* const kFixedFragmentShader;
+
+}  // namespace gfx

@@ -1,0 +1,171 @@
+// The graphics device the renderer draws through: the operations the
+// renderer's back end needs, by their meaning, with one implementation over
+// OpenGL ES 3 (GLDevice) and a recording fake for tests (RecordingDevice).
+// Nothing outside Host/ sees GL or SDL.
+#pragma once
+
+#include <cstdint>
+
+namespace gfx {
+
+// Vertex layouts by their flexible-vertex-format code.
+constexpr uint32_t kFvfPosition = 0x2;
+constexpr uint32_t kFvfNormal = 0x10;
+constexpr uint32_t kFvfDiffuse = 0x40;
+constexpr uint32_t kFvfTex1 = 0x100;
+constexpr uint32_t kFvfPosColour = 0x42;
+constexpr uint32_t kFvfPosColourTex = 0x142;
+constexpr uint32_t kFvfPosNormalColourTex = 0x152;
+
+// Primitive kinds as scripts number them.
+enum PrimitiveKind : int32_t {
+    kPointList = 1,
+    kLineList = 2,
+    kLineStrip = 3,
+    kTriangleList = 4,
+    kTriangleStrip = 5,
+    kTriangleFan = 6,
+};
+
+// Render states by meaning. Values follow the blend-factor, compare and
+// stencil-operation numbering the scripts use (1-based).
+enum DeviceState : int32_t {
+    kStateDepthTest = 1,
+    kStateFillMode = 2,       // 1 point, 2 wireframe, 3 solid
+    kStateShading = 3,        // 1 flat, 2 smooth
+    kStateDepthWrite = 4,
+    kStateAlphaTest = 5,
+    kStateSrcBlend = 6,
+    kStateDestBlend = 7,
+    kStateCulling = 8,        // 1 none, 2 clockwise, 3 counter-clockwise
+    kStateDepthCompare = 9,
+    kStateAlphaRef = 10,
+    kStateAlphaCompare = 11,
+    kStateAlphaBlend = 12,
+    kStateFog = 13,
+    kStateFogColour = 15,
+    kStateFogTableMode = 16,  // 0 none, 1 exp, 2 exp2, 3 linear
+    kStateFogStart = 17,      // float bits
+    kStateFogEnd = 18,        // float bits
+    kStateRangeFog = 20,
+    kStateLighting = 21,
+    kStateFogVertexMode = 23,
+    kStateColourWrite = 24,   // 1 red, 2 green, 4 blue, 8 alpha
+    kStateStencil = 25,
+    kStateStencilFail = 26,
+    kStateStencilDepthFail = 27,
+    kStateStencilPass = 28,
+    kStateStencilCompare = 29,
+    kStateStencilRef = 30,
+    kStateStencilReadMask = 31,
+    kStateStencilWriteMask = 32,
+    kStateAmbient = 33,       // ARGB; written directly, not through the cache
+    kDeviceStateCount = 34,
+};
+
+// Blend factors (draw_set_blend_mode_ext numbering).
+enum BlendFactor : uint32_t {
+    kBlendZero = 1, kBlendOne = 2, kBlendSrcColour = 3, kBlendInvSrcColour = 4,
+    kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6, kBlendDestAlpha = 7, kBlendInvDestAlpha = 8,
+    kBlendDestColour = 9, kBlendInvDestColour = 10, kBlendSrcAlphaSat = 11,
+};
+// Comparison functions.
+enum CompareFunc : uint32_t {
+    kCmpNever = 1, kCmpLess = 2, kCmpEqual = 3, kCmpLessEqual = 4,
+    kCmpGreater = 5, kCmpNotEqual = 6, kCmpGreaterEqual = 7, kCmpAlways = 8,
+};
+// Stencil operations.
+enum StencilOp : uint32_t {
+    kStencilKeep = 1, kStencilZero = 2, kStencilReplace = 3, kStencilIncrSat = 4,
+    kStencilDecrSat = 5, kStencilInvert = 6, kStencilIncr = 7, kStencilDecr = 8,
+};
+// Culling.
+enum CullMode : uint32_t { kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3 };
+
+// Sampler kinds; value 0 is linear / wrap, anything else point / clamp.
+enum SamplerKind : int32_t { kSamplerMag = 0, kSamplerMin = 1, kSamplerU = 2, kSamplerV = 3 };
+
+// Clear targets.
+constexpr uint32_t kClearColour = 1;
+constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearStencil = 4;
+
+// Which matrix SetTransform sets.
+enum TransformKind : int32_t { kTransformView = 0, kTransformProjection = 1, kTransformWorld = 2 };
+
+constexpr int32_t kMaxTextureStages = 8;
+
+// A device texture; 0 is none. Render-target textures carry their own depth
+// and stencil.
+using TextureHandle = uint32_t;
+
+class IGfxDevice {
+public:
+    virtual ~IGfxDevice() = default;
+
+    // The back buffer every frame is drawn into; top-left origin.
+    virtual int32_t BackbufferWidth() const = 0;
+    virtual int32_t BackbufferHeight() const = 0;
+    virtual bool ResizeBackbuffer(int32_t width, int32_t height) = 0;
+    virtual int32_t MaxTextureSize() const = 0;
+    // The display the window is on; 0 when unknown.
+    virtual int32_t DisplayWidth() const = 0;
+    virtual int32_t DisplayHeight() const = 0;
+    virtual int32_t DisplayRefreshRate() const = 0;
+    // The renderer's name for logs and the video-memory answer.
+    virtual const char* RendererName() const = 0;
+
+    // Textures hold 32-bit pixels 0xAARRGGBB (bytes B, G, R, A in memory).
+    virtual TextureHandle CreateTexture(int32_t width, int32_t height, bool renderTarget) = 0;
+    virtual void ReleaseTexture(TextureHandle texture) = 0;
+    // Writes width x height pixels at (x, y); pitch counts pixels.
+    virtual bool UploadTexture(TextureHandle texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                               const uint32_t* pixels, int32_t pitch) = 0;
+    // Reads a rectangle of a texture (0: the current render target) as
+    // 0xAARRGGBB pixels, rows from the top, packed.
+    virtual bool ReadPixels(TextureHandle texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                            uint32_t* out) = 0;
+    // Copies a rectangle between textures (0: the back buffer).
+    virtual bool CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandle src, int32_t sx, int32_t sy,
+                          int32_t width, int32_t height) = 0;
+    virtual void BindTexture(int32_t stage, TextureHandle texture) = 0;
+
+    // 0 binds the back buffer.
+    virtual bool SetRenderTarget(TextureHandle texture) = 0;
+    virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+
+    virtual void SetState(DeviceState state, uint32_t value) = 0;
+    virtual void SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) = 0;
+    // Stage 0: the texture modulated by the vertex colour, or the texture alone.
+    virtual void SetTextureStageMode(bool modulate) = 0;
+    // Row-major matrices, points as row vectors; depth range 0..1.
+    virtual void SetTransform(TransformKind kind, const float* matrix16) = 0;
+
+    // Clears the current target within the viewport.
+    virtual void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) = 0;
+    // Draws vertexCount vertices of the layout fvf from memory.
+    virtual void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
+                                uint32_t fvf) = 0;
+    // Shows the back buffer in the window.
+    virtual bool Present() = 0;
+};
+
+// Bytes per vertex of a layout code.
+inline int32_t FvfStride(uint32_t fvf) {
+    return ((fvf & kFvfPosition) ? 12 : 0) + ((fvf & kFvfNormal) ? 12 : 0) + ((fvf & kFvfDiffuse) ? 4 : 0) +
+           ((fvf & kFvfTex1) ? 8 : 0);
+}
+
+// Primitives drawn from n vertices of a kind (any other kind: points).
+inline int32_t PrimitiveCount(int32_t kind, int32_t n) {
+    switch (kind) {
+        case kLineList: return n / 2;
+        case kLineStrip: return n - 1;
+        case kTriangleList: return n / 3;
+        case kTriangleStrip:
+        case kTriangleFan: return n - 2;
+        default: return n;
+    }
+}
+
+}  // namespace gfx
