@@ -1,26 +1,4 @@
-// Program entry. Until the start-up sequence lands the runner only explains
-// how it is called.
-#include <cstdio>
-#include <cstring>
+// Program entry.
+#include "Files/Run/Entry.h"
 
-namespace {
-
-void PrintUsage(const char* program) {
-    std::printf(
-        "usage: %s [-game PATH] [options]\n"
-        "Runs the game package PATH (default: data.win beside the program).\n",
-        program);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            PrintUsage(argv[0]);
-            return 0;
-        }
-    }
-    PrintUsage(argv[0]);
-    return 0;
-}
+int main(int argc, char** argv) { return Entry_Main(argc, argv); }
