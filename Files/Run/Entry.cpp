@@ -13,6 +13,7 @@
 #include "Files/Run/RunnerOptions.h"
 #include "Files/Run/UnpackAtPaths.h"
 #include "Files/Runner/OptionsIni.h"
+#include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
 
@@ -97,6 +98,10 @@ bool Entry_LoadGame() {
         return false;
     }
     RunnerForm_ReadWindowsOptions(g_OptionsIniFile);
+    // A save area handed over by the game that launched this one is kept.
+    std::string kept = GetSavePrePend();
+    SaveArea_Configure(g_Gen8Header.projectName, g_GameFileName);
+    if (!kept.empty()) SaveArea_SetDirectories(GetProgramDirectory(), kept.c_str(), SaveArea_WorkingDirectory());
     return true;
 }
 
@@ -109,6 +114,7 @@ int Entry_Main(int argc, char** argv) {
     // The start-up sequence and the frame loop take over here once they
     // exist; until then a loaded package ends the run at once.
     Game_FreeData();
+    SaveArea_Reset();
     Run_FreeGlobals();
     RunnerFlags_FreeTexts();
     Console_Shutdown();

@@ -7,6 +7,7 @@
 #include "Files/Run/MessagePump.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Host/Window/VirtualKeyCodes.h"
+#include "Linux/Timing.h"
 
 bool g_WindowActive = false;
 int32_t g_RequestedWindowWidth = -1;
@@ -81,10 +82,13 @@ bool MainWindow_Create(int32_t width, int32_t height) {
     if (!Window_Create(desc, MainWindow_Proc)) return false;
     Window_GetClientSize(&s_knownWidth, &s_knownHeight);
     Window_ShowCursor((flags & kWindowShowCursor) && g_GameOptions.showCursor);
+    // The frame sleep's busy wait keeps the window answering.
+    Timing_SetMessagePump(ProcessMessages);
     return true;
 }
 
 void MainWindow_Destroy() {
+    Timing_SetMessagePump(nullptr);
     Window_Destroy();
     g_MouseCaptureCount = 0;
 }
