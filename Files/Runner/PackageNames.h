@@ -1,9 +1,9 @@
 // How the loader turns the names of the VARI and FUNC chunks into ids. The
-// variable-name tables install their own binding when they exist; until
-// then the default binding stands in: builtin variables come from the
-// builtin-variable table, other shared-bytecode variables get 100000 + slot,
-// older packages number their other names in order of first use, and
-// functions are looked up in the builtin-function table.
+// default binding is the variable-name tables (Files/Variable/VariableNames.h):
+// builtin variables come from the builtin-variable table, other
+// shared-bytecode variables get 100000 + slot, older packages' names get
+// their run-time ids; functions are looked up in the builtin-function
+// table. Tests may bind names their own way.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,5 @@ struct PackageNameBinding {
 // null restores the default binding.
 void Package_SetNameBinding(const PackageNameBinding* binding);
 const PackageNameBinding& Package_NameBinding();
-// Forgets what the default binding numbered for the last package.
+// Forgets the last package's names, the run-time ones too.
 void Package_ResetDefaultNames();

@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
+#include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Runner/ChunkTag.h"
@@ -18,6 +19,8 @@
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageNames.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
 
 GamePackage g_GameData;
@@ -58,6 +61,7 @@ bool FirstVariables(PackageReader& r, const PackageChunk& c) {
     g_OutputConsole.Output("VARI_Load()\n");
     if (!VARI_Load(r, c.body, c.length, g_WadVersion)) return false;
     g_VMLocalsCellCount = g_VariableLocalCount;
+    VM_SetVariableNamer(Variable_GetName);
     return true;
 }
 bool MainFunctions(PackageReader& r, const PackageChunk& c) { return FUNC_Load(r, c.body, c.length, g_WadVersion); }
@@ -68,6 +72,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
     return r.Ok();
 }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
+bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -98,7 +103,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("SHDR"), nullptr, nullptr},
     {ChunkTag("FONT"), nullptr, nullptr},
     {ChunkTag("TMLN"), nullptr, nullptr},
-    {ChunkTag("OBJT"), nullptr, nullptr},
+    {ChunkTag("OBJT"), nullptr, MainObjects},
     {ChunkTag("ROOM"), nullptr, nullptr},
     {ChunkTag("TPAG"), nullptr, MainTexturePages},
     {ChunkTag("TXTR"), nullptr, MainTextures},
@@ -249,7 +254,11 @@ bool Code_Load() {
 
 bool Game_ProcessChunks() {
     g_OutputConsole.Output("initialise everything!\n");
+    Object_InitTable();
     Option_SetDefaults();
+    // The globals: a cell per global slot, and as many as an instance has,
+    // so that code naming either kind of slot stays inside the object.
+    GlobalObject_Create(g_VariableGlobalCount > g_VariableInstanceCount ? g_VariableGlobalCount : g_VariableInstanceCount);
     PackageReader r(g_GameData.data, g_GameData.size);
     bool result = true;
     for (int32_t i = 0; i < g_GameData.chunkCount && r.Ok(); ++i) {
@@ -299,6 +308,8 @@ void Game_FreeData() {
     Fixups_Reset();
     Option_Free();
     Path_FreeAll();
+    Object_FreeAll();
+    GlobalObject_Free();
     Gen8_Reset();
     Package_ResetDefaultNames();
     DebugInfo_Free();

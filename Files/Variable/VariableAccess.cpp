@@ -3,6 +3,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -102,6 +103,8 @@ void GlobalObject_Create(int32_t cells) {
 
 void GlobalObject_Free() {
     if (g_GlobalObject) QBObjectBase_Free(g_GlobalObject);
+    // Game end: nothing waits in the pool for a run.
+    if (!g_VMCurrentContext) QBObjectBase_DrainPool();
     g_GlobalObject = nullptr;
     g_ScopeChain = nullptr;
 }

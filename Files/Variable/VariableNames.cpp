@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Runner/PackageHeader.h"
-#include "Files/Runner/PackageNames.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Platform/MemoryManager.h"
@@ -57,12 +55,6 @@ const char* LocalName(const char* codeName, int32_t index) {
         if (g_CodeLocalNames[i].codeName && std::strcmp(g_CodeLocalNames[i].codeName, codeName) == 0)
             return g_CodeLocalNames[i].names.At(index);
     return nullptr;
-}
-
-bool BindFunction(const char* name, int32_t* id);
-
-const char* NameForMessages(const char* codeName, int32_t instanceKind, int32_t id) {
-    return Variable_GetName(codeName, instanceKind, id);
 }
 
 }  // namespace
@@ -155,13 +147,3 @@ void Variable_FreeRunTimeNames() { g_InstanceVariableNames.Free(); }
 
 void Code_Variable_Shutdown() {}
 
-namespace {
-bool BindFunction(const char* name, int32_t* id) { return Code_Function_Find(name, id); }
-}  // namespace
-
-void Variable_InstallBindings() {
-    static const PackageNameBinding binding = {Variable_AllocNameTables, Variable_SetName, Variable_GetID,
-                                               BindFunction, Variable_AddLocalNames};
-    Package_SetNameBinding(&binding);
-    VM_SetVariableNamer(NameForMessages);
-}

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-// Run-time table.
+// Run-time table: an id handed out names the same variable while the
+// package is loaded.
 int32_t Variable_FindOrAddInstanceName(const char* name);
 int32_t Variable_FindInstanceVarId(const char* name);  // -1 when unknown
 // A builtin variable's index, else the run-time id of the name.
@@ -34,11 +35,7 @@ const char* Variable_GetName(const char* codeName, int32_t instanceKind, int32_t
 
 // Releases the package tables (each package load fills them afresh).
 void Variable_FreePackageNames();
-// Releases the run-time table: only at process end and in tests, since
-// ids handed out must keep naming the same variable while games run.
+// Releases the run-time table: when the package is released (no code of it
+// is left to name its ids), at process end and in tests.
 void Variable_FreeRunTimeNames();
 void Code_Variable_Shutdown();
-
-// Binds the loader's name hooks and the interpreter's message names to
-// these tables.
-void Variable_InstallBindings();
