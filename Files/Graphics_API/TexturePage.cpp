@@ -10,8 +10,6 @@
 #include "Platform/MemoryManager.h"
 
 TexturePage* g_TexturePages = nullptr;
-uint8_t g_CreateTexturesOnDemand = 0;
-uint8_t g_CompressTextures = 0;
 int32_t g_TextureSwapCount = 0;
 
 namespace {

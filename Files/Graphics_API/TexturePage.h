@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Files/Run/RunnerFlags.h"  // g_CreateTexturesOnDemand, g_CompressTextures
 #include "Host/GLES/GfxDevice.h"
 
 struct TexturePage {
@@ -36,8 +37,6 @@ struct ImageInfo {
 };
 
 extern TexturePage* g_TexturePages;
-extern uint8_t g_CreateTexturesOnDemand;
-extern uint8_t g_CompressTextures;
 extern int32_t g_TextureSwapCount;
 
 // The largest page side: the device's limit, capped at 8192.
