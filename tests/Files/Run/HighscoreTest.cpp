@@ -198,6 +198,33 @@ TEST_F(HighscoreTest, EditedFilesReadOnlyWhatFits) {
     EXPECT_FALSE(Highscore_ReadFile(nullptr));
 }
 
+// Every cut of a valid file, its stored length made to match: exactly the
+// entries that lie wholly inside are read.
+TEST_F(HighscoreTest, CutFilesReadTheirWholeEntries) {
+    std::string entries;
+    std::vector<size_t> ends;
+    for (int i = 0; i < 10; ++i) {
+        entries += i % 3 == 2 ? U32(0) + U32(0) : Entry(std::string(size_t(i * 7), char('a' + i)), 50 - i);
+        ends.push_back(8 + entries.size());
+    }
+    const std::string whole = File(entries);
+    for (size_t cut = 8; cut <= whole.size(); ++cut) {
+        Highscore_Clear();
+        std::string bytes = whole.substr(0, cut);
+        bytes.replace(4, 4, U32(uint32_t(cut)));
+        WriteBytes(bytes);
+        ASSERT_TRUE(Highscore_ReadFile(m_file.c_str())) << cut;
+        for (int p = 1; p <= 10; ++p) {
+            bool inside = ends[size_t(p - 1)] <= cut;
+            // Entry 1 has an empty name and entries 3, 6, 9 none: both read as none.
+            std::string named(size_t((p - 1) * 7), char('a' + p - 1));
+            std::string expected = !inside ? "<nobody>" : (p % 3 == 0 || p == 1) ? "(none)" : named;
+            EXPECT_EQ(Name(p), expected) << cut << " " << p;
+            EXPECT_EQ(Highscore_GetValue(p), inside && p % 3 != 0 ? 51 - p : 0) << cut << " " << p;
+        }
+    }
+}
+
 TEST_F(HighscoreTest, SavesOnlyWhenChangedAndReportsFailure) {
     EXPECT_TRUE(Highscore_Save());
     EXPECT_EQ(access(m_file.c_str(), F_OK), -1);  // not changed: nothing written
