@@ -3,6 +3,7 @@
 #include "Files/Code/ConstantsBuiltin.h"
 
 #include "Files/Code/Constants.h"
+#include "Files/Code/ScriptTable.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 
@@ -125,6 +126,9 @@ void Code_Constant_RegisterBuiltins() {
         Code_Constant_AddReal(c.name, c.value);
     }
     Platform_RegisterOSConstants();
+    // The script table lives beside this one; the other resource tables
+    // install their finders as they are set up.
+    Code_Constant_SetFinder(ConstantResource::Script, Script_Find);
     // The game's own constants are defined while the game is prepared.
     PrepareGame_SetStep(PREPARE_CONSTANTS, Code_Constant_Prepare);
 }

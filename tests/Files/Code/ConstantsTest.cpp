@@ -9,6 +9,7 @@
 
 #include "Files/Code/Constants.h"
 #include "Files/Code/ConstantsBuiltin.h"
+#include "Files/Code/ScriptTable.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
@@ -130,6 +131,14 @@ TEST_F(ConstantsTest, ResourcesComeFirstInTheirOrder) {
     Code_Constant_SetFinder(ConstantResource::Object, [](const char*) { return 0; });
     EXPECT_TRUE(Resolved("c_red", &v));
     EXPECT_EQ(v, 0);
+    // Scripts resolve from the start, after objects and sprites.
+    Code_Constant_SetFinder(ConstantResource::Object, nullptr);
+    Code_Constant_SetFinder(ConstantResource::Shader, nullptr);
+    int32_t script = Script_Add("scr_move", nullptr);
+    EXPECT_TRUE(Resolved("scr_move", &v));
+    EXPECT_EQ(v, script);
+    EXPECT_FALSE(Resolved("SCR_MOVE", &v));
+    Script_FreeAll();
     // Out-of-range kinds are ignored.
     Code_Constant_SetFinder(ConstantResource(-1), [](const char*) { return 1; });
     Code_Constant_SetFinder(ConstantResource::Count, [](const char*) { return 1; });
