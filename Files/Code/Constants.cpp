@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "Files/Base/Console.h"
 #include "Files/IO/IniFile.h"
@@ -20,6 +19,14 @@ ConstantResourceFinder g_Finders[int32_t(ConstantResource::Count)] = {};
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Only ASCII letters fold, whatever the locale: key names like "VK_LEFT".
+bool EqualIgnoringAsciiCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (FoldAscii(*a) != FoldAscii(*b)) return false;
+    return *a == *b;
+}
 
 }  // namespace
 
@@ -76,7 +83,7 @@ bool Code_Constant_Prepare() {
 RValue* Code_Constant_Find(const char* name) {
     if (name == nullptr) return nullptr;
     for (int32_t i = g_Constants.count - 1; i >= 0; --i)
-        if (strcasecmp(g_Constants.names[i], name) == 0) return &g_Constants.values[i];
+        if (EqualIgnoringAsciiCase(g_Constants.names[i], name)) return &g_Constants.values[i];
     return nullptr;
 }
 

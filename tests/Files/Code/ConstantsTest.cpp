@@ -91,6 +91,10 @@ TEST_F(ConstantsTest, BuiltinsHoldTheirValues) {
 TEST_F(ConstantsTest, FindIgnoresCaseResolveDoesNot) {
     double v = 0;
     EXPECT_EQ(Found("C_RED"), 255);
+    EXPECT_EQ(Found("Vk_LeFt"), 37);
+    EXPECT_EQ(Code_Constant_Find("c_re"), nullptr);
+    EXPECT_EQ(Code_Constant_Find("c_redd"), nullptr);
+    EXPECT_EQ(Code_Constant_Find(""), nullptr);
     EXPECT_FALSE(Resolved("C_RED", &v));
     EXPECT_EQ(v, -1);
     EXPECT_TRUE(Resolved("c_red", &v));
