@@ -107,6 +107,9 @@ bool StartVideo() {
         g_ErrorConsole.Output("%s\n", SDL_GetError());
         return false;
     }
+    // The GL library stays loaded for the process: unloading it with every
+    // window (a relaunch makes a new one) would lose what it keeps.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) g_OutputConsole.Output("GL library: %s\n", SDL_GetError());
     s_videoStarted = true;
     return true;
 }
