@@ -9,6 +9,7 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Option/Option.h"
 #include "Files/Run/MainWindow.h"
 #include "Files/Run/MessagePump.h"
 #include "Files/Run/Relaunch.h"
@@ -179,6 +180,25 @@ TEST_F(MainWindowTest, AltF4EndsOnlyAGameLaunchedByAnotherAndNeverClosesTheWindo
     EXPECT_EQ(s_endGameCalls, 1);
     EXPECT_TRUE(Window_Exists());
     EXPECT_EQ(g_RunningFlag, 1);
+}
+
+TEST_F(MainWindowTest, AltEnterSwitchesFullScreenOnlyWhenTheGameAllowsIt) {
+    bool allowed = g_GameOptions.altEnterFullScreen;
+    g_GameOptions.altEnterFullScreen = false;
+    Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+    Step();
+    EXPECT_FALSE(Window_IsFullscreen());
+    g_GameOptions.altEnterFullScreen = true;
+    Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+    Step();
+    EXPECT_TRUE(Window_IsFullscreen());
+    Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 1);  // a held key does not switch back
+    Step();
+    EXPECT_TRUE(Window_IsFullscreen());
+    Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+    Step();
+    EXPECT_FALSE(Window_IsFullscreen());
+    g_GameOptions.altEnterFullScreen = allowed;
 }
 
 TEST_F(MainWindowTest, ResizesRequestADisplayChangeButTheWindowsOwnSizeDoesNot) {
