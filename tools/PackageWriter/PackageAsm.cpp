@@ -108,7 +108,10 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
                     }
                     Set32(c.bytes, pc + 4, uint32_t(at));
                 }
-            } else if (info && info->operand == OPERAND_VARIABLE && VM_HAS_OPERAND(word)) {
+            } else if (info && VM_HAS_OPERAND(word) &&
+                       (info->operand == OPERAND_VARIABLE ||
+                        (info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE))) {
+                // push.v carries a variable operand as its typed constant.
                 uint32_t operand = Get32(c.bytes, pc + 4);
                 uint32_t id = operand & VAR_ID_MASK;
                 int32_t scope = (operand & VAR_INSTANCE_IMMEDIATE) ? VM_IMMEDIATE16(word) : INSTANCE_SELF;

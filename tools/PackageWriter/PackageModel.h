@@ -80,6 +80,7 @@ struct ObjectDesc {
     std::string parent;  // empty: none
     int32_t mask = -1;
     std::vector<EventDesc> events;
+    int32_t eventRows = 12;  // rows written; events of rows beyond it are dropped
 };
 
 struct RoomInstanceDesc {

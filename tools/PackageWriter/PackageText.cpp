@@ -79,7 +79,7 @@ bool EventType(const std::string& w, int32_t& out) {
     for (int i = 0; i < 12; ++i)
         if (w == kEventNames[i]) { out = i; return true; }
     int64_t v;
-    if (Int(w, v) && v >= 0 && v < 12) { out = int32_t(v); return true; }
+    if (Int(w, v) && v >= 0 && v < 256) { out = int32_t(v); return true; }
     return false;
 }
 
@@ -461,6 +461,7 @@ bool Parser::Object(const std::vector<std::string>& w, std::string& error) {
     if (key == "sprite") o.sprite = int32_t(n);
     else if (key == "depth") o.depth = int32_t(n);
     else if (key == "mask") o.mask = int32_t(n);
+    else if (key == "event_rows") o.eventRows = int32_t(n);
     else { error = "unknown object key: " + key; return false; }
     return true;
 }

@@ -227,9 +227,9 @@ bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
                 o.I32(0);
             }
         }
-        constexpr uint32_t kRows = 12;
-        uint32_t rows = o.BeginTable(kRows);
-        for (uint32_t row = 0; row < kRows; ++row) {
+        const uint32_t rowCount = ob.eventRows > 0 ? uint32_t(ob.eventRows) : 0;
+        uint32_t rows = o.BeginTable(rowCount);
+        for (uint32_t row = 0; row < rowCount; ++row) {
             std::vector<const EventDesc*> list;
             for (const EventDesc& e : ob.events)
                 if (uint32_t(e.type) == row) list.push_back(&e);
