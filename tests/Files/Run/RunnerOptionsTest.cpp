@@ -49,3 +49,33 @@ TEST_F(RunnerOptionsTest, FileOptionsAndTheSwitchesThatWin) {
 }
 
 }  // namespace
+
+#include "Files/Code/Function.h"
+#include "Files/Function/Function_DataStructures.h"
+#include "Files/Run/ReleaseMode.h"
+
+namespace {
+
+bool s_vertexChecks = true;
+
+TEST(ReleaseModeTest, SwitchesTheGridAccessorsAndTheRenderersByName) {
+    // Another test of this binary may have registered the builtins already.
+    int32_t id = -1;
+    bool emptyTable = Function_Count() == 0;
+    if (!Code_Function_Find("ds_grid_set", &id)) RegisterDataStructureFunctions();
+    ASSERT_TRUE(Code_Function_Find("ds_grid_set", &id));
+    BuiltinHandler checked = Function_Get(id)->handler;
+    Runner_SetVertexAccessorSelector([](bool on) { s_vertexChecks = on; });
+    Runner_SetReleaseMode(false);
+    EXPECT_FALSE(g_CheckedAccess);
+    EXPECT_FALSE(s_vertexChecks);
+    EXPECT_NE(Function_Get(id)->handler, checked);
+    Runner_SetReleaseMode(true);
+    EXPECT_TRUE(g_CheckedAccess);
+    EXPECT_TRUE(s_vertexChecks);
+    EXPECT_EQ(Function_Get(id)->handler, checked);
+    Runner_SetVertexAccessorSelector(nullptr);
+    if (emptyTable) Function_FreeAll();
+}
+
+}  // namespace
