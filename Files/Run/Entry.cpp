@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/ScriptError.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RunnerFlags.h"
@@ -109,14 +110,30 @@ int Entry_Main(int argc, char** argv) {
     g_CommandLine.assign(argv, argv + argc);
     UnpackAtPaths(".");
     if (CommandLine_HasHeadless(g_CommandLine)) InstallHeadlessHandlers();
-    Entry_ChooseGame(g_CommandLine, ProgramDirectory().c_str());
-    bool loaded = Entry_LoadGame();
-    // The start-up sequence and the frame loop take over here once they
-    // exist; until then a loaded package ends the run at once.
+    std::string programDirectory = ProgramDirectory();
+    int exitCode = 0;
+    // One pass per game: another game may be queued to run next in the
+    // same process.
+    do {
+        g_RestartFlag = 0;
+        Entry_ChooseGame(g_CommandLine, programDirectory.c_str());
+        if (!Entry_LoadGame() && !g_LaunchedByPlayer) {
+            // A game started by another one ends instead, and the other
+            // game runs again.
+            exitCode = 1;
+            break;
+        }
+        // The start-up sequence, the frame loop and the shutdown run here
+        // once they exist; until then a loaded game ends at once.
+        Game_FreeData();
+        Runner_PrepareRelaunch();
+        Run_FreeGlobals();
+        g_FirstRun = 0;
+    } while (g_RestartFlag);
     Game_FreeData();
     SaveArea_Reset();
     Run_FreeGlobals();
     RunnerFlags_FreeTexts();
     Console_Shutdown();
-    return loaded ? 0 : 1;
+    return exitCode;
 }

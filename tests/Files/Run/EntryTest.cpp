@@ -81,4 +81,33 @@ TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
     EXPECT_EQ(r.output.find("Unable to find game"), std::string::npos) << r.output;
 }
 
+TEST_F(RunnerBinaryTest, ExitGameRunsAfterTheFirstInTheSameProcess) {
+    std::string writer = std::string(getenv("RUNNER_BINARY_DIR")) + "/tools/PackageWriter/package-writer";
+    if (access(writer.c_str(), X_OK) != 0) GTEST_SKIP() << "the package writer is not built";
+    Touch("game.txt", "[header]\nversion = 15\nproject = \"Demo\"\nwindow = 320 240\n"
+                      "[code gml_Script_main]\nword 0x9C000000\n[script main]\ncode = gml_Script_main\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(writer.c_str(), writer.c_str(), "game.txt", "-o", "first game.win", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(link(Path("first game.win").c_str(), Path("second.win").c_str()), 0);
+
+    Result r = RunRunner({"-game", "first game.win", "-exit", "second.win"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    size_t first = r.output.find("Loaded File " + Path("first game.win"));
+    size_t second = r.output.find("Loaded File " + Path("second.win"));
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(second, std::string::npos) << r.output;
+    EXPECT_LT(first, second);
+
+    // A failed load ends the process before the "-exit" game.
+    r = RunRunner({"-game", "missing.win", "-exit", "second.win"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output.find("Loaded File"), std::string::npos) << r.output;
+}
+
 }  // namespace
