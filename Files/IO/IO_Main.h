@@ -134,11 +134,8 @@ void IO_ClearMouseButton(int32_t button, int32_t device);
 VirtualKey* IO_AllocVirtualKey();
 void IO_FreeVirtualKey(int32_t slot);
 void IO_ResetVirtualKeys();
-// How a "VK_..." name of the options file becomes a key code: the builtin
-// constants install their case-blind lookup (false: no such constant).
-using IOConstantLookup = bool (*)(const char* name, int32_t* value);
-void IO_SetConstantLookup(IOConstantLookup lookup);
-// Section "IO_VIRTUAL_BUTTONS" of options.ini and its "IO_BUTTON_%d" sections.
+// Section "IO_VIRTUAL_BUTTONS" of options.ini and its "IO_BUTTON_%d"
+// sections; "VK_..." and "MB_..." values name builtin constants.
 void IO_LoadVirtualButtons(const CIniFile* options);
 // Window to GUI coordinates (row vectors: gx = m00·x + m10·y + m30); the
 // GUI projection installs its inverse transform. Identity at start.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Constants.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IniFile.h"
 #include "Platform/MemoryManager.h"
@@ -14,25 +15,27 @@ VirtualKey* g_VirtualKeys = nullptr;
 namespace {
 
 constexpr int32_t kSaveVersion = 851;
-IOConstantLookup s_constantLookup = nullptr;
 float s_windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 bool Hit(const uint32_t* set, int slot) { return (set[slot / 32] >> (slot % 32)) & 1u; }
 
+// A builtin constant's value, found without regard to case; 0 for a name
+// that is no constant.
+int32_t ConstantValue(const char* name) {
+    const RValue* value = Code_Constant_Find(name);
+    return value ? int32_t(RValue_ToReal(value)) : 0;
+}
+
 int32_t KeyCodeOf(const char* value) {
     if (value == nullptr || value[0] == 0) return 0;
-    if (std::strncmp(value, "VK_", 3) == 0) {
-        int32_t code = 0;
-        return s_constantLookup && s_constantLookup(value, &code) ? code : 0;
-    }
+    if (std::strncmp(value, "VK_", 3) == 0) return ConstantValue(value);
     if (std::strncmp(value, "MB_", 3) == 0 || value[0] == ' ' || value[0] == '\t') return 0;
     return static_cast<unsigned char>(value[0]);
 }
 
 int32_t ButtonOf(const char* value) {
     if (value == nullptr || std::strncmp(value, "MB_", 3) != 0) return 0;
-    int32_t code = 0;
-    return s_constantLookup && s_constantLookup(value, &code) ? code : 0;
+    return ConstantValue(value);
 }
 
 void WriteInt(IBuffer* buffer, int32_t type, int32_t value) {
@@ -87,8 +90,6 @@ void IO_ResetVirtualKeys() {
     if (g_VirtualKeys == nullptr) return;
     for (int i = 0; i < kIOVirtualKeys; ++i) g_VirtualKeys[i].flags = 0;
 }
-
-void IO_SetConstantLookup(IOConstantLookup lookup) { s_constantLookup = lookup; }
 
 void IO_LoadVirtualButtons(const CIniFile* options) {
     if (options == nullptr) return;

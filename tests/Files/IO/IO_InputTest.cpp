@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Constants.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IniFile.h"
 #include "Platform/MemoryManager.h"
@@ -20,7 +20,6 @@ protected:
         IO_StepUpdate();  // the first update copies the cleared step back
     }
     void TearDown() override {
-        IO_SetConstantLookup(nullptr);
         IO_Shutdown();
     }
     static void Tap(int key) {
@@ -207,16 +206,17 @@ TEST_F(InputTest, ClearEmptiesKeyboardAndDeviceZeroOnly) {
     EXPECT_STREQ(IO_GetKeyboardString(), "");
 }
 
-// The builtin constants' lookup, as the constants table will answer it.
-bool FakeConstants(const char* name, int32_t* value) {
-    static const struct {
-        const char* name;
-        int32_t value;
-    } kConstants[] = {{"vk_space", 32}, {"mb_right", 2}};
-    for (const auto& c : kConstants)
-        if (strcasecmp(c.name, name) == 0) return *value = c.value, true;
-    return false;
-}
+// The builtin constants for the options file's key names, registered when
+// no other test of this binary has.
+struct BuiltinConstants {
+    bool registeredHere = g_Constants.count == 0;
+    BuiltinConstants() {
+        if (registeredHere) Code_Constant_RegisterBuiltins();
+    }
+    ~BuiltinConstants() {
+        if (registeredHere) Code_Constant_Free();
+    }
+};
 
 struct IniText {
     CIniFile* ini;
@@ -232,7 +232,7 @@ constexpr const char* kButtons =
     "[IO_BUTTON_3]\nKEY=VK_NOSUCH\n";
 
 TEST_F(InputTest, OptionsFileButtonsTakeKeysAndButtonsFromConstants) {
-    IO_SetConstantLookup(FakeConstants);
+    BuiltinConstants constants;
     IniText ini(kButtons);
     IO_LoadVirtualButtons(ini.ini);
     const VirtualKey* k = g_VirtualKeys;
@@ -249,7 +249,7 @@ TEST_F(InputTest, OptionsFileButtonsTakeKeysAndButtonsFromConstants) {
 }
 
 TEST_F(InputTest, TouchOnAVirtualKeyIsPressedThenDownThenReleased) {
-    IO_SetConstantLookup(FakeConstants);
+    BuiltinConstants constants;
     IniText ini(kButtons);
     IO_LoadVirtualButtons(ini.ini);
     auto step = [](bool touching) {
