@@ -9,6 +9,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Instance.h"
 #include "Files/Runner/PackageReader.h"
+#include "Files/Runner/PrepareGame.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -288,6 +289,7 @@ void CObject::ClearInstanceLists() {
 void Object_InitTable() {
     Object_FreeAll();
     g_ObjectHash = MEM_NEW(Hash<CObject>, 512);
+    PrepareGame_SetStep(PREPARE_OBJECTS, Object_Prepare);
 }
 
 bool Object_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t version) {

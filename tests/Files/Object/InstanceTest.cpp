@@ -1,0 +1,158 @@
+// Instances: defaults, depth order, changes of object, copies, the small
+// setters and the id table.
+#include <gmock/gmock.h>
+
+#include "Files/Runner/PackageFixups.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+using worldtest::WorldTest;
+
+const char* const kGame = R"(
+[header]
+version = 16
+[object obj_a]
+depth = 10
+sprite = 0
+[object obj_b]
+depth = -2
+solid = true
+[object obj_c]
+parent = obj_a
+[asm]
+.code uses
+    push.v self.hp
+    popz.v
+)";
+
+int32_t FourFrames(int32_t sprite) { return sprite == 0 ? 4 : -1; }
+
+class Instances : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        ASSERT_TRUE(LoadGame(kGame)) << Loader_Error();
+    }
+    void TearDown() override {
+        Instance_SetSpriteFrameCounter(nullptr);
+        WorldTest::TearDown();
+    }
+    std::vector<int32_t> ActiveIds() const {
+        std::vector<int32_t> ids;
+        for (CInstance* i = m_sharedActive.head; i; i = i->next) ids.push_back(i->i_id);
+        return ids;
+    }
+};
+
+TEST_F(Instances, DefaultsComeFromTheObjectAndTheRecord) {
+    CInstance* a = Spawn("obj_b", 5, 6);
+    EXPECT_EQ(a->i_objindex, 1);
+    EXPECT_EQ(a->i_depth, -2.0f);
+    EXPECT_TRUE(a->i_solid);
+    EXPECT_TRUE(a->i_visible);
+    EXPECT_EQ(a->i_xstart, 5.0f);
+    EXPECT_EQ(a->i_yprevious, 6.0f);
+    EXPECT_EQ(a->i_gravitydir, 270.0f);
+    EXPECT_EQ(a->GetAlarm(0), -1);
+    EXPECT_EQ(a->objectKind, OBJECT_KIND_INSTANCE);
+    EXPECT_EQ(a->count, g_VariableInstanceCount);
+    EXPECT_EQ(a->Cell(0)->Kind(), VALUE_UNSET);
+    EXPECT_EQ(g_ObjectSlotTable.entries[a->slotIndex], a);
+
+    CInstance* none = MEM_NEW(CInstance, 0, 0, 999999, -1, true);
+    EXPECT_EQ(none->i_objindex, 0);
+    EXPECT_EQ(none->object, nullptr);
+    EXPECT_EQ(ObjectTable_Find(0)->instances.Count(), 0);
+    QBObjectBase_Free(none);
+}
+
+TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
+    CInstance* first = Spawn("obj_a");   // depth 10
+    CInstance* second = Spawn("obj_a");  // equal depth: after the first
+    CInstance* front = Spawn("obj_b");   // depth -2: before both
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{front->i_id, first->i_id, second->i_id}));
+    m_sharedActive.Remove(first);
+    EXPECT_EQ(m_sharedActive.count, 2);
+    m_sharedActive.Remove(first);  // not a member: nothing changes
+    EXPECT_EQ(m_sharedActive.count, 2);
+    m_sharedActive.InsertByDepth(first);
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{front->i_id, second->i_id, first->i_id}));
+}
+
+TEST_F(Instances, ChangingObjectTwiceRelinksToTheLastOnly) {
+    CInstance* i = Spawn("obj_c");
+    i->ChangeObject(0);
+    i->ChangeObject(1);
+    EXPECT_EQ(i->previousObject, ObjectTable_Find(2));  // the first old object is kept
+    EXPECT_EQ(ObjectTable_Find(2)->instances.Count(), 1);  // until the stage ends
+    EXPECT_EQ(i->i_depth, -2.0f);
+    EXPECT_EQ(g_ObjectChangedInstances.Count(), 1);
+    i->RelinkAfterObjectChange();
+    EXPECT_EQ(ObjectTable_Find(2)->instances.Count(), 0);
+    EXPECT_EQ(ObjectTable_Find(0)->allInstances.Count(), 0);
+    EXPECT_EQ(ObjectTable_Find(0)->instances.Count(), 0);
+    EXPECT_EQ(ObjectTable_Find(1)->instances.Count(), 1);
+    EXPECT_EQ(m_sharedActive.head, i);
+    Instance_ClearChangeLists();
+}
+
+TEST_F(Instances, CopyTakesTheSourceIdAndCountedValues) {
+    CInstance* source = Spawn("obj_a", 3, 4);
+    RValue_InitString(source->Cell(0), "shared");
+    source->SetAlarm(11, 8);
+    CInstance* copy = MEM_NEW(CInstance, 0, 0, 0, 1, false);
+    copy->i_pathxstart = 77;
+    copy->Assign(source, true);
+    EXPECT_EQ(copy->i_id, source->i_id);
+    EXPECT_EQ(copy->i_x, 3.0f);
+    EXPECT_EQ(copy->GetAlarm(11), 8);
+    EXPECT_EQ(copy->i_pathxstart, 77.0f);
+    EXPECT_EQ(copy->Cell(0)->val.str, source->Cell(0)->val.str);
+    EXPECT_EQ(source->Cell(0)->val.str->count, 2);
+    EXPECT_EQ(ObjectTable_Find(0)->instances.Count(), 2);
+    // The copy shares the id but not the source's entry in the id table.
+    Instance_RemoveFromIdHash(copy);
+    EXPECT_EQ(InstanceTable_FindById(source->i_id), source);
+    copy->SetId(200000, true);
+    EXPECT_EQ(InstanceTable_FindById(200000), copy);
+}
+
+TEST_F(Instances, SmallSettersAndAlarms) {
+    CInstance* i = Spawn("obj_a");
+    i->dirty = false;
+    i->SetImageXScale(1);
+    EXPECT_FALSE(i->dirty);
+    i->SetImageXScale(2);
+    EXPECT_TRUE(i->dirty);
+    EXPECT_EQ(i->GetAlarm(12), -1);
+    EXPECT_EQ(i->GetAlarm(-1), -1);
+    i->SetAlarm(12, 5);
+    i->SetAlarm(-1, 5);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(i->GetAlarm(k), -1);
+    i->SetPathPosition(1.5f);
+    EXPECT_EQ(i->i_pathposition, 1.0f);
+
+    Instance_SetSpriteFrameCounter(FourFrames);
+    i->i_imageindex = 5.7f;
+    i->SetSpriteIndex(0);
+    EXPECT_EQ(i->i_imageindex, 0.0f);
+    i->i_imageindex = 3.9f;
+    i->SetSpriteIndex(0);
+    EXPECT_EQ(i->i_imageindex, 3.9f);
+}
+
+TEST_F(Instances, DeletedInstanceLeavesTheIdTableAndChangeLists) {
+    CInstance* i = Spawn("obj_a");
+    int32_t id = i->i_id;
+    i->ChangeObject(1);
+    m_sharedActive.Remove(i);
+    QBObjectBase_Free(i);
+    EXPECT_EQ(InstanceTable_FindById(id), nullptr);
+    EXPECT_EQ(g_ObjectChangedInstances.Count(), 0);
+    EXPECT_EQ(g_DepthChangedInstances.Count(), 0);
+    EXPECT_EQ(ObjectTable_Find(0)->instances.Count(), 0);
+    EXPECT_EQ(InstanceTable_FindById(-5), nullptr);
+}
+
+}  // namespace
