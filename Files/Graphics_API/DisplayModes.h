@@ -1,0 +1,35 @@
+// The display side of the device: the modes a display offers, the choice
+// of the mode closest to a requested size, and the multisample setting the
+// next device reset takes.
+#pragma once
+
+#include <cstdint>
+
+struct DisplayModeInfo {
+    int16_t width, height;
+    uint8_t bitsPerPixel, refreshRate;
+    int16_t modeIndex;
+    int32_t adapter;
+};
+
+// The smallest mode at least as large in both directions (first in list
+// order among equals), else the mode of nearest area, a 32-bit mode winning
+// an exact tie and, between 32-bit modes, the rate nearer 60 Hz. -1 for an
+// empty list.
+int32_t FindClosestDisplayMode(const DisplayModeInfo* modes, int32_t count, int32_t width, int32_t height);
+
+// 2, 4, 8 or 16 samples; anything else is none. GL ES back buffers here are
+// single-sampled, so the level is kept for the display_aa query only.
+void SetMultisampleLevel(int32_t level);
+int32_t GetMultisampleLevel();
+void SetVSync(bool on);
+bool GetVSync();
+// The display queries the display builtins answer.
+int32_t GetDisplayWidth();
+int32_t GetDisplayHeight();
+int32_t GetDisplayFrequency();
+int32_t GetDisplayColourDepth();
+// Display-mode changes of the whole desktop are not made here: they answer
+// as a display that refuses the change.
+bool SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits);
+bool TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits);
