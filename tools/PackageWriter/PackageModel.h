@@ -3,6 +3,7 @@
 // build one directly. Everything is by name; the writer numbers it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,6 +138,9 @@ struct PackageDesc {
     std::vector<RawChunkDesc> rawChunks;
     // Texture chunks: TPAG entries naming TXTR indices, TXTR entries with image bytes.
     std::vector<int16_t> texturePageTextures;
+    // Per entry (when given): source x, y, width, height; target x and y
+    // offset, width, height; bounding width, height. Missing entries are 0.
+    std::vector<std::array<int16_t, 10>> texturePageRects;
     std::vector<std::vector<uint8_t>> textures;
 };
 

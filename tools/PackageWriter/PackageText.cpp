@@ -221,10 +221,19 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
                 d.textures.push_back(std::move(bytes));
                 return true;
             }
-            if (hasEquals && key == "page" && w.size() == 3) {
+            if (hasEquals && key == "page" && (w.size() == 3 || w.size() == 13)) {
                 int64_t v;
                 if (!IntArg(w[2], v, error)) return false;
                 d.texturePageTextures.push_back(int16_t(v));
+                if (w.size() == 13) {
+                    std::array<int16_t, 10> rect{};
+                    for (size_t k = 0; k < 10; ++k) {
+                        if (!IntArg(w[3 + k], v, error)) return false;
+                        rect[k] = int16_t(v);
+                    }
+                    d.texturePageRects.resize(d.texturePageTextures.size() - 1);
+                    d.texturePageRects.push_back(rect);
+                }
                 return true;
             }
             break;

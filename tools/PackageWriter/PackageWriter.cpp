@@ -349,7 +349,8 @@ void WriteTexturePages(Out& o, const PackageDesc& d) {
     uint32_t table = o.BeginTable(uint32_t(d.texturePageTextures.size()));
     for (size_t i = 0; i < d.texturePageTextures.size(); ++i) {
         o.SetEntry(table, uint32_t(i));
-        for (int k = 0; k < 10; ++k) o.U16(0);
+        for (size_t k = 0; k < 10; ++k)
+            o.U16(i < d.texturePageRects.size() ? uint16_t(d.texturePageRects[i][k]) : 0);
         o.U16(uint16_t(d.texturePageTextures[i]));
         o.U16(0);  // keeps entries word-aligned
     }
