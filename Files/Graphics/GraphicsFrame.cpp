@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Runner/PackageFixups.h"
 #include "Host/GLES/GLDevice.h"
 #include "Linux/Timing.h"
 #include "Platform/MemoryManager.h"
@@ -28,6 +29,8 @@ IntRect g_VisibleRoomRect = {0, 0, 0, 0};
 int32_t g_OpenFrameCount = 0;
 int32_t g_WhiteTexture = -1;
 uint64_t g_PresentTime = 0;
+bool g_FullScreen = false;
+int32_t g_PendingBackbufferWidth = -1, g_PendingBackbufferHeight = -1;
 
 namespace {
 bool g_OwnsDevice = false;
@@ -68,6 +71,8 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
     }
     GR_SetViewProjection(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
     g_OpenFrameCount = 0;
+    // The package's texture pages are read after start-up: they become pages here.
+    Texture_InstallPackageHook();
     if (g_WhiteTexture < 0 || !Texture_Exists(g_WhiteTexture)) {
         const uint32_t white = 0xFFFFFFFFu;
         g_WhiteTexture = Texture_CreateFromData(1, 1, &white, 4);
@@ -132,6 +137,7 @@ void GR_D3D_Shutdown() {
     g_WhiteTexture = -1;
     PopAllRenderTargets();
     FreeBatchPool();
+    TXTR_SetTextureMaker(nullptr);
     if (g_OwnsDevice) gfx::GLDevice_Destroy(g_D3DDevice);
     g_OwnsDevice = false;
     g_D3DDevice = nullptr;
@@ -232,4 +238,36 @@ uint32_t GR_GetScreenPixel(int32_t x, int32_t y) {
     uint32_t v = p[0];
     MEM_FREE(p);
     return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+}
+
+bool ResetDevice() {
+    if (!g_D3DDevice) return false;
+    PopAllRenderTargets();
+    int32_t w = g_PendingBackbufferWidth > 0 ? g_PendingBackbufferWidth : g_DeviceWidth;
+    int32_t h = g_PendingBackbufferHeight > 0 ? g_PendingBackbufferHeight : g_DeviceHeight;
+    if (g_FullScreen) w = g_D3DDevice->DisplayWidth(), h = g_D3DDevice->DisplayHeight();
+    if (!g_D3DDevice->ResizeBackbuffer(w, h)) return false;
+    g_DeviceWidth = g_D3DDevice->BackbufferWidth();
+    g_DeviceHeight = g_D3DDevice->BackbufferHeight();
+    GR_SetBackbufferSize(g_DeviceWidth, g_DeviceHeight);
+    g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
+    ClearScreen(0, 1.0f, 0, 7);
+    GR_ApplyDefaultStates();
+    return true;
+}
+
+// Surfaces are freed by their own reset hook before this; the clear and the
+// default states are part of ResetDevice.
+bool GR_ResetDisplay() { return ResetDevice(); }
+
+void LeaveFullscreen() {
+    if (!g_FullScreen) return;
+    g_FullScreen = false;
+    if (g_OpenFrameCount == 1) {
+        GR_D3D_EndFrame(false);
+        ResetDevice();
+        GR_D3D_StartFrame();
+    } else {
+        ResetDevice();
+    }
 }

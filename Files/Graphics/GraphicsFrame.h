@@ -28,6 +28,9 @@ extern IntRect g_VisibleRoomRect;
 extern int32_t g_OpenFrameCount;
 extern int32_t g_WhiteTexture;
 extern uint64_t g_PresentTime;
+extern bool g_FullScreen;
+// A back-buffer size the window asked for (-1: none); the next reset takes it.
+extern int32_t g_PendingBackbufferWidth, g_PendingBackbufferHeight;
 
 // Start-up flags (the game's option flags).
 constexpr uint32_t kStartFullScreen = 0x1;
@@ -46,6 +49,12 @@ bool GR_D3D_EndFrame(bool present);
 bool GR_D3D_RefreshFrame();
 void GR_D3D_Shutdown();
 void OnGraphicsReady();
+// Resizes the back buffer to the pending (or full-screen) size and puts the
+// device back into the default state. A GL context is never lost, so this
+// is the whole of a reset.
+bool ResetDevice();
+bool GR_ResetDisplay();
+void LeaveFullscreen();
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_SetBackbufferSize(int32_t width, int32_t height);

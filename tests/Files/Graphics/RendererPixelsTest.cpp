@@ -20,7 +20,6 @@
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Runner/ChunkTag.h"
-#include "Files/Runner/PackageFixups.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
 
@@ -256,7 +255,9 @@ TEST_F(Pixels, TexturePageOfAWrittenPackage) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string d = dir, script = std::string(getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Graphics/make_png_references.py";
     std::ofstream(d + "/game.txt") << "[header]\nproject = \"Pages\"\n[textures]\ntexture = " << d
-                                   << "/rgba8.png\npage = 0\n";
+                                   << "/rgba8.png\n"
+                                   // source (1, 0) 3 x 2 of the 5 x 3 image, at (2, 1) in a 6 x 4 frame
+                                   << "page = 0 1 0 3 2 2 1 3 2 6 4\n";
     if (std::system(("python3 '" + script + "' '" + d + "' && '" + writer + "' '" + d + "/game.txt' -o '" + d +
                      "/data.win' >/dev/null").c_str()) != 0) {
         std::system(("rm -rf '" + d + "'").c_str());
@@ -270,20 +271,7 @@ TEST_F(Pixels, TexturePageOfAWrittenPackage) {
         expectBytes.assign(std::istreambuf_iterator<char>(e), {});
     }
     std::system(("rm -rf '" + d + "'").c_str());
-    // The page entry: source (1, 0) 3 x 2 of the 5 x 3 image, drawn at
-    // offset (2, 1) in a 6 x 4 frame.
-    auto word = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24; };
-    size_t tpag = 0;
-    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + word(at + 4))
-        if (word(at) == ChunkTag("TPAG")) tpag = at + 8;
-    ASSERT_NE(tpag, 0u);
-    size_t entry = word(tpag + 4);
-    const int16_t fields[10] = {1, 0, 3, 2, 2, 1, 3, 2, 6, 4};
-    std::memcpy(&bytes[entry], fields, sizeof fields);
-
-    Texture_InstallPackageHook();
     bool loaded = Runner_LoadPackageFromMemory(bytes.data(), bytes.size());
-    TXTR_SetTextureMaker(nullptr);
     ASSERT_TRUE(loaded) << Loader_Error();
     const PackageChunk* chunk = GamePackage_FindChunk(g_GameData, ChunkTag("TPAG"));
     ASSERT_NE(chunk, nullptr);
