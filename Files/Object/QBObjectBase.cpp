@@ -36,8 +36,7 @@ void MarkValue(const RValue& v, char* markBytes, int32_t length) {
 
 }  // namespace
 
-QBObjectBase::QBObjectBase(int32_t n, uint32_t initialKind) {
-    properties = MEM_NEW(CVariableList);
+QBObjectBase::QBObjectBase(int32_t n, uint32_t initialKind) : properties(&m_properties) {
     if (n < 1) return;
     cells = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * size_t(n)));
     count = capacity = n;
@@ -48,8 +47,7 @@ QBObjectBase::~QBObjectBase() {
     for (int32_t i = 0; i < count; ++i) RValue_Free(&cells[i]);
     MEM_FREE(cells);
     cells = nullptr;
-    MEM_DELETE(properties);
-    properties = nullptr;
+    m_properties.Clear();
     count = 0;
 }
 

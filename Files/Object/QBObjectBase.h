@@ -8,8 +8,7 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
-
-class CVariableList;
+#include "Files/Variable/VariableList.h"
 
 class CInstanceBase {
 public:
@@ -55,12 +54,13 @@ public:
     QBObjectBase* outerScope = nullptr;  // the next object outwards on the scope chain
     int32_t count = 0;
     int32_t capacity = 0;
-    CVariableList* properties = nullptr;
+    CVariableList* properties;  // the object's own list below: one block per object fewer
     int32_t markGeneration = 0;
     int32_t slotIndex = -1;
     int32_t objectKind = OBJECT_KIND_PLAIN;
 
 private:
+    CVariableList m_properties;
     // The property's cell with its old value released, or null when the
     // object takes no new properties.
     RValue* PropertyForWrite(const char* name, uint32_t flags);

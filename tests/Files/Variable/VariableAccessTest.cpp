@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "support/WorldFixture.h"
+#include "tools/Assembler/Assembler.h"
 
 namespace {
 
@@ -253,6 +254,40 @@ TEST_F(VariableAccess, UnsetInstanceVariableIsReportedByName) {
 TEST_F(VariableAccess, SelfWithoutAnInstanceIsAFailedRead) {
     EXPECT_EQ(Run("self_rw"), "undefined");
     EXPECT_THAT(m_report, HasSubstr("Variable set failed hp - read only variable?"));
+}
+
+// Ids that no table holds are refused with the usual messages; nothing is
+// read or written outside an object's cells.
+TEST_F(VariableAccess, IdsOutsideTheirTablesAreRefused) {
+    CInstance* a = Spawn("obj_a");
+    struct Case {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        // Builtin ids past the table (and below the named ones) are the verifier's.
+        {"push.v self.#50000\nret.v", "builtin variable 50000 is outside the table"},
+        {"push.v self.#300\nret.v", "builtin variable 300 is outside the table"},
+        {"push.v self.#100050\nret.v", "Push :: Execution Error - Variable Get 100001."},
+        {"push.d 1\nconv.d.v\npop.v.v self.#100050", "Variable set failed"},
+        {"push.d 1\nconv.d.v\npop.v.v self.#300", "builtin variable 300 is outside the table"},
+        {"push.v global.#100090\nret.v", "Push :: Execution Error - Variable Get -5."},
+        {"push.d 1\nconv.d.v\npop.v.v global.#100090", "Variable set failed"},
+        {"push.g.v global.#100090\nret.v", "DoPushGlobal :: variable index is out of range 90 max is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string error;
+        AsmModule* module = Asm_LoadText(std::string(".code main\n") + c.code + "\n", &error);
+        ASSERT_NE(module, nullptr) << error;
+        ResetErrors();
+        RValue result;
+        RValue_InitUndefined(&result);
+        Code_Execute(module->Find("main"), a, a, &result, 0);
+        EXPECT_THAT(g_LastError ? g_LastError->text : "", HasSubstr(c.message));
+        RValue_Free(&result);
+        delete module;
+    }
+    EXPECT_EQ(a->count, 3);
 }
 
 }  // namespace
