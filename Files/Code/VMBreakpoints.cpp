@@ -8,9 +8,9 @@
 #include "Files/Code/VMStack.h"
 
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
+bool g_VMBreakpointsArmed = false;
 
 namespace {
-bool s_armed = false;
 VMBreakHook s_hook = nullptr;
 }  // namespace
 
@@ -24,36 +24,34 @@ int32_t VM_AddBreakpoint(uint8_t* address) {
     // A breakpoint added while armed is armed at once.
     g_VMBreakpoints[free].address = address;
     g_VMBreakpoints[free].savedWord = VM_Read<uint32_t>(address);
-    if (s_armed) VM_Write(address, VM_BREAK_WORD);
+    if (g_VMBreakpointsArmed) VM_Write(address, VM_BREAK_WORD);
     return free;
 }
 
 void VM_RemoveBreakpoint(uint8_t* address) {
     for (VMBreakpoint& b : g_VMBreakpoints) {
         if (b.address != address || !address) continue;
-        if (s_armed) VM_Write(b.address, b.savedWord);
+        if (g_VMBreakpointsArmed) VM_Write(b.address, b.savedWord);
         b = VMBreakpoint{};
     }
 }
 
 void VM_ArmBreakpoints() {
-    if (s_armed) return;
+    if (g_VMBreakpointsArmed) return;
     for (VMBreakpoint& b : g_VMBreakpoints) {
         if (!b.address) continue;
         b.savedWord = VM_Read<uint32_t>(b.address);
         VM_Write(b.address, VM_BREAK_WORD);
     }
-    s_armed = true;
+    g_VMBreakpointsArmed = true;
 }
 
 void VM_DisarmBreakpoints() {
-    if (!s_armed) return;
+    if (!g_VMBreakpointsArmed) return;
     for (const VMBreakpoint& b : g_VMBreakpoints)
         if (b.address) VM_Write(b.address, b.savedWord);
-    s_armed = false;
+    g_VMBreakpointsArmed = false;
 }
-
-bool VM_BreakpointsArmed() { return s_armed; }
 
 void VM_ClearBreakpoints() {
     VM_DisarmBreakpoints();
@@ -64,7 +62,7 @@ void VM_SetBreakHook(VMBreakHook hook) { s_hook = hook; }
 
 uint8_t* VM_HandleBreakpoint(uint8_t* sp, VMExecContext* context) {
     int32_t at = context->instructionOffset;
-    bool wasArmed = s_armed;
+    bool wasArmed = g_VMBreakpointsArmed;
     VM_DisarmBreakpoints();
     if (s_hook) s_hook(context);
     // The word back in place is the instruction the break stood for; a

@@ -20,7 +20,10 @@ int32_t VM_AddBreakpoint(uint8_t* address);
 void VM_RemoveBreakpoint(uint8_t* address);
 void VM_ArmBreakpoints();
 void VM_DisarmBreakpoints();
-bool VM_BreakpointsArmed();
+// Read by the dispatch loop after every call out of it: armed words do not
+// match the code's translation.
+extern bool g_VMBreakpointsArmed;
+inline bool VM_BreakpointsArmed() { return g_VMBreakpointsArmed; }
 void VM_ClearBreakpoints();
 
 // Called when a break word is reached, with every breakpoint disarmed; the

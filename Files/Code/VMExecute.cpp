@@ -2,7 +2,10 @@
 // stack pointer in registers and handles the hot instruction forms inline:
 // constants, locals, branches and typed arithmetic and comparison of reals
 // and ints. Everything else, and every form that can report an error, goes
-// through the handler table.
+// through the handler table. Where the code has a translation, the loop
+// dispatches through its steps, which run common sequences as one; with
+// breakpoints armed the words no longer match the steps, and the loop runs
+// the bytecode word by word.
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -15,11 +18,19 @@
 #include "Files/Code/VMLocals.h"
 #include "Files/Code/VMNumbers.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMVerify.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+// The same comparisons as an outcome mask, without a jump on the kind.
+inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
+    double e = g_MathEpsilon;
+    uint32_t less = d < -e, greater = d > e, equal = d >= -e && d <= e;
+    return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
+}
 
 inline bool CompareReal(int kind, double d) {
     double e = g_MathEpsilon;
@@ -110,8 +121,49 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x15, VM_VARIABLE, &&op_set_v);
         dispatchReady = true;
     }
+    static void* const stepLabels[STEP_KIND_COUNT] = {
+        nullptr,
+        &&step_local_compare_branch_24, &&step_local_compare_branch_20,
+        &&step_arg_compare_branch_24, &&step_arg_compare_branch_20,
+        &&step_locals_add_store, &&step_locals_sub_store, &&step_locals_mul_store,
+        &&step_local_const_add_store_28, &&step_local_const_add_store_24,
+        &&step_local_const_sub_store_28, &&step_local_const_sub_store_24,
+        &&step_local_const_mul_store_28, &&step_local_const_mul_store_24,
+        &&step_arg_const_add_20, &&step_arg_const_add_16,
+        &&step_arg_const_sub_20, &&step_arg_const_sub_16,
+        &&step_arg_const_mul_20, &&step_arg_const_mul_16,
+        &&step_local_index_access, &&step_local_value_index_access,
+    };
     VMLocals* locals = context->locals;
+    const CCode* stepsCode = nullptr;
+    VMTranslation* translation = nullptr;
+    const VMStep* steps = nullptr;
 
+// The steps of the running code, when it has them and its words are the
+// ones they were made from.
+#define VM_SELECT_STEPS()                                                                         \
+    do {                                                                                          \
+        steps = nullptr;                                                                          \
+        if (!VM_BreakpointsArmed()) {                                                             \
+            if (context->code != stepsCode) {                                                     \
+                stepsCode = context->code;                                                        \
+                translation = VM_TranslationFor(stepsCode);                                       \
+                if (translation && !translation->labelled) {                                      \
+                    for (int32_t i = 0; i < translation->length / 4; ++i) {                       \
+                        VMStep& step_ = translation->steps[i];                                    \
+                        uint32_t w_ = step_.word;                                                 \
+                        step_.label = step_.kind == STEP_PLAIN                                    \
+                                          ? dispatch[((w_ >> 20) & 0xFF0) | ((w_ >> 16) & 0xF)]   \
+                                          : stepLabels[step_.kind];                               \
+                    }                                                                             \
+                    translation->steps[translation->length / 4].label = &&end_of_code;            \
+                    translation->labelled = true;                                                 \
+                }                                                                                 \
+            }                                                                                     \
+            if (translation && translation->data == code && translation->length == length)        \
+                steps = translation->steps;                                                       \
+        }                                                                                         \
+    } while (0)
 #define VM_RELOAD()                                    \
     do {                                               \
         code = context->codeBytes;                     \
@@ -119,13 +171,21 @@ void VM_Run(VMExecContext* context, RValue* result) {
         pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
         locals = context->locals;                      \
+        VM_SELECT_STEPS();                             \
     } while (0)
+#define VM_PLAIN() goto* dispatch[((word >> 20) & 0xFF0) | ((word >> 16) & 0xF)]
 #define VM_NEXT()                                      \
     do {                                               \
+        if (steps) {                                   \
+            const VMStep* next_ = steps + (pc >> 2);   \
+            word = next_->word;                        \
+            operand = code + pc + 4;                   \
+            goto* next_->label;                        \
+        }                                              \
         if (pc >= length) goto end_of_code;            \
         word = VM_Read<uint32_t>(code + pc);           \
         operand = code + pc + 4;                       \
-        goto* dispatch[((word >> 20) & 0xFF0) | ((word >> 16) & 0xF)]; \
+        VM_PLAIN();                                    \
     } while (0)
 #define VM_PUSHED()                                    \
     do {                                               \
@@ -179,6 +239,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     if ((word & 0xF00F00u) != 0x500000u || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow; \
     VM_REAL_RESULT(RealAt(sp + 16) OP RealAt(sp), 32);
 
+    VM_SELECT_STEPS();
     VM_NEXT();
 
 op_push8:
@@ -249,6 +310,7 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
             context->pc = pc;                                          \
             context->instructionOffset = pc;                           \
             VM_GetMessagePump()();                                     \
+            VM_SELECT_STEPS();                                         \
             if (context->aborted) {                                    \
                 pc = context->pc;                                      \
                 VM_NEXT();                                             \
@@ -328,6 +390,132 @@ op_bf: {
     pc += flag == 0 ? 4 * VM_BRANCH_OFFSET(word) : 4;
     VM_NEXT();
 }
+
+// Steps. Each checks what its sequence's fast paths would check and runs
+// the sequence's first instruction as written when that fails; the stack
+// room the sequence would have pushed through is checked too, so that
+// growth (and its overflow error) happens where it always did.
+// Dispatch from a step that has not called out of the loop: the steps are
+// still in use.
+#define VM_STEP_NEXT()                             \
+    do {                                           \
+        const VMStep* next_ = steps + (pc >> 2);   \
+        word = next_->word;                        \
+        operand = code + pc + 4;                   \
+        goto* next_->label;                        \
+    } while (0)
+// A conditional jump rather than a selected pc: the next step's loads then
+// wait for nothing but the prediction.
+#define VM_STEP_BRANCH(STEP, RESULT)                   \
+    do {                                               \
+        if ((RESULT) == ((STEP).branchIfTrue != 0)) {  \
+            pc = (STEP).target;                        \
+            VM_NEXT();                                 \
+        }                                              \
+        pc += 4;                                       \
+        VM_NEXT();                                     \
+    } while (0)
+// The sequence's length is part of the label: pc moves by a constant, not
+// by a value loaded from the step, which would hold up the next step.
+#define VM_STEP_COMPARE(LENGTH)                                                                      \
+    step_local_compare_branch_##LENGTH: {                                                            \
+        const VMStep& s = steps[pc >> 2];                                                            \
+        const RValue* cell = VM_LocalCell(locals, s.first);                                          \
+        if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                      \
+        bool result = CompareRealOutcomes(s.outcomes, cell->val.real - s.second);                    \
+        pc += (LENGTH) - 4;                                                                          \
+        VM_COUNT_BRANCH();                                                                           \
+        VM_STEP_BRANCH(s, result);                                                                   \
+    }                                                                                                \
+    step_arg_compare_branch_##LENGTH: {                                                              \
+        const VMStep& s = steps[pc >> 2];                                                            \
+        int32_t n = s.first - g_BuiltinArgument0;                                                    \
+        if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments || \
+            g_ScriptArguments[n].Kind() != VALUE_REAL || sp - limit < 20)                            \
+            VM_PLAIN();                                                                              \
+        bool result = CompareRealOutcomes(s.outcomes, g_ScriptArguments[n].val.real - s.second);     \
+        pc += (LENGTH) - 4;                                                                          \
+        VM_COUNT_BRANCH();                                                                           \
+        VM_STEP_BRANCH(s, result);                                                                   \
+    }
+    VM_STEP_COMPARE(24)
+    VM_STEP_COMPARE(20)
+#define VM_STEP_ARITH(NAME, OP)                                                                             \
+    step_locals_##NAME##_store: {                                                                           \
+        const VMStep& s = steps[pc >> 2];                                                                   \
+        const RValue* a = VM_LocalCell(locals, s.first);                                                    \
+        const RValue* b = VM_LocalCell(locals, s.second);                                                   \
+        RValue* into = VM_LocalCell(locals, s.target);                                                      \
+        if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - limit < 32)     \
+            VM_PLAIN();                                                                                     \
+        double value = a->val.real OP b->val.real;                                                          \
+        if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
+        WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                 \
+        pc += 28;                                                                                           \
+        VM_STEP_NEXT();                                                                                     \
+    }                                                                                                       \
+    VM_STEP_CONST_ARITH(NAME, OP, 28, 20)                                                                   \
+    VM_STEP_CONST_ARITH(NAME, OP, 24, 16)
+#define VM_STEP_CONST_ARITH(NAME, OP, STORE_LENGTH, PUSH_LENGTH)                                            \
+    step_local_const_##NAME##_store_##STORE_LENGTH: {                                                       \
+        const VMStep& s = steps[pc >> 2];                                                                   \
+        const RValue* a = VM_LocalCell(locals, s.first);                                                    \
+        RValue* into = VM_LocalCell(locals, s.target);                                                      \
+        if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                          \
+        double value = a->val.real OP static_cast<double>(s.second);                                        \
+        if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
+        WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                \
+        pc += (STORE_LENGTH);                                                                               \
+        VM_STEP_NEXT();                                                                                     \
+    }                                                                                                       \
+    step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
+        const VMStep& s = steps[pc >> 2];                                                                   \
+        int32_t n = s.first - g_BuiltinArgument0;                                                           \
+        if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments ||    \
+            g_ScriptArguments[n].Kind() != VALUE_REAL || sp - limit < 20)                                   \
+            VM_PLAIN();                                                                                     \
+        double value = g_ScriptArguments[n].val.real OP static_cast<double>(s.second);                      \
+        sp -= 16;                                                                                           \
+        WriteReal(sp, value);                                                                               \
+        pc += (PUSH_LENGTH);                                                                                \
+        VM_STEP_NEXT();                                                                                     \
+    }
+    VM_STEP_ARITH(add, +)
+    VM_STEP_ARITH(sub, -)
+    VM_STEP_ARITH(mul, *)
+
+// The access itself goes through its handler, as the slow path runs it.
+step_local_index_access: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* index = VM_LocalCell(locals, s.first);
+    if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
+    sp -= 4;
+    VM_Write(sp, VM_TruncToInt32(index->val.real));
+    pc += 12;
+    word = VM_Read<uint32_t>(code + pc);
+    operand = code + pc + 4;
+    goto op_slow;
+}
+step_local_value_index_access: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* value = VM_LocalCell(locals, s.first);
+    const RValue* index = VM_LocalCell(locals, s.second);
+    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20)
+        VM_PLAIN();
+    int32_t i = VM_TruncToInt32(index->val.real);
+    sp -= 20;
+    VM_CopyValueTo(sp + 4, value);
+    VM_Write(sp, i);
+    pc += 20;
+    word = VM_Read<uint32_t>(code + pc);
+    operand = code + pc + 4;
+    goto op_slow;
+}
+#undef VM_STEP_ARITH
+#undef VM_STEP_CONST_ARITH
+#undef VM_STEP_COMPARE
+#undef VM_STEP_NEXT
+#undef VM_STEP_BRANCH
 #undef VM_COUNT_BRANCH
 #undef VM_SET_RESULT
 #undef VM_REAL_RESULT
@@ -365,8 +553,10 @@ end_of_code:
         }
     }
 #undef VM_NEXT
+#undef VM_PLAIN
 #undef VM_PUSHED
 #undef VM_RELOAD
+#undef VM_SELECT_STEPS
 
     g_ScriptArgCount = savedArgCount;
     if (context->returned && result) {
@@ -489,4 +679,4 @@ void VM_Init() {
     g_VMBranchCount = 0;
     VM_ClearBreakpoints();
 }
-void VM_Shutdown() {}
+void VM_Shutdown() { VM_ClearTranslations(); }

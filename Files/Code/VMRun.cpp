@@ -129,15 +129,26 @@ uint8_t* ReturnToCaller(VMExecContext* context, const RValue& value) {
 
     context->pc = frame->callerPc;
     context->callWord = frame->callerCallWord;
-    context->self = frame->callerSelf;
-    context->other = frame->callerOther;
-    context->bytecode = frame->callerBytecode;
-    context->codeBytes = frame->callerBytecode ? frame->callerBytecode->data : nullptr;
-    context->codeLength = frame->callerBytecode ? frame->callerBytecode->size : 0;
-    context->lineTable = frame->callerLineTable;
-    context->source = frame->callerSource;
-    context->name = frame->callerName;
-    context->code = frame->callerCode;
+    // The frame was written a field at a time, often just before (a short
+    // callee); copied in pairs, its fields would be read by 16-byte loads
+    // that cannot take their bytes from those stores and stall.
+    CInstance* self = frame->callerSelf;
+    CInstance* other = frame->callerOther;
+    VMBuffer* bytecode = frame->callerBytecode;
+    VMBuffer* lineTable = frame->callerLineTable;
+    const char* source = frame->callerSource;
+    const char* name = frame->callerName;
+    CCode* code = frame->callerCode;
+    __asm__("" : "+r"(self), "+r"(other), "+r"(bytecode), "+r"(lineTable), "+r"(source), "+r"(name), "+r"(code));
+    context->self = self;
+    context->other = other;
+    context->bytecode = bytecode;
+    context->codeBytes = bytecode ? bytecode->data : nullptr;
+    context->codeLength = bytecode ? bytecode->size : 0;
+    context->lineTable = lineTable;
+    context->source = source;
+    context->name = name;
+    context->code = code;
     context->frame = reinterpret_cast<VMCallFrame*>(FromEnd(context, frame->callerFrameOffset));
     VM_StoreValue(slot, value);
     return slot;

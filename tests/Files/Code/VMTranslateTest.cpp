@@ -1,0 +1,335 @@
+// The pre-decoded steps: which sequences become one, and that running
+// through them gives exactly what running the bytecode word by word gives
+// (results, reports, exits), for values each step takes and values it
+// hands back to the instructions as written.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMBreakpoints.h"
+#include "Files/Code/VMTranslate.h"
+#include "VMTestSupport.h"
+
+namespace {
+
+class Translation : public VMTest {
+protected:
+    // Runs the program twice: through the steps, then word by word (armed
+    // breakpoints turn the steps off; this one sits outside any code).
+    void ExpectSameAsPlain(const std::string& program, const char* expectedValue = nullptr) {
+        VMRunResult stepped = Run(program);
+        ASSERT_EQ(stepped.loadError, "");
+        ResetErrors();
+        std::string steppedLog = g_TestLog;
+        g_TestLog.clear();
+        uint32_t outside = 0;
+        VM_AddBreakpoint(reinterpret_cast<uint8_t*>(&outside));
+        VM_ArmBreakpoints();
+        VMRunResult plain = Run(program);
+        VM_ClearBreakpoints();
+        ResetErrors();
+        EXPECT_EQ(stepped.value, plain.value) << program;
+        EXPECT_EQ(stepped.report, plain.report) << program;
+        EXPECT_EQ(stepped.exitCodes, plain.exitCodes) << program;
+        EXPECT_EQ(stepped.thrown, plain.thrown) << program;
+        EXPECT_EQ(steppedLog, g_TestLog) << program;
+        if (expectedValue) {
+            EXPECT_EQ(stepped.value, expectedValue) << program;
+        }
+    }
+
+    std::vector<VMStep> Steps(const char* name) {
+        const VMBuffer* bytecode = m_module->Find(name)->bytecode;
+        std::vector<VMStep> steps(static_cast<size_t>(bytecode->size / 4 + 1));
+        VM_TranslateSteps(bytecode->data, bytecode->size, steps.data());
+        return steps;
+    }
+};
+
+const char* const kSumLoop = R"(
+.code main
+.locals i sum
+    %SUM%
+    pop.v.v local.sum
+    %I%
+    pop.v.v local.i
+loop:
+    push.l.v local.i
+    push.i 5
+    set.i.v le
+    bf done
+    push.l.v local.sum
+    push.l.v local.i
+    add.v.v
+    pop.v.v local.sum
+    push.l.v local.i
+    push.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.sum
+    ret.v
+)";
+
+std::string Fill(std::string text, const std::string& key, const std::string& value) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+TEST_F(Translation, CommonSequencesBecomeOneStep) {
+    Load(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"));
+    std::vector<VMStep> steps = Steps("main");
+    // Offsets: two 12+4+8-byte initialisations, then the loop at 48.
+    const VMStep& test = steps[48 / 4];
+    EXPECT_EQ(test.kind, STEP_LOCAL_COMPARE_BRANCH);
+    EXPECT_EQ(test.first, 0);
+    EXPECT_EQ(test.second, 5);
+    EXPECT_EQ(test.outcomes, STEP_LESS | STEP_EQUAL);
+    EXPECT_FALSE(test.branchIfTrue);
+    EXPECT_EQ(test.next, 72);
+    EXPECT_EQ(test.target, 128);  // done
+    const VMStep& add = steps[72 / 4];
+    EXPECT_EQ(add.kind, STEP_LOCALS_ADD_STORE);
+    EXPECT_EQ(add.first, 1);
+    EXPECT_EQ(add.second, 0);
+    EXPECT_EQ(add.target, 1);
+    EXPECT_EQ(add.next, 100);
+    const VMStep& increment = steps[100 / 4];
+    EXPECT_EQ(increment.kind, STEP_LOCAL_CONST_ADD_STORE_E);
+    EXPECT_EQ(increment.second, 1);
+    EXPECT_EQ(increment.next, 124);
+    EXPECT_EQ(steps[124 / 4].kind, STEP_PLAIN);  // b loop
+
+    Load(R"(
+.script f
+    push.v builtin.argument0
+    push.e 2
+    set.i.v gt
+    bt big
+    push.v builtin.argument0
+    push.i 70000
+    mul.i.v
+    ret.v
+big:
+    push.e 0
+    conv.i.v
+    ret.v
+.code main
+.locals a i
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    push.l.v local.i
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.a[]
+    ret.v
+)");
+    std::vector<VMStep> f = Steps("f");
+    EXPECT_EQ(f[0].kind, STEP_ARG_COMPARE_BRANCH_E);
+    EXPECT_EQ(f[0].outcomes, STEP_GREATER);
+    EXPECT_TRUE(f[0].branchIfTrue);
+    EXPECT_EQ(f[20 / 4].kind, STEP_ARG_CONST_MUL);
+    EXPECT_EQ(f[20 / 4].second, 70000);
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_LOCAL_INDEX_ACCESS);
+    EXPECT_EQ(main[20 / 4].kind, STEP_LOCAL_VALUE_INDEX_ACCESS);
+}
+
+TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
+    const char* sums[] = {
+        "push.d 0\n    conv.d.v", "push.e 3\n    conv.i.v", "push.s \"ab\"\n    conv.s.v",
+        "push.e 7\n    conv.i.v\n    call.i t_int64 1", "push.e 7\n    conv.i.v\n    call.i t_int32 1", "call.i t_undefined 0",
+        "call.i t_array 0", "push.e 1\n    conv.i.v\n    call.i t_bool 1", "call.i t_unset 0",
+    };
+    const char* starts[] = {
+        "push.d 1\n    conv.d.v", "push.d 0.999995\n    conv.d.v", "push.d 5.000001\n    conv.d.v",
+        "push.e 2\n    conv.i.v\n    call.i t_int32 1", "push.e 2\n    conv.i.v\n    call.i t_int64 1", "push.e 1\n    conv.i.v\n    call.i t_bool 1",
+    };
+    for (const char* sum : sums)
+        for (const char* start : starts) ExpectSameAsPlain(Fill(Fill(kSumLoop, "%SUM%", sum), "%I%", start));
+    ExpectSameAsPlain(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"), "real:15");
+}
+
+TEST_F(Translation, EveryComparisonAndBranchSenseMatches) {
+    const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    const char* values[] = {"-1", "1.999995", "2", "2.000005", "3", "1e300"};
+    for (const char* kind : kinds) {
+        for (const char* value : values) {
+            for (const char* branch : {"bt", "bf"}) {
+                std::string program = std::string(R"(
+.code main
+.locals x
+    push.d )") + value + R"(
+    conv.d.v
+    pop.v.v local.x
+    push.l.v local.x
+    push.e 2
+    set.i.v )" + kind + "\n    " + branch + R"( taken
+    push.s "fell through"
+    conv.s.v
+    ret.v
+taken:
+    push.s "taken"
+    conv.s.v
+    ret.v
+)";
+                ExpectSameAsPlain(program);
+            }
+        }
+    }
+}
+
+TEST_F(Translation, ArgumentStepsTakeRealArgumentsOnly) {
+    const char* callers[] = {
+        "push.d 1\n    conv.d.v\n    call.i f 1", "push.d 9\n    conv.d.v\n    call.i f 1",
+        "push.s \"x\"\n    conv.s.v\n    call.i f 1", "push.e 1\n    conv.i.v\n    call.i t_int32 1\n    call.i f 1",
+        "call.i t_undefined 0\n    call.i f 1", "call.i f 0",
+    };
+    for (const char* caller : callers) {
+        ExpectSameAsPlain(std::string(R"(
+.script f
+    push.v builtin.argument0
+    push.e 2
+    set.i.v lt
+    bf big
+    push.v builtin.argument0
+    push.e 10
+    mul.i.v
+    ret.v
+big:
+    push.v builtin.argument0
+    push.i 100000
+    sub.i.v
+    ret.v
+.code main
+    )") + caller + "\n    ret.v\n");
+    }
+}
+
+TEST_F(Translation, IndexedAccessThroughStepsKeepsItsErrors) {
+    const char* indexes[] = {"push.d 2\n    conv.d.v", "push.d 2.75\n    conv.d.v", "push.d -1\n    conv.d.v",
+                             "push.d 1e12\n    conv.d.v", "push.s \"1\"\n    conv.s.v", "call.i t_unset 0"};
+    const char* values[] = {"push.d 4\n    conv.d.v", "push.s \"text\"\n    conv.s.v", "call.i t_unset 0"};
+    for (const char* index : indexes) {
+        for (const char* value : values) {
+            ExpectSameAsPlain(std::string(R"(
+.code main
+.locals a i v
+    )") + index + R"(
+    pop.v.v local.i
+    )" + value + R"(
+    pop.v.v local.v
+    push.l.v local.v
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    ret.v
+)");
+        }
+    }
+}
+
+TEST_F(Translation, AStoredResultReleasesWhatTheLocalHeld) {
+    ExpectSameAsPlain(R"(
+.code main
+.locals a b c
+    push.d 1.5
+    conv.d.v
+    pop.v.v local.a
+    push.d 2
+    conv.d.v
+    pop.v.v local.b
+    push.s "held"
+    conv.s.v
+    pop.v.v local.c
+    push.l.v local.a
+    push.l.v local.b
+    mul.v.v
+    pop.v.v local.c
+    call.i t_array 0
+    pop.v.v local.b
+    push.l.v local.c
+    push.e 4
+    sub.i.v
+    pop.v.v local.b
+    push.l.v local.b
+    ret.v
+)", "real:-1");
+}
+
+TEST_F(Translation, ABranchIntoASequenceRunsFromThere) {
+    // The path from the top reaches "inside" with its own value in place of
+    // the local the sequence starts by pushing.
+    ExpectSameAsPlain(R"(
+.code main
+.locals i
+    push.d 1
+    conv.d.v
+    pop.v.v local.i
+    push.d 7
+    conv.d.v
+    b inside
+top:
+    push.l.v local.i
+inside:
+    push.e 3
+    set.i.v lt
+    bt less
+    push.s "not less"
+    conv.s.v
+    ret.v
+less:
+    push.s "less"
+    conv.s.v
+    ret.v
+)", "string:not less");
+}
+
+int s_breaks = 0;
+void CountBreak(VMExecContext*) { ++s_breaks; }
+
+TEST_F(Translation, ABreakpointInsideASequenceStopsEveryTime) {
+    Load(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"));
+    CCode* code = m_module->Find("main");
+    s_breaks = 0;
+    VM_SetBreakHook(CountBreak);
+    VM_AddBreakpoint(code->bytecode->data + 64);  // set.i.v, third of the loop test's four
+    VM_ArmBreakpoints();
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    VM_ClearBreakpoints();
+    VM_SetBreakHook(nullptr);
+    EXPECT_EQ(VMDescribe(result), "real:15");
+    EXPECT_EQ(s_breaks, 6);
+    // Disarmed, the code runs through its steps again.
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    EXPECT_EQ(VMDescribe(result), "real:15");
+    EXPECT_EQ(s_breaks, 6);
+    RValue_Free(&result);
+}
+
+TEST_F(Translation, ChangedBytesAreTranslatedAgain) {
+    Load(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"));
+    CCode* code = m_module->Find("main");
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    EXPECT_EQ(VMDescribe(result), "real:15");
+    int32_t bound = 3;  // push.i's operand in the loop test
+    memcpy(code->bytecode->data + 60, &bound, sizeof bound);
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    EXPECT_EQ(VMDescribe(result), "real:6");
+    RValue_Free(&result);
+}
+
+}  // namespace
