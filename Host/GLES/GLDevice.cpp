@@ -117,6 +117,8 @@ public:
     void SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) override;
     void SetTextureStageMode(bool modulate) override { m_modulate = modulate; m_uniformsDirty = true; }
     void SetTransform(TransformKind kind, const float* matrix16) override;
+    void SetLight(int32_t index, const LightDesc& light) override;
+    void EnableLight(int32_t index, bool on) override;
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;
@@ -181,10 +183,12 @@ private:
     float m_world[16] = {}, m_view[16] = {};
     float m_projection[16] = {};
     bool m_uniformsDirty = true;
+    LightDesc m_lights[kMaxLights] = {};
+    bool m_lightOn[kMaxLights] = {};
 
     struct {
         GLint worldView, projection, fog, fogFromDepth, fogStart, fogEnd, texture, modulate, alphaTest, alphaFunc,
-            alphaRef, fogColour;
+            alphaRef, fogColour, world, lighting, ambient, lightType, lightColour, lightVector, lightRange;
     } m_loc{};
 };
 
@@ -311,7 +315,8 @@ bool GLDevice::BuildProgram() {
     auto loc = [&](const char* n) { return glGetUniformLocation(m_program, n); };
     m_loc = {loc("u_worldView"), loc("u_projection"), loc("u_fog"), loc("u_fogFromDepth"), loc("u_fogStart"),
              loc("u_fogEnd"), loc("u_texture"), loc("u_modulate"), loc("u_alphaTest"), loc("u_alphaFunc"),
-             loc("u_alphaRef"), loc("u_fogColour")};
+             loc("u_alphaRef"), loc("u_fogColour"), loc("u_world"), loc("u_lighting"), loc("u_ambient"),
+             loc("u_lightType"), loc("u_lightColour"), loc("u_lightVector"), loc("u_lightRange")};
     glUniform1i(m_loc.texture, 0);
     return true;
 }
@@ -328,7 +333,11 @@ void GLDevice::BuildLayouts() {
         glEnableVertexAttribArray(kAttribPosition);
         glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));
         at += 12;
-        if (fvf & kFvfNormal) at += 12;
+        if (fvf & kFvfNormal) {
+            glEnableVertexAttribArray(kAttribNormal);
+            glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));
+            at += 12;
+        }
         glEnableVertexAttribArray(kAttribColour);
         glVertexAttribPointer(kAttribColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(at));
         at += 4;
@@ -339,6 +348,8 @@ void GLDevice::BuildLayouts() {
             glVertexAttrib2f(kAttribTexCoord, 0.0f, 0.0f);
         }
     };
+    // Layouts without normals light with a zero normal: ambient only.
+    glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
     make(m_vaoPosColour, kFvfPosColour);
     make(m_vaoPosColourTex, kFvfPosColourTex);
     make(m_vaoPosNormalColourTex, kFvfPosNormalColourTex);
@@ -510,8 +521,10 @@ void GLDevice::SetState(DeviceState state, uint32_t value) {
         case kStateFog:
         case kStateFogColour:
         case kStateFogStart:
-        case kStateFogEnd: m_uniformsDirty = true; break;
-        default: break;  // fill mode, shading, fog modes, lighting: kept only
+        case kStateFogEnd:
+        case kStateLighting:
+        case kStateAmbient: m_uniformsDirty = true; break;
+        default: break;  // fill mode, shading, fog modes: kept only
     }
 }
 
@@ -536,6 +549,18 @@ void GLDevice::SetTransform(TransformKind kind, const float* m) {
     m_uniformsDirty = true;
 }
 
+void GLDevice::SetLight(int32_t index, const LightDesc& light) {
+    if (index < 0 || index >= kMaxLights) return;
+    m_lights[index] = light;
+    m_uniformsDirty = true;
+}
+
+void GLDevice::EnableLight(int32_t index, bool on) {
+    if (index < 0 || index >= kMaxLights) return;
+    m_lightOn[index] = on;
+    m_uniformsDirty = true;
+}
+
 void GLDevice::ApplyUniforms() {
     if (!m_uniformsDirty) return;
     m_uniformsDirty = false;
@@ -550,6 +575,26 @@ void GLDevice::ApplyUniforms() {
     glUniform1i(m_loc.fogFromDepth, m_projection[11] == 0.0f ? 1 : 0);
     glUniform1f(m_loc.fogStart, FloatBits(m_state[kStateFogStart]));
     glUniform1f(m_loc.fogEnd, FloatBits(m_state[kStateFogEnd]));
+    glUniformMatrix4fv(m_loc.world, 1, GL_FALSE, m_world);
+    glUniform1i(m_loc.lighting, m_state[kStateLighting] ? 1 : 0);
+    uint32_t a = m_state[kStateAmbient];
+    glUniform3f(m_loc.ambient, float((a >> 16) & 0xFF) / 255.0f, float((a >> 8) & 0xFF) / 255.0f,
+                float(a & 0xFF) / 255.0f);
+    GLint types[kMaxLights];
+    float colours[kMaxLights * 3], vectors[kMaxLights * 3], ranges[kMaxLights * 3];
+    for (int i = 0; i < kMaxLights; ++i) {
+        const LightDesc& l = m_lights[i];
+        types[i] = m_lightOn[i] ? l.type : 0;
+        const float* v = l.type == kLightDirectional ? l.direction : l.position;
+        for (int k = 0; k < 3; ++k) colours[i * 3 + k] = l.diffuse[k], vectors[i * 3 + k] = v[k];
+        ranges[i * 3] = l.range;
+        ranges[i * 3 + 1] = l.attenuation0;
+        ranges[i * 3 + 2] = l.attenuation1;
+    }
+    glUniform1iv(m_loc.lightType, kMaxLights, types);
+    glUniform3fv(m_loc.lightColour, kMaxLights, colours);
+    glUniform3fv(m_loc.lightVector, kMaxLights, vectors);
+    glUniform3fv(m_loc.lightRange, kMaxLights, ranges);
     uint32_t c = m_state[kStateFogColour];
     glUniform3f(m_loc.fogColour, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
                 float(c & 0xFF) / 255.0f);

@@ -12,12 +12,20 @@ const char* const kFixedVertexShader = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_texcoord;
+layout(location = 3) in vec3 a_normal;
+uniform mat4 u_world;
 uniform mat4 u_worldView;
 uniform mat4 u_projection;
 uniform bool u_fog;
 uniform bool u_fogFromDepth;
 uniform float u_fogStart;
 uniform float u_fogEnd;
+uniform bool u_lighting;
+uniform vec3 u_ambient;
+uniform int u_lightType[8];
+uniform vec3 u_lightColour[8];
+uniform vec3 u_lightVector[8];
+uniform vec3 u_lightRange[8];  // range, attenuation 0, attenuation 1
 out vec4 v_colour;
 out vec2 v_texcoord;
 out float v_fog;
@@ -26,6 +34,25 @@ void main() {
     vec4 clip = u_projection * eye;
     // Vertex colours are stored as bytes B, G, R, A.
     v_colour = a_colour.zyxw;
+    if (u_lighting) {
+        vec3 world = (u_world * vec4(a_position, 1.0)).xyz;
+        vec3 n = mat3(u_world) * a_normal;
+        float len = length(n);
+        n = len > 0.0 ? n / len : n;
+        vec3 diffuse = vec3(0.0);
+        for (int i = 0; i < 8; ++i) {
+            if (u_lightType[i] == 3) {
+                diffuse += u_lightColour[i] * max(dot(n, -normalize(u_lightVector[i])), 0.0);
+            } else if (u_lightType[i] == 1) {
+                vec3 to = u_lightVector[i] - world;
+                float d = length(to);
+                float att = u_lightRange[i].y + u_lightRange[i].z * d;
+                if (d <= u_lightRange[i].x && att > 0.0 && d > 0.0)
+                    diffuse += u_lightColour[i] * max(dot(n, to / d), 0.0) / att;
+            }
+        }
+        v_colour.rgb = clamp(u_ambient + v_colour.rgb * diffuse, 0.0, 1.0);
+    }
     v_texcoord = a_texcoord;
     v_fog = 1.0;
     if (u_fog) {

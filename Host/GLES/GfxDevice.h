@@ -94,6 +94,21 @@ constexpr uint32_t kClearStencil = 4;
 enum TransformKind : int32_t { kTransformView = 0, kTransformProjection = 1, kTransformWorld = 2 };
 
 constexpr int32_t kMaxTextureStages = 8;
+constexpr int32_t kMaxLights = 8;
+
+// A light for the fixed-function lighting stage, in world space. Lit vertex
+// colour = ambient + vertex colour x the sum of each enabled light's colour
+// x max(N.L, 0) x attenuation (material white, as the renderer sets it).
+enum LightType : int32_t { kLightPoint = 1, kLightDirectional = 3 };
+struct LightDesc {
+    LightType type;
+    float diffuse[3];     // 0..1
+    float position[3];    // point lights
+    float direction[3];   // directional lights
+    float range;          // point lights: no light beyond it
+    float attenuation0;   // point lights: 1 / (a0 + a1 x distance)
+    float attenuation1;
+};
 
 // A device texture; 0 is none. Render-target textures carry their own depth
 // and stencil.
@@ -138,6 +153,8 @@ public:
     virtual void SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) = 0;
     // Stage 0: the texture modulated by the vertex colour, or the texture alone.
     virtual void SetTextureStageMode(bool modulate) = 0;
+    virtual void SetLight(int32_t index, const LightDesc& light) = 0;
+    virtual void EnableLight(int32_t index, bool on) = 0;
     // Row-major matrices, points as row vectors; depth range 0..1.
     virtual void SetTransform(TransformKind kind, const float* matrix16) = 0;
 

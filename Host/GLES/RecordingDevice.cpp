@@ -114,6 +114,15 @@ void RecordingDevice::SetTransform(TransformKind kind, const float*) {
     calls.push_back({RecordedCall::Transform, kind, 0, 0, 0, {}});
 }
 
+void RecordingDevice::SetLight(int32_t index, const LightDesc& light) {
+    if (index >= 0 && index < kMaxLights) lights[index] = light;
+    calls.push_back({RecordedCall::Light, index, light.type, 0, 0, {}});
+}
+
+void RecordingDevice::EnableLight(int32_t index, bool on) {
+    calls.push_back({RecordedCall::LightEnable, index, on ? 1 : 0, 0, 0, {}});
+}
+
 void RecordingDevice::Clear(uint32_t flags, uint32_t argb, float, uint32_t) {
     calls.push_back({RecordedCall::Clear, 0, 0, flags, int32_t(argb), {}});
 }

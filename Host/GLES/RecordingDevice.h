@@ -11,7 +11,7 @@
 namespace gfx {
 
 struct RecordedCall {
-    enum Kind { Draw, State, Sampler, Bind, Target, Viewport, Transform, Clear, StageMode, Present } kind;
+    enum Kind { Draw, State, Sampler, Bind, Target, Viewport, Transform, Clear, StageMode, Present, Light, LightEnable } kind;
     int32_t a = 0;   // draw: primitive kind; state: id; sampler: stage; bind: stage
     int32_t b = 0;   // draw: primitives; sampler: kind
     uint32_t c = 0;  // draw: layout; state and sampler: value; bind and target: texture; clear: flags
@@ -53,6 +53,9 @@ public:
     void SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) override;
     void SetTextureStageMode(bool modulate) override;
     void SetTransform(TransformKind kind, const float* matrix16) override;
+    void SetLight(int32_t index, const LightDesc& light) override;
+    void EnableLight(int32_t index, bool on) override;
+    LightDesc lights[kMaxLights] = {};
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;

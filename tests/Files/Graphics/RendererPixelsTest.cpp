@@ -12,6 +12,7 @@
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/DeviceLights.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/ReadBack.h"
@@ -244,6 +245,33 @@ TEST_F(Pixels, UnbalancedTargetStackReturnsToTheWindowAtFrameEnd) {
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(PushRenderTarget());
     EXPECT_FALSE(PushRenderTarget());
     PopAllRenderTargets();
+}
+
+// Lighting: the ambient light plus each enabled light by the vertex normal.
+TEST_F(Pixels, LightingByNormalAndAmbient) {
+    auto quad = [&](float x, float nz) {
+        auto* v = static_cast<VertexPosNormalColourTex*>(AllocVerts(4, nullptr, 36, 6));
+        ASSERT_NE(v, nullptr);
+        const float px[6] = {x, x + 4, x + 4, x + 4, x, x}, py[6] = {0, 0, 4, 4, 4, 0};
+        for (int i = 0; i < 6; ++i) v[i] = {px[i], py[i], 0, 0, 0, nz, 0xFFFFFFFFu, 0, 0};
+    };
+    D3D_SetLighting(true);
+    D3D_SetAmbientLight(0x000040);                // script colour: red 0x40
+    D3D_DefineDirectionalLight(9, 0, 0, 1, 0x00FF00);  // index 9 is light 1; green, pointing into the screen
+    D3D_EnableLight(1, true);
+    quad(0, -1);   // facing the light
+    quad(8, 1);    // facing away
+    FlushBatch();
+    EXPECT_TRUE(Near(At(1, 1), 0xFF40FF00u)) << std::hex << At(1, 1);
+    EXPECT_TRUE(Near(At(9, 1), 0xFF400000u)) << std::hex << At(9, 1);
+    D3D_EnableLight(1, false);
+    quad(16, -1);
+    FlushBatch();
+    EXPECT_TRUE(Near(At(17, 1), 0xFF400000u)) << std::hex << At(17, 1);
+    D3D_SetLighting(false);
+    quad(24, -1);
+    FlushBatch();
+    EXPECT_EQ(At(25, 1), kWhite);
 }
 
 // A package made with the package writer: its texture page drawn through

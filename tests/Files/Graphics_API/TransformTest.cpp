@@ -127,3 +127,21 @@ TEST_F(Transforms, FrustumOfAnOrthographicView) {
 }
 
 }  // namespace
+
+#include "Files/Graphics_API/DeviceLights.h"
+
+namespace {
+
+TEST_F(Transforms, PointLightRangeAndIndexWrap) {
+    D3D_DefinePointLight(9, 1, 2, 3, 0, 0x0000FF);
+    const gfx::LightDesc& l = device.lights[1];
+    EXPECT_EQ(l.type, gfx::kLightPoint);
+    EXPECT_EQ(l.attenuation0, 1.0f);
+    EXPECT_EQ(l.attenuation1, 0.0f);
+    EXPECT_EQ(l.diffuse[0], 1.0f);
+    EXPECT_EQ(l.position[2], 3.0f);
+    D3D_DefinePointLight(2, 0, 0, 0, 50, 0);
+    EXPECT_FLOAT_EQ(device.lights[2].attenuation1, 0.02f);
+}
+
+}  // namespace
