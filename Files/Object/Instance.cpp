@@ -290,13 +290,14 @@ CInstance* InstanceTable_FindById(int32_t id) {
 
 void Instance_DeleteAll() {
     if (g_InstanceIdHash) {
-        while (g_InstanceIdHash->Count() > 0) {
-            CInstance* victim = nullptr;
-            g_InstanceIdHash->ForEach([&](int32_t, CInstance* i) {
-                if (!victim) victim = i;
-            });
-            g_InstanceIdHash->Remove(victim->i_id);
-            QBObjectBase_Free(victim);
+        // Each instance leaves the table as it is deleted; the buckets are
+        // emptied one after another.
+        for (int32_t b = 0; b < g_InstanceIdHash->BucketCount(); ++b) {
+            while (Hash<CInstance>::Node* node = g_InstanceIdHash->BucketFirst(b)) {
+                CInstance* victim = node->value;
+                g_InstanceIdHash->Remove(node->key);
+                QBObjectBase_Free(victim);
+            }
         }
         MEM_DELETE(g_InstanceIdHash);
         g_InstanceIdHash = nullptr;

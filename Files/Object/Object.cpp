@@ -129,14 +129,16 @@ bool LoadRecord(PackageReader& r, CObject& o, uint64_t at, int32_t version) {
     for (uint32_t row = 0; row < rowCount; ++row) {
         uint32_t listAt = 0, entries = 0;
         uint64_t entryTable = 0;
-        if (!r.U32(rowTable + 4 * uint64_t(row), listAt, "an object's event row") ||
-            !r.OffsetTable(listAt, r.Size() - (listAt < r.Size() ? listAt : r.Size()), entries, entryTable,
+        if (!r.U32(rowTable + 4 * uint64_t(row), listAt, "an object's event row")) return false;
+        if (listAt == 0) continue;  // offset 0: the row has no list
+        if (!r.OffsetTable(listAt, r.Size() - (listAt < r.Size() ? listAt : r.Size()), entries, entryTable,
                            "an object's event list"))
             return false;
         for (uint32_t k = 0; k < entries; ++k) {
             uint32_t entryAt = 0, subtype = 0, actions = 0, firstAction = 0;
-            if (!r.U32(entryTable + 4 * uint64_t(k), entryAt, "an event entry") ||
-                !r.U32(entryAt, subtype, "an event's subtype") || !r.U32(entryAt + 4, actions, "an event's actions"))
+            if (!r.U32(entryTable + 4 * uint64_t(k), entryAt, "an event entry")) return false;
+            if (entryAt == 0) continue;
+            if (!r.U32(entryAt, subtype, "an event's subtype") || !r.U32(entryAt + 4, actions, "an event's actions"))
                 return false;
             if (subtype >= uint32_t(subtypeLimit))
                 return r.Fail("the object \"%s\" has an event of type %u with subtype %u (at most %d)",
@@ -146,9 +148,9 @@ bool LoadRecord(PackageReader& r, CObject& o, uint64_t at, int32_t version) {
             if (!events.events[subtype]) events.events[subtype] = MEM_NEW(CEvent);
             if (actions == 0) continue;
             int32_t codeIndex = -1;
-            if (!r.U32(entryAt + 8, firstAction, "an event's action") ||
-                !r.I32(uint64_t(firstAction) + 32, codeIndex, "an event's action"))
-                return false;
+            if (!r.U32(entryAt + 8, firstAction, "an event's action")) return false;
+            if (firstAction == 0) continue;
+            if (!r.I32(uint64_t(firstAction) + 32, codeIndex, "an event's action")) return false;
             events.events[subtype]->Load(codeIndex);
         }
     }

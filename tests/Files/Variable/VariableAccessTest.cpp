@@ -290,4 +290,25 @@ TEST_F(VariableAccess, IdsOutsideTheirTablesAreRefused) {
     EXPECT_EQ(a->count, 3);
 }
 
+// The builtin scope reads and writes a global when its slot was declared
+// with globalvar, and self otherwise.
+TEST_F(VariableAccess, BuiltinScopeFollowsTheGlobalDeclarationFlags) {
+    CInstance* a = Spawn("obj_a");
+    std::string error;
+    AsmModule* module = Asm_LoadText(".code main\n    push.d 8\n    conv.d.v\n    pop.v.v builtin.g\n", &error);
+    ASSERT_NE(module, nullptr) << error;
+    GlobalVarFlags_Init();
+    Code_Execute(module->Find("main"), a, a, nullptr, 0);
+    EXPECT_EQ(a->Cell(0)->Kind(), VALUE_REAL);
+    EXPECT_EQ(g_GlobalObject->Cell(0)->Kind(), VALUE_UNSET);
+    RValue_Free(a->Cell(0));
+    RValue_InitUnset(a->Cell(0));
+    GlobalVarFlags_Set(0, true);
+    Code_Execute(module->Find("main"), a, a, nullptr, 0);
+    EXPECT_EQ(a->Cell(0)->Kind(), VALUE_UNSET);
+    EXPECT_EQ(g_GlobalObject->Cell(0)->val.real, 8);
+    EXPECT_EQ(m_report, "");
+    delete module;
+}
+
 }  // namespace
