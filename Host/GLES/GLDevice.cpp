@@ -119,6 +119,14 @@ public:
     void SetTransform(TransformKind kind, const float* matrix16) override;
     void SetLight(int32_t index, const LightDesc& light) override;
     void EnableLight(int32_t index, bool on) override;
+    ProgramHandle CompileProgram(const char* vertexText, const char* fragmentText, const char* const* attributeNames,
+                                 const int32_t* attributeLocations, int32_t attributeCount, char* error,
+                                 int32_t errorSize) override;
+    void ReleaseProgram(ProgramHandle program) override;
+    int32_t ProgramUniforms(ProgramHandle program, UniformInfo* out, int32_t max) override;
+    void UseProgram(ProgramHandle program) override;
+    void SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* values) override;
+    void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) override;
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;
@@ -183,6 +191,7 @@ private:
     float m_world[16] = {}, m_view[16] = {};
     float m_projection[16] = {};
     bool m_uniformsDirty = true;
+    ProgramHandle m_current = 0;
     LightDesc m_lights[kMaxLights] = {};
     bool m_lightOn[kMaxLights] = {};
 
@@ -206,7 +215,7 @@ void Multiply(float* out, const float* a, const float* b) {
         }
 }
 
-GLuint Compile(GLenum kind, const char* text) {
+GLuint Compile(GLenum kind, const char* text, char* error = nullptr, int32_t errorSize = 0) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
@@ -215,7 +224,10 @@ GLuint Compile(GLenum kind, const char* text) {
     if (!ok) {
         char log[1024] = "";
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        g_OutputConsole.Output("GLES shader compile failed: %s\n", log);
+        if (error && errorSize > 0)
+            SDL_strlcpy(error, log, size_t(errorSize));
+        else
+            g_OutputConsole.Output("GLES shader compile failed: %s\n", log);
         glDeleteShader(s);
         return 0;
     }
@@ -561,8 +573,94 @@ void GLDevice::EnableLight(int32_t index, bool on) {
     m_uniformsDirty = true;
 }
 
+ProgramHandle GLDevice::CompileProgram(const char* vertexText, const char* fragmentText,
+                                       const char* const* attributeNames, const int32_t* attributeLocations,
+                                       int32_t attributeCount, char* error, int32_t errorSize) {
+    if (error && errorSize > 0) error[0] = 0;
+    if (!vertexText || !fragmentText) return 0;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexText, error, errorSize);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentText, error, errorSize);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    for (int32_t i = 0; i < attributeCount; ++i)
+        if (attributeNames && attributeNames[i] && attributeLocations)
+            glBindAttribLocation(p, GLuint(attributeLocations[i]), attributeNames[i]);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (error && errorSize > 0) glGetProgramInfoLog(p, errorSize, nullptr, error);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void GLDevice::ReleaseProgram(ProgramHandle program) {
+    if (!program || program == m_program) return;
+    if (m_current == program) UseProgram(0);
+    glDeleteProgram(program);
+}
+
+int32_t GLDevice::ProgramUniforms(ProgramHandle program, UniformInfo* out, int32_t max) {
+    if (!program || program == m_program) return 0;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count && i < max && out; ++i) {
+        UniformInfo& u = out[i];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof u.name, &length, &size, &type, u.name);
+        u.location = glGetUniformLocation(program, u.name);
+        char* bracket = SDL_strchr(u.name, '[');
+        if (bracket) *bracket = 0;
+        u.type = type;
+        u.size = size;
+    }
+    return count;
+}
+
+void GLDevice::UseProgram(ProgramHandle program) {
+    m_current = program == m_program ? 0 : program;
+    glUseProgram(m_current ? m_current : m_program);
+    // The built-in program's uniforms are set again when it returns.
+    m_uniformsDirty = true;
+}
+
+void GLDevice::SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* v) {
+    if (!m_current || location < 0 || count < 1 || !v) return;
+    switch (components) {
+        case 1: glUniform1fv(location, count, v); break;
+        case 2: glUniform2fv(location, count, v); break;
+        case 3: glUniform3fv(location, count, v); break;
+        case 4: glUniform4fv(location, count, v); break;
+        case 16: glUniformMatrix4fv(location, count, GL_FALSE, v); break;
+        default: break;
+    }
+}
+
+void GLDevice::SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* v) {
+    if (!m_current || location < 0 || count < 1 || !v) return;
+    switch (components) {
+        case 1: glUniform1iv(location, count, v); break;
+        case 2: glUniform2iv(location, count, v); break;
+        case 3: glUniform3iv(location, count, v); break;
+        case 4: glUniform4iv(location, count, v); break;
+        default: break;
+    }
+}
+
 void GLDevice::ApplyUniforms() {
-    if (!m_uniformsDirty) return;
+    if (m_current || !m_uniformsDirty) return;
     m_uniformsDirty = false;
     glUniformMatrix4fv(m_loc.worldView, 1, GL_FALSE, m_worldView);
     glUniformMatrix4fv(m_loc.projection, 1, GL_FALSE, m_projection);

@@ -113,6 +113,17 @@ struct LightDesc {
 // A device texture; 0 is none. Render-target textures carry their own depth
 // and stencil.
 using TextureHandle = uint32_t;
+// A compiled program of the game's own; 0 is the built-in fixed-function one.
+using ProgramHandle = uint32_t;
+
+// One active uniform of a compiled program (what the constant table gave):
+// its name (array uniforms without "[0]"), location, GL type and element count.
+struct UniformInfo {
+    char name[64];
+    int32_t location;
+    uint32_t type;
+    int32_t size;
+};
 
 class IGfxDevice {
 public:
@@ -155,6 +166,19 @@ public:
     virtual void SetTextureStageMode(bool modulate) = 0;
     virtual void SetLight(int32_t index, const LightDesc& light) = 0;
     virtual void EnableLight(int32_t index, bool on) = 0;
+    // Compiles a GLSL ES vertex and fragment text pair, binding the named
+    // attributes to the given locations. 0 with the compiler's log in error.
+    virtual ProgramHandle CompileProgram(const char* vertexText, const char* fragmentText,
+                                         const char* const* attributeNames, const int32_t* attributeLocations,
+                                         int32_t attributeCount, char* error, int32_t errorSize) = 0;
+    virtual void ReleaseProgram(ProgramHandle program) = 0;
+    // Fills up to max entries; answers how many uniforms the program has.
+    virtual int32_t ProgramUniforms(ProgramHandle program, UniformInfo* out, int32_t max) = 0;
+    virtual void UseProgram(ProgramHandle program) = 0;
+    // Sets a uniform of the program in use: count elements of components
+    // floats each (1..4, or 16 for a matrix, row-major as everywhere here).
+    virtual void SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* values) = 0;
+    virtual void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) = 0;
     // Row-major matrices, points as row vectors; depth range 0..1.
     virtual void SetTransform(TransformKind kind, const float* matrix16) = 0;
 

@@ -1,5 +1,6 @@
 #include "Host/GLES/RecordingDevice.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace gfx {
@@ -133,6 +134,13 @@ void RecordingDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const
     const uint8_t* p = static_cast<const uint8_t*>(vertices);
     c.data.assign(p, p + size_t(vertexCount) * size_t(FvfStride(fvf)));
     calls.push_back(std::move(c));
+}
+
+// Programs compile only on a real device.
+ProgramHandle RecordingDevice::CompileProgram(const char*, const char*, const char* const*, const int32_t*, int32_t,
+                                             char* error, int32_t errorSize) {
+    if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "no shader compiler");
+    return 0;
 }
 
 bool RecordingDevice::Present() {

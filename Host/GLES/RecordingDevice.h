@@ -56,6 +56,14 @@ public:
     void SetLight(int32_t index, const LightDesc& light) override;
     void EnableLight(int32_t index, bool on) override;
     LightDesc lights[kMaxLights] = {};
+    ProgramHandle CompileProgram(const char*, const char*, const char* const*, const int32_t*, int32_t, char* error,
+                                 int32_t errorSize) override;
+    void ReleaseProgram(ProgramHandle) override {}
+    int32_t ProgramUniforms(ProgramHandle, UniformInfo*, int32_t) override { return 0; }
+    void UseProgram(ProgramHandle program) override { currentProgram = program; }
+    void SetUniformFloats(int32_t, int32_t, int32_t, const float*) override {}
+    void SetUniformInts(int32_t, int32_t, int32_t, const int32_t*) override {}
+    ProgramHandle currentProgram = 0;
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;

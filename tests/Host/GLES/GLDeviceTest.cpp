@@ -1,0 +1,78 @@
+// The GL ES device itself on Mesa's software renderer (headless).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Host/GLES/GLDevice.h"
+
+namespace {
+
+class Device : public ::testing::Test {
+protected:
+    gfx::IGfxDevice* d = nullptr;
+    void SetUp() override {
+        d = gfx::GLDevice_Create(nullptr, 16, 8);
+        if (!d) GTEST_SKIP() << "no GL ES 3 context";
+    }
+    void TearDown() override { gfx::GLDevice_Destroy(d); }
+};
+
+TEST_F(Device, UploadReadBackAndCopyKeepRowsFromTheTop) {
+    gfx::TextureHandle t = d->CreateTexture(2, 2, false);
+    ASSERT_NE(t, 0u);
+    const uint32_t pixels[4] = {0x11223344u, 0x55667788u, 0x99AABBCCu, 0xDDEEFF00u};
+    ASSERT_TRUE(d->UploadTexture(t, 0, 0, 2, 2, pixels, 2));
+    uint32_t back[4] = {};
+    ASSERT_TRUE(d->ReadPixels(t, 0, 0, 2, 2, back));
+    EXPECT_EQ(std::vector<uint32_t>(back, back + 4), std::vector<uint32_t>(pixels, pixels + 4));
+    gfx::TextureHandle target = d->CreateTexture(4, 4, true);
+    ASSERT_TRUE(d->CopyRect(target, 1, 2, t, 0, 1, 2, 1));
+    uint32_t row[4] = {};
+    ASSERT_TRUE(d->ReadPixels(target, 0, 2, 4, 1, row));
+    EXPECT_EQ(row[1], pixels[2]);
+    EXPECT_EQ(row[2], pixels[3]);
+    // Out of range or unknown: refused, nothing read.
+    EXPECT_FALSE(d->ReadPixels(t, 1, 1, 2, 2, back));
+    EXPECT_FALSE(d->UploadTexture(99, 0, 0, 1, 1, pixels, 1));
+    EXPECT_FALSE(d->SetRenderTarget(t));  // not a render target
+    EXPECT_EQ(d->CreateTexture(0, 4, false), 0u);
+    d->ReleaseTexture(t);
+    d->ReleaseTexture(target);
+}
+
+TEST_F(Device, ProgramsCompileReportErrorsAndListUniforms) {
+    char error[512];
+    const char* bad = "#version 300 es\nvoid main() { gl_Position = nothing; }\n";
+    const char* vs = "#version 300 es\nlayout(location = 0) in vec3 p;\nuniform vec2 u_offset;\n"
+                     "void main() { gl_Position = vec4(p.xy + u_offset, 0.0, 1.0); }\n";
+    const char* fs = "#version 300 es\nprecision mediump float;\nuniform vec4 u_colour[2];\nout vec4 o;\n"
+                     "void main() { o = u_colour[1]; }\n";
+    EXPECT_EQ(d->CompileProgram(bad, fs, nullptr, nullptr, 0, error, sizeof error), 0u);
+    EXPECT_NE(std::string(error).find("nothing"), std::string::npos) << error;
+    gfx::ProgramHandle p = d->CompileProgram(vs, fs, nullptr, nullptr, 0, error, sizeof error);
+    ASSERT_NE(p, 0u) << error;
+    gfx::UniformInfo u[8];
+    int32_t n = d->ProgramUniforms(p, u, 8);
+    ASSERT_EQ(n, 2);
+    int colour = std::strcmp(u[0].name, "u_colour") == 0 ? 0 : 1;
+    EXPECT_STREQ(u[colour].name, "u_colour");
+    EXPECT_EQ(u[colour].size, 2);
+    // A full-target pair of triangles in the program's colour.
+    d->UseProgram(p);
+    const float colours[8] = {0, 0, 0, 0, 0, 1, 0, 1};
+    d->SetUniformFloats(u[colour].location, 4, 2, colours);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    } quad[6] = {{-1, -1, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}, {-1, -1, 0, 0}};
+    d->DrawPrimitives(gfx::kTriangleList, 2, quad, 6, gfx::kFvfPosColour);
+    uint32_t px = 0;
+    ASSERT_TRUE(d->ReadPixels(0, 3, 3, 1, 1, &px));
+    EXPECT_EQ(px, 0xFF00FF00u);
+    d->UseProgram(0);
+    d->ReleaseProgram(p);
+}
+
+}  // namespace
