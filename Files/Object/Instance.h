@@ -42,6 +42,8 @@ public:
     void SetPathPositionPrevious(float position);
     void SetPathSpeed(float speed) { i_pathspeed = speed; }
     void SetId(int32_t newId, bool rekey);
+    // One line per named field ("name=value"), then the variable list.
+    void DebugDump(struct tagIConsole* console) const;
 
     bool dirty = true;
     bool i_visible = true, i_solid = false, i_persistent = false;

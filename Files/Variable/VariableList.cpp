@@ -219,6 +219,18 @@ bool CVariableList::Load(IBuffer* buffer) {
     return true;
 }
 
+void CVariableList::Dump(tagIConsole* console) const {
+    if (!console) return;
+    for (CVariableListIterator it(*this); it.Current(); it.Next()) {
+        const CVariableListNode* n = it.Current();
+        char* key = n->key.Kind() == VALUE_INT32 ? nullptr : RValue_ToText(&n->key);
+        char* value = RValue_ToText(&n->value);
+        console->Output("%s=%s\n", key ? key : Variable_GetName(nullptr, -1, n->key.val.v32), value ? value : "");
+        MEM_FREE(key);
+        MEM_FREE(value);
+    }
+}
+
 CVariableListIterator::CVariableListIterator(const CVariableList& list) : m_list(list), m_node(nullptr), m_bucket(-1) {
     Next();
 }

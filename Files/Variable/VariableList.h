@@ -55,6 +55,9 @@ public:
     // False on a truncated or malformed record; what was read stays.
     bool Load(IBuffer* buffer);
 
+    // One line per node: its name (or key) and value.
+    void Dump(struct tagIConsole* console) const;
+
     int32_t Count() const { return m_count; }
     CVariableListNode* Bucket(int32_t i) const { return m_buckets[i]; }
     CVariableListNode* LastAdded() const { return m_lastAdded; }

@@ -2,6 +2,7 @@
 // setters and the id table.
 #include <gmock/gmock.h>
 
+#include "Files/Code/ErrStreamConsole.h"
 #include "Files/Runner/PackageFixups.h"
 #include "support/WorldFixture.h"
 
@@ -153,6 +154,21 @@ TEST_F(Instances, DeletedInstanceLeavesTheIdTableAndChangeLists) {
     EXPECT_EQ(g_DepthChangedInstances.Count(), 0);
     EXPECT_EQ(ObjectTable_Find(0)->instances.Count(), 0);
     EXPECT_EQ(InstanceTable_FindById(-5), nullptr);
+}
+
+TEST_F(Instances, DebugDumpListsFieldsThenVariables) {
+    CInstance* i = Spawn("obj_b", 2, 3);
+    RValue five;
+    RValue_InitReal(&five, 5);
+    i->properties->SetById(100000 + Variable_FindInstanceName("hp"), ARRAY_INDEX_NONE, &five);
+    TErrStreamConsole out;
+    i->DebugDump(&out);
+    std::string text = out.Text();
+    EXPECT_THAT(text, testing::HasSubstr("i_solid=1\n"));
+    EXPECT_THAT(text, testing::HasSubstr("i_id=" + std::to_string(i->i_id) + "\n"));
+    EXPECT_THAT(text, testing::HasSubstr("i_x=2\n"));
+    EXPECT_THAT(text, testing::HasSubstr("i_timer[11]=-1\n"));
+    EXPECT_THAT(text, testing::EndsWith("i_depth=-2\nhp=5\n"));
 }
 
 }  // namespace
