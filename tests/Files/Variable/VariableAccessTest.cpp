@@ -311,4 +311,44 @@ TEST_F(VariableAccess, BuiltinScopeFollowsTheGlobalDeclarationFlags) {
     delete module;
 }
 
+// Older packages have no variable slots: instance and global variables
+// live in the objects' variable lists, named by the run-time table.
+class OlderPackage : public WorldTest {};
+
+TEST_F(OlderPackage, VariablesLiveInTheLists) {
+    ASSERT_TRUE(LoadGame(R"(
+[header]
+version = 14
+[object obj_a]
+[asm]
+.code rw
+    push.d 5
+    conv.d.v
+    pop.v.v self.hp
+    push.v self.hp
+    push.s "s"
+    conv.s.v
+    pop.v.v global.score
+    push.v global.score
+    pop.v.v other.tag
+    ret.v
+.code unknown
+    push.v self.never
+    ret.v
+)")) << Loader_Error();
+    CInstance* a = Spawn("obj_a");
+    CInstance* b = Spawn("obj_a");
+    EXPECT_EQ(a->count, 0);
+    EXPECT_EQ(Run("rw", a, b), "5");
+    EXPECT_EQ(m_report, "");
+    int32_t hp = Variable_FindInstanceVarId("hp"), tag = Variable_FindInstanceVarId("tag");
+    ASSERT_NE(a->properties->FindById(hp), nullptr);
+    EXPECT_EQ(a->properties->FindById(hp)->value.val.real, 5);
+    ASSERT_NE(b->properties->FindById(tag), nullptr);
+    EXPECT_STREQ(b->properties->FindById(tag)->value.val.str->text, "s");
+    ASSERT_NE(g_GlobalObject->properties->FindById(Variable_FindInstanceVarId("score")), nullptr);
+    // A variable never set reads as 0 from a list (unless the game asks to be told).
+    EXPECT_EQ(Run("unknown", a), "0");
+}
+
 }  // namespace
