@@ -4,11 +4,10 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Host/GLES/GLShaders.h"
+#include "Platform/MemoryManager.h"
 
 namespace gfx {
 namespace {
@@ -140,7 +139,18 @@ private:
         return mode;
     }
     GLTexture* Find(TextureHandle h) {
-        return h < m_textures.size() && m_textures[h].live ? &m_textures[h] : nullptr;
+        return h < m_textureCount && m_textures[h].live ? &m_textures[h] : nullptr;
+    }
+    // A free record (never slot 0, the back buffer), growing the table.
+    size_t FreeSlot() {
+        size_t slot = 1;
+        while (slot < m_textureCount && m_textures[slot].live) ++slot;
+        if (slot == m_textureCount) {
+            m_textures = static_cast<GLTexture*>(MemoryManager::ReAllocGeometric(
+                m_textures, sizeof(GLTexture) * (m_textureCount + 1), __FILE__, __LINE__));
+            m_textures[m_textureCount++] = GLTexture{};
+        }
+        return slot;
     }
     bool MakeStorage(GLTexture& t, int32_t width, int32_t height, bool renderTarget);
     void FreeStorage(GLTexture& t);
@@ -177,7 +187,8 @@ private:
     char m_rendererName[128] = "";
     int32_t m_maxTextureSize = 0;
 
-    std::vector<GLTexture> m_textures;  // [0] is the back buffer
+    GLTexture* m_textures = nullptr;  // [0] is the back buffer
+    size_t m_textureCount = 0;
     TextureHandle m_target = 0;
     GLuint m_white = 0;
     GLuint m_samplers[kMaxTextureStages] = {};
@@ -280,7 +291,9 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     const uint32_t white = 0xFFFFFFFFu;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
 
-    m_textures.resize(1);
+    m_textures = static_cast<GLTexture*>(MEM_ALLOC_CLEAR(sizeof(GLTexture)));
+    m_textureCount = 1;
+    m_textures[0] = GLTexture{};
     m_textures[0].live = true;
     if (!MakeStorage(m_textures[0], width, height, true)) return false;
     SetRenderTarget(0);
@@ -418,9 +431,7 @@ bool GLDevice::ResizeBackbuffer(int32_t width, int32_t height) {
 }
 
 TextureHandle GLDevice::CreateTexture(int32_t width, int32_t height, bool renderTarget) {
-    size_t slot = 1;
-    while (slot < m_textures.size() && m_textures[slot].live) ++slot;
-    if (slot == m_textures.size()) m_textures.emplace_back();
+    size_t slot = FreeSlot();
     GLTexture t;
     if (!MakeStorage(t, width, height, renderTarget)) {
         FreeStorage(t);
@@ -447,13 +458,14 @@ bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t widt
     if (!t || !pixels || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width ||
         y + height > t->height || pitch < width)
         return false;
-    std::vector<uint32_t> rgba(size_t(width) * size_t(height));
+    uint32_t* rgba = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
     for (int32_t r = 0; r < height; ++r)
         for (int32_t c = 0; c < width; ++c)
             rgba[size_t(r) * size_t(width) + size_t(c)] = SwapRedBlue(pixels[size_t(r) * size_t(pitch) + size_t(c)]);
     glBindTexture(GL_TEXTURE_2D, t->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    MEM_FREE(rgba);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -765,7 +777,7 @@ bool GLDevice::Present() {
 
 void GLDevice::Release() {
     if (m_context) {
-        for (GLTexture& t : m_textures) FreeStorage(t);
+        for (size_t i = 0; i < m_textureCount; ++i) FreeStorage(m_textures[i]);
         if (m_white) glDeleteTextures(1, &m_white);
         glDeleteSamplers(kMaxTextureStages, m_samplers);
         if (m_vbo) glDeleteBuffers(1, &m_vbo);
@@ -775,6 +787,9 @@ void GLDevice::Release() {
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
+    MEM_FREE(m_textures);
+    m_textures = nullptr;
+    m_textureCount = 0;
     if (m_ownsWindow && m_window) SDL_DestroyWindow(m_window);
     m_window = nullptr;
 }
@@ -782,15 +797,14 @@ void GLDevice::Release() {
 }  // namespace
 
 IGfxDevice* GLDevice_Create(SDL_Window* window, int32_t width, int32_t height) {
-    GLDevice* d = new (std::nothrow) GLDevice;
-    if (!d) return nullptr;
+    GLDevice* d = MEM_NEW(GLDevice);
     if (!d->Init(window, width, height)) {
-        delete d;
+        MEM_DELETE(d);
         return nullptr;
     }
     return d;
 }
 
-void GLDevice_Destroy(IGfxDevice* device) { delete device; }
+void GLDevice_Destroy(IGfxDevice* device) { MEM_DELETE(static_cast<GLDevice*>(device)); }
 
 }  // namespace gfx
