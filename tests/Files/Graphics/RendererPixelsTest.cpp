@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/RenderTargetStack.h"
+#include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Runner/ChunkTag.h"
@@ -272,6 +273,46 @@ TEST_F(Pixels, LightingByNormalAndAmbient) {
     quad(24, -1);
     FlushBatch();
     EXPECT_EQ(At(25, 1), kWhite);
+}
+
+TEST_F(Pixels, FogBlendsTowardsItsColourByDepth) {
+    // 2D drawing sits halfway through the orthographic depth range 1..32000;
+    // fog from 0 to 32000 (mapped into that range) is about half on.
+    int32_t id = Texture(1, 1, {kWhite});
+    D3D_SetFog(true, 0x0000FF, 0, 32000);  // script red
+    ASSERT_TRUE(Texture_DrawExt(id, 0, 0, 0, 0, 4, 4, 0, 0xFFFFFF, 1));
+    FlushBatch();
+    EXPECT_TRUE(Near(At(1, 1), 0xFFFF8080u, 3)) << std::hex << At(1, 1);
+    D3D_SetFog(false, 0, 0, 0);
+    ASSERT_TRUE(Texture_DrawExt(id, 0, 0, 0, 0, 4, 4, 0, 0xFFFFFF, 1));
+    FlushBatch();
+    EXPECT_EQ(At(1, 1), kWhite);
+}
+
+TEST_F(Pixels, PagesMadeOnDemandAppearWhenFirstDrawn) {
+    std::string script = std::string(getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Graphics/make_png_references.py";
+    char dir[] = "/tmp/runner-demand-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir;
+    bool made = std::system(("python3 '" + script + "' '" + d + "'").c_str()) == 0;
+    std::ifstream f(d + "/palette.png", std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), {});
+    std::system(("rm -rf '" + d + "'").c_str());
+    if (!made) GTEST_SKIP() << "python3 unavailable";
+    g_CreateTexturesOnDemand = true;
+    int32_t id = Texture_CreateFromData(5, 3, png.data(), png.size());
+    TexturePage* page = Texture_Get(id);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->texture, 0u);
+    EXPECT_EQ(TexturePage_Width(page), 5);  // the header's size, read without decoding
+    ASSERT_TRUE(Texture_Draw(id, 0, 0));
+    FlushBatch();
+    EXPECT_NE(page->texture, 0u);
+    EXPECT_EQ(At(0, 0), 0xFF0A141Eu);  // palette entry 0: (10, 20, 30)
+    EXPECT_EQ(At(1, 0), 0xFFC86432u);  // entry 1: (200, 100, 50)
+    UnloadTexturePage(page);
+    EXPECT_EQ(page->texture, 0u);
+    g_CreateTexturesOnDemand = false;
 }
 
 // A package made with the package writer: its texture page drawn through
