@@ -133,6 +133,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_arg_const_sub_20, &&step_arg_const_sub_16,
         &&step_arg_const_mul_20, &&step_arg_const_mul_16,
         &&step_local_index_access, &&step_local_value_index_access,
+        &&step_local_element_store, &&step_local_add_element_store,
     };
     VMLocals* locals = context->locals;
     const CCode* stepsCode = nullptr;
@@ -495,6 +496,45 @@ step_local_index_access: {
     word = VM_Read<uint32_t>(code + pc);
     operand = code + pc + 4;
     goto op_slow;
+}
+// Array elements through the same calls the variable access makes, with
+// what it does around them for a local: an element that is not a real, or
+// a read that fails, is read again by the access as written (a read has no
+// effect a second read would not have).
+step_local_element_store: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* value = VM_LocalCell(locals, s.first);
+    const RValue* index = VM_LocalCell(locals, s.second);
+    RValue* array = VM_LocalCell(locals, s.array);
+    if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
+    int32_t i = VM_TruncToInt32(index->val.real);
+    if (i < 0 || sp - limit < 20) VM_PLAIN();
+    g_ArrayIndexError.flag = false;
+    RValue_ArraySet(array, value, i);
+    pc += 28;
+    VM_STEP_NEXT();
+}
+step_local_add_element_store: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* sum = VM_LocalCell(locals, s.first);
+    const RValue* index = VM_LocalCell(locals, s.second);
+    RValue* array = VM_LocalCell(locals, s.array);
+    RValue* into = VM_LocalCell(locals, s.target);
+    if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
+        array->Kind() != VALUE_ARRAY || sp - limit < 36)
+        VM_PLAIN();
+    RValue element;
+    RValue_InitUnset(&element);
+    g_ArrayIndexError.flag = false;
+    if (!RValue_ArrayGet(&element, array, VM_TruncToInt32(index->val.real)) || element.Kind() != VALUE_REAL) {
+        RValue_Free(&element);
+        VM_PLAIN();
+    }
+    double value = sum->val.real + element.val.real;
+    if (VM_KindIsCounted(into->kind)) RValue_Free(into);
+    WriteReal(reinterpret_cast<uint8_t*>(into), value);
+    pc += 40;
+    VM_STEP_NEXT();
 }
 step_local_value_index_access: {
     const VMStep& s = steps[pc >> 2];

@@ -137,6 +137,20 @@ bool IsIndexedAccess(const Decoded& d) {
     return (VM_OPCODE(d.word) == 0xC0 && VM_TYPE1(d.word) == VM_VARIABLE) || VM_OPCODE(d.word) == 0x45;
 }
 
+// A local array element named in the operand: the index popped, the
+// instance in the immediate, no other operand flag.
+bool IsLocalElement(const Decoded& d, int32_t* cell) {
+    if (d.size != 8 || VM_IMMEDIATE16(d.word) != INSTANCE_LOCAL) return false;
+    uint32_t op = static_cast<uint32_t>(d.operand);
+    if ((op & 0xF0000000u) != VAR_INSTANCE_IMMEDIATE) return false;
+    *cell = static_cast<int32_t>(op & VAR_ID_MASK) - 100000;
+    return true;
+}
+bool IsLocalElementPush(const Decoded& d, int32_t* cell) {
+    return (d.word >> 16 & 0xFF0F) == 0xC005 && IsLocalElement(d, cell);
+}
+bool IsLocalElementStore(const Decoded& d, int32_t* cell) { return (d.word >> 16) == 0x4555u && IsLocalElement(d, cell); }
+
 VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
     VMStep step{};
     Decoded first = DecodeAt(bytes, length, at);
@@ -184,8 +198,24 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
     }
     int32_t other = 0;
     if (local && IsLocalPush(second, &other) && IsConvertToInt(third) && IsIndexedAccess(fourth)) {
-        step.kind = STEP_LOCAL_VALUE_INDEX_ACCESS;
         step.second = other;
+        if (IsLocalElementStore(fourth, &step.array)) {
+            step.kind = STEP_LOCAL_ELEMENT_STORE;
+            step.next = end;
+            return step;
+        }
+        int32_t at5 = end;
+        Decoded fifth = DecodeAt(bytes, length, at5);
+        int32_t at6 = at5 + fifth.size;
+        Decoded sixth = fifth.size ? DecodeAt(bytes, length, at6) : Decoded{};
+        int op = 0;
+        if (IsLocalElementPush(fourth, &step.array) && IsArith(fifth, VM_VARIABLE, &op) && op == 0 &&
+            IsLocalStore(sixth, &step.target)) {
+            step.kind = STEP_LOCAL_ADD_ELEMENT_STORE;
+            step.next = at6 + sixth.size;
+            return step;
+        }
+        step.kind = STEP_LOCAL_VALUE_INDEX_ACCESS;
         step.next = at4;
         return step;
     }

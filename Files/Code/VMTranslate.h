@@ -42,6 +42,12 @@ enum VMStepKind : uint8_t {
     STEP_LOCAL_INDEX_ACCESS,
     // push.l.v V; push.l.v I; conv.v.i; then an indexed variable access.
     STEP_LOCAL_VALUE_INDEX_ACCESS,
+    // push.l.v V; push.l.v I; conv.v.i; pop.v.v local.A[]: a real stored
+    // into a local array.
+    STEP_LOCAL_ELEMENT_STORE,
+    // push.l.v S; push.l.v I; conv.v.i; push.v local.A[]; add.v.v;
+    // pop.v.v local.D: a real element added to a real.
+    STEP_LOCAL_ADD_ELEMENT_STORE,
     STEP_KIND_COUNT,
 };
 
@@ -58,6 +64,7 @@ struct VMStep {
     int32_t first;         // local cell index, or argument variable id
     int32_t second;        // local cell index, or the constant
     int32_t target;        // destination cell, or the branch's target offset
+    int32_t array;         // array cell
     int32_t next;          // offset after the sequence (a branch ends it)
 };
 

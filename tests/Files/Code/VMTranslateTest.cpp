@@ -138,7 +138,31 @@ big:
     EXPECT_EQ(f[20 / 4].second, 70000);
     std::vector<VMStep> main = Steps("main");
     EXPECT_EQ(main[0].kind, STEP_LOCAL_INDEX_ACCESS);
-    EXPECT_EQ(main[20 / 4].kind, STEP_LOCAL_VALUE_INDEX_ACCESS);
+    EXPECT_EQ(main[20 / 4].kind, STEP_LOCAL_ELEMENT_STORE);
+    EXPECT_EQ(main[20 / 4].array, 0);
+
+    Load(R"(
+.code main
+.locals a i s
+    push.l.v local.s
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    pop.v.v local.s
+    push.l.v local.s
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    sub.v.v
+    pop.v.v local.s
+    push.l.v local.s
+    ret.v
+)");
+    main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_LOCAL_ADD_ELEMENT_STORE);
+    EXPECT_EQ(main[0].next, 40);
+    EXPECT_EQ(main[40 / 4].kind, STEP_LOCAL_VALUE_INDEX_ACCESS);
 }
 
 TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
@@ -234,6 +258,45 @@ TEST_F(Translation, IndexedAccessThroughStepsKeepsItsErrors) {
     push.v local.a[]
     ret.v
 )");
+        }
+    }
+}
+
+TEST_F(Translation, ElementsAddedToALocalAsWritten) {
+    const char* elements[] = {"push.d 2.5\n    conv.d.v", "push.s \"text\"\n    conv.s.v", "call.i t_array 0",
+                              "call.i t_undefined 0"};
+    const char* indexes[] = {"push.d 1\n    conv.d.v", "push.d 2\n    conv.d.v", "push.d 3\n    conv.d.v", "push.d 9\n    conv.d.v",
+                             "push.d -1\n    conv.d.v"};
+    const char* sums[] = {"push.d 10\n    conv.d.v", "push.s \"s\"\n    conv.s.v"};
+    for (const char* element : elements) {
+        for (const char* index : indexes) {
+            for (const char* sum : sums) {
+                for (const char* into : {"s", "a"}) {
+                    ExpectSameAsPlain(std::string(R"(
+.code main
+.locals a i s
+    )") + element + R"(
+    push.e 1
+    pop.v.v local.a[]
+    push.d 7
+    conv.d.v
+    push.e 3
+    pop.v.v local.a[]
+    )" + index + R"(
+    pop.v.v local.i
+    )" + sum + R"(
+    pop.v.v local.s
+    push.l.v local.s
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    pop.v.v local.)" + into + R"(
+    push.l.v local.)" + into + R"(
+    ret.v
+)");
+                }
+            }
         }
     }
 }
