@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/Graphics_API/DisplayModes.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/RenderStateCache.h"
@@ -49,6 +50,8 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
         if (flags & kStartFullScreen) w = device->DisplayWidth(), h = device->DisplayHeight();
         if (w < 1 || h < 1) w = width, h = height;
         device->ResizeBackbuffer(w, h);
+        SetVSync((flags & kStartVSync) != 0);
+        device->SetVSync(GetVSync());
         g_DeviceWidth = device->BackbufferWidth();
         g_DeviceHeight = device->BackbufferHeight();
         g_ScreenWidth = width < g_DeviceWidth ? width : g_DeviceWidth;
@@ -247,6 +250,7 @@ bool ResetDevice() {
     int32_t h = g_PendingBackbufferHeight > 0 ? g_PendingBackbufferHeight : g_DeviceHeight;
     if (g_FullScreen) w = g_D3DDevice->DisplayWidth(), h = g_D3DDevice->DisplayHeight();
     if (!g_D3DDevice->ResizeBackbuffer(w, h)) return false;
+    g_D3DDevice->SetVSync(GetVSync());
     g_DeviceWidth = g_D3DDevice->BackbufferWidth();
     g_DeviceHeight = g_D3DDevice->BackbufferHeight();
     GR_SetBackbufferSize(g_DeviceWidth, g_DeviceHeight);

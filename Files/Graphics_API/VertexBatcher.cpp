@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/TexturePage.h"
+#include "Files/Code/ScriptError.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_DrawCallCount = 0;
@@ -37,7 +38,22 @@ uint32_t FvfOfSize(uint32_t size) {
 
 }  // namespace
 
-int32_t VertexFormatStride(uint32_t code) { return gfx::FvfStride(code); }
+namespace {
+VertexFormatLookup g_FormatLookup = nullptr;
+int32_t g_BuffersCreated = 0;
+int64_t g_BufferBytes = 0;
+}  // namespace
+
+void VertexBatch_SetFormatLookup(VertexFormatLookup lookup) { g_FormatLookup = lookup; }
+
+int32_t VertexFormatStride(uint32_t code) {
+    if (code & kVertexFormatHandleBit) {
+        int32_t stride = 0;
+        uint32_t layout = 0;
+        return g_FormatLookup && g_FormatLookup(code, &stride, &layout) ? stride : 0;
+    }
+    return gfx::FvfStride(code);
+}
 
 void* AllocVerts(int32_t kind, TexturePage* page, uint32_t vertexSize, int32_t count) {
     BatchState& b = g_Batch;
@@ -116,4 +132,79 @@ void Batch_ForgetPage(TexturePage* page) {
         g_Batch.noAppend = true;
         g_Batch.page = kNoPage;
     }
+}
+
+void CreateD3DVertexBuffer(VertexBatchBuffer* b, uint32_t format, int64_t size, uint32_t flags) {
+    if (!b) return;
+    b->format = format;
+    b->stride = VertexFormatStride(format);
+    b->capacity = size;
+    b->lockStart = b->writePosition = 0;
+    b->flags = flags & kBufferBytes;
+    int64_t bytes = (flags & kBufferBytes) ? size : size * b->stride;
+    b->handle = g_D3DDevice && bytes > 0 ? g_D3DDevice->CreateVertexBuffer(bytes, (flags & kBufferDynamic) != 0) : 0;
+    if (!b->handle && bytes > 0) {
+        Builtin_Error("Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with total size of %d KB\n",
+                      int32_t(bytes), g_BuffersCreated, int32_t(g_BufferBytes / 1024));
+        return;
+    }
+    if (flags & kBufferDynamic) b->flags |= kBufferDynamic;
+    ++g_BuffersCreated;
+    g_BufferBytes += bytes;
+}
+
+void UploadVertexBuffer(VertexBatchBuffer* b, const void* data, int64_t bytes) {
+    if (!b || !data || (b->flags & kBufferLocked) || !g_D3DDevice) return;
+    int64_t capacity = (b->flags & kBufferBytes) ? b->capacity : b->capacity * b->stride;
+    if (bytes > capacity) bytes = capacity;
+    if (!g_D3DDevice->UploadVertexBuffer(b->handle, data, bytes))
+        ReportScriptError("Error: Could not update vertex buffer", false);
+}
+
+void ReleaseVertexBufferObject(VertexBatchBuffer* b) {
+    if (!b) return;
+    if (b->handle && g_D3DDevice) g_D3DDevice->ReleaseVertexBuffer(b->handle);
+    b->handle = 0;
+}
+
+void SubmitVertexBuffer(int32_t kind, int32_t vertexCount, TexturePage* page, VertexBatchBuffer* b) {
+    if (!b || vertexCount <= 0 || !g_D3DDevice) return;
+    FlushBatch();
+    SetTexture(0, page);
+    int32_t primitives = gfx::PrimitiveCount(kind, vertexCount);
+    if (primitives < 1) return;
+    b->flags &= ~kBufferLocked;
+    uint32_t fvf = b->format, layout = 0;
+    int32_t stride = b->stride;
+    if (b->format & kVertexFormatHandleBit) {
+        fvf = 0;
+        if (!g_FormatLookup || !g_FormatLookup(b->format, &stride, &layout)) return;
+    }
+    g_D3DDevice->DrawBuffer(kind, primitives, b->handle, b->lockStart * stride, fvf, layout);
+    ++g_DrawCallCount;
+}
+
+uint32_t CreateVertexDeclaration(const VertexElementDesc* elements, int32_t count, int32_t stride) {
+    if (!g_D3DDevice || !elements || count < 1 || count > gfx::kMaxVertexElements) return 0;
+    gfx::VertexElement out[gfx::kMaxVertexElements];
+    // Attributes by usage: the first position, colour, texture coordinate
+    // and normal feed the built-in program's four; every other element gets
+    // the next free attribute.
+    int32_t seen[16] = {};
+    int32_t next = 4;
+    for (int32_t i = 0; i < count; ++i) {
+        const VertexElementDesc& e = elements[i];
+        int32_t usage = e.usage >= 1 && e.usage <= 14 ? e.usage : 1;
+        int32_t index = seen[usage]++;
+        int32_t location = -1;
+        if (index == 0) location = usage == 1 ? 0 : usage == 2 ? 1 : usage == 4 ? 2 : usage == 3 ? 3 : -1;
+        if (location < 0) location = next++;
+        if (location >= gfx::kMaxVertexElements) return 0;
+        out[i] = {e.type >= 1 && e.type <= 6 ? e.type : 1, location, e.offset};
+    }
+    return g_D3DDevice->CreateLayout(out, count, stride);
+}
+
+void ReleaseVertexDeclaration(uint32_t declaration) {
+    if (g_D3DDevice && declaration) g_D3DDevice->ReleaseLayout(declaration);
 }

@@ -51,3 +51,39 @@ extern int32_t g_DrawCallCount;
 extern int32_t g_VertexBufferMethod;
 // The page of the open batch, for pages that are freed while it is open.
 void Batch_ForgetPage(TexturePage* page);
+
+// A device vertex buffer behind a frozen user vertex buffer.
+struct VertexBatchBuffer {
+    uint32_t flags;       // kBufferLocked, kBufferDynamic, kBufferUsed, kBufferBytes
+    uint32_t handle;      // the device buffer (0: none)
+    uint32_t format;      // layout code or vertex-format handle
+    int32_t stride;
+    int64_t lockStart;
+    int64_t writePosition;
+    int64_t capacity;     // vertices, or bytes with kBufferBytes
+};
+constexpr uint32_t kBufferLocked = 0x1;
+constexpr uint32_t kBufferDynamic = 0x2;
+constexpr uint32_t kBufferUsed = 0x4;
+constexpr uint32_t kBufferBytes = 0x8;
+
+// Vertex-format handles are resolved by the vertex formats: their stride
+// and the device layout they were described as. Installed by them.
+using VertexFormatLookup = bool (*)(uint32_t handle, int32_t* stride, uint32_t* layout);
+void VertexBatch_SetFormatLookup(VertexFormatLookup lookup);
+
+// flags: kBufferDynamic, kBufferBytes. A buffer that cannot be made is fatal.
+void CreateD3DVertexBuffer(VertexBatchBuffer* buffer, uint32_t format, int64_t size, uint32_t flags);
+void UploadVertexBuffer(VertexBatchBuffer* buffer, const void* data, int64_t bytes);
+void ReleaseVertexBufferObject(VertexBatchBuffer* buffer);
+inline bool VertexBatchBuffer_IsValid(const VertexBatchBuffer*) { return true; }
+void SubmitVertexBuffer(int32_t kind, int32_t vertexCount, TexturePage* page, VertexBatchBuffer* buffer);
+
+// A vertex format's elements as the device layout: element type (1..4
+// float1..float4, 5 colour, 6 ubyte4, other float1), usage (1 position,
+// 2 colour, 3 normal, 4 texture coordinate, others extra) and byte offset.
+struct VertexElementDesc {
+    int32_t type, usage, offset;
+};
+uint32_t CreateVertexDeclaration(const VertexElementDesc* elements, int32_t count, int32_t stride);
+void ReleaseVertexDeclaration(uint32_t declaration);

@@ -126,6 +126,14 @@ public:
     void UseProgram(ProgramHandle program) override;
     void SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* values) override;
     void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) override;
+    LayoutHandle CreateLayout(const VertexElement* elements, int32_t count, int32_t stride) override;
+    void ReleaseLayout(LayoutHandle layout) override;
+    BufferHandle CreateVertexBuffer(int64_t bytes, bool dynamic) override;
+    bool UploadVertexBuffer(BufferHandle buffer, const void* data, int64_t bytes) override;
+    void ReleaseVertexBuffer(BufferHandle buffer) override;
+    void DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buffer, int64_t offset, uint32_t fvf,
+                    LayoutHandle layout) override;
+    void SetVSync(bool on) override { SDL_GL_SetSwapInterval(on ? 1 : 0); }
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;
@@ -203,6 +211,16 @@ private:
     float m_projection[16] = {};
     bool m_uniformsDirty = true;
     ProgramHandle m_current = 0;
+    struct Layout {
+        VertexElement elements[kMaxVertexElements];
+        int32_t count;
+        int32_t stride;
+        bool live;
+    };
+    Layout* m_layouts = nullptr;
+    size_t m_layoutCount = 0;
+    GLuint m_vaoBuffer = 0;  // re-pointed at every buffer draw
+    void PointAttributes(uint32_t fvf, const Layout* layout);
     LightDesc m_lights[kMaxLights] = {};
     bool m_lightOn[kMaxLights] = {};
 
@@ -671,6 +689,114 @@ void GLDevice::SetUniformInts(int32_t location, int32_t components, int32_t coun
     }
 }
 
+LayoutHandle GLDevice::CreateLayout(const VertexElement* elements, int32_t count, int32_t stride) {
+    if (!elements || count < 1 || count > kMaxVertexElements || stride < 1) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (elements[i].location < 0 || elements[i].location >= kMaxVertexElements || elements[i].offset < 0 ||
+            elements[i].offset >= stride)
+            return 0;
+    size_t slot = 1;
+    while (slot < m_layoutCount && m_layouts[slot].live) ++slot;
+    if (slot >= m_layoutCount) {
+        size_t n = slot + 1;
+        m_layouts = static_cast<Layout*>(MemoryManager::ReAllocGeometric(m_layouts, sizeof(Layout) * n, __FILE__, __LINE__));
+        m_layoutCount = n;
+    }
+    Layout& l = m_layouts[slot];
+    l = Layout{};
+    for (int32_t i = 0; i < count; ++i) l.elements[i] = elements[i];
+    l.count = count;
+    l.stride = stride;
+    l.live = true;
+    return LayoutHandle(slot);
+}
+
+void GLDevice::ReleaseLayout(LayoutHandle h) {
+    if (h > 0 && h < m_layoutCount) m_layouts[h].live = false;
+}
+
+BufferHandle GLDevice::CreateVertexBuffer(int64_t bytes, bool dynamic) {
+    if (bytes <= 0) return 0;
+    GLuint b = 0;
+    glGenBuffers(1, &b);
+    glBindBuffer(GL_ARRAY_BUFFER, b);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteBuffers(1, &b);
+        return 0;
+    }
+    return b;
+}
+
+bool GLDevice::UploadVertexBuffer(BufferHandle b, const void* data, int64_t bytes) {
+    if (!b || !data || bytes < 0) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, b);
+    GLint64 size = 0;
+    glGetBufferParameteri64v(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    if (bytes > size) return false;
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::ReleaseVertexBuffer(BufferHandle b) {
+    if (b) glDeleteBuffers(1, &b);
+}
+
+namespace {
+void Attribute(const VertexElement& e, GLsizei stride, uintptr_t base) {
+    GLuint at = GLuint(e.location);
+    glEnableVertexAttribArray(at);
+    void* p = reinterpret_cast<void*>(base + uintptr_t(e.offset));
+    switch (e.type) {
+        case 5: glVertexAttribPointer(at, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, p); break;
+        case 6: glVertexAttribPointer(at, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, p); break;
+        case 2: case 3: case 4: glVertexAttribPointer(at, e.type, GL_FLOAT, GL_FALSE, stride, p); break;
+        default: glVertexAttribPointer(at, 1, GL_FLOAT, GL_FALSE, stride, p); break;
+    }
+}
+}  // namespace
+
+void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buffer, int64_t offset, uint32_t fvf,
+                          LayoutHandle layout) {
+    if (!buffer || primitiveCount < 1 || offset < 0) return;
+    VertexElement elements[kMaxVertexElements];
+    int32_t count = 0, stride = 0;
+    if (fvf) {
+        if (fvf != kFvfPosColour && fvf != kFvfPosColourTex && fvf != kFvfPosNormalColourTex) return;
+        stride = FvfStride(fvf);
+        int32_t at = 0;
+        elements[count++] = {3, kAttribPosition, at};
+        at += 12;
+        if (fvf & kFvfNormal) elements[count++] = {3, kAttribNormal, at}, at += 12;
+        elements[count++] = {5, kAttribColour, at};
+        at += 4;
+        if (fvf & kFvfTex1) elements[count++] = {2, kAttribTexCoord, at};
+    } else {
+        if (layout == 0 || layout >= m_layoutCount || !m_layouts[layout].live) return;
+        const Layout& l = m_layouts[layout];
+        count = l.count;
+        stride = l.stride;
+        for (int32_t i = 0; i < count; ++i) elements[i] = l.elements[i];
+    }
+    ApplyUniforms();
+    if (!m_vaoBuffer) glGenVertexArrays(1, &m_vaoBuffer);
+    glBindVertexArray(m_vaoBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint i = 0; i < GLuint(kMaxVertexElements); ++i) glDisableVertexAttribArray(i);
+    for (int32_t i = 0; i < count; ++i) Attribute(elements[i], stride, uintptr_t(offset));
+    int32_t n = primitiveCount;
+    switch (kind) {
+        case kLineList: n = primitiveCount * 2; break;
+        case kTriangleList: n = primitiveCount * 3; break;
+        case kLineStrip: n = primitiveCount + 1; break;
+        case kTriangleStrip:
+        case kTriangleFan: n = primitiveCount + 2; break;
+        default: break;
+    }
+    glDrawArrays(PrimitiveGL(kind), 0, n);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+}
+
 void GLDevice::ApplyUniforms() {
     if (m_current || !m_uniformsDirty) return;
     m_uniformsDirty = false;
@@ -783,12 +909,15 @@ void GLDevice::Release() {
         if (m_vbo) glDeleteBuffers(1, &m_vbo);
         GLuint vaos[3] = {m_vaoPosColour, m_vaoPosColourTex, m_vaoPosNormalColourTex};
         glDeleteVertexArrays(3, vaos);
+        if (m_vaoBuffer) glDeleteVertexArrays(1, &m_vaoBuffer);
         if (m_program) glDeleteProgram(m_program);
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
     MEM_FREE(m_textures);
     m_textures = nullptr;
+    MEM_FREE(m_layouts);
+    m_layouts = nullptr;
     m_textureCount = 0;
     if (m_ownsWindow && m_window) SDL_DestroyWindow(m_window);
     m_window = nullptr;

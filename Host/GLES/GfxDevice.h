@@ -113,6 +113,23 @@ struct LightDesc {
 // A device texture; 0 is none. Render-target textures carry their own depth
 // and stencil.
 using TextureHandle = uint32_t;
+// A device vertex buffer (user vertex buffers, static models); 0 is none.
+using BufferHandle = uint32_t;
+// A vertex layout described element by element (vertex formats); 0 is none.
+using LayoutHandle = uint32_t;
+
+// One element of a described layout. Types: 1..4 float1..float4, 5 colour
+// (four bytes B, G, R, A read as normalised R, G, B, A), 6 four unsigned
+// bytes. The location is the attribute the element feeds: 0 position,
+// 1 colour, 2 first texture coordinate, 3 normal (what the built-in
+// program reads), 4 and up further attributes for the game's programs.
+struct VertexElement {
+    int32_t type;
+    int32_t location;
+    int32_t offset;
+};
+constexpr int32_t kMaxVertexElements = 16;
+
 // A compiled program of the game's own; 0 is the built-in fixed-function one.
 using ProgramHandle = uint32_t;
 
@@ -187,6 +204,17 @@ public:
     // Draws vertexCount vertices of the layout fvf from memory.
     virtual void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                                 uint32_t fvf) = 0;
+    virtual LayoutHandle CreateLayout(const VertexElement* elements, int32_t count, int32_t stride) = 0;
+    virtual void ReleaseLayout(LayoutHandle layout) = 0;
+    virtual BufferHandle CreateVertexBuffer(int64_t bytes, bool dynamic) = 0;
+    // Replaces the buffer's first bytes; false when they do not fit.
+    virtual bool UploadVertexBuffer(BufferHandle buffer, const void* data, int64_t bytes) = 0;
+    virtual void ReleaseVertexBuffer(BufferHandle buffer) = 0;
+    // Draws from a buffer, starting offset bytes in, with the layout code fvf
+    // or (fvf 0) a described layout.
+    virtual void DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buffer, int64_t offset, uint32_t fvf,
+                            LayoutHandle layout) = 0;
+    virtual void SetVSync(bool on) = 0;
     // Shows the back buffer in the window.
     virtual bool Present() = 0;
 };

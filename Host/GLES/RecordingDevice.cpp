@@ -143,6 +143,32 @@ ProgramHandle RecordingDevice::CompileProgram(const char*, const char*, const ch
     return 0;
 }
 
+LayoutHandle RecordingDevice::CreateLayout(const VertexElement*, int32_t count, int32_t stride) {
+    return count > 0 && stride > 0 ? LayoutHandle(++layouts) : 0;
+}
+
+BufferHandle RecordingDevice::CreateVertexBuffer(int64_t bytes, bool) {
+    if (bytes <= 0) return 0;
+    buffers.emplace_back(size_t(bytes));
+    return BufferHandle(buffers.size() - 1);
+}
+
+bool RecordingDevice::UploadVertexBuffer(BufferHandle b, const void* data, int64_t bytes) {
+    if (b == 0 || b >= buffers.size() || !data || bytes < 0 || uint64_t(bytes) > buffers[b].size()) return false;
+    std::memcpy(buffers[b].data(), data, size_t(bytes));
+    return true;
+}
+
+void RecordingDevice::ReleaseVertexBuffer(BufferHandle b) {
+    if (b > 0 && b < buffers.size()) buffers[b].clear();
+}
+
+void RecordingDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buffer, int64_t offset,
+                                 uint32_t fvf, LayoutHandle layout) {
+    calls.push_back({RecordedCall::BufferDraw, kind, primitiveCount, fvf ? fvf : layout, int32_t(offset), {}});
+    (void)buffer;
+}
+
 bool RecordingDevice::Present() {
     calls.push_back({RecordedCall::Present, 0, 0, 0, 0, {}});
     return true;

@@ -11,7 +11,7 @@
 namespace gfx {
 
 struct RecordedCall {
-    enum Kind { Draw, State, Sampler, Bind, Target, Viewport, Transform, Clear, StageMode, Present, Light, LightEnable } kind;
+    enum Kind { Draw, State, Sampler, Bind, Target, Viewport, Transform, Clear, StageMode, Present, Light, LightEnable, BufferDraw } kind;
     int32_t a = 0;   // draw: primitive kind; state: id; sampler: stage; bind: stage
     int32_t b = 0;   // draw: primitives; sampler: kind
     uint32_t c = 0;  // draw: layout; state and sampler: value; bind and target: texture; clear: flags
@@ -64,6 +64,18 @@ public:
     void SetUniformFloats(int32_t, int32_t, int32_t, const float*) override {}
     void SetUniformInts(int32_t, int32_t, int32_t, const int32_t*) override {}
     ProgramHandle currentProgram = 0;
+    LayoutHandle CreateLayout(const VertexElement* elements, int32_t count, int32_t stride) override;
+    void ReleaseLayout(LayoutHandle) override {}
+    BufferHandle CreateVertexBuffer(int64_t bytes, bool dynamic) override;
+    bool UploadVertexBuffer(BufferHandle buffer, const void* data, int64_t bytes) override;
+    void ReleaseVertexBuffer(BufferHandle buffer) override;
+    void DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buffer, int64_t offset, uint32_t fvf,
+                    LayoutHandle layout) override;
+    void SetVSync(bool on) override { vsync = on; }
+    bool vsync = false;
+    // Buffer contents by handle (empty when released).
+    std::vector<std::vector<uint8_t>> buffers{1};
+    int32_t layouts = 0;
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;

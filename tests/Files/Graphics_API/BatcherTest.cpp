@@ -119,3 +119,40 @@ TEST_F(Batcher, TexturedQuadsOfOnePageShareOneDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+class FrozenBuffers : public RecordingRenderer {};
+
+TEST_F(FrozenBuffers, SubmitFlushesTheBatchThenDrawsFromTheBuffer) {
+    VertexBatchBuffer b{};
+    CreateD3DVertexBuffer(&b, 0x42, 6, 0);
+    ASSERT_NE(b.handle, 0u);
+    EXPECT_EQ(b.stride, 16);
+    const VertexPosColour v[6] = {};
+    UploadVertexBuffer(&b, v, sizeof v);
+    AllocVerts(4, nullptr, 16, 3);  // pending: drawn first
+    SubmitVertexBuffer(4, 6, nullptr, &b);
+    SubmitVertexBuffer(4, 0, nullptr, &b);  // nothing
+    SubmitVertexBuffer(5, 2, nullptr, &b);  // a strip of two: no primitive
+    SubmitVertexBuffer(4, 6, nullptr, nullptr);
+    ASSERT_EQ(device.Count(gfx::RecordedCall::Draw), 1);
+    ASSERT_EQ(device.Count(gfx::RecordedCall::BufferDraw), 1);
+    size_t draw = 0, buffer = 0;
+    for (size_t i = 0; i < device.calls.size(); ++i) {
+        if (device.calls[i].kind == gfx::RecordedCall::Draw) draw = i;
+        if (device.calls[i].kind == gfx::RecordedCall::BufferDraw) buffer = i;
+    }
+    EXPECT_LT(draw, buffer);
+    EXPECT_EQ(device.calls[buffer].b, 2);  // two triangles
+    // A format handle with no formats installed draws nothing.
+    VertexBatchBuffer h{};
+    h.format = kVertexFormatHandleBit | 3;
+    h.handle = b.handle;
+    SubmitVertexBuffer(4, 6, nullptr, &h);
+    EXPECT_EQ(device.Count(gfx::RecordedCall::BufferDraw), 1);
+    ReleaseVertexBufferObject(&b);
+    EXPECT_EQ(b.handle, 0u);
+}
+
+}  // namespace

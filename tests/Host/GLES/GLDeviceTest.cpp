@@ -75,4 +75,38 @@ TEST_F(Device, ProgramsCompileReportErrorsAndListUniforms) {
     d->ReleaseProgram(p);
 }
 
+TEST_F(Device, BuffersDrawWithCodedAndDescribedLayouts) {
+    // The built-in program with identity matrices: positions are clip space.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (auto kind : {gfx::kTransformView, gfx::kTransformProjection, gfx::kTransformWorld})
+        d->SetTransform(kind, identity);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    } quad[6] = {{-1, -1, 0, 0xFFFF0000u}, {1, -1, 0, 0xFFFF0000u}, {1, 1, 0, 0xFFFF0000u},
+                 {1, 1, 0, 0xFFFF0000u},   {-1, 1, 0, 0xFFFF0000u}, {-1, -1, 0, 0xFFFF0000u}};
+    gfx::BufferHandle b = d->CreateVertexBuffer(sizeof quad, false);
+    ASSERT_NE(b, 0u);
+    ASSERT_TRUE(d->UploadVertexBuffer(b, quad, sizeof quad));
+    EXPECT_FALSE(d->UploadVertexBuffer(b, quad, sizeof quad + 1));
+    d->BindTexture(0, 0);
+    d->DrawBuffer(gfx::kTriangleList, 2, b, 0, gfx::kFvfPosColour, 0);
+    uint32_t px = 0;
+    ASSERT_TRUE(d->ReadPixels(0, 5, 5, 1, 1, &px));
+    EXPECT_EQ(px, 0xFFFF0000u);
+    // The same bytes described element by element, the colour made blue.
+    for (V& v : quad) v.c = 0xFF0000FFu;
+    ASSERT_TRUE(d->UploadVertexBuffer(b, quad, sizeof quad));
+    const gfx::VertexElement elements[2] = {{3, 0, 0}, {5, 1, 12}};
+    gfx::LayoutHandle layout = d->CreateLayout(elements, 2, 16);
+    ASSERT_NE(layout, 0u);
+    const gfx::VertexElement bad[1] = {{3, 40, 0}};
+    EXPECT_EQ(d->CreateLayout(bad, 1, 16), 0u);
+    d->DrawBuffer(gfx::kTriangleList, 2, b, 0, 0, layout);
+    ASSERT_TRUE(d->ReadPixels(0, 5, 5, 1, 1, &px));
+    EXPECT_EQ(px, 0xFF0000FFu);
+    d->ReleaseLayout(layout);
+    d->ReleaseVertexBuffer(b);
+}
+
 }  // namespace
