@@ -3,7 +3,7 @@
 #include "Files/Code/ConstantsBuiltin.h"
 
 #include "Files/Code/Constants.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 

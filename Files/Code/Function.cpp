@@ -5,7 +5,7 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VMNumbers.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/javascript/JSConversions.h"
 #include "Platform/MemoryManager.h"
 

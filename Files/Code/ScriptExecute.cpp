@@ -3,7 +3,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 
 namespace {

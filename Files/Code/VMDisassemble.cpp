@@ -9,7 +9,7 @@
 #include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"

@@ -19,8 +19,10 @@
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageNames.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
+#include "Files/timeline/TimeLineTable.h"
 #include "Platform/MemoryManager.h"
 
 GamePackage g_GameData;
@@ -72,6 +74,8 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
     return r.Ok();
 }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
+bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
+bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
 bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
@@ -99,10 +103,10 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("SPRT"), nullptr, nullptr},
     {ChunkTag("BGND"), nullptr, nullptr},
     {ChunkTag("PATH"), nullptr, MainPaths},
-    {ChunkTag("SCPT"), nullptr, nullptr},
+    {ChunkTag("SCPT"), nullptr, MainScripts},
     {ChunkTag("SHDR"), nullptr, nullptr},
     {ChunkTag("FONT"), nullptr, nullptr},
-    {ChunkTag("TMLN"), nullptr, nullptr},
+    {ChunkTag("TMLN"), nullptr, MainTimeLines},
     {ChunkTag("OBJT"), nullptr, MainObjects},
     {ChunkTag("ROOM"), nullptr, nullptr},
     {ChunkTag("TPAG"), nullptr, MainTexturePages},
@@ -254,6 +258,8 @@ bool Code_Load() {
 
 bool Game_ProcessChunks() {
     g_OutputConsole.Output("initialise everything!\n");
+    Script_Reset();
+    TimeLine_Reset();
     Object_InitTable();
     Option_SetDefaults();
     // The globals: a cell per global slot, and as many as an instance has,
@@ -308,6 +314,8 @@ void Game_FreeData() {
     Fixups_Reset();
     Option_Free();
     Path_FreeAll();
+    Script_Shutdown();
+    TimeLine_Shutdown();
     Object_FreeAll();
     GlobalObject_Free();
     Gen8_Reset();

@@ -65,6 +65,20 @@ struct CodeDesc {
 struct ScriptDesc {
     std::string name;
     std::string code;  // code name; empty: code index -1
+    bool empty = false;      // true: the table slot is written as offset 0
+    bool hasText = false;    // true: the second word is the offset of text (packages without code)
+    std::string text{};
+};
+
+struct MomentDesc {
+    int32_t time = 0;
+    std::string code;  // code name; empty: an event entry without actions
+};
+
+struct TimeLineDesc {
+    std::string name;
+    bool empty = false;  // true: the table slot is written as offset 0
+    std::vector<MomentDesc> moments;
 };
 
 struct EventDesc {
@@ -132,6 +146,7 @@ struct PackageDesc {
     std::vector<std::string> strings;  // extra string-table entries
     std::vector<CodeDesc> code;
     std::vector<ScriptDesc> scripts;
+    std::vector<TimeLineDesc> timelines;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
     std::vector<PathDesc> paths;

@@ -129,7 +129,7 @@ public:
 private:
     PackageDesc& d;
     std::string baseDir;
-    enum class Section { None, Header, Options, Strings, Code, Script, Object, Room, Path, Chunk, Textures, Asm } section =
+    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Chunk, Textures, Asm } section =
         Section::None;
 
 public:
@@ -145,6 +145,8 @@ private:
     bool Object(const std::vector<std::string>& w, std::string& error);
     bool Room(const std::vector<std::string>& w, std::string& error);
     bool Path(const std::vector<std::string>& w, std::string& error);
+    bool Script(const std::vector<std::string>& w, std::string& error);
+    bool TimeLine(const std::vector<std::string>& w, std::string& error);
 };
 
 bool Need(const std::vector<std::string>& v, size_t n, std::string& error) {
@@ -176,9 +178,8 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
             if (hasEquals && key == "string" && w.size() == 3) { d.strings.push_back(Text(w[2])); return true; }
             break;
         case Section::Code: return Code(w, error);
-        case Section::Script:
-            if (hasEquals && key == "code" && w.size() == 3) { d.scripts.back().code = Text(w[2]); return true; }
-            break;
+        case Section::Script: return Script(w, error);
+        case Section::TimeLine: return TimeLine(w, error);
         case Section::Object: return Object(w, error);
         case Section::Room: return Room(w, error);
         case Section::Path: return Path(w, error);
@@ -259,12 +260,13 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "strings") { section = Section::Strings; return true; }
     if (kind == "textures") { section = Section::Textures; return true; }
     if (kind == "asm") { section = Section::Asm; return true; }
-    bool named = kind == "code" || kind == "script" || kind == "object" || kind == "room" || kind == "path" ||
-                 kind == "chunk";
+    bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
+                 kind == "path" || kind == "chunk";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
-    if (kind == "script") { section = Section::Script; d.scripts.push_back({name, ""}); return true; }
+    if (kind == "script") { section = Section::Script; d.scripts.push_back({}); d.scripts.back().name = name; return true; }
+    if (kind == "timeline") { section = Section::TimeLine; d.timelines.push_back({}); d.timelines.back().name = name; return true; }
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
@@ -523,6 +525,34 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
     else if (key == "flags") r.flags = uint32_t(n);
     else { error = "unknown room key: " + key; return false; }
     return true;
+}
+
+bool Parser::Script(const std::vector<std::string>& w, std::string& error) {
+    ScriptDesc& s = d.scripts.back();
+    if (w.size() != 3 || w[1] != "=") { error = "script lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "code") { s.code = Text(w[2]); return true; }
+    if (key == "text") { s.text = Text(w[2]); s.hasText = true; return true; }
+    if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    error = "unknown script key: " + key;
+    return false;
+}
+
+bool Parser::TimeLine(const std::vector<std::string>& w, std::string& error) {
+    TimeLineDesc& t = d.timelines.back();
+    if (w.size() < 3 || w[1] != "=") { error = "timeline lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "moment") {
+        // moment = TIME [CODE]
+        int64_t time = 0;
+        if (w.size() > 4) { error = "moment = TIME [CODE]"; return false; }
+        if (!IntArg(w[2], time, error)) return false;
+        t.moments.push_back({int32_t(time), w.size() == 4 ? Text(w[3]) : ""});
+        return true;
+    }
+    if (key == "empty" && w.size() == 3) return Bool(w[2], t.empty) || (error = "empty is true or false", false);
+    error = "unknown timeline key: " + key;
+    return false;
 }
 
 bool Parser::Path(const std::vector<std::string>& w, std::string& error) {

@@ -178,9 +178,12 @@ void WriteScripts(Out& o, const PackageDesc& d) {
     uint32_t body = o.BeginChunk("SCPT");
     uint32_t table = o.BeginTable(uint32_t(d.scripts.size()));
     for (size_t i = 0; i < d.scripts.size(); ++i) {
+        const ScriptDesc& s = d.scripts[i];
+        if (s.empty) continue;  // the offset stays 0
         o.SetEntry(table, uint32_t(i));
-        o.Name(d.scripts[i].name);
-        o.I32(IndexOf(d.code, d.scripts[i].code));
+        o.Name(s.name);
+        if (s.hasText) o.Name(s.text);
+        else o.I32(IndexOf(d.code, s.code));
     }
     o.EndChunk(body);
 }
@@ -191,6 +194,41 @@ void WriteAction(Out& o, int32_t codeIndex) {
     for (int i = 0; i < 8; ++i) o.U32(0);
     o.I32(codeIndex);
     for (int i = 0; i < 7; ++i) o.U32(0);
+}
+
+// A moment's event entry is an action list like an object event's:
+// {action count, action offsets}, the one action naming the code.
+bool WriteTimeLines(Out& o, const PackageDesc& d, std::string& error) {
+    if (d.timelines.empty()) return true;
+    uint32_t body = o.BeginChunk("TMLN");
+    uint32_t table = o.BeginTable(uint32_t(d.timelines.size()));
+    for (size_t i = 0; i < d.timelines.size(); ++i) {
+        const TimeLineDesc& t = d.timelines[i];
+        if (t.empty) continue;  // the offset stays 0
+        o.SetEntry(table, uint32_t(i));
+        o.Name(t.name);
+        o.I32(int32_t(t.moments.size()));
+        uint32_t list = o.Pos();
+        for (const MomentDesc& m : t.moments) {
+            o.I32(m.time);
+            o.U32(0);  // the event entry's offset, set below
+        }
+        for (size_t k = 0; k < t.moments.size(); ++k) {
+            const MomentDesc& m = t.moments[k];
+            o.Set32(list + 8 * uint32_t(k) + 4, o.Pos());
+            if (m.code.empty()) {
+                o.U32(0);
+                continue;
+            }
+            int32_t code = IndexOf(d.code, m.code);
+            if (code < 0) return Fail(error, "timeline \"" + t.name + "\": unknown code \"" + m.code + "\"");
+            o.U32(1);
+            o.U32(o.Pos() + 4);
+            WriteAction(o, code);
+        }
+    }
+    o.EndChunk(body);
+    return true;
 }
 
 bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
@@ -574,7 +612,7 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteHeader(o, d);
     WriteOptions(o, d);
     WriteScripts(o, d);
-    if (!WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
+    if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
     WritePaths(o, d);
     WriteTexturePages(o, d);
     std::vector<uint32_t> codeStart;

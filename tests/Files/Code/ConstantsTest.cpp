@@ -9,7 +9,7 @@
 
 #include "Files/Code/Constants.h"
 #include "Files/Code/ConstantsBuiltin.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"

@@ -7,7 +7,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/javascript/JSThrow.h"
