@@ -311,6 +311,40 @@ TEST_F(VariableAccess, BuiltinScopeFollowsTheGlobalDeclarationFlags) {
     delete module;
 }
 
+// The interpreter's own scopes: outward through the locals objects (-12),
+// the scope chain that starts at the global object (-11), always unset (-14).
+TEST_F(VariableAccess, OutwardScopeChainAndUnsetForms) {
+    std::string error;
+    AsmModule* module = Asm_LoadText(R"(
+.code main
+.locals t
+    push.d 2
+    conv.d.v
+    pop.v.v -12.t
+    push.d 30
+    conv.d.v
+    pop.v.v -11.#100000
+    push.v -12.t
+    push.v -11.#100000
+    add.v.v
+    ret.v
+.code unset
+    push.v -14.#100000
+    ret.v
+)", &error);
+    ASSERT_NE(module, nullptr) << error;
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(module->Find("main"), nullptr, nullptr, &result, 0);
+    EXPECT_EQ(Describe(result), "32");
+    EXPECT_EQ(g_GlobalObject->Cell(0)->val.real, 30);
+    EXPECT_EQ(g_GlobalObject->Cell(0)->flags, 7u);
+    Code_Execute(module->Find("unset"), nullptr, nullptr, &result, 0);
+    EXPECT_THAT(g_LastError ? g_LastError->text : "", HasSubstr("not set before reading it."));
+    RValue_Free(&result);
+    delete module;
+}
+
 // Older packages have no variable slots: instance and global variables
 // live in the objects' variable lists, named by the run-time table.
 class OlderPackage : public WorldTest {};
