@@ -187,8 +187,11 @@ void CVariableList::Save(IBuffer* buffer) const {
     WriteInt(buffer, m_count);
     for (CVariableListNode* head : m_buckets) {
         for (CVariableListNode* n = head; n; n = n->next) {
-            int32_t id = n->key.Kind() == VALUE_INT32 ? n->key.val.v32 : -1;
-            buffer->WriteString(Variable_GetName(nullptr, -1, id));
+            // A node keyed by name (the object runtime's) is saved under that name.
+            const char* name = n->key.Kind() == VALUE_INT32    ? Variable_GetName(nullptr, -1, n->key.val.v32)
+                               : n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key)
+                                                               : nullptr;
+            buffer->WriteString(name ? name : "<unknown variable>");
             RValue_Serialise(&n->value, buffer);
         }
     }
