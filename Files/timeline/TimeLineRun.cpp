@@ -62,8 +62,9 @@ void TimeLine_StepInstance(CInstance* instance) {
     if (instance->i_timelineposition == p) instance->i_timelineposition = float(next);
     instance->timelinePrevious = p;
     if (!instance->i_timelineloop) return;
+    // The moments may all be gone by now; then there is no end to wrap at.
     timeline = TimeLine_Data(index);
-    if (!timeline) return;
+    if (!timeline || timeline->GetMomentCount() == 0) return;
     int32_t last = timeline->GetMomentTime(timeline->GetMomentCount() - 1);
     if (s >= 0 && instance->i_timelineposition > float(last)) instance->i_timelineposition = 0;
     else if (s < 0 && instance->i_timelineposition < 0) instance->i_timelineposition = float(last);

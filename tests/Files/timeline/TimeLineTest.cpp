@@ -1,0 +1,374 @@
+// Timelines: the moment search and editing of one timeline, the table with
+// its added and deleted timelines, timelines loaded from a written package,
+// and their moments run on an instance, one at a time and step by step.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Files/Object/Event.h"
+#include "Files/Runner/PrepareGame.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/timeline/TimeLineRun.h"
+#include "Files/timeline/TimeLineTable.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+using worldtest::Log;
+
+TEST(TimeLineMoments, SearchAddChangeAndClear) {
+    CTimeLine t;
+    EXPECT_EQ(t.FindMomentAtOrAfter(0), 0);  // no moments
+    EXPECT_EQ(t.FindMomentAtOrBefore(0), -1);
+    t.AddMomentScript(20, 1);
+    t.AddMomentScript(10, 0);
+    ASSERT_EQ(t.GetMomentCount(), 2);
+    EXPECT_EQ(t.GetMomentTime(0), 10);
+    EXPECT_EQ(t.GetMomentTime(1), 20);
+
+    struct Case {
+        double x;
+        int32_t atOrAfter, atOrBefore;
+    } cases[] = {{15, 1, 0}, {25, 2, 1}, {5, 0, -1}, {10, 0, 0}, {20, 1, 1}, {10.5, 1, 0}, {9.99, 0, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(t.FindMomentAtOrAfter(c.x), c.atOrAfter) << c.x;
+        EXPECT_EQ(t.FindMomentAtOrBefore(c.x), c.atOrBefore) << c.x;
+    }
+    EXPECT_EQ(t.FindMoment(20), 1);
+    EXPECT_EQ(t.FindMoment(15), -1);
+
+    t.AddMomentScript(20, 5);  // the time has a moment: nothing changes
+    EXPECT_EQ(t.GetMomentCount(), 2);
+    EXPECT_EQ(t.GetScript(1), 1);
+    t.SetMomentScript(20, 5);
+    EXPECT_EQ(t.GetScript(1), 5);
+    t.SetMomentScript(15, 6);  // no moment at 15: nothing
+    EXPECT_EQ(t.GetMomentCount(), 2);
+    t.AddMomentScript(15, 2);
+    ASSERT_EQ(t.GetMomentCount(), 3);
+    EXPECT_EQ(t.GetMomentTime(1), 15);
+    EXPECT_EQ(t.GetScript(1), 2);
+    EXPECT_EQ(t.GetScript(2), 5);
+
+    t.ClearMoment(15);
+    t.ClearMoment(12);  // no moment at 12: nothing
+    ASSERT_EQ(t.GetMomentCount(), 2);
+    t.ClearMoment(10);
+    ASSERT_EQ(t.GetMomentCount(), 1);
+    EXPECT_EQ(t.GetMomentTime(0), 20);
+    EXPECT_EQ(t.GetScript(0), 5);
+
+    // Out of range reads answer nothing.
+    EXPECT_EQ(t.GetMomentTime(-1), 0);
+    EXPECT_EQ(t.GetMomentTime(1), 0);
+    EXPECT_EQ(t.GetScript(1), -1);
+    EXPECT_EQ(t.GetEvent(-1), nullptr);
+    EXPECT_EQ(t.GetEvent(0), nullptr);  // a script moment has no event
+
+    t.Clear();
+    EXPECT_EQ(t.GetMomentCount(), 0);
+    t.ClearMoment(20);
+}
+
+class TimeLineTest : public worldtest::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        // The game's own calls that change timelines, for moments that
+        // change the timeline they belong to.
+        Function_Add("t_tl_delete", [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
+            RValue_InitReal(&r, TimeLine_Delete(int32_t(a[0].val.real)));
+        }, 1, false);
+        Function_Add("t_tl_clear", [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
+            if (CTimeLine* t = TimeLine_Data(int32_t(a[0].val.real))) t->Clear();
+            RValue_InitReal(&r, 0);
+        }, 1, false);
+    }
+    void TearDown() override {
+        TimeLine_SetMomentPerformer(nullptr);
+        WorldTest::TearDown();
+    }
+
+    CInstance* Runner(int32_t timeline, float position, float speed) {
+        CInstance* i = Spawn("obj_runner", 7, 0);
+        i->i_timelineindex = timeline;
+        i->i_timelineposition = position;
+        i->i_timelinespeed = speed;
+        i->i_timelinerunning = true;
+        return i;
+    }
+};
+
+const char* kGame = R"(
+[object obj_runner]
+[timeline tl_main]
+moment = 0 at0
+moment = 2 at2
+[timeline tl_gone]
+empty = true
+[timeline tl_other]
+moment = 1 other
+moment = 4
+[timeline tl_self_delete]
+moment = 0 deletes_own
+moment = 1 at0
+[timeline tl_self_clear]
+moment = 0 clears_own
+moment = 1 at2
+[asm]
+.script moment_script
+    push.v self.x
+    push.s "script"
+    conv.s.v
+    call.i t_log 2
+    ret.v
+.code at0
+    push.v self.x
+    push.s "at0"
+    conv.s.v
+    call.i t_log 2
+    ret.v
+.code at2
+    push.v self.x
+    push.s "at2"
+    conv.s.v
+    call.i t_log 2
+    ret.v
+.code other
+    push.s "other"
+    conv.s.v
+    call.i t_log 1
+    ret.v
+.code deletes_own
+    push.e 3
+    conv.i.v
+    call.i t_tl_delete 1
+    popz.v
+    push.s "deleted"
+    conv.s.v
+    call.i t_log 1
+    ret.v
+.code clears_own
+    push.e 4
+    conv.i.v
+    call.i t_tl_clear 1
+    popz.v
+    push.s "cleared"
+    conv.s.v
+    call.i t_log 1
+    ret.v
+)";
+
+TEST_F(TimeLineTest, TableAddsAndDeletesWithoutReusingIndices) {
+    EXPECT_EQ(TimeLine_Add(), 0);
+    EXPECT_STREQ(TimeLine_GetName(0), "__newtimeline0");
+    EXPECT_EQ(TimeLine_Add(), 1);
+    EXPECT_EQ(TimeLine_Data(1)->GetMomentCount(), 0);
+    EXPECT_TRUE(TimeLine_Delete(0));
+    EXPECT_FALSE(TimeLine_Exists(0));
+    EXPECT_STREQ(TimeLine_GetName(0), "<undefined>");
+    EXPECT_EQ(TimeLine_Find("__newtimeline0"), -1);
+    // The others keep their indices, and a new one gets a fresh index.
+    EXPECT_EQ(TimeLine_Find("__newtimeline1"), 1);
+    EXPECT_FALSE(TimeLine_Delete(0));
+    EXPECT_FALSE(TimeLine_Delete(-1));
+    EXPECT_FALSE(TimeLine_Delete(2));
+    EXPECT_EQ(TimeLine_Add(), 2);
+    EXPECT_EQ(TimeLine_Count(), 3);
+    EXPECT_EQ(TimeLine_Data(3), nullptr);
+    TimeLine_FreeAll();
+    EXPECT_EQ(TimeLine_Count(), 0);
+}
+
+TEST_F(TimeLineTest, TimelinesFromThePackage) {
+    ASSERT_TRUE(LoadGame(kGame)) << Loader_Error();
+    EXPECT_EQ(TimeLine_Count(), 5);
+    EXPECT_STREQ(TimeLine_GetName(0), "tl_main");
+    EXPECT_FALSE(TimeLine_Exists(1));
+    EXPECT_STREQ(TimeLine_GetName(1), "<undefined>");
+    EXPECT_EQ(TimeLine_Find("tl_other"), 2);
+    EXPECT_EQ(TimeLine_Find("tl_gone"), -1);
+    const CTimeLine* other = TimeLine_Data(2);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->GetMomentCount(), 2);
+    EXPECT_EQ(other->GetMomentTime(0), 1);
+    EXPECT_EQ(other->GetMomentTime(1), 4);
+    ASSERT_NE(other->GetEvent(0), nullptr);
+    EXPECT_STREQ(other->GetEvent(0)->code->name, "other");
+    EXPECT_FALSE(other->GetEvent(1)->Present());  // a moment without actions
+    EXPECT_TRUE(PrepareGame());
+    // A new timeline is numbered after the package's, named by its index.
+    EXPECT_EQ(TimeLine_Add(), 5);
+    EXPECT_STREQ(TimeLine_GetName(5), "__newtimeline5");
+}
+
+TEST_F(TimeLineTest, MomentsRunOnTheInstance) {
+    ASSERT_TRUE(LoadGame(kGame) && PrepareGame()) << Loader_Error();
+    CInstance* runner = Runner(0, 0, 1);
+    EXPECT_TRUE(TimeLine_PerformMoment(runner, runner, 0, 1));
+    EXPECT_EQ(Log(), "at2,7;");
+    // A script moment runs the script on the instance, without arguments.
+    TimeLine_Data(0)->SetMomentScript(2, Script_Find("moment_script"));
+    EXPECT_TRUE(TimeLine_PerformMoment(runner, runner, 0, 1));
+    EXPECT_EQ(Log(), "at2,7;script,7;");
+    // Nothing to run: no timeline, no moment, a moment without actions.
+    EXPECT_FALSE(TimeLine_PerformMoment(runner, runner, 1, 0));
+    EXPECT_FALSE(TimeLine_PerformMoment(runner, runner, 0, 2));
+    EXPECT_FALSE(TimeLine_PerformMoment(runner, runner, 2, 1));
+    EXPECT_EQ(Log(), "at2,7;script,7;");
+}
+
+TEST_F(TimeLineTest, StepsRunTheMomentsTheyPass) {
+    ASSERT_TRUE(LoadGame(kGame) && PrepareGame()) << Loader_Error();
+    struct Step {
+        float position;  // after the step
+        const char* log;  // what the step ran
+    };
+    auto run = [&](CInstance* i, std::initializer_list<Step> steps) {
+        int n = 0;
+        for (const Step& s : steps) {
+            Log().clear();
+            TimeLine_StepInstance(i);
+            EXPECT_EQ(Log(), s.log) << "step " << n;
+            EXPECT_FLOAT_EQ(i->i_timelineposition, s.position) << "step " << n;
+            ++n;
+        }
+    };
+    {
+        SCOPED_TRACE("forward, looping after the last moment");
+        CInstance* i = Runner(0, 0, 1);
+        i->i_timelineloop = true;
+        run(i, {{1, "at0,7;"}, {2, ""}, {0, "at2,7;"}, {1, "at0,7;"}});
+    }
+    {
+        SCOPED_TRACE("forward, not looping: the position goes on");
+        CInstance* i = Runner(0, 0, 1.5f);
+        run(i, {{1.5f, "at0,7;"}, {3, "at2,7;"}, {4.5f, ""}});
+    }
+    {
+        SCOPED_TRACE("backward, each passed moment once");
+        CInstance* i = Runner(0, 2.5f, -1);
+        run(i, {{1.5f, "at2,7;"}, {0.5f, ""}, {-0.5f, "at0,7;"}});
+    }
+    {
+        SCOPED_TRACE("backward, looping to the last moment");
+        CInstance* i = Runner(0, 0.5f, -1);
+        i->i_timelineloop = true;
+        run(i, {{2, "at0,7;"}, {1, "at2,7;"}});
+    }
+    {
+        SCOPED_TRACE("stopped: the moments between the previous position and one set by code");
+        CInstance* i = Runner(0, 3, 0);
+        i->timelinePrevious = 0;
+        run(i, {{3, "at0,7;at2,7;"}, {3, ""}});
+    }
+    {
+        SCOPED_TRACE("not running, or no such timeline: nothing");
+        CInstance* i = Runner(0, 0, 1);
+        i->i_timelinerunning = false;
+        run(i, {{0, ""}});
+        i = Runner(1, 0, 1);
+        run(i, {{0, ""}});
+    }
+}
+
+TEST_F(TimeLineTest, StepsGoThroughTheInstalledPerformer) {
+    ASSERT_TRUE(LoadGame(kGame) && PrepareGame()) << Loader_Error();
+    TimeLine_SetMomentPerformer([](CInstance*, CInstance*, int32_t timeline, int32_t moment) {
+        Log() += "moment " + std::to_string(timeline) + "/" + std::to_string(moment) + ";";
+        return true;
+    });
+    CInstance* i = Runner(2, 0, 5);
+    TimeLine_StepInstance(i);
+    EXPECT_EQ(Log(), "moment 2/0;moment 2/1;");
+}
+
+TEST_F(TimeLineTest, DeletedTimelineRunsNothingInItsPlace) {
+    ASSERT_TRUE(LoadGame(kGame) && PrepareGame()) << Loader_Error();
+    CInstance* i = Runner(0, 0, 1);
+    ASSERT_TRUE(TimeLine_Delete(0));
+    TimeLine_StepInstance(i);
+    EXPECT_EQ(Log(), "");
+    // The timeline after it keeps its index: an instance running it still does.
+    CInstance* j = Runner(2, 0, 2);
+    TimeLine_StepInstance(j);
+    EXPECT_EQ(Log(), "other;");
+}
+
+TEST_F(TimeLineTest, MomentMayDeleteOrClearItsOwnTimeline) {
+    ASSERT_TRUE(LoadGame(kGame) && PrepareGame()) << Loader_Error();
+    // The moment's code runs on after its record has been dropped; the
+    // later moment of the same step belongs to a timeline that is gone.
+    CInstance* i = Runner(3, 0, 2);
+    TimeLine_StepInstance(i);
+    EXPECT_EQ(Log(), "deleted;");
+    EXPECT_FALSE(TimeLine_Exists(3));
+    EXPECT_FLOAT_EQ(i->i_timelineposition, 2);
+
+    Log().clear();
+    CInstance* j = Runner(4, 0, 2);
+    j->i_timelineloop = true;
+    TimeLine_StepInstance(j);
+    EXPECT_EQ(Log(), "cleared;");
+    EXPECT_EQ(TimeLine_Data(4)->GetMomentCount(), 0);
+    EXPECT_FLOAT_EQ(j->i_timelineposition, 2);
+    TimeLine_StepInstance(j);  // no moments: nothing
+    EXPECT_EQ(Log(), "cleared;");
+}
+
+// Damaged tables are refused in the loader's words, never read past the file.
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+size_t ChunkBody(const std::vector<uint8_t>& b, const char* tag) {
+    for (size_t at = 8; at + 8 <= b.size(); at += 8 + Word(b, at + 4))
+        if (std::memcmp(&b[at], tag, 4) == 0) return at + 8;
+    return 0;
+}
+
+TEST_F(TimeLineTest, DamagedTimelineTablesAreRefused) {
+    const char* text = R"(
+[code c]
+word 0x9C000000
+[timeline t]
+moment = 3 c
+)";
+    using Where = std::function<size_t(const std::vector<uint8_t>&, size_t body)>;
+    auto entry = [](const std::vector<uint8_t>& b, size_t body) { return size_t(Word(b, body + 4)); };
+    struct Case {
+        const char* what;
+        Where where;
+        uint32_t value;
+        const char* message;
+    } cases[] = {
+        {"count beyond the chunk", [](auto&, size_t body) { return body; }, 1000, "timeline table"},
+        {"entry outside the file", [](auto&, size_t body) { return body + 4; }, 0xFFFFFFF0u, "timeline entry"},
+        {"name outside the file", [&](auto& b, size_t body) { return entry(b, body); }, 0xFFFFFFF0u, "name of a timeline"},
+        {"negative moment count", [&](auto& b, size_t body) { return entry(b, body) + 4; }, 0xFFFFFFFFu,
+         "negative moment count"},
+        {"moments past the end", [&](auto& b, size_t body) { return entry(b, body) + 4; }, 0x10000000u,
+         "timeline's moments"},
+        {"event outside the file", [&](auto& b, size_t body) { return entry(b, body) + 12; }, 0xFFFFFFF0u,
+         "moment's actions"},
+        {"action outside the file", [&](auto& b, size_t body) { return size_t(Word(b, entry(b, body) + 12)) + 4; },
+         0xFFFFFFF0u, "moment's action"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        packagewriter::PackageDesc desc;
+        std::string error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(packagewriter::ParseDescription(text, ".", desc, error) &&
+                    packagewriter::WritePackage(desc, bytes, error)) << error;
+        size_t body = ChunkBody(bytes, "TMLN");
+        ASSERT_NE(body, 0u);
+        size_t at = c.where(bytes, body);
+        ASSERT_LE(at + 4, bytes.size());
+        for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = uint8_t(c.value >> (8 * k));
+        EXPECT_FALSE(Runner_LoadPackageFromMemory(bytes.data(), bytes.size()));
+        EXPECT_NE(std::string(Loader_Error()).find(c.message), std::string::npos) << Loader_Error();
+        Game_FreeData();
+    }
+}
+
+}  // namespace
