@@ -4,7 +4,9 @@
 
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/TexturePage.h"
+#include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/PackageFixups.h"
+#include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
 
 TextureRecord** g_Textures = nullptr;
@@ -184,4 +186,26 @@ bool Texture_ResolveValue(int64_t value, int32_t& id, TexturePageEntry*& entry) 
         return true;
     }
     return false;
+}
+
+int32_t TexturePageEntry_RegisterPackage() {
+    const PackageChunk* chunk = GamePackage_FindChunk(g_GameData, ChunkTag("TPAG"));
+    if (!chunk || chunk->length < 4) return 0;
+    const uint8_t* data = g_GameData.data;
+    auto word = [&](uint64_t at) {
+        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+               uint32_t(data[at + 3]) << 24;
+    };
+    uint64_t count = word(chunk->body);
+    // The same bounds the loader checked: the list inside the chunk, each
+    // entry inside the file.
+    if (count > (chunk->length - 4) / 4) return 0;
+    int32_t n = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t at = word(chunk->body + 4 + 4 * i);
+        if (at == 0 || at + sizeof(TexturePageEntry) > g_GameData.size) continue;
+        TexturePageEntry_Register(reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(data) + at));
+        ++n;
+    }
+    return n;
 }

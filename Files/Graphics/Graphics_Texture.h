@@ -53,6 +53,9 @@ void Texture_InstallPackageHook();
 void TexturePageEntry_Register(TexturePageEntry* entry);
 void TexturePageEntry_Unregister(TexturePageEntry* entry);
 bool Texture_ResolveValue(int64_t value, int32_t& id, TexturePageEntry*& entry);
+// Registers every texture page entry of the loaded package (its TPAG list);
+// called once the package's chunks are read. Answers how many.
+int32_t TexturePageEntry_RegisterPackage();
 
 // Draws; false when the id or entry is not valid. Angles in radians.
 bool Texture_Draw(int32_t id, float x, float y);

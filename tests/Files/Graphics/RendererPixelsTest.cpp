@@ -366,7 +366,7 @@ TEST_F(Pixels, TexturePageOfAWrittenPackage) {
     int32_t id = -1;
     TexturePageEntry* resolved = nullptr;
     EXPECT_FALSE(Texture_ResolveValue(int64_t(reinterpret_cast<uintptr_t>(e)), id, resolved));
-    TexturePageEntry_Register(e);
+    EXPECT_EQ(TexturePageEntry_RegisterPackage(), 1);
     EXPECT_TRUE(Texture_ResolveValue(int64_t(reinterpret_cast<uintptr_t>(e)), id, resolved));
     EXPECT_EQ(resolved, e);
     EXPECT_FALSE(Texture_ResolveValue(int64_t(reinterpret_cast<uintptr_t>(e)) + 2, id, resolved));
