@@ -134,6 +134,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_arg_const_mul_20, &&step_arg_const_mul_16,
         &&step_local_index_access, &&step_local_value_index_access,
         &&step_local_element_store, &&step_local_add_element_store,
+        &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b,
+        &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b,
+        &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b,
     };
     VMLocals* locals = context->locals;
     const CCode* stepsCode = nullptr;
@@ -396,6 +399,7 @@ op_bf: {
 // the sequence's first instruction as written when that fails; the stack
 // room the sequence would have pushed through is checked too, so that
 // growth (and its overflow error) happens where it always did.
+
 // Dispatch from a step that has not called out of the loop: the steps are
 // still in use.
 #define VM_STEP_NEXT()                             \
@@ -468,6 +472,19 @@ op_bf: {
         WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                \
         pc += (STORE_LENGTH);                                                                               \
         VM_STEP_NEXT();                                                                                     \
+    }                                                                                                       \
+    step_local_const_##NAME##_store_##STORE_LENGTH##_b: {                                                   \
+        const VMStep& s = steps[pc >> 2];                                                                   \
+        const RValue* a = VM_LocalCell(locals, s.first);                                                    \
+        RValue* into = VM_LocalCell(locals, s.target);                                                      \
+        if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                          \
+        double value = a->val.real OP static_cast<double>(s.second);                                        \
+        if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
+        WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                 \
+        pc += (STORE_LENGTH);                                                                               \
+        VM_COUNT_BRANCH();                                                                                  \
+        pc = s.jump;                                                                                        \
+        VM_NEXT();                                                                                          \
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                                   \

@@ -181,6 +181,12 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
             if (local && IsLocalStore(fourth, &step.target)) {
                 step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE + 2 * op + shortForm);
                 step.next = end;
+                Decoded fifth = DecodeAt(bytes, length, end);
+                if (fifth.size == 4 && VM_OPCODE(fifth.word) == 0xB6) {
+                    step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE_BRANCH + 2 * op + shortForm);
+                    step.jump = end + 4 * VM_BRANCH_OFFSET(fifth.word);
+                    step.next = end + 4;
+                }
                 return step;
             }
             if (!local) {

@@ -48,6 +48,14 @@ enum VMStepKind : uint8_t {
     // push.l.v S; push.l.v I; conv.v.i; push.v local.A[]; add.v.v;
     // pop.v.v local.D: a real element added to a real.
     STEP_LOCAL_ADD_ELEMENT_STORE,
+    // The STEP_LOCAL_CONST_..._STORE kinds followed by b (a loop's step and
+    // its jump back), in the same order.
+    STEP_LOCAL_CONST_ADD_STORE_BRANCH,
+    STEP_LOCAL_CONST_ADD_STORE_BRANCH_E,
+    STEP_LOCAL_CONST_SUB_STORE_BRANCH,
+    STEP_LOCAL_CONST_SUB_STORE_BRANCH_E,
+    STEP_LOCAL_CONST_MUL_STORE_BRANCH,
+    STEP_LOCAL_CONST_MUL_STORE_BRANCH_E,
     STEP_KIND_COUNT,
 };
 
@@ -65,6 +73,7 @@ struct VMStep {
     int32_t second;        // local cell index, or the constant
     int32_t target;        // destination cell, or the branch's target offset
     int32_t array;         // array cell
+    int32_t jump;          // target offset of a b that ends the sequence
     int32_t next;          // offset after the sequence (a branch ends it)
 };
 

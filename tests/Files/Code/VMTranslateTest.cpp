@@ -99,11 +99,11 @@ TEST_F(Translation, CommonSequencesBecomeOneStep) {
     EXPECT_EQ(add.second, 0);
     EXPECT_EQ(add.target, 1);
     EXPECT_EQ(add.next, 100);
-    const VMStep& increment = steps[100 / 4];
-    EXPECT_EQ(increment.kind, STEP_LOCAL_CONST_ADD_STORE_E);
+    const VMStep& increment = steps[100 / 4];  // with the b back to the loop's test
+    EXPECT_EQ(increment.kind, STEP_LOCAL_CONST_ADD_STORE_BRANCH_E);
     EXPECT_EQ(increment.second, 1);
-    EXPECT_EQ(increment.next, 124);
-    EXPECT_EQ(steps[124 / 4].kind, STEP_PLAIN);  // b loop
+    EXPECT_EQ(increment.jump, 48);
+    EXPECT_EQ(steps[124 / 4].kind, STEP_PLAIN);  // b loop, where a branch may land
 
     Load(R"(
 .script f
