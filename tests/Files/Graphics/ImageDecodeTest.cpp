@@ -167,23 +167,26 @@ struct GifWriter {
 
 // A 6 x 4 screen with a global map of 8 colours; the first frame 4 x 3 at
 // (1, 1), index 5 transparent; pixel values 0..9 (8 and 9 beyond the map).
-Bytes MakeGif(bool transparency) {
+// Interlaced, the frame's rows are stored in pass order (0, 2, 1 for three).
+Bytes MakeGif(bool transparency, bool interlaced = false) {
     GifWriter g;
     for (char c : std::string("GIF89a")) g.U8(uint8_t(c));
     g.U16(6), g.U16(4), g.U8(0x80 | 0x02), g.U8(0), g.U8(0);  // global map of 8
     for (int i = 0; i < 8; ++i) g.U8(uint8_t(i * 30)), g.U8(uint8_t(i * 20 + 1)), g.U8(uint8_t(255 - i * 10));
     if (transparency) g.U8(0x21), g.U8(0xF9), g.U8(4), g.U8(1), g.U16(0), g.U8(5), g.U8(0);
-    g.U8(0x2C), g.U16(1), g.U16(1), g.U16(4), g.U16(3), g.U8(0);
+    g.U8(0x2C), g.U16(1), g.U16(1), g.U16(4), g.U16(3), g.U8(interlaced ? 0x40 : 0);
     std::vector<uint8_t> px;
-    for (int i = 0; i < 12; ++i) px.push_back(uint8_t(i % 10));
+    for (int row : interlaced ? std::vector<int>{0, 2, 1} : std::vector<int>{0, 1, 2})
+        for (int x = 0; x < 4; ++x) px.push_back(uint8_t((row * 4 + x) % 10));
     g.Raster(px);
     g.U8(0x3B);
     return g.b;
 }
 
 TEST_F(ImageFiles, GifTransparencyFramePlacementAndColourChecks) {
-    for (bool transparency : {false, true}) {
-        Bytes gif = MakeGif(transparency);
+    for (int variant = 0; variant < 3; ++variant) {
+        bool transparency = variant >= 1;
+        Bytes gif = MakeGif(transparency, variant == 2);
         int32_t w = 0, h = 0;
         uint32_t* p = DecodeGIF(gif.data(), gif.size(), &w, &h);
         ASSERT_NE(p, nullptr);
