@@ -137,6 +137,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b,
         &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b,
         &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b,
+        &&step_call_script,
     };
     VMLocals* locals = context->locals;
     const CCode* stepsCode = nullptr;
@@ -578,11 +579,21 @@ step_local_value_index_access: {
 #undef VM_REAL_RESULT
 #undef VM_ARITH
 
+step_call_script: {  // what the call handler does for a script id, decoded once
+    const VMStep& s = steps[pc >> 2];
+    context->instructionOffset = pc;
+    pc += 8;
+    context->pc = pc;
+    sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
+    goto handled;
+}
+
 op_slow:
     context->instructionOffset = pc;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
     context->pc = pc;
     sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
+handled:
     VM_RELOAD();
     if (g_JSPendingThrow.pending && g_JSPendingThrow.target == context && !context->aborted) {
         ReportUncaught(context);

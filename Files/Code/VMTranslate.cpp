@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
 
@@ -151,9 +152,22 @@ bool IsLocalElementPush(const Decoded& d, int32_t* cell) {
 }
 bool IsLocalElementStore(const Decoded& d, int32_t* cell) { return (d.word >> 16) == 0x4555u && IsLocalElement(d, cell); }
 
+// call.i of a script id (not script_execute's own id).
+bool IsScriptCall(const Decoded& d) {
+    return d.size == 8 && (d.word >> 16 & 0xFF0F) == 0xD902 && d.operand >= FUNCTION_ID_SCRIPT_BASE &&
+           d.operand < FUNCTION_ID_EXTENSION_BASE && d.operand != FUNCTION_ID_SCRIPT_EXECUTE_DIRECT;
+}
+
 VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
     VMStep step{};
     Decoded first = DecodeAt(bytes, length, at);
+    if (IsScriptCall(first)) {
+        step.kind = STEP_CALL_SCRIPT;
+        step.first = first.operand - FUNCTION_ID_SCRIPT_BASE;
+        step.second = VM_IMMEDIATE16(first.word) & 0xFFFF;
+        step.next = at + 8;
+        return step;
+    }
     int32_t source = 0;
     bool local = IsLocalPush(first, &source);
     if (!local && !IsArgumentPush(first, &source)) return step;

@@ -56,6 +56,8 @@ enum VMStepKind : uint8_t {
     STEP_LOCAL_CONST_SUB_STORE_BRANCH_E,
     STEP_LOCAL_CONST_MUL_STORE_BRANCH,
     STEP_LOCAL_CONST_MUL_STORE_BRANCH_E,
+    // call.i of a script: first is the script, second the argument count.
+    STEP_CALL_SCRIPT,
     STEP_KIND_COUNT,
 };
 

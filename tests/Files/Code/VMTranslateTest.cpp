@@ -163,6 +163,25 @@ big:
     EXPECT_EQ(main[0].kind, STEP_LOCAL_ADD_ELEMENT_STORE);
     EXPECT_EQ(main[0].next, 40);
     EXPECT_EQ(main[40 / 4].kind, STEP_LOCAL_VALUE_INDEX_ACCESS);
+
+    Load(R"(
+.script g
+    push.e 1
+    conv.i.v
+    ret.v
+.code main
+    push.e 2
+    conv.i.v
+    push.e 3
+    conv.i.v
+    call.i g 2
+    call.i script_execute 1
+    ret.v
+)");
+    main = Steps("main");
+    EXPECT_EQ(main[16 / 4].kind, STEP_CALL_SCRIPT);
+    EXPECT_EQ(main[16 / 4].second, 2);
+    EXPECT_EQ(main[24 / 4].kind, STEP_PLAIN);  // a builtin: through the call handler
 }
 
 TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
