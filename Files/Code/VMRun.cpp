@@ -413,7 +413,8 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
     RValue value;
     ReturnValue(&value, type, sp);
     uint8_t* below = sp + (type == VM_IMMEDIATE ? 0 : VM_StackEntrySize(type));
-    VM_ReleaseLeftovers(context, context->instructionOffset, below);
+    // Most codes leave nothing behind: no call on every return for them.
+    if (context->code && context->code->leftovers) VM_ReleaseLeftovers(context, context->instructionOffset, below);
     if (context->callDepth == 0) {
         below -= 16;
         VM_StoreValue(below, value);
