@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Run/RunnerFlags.h"
 
 Matrix g_Matrices[5];
 uint8_t g_ProjectionOffset = 1;
@@ -44,13 +45,60 @@ void SetMatrix(int kind, const Matrix& m) {
     if (kind == MATRIX_PROJECTION) D3D_UpdateFogRange();
 }
 
+namespace {
+
+// The clear drawn as a quad over the viewport ("-intel"): identity
+// matrices, depth test always passing, colour and depth writes as the flags
+// ask; everything is put back afterwards. It leaves the stencil alone.
+void ManualClear(uint32_t argb, float depth, uint32_t flags) {
+    Matrix saved[3], identity;
+    for (int k = 0; k < 3; ++k) GetMatrix(k, saved[k]);
+    const Matrix savedDevice = g_DeviceProjection;
+    g_RenderStateCache.SaveState();
+    g_RenderStateCache.SetState(RS_ZENABLE, 1);
+    g_RenderStateCache.SetState(RS_ZFUNC, 8);
+    g_RenderStateCache.SetState(RS_ALPHABLENDENABLE, 0);
+    g_RenderStateCache.SetState(RS_ALPHATESTENABLE, 0);
+    g_RenderStateCache.SetState(RS_LIGHTING, 0);
+    g_RenderStateCache.SetState(RS_CULLMODE, 0);
+    g_RenderStateCache.SetState(RS_COLORWRITEENABLE, (flags & 1) ? 15 : 0);
+    g_RenderStateCache.SetState(RS_ZWRITEENABLE, (flags & 2) ? 1 : 0);
+    g_ProjectionOffset = 0;
+    Matrix_SetIdentity(identity);
+    for (int k : {MATRIX_WORLD, MATRIX_VIEW, MATRIX_PROJECTION}) {
+        SetMatrix(k, identity);
+        GR_MarkViewBoundsDirty();
+    }
+    auto* v = static_cast<VertexPosColour*>(AllocVerts(gfx::kTriangleStrip, nullptr, 16, 4));
+    if (v) {
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int i = 0; i < 4; ++i) v[i] = {corners[i][0], corners[i][1], depth, argb};
+    }
+    FlushBatch();
+    g_RenderStateCache.RestoreState();
+    for (int k : {MATRIX_WORLD, MATRIX_VIEW, MATRIX_PROJECTION}) {
+        SetMatrix(k, saved[k]);
+        GR_MarkViewBoundsDirty();
+    }
+    // The device gets back the projection it had, without the shift the
+    // stored one carries.
+    g_DeviceProjection = savedDevice;
+    g_D3DDevice->SetTransform(gfx::kTransformProjection, &g_DeviceProjection.m[0][0]);
+    g_ProjectionOffset = 1;
+}
+
+}  // namespace
+
 void ClearScreen(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     if (!g_D3DDevice || (flags & 7) == 0 || g_OpenFrameCount != 1) return;
     FlushBatch();
     uint32_t argb = (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
-    // The device clear writes depth 1 and stencil 0 whatever is asked.
-    (void)depth;
     (void)stencil;
+    if (g_IntelWorkarounds) {
+        ManualClear(argb, depth, flags);
+        return;
+    }
+    // The device clear writes depth 1 and stencil 0 whatever is asked.
     g_D3DDevice->Clear(flags & 7, argb, 1.0f, 0);
     GR_MarkViewBoundsDirty();
 }

@@ -22,6 +22,7 @@
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Runner/ChunkTag.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
 
@@ -81,6 +82,24 @@ TEST_F(Pixels, ClearsWholeAndWithinAViewport) {
         }
     GR_SetViewport(0, 0, W, H);
     EXPECT_EQ(GR_GetScreenPixel(0, 0), 0xFF0000FFu);  // answered as a script colour
+}
+
+TEST_F(Pixels, ManualClearFillsTheViewportAndLeavesDrawingAsItWas) {
+    g_IntelWorkarounds = true;
+    GR_SetViewport(8, 4, 16, 8);
+    ClearScreen(0xFF0000FFu, 1, 0, 1);
+    GR_SetViewport(0, 0, W, H);
+    g_IntelWorkarounds = false;
+    EXPECT_EQ(At(8, 4), kRed);
+    EXPECT_EQ(At(23, 11), kRed);
+    EXPECT_EQ(At(7, 4), 0xFF000000u);
+    EXPECT_EQ(At(24, 11), 0xFF000000u);
+    int32_t id = Texture(1, 1, {kGreen});
+    ASSERT_TRUE(Texture_Draw(id, 40, 30));
+    FlushBatch();
+    EXPECT_EQ(At(40, 30), kGreen);
+    EXPECT_EQ(At(41, 30), 0xFF000000u);
+    EXPECT_EQ(At(40, 31), 0xFF000000u);
 }
 
 TEST_F(Pixels, TexturedQuadPlainScaledRotatedColouredAndPartial) {

@@ -3,6 +3,7 @@
 #include "tests/Files/Graphics_API/RendererFixture.h"
 
 #include "Files/Graphics_API/Transform3D.h"
+#include "Files/Graphics_API/VertexBatcher.h"
 
 namespace {
 
@@ -99,6 +100,64 @@ TEST_F(StateCache, OrthographicFogRangeIsMappedIntoDepth) {
     EXPECT_EQ(g_RenderStateCache.GetState(RS_FOGENABLE), 1u);
     D3D_SetFog(false, 0, 0, 0);
     EXPECT_EQ(g_RenderStateCache.GetState(RS_FOGENABLE), 0u);
+}
+
+}  // namespace
+
+#include <cstring>
+
+#include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/Run/RunnerFlags.h"
+
+namespace {
+
+class ManualClears : public StateCache {
+protected:
+    void TearDown() override {
+        g_IntelWorkarounds = false;
+        StateCache::TearDown();
+    }
+};
+
+TEST_F(ManualClears, DrawAQuadAndPutEverythingBack) {
+    g_IntelWorkarounds = true;
+    GR_SetBlendMode(1);
+    D3D_TransformSetTranslation(5, 6, 7);
+    FlushBatch();
+    Matrix before[3];
+    for (int k = 0; k < 3; ++k) GetMatrix(k, before[k]);
+    uint32_t states[33];
+    for (int i = 0; i < 33; ++i) states[i] = g_RenderStateCache.GetState(i);
+    device.calls.clear();
+    ClearScreen(0xFF0000FFu, 0.25f, 0, 2);  // depth only
+    auto draws = device.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->a, gfx::kTriangleStrip);
+    VertexPosColour v[4];
+    std::memcpy(v, draws[0]->data.data(), sizeof v);
+    EXPECT_EQ(v[0].z, 0.25f);
+    EXPECT_EQ(v[3].colour, 0xFFFF0000u);
+    // States in force at the draw: the colour target is left alone.
+    auto atDraw = [&](int id) {
+        int64_t v = -1;
+        for (const auto& c : device.calls) {
+            if (c.kind == gfx::RecordedCall::Draw) break;
+            if (c.kind == gfx::RecordedCall::State && c.a == id) v = c.c;
+        }
+        return v;
+    };
+    EXPECT_EQ(atDraw(RS_COLORWRITEENABLE), 0);
+    EXPECT_EQ(atDraw(RS_ZFUNC), gfx::kCmpAlways);
+    EXPECT_EQ(atDraw(RS_ALPHABLENDENABLE), 0);
+    EXPECT_EQ(Written(RS_COLORWRITEENABLE), 15);  // and back afterwards
+    for (int i = 0; i < 33; ++i) EXPECT_EQ(g_RenderStateCache.GetState(i), states[i]) << i;
+    for (int k = 0; k < 3; ++k) {
+        Matrix now;
+        GetMatrix(k, now);
+        EXPECT_EQ(std::memcmp(&now, &before[k], sizeof now), 0) << k;
+    }
+    D3D_TransformSetIdentity();
+    GR_SetBlendMode(0);
 }
 
 }  // namespace
