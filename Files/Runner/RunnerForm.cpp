@@ -12,6 +12,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
+#include "Files/Room/RoomTable.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/OptionsIni.h"
@@ -44,7 +45,9 @@ void SetError(const char* format, ...) {
 using ChunkReader = bool (*)(PackageReader&, const PackageChunk&);
 
 bool FirstHeader(PackageReader& r, const PackageChunk& c) { return Gen8_FirstPass(r, c.body, c.length); }
-bool MainHeader(PackageReader& r, const PackageChunk& c) { return GEN8_Load(r, c.body, c.length); }
+bool MainHeader(PackageReader& r, const PackageChunk& c) {
+    return GEN8_Load(r, c.body, c.length) && RoomOrder_Load(r, g_Gen8Header);
+}
 bool FirstCode(PackageReader& r, const PackageChunk& c) {
     g_OutputConsole.Output("Code_Load()\n");
     return Code_ReadTable(r, c.body, c.length, g_WadVersion);
@@ -74,6 +77,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
     return r.Ok();
 }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
+bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
 bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
@@ -108,7 +112,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("FONT"), nullptr, nullptr},
     {ChunkTag("TMLN"), nullptr, MainTimeLines},
     {ChunkTag("OBJT"), nullptr, MainObjects},
-    {ChunkTag("ROOM"), nullptr, nullptr},
+    {ChunkTag("ROOM"), nullptr, MainRooms},
     {ChunkTag("TPAG"), nullptr, MainTexturePages},
     {ChunkTag("TXTR"), nullptr, MainTextures},
     {ChunkTag("CODE"), FirstCode, MainCode},
@@ -261,6 +265,7 @@ bool Game_ProcessChunks() {
     Script_Reset();
     TimeLine_Reset();
     Object_InitTable();
+    Room_Init();
     Option_SetDefaults();
     // The globals: a cell per global slot, and as many as an instance has,
     // so that code naming either kind of slot stays inside the object.
@@ -308,6 +313,8 @@ bool Runner_LoadPackageFromMemory(const uint8_t* data, uint64_t size) {
 }
 
 void Game_FreeData() {
+    // Rooms first: their instances and creation codes need the objects and code tables.
+    Room_FreeAll();
     VM_SetStringSource(nullptr);
     g_VMLocalsCellCount = 0;
     Code_FreeTables();
