@@ -200,7 +200,6 @@ private:
     TextureHandle m_target = 0;
     GLuint m_white = 0;
     GLuint m_samplers[kMaxTextureStages] = {};
-    GLuint m_program = 0;
     GLuint m_vbo = 0;
     GLuint m_vaoPosColour = 0, m_vaoPosColourTex = 0, m_vaoPosNormalColourTex = 0;
 
@@ -224,10 +223,21 @@ private:
     LightDesc m_lights[kMaxLights] = {};
     bool m_lightOn[kMaxLights] = {};
 
-    struct {
+    struct Locations {
         GLint worldView, projection, fog, fogFromDepth, fogStart, fogEnd, texture, modulate, alphaTest, alphaFunc,
             alphaRef, fogColour, world, lighting, ambient, lightType, lightColour, lightVector, lightRange;
-    } m_loc{};
+    };
+    // The built-in program in its variants (kVariant* bits), made on first use.
+    GLuint m_fixed[kFixedVariants] = {};
+    Locations m_fixedLoc[kFixedVariants] = {};
+    int m_variant = -1;  // the variant in use; -1 when a game program is
+    Locations m_loc{};
+    bool BuildVariant(int variant);
+    bool IsFixed(ProgramHandle p) const {
+        for (GLuint f : m_fixed)
+            if (f && f == p) return true;
+        return false;
+    }
 };
 
 void Identity(float* m) {
@@ -339,28 +349,56 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
 }
 
 bool GLDevice::BuildProgram() {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kFixedVertexShader);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFixedFragmentShader);
-    if (!vs || !fs) return false;
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
+    if (!BuildVariant(0)) return false;
+    m_loc = m_fixedLoc[0];
+    m_variant = 0;
+    glUseProgram(m_fixed[0]);
+    return true;
+}
+
+bool GLDevice::BuildVariant(int variant) {
+    char head[160];
+    SDL_snprintf(head, sizeof head, "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n",
+                 (variant & kVariantLighting) ? 1 : 0, (variant & kVariantFog) ? 1 : 0,
+                 (variant & kVariantAlphaTest) ? 1 : 0);
+    size_t vn = SDL_strlen(head) + SDL_strlen(kFixedVertexShader) + 1;
+    size_t fn = SDL_strlen(head) + SDL_strlen(kFixedFragmentShader) + 1;
+    char* vtext = static_cast<char*>(MEM_ALLOC(vn));
+    char* ftext = static_cast<char*>(MEM_ALLOC(fn));
+    SDL_snprintf(vtext, vn, "%s%s", head, kFixedVertexShader);
+    SDL_snprintf(ftext, fn, "%s%s", head, kFixedFragmentShader);
+    GLuint vs = Compile(GL_VERTEX_SHADER, vtext);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, ftext);
+    MEM_FREE(vtext);
+    MEM_FREE(ftext);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         g_OutputConsole.Output("GLES: built-in program does not link\n");
+        glDeleteProgram(program);
         return false;
     }
-    glUseProgram(m_program);
-    auto loc = [&](const char* n) { return glGetUniformLocation(m_program, n); };
-    m_loc = {loc("u_worldView"), loc("u_projection"), loc("u_fog"), loc("u_fogFromDepth"), loc("u_fogStart"),
-             loc("u_fogEnd"), loc("u_texture"), loc("u_modulate"), loc("u_alphaTest"), loc("u_alphaFunc"),
-             loc("u_alphaRef"), loc("u_fogColour"), loc("u_world"), loc("u_lighting"), loc("u_ambient"),
-             loc("u_lightType"), loc("u_lightColour"), loc("u_lightVector"), loc("u_lightRange")};
-    glUniform1i(m_loc.texture, 0);
+    glUseProgram(program);
+    auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
+    Locations& l = m_fixedLoc[variant];
+    m_fixed[variant] = program;
+    l = {loc("u_worldView"), loc("u_projection"), loc("u_fog"), loc("u_fogFromDepth"), loc("u_fogStart"),
+         loc("u_fogEnd"), loc("u_texture"), loc("u_modulate"), loc("u_alphaTest"), loc("u_alphaFunc"),
+         loc("u_alphaRef"), loc("u_fogColour"), loc("u_world"), loc("u_lighting"), loc("u_ambient"),
+         loc("u_lightType"), loc("u_lightColour"), loc("u_lightVector"), loc("u_lightRange")};
+    glUniform1i(l.texture, 0);
+    if (m_variant >= 0) glUseProgram(m_fixed[m_variant]);
     return true;
 }
 
@@ -635,13 +673,13 @@ ProgramHandle GLDevice::CompileProgram(const char* vertexText, const char* fragm
 }
 
 void GLDevice::ReleaseProgram(ProgramHandle program) {
-    if (!program || program == m_program) return;
+    if (!program || IsFixed(program)) return;
     if (m_current == program) UseProgram(0);
     glDeleteProgram(program);
 }
 
 int32_t GLDevice::ProgramUniforms(ProgramHandle program, UniformInfo* out, int32_t max) {
-    if (!program || program == m_program) return 0;
+    if (!program || IsFixed(program)) return 0;
     GLint count = 0;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count && i < max && out; ++i) {
@@ -660,9 +698,11 @@ int32_t GLDevice::ProgramUniforms(ProgramHandle program, UniformInfo* out, int32
 }
 
 void GLDevice::UseProgram(ProgramHandle program) {
-    m_current = program == m_program ? 0 : program;
-    glUseProgram(m_current ? m_current : m_program);
-    // The built-in program's uniforms are set again when it returns.
+    m_current = IsFixed(program) ? 0 : program;
+    if (m_current) glUseProgram(m_current);
+    // The built-in program is chosen again, and its uniforms set, at the
+    // next draw.
+    m_variant = -1;
     m_uniformsDirty = true;
 }
 
@@ -798,7 +838,17 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
 }
 
 void GLDevice::ApplyUniforms() {
-    if (m_current || !m_uniformsDirty) return;
+    if (m_current) return;
+    int variant = (m_state[kStateLighting] ? kVariantLighting : 0) | (m_state[kStateFog] ? kVariantFog : 0) |
+                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0);
+    if (variant != m_variant) {
+        if (!m_fixed[variant] && !BuildVariant(variant)) variant = 0;
+        glUseProgram(m_fixed[variant]);
+        m_variant = variant;
+        m_loc = m_fixedLoc[variant];
+        m_uniformsDirty = true;
+    }
+    if (!m_uniformsDirty) return;
     m_uniformsDirty = false;
     glUniformMatrix4fv(m_loc.worldView, 1, GL_FALSE, m_worldView);
     glUniformMatrix4fv(m_loc.projection, 1, GL_FALSE, m_projection);
@@ -910,7 +960,8 @@ void GLDevice::Release() {
         GLuint vaos[3] = {m_vaoPosColour, m_vaoPosColourTex, m_vaoPosNormalColourTex};
         glDeleteVertexArrays(3, vaos);
         if (m_vaoBuffer) glDeleteVertexArrays(1, &m_vaoBuffer);
-        if (m_program) glDeleteProgram(m_program);
+        for (GLuint p : m_fixed)
+            if (p) glDeleteProgram(p);
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }

@@ -8,7 +8,7 @@ namespace gfx {
 // 0..1 and its framebuffer rows from the top; GL's has depth -1..1 and rows
 // from the bottom, so y is mirrored and depth stretched here. The mirror
 // keeps row 0 of every target the top row, as read-backs expect.
-const char* const kFixedVertexShader = R"(#version 300 es
+const char* const kFixedVertexShader = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_texcoord;
@@ -34,6 +34,7 @@ void main() {
     vec4 clip = u_projection * eye;
     // Vertex colours are stored as bytes B, G, R, A.
     v_colour = a_colour.zyxw;
+#if LIGHTING
     if (u_lighting) {
         vec3 world = (u_world * vec4(a_position, 1.0)).xyz;
         vec3 n = mat3(u_world) * a_normal;
@@ -53,21 +54,28 @@ void main() {
         }
         v_colour.rgb = clamp(u_ambient + v_colour.rgb * diffuse, 0.0, 1.0);
     }
+#endif
     v_texcoord = a_texcoord;
     v_fog = 1.0;
+#if FOG
     if (u_fog) {
         float d = u_fogFromDepth ? clip.z / clip.w : eye.z;
         float range = u_fogEnd - u_fogStart;
         v_fog = range == 0.0 ? (d < u_fogEnd ? 1.0 : 0.0) : clamp((u_fogEnd - d) / range, 0.0, 1.0);
     }
+#endif
     gl_PointSize = 1.0;
     gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
 }
 )";
 
+// Each text is compiled in variants: the device puts "#version 300 es" and
+// the LIGHTING, FOG and ALPHA_TEST switches (0 or 1) in front, so the common
+// unlit, unfogged draw runs none of that code.
+
 // Alpha test compares the alpha byte with the reference byte, as the
 // fixed-function stage does.
-const char* const kFixedFragmentShader = R"(#version 300 es
+const char* const kFixedFragmentShader = R"(
 precision highp float;
 uniform sampler2D u_texture;
 uniform bool u_modulate;
@@ -94,8 +102,12 @@ bool alphaPasses(float a) {
 void main() {
     vec4 t = texture(u_texture, v_texcoord);
     vec4 c = u_modulate ? t * v_colour : t;
+#if ALPHA_TEST
     if (u_alphaTest && !alphaPasses(c.a)) discard;
+#endif
+#if FOG
     if (u_fog) c.rgb = mix(u_fogColour, c.rgb, v_fog);
+#endif
     o_colour = c;
 }
 )";
