@@ -47,6 +47,7 @@ bool CTimeLine::LoadFromChunk(PackageReader& r, uint64_t entry) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t time = 0;
         uint32_t eventAt = 0;
+        // Inside the moment list checked above.
         r.I32(list + 8 * uint64_t(i), time, "a timeline moment");
         r.U32(list + 8 * uint64_t(i) + 4, eventAt, "a timeline moment");
         m_moments[i].time = time;
