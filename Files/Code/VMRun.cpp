@@ -16,6 +16,7 @@
 #include "Files/Code/VMNumbers.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMVerify.h"
+#include "Files/Code/VMWith.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -212,6 +213,7 @@ void VM_AbortRun(VMExecContext* context) {
     context->pc = context->codeLength;
     context->returned = false;
     context->aborted = true;
+    VM_WithReleaseRun(context);
 }
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context) {
@@ -320,6 +322,10 @@ void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* 
     int32_t n = 0;
     const uint8_t* types = VM_LeftoversAt(context->code, offset, &n);
     for (int32_t i = 0; types && i < n; ++i) {
+        if (types[i] == VM_WITH_ENTRY) {
+            top = VM_WithDiscard(top);
+            continue;
+        }
         if (types[i] == VM_STRING) RefString_ReleaseOrNull(VM_Read<RefString*>(top));
         else if (types[i] == VM_VARIABLE) VM_FreeValueAt(top);
         top += g_VMStackEntrySizes[types[i] & 0xF];
@@ -430,18 +436,6 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
     if (context->callDepth > 0) return VM_PopFrame(sp, context);
     context->exited = true;
     context->pc = context->codeLength;
-    return sp;
-}
-
-uint8_t* DoPushEnv(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
-    VM_Error(context, "pushenv :: with-statements need instances, which this runner does not have yet");
-    VM_AbortRun(context);
-    return sp;
-}
-
-uint8_t* DoPopEnv(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
-    VM_Error(context, "popenv :: with-statements need instances, which this runner does not have yet");
-    VM_AbortRun(context);
     return sp;
 }
 

@@ -15,6 +15,7 @@
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMWith.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -32,7 +33,9 @@ int EntryType(int type) {
     if (type == VM_DEBUG_STRING) return VM_STRING;
     return type;
 }
-bool Counted(int type) { return type == VM_VARIABLE || type == VM_STRING; }
+// A with-record counts too: it holds a target list, so nothing may copy or
+// drop it, and a code that ends inside the block lists it to be released.
+bool Counted(int type) { return type == VM_VARIABLE || type == VM_STRING || type == VM_WITH_ENTRY; }
 
 // Where paths meet with different number entries of one size (a comparison's
 // bool on one path, an int constant on the other), the entry is just "a
@@ -44,6 +47,7 @@ constexpr uint8_t SCALAR8 = 17;
 int32_t SizeOf(int type) {
     if (type == SCALAR4) return 4;
     if (type == SCALAR8) return 8;
+    if (type == VM_WITH_ENTRY) return VM_WITH_RECORD_SIZE;
     return g_VMStackEntrySizes[type & 0xF];
 }
 bool Scalar(int type, int32_t size) {
@@ -147,6 +151,7 @@ private:
     }
 
     static const char* Suffix(int type) {
+        if (type == VM_WITH_ENTRY) return "a with-record";
         return type == SCALAR4 ? ".4-byte number" : type == SCALAR8 ? ".8-byte number" : VM_TypeSuffix(type);
     }
 
@@ -302,8 +307,17 @@ private:
             if (!Push(s, VM_VARIABLE, pc)) return false;
             break;
         case SLOT_PUSHENV:
+            // The specifier (or the object value) becomes the record; with
+            // no target the block is skipped for its popenv.
+            if (!Pop(s, (word & VM_WITH_OBJECT_FORM) ? VM_VARIABLE : VM_INT, pc)) return false;
+            if (!Push(s, VM_WITH_ENTRY, pc)) return false;
+            return Reach(target, s, pc) && Reach(next, s, pc);
         case SLOT_POPENV:
-            return true;  // with-statements end the run until the world model supplies them
+            // The block must leave the stack as it found it: the record on top.
+            if (s.empty() || s.back() != VM_WITH_ENTRY) return Fail(pc, "popenv finds no with-record on top of the stack");
+            if (!VM_WithIsExitForm(word) && !Reach(target, s, pc)) return false;
+            s.pop_back();
+            break;
         case SLOT_RET:
             if (t1 != VM_IMMEDIATE) {
                 if (!ValueType(t1)) return Fail(pc, "ret of the type %d", t1);
