@@ -143,6 +143,12 @@ void VM_Run(VMExecContext* context, RValue* result) {
     const CCode* stepsCode = nullptr;
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
+    // Translations this run has already looked up: a call and its return
+    // switch between the same few codes, and a lookup checks every byte.
+    constexpr int kRecent = 4;
+    const CCode* recentCode[kRecent] = {};
+    VMTranslation* recentTranslation[kRecent] = {};
+    int recentNext = 0;
 
 // The steps of the running code, when it has them and its words are the
 // ones they were made from.
@@ -152,7 +158,16 @@ void VM_Run(VMExecContext* context, RValue* result) {
         if (!VM_BreakpointsArmed()) {                                                             \
             if (context->code != stepsCode) {                                                     \
                 stepsCode = context->code;                                                        \
-                translation = VM_TranslationFor(stepsCode);                                       \
+                int recent_ = 0;                                                                  \
+                while (recent_ < kRecent && recentCode[recent_] != stepsCode) ++recent_;          \
+                if (recent_ < kRecent) {                                                          \
+                    translation = recentTranslation[recent_];                                     \
+                } else {                                                                          \
+                    translation = VM_TranslationFor(stepsCode);                                   \
+                    recentCode[recentNext] = stepsCode;                                           \
+                    recentTranslation[recentNext] = translation;                                  \
+                    recentNext = (recentNext + 1) % kRecent;                                      \
+                }                                                                                 \
                 if (translation && !translation->labelled) {                                      \
                     for (int32_t i = 0; i < translation->length / 4; ++i) {                       \
                         VMStep& step_ = translation->steps[i];                                    \
