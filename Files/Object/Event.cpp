@@ -1,7 +1,10 @@
 #include "Files/Object/Event.h"
 
 #include "Files/Code/Code.h"
+#include "Files/Code/VM.h"
 #include "Platform/MemoryManager.h"
+
+bool g_ArgumentRelative = false;
 
 CEvent::~CEvent() { MEM_DELETE(code); }
 
@@ -11,4 +14,15 @@ void CEvent::Load(int32_t codeIndex) {
     MEM_DELETE(code);
     code = MEM_NEW(CCode, codeIndex, false);
     text = "";
+}
+
+bool CEvent::Execute(CInstance* self, CInstance* other) {
+    bool relative = g_ArgumentRelative;
+    g_ArgumentRelative = false;
+    RValue result;
+    RValue_InitUndefined(&result);
+    bool ok = Code_ExecuteEvent(code, self, other, &result, 1);
+    RValue_Free(&result);
+    g_ArgumentRelative = relative;
+    return ok;
 }
