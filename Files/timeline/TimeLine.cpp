@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Object/Event.h"
+#include "Files/Object/EventPerform.h"
 #include "Files/Runner/PackageReader.h"
 #include "Platform/MemoryManager.h"
 
@@ -53,6 +54,15 @@ bool CTimeLine::LoadFromChunk(PackageReader& r, uint64_t entry) {
         m_moments[i].time = time;
         // Stored before any failure, so that Clear releases it.
         if (!ReadMomentEvent(r, eventAt, m_moments[i].event)) return false;
+    }
+    return true;
+}
+
+bool CTimeLine::Compile() {
+    g_EventType = EVENT_TIMELINE_MOMENT;
+    for (int32_t i = 0; i < GetMomentCount(); ++i) {
+        g_EventNumber = m_moments[i].time;
+        if (m_moments[i].event && !m_moments[i].event->Compile()) return false;
     }
     return true;
 }

@@ -30,8 +30,9 @@ public:
     // event offset}}. False (the reason in the reader) when any of it lies
     // outside the package.
     bool LoadFromChunk(PackageReader& reader, uint64_t entry);
-    // Moments arrive compiled; nothing can fail.
-    bool Compile() { return true; }
+    // Compiles every moment's event, the current-event variables naming
+    // each moment for any report of the step.
+    bool Compile();
 
     int32_t GetMomentCount() const { return m_moments.GetLength(); }
     // Null for a script moment, a moment without code, or out of range.

@@ -2,16 +2,11 @@
 
 #include "Files/Code/VM.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLineTable.h"
 #include "Platform/MemoryManager.h"
-
-namespace {
-
-TimeLineMomentPerformer g_Performer = TimeLine_PerformMoment;
-
-}  // namespace
 
 bool TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex) {
     CTimeLine* timeline = TimeLine_Data(timelineIndex);
@@ -24,18 +19,13 @@ bool TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timelineI
     // While the moment runs, whatever its code drops of this timeline (the
     // running event among it) is kept until the run has ended.
     timeline->BeginRun();
-    bool ok = script >= 0 ? Script_Perform(script, self, other, 0, &result, nullptr)
-                          : Code_ExecuteEvent(event->code, self, other, &result, 1);
+    bool ok = script >= 0 ? Script_Perform(script, self, other, 0, &result, nullptr) : event->Execute(self, other);
     timeline->EndRun();
     RValue_Free(&result);
     // The code deleted the timeline: its table slot is empty, and the last
     // run to end deletes it.
     if (!timeline->Running() && TimeLine_Data(timelineIndex) != timeline) MEM_DELETE(timeline);
     return ok;
-}
-
-void TimeLine_SetMomentPerformer(TimeLineMomentPerformer performer) {
-    g_Performer = performer ? performer : TimeLine_PerformMoment;
 }
 
 void TimeLine_StepInstance(CInstance* instance) {
@@ -52,11 +42,11 @@ void TimeLine_StepInstance(CInstance* instance) {
         int32_t from = s == 0 ? timeline->FindMomentAtOrAfter(instance->timelinePrevious)
                               : timeline->FindMomentAtOrAfter(p);
         int32_t to = timeline->FindMomentAtOrAfter(s == 0 ? double(p) : next);
-        for (int32_t i = from; i < to; ++i) g_Performer(instance, instance, index, i);
+        for (int32_t i = from; i < to; ++i) Event_PerformTimelineMoment(instance, instance, index, i);
     } else {
         int32_t from = timeline->FindMomentAtOrBefore(p);
         int32_t to = timeline->FindMomentAtOrBefore(next);
-        for (int32_t i = from; i > to; --i) g_Performer(instance, instance, index, i);
+        for (int32_t i = from; i > to; --i) Event_PerformTimelineMoment(instance, instance, index, i);
     }
     // A moment may have set the position itself; then that stands.
     if (instance->i_timelineposition == p) instance->i_timelineposition = float(next);

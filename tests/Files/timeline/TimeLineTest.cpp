@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Files/Object/Event.h"
+#include "Files/Object/EventPerform.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLineRun.h"
@@ -83,9 +84,15 @@ protected:
             if (CTimeLine* t = TimeLine_Data(int32_t(a[0].val.real))) t->Clear();
             RValue_InitReal(&r, 0);
         }, 1, false);
+        // The current-event variables as the running code sees them.
+        Function_Add("t_event", [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+            Log() += "event " + std::to_string(g_EventType) + " " + std::to_string(g_EventNumber) + " " +
+                     std::to_string(g_EventObject) + ";";
+            RValue_InitReal(&r, 0);
+        }, 0, false);
     }
     void TearDown() override {
-        TimeLine_SetMomentPerformer(nullptr);
+        Event_SetRoomQueries(nullptr);
         WorldTest::TearDown();
     }
 
@@ -115,6 +122,8 @@ moment = 1 at0
 [timeline tl_self_clear]
 moment = 0 clears_own
 moment = 1 at2
+[timeline tl_vars]
+moment = 5 vars
 [asm]
 .script moment_script
     push.v self.x
@@ -138,6 +147,9 @@ moment = 1 at2
     push.s "other"
     conv.s.v
     call.i t_log 1
+    ret.v
+.code vars
+    call.i t_event 0
     ret.v
 .code deletes_own
     push.e 3
@@ -182,7 +194,7 @@ TEST_F(TimeLineTest, TableAddsAndDeletesWithoutReusingIndices) {
 
 TEST_F(TimeLineTest, TimelinesFromThePackage) {
     ASSERT_TRUE(LoadGame(kGame)) << Loader_Error();
-    EXPECT_EQ(TimeLine_Count(), 5);
+    EXPECT_EQ(TimeLine_Count(), 6);
     EXPECT_STREQ(TimeLine_GetName(0), "tl_main");
     EXPECT_FALSE(TimeLine_Exists(1));
     EXPECT_STREQ(TimeLine_GetName(1), "<undefined>");
@@ -198,8 +210,8 @@ TEST_F(TimeLineTest, TimelinesFromThePackage) {
     EXPECT_FALSE(other->GetEvent(1)->Present());  // a moment without actions
     EXPECT_TRUE(PrepareGame());
     // A new timeline is numbered after the package's, named by its index.
-    EXPECT_EQ(TimeLine_Add(), 5);
-    EXPECT_STREQ(TimeLine_GetName(5), "__newtimeline5");
+    EXPECT_EQ(TimeLine_Add(), 6);
+    EXPECT_STREQ(TimeLine_GetName(6), "__newtimeline6");
 }
 
 TEST_F(TimeLineTest, MomentsRunOnTheInstance) {
@@ -272,15 +284,26 @@ TEST_F(TimeLineTest, StepsRunTheMomentsTheyPass) {
     }
 }
 
-TEST_F(TimeLineTest, StepsGoThroughTheInstalledPerformer) {
+TEST_F(TimeLineTest, StepsPerformMomentsAsEventsOfTheTimeline) {
     ASSERT_TRUE(LoadGame(kGame) && PrepareGame()) << Loader_Error();
-    TimeLine_SetMomentPerformer([](CInstance*, CInstance*, int32_t timeline, int32_t moment) {
-        Log() += "moment " + std::to_string(timeline) + "/" + std::to_string(moment) + ";";
-        return true;
-    });
-    CInstance* i = Runner(2, 0, 5);
+    g_EventType = 3;
+    g_EventNumber = 1;
+    g_EventObject = 0;
+    CInstance* i = Runner(5, 4, 2);
     TimeLine_StepInstance(i);
-    EXPECT_EQ(Log(), "moment 2/0;moment 2/1;");
+    EXPECT_EQ(Log(), "event 100000 5 5;");
+    EXPECT_EQ(g_EventType, 3);  // the step's own event again
+    EXPECT_EQ(g_EventNumber, 1);
+    EXPECT_EQ(g_EventObject, 0);
+
+    // While a room change is pending no moment runs; the position moves on.
+    static const EventRoomQueries pending = {[] { return 2; }, [] { return false; }};
+    Event_SetRoomQueries(&pending);
+    Log().clear();
+    i->i_timelineposition = 4;
+    TimeLine_StepInstance(i);
+    EXPECT_EQ(Log(), "");
+    EXPECT_FLOAT_EQ(i->i_timelineposition, 6);
 }
 
 TEST_F(TimeLineTest, DeletedTimelineRunsNothingInItsPlace) {
