@@ -226,8 +226,11 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances) {
 }
 
 void CRoom::HashUnique(CInstance* instance) {
-    CInstance* holder = InstanceTable_FindById(instance->i_id);
-    if (holder && holder != instance) instance->i_id = ++g_LastInstanceId;
+    // The counter can lag behind ids the package placed, so a fresh id is
+    // drawn until one is free.
+    for (CInstance* holder = InstanceTable_FindById(instance->i_id); holder && holder != instance;
+         holder = InstanceTable_FindById(instance->i_id))
+        instance->i_id = ++g_LastInstanceId;
     Instance_AddToIdHash(instance);
 }
 

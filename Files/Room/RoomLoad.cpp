@@ -40,15 +40,18 @@ struct ChunkReader {
         std::memcpy(&f, &bits, 4);
         return f;
     }
-    // A list {count, count x offset}; offset 0 is an empty list.
-    bool List(uint32_t listOffset, uint32_t most, const char* what, uint32_t& count, uint64_t& entries) {
+    // A list {count, count x offset}; offset 0 is an empty list. slots: how
+    // many the room holds, 0 for lists bounded only by the chunk.
+    bool List(uint32_t listOffset, uint32_t slots, const char* what, uint32_t& count, uint64_t& entries) {
         count = 0;
         entries = 0;
         if (listOffset == 0) return true;
         if (!Inside(listOffset, 4, what)) return false;
         count = U32(listOffset);
-        if (count > most)
-            return r.Fail("the room \"%s\" lists %u %s, more than the %u it can hold", room, count, what, most);
+        if (slots > 0 && count > slots)
+            return r.Fail("the room \"%s\" lists %u %s, more than its %u slots", room, count, what, slots);
+        if (count > length / 4)
+            return r.Fail("the room \"%s\" lists %u %s, more than the room chunk can hold", room, count, what);
         entries = uint64_t(listOffset) + 4;
         return Inside(entries, uint64_t(count) * 4, what);
     }
@@ -102,9 +105,8 @@ T* ReadRecords(ChunkReader& c, uint32_t listOffset, const char* what, int32_t& c
     uint32_t count = 0;
     uint64_t entries = 0;
     countOut = 0;
-    // At most one record per four bytes of the chunk: the count is bounded
-    // by the list check below before anything is allocated.
-    if (!c.List(listOffset, uint32_t(c.length / 4), what, count, entries) || count == 0) return nullptr;
+    // The list check bounds the count by the chunk before anything is allocated.
+    if (!c.List(listOffset, 0, what, count, entries) || count == 0) return nullptr;
     T* records = static_cast<T*>(MEM_ALLOC_CLEAR(sizeof(T) * count));
     for (uint32_t i = 0; i < count && c.r.Ok(); ++i) {
         uint64_t at = 0;
@@ -133,7 +135,7 @@ RoomTileDefList* ReadTileList(ChunkReader& c, uint32_t listOffset) {
 bool ReadLayers(ChunkReader& c, CRoom& room, uint32_t listOffset) {
     uint32_t count = 0;
     uint64_t entries = 0;
-    if (!c.List(listOffset, uint32_t(c.length / 4), "layers", count, entries)) return false;
+    if (!c.List(listOffset, 0, "layers", count, entries)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t at = 0;
         if (!c.Entry(entries, i, kLayerHeadBytes, "a layer", at)) return false;

@@ -318,6 +318,7 @@ void Game_FreeData() {
     VM_SetStringSource(nullptr);
     g_VMLocalsCellCount = 0;
     Code_FreeTables();
+    Code_FreeRecords();
     Fixups_Reset();
     Option_Free();
     Path_FreeAll();

@@ -99,7 +99,7 @@ struct ObjectDesc {
 };
 
 struct RoomInstanceDesc {
-    std::string object;
+    std::string object;  // a name, or a number written as given
     int32_t x = 0, y = 0;
     int32_t id = 0;  // 0: numbered from the header's last instance id
     std::string code;
@@ -108,8 +108,33 @@ struct RoomInstanceDesc {
     float rotation = 0;
 };
 
+// Ten words: visible, foreground, background index, x, y, tile x, tile y,
+// hspeed, vspeed, stretch.
+using RoomBackgroundWords = std::array<int32_t, 10>;
+// Fourteen words: visible, view x, y, w, h, port x, y, w, h, border h, v,
+// speed h, v, followed object.
+using RoomViewWords = std::array<int32_t, 14>;
+
+struct RoomTileDesc {
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 0, height = 0, depth = 0;
+    int32_t id = 0;  // 0: numbered from the header's last tile id
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+struct RoomLayerDesc {
+    int32_t id = 0;
+    int32_t type = 0;   // 1 background, 2 instances, 3 tiles; others carry nothing
+    int32_t depthStep = 0;
+    RoomBackgroundWords background{};
+    uint32_t colour = 0xFFFFFFFF;
+    std::vector<int32_t> instanceIds;
+    std::vector<RoomTileDesc> tiles;  // empty: the tile list offset is 0
+};
+
 struct RoomDesc {
     std::string name;
+    bool empty = false;  // true: the table slot is written as offset 0
     std::string caption;
     int32_t width = 640, height = 480, speed = 30;
     bool persistent = false;
@@ -118,6 +143,15 @@ struct RoomDesc {
     std::string code;
     uint32_t flags = 0;
     std::vector<RoomInstanceDesc> instances;
+    bool physics = false;
+    float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+    std::vector<RoomBackgroundWords> backgrounds;  // empty: eight defaults
+    std::vector<RoomViewWords> views;              // empty: eight defaults
+    std::vector<RoomTileDesc> tiles;
+    std::vector<RoomLayerDesc> layers;             // written when the room format (flags >> 16) is 2 or more
+    // Count words written in place of the true counts (damaged packages):
+    // backgrounds, views, instances, tiles; -1 writes the true count.
+    std::array<int64_t, 4> claimedCounts{-1, -1, -1, -1};
 };
 
 struct PathPointDesc {

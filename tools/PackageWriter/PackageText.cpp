@@ -477,6 +477,47 @@ bool Parser::Object(const std::vector<std::string>& w, std::string& error) {
     return true;
 }
 
+namespace {
+
+// tile = X Y BACKGROUND LEFT TOP WIDTH HEIGHT DEPTH [id = N] [xscale = S] [yscale = S] [colour = C]
+bool ParseTile(const std::vector<std::string>& w, RoomTileDesc& t, std::string& error) {
+    if (w.size() < 10) { error = "tile = X Y BACKGROUND LEFT TOP WIDTH HEIGHT DEPTH ..."; return false; }
+    int32_t* fields[8] = {&t.x, &t.y, &t.background, &t.left, &t.top, &t.width, &t.height, &t.depth};
+    for (int k = 0; k < 8; ++k) {
+        int64_t n = 0;
+        if (!Int(w[2 + k], n)) { error = "tile fields are numbers"; return false; }
+        *fields[k] = int32_t(n);
+    }
+    if ((w.size() - 10) % 3 != 0) { error = "tile settings are NAME = VALUE"; return false; }
+    for (size_t i = 10; i + 2 < w.size(); i += 3) {
+        if (w[i + 1] != "=") { error = "tile settings are NAME = VALUE"; return false; }
+        int64_t n = 0;
+        double real = 0;
+        const std::string& k = w[i];
+        if (k == "id" && Int(w[i + 2], n)) t.id = int32_t(n);
+        else if (k == "colour" && Int(w[i + 2], n)) t.colour = uint32_t(n);
+        else if (k == "xscale" && Real(w[i + 2], real)) t.xscale = float(real);
+        else if (k == "yscale" && Real(w[i + 2], real)) t.yscale = float(real);
+        else { error = "unknown tile setting " + k; return false; }
+    }
+    return true;
+}
+
+// count numbers from w[first] on into out.
+template <size_t N>
+bool Words(const std::vector<std::string>& w, size_t first, std::array<int32_t, N>& out, const char* what,
+           std::string& error) {
+    if (w.size() != first + N) { error = std::string(what) + " takes " + std::to_string(N) + " numbers"; return false; }
+    for (size_t k = 0; k < N; ++k) {
+        int64_t n = 0;
+        if (!Int(w[first + k], n)) { error = std::string(what) + " takes numbers"; return false; }
+        out[k] = int32_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
     RoomDesc& r = d.rooms.back();
     if (w.size() < 3 || w[1] != "=") { error = "room lines are key = value"; return false; }
@@ -508,10 +549,87 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
         r.instances.push_back(in);
         return true;
     }
+    if (key == "background") {
+        RoomBackgroundWords b{};
+        if (!Words(w, 2, b, "background", error)) return false;
+        r.backgrounds.push_back(b);
+        return true;
+    }
+    if (key == "view") {
+        RoomViewWords v{};
+        if (!Words(w, 2, v, "view", error)) return false;
+        r.views.push_back(v);
+        return true;
+    }
+    if (key == "tile" || key == "layer_tile") {
+        RoomTileDesc t;
+        if (!ParseTile(w, t, error)) return false;
+        if (key == "tile") { r.tiles.push_back(t); return true; }
+        if (r.layers.empty() || r.layers.back().type != 3) { error = "layer_tile follows a tiles layer"; return false; }
+        r.layers.back().tiles.push_back(t);
+        return true;
+    }
+    if (key == "layer") {
+        // layer = ID KIND STEP ...: background (ten words and a colour),
+        // instances (ids), tiles (then layer_tile lines), or a number.
+        RoomLayerDesc l;
+        int64_t id = 0, step = 0;
+        if (w.size() < 5 || !IntArg(w[2], id, error) || !IntArg(w[4], step, error)) {
+            if (error.empty()) error = "layer = ID KIND STEP ...";
+            return false;
+        }
+        l.id = int32_t(id);
+        l.depthStep = int32_t(step);
+        const std::string kind = Text(w[3]);
+        if (kind == "background") {
+            l.type = 1;
+            std::array<int32_t, 11> words{};
+            if (!Words(w, 5, words, "a background layer", error)) return false;
+            for (int k = 0; k < 10; ++k) l.background[k] = words[k];
+            l.colour = uint32_t(words[10]);
+        } else if (kind == "instances") {
+            l.type = 2;
+            for (size_t k = 5; k < w.size(); ++k) {
+                if (!IntArg(w[k], n, error)) return false;
+                l.instanceIds.push_back(int32_t(n));
+            }
+        } else if (kind == "tiles") {
+            l.type = 3;
+        } else if (Int(kind, n)) {
+            l.type = int32_t(n);
+        } else {
+            error = "layer kinds are background, instances, tiles or a number";
+            return false;
+        }
+        r.layers.push_back(l);
+        return true;
+    }
+    if (key == "physics") {
+        // physics = ON GRAVITY_X GRAVITY_Y PIXELS_TO_METRES
+        double gx = 0, gy = 0, scale = 0;
+        if (w.size() != 6 || !Bool(w[2], r.physics) || !Real(w[3], gx) || !Real(w[4], gy) || !Real(w[5], scale)) {
+            error = "physics = ON GRAVITY_X GRAVITY_Y PIXELS_TO_METRES";
+            return false;
+        }
+        r.gravityX = float(gx);
+        r.gravityY = float(gy);
+        r.pixelsToMetres = float(scale);
+        return true;
+    }
+    if (key == "claim") {
+        // claim = LIST N: the count word of that list says N.
+        const char* const lists[] = {"backgrounds", "views", "instances", "tiles"};
+        if (w.size() != 4 || !IntArg(w[3], n, error)) { error = "claim = LIST N"; return false; }
+        for (int k = 0; k < 4; ++k)
+            if (Text(w[2]) == lists[k]) { r.claimedCounts[k] = int64_t(uint32_t(n)); return true; }
+        error = "claim lists are backgrounds, views, instances or tiles";
+        return false;
+    }
     if (key == "caption") { r.caption = Text(w[2]); return true; }
     if (key == "code") { r.code = Text(w[2]); return true; }
     if (key == "persistent") return Bool(w[2], r.persistent) || (error = "persistent is true or false", false);
     if (key == "show_colour") return Bool(w[2], r.showColour) || (error = "show_colour is true or false", false);
+    if (key == "empty") return Bool(w[2], r.empty) || (error = "empty is true or false", false);
     if (key == "size") {
         int64_t hv = 0;
         if (!Need(w, 4, error) || !IntArg(w[2], n, error) || !IntArg(w[3], hv, error)) return false;

@@ -1,6 +1,8 @@
 #include "tools/PackageWriter/PackageWriter.h"
 
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -288,13 +290,81 @@ bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
     return true;
 }
 
+// An instance's object: a name, or a number written as given (negative
+// numbers place nothing).
+constexpr int64_t kNoObject = INT64_MIN;
+int64_t InstanceObject(const PackageDesc& d, const std::string& object) {
+    char* end = nullptr;
+    int64_t number = std::strtoll(object.c_str(), &end, 0);
+    if (!object.empty() && *end == 0) return number;
+    int32_t index = IndexOf(d.objects, object);
+    return index < 0 ? kNoObject : index;
+}
+
+constexpr RoomBackgroundWords kDefaultBackground = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
+constexpr RoomViewWords kDefaultView = {0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1};
+
+// {count, offsets} followed by the entries; claimed, when not -1, is the
+// count word written in place of the true count.
+template <typename T, typename F>
+void WriteRoomList(Out& o, const std::vector<T>& items, int64_t claimed, F writeEntry) {
+    uint32_t table = o.BeginTable(uint32_t(items.size()));
+    if (claimed >= 0) o.Set32(table - 4, uint32_t(claimed));
+    for (size_t k = 0; k < items.size(); ++k) {
+        o.SetEntry(table, uint32_t(k));
+        writeEntry(items[k]);
+    }
+}
+
+void WriteTile(Out& o, const RoomTileDesc& t, int32_t& nextTileId) {
+    o.I32(t.x);
+    o.I32(t.y);
+    o.I32(t.background);
+    o.I32(t.left);
+    o.I32(t.top);
+    o.I32(t.width);
+    o.I32(t.height);
+    o.I32(t.depth);
+    o.I32(t.id ? t.id : ++nextTileId);
+    o.F32(t.xscale);
+    o.F32(t.yscale);
+    o.U32(t.colour);
+}
+
+void WriteLayers(Out& o, const RoomDesc& r, int32_t& nextTileId) {
+    uint32_t table = o.BeginTable(uint32_t(r.layers.size()));
+    for (size_t k = 0; k < r.layers.size(); ++k) {
+        const RoomLayerDesc& l = r.layers[k];
+        o.SetEntry(table, uint32_t(k));
+        o.I32(l.id);
+        o.I32(l.type);
+        o.I32(l.depthStep);
+        if (l.type == 1) {
+            for (int32_t v : l.background) o.I32(v);
+            o.U32(l.colour);
+        } else if (l.type == 2) {
+            o.U32(uint32_t(l.instanceIds.size()));
+            for (int32_t id : l.instanceIds) o.I32(id);
+        } else if (l.type == 3) {
+            uint32_t at = o.Pos();
+            o.U32(0);
+            if (!l.tiles.empty()) {
+                o.Set32(at, o.Pos());
+                WriteRoomList(o, l.tiles, -1, [&](const RoomTileDesc& t) { WriteTile(o, t, nextTileId); });
+            }
+        }
+    }
+}
+
 bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
     if (d.rooms.empty()) return true;
     uint32_t body = o.BeginChunk("ROOM");
     uint32_t table = o.BeginTable(uint32_t(d.rooms.size()));
     int32_t nextId = d.header.lastInstanceId;
+    int32_t nextTileId = d.header.lastTileId;
     for (size_t i = 0; i < d.rooms.size(); ++i) {
         const RoomDesc& r = d.rooms[i];
+        if (r.empty) continue;  // the offset stays 0
         o.SetEntry(table, uint32_t(i));
         uint32_t def = o.Pos();
         o.Name(r.name);
@@ -311,49 +381,49 @@ bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
         o.I32(code);
         o.U32(r.flags);
         for (int k = 0; k < 4; ++k) o.U32(0);  // list offsets, set below
-        o.I32(0);                             // physics world
+        o.I32(r.physics);
         for (int k = 0; k < 4; ++k) o.U32(0);
-        o.F32(0);
-        o.F32(10);
-        o.F32(0.1f);
-        o.U32(0);  // layers
-        // Eight backgrounds and eight views, all defaults.
+        o.F32(r.gravityX);
+        o.F32(r.gravityY);
+        o.F32(r.pixelsToMetres);
+        o.U32(0);  // layers, set below
+        std::vector<RoomBackgroundWords> backgrounds = r.backgrounds;
+        if (backgrounds.empty()) backgrounds.assign(8, kDefaultBackground);
+        std::vector<RoomViewWords> views = r.views;
+        if (views.empty()) views.assign(8, kDefaultView);
         o.Set32(def + 40, o.Pos());
-        uint32_t backgrounds = o.BeginTable(8);
-        for (uint32_t k = 0; k < 8; ++k) {
-            o.SetEntry(backgrounds, k);
-            const int32_t bg[10] = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
-            for (int32_t v : bg) o.I32(v);
-        }
+        WriteRoomList(o, backgrounds, r.claimedCounts[0], [&](const RoomBackgroundWords& b) {
+            for (int32_t v : b) o.I32(v);
+        });
         o.Set32(def + 44, o.Pos());
-        uint32_t views = o.BeginTable(8);
-        for (uint32_t k = 0; k < 8; ++k) {
-            o.SetEntry(views, k);
-            const int32_t view[14] = {0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1};
-            for (int32_t v : view) o.I32(v);
+        WriteRoomList(o, views, r.claimedCounts[1], [&](const RoomViewWords& v) {
+            for (int32_t w : v) o.I32(w);
+        });
+        for (const RoomInstanceDesc& in : r.instances) {
+            if (InstanceObject(d, in.object) == kNoObject)
+                return Fail(error, "room \"" + r.name + "\": unknown object \"" + in.object + "\"");
+            if (!in.code.empty() && IndexOf(d.code, in.code) < 0)
+                return Fail(error, "room \"" + r.name + "\": unknown code \"" + in.code + "\"");
         }
         o.Set32(def + 48, o.Pos());
-        uint32_t instances = o.BeginTable(uint32_t(r.instances.size()));
-        for (size_t k = 0; k < r.instances.size(); ++k) {
-            const RoomInstanceDesc& in = r.instances[k];
-            int32_t object = IndexOf(d.objects, in.object);
-            if (object < 0) return Fail(error, "room \"" + r.name + "\": unknown object \"" + in.object + "\"");
-            int32_t creation = -1;
-            if (!in.code.empty() && (creation = IndexOf(d.code, in.code)) < 0)
-                return Fail(error, "room \"" + r.name + "\": unknown code \"" + in.code + "\"");
-            o.SetEntry(instances, uint32_t(k));
+        WriteRoomList(o, r.instances, r.claimedCounts[2], [&](const RoomInstanceDesc& in) {
+            int64_t object = InstanceObject(d, in.object);
             o.I32(in.x);
             o.I32(in.y);
-            o.I32(object);
+            o.I32(int32_t(object));
             o.I32(in.id ? in.id : ++nextId);
-            o.I32(creation);
+            o.I32(in.code.empty() ? -1 : IndexOf(d.code, in.code));
             o.F32(in.xscale);
             o.F32(in.yscale);
             o.U32(in.colour);
             o.F32(in.rotation);
-        }
+        });
         o.Set32(def + 52, o.Pos());
-        o.BeginTable(0);  // tiles
+        WriteRoomList(o, r.tiles, r.claimedCounts[3], [&](const RoomTileDesc& t) { WriteTile(o, t, nextTileId); });
+        if (int16_t(uint16_t(r.flags >> 16)) >= 2 && !r.layers.empty()) {
+            o.Set32(def + 88, o.Pos());
+            WriteLayers(o, r, nextTileId);
+        }
     }
     o.EndChunk(body);
     return true;

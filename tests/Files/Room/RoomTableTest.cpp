@@ -1,0 +1,116 @@
+// The room table and the room order: slots, names, added, duplicated and
+// assigned rooms, and the walks of the order, from written packages.
+#include "Files/Code/Constants.h"
+#include "RoomFixture.h"
+
+namespace roomtest {
+namespace {
+
+std::string Rooms(int n, const std::string& order) {
+    std::string text = "[header]\nroom_order = " + order + "\n";
+    for (int i = 0; i < n; ++i) text += "[room rm" + std::to_string(i) + "]\n";
+    return text;
+}
+
+TEST_F(RoomTest, OrderWalks) {
+    ASSERT_TRUE(LoadGame(Rooms(4, "3 1 2"))) << Loader_Error();
+    EXPECT_EQ(Room_First(), 3);
+    EXPECT_EQ(Room_Last(), 2);
+    struct Case {
+        int32_t room, previous, next;
+    } cases[] = {{1, 3, 2}, {2, 1, -1}, {3, -1, 1}, {0, -1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Room_Previous(c.room), c.previous) << c.room;
+        EXPECT_EQ(Room_Next(c.room), c.next) << c.room;
+    }
+    EXPECT_EQ(Room_StartError(), nullptr);
+}
+
+TEST_F(RoomTest, OneRoomOrderHasNoNeighbours) {
+    ASSERT_TRUE(LoadGame(Rooms(2, "1"))) << Loader_Error();
+    EXPECT_EQ(Room_Previous(1), -1);
+    EXPECT_EQ(Room_Next(1), -1);
+    EXPECT_EQ(Room_First(), 1);
+    EXPECT_EQ(Room_Last(), 1);
+}
+
+TEST_F(RoomTest, AnEmptyOrderIsAStartUpErrorNotARead) {
+    // A package without rooms has an empty order.
+    ASSERT_TRUE(LoadGame("[header]\nversion = 9\n")) << Loader_Error();
+    EXPECT_EQ(Room_First(), -1);
+    EXPECT_EQ(Room_Last(), -1);
+    EXPECT_EQ(Room_Next(0), -1);
+    ASSERT_NE(Room_StartError(), nullptr);
+    EXPECT_STREQ(Room_StartError(), "The game has no rooms to play: its room order is empty.");
+    // An order whose first room does not exist cannot start either.
+    ASSERT_TRUE(LoadGame(Rooms(1, "4 0"))) << Loader_Error();
+    EXPECT_STREQ(Room_StartError(), "The first room of the game's room order does not exist.");
+}
+
+TEST_F(RoomTest, OrderIsReadAtEveryHeaderLayout) {
+    for (int version : {7, 9, 10, 11, 12, 13, 14, 15}) {
+        ASSERT_TRUE(LoadGame("[header]\nversion = " + std::to_string(version) + "\nroom_order = 1 0\n[room a]\n[room b]\n"))
+            << version << " " << Loader_Error();
+        EXPECT_EQ(Room_First(), 1) << version;
+        EXPECT_EQ(Room_Last(), 0) << version;
+    }
+}
+
+TEST_F(RoomTest, SlotsNamesAndLookups) {
+    ASSERT_TRUE(LoadGame("[room gone]\nempty = true\n[room Hall]\n")) << Loader_Error();
+    EXPECT_EQ(Room_Count(), 2);
+    EXPECT_FALSE(Room_Exists(0));
+    EXPECT_EQ(Room_Data(0), nullptr);
+    EXPECT_STREQ(Room_GetName(0), "<undefined>");
+    EXPECT_STREQ(Room_GetName(1), "Hall");
+    EXPECT_STREQ(Room_GetName(7), "<undefined>");
+    EXPECT_EQ(Room_Data(-1), nullptr);
+    EXPECT_EQ(Room_Find("Hall"), 1);
+    EXPECT_EQ(Room_Find("hall"), -1);
+    EXPECT_EQ(Room_Find("gone"), -1);
+    EXPECT_EQ(Room_Duplicate(0), -1);
+    // Room names resolve as constants.
+    RValue value;
+    RValue_InitUndefined(&value);
+    ASSERT_TRUE(Code_Constant_Resolve("Hall", value));
+    EXPECT_EQ(value.val.real, 1);
+}
+
+TEST_F(RoomTest, AddedAndDuplicatedRoomsStayOutOfTheOrder) {
+    ASSERT_TRUE(LoadGame("[header]\nlast_tile_id = 40\n[object o]\n[room a]\nspeed = 45\ninstance = o 3 4\n"
+                         "tile = 1 1 0 0 0 4 4 9\nflags = 0x20000\nlayer = 5 instances 0 100001\n"
+                         "[room b]\n[room c]\n[room d]\n[room e]\n"))
+        << Loader_Error();
+    EXPECT_EQ(Room_Add(), 5);
+    EXPECT_EQ(Room_Add(), 6);
+    EXPECT_STREQ(Room_GetName(6), "__newroom6");
+    EXPECT_EQ(g_Rooms.orderCount, 5);
+    CRoom* added = Room_Data(5);
+    EXPECT_EQ(added->speed, 30);
+    EXPECT_TRUE(added->hasDefinition);
+    EXPECT_EQ(added->AddTileDef(0, 1, 2, 3, 4, 5.5f, 6, 7, 1, 1, 0xFF000000), 41);
+    CRoom* entered = Enter(5);
+    ASSERT_EQ(entered->tileCount, 1);
+    EXPECT_EQ(entered->tiles[0].id, 41);
+    added->ClearTileDefs();
+    EXPECT_EQ(added->tileDefCount, 0);
+
+    int32_t copy = Room_Duplicate(0);
+    EXPECT_EQ(copy, 7);
+    EXPECT_STREQ(Room_GetName(7), "__newroom7");
+    CRoom* dup = Room_Data(7);
+    EXPECT_EQ(dup->speed, 45);
+    EXPECT_EQ(dup->active.count, 0);
+    ASSERT_EQ(dup->instanceDefCount, 1);
+    EXPECT_EQ(dup->instanceDefs[0].x, 3);
+    ASSERT_EQ(dup->tileDefCount, 1);
+    EXPECT_EQ(dup->layerDefs.count, 1);
+    // The duplicate's definitions are its own: editing it leaves the source alone.
+    dup->AddInstanceDef(0, 0, 0);
+    EXPECT_EQ(Room_Data(0)->instanceDefCount, 1);
+    EXPECT_EQ(Enter(7)->active.count, 2);
+    EXPECT_EQ(g_Rooms.orderCount, 5);
+}
+
+}  // namespace
+}  // namespace roomtest
