@@ -132,7 +132,8 @@ bool RoomOrder_Load(PackageReader& r, const Gen8Header& h) {
 bool Room_Prepare() { return true; }
 
 void Room_FreeAll() {
-    Room_SetCurrent(nullptr);
+    // Lists installed by someone other than a current room are not ours to drop.
+    if (g_CurrentRoom) Room_SetCurrent(nullptr);
     Layer_ShutdownSystem();
     FreeRooms();
     MEM_FREE(g_Rooms.order);

@@ -201,6 +201,10 @@ TEST_F(RoomTest, EnteringCreatesInstancesAndTilesFromTheDefinitions) {
     EXPECT_TRUE(play->tiles[1].visible);
     EXPECT_EQ(play->layerDefs.count, 4);
     EXPECT_EQ(Room_Data(0)->active.count, 0);
+    play->ScrollBackgrounds();
+    EXPECT_FLOAT_EQ(play->backgrounds[0]->x, 7);
+    EXPECT_FLOAT_EQ(play->backgrounds[0]->y, 9);
+    EXPECT_FLOAT_EQ(Room_Data(0)->backgrounds[0]->x, 5);
 
     // The layers of the copy: in depth order, every instance of the room on one.
     Layer_BuildFromRoom(play);
@@ -302,7 +306,14 @@ TEST_F(RoomTest, EveryRoomsInstancesCanBeWalked) {
     int32_t seen = 0;
     Room_ForEachInstance([](CInstance*, void* n) { ++*static_cast<int32_t*>(n); }, &seen);
     EXPECT_EQ(seen, 4);  // two of the copy (one deactivated), two of the assigned table room
-    EXPECT_EQ(play->deactivated.count, 1);
+    ASSERT_EQ(play->deactivated.count, 1);
+    // Activated again: back in the active list by depth.
+    CInstance* back = play->deactivated.head;
+    back->i_deactivated = false;
+    play->UpdateActivation();
+    EXPECT_EQ(play->deactivated.count, 0);
+    EXPECT_EQ(play->active.count, 2);
+    EXPECT_EQ(play->active.head, back);  // depth -5 before depth 10
 }
 
 TEST_F(RoomTest, DamagedRoomListsAreRefused) {

@@ -1,6 +1,7 @@
 // The room table and the room order: slots, names, added, duplicated and
 // assigned rooms, and the walks of the order, from written packages.
 #include "Files/Code/Constants.h"
+#include "Files/Graphics/GraphicsFrame.h"
 #include "RoomFixture.h"
 
 namespace roomtest {
@@ -110,6 +111,36 @@ TEST_F(RoomTest, AddedAndDuplicatedRoomsStayOutOfTheOrder) {
     EXPECT_EQ(Room_Data(0)->instanceDefCount, 1);
     EXPECT_EQ(Enter(7)->active.count, 2);
     EXPECT_EQ(g_Rooms.orderCount, 5);
+}
+
+TEST_F(RoomTest, TheCurrentRoomDrivesTheWindowSizeAndTheInstanceLists) {
+    ASSERT_TRUE(LoadGame("[room r]\nsize = 300 200\nflags = 1\n"
+                         "view = 0 0 0 10 10 0 0 900 900 0 0 -1 -1 -1\n"
+                         "view = 1 0 0 10 10 50 20 100 400 0 0 -1 -1 -1\n"
+                         "view = 1 0 0 10 10 300 0 10 10 0 0 -1 -1 -1\n"))
+        << Loader_Error();
+    int32_t oldW = 0, oldH = 0;
+    GR_GetBackbufferSize(oldW, oldH);
+    CRoom* play = Enter(0);
+    Room_SetCurrent(play);
+    EXPECT_EQ(Instance_ActiveList(), &play->active);
+    struct Case {
+        bool views;
+        bool visible;
+        int32_t w, h;
+    } cases[] = {{true, true, 310, 420}, {true, false, 8, 8}, {false, true, 300, 200}};
+    for (const Case& c : cases) {
+        play->viewsEnabled = c.views;
+        for (int i = 1; i < 3; ++i) play->views[i]->visible = c.visible;
+        Room_ResizeWindow();
+        int32_t w = 0, h = 0;
+        GR_GetBackbufferSize(w, h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+    GR_SetBackbufferSize(oldW, oldH);
+    Room_SetCurrent(nullptr);
+    EXPECT_EQ(Instance_ActiveList(), nullptr);
 }
 
 }  // namespace
