@@ -1,5 +1,6 @@
 #include "Files/Room/Layer.h"
 
+#include <climits>
 #include <cstring>
 
 #include "Files/Object/Instance.h"
@@ -112,6 +113,9 @@ void Layer_ShutdownSystem() {
 
 int32_t Layer_AllocTiles(int32_t n) {
     if (n < 0) n = 0;
+    // Layers of a package may all name one tile list; past what one block
+    // can address, a layer gets no slots rather than a wrapped count.
+    if (int64_t(g_TileUsed) + n > int64_t(INT32_MAX / int32_t(sizeof(RoomTile)))) return -1;
     if (int64_t(g_TileUsed) + n > g_TileCapacity) {
         int64_t capacity = g_TileCapacity > 0 ? g_TileCapacity : 1024;
         while (capacity < int64_t(g_TileUsed) + n) capacity *= 2;
@@ -164,9 +168,10 @@ void Layer_BuildFromRoom(CRoom* room) {
             } else if (d->kind == LAYER_TILES && d->tiles) {
                 CLayerElement* e = TakeElement(LAYER_TILES);
                 e->tileList = d->tiles;
-                e->tileCount = d->tiles->count;
                 e->tileSlot = Layer_AllocTiles(d->tiles->count);
-                for (int32_t i = 0; i < d->tiles->count; ++i)
+                e->tileCount = e->tileSlot < 0 ? 0 : d->tiles->count;
+                if (e->tileSlot < 0) e->tileSlot = 0;
+                for (int32_t i = 0; i < e->tileCount; ++i)
                     g_TileStorage[e->tileSlot + i] = RoomTile_FromDef(d->tiles->tiles[i]);
                 layer->elements.Append(e);
             }

@@ -63,7 +63,8 @@ void Layer_RemoveInstanceElement(CLayer* layer, CInstance* instance);
 // Empties every layer back into the pools; the tile storage is reclaimed.
 void Layer_RemoveAll();
 void Layer_Insert(CLayer* layer);
-// The first of n consecutive slots of the tile storage.
+// The first of n consecutive slots of the tile storage; -1 when the
+// storage cannot address that many.
 int32_t Layer_AllocTiles(int32_t n);
 CLayer* Layer_Find(int32_t id);
 // The tiles of a tile element.

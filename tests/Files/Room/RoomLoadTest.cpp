@@ -350,5 +350,27 @@ TEST_F(RoomTest, DamagedLayerInstanceListIsRefused) {
     EXPECT_NE(std::string(Loader_Error()).find("outside the room chunk"), std::string::npos) << Loader_Error();
 }
 
+TEST(RoomDescription, MalformedRoomLinesAreRefusedByTheWriter) {
+    const char* const bad[] = {
+        "[room r]\nlayer_tile = 0 0 0 0 0 1 1 0\n",           // no tiles layer before it
+        "[room r]\nlayer = 1 instances 0\nlayer_tile = 0 0 0 0 0 1 1 0\n",
+        "[room r]\nbackground = 1 2 3\n",                     // ten numbers
+        "[room r]\nview = 1 2 3\n",                           // fourteen numbers
+        "[room r]\nlayer = 1 sprites 0\n",
+        "[room r]\nclaim = paths 3\n",
+        "[room r]\nphysics = maybe 0 0 0\n",
+        "[room r]\ninstance = nobody 0 0\n",                 // unknown object, refused when written
+    };
+    for (const char* text : bad) {
+        packagewriter::PackageDesc desc;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        bool ok = packagewriter::ParseDescription(text, ".", desc, error) &&
+                  packagewriter::WritePackage(desc, bytes, error);
+        EXPECT_FALSE(ok) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
 }  // namespace
 }  // namespace roomtest
