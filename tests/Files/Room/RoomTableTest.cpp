@@ -1,5 +1,7 @@
 // The room table and the room order: slots, names, added, duplicated and
 // assigned rooms, and the walks of the order, from written packages.
+#include <cstdlib>
+
 #include "Files/Code/Constants.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "RoomFixture.h"
@@ -111,6 +113,29 @@ TEST_F(RoomTest, AddedAndDuplicatedRoomsStayOutOfTheOrder) {
     EXPECT_EQ(Room_Data(0)->instanceDefCount, 1);
     EXPECT_EQ(Enter(7)->active.count, 2);
     EXPECT_EQ(g_Rooms.orderCount, 5);
+}
+
+TEST_F(RoomTest, TheWritersRoomExampleLoadsAndStartsInItsFirstRoom) {
+    const char* source = std::getenv("RUNNER_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    packagewriter::PackageDesc desc;
+    std::string error;
+    ASSERT_TRUE(packagewriter::ParseDescriptionFile(std::string(source) + "/tools/PackageWriter/examples/rooms.txt",
+                                                    desc, error))
+        << error;
+    ASSERT_TRUE(packagewriter::WritePackage(desc, m_bytes, error)) << error;
+    ASSERT_TRUE(Runner_LoadPackageFromMemory(m_bytes.data(), m_bytes.size())) << Loader_Error();
+    EXPECT_EQ(Room_StartError(), nullptr);
+    EXPECT_EQ(Room_First(), Room_Find("rm_title"));
+    EXPECT_EQ(Room_Next(Room_First()), Room_Find("rm_hall"));
+    CRoom* hall = Enter(Room_Find("rm_hall"));
+    Layer_BuildFromRoom(hall);
+    EXPECT_EQ(g_Layers.count, 3);
+    EXPECT_EQ(hall->tileCount, 2);
+    ASSERT_EQ(hall->active.count, 1);
+    EXPECT_TRUE(hall->active.head->inLayer);
+    EXPECT_EQ(hall->active.head->layerId, 2);
+    EXPECT_NE(Room_Data(Room_First())->creationCode, nullptr);
 }
 
 TEST_F(RoomTest, TheCurrentRoomDrivesTheWindowSizeAndTheInstanceLists) {
