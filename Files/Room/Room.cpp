@@ -84,7 +84,7 @@ CRoom::CRoom() {
 }
 
 CRoom::~CRoom() {
-    Clear();
+    Release();
     if (previousLive) previousLive->nextLive = nextLive;
     else g_LiveRooms = nextLive;
     if (nextLive) nextLive->previousLive = previousLive;
@@ -146,7 +146,7 @@ void CRoom::SetDefaults() {
     FreeLayerDefs();
 }
 
-void CRoom::Clear() {
+void CRoom::Release() {
     // Physics worlds come with the physics subsystem; none is built yet.
     physicsWorld = nullptr;
     SetDefaults();
@@ -162,6 +162,16 @@ void CRoom::Clear() {
     MEM_FREE(name);
     name = nullptr;
     roomFormat = 0;
+    gravityX = gravityY = 0;
+    pixelsToMetres = 0;
+}
+
+void CRoom::Clear() {
+    Release();
+    // A cleared room may be filled again (a game load does so): its slots
+    // are made anew rather than left null for the next copy to trip on.
+    for (RoomBackground*& b : backgrounds) b = MEM_NEW(RoomBackground);
+    for (RoomView*& v : views) v = MEM_NEW(RoomView);
 }
 
 void CRoom::SetName(const char* text) {

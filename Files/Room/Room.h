@@ -22,7 +22,7 @@ public:
     CRoom& operator=(const CRoom&) = delete;
 
     void SetDefaults();
-    // Releases everything the room owns; the room is left empty and reusable.
+    // Releases everything the room owns; the room is left as a new one.
     void Clear();
     // A table room from the room definition at offset of the ROOM chunk
     // [chunk, chunk + chunkLength); false (reason in the reader) when the
@@ -114,6 +114,7 @@ public:
     CRoom* previousLive = nullptr;
 
 private:
+    void Release();
     void ForgetDefinition();
     void ClearCreatedIds();
     void CreateFromDefinitions(const CRoom& source);

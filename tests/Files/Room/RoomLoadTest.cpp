@@ -297,6 +297,19 @@ TEST_F(RoomTest, AddedInstanceDefinitionsAreCreatedWithoutBorrowedCode) {
     EXPECT_EQ(play->createdCount, 3);
 }
 
+TEST_F(RoomTest, AClearedRoomCanBeFilledAgain) {
+    ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
+    CRoom* play = Enter(0);
+    play->Clear();
+    EXPECT_EQ(play->active.count, 0);
+    EXPECT_EQ(InstanceTable_FindById(100001), nullptr);
+    EXPECT_EQ(play->caption, nullptr);
+    EXPECT_EQ(play->backgrounds[0]->index, -1);
+    play->CopyFrom(Room_Data(0), true);
+    EXPECT_EQ(play->active.count, 2);
+    EXPECT_EQ(play->backgrounds[0]->index, 0);
+}
+
 TEST_F(RoomTest, EveryRoomsInstancesCanBeWalked) {
     ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
     CRoom* play = Enter(0);
