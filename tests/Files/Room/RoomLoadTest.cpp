@@ -363,6 +363,44 @@ TEST_F(RoomTest, DamagedLayerInstanceListIsRefused) {
     EXPECT_NE(std::string(Loader_Error()).find("outside the room chunk"), std::string::npos) << Loader_Error();
 }
 
+// Every word of a written ROOM chunk replaced by values that break it: the
+// loader either accepts the package or names the damage, and never reads
+// outside the file (the sanitizer build watches).
+TEST_F(RoomTest, DamagedWordsOfTheRoomChunkAreCaught) {
+    packagewriter::PackageDesc desc;
+    std::string error;
+    ASSERT_TRUE(packagewriter::ParseDescription(kFullGame, ".", desc, error)) << error;
+    ASSERT_TRUE(packagewriter::WritePackage(desc, m_bytes, error)) << error;
+    size_t chunk = 0;
+    while (chunk + 8 <= m_bytes.size() && std::memcmp(&m_bytes[chunk], "ROOM", 4) != 0) chunk += 4;
+    ASSERT_LT(chunk + 8, m_bytes.size());
+    uint32_t length = uint32_t(m_bytes[chunk + 4]) | uint32_t(m_bytes[chunk + 5]) << 8 |
+                      uint32_t(m_bytes[chunk + 6]) << 16 | uint32_t(m_bytes[chunk + 7]) << 24;
+    const uint32_t values[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, 9, uint32_t(m_bytes.size() - 2)};
+    int refused = 0;
+    for (size_t at = chunk + 8; at + 4 <= chunk + 8 + length; at += 4) {
+        for (uint32_t v : values) {
+            std::vector<uint8_t> damaged = m_bytes;
+            for (int k = 0; k < 4; ++k) damaged[at + k] = uint8_t(v >> (8 * k));
+            if (!Runner_LoadPackageFromMemory(damaged.data(), damaged.size())) {
+                ++refused;
+                EXPECT_NE(std::string(Loader_Error()).find("damaged"), std::string::npos) << Loader_Error();
+            }
+            // Whatever loaded can be entered and left.
+            for (int32_t r = 0; r < Room_Count(); ++r)
+                if (Room_Exists(r)) {
+                    CRoom* play = MEM_NEW(CRoom);
+                    play->CopyFrom(Room_Data(r), true);
+                    Layer_BuildFromRoom(play);
+                    Layer_RemoveAll();
+                    MEM_DELETE(play);
+                }
+            Game_FreeData();
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(RoomDescription, MalformedRoomLinesAreRefusedByTheWriter) {
     const char* const bad[] = {
         "[room r]\nlayer_tile = 0 0 0 0 0 1 1 0\n",           // no tiles layer before it
