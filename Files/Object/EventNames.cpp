@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "Files/Code/ScriptError.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/EventPerform.h"
 #include "Files/Object/Object.h"
+#include "Files/timeline/TimeLineTable.h"
 
 namespace {
 
@@ -149,4 +152,15 @@ const char* Event_GetShortName(int32_t type, int32_t subtype) {
     default: return kUnknownEvent;
     }
     return out;
+}
+
+void Event_DescribeLocation(ScriptErrorLocation* location) {
+    location->eventType = g_EventType;
+    if (g_EventType == EVENT_TIMELINE_MOMENT) {
+        location->timeStep = g_EventNumber;
+        location->objectName = TimeLine_GetName(g_EventObject);
+        return;
+    }
+    location->eventName = Event_GetName(g_EventType, g_EventNumber);
+    location->objectName = Object_GetName(g_EventObject);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct ScriptErrorLocation;
+
 const char* Event_GetName(int32_t type, int32_t subtype);       // "Alarm Event for alarm 3"
 const char* Event_GetShortName(int32_t type, int32_t subtype);  // "Alarm 3"
 const char* Event_GetStepName(int32_t subtype);                 // "Begin", "End" or ""
@@ -13,3 +15,7 @@ const char* Event_GetKeyName(int32_t key);
 const char* Event_GetMouseName(int32_t subtype);
 const char* Event_GetOtherName(int32_t subtype);  // below 60
 const char* Event_GetAsyncName(int32_t subtype);  // 60 and up
+
+// The running event in display names, for the header of a runtime error
+// report (the error reporter's describeLocation).
+void Event_DescribeLocation(ScriptErrorLocation* location);

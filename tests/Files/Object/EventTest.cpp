@@ -199,11 +199,17 @@ TEST_F(Events, CollisionEventsMatchThroughTheOtherObjectsAncestors) {
 
 TEST_F(Events, NestingRunsThirtyTwoDeepAndRefusesTheNext) {
     CInstance* r = Spawn("obj_recurse");
+    ScriptErrorHost host = {};
+    host.describeLocation = Event_DescribeLocation;
+    ScriptError_SetHost(&host);
     EXPECT_TRUE(Event_Perform(r, r, EVENT_OTHER, 10));
+    ScriptError_SetHost(nullptr);
     std::string expected;
     for (int i = 0; i < EVENT_MAX_NESTING; ++i) expected += "r;";
     EXPECT_EQ(Log(), expected);
     EXPECT_THAT(Report(), HasSubstr("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"));
+    // The report names the event that was running.
+    EXPECT_THAT(Report(), HasSubstr("of Other Event: User Defined 0\nfor object obj_recurse:"));
     EXPECT_EQ(g_EventRecursionDepth, 0);
 }
 
