@@ -348,12 +348,27 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
     return i;
 }
 
+namespace {
+
+// The list an instance is linked into: the one whose head its previous
+// links lead back to. Its deactivated flag may already have changed while
+// it waits for the lists to be brought up to date, so the flag alone
+// would unlink it from the wrong list.
+CInstanceList* ListHolding(CInstanceList& active, CInstanceList& deactivated, CInstance* instance) {
+    CInstance* first = instance;
+    while (first->previous) first = first->previous;
+    if (first == active.head) return &active;
+    if (first == deactivated.head) return &deactivated;
+    return nullptr;
+}
+
+}  // namespace
+
 void CRoom::DeleteInstance(CInstance* instance) {
     if (!instance) return;
     Layer_RemoveInstance(instance);
     Instance_RemoveFromIdHash(instance);
-    if (instance->i_deactivated) deactivated.Remove(instance);
-    else active.Remove(instance);
+    if (CInstanceList* list = ListHolding(active, deactivated, instance)) list->Remove(instance);
     QBObjectBase_Free(instance);
 }
 
@@ -375,7 +390,10 @@ void CRoom::RemoveMarkedInstances() {
         CInstance* next = i->next;
         if (i->i_marked) {
             g_DepthChangedInstances.Remove(i);
-            DeleteInstance(i);
+            Layer_RemoveInstance(i);
+            Instance_RemoveFromIdHash(i);
+            active.Remove(i);
+            QBObjectBase_Free(i);
         }
         i = next;
     }

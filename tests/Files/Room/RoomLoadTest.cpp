@@ -310,6 +310,26 @@ TEST_F(RoomTest, AClearedRoomCanBeFilledAgain) {
     EXPECT_EQ(play->backgrounds[0]->index, 0);
 }
 
+TEST_F(RoomTest, DeletingAnInstanceAwaitingDeactivationKeepsBothListsWhole) {
+    ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
+    CRoom* play = Enter(0);
+    CInstance* extra = play->CreateInstance(0, 0, Object_Find("obj_a"));
+    CInstance* middle = play->active.head->next;
+    middle->i_deactivated = true;  // not yet moved by the list update
+    play->DeleteInstance(middle);
+    EXPECT_EQ(play->active.count, 2);
+    EXPECT_EQ(play->deactivated.count, 0);
+    EXPECT_EQ(play->deactivated.head, nullptr);
+    EXPECT_EQ(play->active.head->next, extra);
+    EXPECT_EQ(extra->previous, play->active.head);
+    // Marked and awaiting deactivation: removed from the active list all the same.
+    extra->i_deactivated = true;
+    extra->i_marked = true;
+    play->RemoveMarkedInstances();
+    EXPECT_EQ(play->active.count, 1);
+    EXPECT_EQ(play->active.tail, play->active.head);
+}
+
 TEST_F(RoomTest, EveryRoomsInstancesCanBeWalked) {
     ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
     CRoom* play = Enter(0);
