@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kRoomDefBytes = 88;   // through the pixels-to-metres field
+constexpr uint32_t kRoomDefBytes = 88;      // through the pixels-to-metres field
+constexpr uint32_t kOldRoomDefBytes = 56;   // before the physics fields of format 6
 constexpr uint32_t kBackgroundBytes = 40;
 constexpr uint32_t kViewBytes = 56;
 constexpr uint32_t kLayerHeadBytes = 12;
@@ -198,7 +199,7 @@ bool CRoom::LoadFromChunk(PackageReader& r, uint64_t def, uint64_t chunk, uint64
     if (!r.U32(def, nameOffset, "a room definition") || !r.CString(nameOffset, roomName, "the name of a room"))
         return false;
     ChunkReader c{r, chunk, chunkLength, roomName};
-    if (!c.Inside(def, kRoomDefBytes, "the definition")) return false;
+    if (!c.Inside(def, g_WadVersion >= 6 ? kRoomDefBytes : kOldRoomDefBytes, "the definition")) return false;
     SetName(roomName);
     hasDefinition = true;
     ownsDefinition = true;  // the records are copied out of the package
