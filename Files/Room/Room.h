@@ -31,7 +31,10 @@ public:
     bool LoadFromChunk(PackageReader& reader, uint64_t offset, uint64_t chunk, uint64_t chunkLength);
     void SetName(const char* name);
     // Makes this room a copy of source (null: the defaults). Set ownsDefinition
-    // first for a copy that keeps definition lists of its own.
+    // first for a copy that keeps definition lists of its own. With
+    // createInstances the definitions' instances and tiles are made; the
+    // source's live instances are duplicated either way. An instance whose
+    // id another live instance holds gets a fresh id.
     void CopyFrom(const CRoom* source, bool createInstances);
     void CopyLayers(const RoomLayerDefList& layers);
     void FreeLayerDefs() { layerDefs.Free(); }
