@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/MemoryManager.h"
 #include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < repeat; ++i) Code_Execute(code, nullptr, nullptr, &result, 0);
     char* shown = RValue_ToText(&result);
     printf("%s\n", shown ? shown : "");
+    MEM_FREE(shown);
     RValue_Free(&result);
     delete module;
     return 0;
