@@ -24,8 +24,11 @@ bool GetArgument(CInstance*, int32_t index, RValue* out) {
 bool SetArgument(CInstance*, int32_t index, const RValue* value) {
     if (index < 0 || index >= kArgumentSlots) index = 0;
     // The argument area holds exactly the passed arguments: a write past
-    // them has nowhere to go.
-    if (index >= g_ScriptArgCount || !g_ScriptArguments) return true;
+    // them has nowhere to go and is refused as a read past them is.
+    if (index >= g_ScriptArgCount || !g_ScriptArguments) {
+        ReportScriptError("illegal access of argument, argument is not provided to script", true);
+        return true;
+    }
     RValue_Assign(&g_ScriptArguments[index], value);
     return true;
 }

@@ -1,0 +1,36 @@
+// The debug builtins: a line of text for the developer, and the frame-rate
+// overlay switch.
+#include "Files/Base/Console.h"
+#include "Files/Function/Function_Event.h"
+#include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+constexpr uint32_t kDebugFlagFrameRate = 2;
+constexpr int32_t kMessageBufferStart = 256;
+}  // namespace
+
+// Written to standard output (the output console), where a developer
+// running the game from a shell reads the game's own lines; runtime error
+// reports keep to standard error.
+void F_ShowDebugMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    RValue_InitReal(&result, 0);
+    if (args[0].Kind() == VALUE_STRING) {
+        const char* text = RValue_GetString(&args[0]);
+        g_OutputConsole.Output("%s\n", text ? text : "");
+        return;
+    }
+    int32_t capacity = kMessageBufferStart;
+    char* buffer = static_cast<char*>(MEM_ALLOC(size_t(capacity)));
+    buffer[0] = '\0';
+    char* cursor = buffer;
+    RValue_AppendText(&cursor, &buffer, &capacity, &args[0]);
+    g_OutputConsole.Output("%s\n", buffer);
+    MEM_FREE(buffer);
+}
+
+void F_ShowDebugOverlay(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    RValue_InitReal(&result, 0);
+    if (QBGetBool(args, 0)) g_DebugFlags |= kDebugFlagFrameRate;
+    else g_DebugFlags &= ~kDebugFlagFrameRate;
+}
