@@ -8,17 +8,26 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
+#include "Files/Run/FrameLoop.h"
+#include "Files/Run/MessagePump.h"
 #include "Files/Run/Relaunch.h"
+#include "Files/Run/RoomTransitions.h"
+#include "Files/Run/StartUp.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Run/RunnerOptions.h"
 #include "Files/Run/UnpackAtPaths.h"
 #include "Files/Runner/OptionsIni.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Host/Window/Window.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+// Where the build puts the demo game, beside the runner.
+constexpr const char* kDemoPackage = "examples/demo/data.win";
 
 char* CopyText(const std::string& text) {
     char* out = static_cast<char*>(MEM_ALLOC(text.size() + 1));
@@ -69,12 +78,16 @@ const char* GetExecutablePath() {
 }
 
 void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory) {
-    std::string defaultPackage = std::string(programDirectory ? programDirectory : "") + "data.win";
-    if (programDirectory && programDirectory[0] && Readable(defaultPackage.c_str())) {
+    std::string directory = programDirectory ? programDirectory : "";
+    std::string defaultPackage = directory + "data.win";
+    if (!directory.empty() && Readable(defaultPackage.c_str())) {
         MEM_FREE(g_GameFileName);
         g_GameFileName = CopyText(defaultPackage);
     }
     ParseCommandLine(&args);
+    // Started with no game at all, the runner plays the demo built beside it.
+    std::string demo = directory + kDemoPackage;
+    if (g_GameFileName == nullptr && !directory.empty() && Readable(demo.c_str())) g_GameFileName = CopyText(demo);
     if (g_GameFileName != nullptr && g_GameFileName[0] != 0) {
         std::string absolute = Path_MakeAbsolute(g_GameFileName);
         MEM_FREE(g_GameFileName);
@@ -85,25 +98,30 @@ void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory)
     }
 }
 
-bool Entry_LoadGame() {
-    if (g_GameFileName == nullptr || !Readable(g_GameFileName)) {
-        char text[4200];
-        std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
-        ReportFailure(text);
-        return false;
+bool Entry_FindGame() {
+    if (g_GameFileName != nullptr && Readable(g_GameFileName)) return true;
+    char text[4200];
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
+    ReportFailure(text);
+    return false;
+}
+
+bool Entry_RunGame() {
+    Runner_InitGlobals();
+    const bool started = Entry_FindGame() && Runner_StartUp();
+    if (g_RunningFlag) Window_TakeFocus();
+    while (g_RunningFlag) {
+        IO_SnapshotPointers();
+        Run_Frame();
+        ProcessMessages();
     }
-    // The loader frees and replaces g_GameFileName; it gets its own copy.
-    std::string path = g_GameFileName;
-    if (!Runner_LoadPackage(path.c_str())) {
-        ReportFailure(Loader_Error());
-        return false;
-    }
-    RunnerForm_ReadWindowsOptions(g_OptionsIniFile);
-    // A save area handed over by the game that launched this one is kept.
-    std::string kept = GetSavePrePend();
-    SaveArea_Configure(g_Gen8Header.projectName, g_GameFileName);
-    if (!kept.empty()) SaveArea_SetDirectories(GetProgramDirectory(), kept.c_str(), SaveArea_WorkingDirectory());
-    return true;
+    Run_GameEnd();
+    Runner_PreShutdown();
+    // No quit message is posted here: the window goes with the shutdown, and
+    // a quit left queued would end the next game of a relaunch at once.
+    Runner_Shutdown();
+    MessagePump_Reset();
+    return started;
 }
 
 int Entry_Main(int argc, char** argv) {
@@ -117,15 +135,13 @@ int Entry_Main(int argc, char** argv) {
     do {
         g_RestartFlag = 0;
         Entry_ChooseGame(g_CommandLine, programDirectory.c_str());
-        if (!Entry_LoadGame() && !g_LaunchedByPlayer) {
-            // A game started by another one ends instead, and the other
-            // game runs again.
+        const bool started = Entry_RunGame();
+        // A fatal error is a failure of the run, headless or not; a game
+        // started by another one ends instead, and the other game runs again.
+        if ((!started || g_ErrorTerminating) && !g_LaunchedByPlayer) {
             exitCode = 1;
             break;
         }
-        // The start-up sequence, the frame loop and the shutdown run here
-        // once they exist; until then a loaded game ends at once.
-        Game_FreeData();
         Runner_PrepareRelaunch();
         Run_FreeGlobals();
         g_FirstRun = 0;

@@ -1,6 +1,5 @@
-// The program entry: the command line, the choice of game package, and
-// loading it. The start-up sequence and the frame loop hook in after the
-// load once they exist.
+// The program entry: the command line, the choice of game package, and the
+// life of each game run: start-up, the main loop of frames, shutdown.
 #pragma once
 
 #include "Files/Run/CommandLine.h"
@@ -9,14 +8,18 @@
 int Entry_Main(int argc, char** argv);
 
 // One run's choice of package (the default "data.win" beside the program,
-// then the switches, then the absolute form), given the program's directory
-// with a trailing "/". Leaves g_GameFileName null when there is none.
+// then the switches; with neither, the demo built beside the program; then
+// the absolute form), given the program's directory with a trailing "/".
+// Leaves g_GameFileName null when there is none.
 void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory);
 
-// Loads g_GameFileName and applies the runner options beside it; on
-// failure reports it ("Unable to find game!!: %s" when there is no package
-// to read) and answers false.
-bool Entry_LoadGame();
+// False, after "Unable to find game!!: %s", when g_GameFileName names no
+// readable file.
+bool Entry_FindGame();
+
+// One game run: start-up, the main loop while the game runs, the end of the
+// game and shutdown. False when start-up failed.
+bool Entry_RunGame();
 
 // The running executable's path, kept after the first call.
 const char* GetExecutablePath();

@@ -1,0 +1,265 @@
+#include "Files/Run/FrameLoop.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/VMGarbage.h"
+#include "Files/Graphics/Graphics.h"
+#include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/CollisionSprite.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/EventPerform.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceMotion.h"
+#include "Files/Object/Object.h"
+#include "Files/Option/Option.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Run/EventDispatch.h"
+#include "Files/Run/MainWindow.h"
+#include "Files/Run/MessagePump.h"
+#include "Files/Run/Relaunch.h"
+#include "Files/Run/RoomTransitions.h"
+#include "Files/Run/RunState.h"
+#include "Linux/Timing.h"
+
+namespace {
+
+constexpr int32_t kOtherAnimationEnd = 7;
+constexpr int32_t kOtherEndOfPath = 8;
+constexpr int64_t kSecond = 1000000;
+
+int64_t s_scheduled = 0;     // the scheduled time of the current frame
+int64_t s_secondStart = 0;   // the start of the counting second
+int32_t s_secondFrames = 0;  // frames counted in it
+int64_t s_lastStep = 0;      // the start of the last step
+RunPendingLoad s_pendingLoad = nullptr;
+RunDrawRoom s_drawRoom = nullptr;
+
+void ClearToRoomColour() {
+    const CRoom* room = g_CurrentRoom;
+    uint32_t bgr = room && room->showColour ? uint32_t(room->colour) & 0xFFFFFF : 0;
+    ClearScreen(0xFF000000u | bgr, 1.0f, 0, 1);
+}
+
+// After a stage: the queued changes applied; true when the step must end.
+bool StageEnds() {
+    UpdateActiveLists();
+    return g_PendingRoom != PENDING_ROOM_NONE;
+}
+
+int32_t FrameCount(const CInstance* i);
+
+struct AnimationResult {
+    bool timeline;
+    bool path;
+};
+
+AnimationResult Animate() {
+    AnimationResult seen{false, false};
+    CInstanceList* active = Instance_ActiveList();
+    if (!active) return seen;
+    for (CInstance* i = active->head, *next = nullptr; i; i = next) {
+        next = i->next;
+        i->i_xprevious = i->i_x;
+        i->i_yprevious = i->i_y;
+        i->i_pathpositionprevious = i->i_pathposition;
+        i->i_imageindex = float(double(i->i_imageindex) + double(i->i_imagespeed));
+        const int32_t n = FrameCount(i);
+        if (int64_t(i->i_imageindex) >= n) {
+            i->i_imageindex -= float(n);
+            Event_Perform(i, i, EVENT_OTHER, kOtherAnimationEnd);
+        } else if (i->i_imageindex < 0) {
+            i->i_imageindex += float(n);
+            Event_Perform(i, i, EVENT_OTHER, kOtherAnimationEnd);
+        }
+        if (i->i_timelinerunning && i->i_timelineindex >= 0) seen.timeline = true;
+        if (i->i_pathindex >= 0) seen.path = true;
+    }
+    return seen;
+}
+
+// The sprite's frame count; 0 without a sprite.
+int32_t FrameCount(const CInstance* i) {
+    CollisionSpriteInfo info;
+    return CollisionSprite_Info(i->i_spriteindex, &info) ? info.frameCount : 0;
+}
+
+}  // namespace
+
+void Run_SetPendingLoadHook(RunPendingLoad hook) { s_pendingLoad = hook; }
+void Run_SetRoomDrawer(RunDrawRoom drawer) { s_drawRoom = drawer; }
+
+int64_t Run_FrameSleep(int32_t roomSpeed, int64_t elapsed) {
+    if (roomSpeed <= 0) roomSpeed = 1;
+    double d = 1000000.0 / double(roomSpeed) - double(elapsed);
+    if (d < 0) d = 0;
+    int64_t sleep = int64_t(d);
+    return sleep >= kSecond ? kSecond : sleep;
+}
+
+void Run_Start() {
+    if (!g_RunningFlag) {
+        g_RunningFlag = 1;
+        StartGame();
+    }
+    g_RunningFlag = 1;
+    g_DebugPaused = 0;
+    Run_EnterMainLoop();
+}
+
+void Run_EnterMainLoop() {
+    const int64_t now = Timing_Time();
+    s_scheduled = now;
+    g_FPS = 0;
+    s_secondFrames = 0;
+    s_secondStart = now;
+    ProcessMessages();
+    g_OutputConsole.Output("**********************************.\n");
+    g_OutputConsole.Output("Entering main loop.\n");
+    g_OutputConsole.Output("**********************************.\n");
+    s_lastStep = Timing_Time();
+}
+
+void Run_Frame() {
+    int64_t now = Timing_Time();
+    if (now < s_scheduled) s_scheduled = now;
+    int32_t speed = 60;
+    if (g_CurrentRoom) {
+        if (g_CurrentRoom->speed <= 0) g_CurrentRoom->speed = 1;
+        speed = g_CurrentRoom->speed;
+    }
+    const int64_t sleep = Run_FrameSleep(speed, now - s_scheduled);
+    if (g_FrameLimiter && sleep > 0) Timing_Sleep(sleep);
+    if (!g_RunningFlag) return;
+    s_scheduled = now + sleep;
+    if (s_scheduled < s_secondStart) s_secondStart = s_scheduled;
+    if (s_scheduled / kSecond > s_secondStart / kSecond) {
+        g_FPS = s_secondFrames;
+        s_secondFrames = 0;
+        s_secondStart = s_scheduled;
+    }
+    ++s_secondFrames;
+
+    if (!g_DebugPaused) {
+        if (g_DisplayChangeCountdown > 1) {
+            GR_D3D_RefreshFrame();
+            --g_DisplayChangeCountdown;
+        } else if (g_DisplayChangeCountdown == 1) {
+            GR_ResetDisplay();
+            g_DisplayChangeCountdown = 0;
+        }
+        GR_D3D_StartFrame();
+        DoAStep();
+        // The frame before a change to another room is not shown.
+        GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled);
+        if (g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_ABORT;
+        switch (g_PendingRoom) {
+            case PENDING_ROOM_END_GAME:
+            case PENDING_ROOM_ABORT:
+                g_RunningFlag = 0;
+                return;
+            case PENDING_ROOM_RESTART:
+                Run_GameEnd();
+                StartGame();
+                break;
+            case PENDING_ROOM_NONE:
+                break;
+            default:
+                Run_GotoRoom(g_PendingRoom);
+                break;
+        }
+    }
+}
+
+void DoAStep() {
+    const int64_t now = Timing_Time();
+    g_DeltaTime = now - s_lastStep;
+    s_lastStep = now;
+    VM_CollectGarbage();
+    if (s_pendingLoad) s_pendingLoad();
+    IO_StepUpdate();
+    if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
+
+    const AnimationResult seen = Animate();
+    HandleStep(STEP_BEGIN);
+    if (StageEnds()) return;
+    // The networking pump and the store callbacks join here when they exist.
+    if (StageEnds()) return;
+    if (seen.timeline) HandleTimeLine();
+    if (StageEnds()) return;
+    HandleAlarm();
+    if (StageEnds()) return;
+    HandleKeyboard();
+    if (StageEnds()) return;
+    // Joystick events come with the gamepads.
+    if (StageEnds()) return;
+    HandleMouse();
+    if (StageEnds()) return;
+    HandleStep(STEP_NORMAL);
+    if (StageEnds()) return;
+    const bool physics = HandleInstanceMovement(seen.path);
+    if (StageEnds()) return;
+    HandleOther();
+    if (StageEnds()) return;
+    HandleAsync();
+    if (StageEnds()) return;
+    if (!physics) {
+        HandleCollision();
+        if (StageEnds()) return;
+    }
+    HandleStep(STEP_END);
+    if (StageEnds()) return;
+    // Particle systems update here when they exist.
+
+    if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
+    if (g_DrawEnabled) {
+        if (s_drawRoom) s_drawRoom();
+        else ClearToRoomColour();
+        UpdateActiveLists();
+    }
+    if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
+    UpdateActiveLists();
+    ++g_FrameCounter;
+}
+
+bool HandleInstanceMovement(bool) {
+    // A room with a physics world moves its instances there once physics exists.
+    CInstanceList* active = Instance_ActiveList();
+    if (!active) return false;
+    const uint64_t stamp = g_EventPassStamp++;
+    for (CInstance* i = active->head, *next = nullptr; i; i = next) {
+        next = i->next;
+        if (i->i_marked || i->i_deactivated) continue;
+        if (Instance_StepMotion(i) && i->creationStamp <= stamp) Event_Perform(i, i, EVENT_OTHER, kOtherEndOfPath);
+    }
+    return false;
+}
+
+void Run_ResortInstances() {
+    CRoom* room = g_CurrentRoom;
+    if (!room) {
+        g_DepthChangedInstances.Clear();
+        return;
+    }
+    for (int32_t k = 0; k < g_DepthChangedInstances.Count(); ++k) {
+        CInstance* i = g_DepthChangedInstances.Get(k);
+        if (!i->i_deactivated) room->active.Remove(i);
+    }
+    for (int32_t k = 0; k < g_DepthChangedInstances.Count(); ++k) {
+        CInstance* i = g_DepthChangedInstances.Get(k);
+        if (!i->i_deactivated) room->active.InsertByDepth(i);
+    }
+    g_DepthChangedInstances.Clear();
+}
+
+void UpdateActiveLists() {
+    if (g_ObjectChangedInstances.Count() > 0) {
+        for (int32_t k = 0; k < g_ObjectChangedInstances.Count(); ++k)
+            g_ObjectChangedInstances.Get(k)->RelinkAfterObjectChange();
+        g_ObjectChangedInstances.Clear();
+    }
+    if (g_DepthChangedInstances.Count() > 0) Run_ResortInstances();
+    if (g_ActivationChangedInstances.Count() > 0) {
+        if (g_CurrentRoom) g_CurrentRoom->UpdateActivation();
+        g_ActivationChangedInstances.Clear();
+    }
+}

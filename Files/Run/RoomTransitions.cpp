@@ -1,0 +1,262 @@
+#include "Files/Run/RoomTransitions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMGarbage.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/EventLists.h"
+#include "Files/Object/EventPerform.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/QBObjectBase.h"
+#include "Files/Room/Layer.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Run/RunState.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kOtherGameStart = 2;
+constexpr int32_t kOtherGameEnd = 3;
+constexpr int32_t kOtherRoomStart = 4;
+constexpr int32_t kOtherRoomEnd = 5;
+
+// One slot per room index; a persistent room stays in its slot after it is left.
+CRoom** s_kept = nullptr;
+int32_t s_keptCount = 0;
+
+// Persistent instances between the end of one room and the start of the next.
+CInstance** s_carried = nullptr;
+int32_t s_carriedCount = 0;
+int32_t s_carriedCapacity = 0;
+
+void DefaultHeadlessExit() {
+    std::fflush(nullptr);
+    std::exit(0);
+}
+RunHeadlessExit s_headlessExit = DefaultHeadlessExit;
+
+void GrowKept(int32_t count) {
+    if (count <= s_keptCount) return;
+    s_kept = static_cast<CRoom**>(MEM_REALLOC(s_kept, sizeof(CRoom*) * size_t(count)));
+    for (int32_t k = s_keptCount; k < count; ++k) s_kept[k] = nullptr;
+    s_keptCount = count;
+}
+
+void FreeRoom(CRoom* room) {
+    if (!room) return;
+    if (room == g_CurrentRoom) Room_SetCurrent(nullptr);
+    room->Clear();
+    MEM_DELETE(room);
+}
+
+void FreeKept() {
+    for (int32_t k = 0; k < s_keptCount; ++k) FreeRoom(s_kept[k]);
+    MEM_FREE(s_kept);
+    s_kept = nullptr;
+    s_keptCount = 0;
+}
+
+void Carry(CInstance* copy) {
+    if (s_carriedCount == s_carriedCapacity) {
+        s_carriedCapacity = s_carriedCapacity == 0 ? 10 : s_carriedCount + 5;
+        s_carried = static_cast<CInstance**>(MEM_REALLOC(s_carried, sizeof(CInstance*) * size_t(s_carriedCapacity)));
+    }
+    s_carried[s_carriedCount++] = copy;
+}
+
+void RemoveMarked() {
+    if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
+}
+
+CInstance* FindActive(CRoom* room, int32_t id) {
+    for (CInstance* i = room->active.head; i; i = i->next)
+        if (i->i_id == id) return i;
+    return nullptr;
+}
+
+void MergeCarried(CRoom* room) {
+    for (int32_t k = 0; k < s_carriedCount; ++k) {
+        CInstance* copy = s_carried[k];
+        CInstance* target = FindActive(room, copy->i_id);
+        if (target) {
+            target->Assign(copy, true);
+        } else {
+            target = MEM_NEW(CInstance, copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
+            target->Assign(copy, true);
+            room->active.InsertByDepth(target);
+            Instance_AddToIdHash(target);
+            Layer_AddInstance(target);
+        }
+        target->carriedOver = true;
+        QBObjectBase_Free(copy);
+    }
+    Run_FreeCarriedInstances();
+}
+
+void RunCreateEvents(CRoom* room) {
+    for (int32_t k = 0; k < room->createdCount; ++k) {
+        CInstance* i = InstanceTable_FindById(room->createdIds[k]);
+        if (!i) continue;
+        if (i->carriedOver) {
+            i->carriedOver = false;
+            continue;
+        }
+        if (i->i_marked) continue;
+        Event_PerformObject(i, i, i->i_objindex, EVENT_CREATE, 0);
+        if (i->creationCode) Code_ExecuteEvent(i->creationCode, i, i, nullptr, 0);
+        i->created = true;
+    }
+    MEM_FREE(room->createdIds);
+    room->createdIds = nullptr;
+    room->createdCount = 0;
+}
+
+void RunRoomCreationCode(CRoom* room) {
+    if (!room->creationCode || !room->creationCodeText) return;
+    if (g_ObjectRuntimeMode) {
+        Code_ExecuteEvent(room->creationCode, nullptr, nullptr, nullptr, 0);
+    } else {
+        // A stand-in self that joins no list: the code sees id 0 at 0, 0.
+        CInstance* self = MEM_NEW(CInstance, 0.0f, 0.0f, 0, 0, false);
+        Code_ExecuteEvent(room->creationCode, self, self, nullptr, 0);
+        QBObjectBase_Free(self);
+    }
+    if (g_Headless) s_headlessExit();
+}
+
+}  // namespace
+
+void Run_SetHeadlessExit(RunHeadlessExit hook) { s_headlessExit = hook ? hook : DefaultHeadlessExit; }
+
+CRoom* Run_KeptRoom(int32_t index) { return index >= 0 && index < s_keptCount ? s_kept[index] : nullptr; }
+
+void Run_FreeCarriedInstances() {
+    for (int32_t k = 0; k < s_carriedCount; ++k) QBObjectBase_Free(s_carried[k]);
+    MEM_FREE(s_carried);
+    s_carried = nullptr;
+    s_carriedCount = s_carriedCapacity = 0;
+}
+
+void StartGame() {
+    g_OutputConsole.Output("StartGame()\n");
+    ObjectEventLists_Build();
+    g_Score = 0;
+    g_Lives = -1;
+    g_CursorSprite = -1;
+    g_FrameCounter = 0;
+    g_TransitionKind = 0;
+    FreeKept();
+    GrowKept(Room_Count());
+    // Copies carried out of the game that ended do not survive a restart.
+    Run_FreeCarriedInstances();
+    const int32_t first = Room_First();
+    Run_RoomStart(first, true);
+    if (g_PendingRoom >= 0) {
+        Run_RoomEnd(false);
+        Run_RoomStart(g_PendingRoom, false);
+    }
+    g_OutputConsole.Output("StartGame() - DONE\n");
+}
+
+void Run_GotoRoom(int32_t index) {
+    Run_RoomEnd(false);
+    Run_RoomStart(index, false);
+}
+
+void Run_RoomEnd(bool ending) {
+    Layer_RemoveAll();
+    CRoom* room = g_CurrentRoom;
+    if (!room) return;
+    RemoveMarked();
+    // The events of leaving run even though a change is pending.
+    const int32_t pending = g_PendingRoom;
+    g_PendingRoom = PENDING_ROOM_NONE;
+    Event_PerformAll(EVENT_OTHER, kOtherRoomEnd);
+    RemoveMarked();
+    if (ending) {
+        Event_PerformAll(EVENT_OTHER, kOtherGameEnd);
+        RemoveMarked();
+    }
+    g_PendingRoom = pending;
+    IO_ResetVirtualKeys();
+
+    Run_FreeCarriedInstances();
+    for (CInstance* i = room->active.head; i; i = i->next) {
+        if (i->i_marked || i->i_deactivated || !i->i_persistent) continue;
+        CInstance* copy = MEM_NEW(CInstance, i->i_x, i->i_y, i->i_id, i->i_objindex, false);
+        copy->Assign(i, false);
+        Carry(copy);
+        i->i_marked = true;
+    }
+    RemoveMarked();
+
+    if (!room->persistent) {
+        if (g_CurrentRoomIndex >= 0 && g_CurrentRoomIndex < s_keptCount && s_kept[g_CurrentRoomIndex] == room)
+            s_kept[g_CurrentRoomIndex] = nullptr;
+        FreeRoom(room);
+    } else {
+        // The room keeps its instances for its next visit, out of sight of
+        // the id table and the object lists meanwhile.
+        for (CInstance* i = room->active.head; i; i = i->next) {
+            if (i->i_marked || i->i_deactivated || i->i_persistent) continue;
+            if (i->object) i->object->RemoveInstance(i);
+            Layer_RemoveInstance(i);
+            Instance_RemoveFromIdHash(i);
+        }
+        Room_SetCurrent(nullptr);
+    }
+    g_ActivationChangedInstances.Clear();
+}
+
+void Run_RoomStart(int32_t index, bool first) {
+    g_PendingRoom = PENDING_ROOM_NONE;
+    if (first) IO_Clear();
+    if (index < 0) {
+        g_OutputConsole.Output("StartGame: the game has no room to start in\n");
+        return;
+    }
+    GrowKept(index + 1);
+    g_CurrentRoomIndex = index;
+    CRoom* room = s_kept[index];
+    const bool fresh = room == nullptr;
+    if (!fresh) {
+        for (CInstance* i = room->active.head; i; i = i->next) {
+            if (i->object) i->object->AddInstance(i);
+            Instance_AddToIdHash(i);
+        }
+        Room_SetCurrent(room);
+    } else {
+        room = MEM_NEW(CRoom);
+        s_kept[index] = room;
+        Room_SetCurrent(room);
+        room->CopyFrom(Room_Data(index), true);
+    }
+    Layer_BuildFromRoom(room);
+    Room_ResizeWindow();
+    MergeCarried(room);
+    if (fresh) RunCreateEvents(room);
+    RemoveMarked();
+    if (first) {
+        Event_PerformAll(EVENT_OTHER, kOtherGameStart);
+        RemoveMarked();
+    }
+    if (fresh) RunRoomCreationCode(room);
+    Event_PerformAll(EVENT_OTHER, kOtherRoomStart);
+    RemoveMarked();
+}
+
+void Run_GameEnd() {
+    Run_RoomEnd(true);
+    FreeKept();
+    Room_SetCurrent(nullptr);
+    g_CurrentRoomIndex = -1;
+    Instance_ClearChangeLists();
+    VM_CollectGarbage();
+}

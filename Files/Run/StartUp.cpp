@@ -1,0 +1,245 @@
+#include "Files/Run/StartUp.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/EmbeddedImages.h"
+#include "Files/Buffer/BufferAsync.h"
+#include "Files/Buffer/BufferBuiltins.h"
+#include "Files/Buffer/BufferTable.h"
+#include "Files/Code/Constants.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
+#include "Files/Function/DateBuiltins.h"
+#include "Files/Function/Function_DataStructures.h"
+#include "Files/Function/MathBuiltins.h"
+#include "Files/Function/ShapeBuiltins.h"
+#include "Files/Graphics/Graphics.h"
+#include "Files/IO/AsyncRequest.h"
+#include "Files/IO/FileBuiltins.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/SaveArea.h"
+#include "Files/Object/EventLists.h"
+#include "Files/Object/EventPerform.h"
+#include "Files/Object/Instance.h"
+#include "Files/Option/Option.h"
+#include "Files/Path/PathTable.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Run/EventDispatch.h"
+#include "Files/Run/FrameLoop.h"
+#include "Files/Run/GameBuiltins.h"
+#include "Files/Run/GameCommandsRooms.h"
+#include "Files/Run/Highscore.h"
+#include "Files/Run/HighscoreBuiltins.h"
+#include "Files/Run/MainWindow.h"
+#include "Files/Run/MessagePump.h"
+#include "Files/Run/Relaunch.h"
+#include "Files/Run/RoomTransitions.h"
+#include "Files/Run/RunState.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Run/RunnerOptions.h"
+#include "Files/Runner/OptionsIni.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Runner/PrepareGame.h"
+#include "Files/Runner/RunnerForm.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Host/Window/Window.h"
+#include "Linux/TempDir.h"
+#include "Linux/Timing.h"
+#include "Platform/CRC32.h"
+
+namespace {
+
+constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 999, kVersionRevision = 32908;
+// The seed of the runtime library's generator at every start.
+constexpr unsigned kRuntimeSeed = 2101988;
+
+using Registrar = void (*)();
+
+// The builtin families, group by group, in the order the table is built:
+// a function's id is its position, so the order is part of the format
+// that debug tools and saved references see. A family that does not exist
+// yet registers nothing; it takes its place in its group when it lands.
+struct FunctionGroup {
+    const char* logText;
+    Registrar families[4];
+};
+constexpr FunctionGroup kFunctionGroups[] = {
+    {"HighScore..", {Highscore_Load}},
+    {"Game..", {RegisterGameFunctions, RegisterShapeFunctions}},
+    {"Math..", {RegisterMathFunctions, RegisterDateFunctions}},
+    {"Graphic..", {}},
+    {"Action..", {}},
+    {"File..", {RegisterFileFunctions}},
+    {"Resource..", {}},
+    {"Interaction..", {RegisterHighscoreFunctions}},
+    {"3D..", {}},
+    {"Particle..", {}},
+    {"Misc..", {}},
+    {"DS..", {RegisterDataStructureFunctions}},
+    {"Sound..", {}},
+    {"Physics..", {}},
+    {"Gamepad..", {}},
+    {"Buffers..", {RegisterBufferFunctions}},
+    {"Networking..", {}},
+    {"Shaders..", {}},
+    {"Quib..", {}},
+};
+
+// The builtin-variable families, registered with the run's globals.
+constexpr Registrar kVariableFamilies[] = {BuiltinVariable_RegisterArguments};
+
+void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
+int32_t PendingRoom() { return g_PendingRoom; }
+int32_t CurrentRoomIndex() { return g_CurrentRoomIndex; }
+void SetTransitionKind(int32_t kind) { g_TransitionKind = kind; }
+bool CurrentRoomPersistent() { return g_CurrentRoom && g_CurrentRoom->persistent; }
+bool AllErrorsFatal() { return g_GameOptions.errorsFatal; }
+int32_t CurrentScore() { return g_Score; }
+
+void ReportFailure(const char* text) {
+    if (MessageBox_ShowUtf8(text) == 1) g_OutputConsole.Output("%s\n", text);
+}
+
+}  // namespace
+
+void Runner_InstallHosts() {
+    static const GameCommandRoomHost rooms = {SetPendingRoom, CurrentRoomIndex, SetTransitionKind};
+    GameCommands_SetRoomHost(&rooms);
+    static const EventRoomQueries queries = {PendingRoom, CurrentRoomPersistent};
+    Event_SetRoomQueries(&queries);
+    ScriptErrorHost errors{};
+    errors.allErrorsFatal = AllErrorsFatal;
+    errors.clearInput = IO_Clear;
+    errors.setPendingRoom = SetPendingRoom;
+    errors.postQuit = PostQuit;
+    ScriptError_SetHost(&errors);
+    static const HighscoreHost highscores = {IO_Clear, CurrentScore};
+    Highscore_SetHost(&highscores);
+    Async_SetEventDispatch(HandleAsyncEvent);
+    MainWindow_SetEndGameHandler(EndGame);
+}
+
+bool Runner_InitGlobals() {
+    EmbeddedImages_RegisterBuiltIn();
+    Timing_Init();
+    CRC32_BuildTable();
+    for (PointerRecord& p : g_PointerRecords) p = PointerRecord{};
+    TempDir_Create();
+    Code_Constant_RegisterBuiltins();
+    Run_InitEventDefaults();
+    for (Registrar family : kVariableFamilies) family();
+    Path_Init();
+    Highscore_Init();
+    Instance_ClearChangeLists();
+    Runner_InstallHosts();
+    ProcessMessages();
+    return true;
+}
+
+void InitCSLFunctions() {
+    for (const FunctionGroup& group : kFunctionGroups) {
+        g_OutputConsole.Output("%s", group.logText);
+        for (Registrar family : group.families)
+            if (family) family();
+    }
+    g_OutputConsole.Output("Fini\n");
+}
+
+bool Runner_StartUp() {
+    g_OutputConsole.Output("\n***************************************\n*     Quib Games Runner v%d.%d(%d)[r%d]    *\n"
+                           "***************************************\t \n",
+                           kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+    std::string path = g_GameFileName ? g_GameFileName : "";
+    if (!RunnerLoadGame(path.c_str())) {
+        ReportFailure(Loader_Error());
+        return false;
+    }
+    RunnerForm_ReadWindowsOptions(g_OptionsIniFile);
+    g_OutputConsole.Output("Get Resolution\n");
+    if (!Code_Load()) {
+        ReportFailure(Loader_Error());
+        return false;
+    }
+    // A save area handed over by the game that launched this one is kept.
+    std::string kept = GetSavePrePend();
+    SaveArea_Configure(g_Gen8Header.projectName, g_GameFileName);
+    if (!kept.empty()) SaveArea_SetDirectories(GetProgramDirectory(), kept.c_str(), SaveArea_WorkingDirectory());
+    InitCSLFunctions();
+
+    g_OutputConsole.Output("Create Window\n");
+    MainWindow_Create(g_Gen8Header.windowWidth, g_Gen8Header.windowHeight);
+    g_OutputConsole.Output("Init Graphics\n");
+    if (!GR_D3D_Init(Window_GetHandle(), g_Gen8Header.windowWidth, g_Gen8Header.windowHeight,
+                     g_Gen8Header.optionFlags)) {
+        ReportFailure("Failed to initialise graphics");
+        return false;
+    }
+    g_OutputConsole.Output("IO Init\n");
+    IO_Init();
+    IO_LoadVirtualButtons(g_OptionsIniFile);
+    g_OutputConsole.Output("Process Messages\n");
+    ProcessMessages();
+    // The splash image is drawn once sprites and textured quads can show it.
+    g_OutputConsole.Output("Splash!\n");
+    g_OutputConsole.Output("Start Frame\n");
+    GR_D3D_StartFrame();
+    g_OutputConsole.Output("Part Create Textures\n");
+    g_OutputConsole.Output("Debug Init Remote Interface\n");
+    g_OutputConsole.Output("VM Init\n");
+    VM_Init();
+    if (g_DebugMode && (g_Gen8Header.debugByte & 1) == 0) {
+        // There is no debug server in this runner yet: say so, and run on.
+        g_ErrorConsole.Output("Start debug server\n");
+        g_ErrorConsole.Output("Failed to create debug server\n");
+    }
+    g_OutputConsole.Output("Create Score Form\n");
+    g_OutputConsole.Output("Create Load Form\n");
+    g_OutputConsole.Output("Create Error Form\n");
+    g_OutputConsole.Output("Do The Work\n");
+    return Runner_DoTheWork();
+}
+
+bool Runner_DoTheWork() {
+    std::srand(kRuntimeSeed);
+    if (!LoadGameData()) {
+        g_OutputConsole.Output("Failed to load the game\n");
+        ReportFailure(Loader_Error());
+        return false;
+    }
+    TexturePageEntry_RegisterPackage();
+    g_OutputConsole.Output("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    if (const char* error = Room_StartError()) {
+        ReportFailure(error);
+        return false;
+    }
+    g_OutputConsole.Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void Runner_PreShutdown() { IO_Shutdown(); }
+
+void Runner_Shutdown() {
+    Highscore_Save();
+    Highscore_Free();
+    Run_FreeCarriedInstances();
+    Instance_DeleteAll();
+    ObjectEventLists_Free();
+    TempDir_Delete();
+    File_CloseAll();
+    Async_DeleteAll();
+    BufferAsync_Reset();
+    Buffer_DeleteAll();
+    Game_FreeData();
+    Code_Constant_Free();
+    Function_FreeAll();
+    BuiltinVariables_Free();
+    GR_D3D_Shutdown();
+    Texture_FreeAll();
+    MainWindow_Destroy();
+    VM_Shutdown();
+}

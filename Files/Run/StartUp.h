@@ -1,0 +1,21 @@
+// The order in which one game run brings the runner's parts up and takes
+// them down again. Every start-up step logs its name on the output
+// console, so the log of a run shows how far start-up came.
+#pragma once
+
+// The initialisers of a run, in order; always true.
+bool Runner_InitGlobals();
+// The logged start-up steps, from reading the package to the first room.
+// False, with the reason already reported, when the game cannot run.
+bool Runner_StartUp();
+// The full chunk walk, preparation and the start of the main loop.
+bool Runner_DoTheWork();
+// Registers every builtin family, one group after another.
+void InitCSLFunctions();
+void Runner_PreShutdown();
+void Runner_Shutdown();
+
+// Installs the calls by which the other parts reach the run state: room
+// requests, error consequences, the pending-room filter of events, the
+// asynchronous events, the highscore's input clear and score.
+void Runner_InstallHosts();
