@@ -123,3 +123,8 @@ void Code_Constant_SetFinder(ConstantResource kind, ConstantResourceFinder finde
     if (k < 0 || k >= int32_t(ConstantResource::Count)) return;
     g_Finders[k] = finder;
 }
+
+ConstantResourceFinder Code_Constant_GetFinder(ConstantResource kind) {
+    int32_t k = int32_t(kind);
+    return k >= 0 && k < int32_t(ConstantResource::Count) ? g_Finders[k] : nullptr;
+}

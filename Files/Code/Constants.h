@@ -62,3 +62,5 @@ using ConstantResourceFinder = int32_t (*)(const char* name);
 // Installed by each resource subsystem; a kind without one finds nothing.
 // null removes it.
 void Code_Constant_SetFinder(ConstantResource kind, ConstantResourceFinder finder);
+// The finder installed for a kind; null when none (asset_get_type asks each kind).
+ConstantResourceFinder Code_Constant_GetFinder(ConstantResource kind);
