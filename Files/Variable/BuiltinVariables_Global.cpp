@@ -12,6 +12,7 @@
 #include "Files/IO/FileName.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Entry.h"

@@ -14,7 +14,6 @@ uint32_t g_DebugFlags = 0;
 int32_t g_ApplicationSurface = int32_t(0xFEEEDEAD);
 int32_t g_DisplayAALevels = 0;
 double g_IapData = -1;
-bool g_ArgumentRelative = false;
 
 void GameCaptions_Free() {
     g_ScoreCaption = RefString_ReleaseOrNull(g_ScoreCaption);

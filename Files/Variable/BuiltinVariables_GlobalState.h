@@ -20,7 +20,6 @@ extern uint32_t g_DebugFlags;         // debug overlay; bit 1 the frame-rate lin
 extern int32_t g_ApplicationSurface;  // 0xFEEEDEAD until created
 extern int32_t g_DisplayAALevels;     // sum of 2, 4, 8, 16 usable multisample levels
 extern double g_IapData;              // last in-app purchase value, -1 at start
-extern bool g_ArgumentRelative;       // the running action's relative flag
 
 // Once per process, from the package path: the text up to and including its
 // last "/" (or, without one, its last "\"); "" without either.
