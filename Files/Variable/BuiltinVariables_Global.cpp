@@ -197,7 +197,7 @@ bool SetShowScore(CInstance* self, int32_t index, const RValue* value) {
 bool HoldString(RefString** field, const RValue* value) {
     if (value->Kind() != VALUE_STRING || !value->val.str) return false;
     RefString* held = RefString_AddRef(value->val.str);
-    RefString_Release(*field);
+    RefString_ReleaseOrNull(*field);
     *field = held;
     return true;
 }

@@ -119,6 +119,7 @@ event other 9 = on_health
     pop.v.v builtin.error_last
 .code instance_id_last
     push.v builtin.instance_count
+    conv.v.i
     push.v builtin.instance_id[]
     ret.v
 .code instance_id_first

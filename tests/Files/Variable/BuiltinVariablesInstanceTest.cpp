@@ -159,7 +159,8 @@ TEST_F(InstanceVariables, WithoutSpritesExtentsAndFramesReadZeroAndTheBoxIsThePo
     CInstance* i = Spawn("obj", 10, 20);
     Run("read_sprite", i);
     Run("read_bbox", i);
-    EXPECT_EQ(Log(), "0,0;10,20;");
+    // t_log's first argument is the one pushed last: image_number, bbox_bottom.
+    EXPECT_EQ(Log(), "0,0;20,10;");
 }
 
 TEST_F(InstanceVariables, FamilyOrderPutsInstanceVariablesFirst) {
