@@ -114,8 +114,10 @@ void CGrid::ResetVisited() {
 }
 
 // Breadth-first from start; each reached cell holds its distance + 1. A
-// diagonal is only entered when both cells beside it are free as well, so
-// a route never squeezes between two blocked corners.
+// diagonal is entered only when neither cell beside it is blocked, so a
+// route never squeezes past a blocked corner. Whether those cells were
+// reached already does not matter: asking that they be unreached as well
+// would refuse diagonals that a shortest route needs.
 bool CGrid::Wave(int32_t start, int32_t goal, bool allowDiagonal) {
     MotionQueue_Clear();
     m_cells[start] = 1;
@@ -125,30 +127,29 @@ bool CGrid::Wave(int32_t start, int32_t goal, bool allowDiagonal) {
         if (cell == goal) return true;
         int32_t c = cell / m_rows, r = cell % m_rows;
         int32_t v = m_cells[cell];
-        auto freeAt = [&](int32_t cc, int32_t rr) { return Inside(cc, rr) && At(cc, rr) == 0; };
-        bool left = freeAt(c - 1, r), right = freeAt(c + 1, r), up = freeAt(c, r - 1), down = freeAt(c, r + 1);
-        bool downLeft = freeAt(c - 1, r + 1), upLeft = freeAt(c - 1, r - 1);
-        bool downRight = freeAt(c + 1, r + 1), upRight = freeAt(c + 1, r - 1);
+        auto unreached = [&](int32_t cc, int32_t rr) { return Inside(cc, rr) && At(cc, rr) == 0; };
+        auto open = [&](int32_t cc, int32_t rr) { return Inside(cc, rr) && At(cc, rr) != kBlocked; };
+        bool left = open(c - 1, r), right = open(c + 1, r), up = open(c, r - 1), down = open(c, r + 1);
         auto visit = [&](int32_t cc, int32_t rr) {
             At(cc, rr) = v + 1;
             MotionQueue_Push(rr + cc * m_rows);
         };
-        if (left) visit(c - 1, r);
-        if (right) visit(c + 1, r);
-        if (up) visit(c, r - 1);
-        if (down) visit(c, r + 1);
+        if (unreached(c - 1, r)) visit(c - 1, r);
+        if (unreached(c + 1, r)) visit(c + 1, r);
+        if (unreached(c, r - 1)) visit(c, r - 1);
+        if (unreached(c, r + 1)) visit(c, r + 1);
         if (!allowDiagonal) continue;
-        if (downLeft && down && left) visit(c - 1, r + 1);
-        if (upLeft && up && left) visit(c - 1, r - 1);
-        if (downRight && down && right) visit(c + 1, r + 1);
-        if (upRight && up && right) visit(c + 1, r - 1);
+        if (down && left && unreached(c - 1, r + 1)) visit(c - 1, r + 1);
+        if (up && left && unreached(c - 1, r - 1)) visit(c - 1, r - 1);
+        if (down && right && unreached(c + 1, r + 1)) visit(c + 1, r + 1);
+        if (up && right && unreached(c + 1, r - 1)) visit(c + 1, r - 1);
     }
     return false;
 }
 
 // From the goal back to the start through cells one nearer each time. A
-// diagonal step is taken only past two cells that are not blocked: the
-// wave never entered a cell that way, and the walk must not either.
+// diagonal step is taken only past two cells that are not blocked, the
+// rule the wave followed: the walk must not take a corner the wave refused.
 void CGrid::WalkBack(CPath* path, int32_t cs, int32_t rs, int32_t cg, int32_t rg, bool allowDiagonal) {
     static constexpr int32_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
     int32_t c = cg, r = rg;
