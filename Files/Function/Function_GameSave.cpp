@@ -1,5 +1,6 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/GameSaveBuiltins.h"
+#include "Files/Run/FrameLoop.h"
 #include "Files/Run/GameSave.h"
 
 namespace {
@@ -11,6 +12,9 @@ void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) { Game
 void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
     Game_RequestLoadBuffer(QBGetInt32(args, 0));
 }
+
+// The step applies a queued load before its input update.
+void ApplyQueuedLoad() { Game_ApplyPendingLoad(); }
 
 struct GameSaveRegistration {
     const char* name;
@@ -29,5 +33,6 @@ const GameSaveRegistration kGameSaveFunctions[] = {
 
 void RegisterGameSaveFunctions() {
     for (const GameSaveRegistration& entry : kGameSaveFunctions)
-        Function_Add(entry.name, entry.handler, entry.argumentCount, false);
+        Function_Add(entry.name, entry.handler, entry.argumentCount, true);
+    Run_SetPendingLoadHook(ApplyQueuedLoad);
 }
