@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Constants.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Object/Event.h"
@@ -292,6 +293,8 @@ void Object_InitTable() {
     Object_FreeAll();
     g_ObjectHash = MEM_NEW(Hash<CObject>, 512);
     PrepareGame_SetStep(PREPARE_OBJECTS, Object_Prepare);
+    // Object names resolve first in asset_get_index and asset_get_type.
+    Code_Constant_SetFinder(ConstantResource::Object, Object_Find);
 }
 
 bool Object_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t version) {
