@@ -123,16 +123,18 @@ void InstallRooms(const KeptRoomTable& table, SavedRooms& rooms, int32_t current
     table.setCurrent(current);
     Room_RegisterInstances(table.get(current));
     // No id handed out later may meet one the load brought back.
-    int32_t lastId = rooms.lastInstanceId;
+    int32_t lastId = rooms.lastInstanceId, lastTile = rooms.lastTileId;
     for (int32_t i = 0; i < table.count(); ++i) {
         CRoom* room = table.get(i);
         if (!room) continue;
         for (CInstanceList* list : {&room->active, &room->deactivated})
             for (CInstance* instance = list->head; instance; instance = instance->next)
                 if (instance->i_id > lastId) lastId = instance->i_id;
+        for (int32_t k = 0; k < room->tileCount; ++k)
+            if (room->tiles[k].id > lastTile) lastTile = room->tiles[k].id;
     }
     Room_SetLastInstanceId(lastId);
-    Room_SetLastTileId(rooms.lastTileId);
+    Room_SetLastTileId(lastTile);
     Room_ResizeWindow();
 }
 

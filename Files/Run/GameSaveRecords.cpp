@@ -139,7 +139,10 @@ bool Game_ReadRooms(SaveReader& in, const SavedRunState& run, SavedRooms* out) {
             in.Fail();
             break;
         }
+        // What the record leaves out (creation code, physics settings,
+        // layer definitions) comes from the room's table entry.
         out->slots[i] = MEM_NEW(CRoom);
+        out->slots[i]->CopyFrom(Room_Data(i), false);
         Room_LoadState(out->slots[i], in);
     }
     // The game goes on in the saved current room: its slot must hold it.

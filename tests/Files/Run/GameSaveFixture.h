@@ -16,10 +16,12 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
+#include "Files/Object/InstanceSaveRecord.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameSave.h"
 #include "Files/Run/RunState.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Room/RoomFixture.h"
 
 namespace gamesavetest {
@@ -112,6 +114,7 @@ protected:
         Kept::SetCurrent(1);
         // As the package's header would have it: no placed id above it.
         Room_SetLastInstanceId(100010);
+        Room_SetLastTileId(10000010);
     }
     void TearDown() override {
         Game_ClearPendingLoad();
@@ -148,6 +151,14 @@ protected:
         std::vector<uint8_t> bytes(b->GetDataPtr(), b->GetDataPtr() + b->m_Position);
         Buffer_Delete(id);
         return bytes;
+    }
+    // Where the room table record starts: after the run state and globals.
+    static size_t RoomsOffset() {
+        IBuffer buffer(256, buffer_grow, 1);
+        SaveWriter out(&buffer);
+        Game_WriteRunState(out);
+        GlobalVariables_Save(&buffer);
+        return size_t(buffer.m_Position);
     }
     // Where two saves first differ (their lengths when one is the other's
     // start), or -1 for the same game.

@@ -131,7 +131,7 @@ TEST_F(GameSaveTest, EveryPrefixOfASaveIsRefusedWithTheGameUnchanged) {
 
 TEST_F(GameSaveTest, DamagedSavesAreRefusedWithTheGameUnchanged) {
     const std::vector<uint8_t> saved = Snapshot();
-    const size_t rooms = Find32(saved, Room_Count(), 67);  // after the run state's fixed part
+    const size_t rooms = RoomsOffset();
     const size_t instance = Find32(saved, Nth(Current(), 0)->i_id, rooms);
     ASSERT_NE(rooms, std::string::npos);
     ASSERT_NE(instance, std::string::npos);
@@ -160,6 +160,19 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWithTheGameUnchanged) {
         Poke32(bytes, c.at, c.value);
         EXPECT_FALSE(LoadBytes(bytes)) << c.what;
         EXPECT_EQ(Differs(Snapshot(), changed), -1) << c.what;
+    }
+}
+
+TEST_F(GameSaveTest, IdCountersNeverFallBelowTheIdsALoadBringsBack) {
+    std::vector<uint8_t> bytes = Snapshot();
+    const size_t rooms = RoomsOffset();
+    Poke32(bytes, rooms + 4, 0);
+    Poke32(bytes, rooms + 8, 0);
+    ASSERT_TRUE(LoadBytes(bytes));
+    for (CRoom* room : Kept::slots) {
+        if (!room) continue;
+        for (CInstance* i = room->active.head; i; i = i->next) EXPECT_GE(g_LastInstanceId, i->i_id);
+        for (int32_t k = 0; k < room->tileCount; ++k) EXPECT_GE(g_LastTileId, room->tiles[k].id);
     }
 }
 
