@@ -25,10 +25,16 @@ inline std::string Invoke(const std::string& function, std::initializer_list<std
     return code + "    call.i " + function + " " + std::to_string(list.size()) + "\n";
 }
 
-constexpr const char* kPrintTop = "    call.i show_debug_message 1\n    popz.v\n";
+// The builtin that prints a value: show_debug_message for the runner
+// executable, a test's logger in process.
+inline std::string& Printer() {
+    static std::string name = "show_debug_message";
+    return name;
+}
+inline std::string PrintTop() { return "    call.i " + Printer() + " 1\n    popz.v\n"; }
 
 inline std::string Show(const std::string& f, std::initializer_list<std::string> args = {}) {
-    return Invoke(f, args) + kPrintTop;
+    return Invoke(f, args) + PrintTop();
 }
 inline std::string Keep(const std::string& global, const std::string& f, std::initializer_list<std::string> args = {}) {
     return Invoke(f, args) + "    pop.v.v global." + global + "\n";
@@ -36,7 +42,7 @@ inline std::string Keep(const std::string& global, const std::string& f, std::in
 inline std::string Do(const std::string& f, std::initializer_list<std::string> args = {}) {
     return Invoke(f, args) + "    popz.v\n";
 }
-inline std::string ShowVar(const std::string& variable) { return Push(variable) + kPrintTop; }
+inline std::string ShowVar(const std::string& variable) { return Push(variable) + PrintTop(); }
 inline std::string Set(const std::string& variable, const std::string& value) {
     return Push(value) + "    pop.v.v " + variable + "\n";
 }
