@@ -15,6 +15,7 @@
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameSaveRecords.h"
 #include "Files/Run/GameSaveTable.h"
+#include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Platform/MemoryManager.h"
@@ -33,15 +34,16 @@ constexpr const char* kNoRoomTable = "WARNING: Game load failed, no room table t
 
 const KeptRoomTable* g_KeptRooms = nullptr;
 
-int32_t CurrentOnlyCount() {
+// Saves can read the room transitions' kept rooms without a table: one
+// slot per room of the game (and up to the current room's index).
+int32_t ReadOnlyCount() {
     int32_t n = Room_Count();
     return g_CurrentRoomIndex >= n ? g_CurrentRoomIndex + 1 : n;
 }
-CRoom* CurrentOnlyGet(int32_t slot) { return slot == g_CurrentRoomIndex ? g_CurrentRoom : nullptr; }
 void NoResize(int32_t) {}
 void NoSet(int32_t, CRoom*) {}
 void NoCurrent(int32_t) {}
-const KeptRoomTable kCurrentOnly = {CurrentOnlyCount, CurrentOnlyGet, NoResize, NoSet, NoCurrent};
+const KeptRoomTable kReadOnly = {ReadOnlyCount, Run_KeptRoom, NoResize, NoSet, NoCurrent};
 
 // ---- the load queue ----
 
@@ -169,7 +171,7 @@ bool LoadGame(IBuffer* bytes) {
 
 }  // namespace
 
-const KeptRoomTable& GameSave_KeptRoomTable() { return g_KeptRooms ? *g_KeptRooms : kCurrentOnly; }
+const KeptRoomTable& GameSave_KeptRoomTable() { return g_KeptRooms ? *g_KeptRooms : kReadOnly; }
 bool GameSave_HasKeptRoomTable() { return g_KeptRooms != nullptr; }
 void GameSave_SetKeptRooms(const KeptRoomTable* table) { g_KeptRooms = table; }
 

@@ -25,8 +25,8 @@ struct KeptRoomTable {
     // The room of the slot becomes the current room, its index the room index.
     void (*setCurrent)(int32_t slot);
 };
-// Until a table is installed only the current room is saved, and loads are
-// refused.
+// Until a table is installed saves read the kept rooms through
+// Run_KeptRoom, and loads are refused.
 void GameSave_SetKeptRooms(const KeptRoomTable* table);
 
 // game_save: the saved game, written whole to the file in the save area.

@@ -1,6 +1,6 @@
 // The kept-room table a saved game reads and fills (installed by the room
 // transitions through GameSave_SetKeptRooms), or, until one is installed,
-// a table that shows only the current room and takes no rooms.
+// a read-only stand-in that takes no rooms.
 #pragma once
 
 #include "Files/Run/GameSave.h"

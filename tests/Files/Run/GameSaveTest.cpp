@@ -102,6 +102,16 @@ TEST_F(GameSaveTest, MissingFilesAndBuffersQueueNothing) {
     EXPECT_FALSE(Game_SaveBuffer(42));
 }
 
+TEST_F(GameSaveTest, WithoutAKeptRoomTableLoadsAreRefused) {
+    const std::vector<uint8_t> saved = Snapshot();
+    Run("change_state", Nth(Current(), 0));
+    const std::vector<uint8_t> changed = Snapshot();
+    GameSave_SetKeptRooms(nullptr);
+    EXPECT_FALSE(LoadBytes(saved));
+    GameSave_SetKeptRooms(&Kept::table);
+    EXPECT_EQ(Differs(Snapshot(), changed), -1);
+}
+
 TEST_F(GameSaveTest, AQueuedBufferDeletedBeforeTheStepIsNotRead) {
     int32_t id = Buffer_Create(64, buffer_grow, 1);
     Game_SaveBuffer(id);
