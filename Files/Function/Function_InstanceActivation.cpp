@@ -1,5 +1,7 @@
 #include "Files/Function/Function_InstanceActivation.h"
 
+#include <initializer_list>
+
 #include "Files/Function/Function_InstanceCandidates.h"
 #include "Files/Object/InstanceBBox.h"
 #include "Platform/MemoryManager.h"

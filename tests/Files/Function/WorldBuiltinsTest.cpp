@@ -12,6 +12,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/Function_Movement.h"
+#include "Files/Function/Function_ObjectSpriteBoxes.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Motion/MotionSteppers.h"
 #include "Files/Object/CollisionSprite.h"
@@ -171,6 +172,25 @@ TEST_F(WorldBuiltins, ObjectGettersAnswerDefaultsForMissingObjects) {
 
 // A box one pixel wider than the room leaves no span to draw from: the
 // only place tried is the edge, and nothing divides by zero.
+TEST_F(WorldBuiltins, ASpriteChangeMarksTheBoxesOfInstancesShowingIt) {
+    CInstance* shown = m_room->CreateInstance(0, 0, 0);
+    CInstance* asleep = m_room->CreateInstance(0, 0, 0);
+    CInstance* masked = m_room->CreateInstance(0, 0, 0);
+    CInstance* other = m_room->CreateInstance(0, 0, 0);
+    shown->i_spriteindex = 0;
+    asleep->i_spriteindex = 0;
+    m_room->active.Remove(asleep);
+    m_room->deactivated.Append(asleep);
+    asleep->i_deactivated = true;
+    masked->i_maskindex = 0;
+    for (CInstance* i : {shown, asleep, masked, other}) i->dirty = false;
+    Sprite_MarkInstancesBBoxDirty(0);
+    EXPECT_TRUE(shown->dirty);
+    EXPECT_TRUE(asleep->dirty);
+    EXPECT_FALSE(masked->dirty);
+    EXPECT_FALSE(other->dirty);
+}
+
 TEST_F(WorldBuiltins, MoveRandomPlacesInsideTheRoomAndOnTheSnapGrid) {
     ObjectTable_Find(0)->spriteIndex = 0;
     CInstance* self = m_room->CreateInstance(3, 4, 0);
