@@ -23,6 +23,10 @@ const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullpt
 
 class WorldBuiltinsGame : public gamerun::GameRunTest {
 protected:
+    // The runner's start-up fills the builtin table and its shutdown
+    // empties it: a table other suites of this program left behind goes
+    // before the tests count their blocks.
+    static void SetUpTestSuite() { Function_FreeAll(); }
     void SetUp() override {
         GameRunTest::SetUp();
         Printer() = "t_log";
