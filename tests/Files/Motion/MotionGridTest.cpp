@@ -129,6 +129,27 @@ TEST_F(MotionGridTest, StartAndGoalOutsideOrBlockedFailAndLeaveThePath) {
         for (int32_t r = 0; r < 4; ++r) EXPECT_LE(MotionGrid_GetCell(id, c, r), 0);
 }
 
+// Among routes of equal length the walk back from the goal tries left,
+// right, up and down first: from (1, 1) back to (0, 0) it goes through
+// (0, 1).
+TEST_F(MotionGridTest, EqualRoutesFollowTheNeighbourOrder) {
+    int32_t id = MotionGrid_Create(0, 0, 3, 3, kCell, kCell);
+    CPath path;
+    ASSERT_TRUE(MotionGrid_Path(id, &path, 5, 5, 15, 15, false));
+    ASSERT_EQ(path.GetPointCount(), 3);
+    EXPECT_EQ(path.GetControlPoint(1).x, 5.0f);
+    EXPECT_EQ(path.GetControlPoint(1).y, 15.0f);
+    // From (2, 0) to (0, 2) with diagonals: straight through (1, 1).
+    ASSERT_TRUE(MotionGrid_Path(id, &path, 25, 5, 5, 25, true));
+    ASSERT_EQ(path.GetPointCount(), 3);
+    EXPECT_EQ(path.GetControlPoint(1).x, 15.0f);
+    EXPECT_EQ(path.GetControlPoint(1).y, 15.0f);
+    // Start and goal in one cell: the two exact points.
+    ASSERT_TRUE(MotionGrid_Path(id, &path, 1, 2, 8, 9, true));
+    ASSERT_EQ(path.GetPointCount(), 2);
+    EXPECT_EQ(path.GetControlPoint(1).x, 8.0f);
+}
+
 // The wave reaches (3, 1) from (2, 1) while (2, 2) holds the same distance
 // diagonally past the blocked (3, 2): walking back must not take it.
 TEST_F(MotionGridTest, DiagonalsNeverPassABlockedCorner) {
