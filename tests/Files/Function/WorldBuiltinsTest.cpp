@@ -19,6 +19,8 @@
 #include "Files/Object/EventLists.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/QBObjectBase.h"
+#include "Files/Path/PathTable.h"
+#include "Files/Run/GameCommandsSearch.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/RunnerFlags.h"
@@ -261,6 +263,39 @@ TEST_F(WorldBuiltins, RoomEditsChangeTheTableRoomOnly) {
     EXPECT_EQ(r->backgrounds[2]->index, 3);
     EXPECT_EQ(r->backgrounds[2]->alpha, 0.5f);
     EXPECT_FALSE(r->backgrounds[2]->tileX);
+}
+
+// A barrier of solid blocks between the instance and its goal: the
+// straight planner stops at it, the potential planner turns round it, and
+// every point of its path is a free place. Both put the instance back.
+TEST_F(WorldBuiltins, PotentialPathsTurnRoundABarrier) {
+    Path_Init();
+    ObjectTable_Find(0)->spriteIndex = 0;
+    ObjectTable_Find(1)->spriteIndex = 0;
+    ObjectTable_Find(1)->flags |= OBJECT_FLAG_SOLID;
+    for (int y = -30; y <= 30; y += 10) m_room->CreateInstance(40, float(y), 1);
+    CInstance* self = m_room->CreateInstance(0, 0, 0);
+    int32_t path = Path_Add();
+    EXPECT_EQ(Call("mp_linear_path", {double(path), 100, 0, 4, 0}, self), 0);
+    EXPECT_EQ(Call("mp_potential_path", {double(path), 100, 0, 4, 4, 0}, self), 1);
+    CPath* p = Path_Data(path);
+    ASSERT_GT(p->GetPointCount(), 2);
+    for (int32_t k = 0; k < p->GetPointCount(); ++k) {
+        PathPoint point = p->GetControlPoint(k);
+        EXPECT_TRUE(Command_PlaceFree(self, point.x, point.y)) << k << ": " << point.x << "," << point.y;
+    }
+    EXPECT_EQ(p->GetControlPoint(p->GetPointCount() - 1).x, 100);
+    EXPECT_EQ(self->i_x, 0);
+    EXPECT_EQ(self->i_y, 0);
+    // A path too short for the detour fails and leaves the instance too.
+    EXPECT_EQ(Call("mp_potential_path", {double(path), 100, 0, 4, 1, 0}, self), 0);
+    EXPECT_EQ(self->i_x, 0);
+    // Goals that are not numbers never start a walk.
+    EXPECT_FALSE(Motion_PotentialPath(self, p, NAN, 0, 4, 4, INSTANCE_SPECIFIER_ALL, false));
+    EXPECT_FALSE(Motion_LinearPath(self, p, 0, INFINITY, 4, INSTANCE_SPECIFIER_ALL, false));
+    Call("mp_linear_path", {double(path + 1), 0, 0, 4, 0}, self);
+    EXPECT_NE(TakeError().find("Trying to assign to a non-existing path."), std::string::npos);
+    Path_FreeAll();
 }
 
 TEST_F(WorldBuiltins, StepperAnglesAndSettings) {
