@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_ObjectSpriteBoxes.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Motion/MotionSteppers.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/EventLists.h"
@@ -47,6 +48,7 @@ protected:
         RegisterInstanceFunctions();
         RegisterObjectFunctions();
         RegisterRoomResourceFunctions();
+        RegisterSoundResourceFunctions();
     }
     static BuiltinHandler Find(const char* name) {
         for (int32_t i = 0; i < Function_Count(); ++i)
@@ -296,6 +298,46 @@ TEST_F(WorldBuiltins, PotentialPathsTurnRoundABarrier) {
     Call("mp_linear_path", {double(path + 1), 0, 0, 4, 0}, self);
     EXPECT_NE(TakeError().find("Trying to assign to a non-existing path."), std::string::npos);
     Path_FreeAll();
+}
+
+// One older sound (index 0) and one audio asset (index 5); the newer
+// system on or off.
+bool g_NewAudioOn = false;
+int g_Deleted = 0;
+const SoundResourceServices kSounds = {
+    [] { return g_NewAudioOn; },
+    [](int32_t i) { return i == 5; },
+    [](int32_t i) -> const char* { return i == 5 ? "snd_audio" : nullptr; },
+    [](int32_t i) { return i == 0 && g_Deleted == 0; },
+    [](int32_t i) -> const char* { return i == 0 ? "snd_old" : nullptr; },
+    [](int32_t i) { return i == 0 ? 3 : -1; },
+    [](int32_t i) { return i == 0; },
+    nullptr,
+    nullptr,
+    [](const char*, int32_t, bool) { return 7; },
+    nullptr,
+    [](int32_t) { return ++g_Deleted == 1; },
+};
+
+TEST_F(WorldBuiltins, SoundBuiltinsServeTheOlderTableAndOnlyLookUpTheNewer) {
+    EXPECT_EQ(Call("sound_exists", {0}), 0);  // no audio subsystem: no sound
+    SoundResource_Install(&kSounds);
+    g_NewAudioOn = true;
+    g_Deleted = 0;
+    EXPECT_EQ(Call("sound_exists", {5}), 1);
+    EXPECT_EQ(Call("sound_exists", {0}), 0);
+    EXPECT_EQ(Call("sound_add", {0, 0, 0}), 0);
+    EXPECT_EQ(Call("sound_delete", {3}), 0);
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Call("sound_get_kind", {0}), 3);
+    EXPECT_EQ(Call("sound_get_kind", {5}), -1);
+    g_NewAudioOn = false;
+    EXPECT_EQ(Call("sound_exists", {0}), 1);
+    EXPECT_EQ(Call("sound_get_preload", {0}), 1);
+    EXPECT_EQ(Call("sound_delete", {0}), 1);
+    EXPECT_EQ(Call("sound_delete", {0}), 0);
+    EXPECT_NE(TakeError().find("Trying to delete non-existing sound."), std::string::npos);
+    SoundResource_Install(nullptr);
 }
 
 TEST_F(WorldBuiltins, StepperAnglesAndSettings) {
