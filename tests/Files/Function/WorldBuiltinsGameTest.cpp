@@ -7,7 +7,7 @@
 
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Object/CollisionSprite.h"
-#include "Files/Run/GameRunFixture.h"
+#include "WorldGameFixture.h"
 #include "WorldGameScript.h"
 
 namespace {
@@ -21,19 +21,16 @@ bool Block(int32_t sprite, CollisionSpriteInfo* out) {
 }
 const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-class WorldBuiltinsGame : public gamerun::GameRunTest {
+class WorldBuiltinsGame : public WorldGameTest {
 protected:
-    // The runner's start-up fills the builtin table and its shutdown
-    // empties it: a table other suites of this program left behind goes
-    // before the tests count their blocks.
-    static void SetUpTestSuite() { Function_FreeAll(); }
     void SetUp() override {
-        GameRunTest::SetUp();
+        WorldGameTest::SetUp();
+        if (IsSkipped()) return;
         Printer() = "t_log";
         CollisionSprite_Install(&kBlock);
     }
     void TearDown() override {
-        GameRunTest::TearDown();
+        WorldGameTest::TearDown();
         MotionGrid_FreeAll();
         CollisionSprite_Install(nullptr);
         // The last error report is kept for error_occurred and friends.
