@@ -3,6 +3,8 @@
 // bouncing, wrapping, motion, distances and starting or ending a path. The
 // calling instance (self) is the one moved and tested; a call without one
 // does nothing and answers the empty result.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Files/Base/Common.h"
@@ -25,8 +27,17 @@ constexpr double kFarAway = 1000000;
 
 #define MOVEMENT_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
-// Halves to even, as every position rounding of the runner.
-int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+// Halves to even, as every position rounding of the runner; positions far
+// outside any room are held at the ends of the integer range.
+int32_t RoundEven(double v) {
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// The span to draw from, held to what the draw takes.
+int32_t Span(int32_t low, int32_t high) {
+    return int32_t(std::clamp(int64_t(high) - low, int64_t(INT32_MIN) + 1, int64_t(INT32_MAX)));
+}
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     if (!self || !g_CurrentRoom) return;
@@ -42,9 +53,9 @@ void F_MoveRandom(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A box exactly as wide (or tall) as the room leaves an empty span:
         // the draw then gives 0 and the only place is the edge itself.
-        double gx = double(left) + Random_Int(right - left);
+        double gx = double(left) + Random_Int(Span(left, right));
         if (hsnap > 0) gx = hsnap * std::floor(gx / hsnap);
-        double gy = double(top) + Random_Int(bottom - top);
+        double gy = double(top) + Random_Int(Span(top, bottom));
         if (vsnap > 0) gy = vsnap * std::floor(gy / vsnap);
         if (Command_PlaceFree(self, float(gx), float(gy))) {
             self->SetPosition(float(gx), float(gy));
