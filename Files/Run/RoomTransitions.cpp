@@ -96,7 +96,9 @@ void MergeCarried(CRoom* room) {
         }
         target->carriedOver = true;
         QBObjectBase_Free(copy);
+        s_carried[k] = nullptr;
     }
+    s_carriedCount = 0;
     Run_FreeCarriedInstances();
 }
 

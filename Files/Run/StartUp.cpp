@@ -12,7 +12,9 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
-#include "Files/Function/DateBuiltins.h"
+#include "Files/Function/Function_Event.h"
+#include "Files/Function/Function_Movement.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
@@ -44,7 +46,8 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
-#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariables.h"
+#include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -64,20 +67,22 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[4];
+    Registrar families[6];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
-    {"Game..", {RegisterGameFunctions, RegisterShapeFunctions}},
-    {"Math..", {RegisterMathFunctions, RegisterDateFunctions}},
+    {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
+                RegisterGameFunctions, RegisterShapeFunctions}},
+    {"Math..", {RegisterMathFunctions}},
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    {"Resource..", {}},
+    {"Resource..", {RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
+                    RegisterObjectFunctions, RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {}},
+    {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
@@ -87,9 +92,6 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Shaders..", {}},
     {"Quib..", {}},
 };
-
-// The builtin-variable families, registered with the run's globals.
-constexpr Registrar kVariableFamilies[] = {BuiltinVariable_RegisterArguments};
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
 int32_t PendingRoom() { return g_PendingRoom; }
@@ -130,7 +132,7 @@ bool Runner_InitGlobals() {
     TempDir_Create();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
-    for (Registrar family : kVariableFamilies) family();
+    BuiltinVariable_Init();
     Path_Init();
     Highscore_Init();
     Instance_ClearChangeLists();
@@ -167,6 +169,7 @@ bool Runner_StartUp() {
     std::string kept = GetSavePrePend();
     SaveArea_Configure(g_Gen8Header.projectName, g_GameFileName);
     if (!kept.empty()) SaveArea_SetDirectories(GetProgramDirectory(), kept.c_str(), SaveArea_WorkingDirectory());
+    BuiltinVariable_InitWorkingDirectory(g_GameFileName);
     InitCSLFunctions();
 
     g_OutputConsole.Output("Create Window\n");

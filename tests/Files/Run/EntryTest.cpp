@@ -55,9 +55,21 @@ protected:
 };
 
 TEST_F(RunnerBinaryTest, NoGameFoundExitsNonZeroWithTheMessage) {
-    Result r = RunRunner({});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.output.find("Unable to find game!!: "), std::string::npos) << r.output;
+    // With no game at all the runner plays the demo built beside it (which
+    // a headless run ends once its first room has started).
+    std::string demo = std::string(getenv("RUNNER_BINARY_DIR")) + "/examples/demo/data.win";
+    Result r = RunRunner({"-headless", "-debugoutput", Path("log.txt")});
+    if (access(demo.c_str(), R_OK) == 0) {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        FILE* f = std::fopen(Path("log.txt").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buffer[8192] = {};
+        size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        EXPECT_NE(std::string(buffer, n).find("Loaded File " + demo), std::string::npos) << buffer;
+    } else {
+        EXPECT_NE(r.exitCode, 0);
+    }
 
     r = RunRunner({"-game", "missing game.win"});
     EXPECT_NE(r.exitCode, 0);
@@ -74,7 +86,7 @@ TEST_F(RunnerBinaryTest, DamagedPackageReportsTheLoadersReason) {
 
 TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
     Touch("assets@readme.txt", "hello");
-    Result r = RunRunner({"-headless"});
+    Result r = RunRunner({"-headless", "-game", "missing.win"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(File_Exists(Path("assets/readme.txt").c_str()));
     // Headless console lines are not echoed to the standard output.
@@ -84,8 +96,10 @@ TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
 TEST_F(RunnerBinaryTest, ExitGameRunsAfterTheFirstInTheSameProcess) {
     std::string writer = std::string(getenv("RUNNER_BINARY_DIR")) + "/tools/PackageWriter/package-writer";
     if (access(writer.c_str(), X_OK) != 0) GTEST_SKIP() << "the package writer is not built";
+    // A game whose first room ends it at once.
     Touch("game.txt", "[header]\nversion = 15\nproject = \"Demo\"\nwindow = 320 240\n"
-                      "[code gml_Script_main]\nword 0x9C000000\n[script main]\ncode = gml_Script_main\n");
+                      "[asm]\n.code rcode\n    call.i game_end 0\n    popz.v\n    exit.i\n"
+                      "[room room_one]\ncode = rcode\n");
     pid_t pid = fork();
     if (pid == 0) {
         execl(writer.c_str(), writer.c_str(), "game.txt", "-o", "first game.win", static_cast<char*>(nullptr));

@@ -1,0 +1,182 @@
+// Games played by the runner executable itself, with no display: what they
+// print with show_debug_message, the start-up log, and the exit code.
+#include "GameRunFixture.h"
+
+#include <vector>
+
+namespace gamerun {
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+};
+
+Outcome RunRunner(const std::vector<std::string>& arguments) {
+    std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv{runner.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        execv(runner.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Outcome out{-1, ""};
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.output.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return out;
+}
+
+std::string Say(const std::string& name, const std::string& text, const std::string& more = "") {
+    return ".code " + name + "\n    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n" +
+           more + "    exit.i\n";
+}
+std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
+    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
+}
+
+// Says what runs; its alarm, set to 2 at creation, ends the game. extra
+// replaces the step event's code (after its message).
+std::string Game(const std::string& stepExtra = "", bool roomCode = true) {
+    return "[header]\nversion = 15\nwindow = 64 48\n[asm]\n" +
+           Say("create", "create", Call("alarm_set", "    push.e 2\n    conv.i.v\n    push.e 0\n    conv.i.v\n", 2)) +
+           Say("icode", "icode") + Say("gamestart", "gamestart") + Say("rcode", "rcode") + Say("roomstart", "roomstart") +
+           Say("begin", "begin") + Say("step", "step", stepExtra) + Say("end", "end") +
+           Say("alarm", "alarm", Call("game_end")) + Say("roomend", "roomend") + Say("gameend", "gameend") +
+           "[object obj_main]\nevent create 0 = create\nevent other 2 = gamestart\nevent other 4 = roomstart\n"
+           "event step 1 = begin\nevent step 0 = step\nevent step 2 = end\nevent alarm 0 = alarm\n"
+           "event other 5 = roomend\nevent other 3 = gameend\n"
+           "[room room_one]\nspeed = 60\n" + (roomCode ? "code = rcode\n" : "") + "instance = obj_main 0 0 code = icode\n";
+}
+
+class RunnerGameTest : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
+        if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "the runner executable is not built";
+    }
+    // The game's messages, one a line, in the order printed.
+    static std::vector<std::string> Lines(const std::string& output, const std::vector<std::string>& known) {
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while (at < output.size()) {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos) end = output.size();
+            std::string line = output.substr(at, end - at);
+            for (const std::string& k : known)
+                if (line == k) lines.push_back(line);
+            at = end + 1;
+        }
+        return lines;
+    }
+};
+
+const std::vector<std::string> kMessages = {"create", "icode", "gamestart", "rcode", "roomstart", "begin",
+                                            "step", "end", "alarm", "roomend", "gameend"};
+
+TEST_F(RunnerGameTest, GamePlaysFromItsFirstRoomToGameEndWithItsMessagesInOrder) {
+    ASSERT_TRUE(Write(Game(), "game.win"));
+    Outcome r = RunRunner({"-game", "game.win"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> expected = {"create", "icode", "gamestart", "rcode", "roomstart",
+                                         "begin", "step", "end", "begin", "alarm", "roomend", "gameend"};
+    EXPECT_EQ(Lines(r.output, kMessages), expected) << r.output;
+}
+
+TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
+    ASSERT_TRUE(Write(Game(), "game.win"));
+    Outcome r = RunRunner({"-game", "game.win"});
+    const char* steps[] = {"Quib Games Runner v1.0(999)[r32908]", "Get Resolution", "HighScore..Game..Math..Graphic.."
+                           "Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
+                           "Buffers..Networking..Shaders..Quib..Fini", "Create Window", "Init Graphics", "IO Init",
+                           "Process Messages", "Splash!", "Start Frame", "Part Create Textures",
+                           "Debug Init Remote Interface", "VM Init", "Create Score Form", "Create Load Form",
+                           "Create Error Form", "Do The Work", "PrepareGame()", "Run_Start", "StartGame()",
+                           "Entering main loop."};
+    size_t at = 0;
+    for (const char* step : steps) {
+        size_t found = r.output.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << step << "\" missing or out of order in\n" << r.output;
+        at = found + 1;
+    }
+}
+
+struct EndCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string stepExtra;
+    bool roomCode;
+    int exitCode;  // -1: any non-zero
+    const char* printed;
+    const char* notPrinted;
+};
+
+TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
+    const EndCase cases[] = {
+        {"game_end", {}, Call("game_end"), true, 0, "gameend", "alarm"},
+        {"a fatal error", {}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), true, -1,
+         "Unexisting room number: 99", "\nend\n"},
+        {"a fatal error, headless", {"-headless"}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), false,
+         -1, nullptr, nullptr},
+        {"headless after the room's creation code", {"-headless"}, "", true, 0, nullptr, nullptr},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Write(Game(c.stepExtra, c.roomCode), "game.win"));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("-game");
+        arguments.push_back("game.win");
+        arguments.push_back("-debugoutput");
+        arguments.push_back(Path("log.txt"));
+        Outcome r = RunRunner(arguments);
+        if (c.exitCode < 0) EXPECT_NE(r.exitCode, 0) << r.output;
+        else EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        if (c.printed) EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
+        if (c.notPrinted) EXPECT_EQ(r.output.find(c.notPrinted), std::string::npos) << r.output;
+        unlink(Path("log.txt").c_str());
+    }
+}
+
+TEST_F(RunnerGameTest, HeadlessRunEndsAfterTheFirstRoomsCreationCodeBeforeRoomStart) {
+    ASSERT_TRUE(Write(Game(), "game.win"));
+    Outcome r = RunRunner(
+        {"-headless", "-game", "game.win", "-output", Path("log.txt"), "-debugoutput", Path("log.txt")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // Headless runs print nothing; the game's messages go to the log files.
+    EXPECT_EQ(r.output.find("create"), std::string::npos) << r.output;
+    FILE* f = std::fopen(Path("log.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    std::vector<std::string> expected = {"create", "icode", "gamestart", "rcode"};
+    EXPECT_EQ(Lines(text, kMessages), expected) << text;
+}
+
+TEST_F(RunnerGameTest, GameWithoutRoomsIsRefusedWithAReason) {
+    ASSERT_TRUE(Write("[header]\nversion = 15\n", "game.win"));
+    Outcome r = RunRunner({"-game", "game.win"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("The game has no rooms to play"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace gamerun
