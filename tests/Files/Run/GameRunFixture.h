@@ -63,12 +63,16 @@ protected:
         if (access(writer.c_str(), X_OK) != 0) GTEST_SKIP() << "the package writer is not built";
         Log().clear();
         ScriptError_SetExitHook([](int) {});
+        // The games here run past their first room, as a windowed run does.
+        g_Headless = false;
+        Run_SetHeadlessExit([] { ADD_FAILURE() << "a headless run would have ended here"; });
         g_FrameLimiter = false;
     }
 
     void TearDown() override {
         if (m_started) Finish();
         ScriptError_SetExitHook(nullptr);
+        Run_SetHeadlessExit(nullptr);
         g_ErrorTerminating = false;
         g_WindowActive = false;
         RunTest::TearDown();
