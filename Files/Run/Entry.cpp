@@ -61,11 +61,6 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
-void ReportFailure(const char* text) {
-    // Shown only when a display exists; logged in every case.
-    if (MessageBox_ShowUtf8(text) == 1) g_OutputConsole.Output("%s\n", text);
-}
-
 }  // namespace
 
 const char* GetExecutablePath() {
@@ -102,7 +97,7 @@ bool Entry_FindGame() {
     if (g_GameFileName != nullptr && Readable(g_GameFileName)) return true;
     char text[4200];
     std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
-    ReportFailure(text);
+    Runner_ReportFailure(text);
     return false;
 }
 

@@ -101,11 +101,12 @@ bool CurrentRoomPersistent() { return g_CurrentRoom && g_CurrentRoom->persistent
 bool AllErrorsFatal() { return g_GameOptions.errorsFatal; }
 int32_t CurrentScore() { return g_Score; }
 
-void ReportFailure(const char* text) {
+}  // namespace
+
+void Runner_ReportFailure(const char* text) {
+    // Shown only when a display exists; logged in every case.
     if (MessageBox_ShowUtf8(text) == 1) g_OutputConsole.Output("%s\n", text);
 }
-
-}  // namespace
 
 void Runner_InstallHosts() {
     static const GameCommandRoomHost rooms = {SetPendingRoom, CurrentRoomIndex, SetTransitionKind};
@@ -156,13 +157,13 @@ bool Runner_StartUp() {
                            kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
     std::string path = g_GameFileName ? g_GameFileName : "";
     if (!RunnerLoadGame(path.c_str())) {
-        ReportFailure(Loader_Error());
+        Runner_ReportFailure(Loader_Error());
         return false;
     }
     RunnerForm_ReadWindowsOptions(g_OptionsIniFile);
     g_OutputConsole.Output("Get Resolution\n");
     if (!Code_Load()) {
-        ReportFailure(Loader_Error());
+        Runner_ReportFailure(Loader_Error());
         return false;
     }
     // A save area handed over by the game that launched this one is kept.
@@ -177,7 +178,7 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Init Graphics\n");
     if (!GR_D3D_Init(Window_GetHandle(), g_Gen8Header.windowWidth, g_Gen8Header.windowHeight,
                      g_Gen8Header.optionFlags)) {
-        ReportFailure("Failed to initialise graphics");
+        Runner_ReportFailure("Failed to initialise graphics");
         return false;
     }
     g_OutputConsole.Output("IO Init\n");
@@ -209,14 +210,14 @@ bool Runner_DoTheWork() {
     std::srand(kRuntimeSeed);
     if (!LoadGameData()) {
         g_OutputConsole.Output("Failed to load the game\n");
-        ReportFailure(Loader_Error());
+        Runner_ReportFailure(Loader_Error());
         return false;
     }
     TexturePageEntry_RegisterPackage();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     if (const char* error = Room_StartError()) {
-        ReportFailure(error);
+        Runner_ReportFailure(error);
         return false;
     }
     g_OutputConsole.Output("Run_Start\n");

@@ -13,6 +13,8 @@ bool Runner_DoTheWork();
 // Registers every builtin family, one group after another.
 void InitCSLFunctions();
 void Runner_PreShutdown();
+// A reason the game cannot run: logged, and shown when a display exists.
+void Runner_ReportFailure(const char* text);
 void Runner_Shutdown();
 
 // Installs the calls by which the other parts reach the run state: room

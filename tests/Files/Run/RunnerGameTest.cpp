@@ -145,10 +145,17 @@ TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
         arguments.push_back("-debugoutput");
         arguments.push_back(Path("log.txt"));
         Outcome r = RunRunner(arguments);
-        if (c.exitCode < 0) EXPECT_NE(r.exitCode, 0) << r.output;
-        else EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
-        if (c.printed) EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
-        if (c.notPrinted) EXPECT_EQ(r.output.find(c.notPrinted), std::string::npos) << r.output;
+        if (c.exitCode < 0) {
+            EXPECT_NE(r.exitCode, 0) << r.output;
+        } else {
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        }
+        if (c.printed) {
+            EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
+        }
+        if (c.notPrinted) {
+            EXPECT_EQ(r.output.find(c.notPrinted), std::string::npos) << r.output;
+        }
         unlink(Path("log.txt").c_str());
     }
 }
