@@ -24,7 +24,6 @@ struct VMExecContext {
     const uint8_t* codeBytes = nullptr;
     struct VMCallFrame* frame = nullptr;
     VMBuffer* bytecode = nullptr;
-    int32_t callWord = 0;
     const char* name = nullptr;
     VMBuffer* lineTable = nullptr;
     const char* source = nullptr;
@@ -45,24 +44,23 @@ struct VMExecContext {
 
 // Written directly below a callee's arguments. Everything that points into
 // the stack block is kept as an offset from the block's end, so frames stay
-// valid when the block moves.
+// valid when the block moves. It holds what a return restores and what an
+// error report's call-stack lines read.
 struct VMCallFrame {
     int32_t callerPc;
-    int32_t callerCallWord;
     int32_t callerArgCount;
     int32_t callerLocalsRetained;
+    int32_t unused;
     int64_t callerFrameOffset;      // -1: none (the entry frame)
     int64_t callerArgumentsOffset;  // -1: none
     int64_t argumentsEndOffset;     // where the caller's stack stood before it pushed the arguments
     CInstance* callerSelf;
     CInstance* callerOther;
-    void* callObject;
     VMBuffer* callerBytecode;  // null marks the entry frame
     VMBuffer* callerLineTable;
     const char* callerSource;
     const char* callerName;
     CCode* callerCode;
-    void* tryRecords;
     VMLocals* callerLocals;
     RValue* callerArgumentsOutside;  // caller's arguments when they are not in the block
 };

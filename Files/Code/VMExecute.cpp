@@ -11,8 +11,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/BuiltinVariable.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/ScriptTable.h"
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMCall.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
@@ -119,6 +121,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x15, VM_INT, &&op_set_i);
         set(0x15, VM_DOUBLE, &&op_set_d);
         set(0x15, VM_VARIABLE, &&op_set_v);
+        set(0x9C, VM_VARIABLE, &&op_ret_v);
         dispatchReady = true;
     }
     static void* const stepLabels[STEP_KIND_COUNT] = {
@@ -599,9 +602,33 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     context->instructionOffset = pc;
     pc += 8;
     context->pc = pc;
-    sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
-    goto handled;
+    // A verified script with code, called with aligned arguments and room
+    // for its frame, is entered here; everything else (growth, errors,
+    // trace output) is the handler's.
+    CScript* record = Script_Data(s.first);
+    CCode* callee = record ? record->GetCode() : nullptr;
+    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
+        (reinterpret_cast<uintptr_t>(sp) & 7u) != 0 || sp - context->stackBlock < VM_CALL_ROOM + VM_STACK_MARGIN) {
+        sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
+        goto handled;
+    }
+    sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr));
+    goto switched;
 }
+
+op_ret_v:  // a value returned to a calling script, when the code leaves nothing behind
+    if (context->callDepth == 0 || !context->code || context->code->leftovers) goto op_slow;
+    {
+        context->instructionOffset = pc;
+        context->pc = pc + 4;
+        ++g_VMReturnCount;
+        RValue value;
+        memcpy(&value.val.v64, sp, 8);
+        memcpy(&value.flags, sp + 8, 4);
+        memcpy(&value.kind, sp + 12, 4);
+        sp = VM_LeaveScript(context, value);
+        goto switched;
+    }
 
 op_slow:
     context->instructionOffset = pc;
@@ -609,7 +636,13 @@ op_slow:
     context->pc = pc;
     sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
 handled:
-    VM_RELOAD();
+    limit = context->stackBlock + VM_STACK_MARGIN;
+switched:  // the running code may be another one; the stack block has not moved
+    code = context->codeBytes;
+    length = context->codeLength;
+    pc = context->pc;
+    locals = context->locals;
+    VM_SELECT_STEPS();
     if (g_JSPendingThrow.pending && g_JSPendingThrow.target == context && !context->aborted) {
         ReportUncaught(context);
         pc = context->pc;

@@ -10,6 +10,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBinary.h"
 #include "Files/Code/VMBreakpoints.h"
+#include "Files/Code/VMCall.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
@@ -42,35 +43,9 @@ VMVariableNamer s_namer = nullptr;
 VMExtensionCaller s_extensionCaller = nullptr;
 int32_t s_extensionCount = 0;
 
-// Everything that points into the stack block is kept as its distance from
-// the block's end, which growth does not change.
-int64_t OffsetFromEnd(const VMExecContext* context, const void* p) {
-    return (context->stackBlock + context->stackSize) - static_cast<const uint8_t*>(p);
-}
-uint8_t* FromEnd(const VMExecContext* context, int64_t offset) {
-    return context->stackBlock + context->stackSize - offset;
-}
 bool InBlock(const VMExecContext* context, const void* p) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
     return b >= context->stackBlock && b < context->stackBlock + context->stackSize;
-}
-
-void LoadCode(VMExecContext* context, CCode* code) {
-    context->code = code;
-    context->bytecode = code->bytecode;
-    context->codeBytes = code->bytecode ? code->bytecode->data : nullptr;
-    context->codeLength = code->bytecode ? code->bytecode->size : 0;
-    context->lineTable = code->lineTable;
-    context->source = code->source;
-    context->name = code->name;
-    context->pc = code->startOffset;
-}
-
-int32_t LocalsCountFor(const CCode* code) {
-    int32_t n = g_VMLocalsCellCount;
-    if (code->localsCount > n) n = code->localsCount;
-    if (code->bytecode && code->bytecode->locals > n) n = code->bytecode->locals;
-    return n;
 }
 
 // Builtin arguments are read as values in place: they must be 8-aligned.
@@ -111,48 +86,6 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
         RValue_InitUndefined(out);
         return;
     }
-}
-
-// Returns from a script frame: restores the caller and puts value (16 bytes)
-// where the caller's arguments were.
-uint8_t* ReturnToCaller(VMExecContext* context, const RValue& value) {
-    VMCallFrame* frame = context->frame;
-    --context->callDepth;
-    if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
-    context->locals = frame->callerLocals;
-    context->localsRetained = frame->callerLocalsRetained;
-    if (g_ScriptArguments && InBlock(context, g_ScriptArguments)) ReleaseValues(reinterpret_cast<uint8_t*>(g_ScriptArguments), g_ScriptArgCount);
-    g_ScriptArguments = frame->callerArgumentsOffset >= 0
-                            ? reinterpret_cast<RValue*>(FromEnd(context, frame->callerArgumentsOffset))
-                            : frame->callerArgumentsOutside;
-    g_ScriptArgCount = frame->callerArgCount;
-    uint8_t* slot = FromEnd(context, frame->argumentsEndOffset) - 16;
-
-    context->pc = frame->callerPc;
-    context->callWord = frame->callerCallWord;
-    // The frame was written a field at a time, often just before (a short
-    // callee); copied in pairs, its fields would be read by 16-byte loads
-    // that cannot take their bytes from those stores and stall.
-    CInstance* self = frame->callerSelf;
-    CInstance* other = frame->callerOther;
-    VMBuffer* bytecode = frame->callerBytecode;
-    VMBuffer* lineTable = frame->callerLineTable;
-    const char* source = frame->callerSource;
-    const char* name = frame->callerName;
-    CCode* code = frame->callerCode;
-    __asm__("" : "+r"(self), "+r"(other), "+r"(bytecode), "+r"(lineTable), "+r"(source), "+r"(name), "+r"(code));
-    context->self = self;
-    context->other = other;
-    context->bytecode = bytecode;
-    context->codeBytes = bytecode ? bytecode->data : nullptr;
-    context->codeLength = bytecode ? bytecode->size : 0;
-    context->lineTable = lineTable;
-    context->source = source;
-    context->name = name;
-    context->code = code;
-    context->frame = reinterpret_cast<VMCallFrame*>(FromEnd(context, frame->callerFrameOffset));
-    VM_StoreValue(slot, value);
-    return slot;
 }
 
 }  // namespace
@@ -247,7 +180,7 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
     return sp;
 }
 
-uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals, void* callObject) {
+uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals, void*) {
     uint8_t* argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     CScript* record = Script_Data(script);
     CCode* code = record ? record->GetCode() : nullptr;
@@ -265,8 +198,7 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
         return argumentsEnd - 16;
     }
     if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
-    constexpr int32_t kFrameRoom = static_cast<int32_t>(sizeof(VMCallFrame)) + 16;
-    uint8_t* grown = sp - context->stackBlock >= kFrameRoom + VM_STACK_MARGIN ? sp : VM_EnsureStack(sp, kFrameRoom, context);
+    uint8_t* grown = sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
     if (!grown) {
         ReleaseValues(sp, argc);
         RValue zero;
@@ -277,44 +209,7 @@ uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* con
     sp = grown;
     argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     uint8_t* arguments = AlignArguments(sp, argc);
-    VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
-    frame->callerPc = context->pc;
-    frame->callerCallWord = context->callWord;
-    frame->callerArgCount = g_ScriptArgCount;
-    frame->callerLocalsRetained = context->localsRetained;
-    frame->callerFrameOffset = OffsetFromEnd(context, context->frame);
-    bool argumentsInside = g_ScriptArguments && InBlock(context, g_ScriptArguments);
-    frame->callerArgumentsOffset = argumentsInside ? OffsetFromEnd(context, g_ScriptArguments) : -1;
-    frame->argumentsEndOffset = OffsetFromEnd(context, argumentsEnd);
-    frame->callerSelf = context->self;
-    frame->callerOther = context->other;
-    frame->callObject = callObject;
-    frame->callerBytecode = context->bytecode;
-    frame->callerLineTable = context->lineTable;
-    frame->callerSource = context->source;
-    frame->callerName = context->name;
-    frame->callerCode = context->code;
-    // Arguments that live outside the block (a builtin's own array) are kept
-    // as a plain pointer.
-    frame->callerArgumentsOutside = argumentsInside ? nullptr : g_ScriptArguments;
-    frame->tryRecords = nullptr;
-    frame->callerLocals = context->locals;
-
-    g_ScriptArguments = reinterpret_cast<RValue*>(arguments);
-    g_ScriptArgCount = argc;
-    LoadCode(context, code);
-    context->callWord = 0;
-    context->frame = frame;
-    if (locals) {
-        context->locals = locals;
-        context->localsRetained = 1;
-    } else {
-        int32_t cells = LocalsCountFor(code);
-        context->locals = cells > 0 ? VM_NewLocalsObject(cells) : nullptr;
-        context->localsRetained = 0;
-    }
-    ++context->callDepth;
-    return reinterpret_cast<uint8_t*>(frame);
+    return reinterpret_cast<uint8_t*>(VM_EnterScript(context, code, arguments, argumentsEnd, argc, locals));
 }
 
 void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top) {
@@ -335,7 +230,7 @@ void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* 
 uint8_t* VM_PopFrame(uint8_t*, VMExecContext* context) {
     RValue zero;
     RValue_InitReal(&zero, 0.0);
-    return ReturnToCaller(context, zero);
+    return VM_LeaveScript(context, zero);
 }
 
 // ---- handlers of this file's slots ----
@@ -428,7 +323,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
         context->pc = context->codeLength;
         return below;
     }
-    return ReturnToCaller(context, value);
+    return VM_LeaveScript(context, value);
 }
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {

@@ -1,0 +1,126 @@
+// Entering and leaving a script frame: the call handler, the return handler
+// and the dispatch loop's own call and return paths all go through these,
+// so that every frame is written and read back the same way. Private to the
+// interpreter.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/VM.h"
+#include "Files/Code/VMLocals.h"
+#include "Files/Code/VMStack.h"
+
+#define VM_CALL_INLINE inline __attribute__((always_inline))
+
+// Room a call needs below its arguments: the frame, and the entry its
+// return leaves when the call had no arguments.
+constexpr int32_t VM_CALL_ROOM = static_cast<int32_t>(sizeof(VMCallFrame)) + 16;
+
+// Local cells a run of code gets when the caller hands it no locals object.
+VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
+    int32_t n = g_VMLocalsCellCount;
+    if (code->localsCount > n) n = code->localsCount;
+    if (code->bytecode && code->bytecode->locals > n) n = code->bytecode->locals;
+    return n;
+}
+
+// Writes the caller's state into the frame directly below the arguments and
+// makes code the running code. The arguments are 8-aligned; argumentsEnd is
+// where the caller's stack stood before it pushed them (the same place
+// unless they were moved down to align them).
+VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, uint8_t* arguments,
+                                           const uint8_t* argumentsEnd, int argc, VMLocals* locals) {
+    VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
+    const uint8_t* block = context->stackBlock;
+    const uint8_t* end = block + context->stackSize;
+    RValue* callerArguments = g_ScriptArguments;
+    const uint8_t* callerBytes = reinterpret_cast<const uint8_t*>(callerArguments);
+    bool inside = callerArguments && callerBytes >= block && callerBytes < end;
+    frame->callerPc = context->pc;
+    frame->callerArgCount = g_ScriptArgCount;
+    frame->callerLocalsRetained = context->localsRetained;
+    frame->unused = 0;
+    frame->callerFrameOffset = end - reinterpret_cast<const uint8_t*>(context->frame);
+    frame->callerArgumentsOffset = inside ? end - callerBytes : -1;
+    frame->argumentsEndOffset = end - argumentsEnd;
+    frame->callerSelf = context->self;
+    frame->callerOther = context->other;
+    frame->callerBytecode = context->bytecode;
+    frame->callerLineTable = context->lineTable;
+    frame->callerSource = context->source;
+    frame->callerName = context->name;
+    frame->callerCode = context->code;
+    frame->callerLocals = context->locals;
+    // Arguments that live outside the block (a builtin's own array) are
+    // kept as a plain pointer.
+    frame->callerArgumentsOutside = inside ? nullptr : callerArguments;
+
+    g_ScriptArguments = reinterpret_cast<RValue*>(arguments);
+    g_ScriptArgCount = argc;
+    VMBuffer* bytecode = code->bytecode;
+    context->code = code;
+    context->bytecode = bytecode;
+    context->codeBytes = bytecode ? bytecode->data : nullptr;
+    context->codeLength = bytecode ? bytecode->size : 0;
+    context->lineTable = code->lineTable;
+    context->source = code->source;
+    context->name = code->name;
+    context->pc = code->startOffset;
+    context->frame = frame;
+    if (locals) {
+        context->locals = locals;
+        context->localsRetained = 1;
+    } else {
+        int32_t cells = VM_LocalsCountFor(code);
+        context->locals = cells > 0 ? VM_NewLocalsObject(cells) : nullptr;
+        context->localsRetained = 0;
+    }
+    ++context->callDepth;
+    return frame;
+}
+
+// Leaves the running script frame: releases its locals and arguments,
+// restores the caller and puts value (16 bytes, already built) where the
+// caller's arguments were. Returns that slot, the caller's new top.
+VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& value) {
+    const VMCallFrame* frame = context->frame;
+    uint8_t* block = context->stackBlock;
+    uint8_t* end = block + context->stackSize;
+    --context->callDepth;
+    if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
+    context->locals = frame->callerLocals;
+    context->localsRetained = frame->callerLocalsRetained;
+    uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
+    if (arguments && arguments >= block && arguments < end) {
+        for (int32_t i = 0, n = g_ScriptArgCount; i < n; ++i) VM_FreeValueAt(arguments + i * 16);
+    }
+    g_ScriptArguments = frame->callerArgumentsOffset >= 0 ? reinterpret_cast<RValue*>(end - frame->callerArgumentsOffset)
+                                                          : frame->callerArgumentsOutside;
+    g_ScriptArgCount = frame->callerArgCount;
+    uint8_t* slot = end - frame->argumentsEndOffset - 16;
+
+    context->pc = frame->callerPc;
+    // The frame was written a field at a time, often just before (a short
+    // callee); copied in pairs, its fields would be read by 16-byte loads
+    // that cannot take their bytes from those stores and stall.
+    CInstance* self = frame->callerSelf;
+    CInstance* other = frame->callerOther;
+    VMBuffer* bytecode = frame->callerBytecode;
+    VMBuffer* lineTable = frame->callerLineTable;
+    const char* source = frame->callerSource;
+    const char* name = frame->callerName;
+    CCode* code = frame->callerCode;
+    __asm__("" : "+r"(self), "+r"(other), "+r"(bytecode), "+r"(lineTable), "+r"(source), "+r"(name), "+r"(code));
+    context->self = self;
+    context->other = other;
+    context->bytecode = bytecode;
+    context->codeBytes = bytecode ? bytecode->data : nullptr;
+    context->codeLength = bytecode ? bytecode->size : 0;
+    context->lineTable = lineTable;
+    context->source = source;
+    context->name = name;
+    context->code = code;
+    context->frame = reinterpret_cast<VMCallFrame*>(end - frame->callerFrameOffset);
+    VM_StoreValue(slot, value);
+    return slot;
+}

@@ -1,0 +1,81 @@
+// Script calls and returns: what a return hands back to its caller, and what
+// it restores of the caller's state.
+#include <gmock/gmock.h>
+
+#include "Files/Code/VM.h"
+#include "VMTestSupport.h"
+
+namespace {
+
+class ScriptCall : public VMTest {};
+
+TEST_F(ScriptCall, ReturnRestoresTheCallersLocalsArgumentsAndSelf) {
+    // Both scripts have locals; the callee takes a string (released on
+    // return) and returns one. The caller reads its own local and argument
+    // after each call.
+    VMRunResult r = Run(R"(
+.script inner
+.locals x
+    push.s "inner local"
+    conv.s.v
+    pop.v.v local.x
+    push.v builtin.argument0
+    ret.v
+.script outer
+.locals kept
+    push.v builtin.argument0
+    pop.v.v local.kept
+    push.s "first"
+    conv.s.v
+    call.i inner 1
+    popz.v
+    push.s "second"
+    conv.s.v
+    call.i inner 1
+    push.l.v local.kept
+    push.v builtin.argument0
+    call.i t_log 3
+    popz.v
+    push.v builtin.argument_count
+    ret.v
+.code main
+    push.s "outer argument"
+    conv.s.v
+    call.i outer 1
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(g_TestLog, "outer argument,outer argument,second;");
+    EXPECT_EQ(r.value, "real:1");
+    EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
+TEST_F(ScriptCall, CallsWithMisalignedArgumentsReturnToTheRightSlot) {
+    // An int entry under the arguments leaves them 4 bytes off; the return
+    // value still replaces exactly the arguments, and the int survives.
+    VMRunResult r = Run(R"(
+.script twice
+    push.v builtin.argument0
+    push.v builtin.argument0
+    add.v.v
+    ret.v
+.code main
+    push.i 40
+    push.e 1
+    conv.i.v
+    call.i twice 1
+    push.e 4
+    conv.i.v
+    call.i twice 1
+    add.v.v
+    conv.v.i
+    add.i.i
+    conv.i.v
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:50");
+    EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
+}  // namespace
