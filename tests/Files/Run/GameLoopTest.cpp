@@ -157,6 +157,23 @@ TEST_F(GameRunTest, GameWithoutRoomsDoesNotStart) {
     EXPECT_EQ(g_RunningFlag, 0);
 }
 
+// obj_walker starts at x 2 moving left by 3 a step. (Collisions need
+// sprites, which do not exist yet.)
+std::string WorldGame() {
+    std::string a = "[asm]\n" + LogCode("w_create", "w_create", "    push.e -3\n    pop.v.i builtin.hspeed\n") +
+                    LogCode("w_outside", "outside") + LogCode("w_boundary", "boundary");
+    return "[header]\nversion = 15\nwindow = 64 48\n" + a +
+           "[object obj_walker]\nevent create 0 = w_create\nevent other 0 = w_outside\nevent other 1 = w_boundary\n"
+           "[room room_one]\nspeed = 60\nsize = 64 48\ninstance = obj_walker 2 10\n";
+}
+
+TEST_F(GameRunTest, OutsideRoomFiresOnceAndBoundaryEveryStepOutside) {
+    ASSERT_TRUE(Start(WorldGame()));
+    EXPECT_EQ(Take(), "w_create;");
+    Frames(3);
+    EXPECT_EQ(Take(), "outside;boundary;boundary;boundary;");
+}
+
 // Keyboard and mouse events from window events pushed between frames.
 std::string InputGame() {
     std::string a = "[asm]\n" + LogCode("kb_a", "kb_a") + LogCode("kp_a", "kp_a") + LogCode("kr_a", "kr_a") +
