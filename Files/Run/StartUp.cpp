@@ -41,6 +41,7 @@
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Run/SplashScreen.h"
 #include "Files/Run/RunnerOptions.h"
 #include "Files/Runner/OptionsIni.h"
 #include "Files/Runner/PackageHeader.h"
@@ -186,8 +187,8 @@ bool Runner_StartUp() {
     IO_LoadVirtualButtons(g_OptionsIniFile);
     g_OutputConsole.Output("Process Messages\n");
     ProcessMessages();
-    // The splash image is drawn once sprites and textured quads can show it.
     g_OutputConsole.Output("Splash!\n");
+    if (!g_Headless && HasSplashScreen()) ShowSplashScreen();
     g_OutputConsole.Output("Start Frame\n");
     GR_D3D_StartFrame();
     g_OutputConsole.Output("Part Create Textures\n");
