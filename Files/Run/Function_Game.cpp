@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/GameSaveBuiltins.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Linux/Timing.h"
@@ -65,7 +66,12 @@ constexpr GameBuiltin kGameBuiltins[] = {
 }  // namespace
 
 void RegisterGameFunctions() {
-    for (const GameBuiltin& b : kGameBuiltins) Function_Add(b.name, b.handler, b.arguments, true);
+    // Function ids follow registration order: the saved-game builtins take
+    // their place right after game_restart.
+    for (const GameBuiltin& b : kGameBuiltins) {
+        Function_Add(b.name, b.handler, b.arguments, true);
+        if (b.handler == F_GameRestart) RegisterGameSaveFunctions();
+    }
 }
 
 void EndGame() { Command_EndGame(); }

@@ -16,6 +16,7 @@
 #include "Files/Object/QBObjectBase.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/RoomTable.h"
+#include "Files/Run/GameSave.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Platform/MemoryManager.h"
@@ -139,6 +140,36 @@ void Run_SetHeadlessExit(RunHeadlessExit hook) { s_headlessExit = hook ? hook : 
 
 CRoom* Run_KeptRoom(int32_t index) { return index >= 0 && index < s_keptCount ? s_kept[index] : nullptr; }
 
+namespace {
+
+int32_t KeptCount() { return s_keptCount; }
+
+// A load takes every room out before it resizes, so the slots that go are
+// empty; the block itself never shrinks.
+void KeptResize(int32_t count) {
+    if (count < 0) count = 0;
+    if (count <= s_keptCount) {
+        s_keptCount = count;
+        return;
+    }
+    GrowKept(count);
+}
+
+void KeptSet(int32_t slot, CRoom* room) {
+    if (slot >= 0 && slot < s_keptCount) s_kept[slot] = room;
+}
+
+void KeptSetCurrent(int32_t slot) {
+    g_CurrentRoomIndex = slot;
+    Room_SetCurrent(Run_KeptRoom(slot));
+}
+
+const KeptRoomTable kKeptRoomTable = {KeptCount, Run_KeptRoom, KeptResize, KeptSet, KeptSetCurrent};
+
+}  // namespace
+
+const KeptRoomTable* Run_KeptRoomTable() { return &kKeptRoomTable; }
+
 void Run_FreeCarriedInstances() {
     for (int32_t k = 0; k < s_carriedCount; ++k) QBObjectBase_Free(s_carried[k]);
     MEM_FREE(s_carried);
@@ -255,6 +286,7 @@ void Run_RoomStart(int32_t index, bool first) {
 }
 
 void Run_GameEnd() {
+    Game_ClearPendingLoad();
     Run_RoomEnd(true);
     FreeKept();
     Room_SetCurrent(nullptr);

@@ -23,6 +23,10 @@ void Run_FreeCarriedInstances();
 // The kept room of an index, null when none (tests, saved games).
 CRoom* Run_KeptRoom(int32_t index);
 
+// The kept-room table as saved games read and replace it.
+struct KeptRoomTable;
+const KeptRoomTable* Run_KeptRoomTable();
+
 // What happens when a headless run has run its first room's creation code:
 // the process ends with exit code 0. Tests install a hook that records it.
 using RunHeadlessExit = void (*)();

@@ -33,6 +33,7 @@
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
+#include "Files/Run/GameSave.h"
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
 #include "Files/Run/MainWindow.h"
@@ -137,6 +138,7 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Highscore_Init();
+    GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();
     Runner_InstallHosts();
     ProcessMessages();
