@@ -1,0 +1,211 @@
+// Saved games played through the runner executable: a game saves, changes
+// its globals, an instance's variable and a kept persistent room, loads, and
+// prints what it sees from the next step on.
+#include "GameRunFixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace gamerun {
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+};
+
+Outcome RunGame(const std::string& package) {
+    std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        execl(runner.c_str(), runner.c_str(), "-game", package.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    Outcome out{-1, ""};
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.output.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return out;
+}
+
+std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
+    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
+}
+std::string Int(int value) { return "    push.e " + std::to_string(value) + "\n    conv.i.v\n"; }
+std::string Text(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+// Appends " name=value" (value read by the push line) to the text on the stack.
+std::string Append(const std::string& name, const std::string& push) {
+    return Text(name) + "    add.v.v\n" + push + "    call.i string 1\n    add.v.v\n";
+}
+std::string Print(const std::string& first, const std::string& firstPush, const std::string& rest) {
+    return Text(first) + firstPush + "    call.i string 1\n    add.v.v\n" + rest +
+           "    call.i show_debug_message 1\n    popz.v\n";
+}
+// Runs body in the step whose number (global.p) is n.
+std::string At(int n, const std::string& body) {
+    std::string label = "not" + std::to_string(n);
+    return "    push.v global.p\n    push.e " + std::to_string(n) + "\n    set.i.v eq\n    bf " + label + "\n" + body +
+           label + ":\n";
+}
+
+// obj_ctl (persistent, placed in room_one) numbers the steps in a buffer of
+// its own, which no saved game holds, so a load does not turn the count
+// back. room_two is persistent and holds obj_mark, whose v the game changes.
+// The step's line shows the globals, obj_ctl's k and the room, and in
+// room_two obj_mark's v.
+std::string SaveGame(const std::string& save, const std::string& load) {
+    std::string state = Print("p=", "    push.v global.p\n", Append(" g=", "    push.v global.g\n") +
+                                                                Append(" k=", "    push.v self.k\n") +
+                                                                Append(" room=", "    push.v builtin.room\n"));
+    std::string mark = Print("v=", "    push.v 1.v\n", "");
+    std::string step =
+        ".code step\n" + state +
+        At(1, "    push.e 10\n    pop.v.i global.g\n    push.e 20\n    pop.v.i self.k\n" + Call("room_goto", Int(1), 1)) +
+        At(2, mark + "    push.e 7\n    pop.v.i 1.v\n" + Call("room_goto", Int(0), 1)) + At(3, save) +
+        At(4, "    push.e 11\n    pop.v.i global.g\n    push.e 21\n    pop.v.i self.k\n" + Call("room_goto", Int(1), 1)) +
+        At(5, mark + "    push.e 8\n    pop.v.i 1.v\n" + Call("room_goto", Int(0), 1)) +
+        At(6, load + state) + At(7, Call("room_goto", Int(1), 1)) + At(8, mark + Call("game_end")) + "    exit.i\n";
+    std::string begin =
+        ".code begin\n    push.e 6\n    conv.i.v\n    push.e 0\n    conv.i.v\n    push.v global.buf\n"
+        "    call.i buffer_peek 3\n    push.e 1\n    add.i.v\n    pop.v.v global.p\n"
+        "    push.v global.p\n    push.e 6\n    conv.i.v\n    push.e 0\n    conv.i.v\n    push.v global.buf\n"
+        "    call.i buffer_poke 4\n    popz.v\n    exit.i\n";
+    std::string create = ".code create\n" + Int(1) + Int(0) + Int(8) + "    call.i buffer_create 3\n    pop.v.v global.buf\n" +
+                         Int(1) + Int(1) + Int(1024) + "    call.i buffer_create 3\n    pop.v.v global.sb\n" +
+                         "    push.e 0\n    pop.v.i global.g\n    push.e 0\n    pop.v.i self.k\n    exit.i\n";
+    std::string markCreate = ".code mark_create\n    push.e 1\n    pop.v.i self.v\n    exit.i\n";
+    return "[header]\nversion = 15\nproject = \"SaveGame\"\nwindow = 64 48\n[asm]\n" + create + begin + step + markCreate +
+           "[object obj_ctl]\npersistent = true\nevent create 0 = create\nevent step 1 = begin\nevent step 0 = step\n"
+           "[object obj_mark]\nevent create 0 = mark_create\n"
+           "[room room_one]\nspeed = 60\ninstance = obj_ctl 0 0\n"
+           "[room room_two]\nspeed = 60\npersistent = true\ninstance = obj_mark 8 8\n";
+}
+
+const std::string kSaveFile = Call("game_save", Text("save.dat"), 1);
+const std::string kSaveBuffer = Call("game_save_buffer", "    push.v global.sb\n", 1);
+const std::string kLoadBuffer =
+    Call("buffer_seek", Int(0) + Int(0) + "    push.v global.sb\n", 3) + Call("game_load_buffer", "    push.v global.sb\n", 1);
+std::string LoadFile(const std::string& name) { return Call("game_load", Text(name), 1); }
+
+// The lines up to the load, the same for every run.
+const std::vector<std::string> kBeforeLoad = {
+    "p=1 g=0 k=0 room=0",  "p=2 g=10 k=20 room=1", "v=1",
+    "p=3 g=10 k=20 room=0", "p=4 g=10 k=20 room=0", "p=5 g=11 k=21 room=1",
+    "v=7",                  "p=6 g=11 k=21 room=0",
+    // The load is only queued: the rest of its step sees the game unchanged.
+    "p=6 g=11 k=21 room=0"};
+const std::vector<std::string> kLoaded = {"p=7 g=10 k=20 room=0", "p=8 g=10 k=20 room=1", "v=7"};
+const std::vector<std::string> kUnchanged = {"p=7 g=11 k=21 room=0", "p=8 g=11 k=21 room=1", "v=8"};
+
+std::vector<std::string> GameLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(at, end - at);
+        if (line.rfind("p=", 0) == 0 || line.rfind("v=", 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class RunnerSaveGameTest : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
+        if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "the runner executable is not built";
+    }
+    std::string SaveArea(const std::string& name) const { return Path("data/SaveGame/" + name); }
+    std::string ReadFile(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteFile(const std::string& path, const std::string& bytes) const {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+};
+
+TEST_F(RunnerSaveGameTest, SavedGameLoadedFromAFileOrABufferIsBackFromTheNextStep) {
+    struct Case {
+        const char* what;
+        std::string save, load;
+    };
+    const Case cases[] = {
+        {"file", kSaveFile, LoadFile("save.dat")},
+        {"buffer", kSaveBuffer, kLoadBuffer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Write(SaveGame(c.save, c.load), "game.win"));
+        Outcome r = RunGame("game.win");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kLoaded)) << r.output;
+        EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(RunnerSaveGameTest, DamagedSaveFileIsRefusedAndTheGameGoesOnUnchanged) {
+    // A good save of this very game to damage: the save step writes it.
+    ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("save.dat")), "game.win"));
+    Outcome first = RunGame("game.win");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    std::string good = ReadFile(SaveArea("save.dat"));
+    ASSERT_GT(good.size(), 16u);
+    std::string otherVersion = good;
+    otherVersion[0] = char(otherVersion[0] + 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"three bytes", good.substr(0, 3), true},
+        {"cut in half", good.substr(0, good.size() / 2), true},
+        {"last byte missing", good.substr(0, good.size() - 1), true},
+        {"another format version", otherVersion, false},
+    };
+    ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("bad.dat")), "game.win"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(SaveArea("bad.dat"), c.bytes);
+        Outcome r = RunGame("game.win");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kUnchanged)) << r.output;
+        EXPECT_EQ(r.output.find("WARNING: Game load failed, the saved game is damaged or incomplete") !=
+                      std::string::npos,
+                  c.warned)
+            << r.output;
+    }
+}
+
+TEST_F(RunnerSaveGameTest, MissingSaveFileIsReportedAndTheGameGoesOnUnchanged) {
+    ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("nothing.dat")), "game.win"));
+    Outcome r = RunGame("game.win");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kUnchanged)) << r.output;
+    EXPECT_NE(r.output.find("WARNING: Game load failed,  not found"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace gamerun
