@@ -19,11 +19,12 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
+#include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
 
-constexpr int32_t kFirstNamedId = 100000;
+constexpr int32_t kFirstNamedId = kVariableIdFirstNamed;
 
 struct Access {
     int32_t instance;

@@ -4,6 +4,8 @@
 #include "Files/Code/VM.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Object/Instance.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 
@@ -32,9 +34,56 @@ bool ArrayIndex(RValue* args, int first, int count, int32_t* index) {
     return true;
 }
 
-int32_t NameId(RValue* args) {
+// Where a variable named at run time lives. Shared-bytecode packages number
+// their globals and instance variables by package slot, a space apart from
+// the run-time name table, so a name the package knows is addressed by its
+// slot, and a name it doesn't know lives in the object's own variable list
+// under its run-time id (were that id used as a slot it would alias another
+// variable of the package).
+struct NamedVariable {
+    int32_t id = -1;
+    bool listOnly = false;
+};
+
+NamedVariable Resolve(RValue* args, bool global, CInstance* self) {
+    NamedVariable v;
     const char* name = QBGetString(args, 0);
-    return name ? Variable_GetID(name) : -1;
+    if (!name) return v;
+    v.id = Variable_GetID(name);
+    if (v.id < kVariableIdFirstNamed) return v;
+    if (g_SharedBytecode) {
+        int32_t slot = global ? Variable_FindGlobalName(name) : Variable_FindInstanceName(name);
+        if (slot >= 0) v.id = kVariableIdFirstNamed + slot;
+        else v.listOnly = true;
+        return v;
+    }
+    // The code's own variables have cells; a name first seen at run time may
+    // lie past them, and then lives in the list too.
+    const QBObjectBase* owner = global ? g_GlobalObject : self;
+    if (owner && owner->count > 0 && v.id - kVariableIdFirstNamed >= owner->count) v.listOnly = true;
+    return v;
+}
+
+CVariableList* ListOf(bool global, CInstance* self) {
+    if (global) return g_GlobalObject ? g_GlobalObject->properties : nullptr;
+    return self ? self->properties : nullptr;
+}
+
+bool ReadNamed(const NamedVariable& v, bool global, CInstance* self, int32_t index, RValue* out) {
+    if (v.listOnly) {
+        CVariableList* list = ListOf(global, self);
+        return list && list->GetById(v.id, index, out);
+    }
+    return global ? GlobalVariable_Get(v.id, index, out) : InstanceVariable_Get(self, v.id, index, out);
+}
+
+void WriteNamed(const NamedVariable& v, bool global, CInstance* self, int32_t index, const RValue* value) {
+    if (v.listOnly) {
+        if (CVariableList* list = ListOf(global, self)) list->SetById(v.id, index, value);
+        return;
+    }
+    if (global) GlobalVariable_Set(v.id, index, value);
+    else InstanceVariable_Set(self, v.id, index, value);
 }
 
 // Local forms act on self; with no instance as self there is nothing to
@@ -42,13 +91,13 @@ int32_t NameId(RValue* args) {
 template <bool Global, int IndexCount>
 void Get(RValue& result, CInstance* self, RValue* args) {
     RValue_InitReal(&result, 0);
-    int32_t id = NameId(args);
+    NamedVariable v = Resolve(args, Global, self);
     int32_t index;
-    if (id < 0 || !ArrayIndex(args, 1, IndexCount, &index)) return;
+    if (v.id < 0 || !ArrayIndex(args, 1, IndexCount, &index)) return;
     if (!Global && !self) return;
     RValue value;
     RValue_InitUnset(&value);
-    bool ok = Global ? GlobalVariable_Get(id, index, &value) : InstanceVariable_Get(self, id, index, &value);
+    bool ok = ReadNamed(v, Global, self, index, &value);
     if (ok) {
         RValue_Free(&result);
         result = value;
@@ -60,23 +109,21 @@ void Get(RValue& result, CInstance* self, RValue* args) {
 template <bool Global, int IndexCount>
 void Set(RValue& result, CInstance* self, RValue* args) {
     RValue_InitReal(&result, 0);
-    int32_t id = NameId(args);
+    NamedVariable v = Resolve(args, Global, self);
     int32_t index;
-    if (id < 0 || !ArrayIndex(args, 1, IndexCount, &index)) return;
-    const RValue* value = &args[1 + IndexCount];
-    if (Global) GlobalVariable_Set(id, index, value);
-    else if (self) InstanceVariable_Set(self, id, index, value);
+    if (v.id < 0 || !ArrayIndex(args, 1, IndexCount, &index)) return;
+    if (!Global && !self) return;
+    WriteNamed(v, Global, self, index, &args[1 + IndexCount]);
 }
 
 template <bool Global>
 void Exists(RValue& result, CInstance* self, RValue* args) {
     RValue_InitReal(&result, 0);
-    int32_t id = NameId(args);
-    if (id < 0 || (!Global && !self)) return;
+    NamedVariable v = Resolve(args, Global, self);
+    if (v.id < 0 || (!Global && !self)) return;
     RValue value;
     RValue_InitUnset(&value);
-    bool ok = Global ? GlobalVariable_Get(id, ARRAY_INDEX_NONE, &value)
-                     : InstanceVariable_Get(self, id, ARRAY_INDEX_NONE, &value);
+    bool ok = ReadNamed(v, Global, self, ARRAY_INDEX_NONE, &value);
     RValue_Free(&value);
     RValue_InitReal(&result, ok ? 1 : 0);
 }

@@ -19,7 +19,7 @@ bool g_VariableInstanceMissing = false;
 
 namespace {
 
-constexpr int32_t kFirstNamedId = 100000;
+constexpr int32_t kFirstNamedId = kVariableIdFirstNamed;
 constexpr int32_t kBuiltinIdLimit = 10000;
 constexpr int32_t kGlobalVarFlagsAtStart = 10000;
 constexpr uint32_t kAllPropertyFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// Ids from here up name a variable slot (100000 + slot); below 10000 they
+// are builtin-variable indices.
+constexpr int32_t kVariableIdFirstNamed = 100000;
+
 // Run-time table: an id handed out names the same variable while the
 // package is loaded.
 int32_t Variable_FindOrAddInstanceName(const char* name);

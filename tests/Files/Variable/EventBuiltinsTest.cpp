@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_Event.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -106,6 +107,25 @@ event step 0 = lone_step
     conv.s.v
     call.i variable_global_exists 1
     call.i t_log 2
+    popz.v
+.code names_keep_apart
+    push.d 3
+    conv.d.v
+    pop.v.v global.points
+    push.d 9
+    conv.d.v
+    push.s "not_in_the_package"
+    conv.s.v
+    call.i variable_global_set 2
+    popz.v
+    push.s "not_in_the_package"
+    conv.s.v
+    call.i variable_global_get 1
+    push.s "points"
+    conv.s.v
+    call.i variable_global_get 1
+    push.v global.points
+    call.i t_log 3
     popz.v
 .code global_array2
     push.d 7
@@ -228,15 +248,29 @@ TEST_F(EventBuiltins, GlobalVariablesByNameAndTheArrayIndexLimit) {
     Run("globals");
     EXPECT_EQ(Log(), "1,42;");
     Run("global_array2");
-    RValue out;
-    RValue_InitUnset(&out);
-    ASSERT_TRUE(GlobalVariable_Get(Variable_GetID("grid"), 32002, &out));
+    // Read back by name, as a game would: "grid" is no global of the
+    // package, so it must not alias one of the package's global slots.
+    RValue args[3], out;
+    RValue_InitString(&args[0], "grid");
+    RValue_InitReal(&args[1], 1);
+    RValue_InitReal(&args[2], 2);
+    RValue_InitReal(&out, 0);
+    F_VariableGlobalArray2Get(out, nullptr, nullptr, 3, args);
     EXPECT_EQ(Describe(out), "7");
+    for (RValue& a : args) RValue_Free(&a);
     RValue_Free(&out);
     EXPECT_EQ(Run("global_index_last"), "5");
     EXPECT_EQ(m_report, "");
     EXPECT_EQ(Run("global_index_limit"), "0");
     EXPECT_THAT(m_report, HasSubstr("Array index >= 32000"));
+}
+
+// A name the package does not know must not land in one of the package's
+// global slots (run-time names and package slots are numbered apart).
+TEST_F(EventBuiltins, NamesFirstSeenAtRunTimeKeepApartFromThePackagesGlobals) {
+    Run("names_keep_apart");
+    EXPECT_EQ(Log(), "3,3,9;");
+    EXPECT_EQ(m_report, "");
 }
 
 TEST_F(EventBuiltins, LocalVariablesOfSelfAndANameThatIsNotAString) {
