@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageReader.h"
@@ -228,8 +229,8 @@ bool CRoom::LoadFromChunk(PackageReader& r, uint64_t def, uint64_t chunk, uint64
     physicsEnabled = false;
     if (g_WadVersion >= 6) {
         physicsEnabled = c.I32(def + 56) != 0;
-        gravityX = int32_t(c.F32(def + 76));
-        gravityY = int32_t(c.F32(def + 80));
+        gravityX = Real_TruncateToInt32(c.F32(def + 76));
+        gravityY = Real_TruncateToInt32(c.F32(def + 80));
         pixelsToMetres = c.F32(def + 84);
     }
 

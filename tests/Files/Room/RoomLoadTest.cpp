@@ -151,6 +151,14 @@ TEST_F(RoomTest, TableRoomHoldsWhatThePackageSays) {
     EXPECT_EQ(e->backgrounds[0]->index, -1);
 }
 
+// Gravity is stored as a float; values far outside the integer range (or
+// NaN) in a damaged package get a defined integer, never undefined behaviour.
+TEST_F(RoomTest, GravityOutsideTheIntegerRangeIsDefined) {
+    ASSERT_TRUE(LoadGame("[header]\n[room r]\nphysics = true -1.6e35 nan 0.5\n")) << Loader_Error();
+    EXPECT_EQ(Room_Data(0)->gravityX, INT32_MIN);
+    EXPECT_EQ(Room_Data(0)->gravityY, 0);
+}
+
 TEST_F(RoomTest, OlderPackagesHaveNoPhysicsAndLowerFormatsNoLayers) {
     ASSERT_TRUE(LoadGame("[header]\nversion = 5\n[room r]\nphysics = true 1 2 0.5\nflags = 0x00010000\n"
                          "layer = 1 instances 0 5\n"))
