@@ -16,9 +16,9 @@ using testing::HasSubstr;
 using worldtest::Log;
 using worldtest::WorldTest;
 
-// A with over the specifier pushed by spec, logging in its block.
-std::string WithCode(const std::string& name, const std::string& spec) {
-    return ".code " + name + "\n    " + spec + "\n    pushenv " + name + "_end\n" + name +
+// A with over the target that pushTarget pushes, logging in its block.
+std::string WithCode(const std::string& name, const std::string& pushTarget) {
+    return ".code " + name + "\n    " + pushTarget + "\n    pushenv " + name + "_end\n" + name +
            "_body:\n"
            "    push.v other.id\n    push.v self.id\n    call.i t_log 2\n    popz.v\n" +
            name + "_end:\n    popenv " + name + "_body\n" +
