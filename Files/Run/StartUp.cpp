@@ -245,6 +245,7 @@ void Runner_Shutdown() {
     Code_Constant_Free();
     Function_FreeAll();
     BuiltinVariables_Free();
+    GameCaptions_Free();
     GR_D3D_Shutdown();
     Texture_FreeAll();
     MainWindow_Destroy();
