@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
 #include "tools/Assembler/Assembler.h"

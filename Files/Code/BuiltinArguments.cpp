@@ -2,7 +2,7 @@
 // arguments: argument[i], argument0 ... argument15 and argument_count.
 #include <utility>
 
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Script/Script_Main.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Code/ScriptTable.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBinary.h"
 #include "Files/Code/VMBreakpoints.h"

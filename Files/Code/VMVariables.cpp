@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kFirstNamedId = kVariableIdFirstNamed;
-
 struct Access {
     int32_t instance;
     int32_t id;
@@ -73,7 +71,7 @@ uint8_t* PushValue(uint8_t* sp, const RValue& v) {
 // cell for the id exists, else whose list holds it.
 RValue* OutwardVariable(VMLocals* locals, int32_t id) {
     for (QBObjectBase* o = locals; o; o = o->outerScope) {
-        if (RValue* cell = id >= kFirstNamedId ? o->Cell(id - kFirstNamedId) : nullptr) return cell;
+        if (RValue* cell = id >= kVariableIdFirstNamed ? o->Cell(id - kVariableIdFirstNamed) : nullptr) return cell;
         if (CVariableListNode* node = o->properties->FindById(id)) return &node->value;
     }
     return nullptr;
@@ -121,7 +119,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
     g_VariableInstanceMissing = false;
     bool found = false;
     int32_t instance = a.instance;
-    RValue* cell = a.id >= kFirstNamedId ? VM_LocalCell(context->locals, a.id - kFirstNamedId) : nullptr;
+    RValue* cell = a.id >= kVariableIdFirstNamed ? VM_LocalCell(context->locals, a.id - kVariableIdFirstNamed) : nullptr;
     if (instance == INSTANCE_LOCAL_OR_SELF) instance = cell ? INSTANCE_LOCAL : INSTANCE_SELF;
     if (instance == INSTANCE_BUILTIN) instance = GlobalVar_IsDeclared(a.id) ? INSTANCE_GLOBAL : INSTANCE_SELF;
     switch (instance) {
@@ -219,7 +217,7 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     g_ArrayIndexError.flag = false;
     g_VariableInstanceMissing = false;
     int32_t instance = a.instance;
-    RValue* cell = a.id >= kFirstNamedId ? VM_LocalCell(context->locals, a.id - kFirstNamedId) : nullptr;
+    RValue* cell = a.id >= kVariableIdFirstNamed ? VM_LocalCell(context->locals, a.id - kVariableIdFirstNamed) : nullptr;
     if (instance == INSTANCE_LOCAL_OR_SELF) instance = cell ? INSTANCE_LOCAL : INSTANCE_SELF;
     if (instance == INSTANCE_BUILTIN) instance = GlobalVar_IsDeclared(a.id) ? INSTANCE_GLOBAL : INSTANCE_SELF;
     bool stored = false;
@@ -278,7 +276,7 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
     int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK);
-    const RValue* cell = VM_LocalCell(context->locals, id - kFirstNamedId);
+    const RValue* cell = VM_LocalCell(context->locals, id - kVariableIdFirstNamed);
     sp -= 16;
     if (!cell || cell->Kind() == VALUE_UNSET) {
         VM_Error(context, "local variable %s(%d, %d) not set before reading it.",
@@ -294,14 +292,14 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContex
 
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
     int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK);
-    const RValue* cell = g_GlobalObject && id >= kFirstNamedId ? g_GlobalObject->Cell(id - kFirstNamedId) : nullptr;
+    const RValue* cell = g_GlobalObject && id >= kVariableIdFirstNamed ? g_GlobalObject->Cell(id - kVariableIdFirstNamed) : nullptr;
     RValue undefined;
     RValue_InitUndefined(&undefined);
     sp -= 16;
     if (!cell) {
         // The package sizes the global object so that compiled ids fit; an
         // id past it is damaged code, never a read outside the cells.
-        VM_Error(context, "DoPushGlobal :: variable index is out of range %d max is %d", id - kFirstNamedId,
+        VM_Error(context, "DoPushGlobal :: variable index is out of range %d max is %d", id - kVariableIdFirstNamed,
                  g_GlobalObject ? g_GlobalObject->count : 0);
         VM_Write(sp, undefined);
     } else if (cell->Kind() == VALUE_UNSET) {

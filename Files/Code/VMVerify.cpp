@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"

@@ -19,7 +19,6 @@ bool g_VariableInstanceMissing = false;
 
 namespace {
 
-constexpr int32_t kFirstNamedId = kVariableIdFirstNamed;
 constexpr int32_t kBuiltinIdLimit = 10000;
 constexpr int32_t kGlobalVarFlagsAtStart = 10000;
 constexpr uint32_t kAllPropertyFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -32,8 +31,8 @@ bool Counts(const CInstance* i) { return i && !i->i_marked && !i->i_deactivated;
 // The cell of a named id in an object with cells; null for a builtin id,
 // an id between the builtin and the named ranges, or a slot past the cells.
 RValue* CellFor(QBObjectBase* object, int32_t id) {
-    if (!object || id < kFirstNamedId) return nullptr;
-    return object->Cell(id - kFirstNamedId);
+    if (!object || id < kVariableIdFirstNamed) return nullptr;
+    return object->Cell(id - kVariableIdFirstNamed);
 }
 
 // An unset global or scope variable named like a builtin function reads as
@@ -111,7 +110,7 @@ void GlobalObject_Free() {
 
 bool InstanceVariable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, RValue* out) {
     if (id < kBuiltinIdLimit) return BuiltinVariable_Read(id, instance, arrayIndex, out);
-    if (!instance || id < kFirstNamedId) return false;
+    if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
         RValue* cell = CellFor(instance, id);
         return cell && RValue_ArrayGet(out, cell, arrayIndex);
@@ -121,7 +120,7 @@ bool InstanceVariable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, R
 
 bool InstanceVariable_Set(CInstance* instance, int32_t id, int32_t arrayIndex, const RValue* value) {
     if (id < kBuiltinIdLimit) return BuiltinVariable_Write(id, instance, arrayIndex, value);
-    if (!instance || id < kFirstNamedId) return false;
+    if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
         RValue* cell = CellFor(instance, id);
         if (!cell) return false;
@@ -163,7 +162,7 @@ bool TargetVariable_Get(int32_t target, int32_t id, int32_t arrayIndex, RValue* 
         if (CInstanceList* active = Instance_ActiveList())
             for (CInstance* i = active->head; i; i = i->next)
                 if (Counts(i)) return InstanceVariable_Get(i, id, arrayIndex, out);
-    } else if (target >= kFirstNamedId) {
+    } else if (target >= kVariableIdFirstNamed) {
         return InstanceVariable_GetById(target, id, arrayIndex, out);
     } else if (target >= 0) {
         return ObjectVariable_Get(target, id, arrayIndex, out);
@@ -182,7 +181,7 @@ bool TargetVariable_Set(int32_t target, int32_t id, int32_t arrayIndex, const RV
         if (CInstanceList* active = Instance_ActiveList())
             for (CInstance* i = active->head; i; i = i->next)
                 if (Counts(i)) write(i);
-    } else if (target >= kFirstNamedId) {
+    } else if (target >= kVariableIdFirstNamed) {
         CInstance* i = InstanceTable_FindById(target);
         if (i && !i->i_marked) write(i);
     } else if (target >= 0) {
@@ -210,9 +209,9 @@ const char* Variable_TargetObjectName(int32_t target) {
             for (CInstance* i = active->head; i; i = i->next)
                 if (Counts(i)) return Object_GetName(i->i_objindex);
         g_VariableInstanceMissing = true;
-    } else if (target >= 0 && target < kFirstNamedId) {
+    } else if (target >= 0 && target < kVariableIdFirstNamed) {
         return Object_GetName(target);
-    } else if (target >= kFirstNamedId) {
+    } else if (target >= kVariableIdFirstNamed) {
         CInstance* i = InstanceTable_FindById(target);
         if (i && !i->i_marked) return Object_GetName(i->i_objindex);
     }
@@ -270,7 +269,7 @@ void GlobalVarFlags_Set(int32_t slot, bool declared) {
 }
 
 bool GlobalVar_IsDeclared(int32_t id) {
-    int32_t slot = id - kFirstNamedId;
+    int32_t slot = id - kVariableIdFirstNamed;
     return slot >= 0 && slot < g_GlobalVarFlagCount && g_GlobalVarFlags[slot] != 0;
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ErrStreamConsole.h"
 #include "Files/Code/Function.h"

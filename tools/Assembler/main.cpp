@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/MemoryManager.h"
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
 #include "Files/Function/DateBuiltins.h"

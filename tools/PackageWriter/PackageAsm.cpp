@@ -3,7 +3,7 @@
 #include <map>
 #include <sstream>
 
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
 #include "tools/Assembler/Assembler.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
