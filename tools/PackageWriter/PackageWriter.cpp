@@ -1,5 +1,6 @@
 #include "tools/PackageWriter/PackageWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -81,16 +82,42 @@ bool Fail(std::string& error, const std::string& text) {
     return false;
 }
 
+// The highest instance and tile ids the rooms will place, numbering the
+// ones without an id upwards from the header's counters as WriteRooms does.
+// The header records them as the last ids used, so a runner creating
+// instances later never hands out an id a room already placed.
+struct PlacedIdCeiling {
+    int32_t instance;
+    int32_t tile;
+};
+
+PlacedIdCeiling PlacedIds(const PackageDesc& d) {
+    PlacedIdCeiling top{d.header.lastInstanceId, d.header.lastTileId};
+    int32_t nextId = d.header.lastInstanceId, nextTileId = d.header.lastTileId;
+    auto tile = [&](const RoomTileDesc& t) { top.tile = std::max(top.tile, t.id ? t.id : ++nextTileId); };
+    for (const RoomDesc& r : d.rooms) {
+        if (r.empty) continue;
+        for (const RoomInstanceDesc& in : r.instances) top.instance = std::max(top.instance, in.id ? in.id : ++nextId);
+        for (const RoomTileDesc& t : r.tiles) tile(t);
+        if (int16_t(uint16_t(r.flags >> 16)) < 2) continue;
+        for (const RoomLayerDesc& l : r.layers)
+            if (l.type == 3)
+                for (const RoomTileDesc& t : l.tiles) tile(t);
+    }
+    return top;
+}
+
 void WriteHeader(Out& o, const PackageDesc& d) {
     const HeaderDesc& h = d.header;
+    const PlacedIdCeiling placed = PlacedIds(d);
     uint32_t body = o.BeginChunk(d.headerTag.c_str());
     o.U8(h.debugBuild ? 0 : 1);
     o.U8(uint8_t(h.version));
     o.U16(0);
     o.U32(0);
     o.OptionalName(h.config);
-    o.I32(h.lastInstanceId);
-    o.I32(h.lastTileId);
+    o.I32(placed.instance);
+    o.I32(placed.tile);
     o.I32(h.gameId);
     // The oldest headers keep their room-order count in the identifier's last word.
     for (int i = 0; i < (h.version < 8 ? 12 : 16); ++i) o.U8(h.identifier[i]);

@@ -287,7 +287,7 @@ TEST_F(RoomTest, AddedInstanceDefinitionsAreCreatedWithoutBorrowedCode) {
     int32_t obj = Object_Find("obj_a");
     // A package room whose instance list is empty still creates what is added.
     int32_t added = Room_Data(1)->AddInstanceDef(7.9f, 8, obj);
-    EXPECT_EQ(added, 100001);  // the header's last id, plus one
+    EXPECT_EQ(added, 100004);  // past the three ids the package placed
     CRoom* emptyPlay = Enter(1);
     ASSERT_EQ(emptyPlay->active.count, 1);
     EXPECT_EQ(emptyPlay->active.head->i_id, added);

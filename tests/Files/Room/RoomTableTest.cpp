@@ -91,10 +91,10 @@ TEST_F(RoomTest, AddedAndDuplicatedRoomsStayOutOfTheOrder) {
     CRoom* added = Room_Data(5);
     EXPECT_EQ(added->speed, 30);
     EXPECT_TRUE(added->hasDefinition);
-    EXPECT_EQ(added->AddTileDef(0, 1, 2, 3, 4, 5.5f, 6, 7, 1, 1, 0xFF000000), 41);
+    EXPECT_EQ(added->AddTileDef(0, 1, 2, 3, 4, 5.5f, 6, 7, 1, 1, 0xFF000000), 42);  // past the placed tile
     CRoom* entered = Enter(5);
     ASSERT_EQ(entered->tileCount, 1);
-    EXPECT_EQ(entered->tiles[0].id, 41);
+    EXPECT_EQ(entered->tiles[0].id, 42);
     added->ClearTileDefs();
     EXPECT_EQ(added->tileDefCount, 0);
 

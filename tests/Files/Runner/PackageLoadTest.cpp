@@ -38,7 +38,7 @@ TEST_F(PackageTest, HeaderFieldsByFormatVersion) {
         const Gen8Header& h = g_Gen8Header;
         EXPECT_EQ(g_WadVersion, version);
         EXPECT_EQ(h.gameId, 77);
-        EXPECT_EQ(h.lastInstanceId, 100500);
+        EXPECT_EQ(h.lastInstanceId, 100500 + 2 * int32_t(d.rooms[0].instances.size()));  // past the placed ids
         EXPECT_EQ(h.identifier[15], version >= 8 ? 0xAB : 0);  // older: the room-order count's top byte
         EXPECT_STREQ(h.configName, "Default");
         EXPECT_STREQ(h.projectName, version >= 8 ? "Small" : "");
@@ -59,6 +59,36 @@ TEST_F(PackageTest, HeaderFieldsByFormatVersion) {
         EXPECT_EQ(h.roomOrder - h.body, uint64_t(Gen8_RoomOrderRow(version)) + 4);
         Game_FreeData();
     }
+}
+
+// The header's last ids lie past every id the rooms place, numbered or
+// given, so ids made while the game runs never repeat a placed one.
+TEST_F(PackageTest, HeaderLastIdsLiePastThePlacedOnes) {
+    PackageDesc d = SmallGame(16);
+    d.rooms[0].instances.clear();
+    RoomInstanceDesc placed;
+    placed.object = "0";
+    d.rooms[0].instances.assign(2, placed);
+    d.rooms[0].tiles.assign(1, RoomTileDesc{});
+    d.rooms.push_back(d.rooms[0]);
+    d.rooms.back().name = "room_two";
+    d.rooms.back().instances[0].id = 100900;
+    d.rooms.back().flags = 2u << 16;
+    RoomLayerDesc layer;
+    layer.type = 3;
+    layer.tiles.assign(2, RoomTileDesc{});
+    layer.tiles[1].id = 10000500;
+    d.rooms.back().layers = {layer};
+    ASSERT_TRUE(Load(d)) << Loader_Error();
+    EXPECT_EQ(g_Gen8Header.lastInstanceId, 100900);
+    EXPECT_EQ(g_Gen8Header.lastTileId, 10000500);
+    Game_FreeData();
+    d.rooms.back().instances[0].id = 0;
+    d.rooms.back().layers[0].tiles[1].id = 0;
+    ASSERT_TRUE(Load(d)) << Loader_Error();
+    EXPECT_EQ(g_Gen8Header.lastInstanceId, 100004);  // four numbered instances
+    EXPECT_EQ(g_Gen8Header.lastTileId, 10000004);    // two room tiles, two layer tiles
+    Game_FreeData();
 }
 
 TEST_F(PackageTest, DisplayNameOffsetZeroKeepsTheDefault) {
