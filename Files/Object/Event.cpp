@@ -21,8 +21,19 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
     g_ArgumentRelative = false;
     RValue result;
     RValue_InitUndefined(&result);
+    ++m_running;
     bool ok = Code_ExecuteEvent(code, self, other, &result, 1);
+    --m_running;
     RValue_Free(&result);
     g_ArgumentRelative = relative;
+    // Its holder let go of it while the code ran; nothing else refers to
+    // it any more, and no member is touched after this.
+    if (m_disposed && m_running == 0) MEM_DELETE(this);
     return ok;
+}
+
+void Event_Dispose(CEvent* event) {
+    if (!event) return;
+    if (event->Running()) event->m_disposed = true;
+    else MEM_DELETE(event);
 }

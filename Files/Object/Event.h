@@ -49,8 +49,21 @@ public:
     void Clear() {}
     // Runs the code with self and other. An event's actions start out
     // absolute: the relative flag is clear while it runs and restored after.
+    // An event disposed of while it runs is deleted when its last run ends.
     bool Execute(CInstance* self, CInstance* other);
+    bool Running() const { return m_running > 0; }
 
     CCode* code = nullptr;
     const char* text = nullptr;
+
+private:
+    friend void Event_Dispose(CEvent* event);
+
+    int32_t m_running = 0;
+    bool m_disposed = false;
 };
+
+// Deletes an event that its holder lets go of: now, or, while its code
+// runs, when that run ends. An event's code can delete the very object
+// that holds the event, and must not go on running out of freed memory.
+void Event_Dispose(CEvent* event);

@@ -36,7 +36,7 @@ constexpr int32_t kMinSubtypeLimit = 1024;
 
 void FreeRows(CObject& o) {
     for (ObjectEventRow& row : o.rows) {
-        for (int32_t j = 0; j < row.count; ++j) MEM_DELETE(row.events[j]);
+        for (int32_t j = 0; j < row.count; ++j) Event_Dispose(row.events[j]);
         MEM_FREE(row.events);
         row = ObjectEventRow{0, nullptr};
     }

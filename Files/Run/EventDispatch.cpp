@@ -43,6 +43,11 @@ int32_t ListedCount(int32_t type, int32_t subtype) {
     return g_EventObjectCounts[type][subtype];
 }
 
+// Whether the object at index is still the one a walk started on. An
+// event can delete an object, and its instance list goes with it; indices
+// are never handed out again, so the table tells.
+bool StillThere(int32_t index, const CObject* object) { return ObjectTable_Find(index) == object; }
+
 // Calls visit for each instance of each listed object that the pass may
 // reach; the next entry is taken before visit runs, so an event that
 // destroys its own instance does not break the walk.
@@ -50,7 +55,8 @@ template <typename Visit>
 void ForListedInstances(int32_t type, int32_t subtype, uint64_t stamp, Visit visit) {
     int32_t count = ListedCount(type, subtype);
     for (int32_t k = 0; k < count && k < ListedCount(type, subtype); ++k) {
-        CObject* object = ObjectTable_Find(g_EventObjectLists[type][subtype].objects[k]);
+        const int32_t index = g_EventObjectLists[type][subtype].objects[k];
+        CObject* object = ObjectTable_Find(index);
         if (!object) continue;
         for (auto* node = object->instances.First(), *next = node; node; node = next) {
             next = node->next;
@@ -58,6 +64,7 @@ void ForListedInstances(int32_t type, int32_t subtype, uint64_t stamp, Visit vis
             if (!instance) break;
             if (Skipped(instance, stamp)) continue;
             visit(instance);
+            if (!StillThere(index, object)) break;
         }
     }
 }
@@ -276,42 +283,46 @@ void MoveAgain(CInstance* i) {
     i->SetPosition(float(double(i->i_x) + double(i->i_hspeed)), float(double(i->i_y) + double(i->i_vspeed)));
 }
 
-}  // namespace
-
-void HandleCollision() {
-    for (int32_t p = 0; p < g_CollisionPairs.count; ++p) {
-        const CollisionPair pair = g_CollisionPairs.pairs[p];
-        CObject* first = ObjectTable_Find(pair.first);
-        CObject* second = ObjectTable_Find(pair.second);
-        if (!first || !second || first->instances.Count() == 0) continue;
-        uint64_t stamp = TakeStamp();
-        for (auto* na = first->instances.First(), *nextA = na; na; na = nextA) {
-            nextA = na->next;
-            CInstance* a = na->item;
-            if (!a) break;
-            if (Skipped(a, stamp)) continue;
-            for (auto* nb = second->instances.First(), *nextB = nb; nb; nb = nextB) {
-                nextB = nb->next;
-                CInstance* b = nb->item;
-                if (!b) break;
-                if (a == b || Skipped(b, stamp) || Skipped(a, stamp)) continue;
-                if (!Instance_CollisionInstance(a, b, true)) continue;
-                const bool solid = a->i_solid || b->i_solid;
-                if (solid) {
+// The collision events between the instances of one pair of objects; the
+// walk ends when an event deletes either object.
+void CollidePair(const CollisionPair pair) {
+    CObject* first = ObjectTable_Find(pair.first);
+    CObject* second = ObjectTable_Find(pair.second);
+    if (!first || !second || first->instances.Count() == 0) return;
+    uint64_t stamp = TakeStamp();
+    for (auto* na = first->instances.First(), *nextA = na; na; na = nextA) {
+        nextA = na->next;
+        CInstance* a = na->item;
+        if (!a) break;
+        if (Skipped(a, stamp)) continue;
+        for (auto* nb = second->instances.First(), *nextB = nb; nb; nb = nextB) {
+            nextB = nb->next;
+            CInstance* b = nb->item;
+            if (!b) break;
+            if (a == b || Skipped(b, stamp) || Skipped(a, stamp)) continue;
+            if (!Instance_CollisionInstance(a, b, true)) continue;
+            const bool solid = a->i_solid || b->i_solid;
+            if (solid) {
+                MoveBack(a);
+                MoveBack(b);
+            }
+            Event_Perform(a, b, EVENT_COLLISION, b->i_objindex);
+            Event_Perform(b, a, EVENT_COLLISION, a->i_objindex);
+            if (solid) {
+                MoveAgain(a);
+                MoveAgain(b);
+                if (Instance_CollisionInstance(a, b, true)) {
                     MoveBack(a);
                     MoveBack(b);
                 }
-                Event_Perform(a, b, EVENT_COLLISION, b->i_objindex);
-                Event_Perform(b, a, EVENT_COLLISION, a->i_objindex);
-                if (solid) {
-                    MoveAgain(a);
-                    MoveAgain(b);
-                    if (Instance_CollisionInstance(a, b, true)) {
-                        MoveBack(a);
-                        MoveBack(b);
-                    }
-                }
             }
+            if (!StillThere(pair.first, first) || !StillThere(pair.second, second)) return;
         }
     }
+}
+
+}  // namespace
+
+void HandleCollision() {
+    for (int32_t p = 0; p < g_CollisionPairs.count; ++p) CollidePair(g_CollisionPairs.pairs[p]);
 }
