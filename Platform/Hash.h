@@ -82,6 +82,19 @@ public:
         return true;
     }
 
+    // Unlinks and releases the node that holds exactly value under key: of
+    // several nodes with that key, the one for this value, whatever its age.
+    // The value is left alone.
+    bool RemoveValue(int32_t key, const T* value) {
+        if (m_buckets == nullptr) return false;
+        for (Node* n = m_buckets[key & m_mask].first; n != nullptr; n = n->next) {
+            if (n->key != key || n->value != value) continue;
+            Unlink(n);
+            return true;
+        }
+        return false;
+    }
+
     // As Remove, disposing of the value first by mode (see DeleteMode).
     bool Delete(int32_t key, int mode) {
         Node* node = FindNode(key);

@@ -85,7 +85,7 @@ CInstance::~CInstance() {
     g_ObjectChangedInstances.Remove(this);
     g_DepthChangedInstances.Remove(this);
     g_ActivationChangedInstances.Remove(this);
-    if (g_InstanceIdHash && g_InstanceIdHash->Find(i_id) == this) g_InstanceIdHash->Remove(i_id);
+    Instance_RemoveFromIdHash(this);
     g_ObjectSlotTable.Remove(slotIndex);
     slotIndex = -1;
 }
@@ -277,10 +277,10 @@ void Instance_AddToIdHash(CInstance* instance) {
 
 void Instance_RemoveFromIdHash(CInstance* instance) {
     if (!g_InstanceIdHash) return;
-    // Only this instance's own entry: a copy that shares the id (before the
-    // caller gives it another) must not take the original's entry away.
-    Hash<CInstance>::Node* node = g_InstanceIdHash->FindNode(instance->i_id);
-    if (node && node->value == instance) g_InstanceIdHash->Remove(instance->i_id);
+    // Only this instance's own entry, older or newer than another's with the
+    // same id: a copy that shares the id must not take the original's entry
+    // away, nor leave its own behind to be found once it is deleted.
+    g_InstanceIdHash->RemoveValue(instance->i_id, instance);
 }
 
 CInstance* InstanceTable_FindById(int32_t id) {
@@ -295,7 +295,7 @@ void Instance_DeleteAll() {
         for (int32_t b = 0; b < g_InstanceIdHash->BucketCount(); ++b) {
             while (Hash<CInstance>::Node* node = g_InstanceIdHash->BucketFirst(b)) {
                 CInstance* victim = node->value;
-                g_InstanceIdHash->Remove(node->key);
+                g_InstanceIdHash->RemoveValue(node->key, victim);
                 QBObjectBase_Free(victim);
             }
         }

@@ -36,6 +36,27 @@ TEST(Hash, DuplicateKeysKeepInsertionOrder) {
     EXPECT_EQ(h.Count(), 0);
 }
 
+TEST(Hash, RemoveValueTakesExactlyThatValuesNodeOfAKey) {
+    Hash<int> h(4);
+    int a = 1, b = 2, c = 3, other = 4;
+    h.Insert(5, &a);
+    h.Insert(1, &b);  // same bucket, another key, same value later
+    h.Insert(5, &b);
+    h.Insert(5, &c);
+    EXPECT_FALSE(h.RemoveValue(5, &other));
+    EXPECT_FALSE(h.RemoveValue(9, &a));  // the value under another key
+    EXPECT_TRUE(h.RemoveValue(5, &b));   // the middle one of key 5, not key 1's
+    EXPECT_EQ(h.Find(1), &b);
+    EXPECT_TRUE(h.RemoveValue(5, &c));   // the newest
+    EXPECT_EQ(h.Find(5), &a);
+    EXPECT_FALSE(h.RemoveValue(5, &c));
+    EXPECT_TRUE(h.RemoveValue(5, &a));
+    EXPECT_EQ(h.Find(5), nullptr);
+    EXPECT_EQ(h.Count(), 1);
+    Hash<int> empty;
+    EXPECT_FALSE(empty.RemoveValue(5, &a));
+}
+
 TEST(Hash, KeysSharingABucketAreBothFound) {
     Hash<int> h(512);
     int a = 1, b = 2;
