@@ -123,11 +123,7 @@ ROOM_BUILTIN(F_RoomInstanceAdd) {
 // Empties the instance definitions, as room_tile_clear empties the tiles.
 ROOM_BUILTIN(F_RoomInstanceClear) {
     (void)result;
-    CRoom* room = ArgRoom(args);
-    if (!room) return;
-    if (room->ownsDefinition) MEM_FREE(room->instanceDefs);
-    room->instanceDefs = nullptr;
-    room->instanceDefCount = 0;
+    if (CRoom* room = ArgRoom(args)) room->ClearInstanceDefs();
 }
 
 void AddTile(RValue& result, RValue* args, float xscale, float yscale, uint32_t colour) {

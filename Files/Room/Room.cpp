@@ -24,10 +24,10 @@ char* CopyText(const char* text) {
 }
 
 template <typename T>
-T* CopyRecords(const T* records, int32_t count, int32_t spare = 0) {
-    if (count + spare <= 0) return nullptr;
-    T* out = static_cast<T*>(MEM_ALLOC(sizeof(T) * size_t(count + spare)));
-    if (count > 0) std::memcpy(out, records, sizeof(T) * size_t(count));
+T* CopyRecords(const T* records, int32_t count) {
+    if (count <= 0 || !records) return nullptr;
+    T* out = static_cast<T*>(MEM_ALLOC(sizeof(T) * size_t(count)));
+    std::memcpy(out, records, sizeof(T) * size_t(count));
     return out;
 }
 
@@ -291,12 +291,22 @@ void CRoom::InitDef() {
     ownsDefinition = true;
 }
 
+void CRoom::OwnDefinition() {
+    if (ownsDefinition) return;
+    // Lists held without owning them belong to another room; both are
+    // copied, so that the one flag stays true of both lists.
+    if (!instanceDefs) instanceDefCount = 0;
+    if (!tileDefs) tileDefCount = 0;
+    instanceDefs = CopyRecords(instanceDefs, instanceDefCount);
+    tileDefs = CopyRecords(tileDefs, tileDefCount);
+    ownsDefinition = true;
+}
+
 int32_t CRoom::AddInstanceDef(float x, float y, int32_t objectIndex) {
-    RoomInstanceDef* grown = CopyRecords(instanceDefs, instanceDefCount, 1);
-    // The old list is this room's only when it owns its definition;
-    // otherwise it is shared and stays with its owner.
-    if (ownsDefinition) MEM_FREE(instanceDefs);
-    instanceDefs = grown;
+    OwnDefinition();
+    hasDefinition = true;
+    instanceDefs = static_cast<RoomInstanceDef*>(
+        MEM_REALLOC(instanceDefs, sizeof(RoomInstanceDef) * size_t(instanceDefCount + 1)));
     RoomInstanceDef& d = instanceDefs[instanceDefCount++];
     d.x = int32_t(x);
     d.y = int32_t(y);
@@ -306,16 +316,14 @@ int32_t CRoom::AddInstanceDef(float x, float y, int32_t objectIndex) {
     d.xscale = d.yscale = 1;
     d.colour = 0xFFFFFFFF;
     d.rotation = 0;
-    ownsDefinition = true;
-    hasDefinition = true;
     return d.id;
 }
 
 int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t w, int32_t h, float x, float y,
                           float depth, float xscale, float yscale, uint32_t tileColour) {
-    RoomTileDef* grown = CopyRecords(tileDefs, tileDefCount, 1);
-    if (ownsDefinition) MEM_FREE(tileDefs);
-    tileDefs = grown;
+    OwnDefinition();
+    hasDefinition = true;
+    tileDefs = static_cast<RoomTileDef*>(MEM_REALLOC(tileDefs, sizeof(RoomTileDef) * size_t(tileDefCount + 1)));
     RoomTileDef& d = tileDefs[tileDefCount++];
     d.x = int32_t(x);
     d.y = int32_t(y);
@@ -329,9 +337,13 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     d.xscale = xscale;
     d.yscale = yscale;
     d.colour = tileColour;
-    ownsDefinition = true;
-    hasDefinition = true;
     return d.id;
+}
+
+void CRoom::ClearInstanceDefs() {
+    if (ownsDefinition) MEM_FREE(instanceDefs);
+    instanceDefs = nullptr;
+    instanceDefCount = 0;
 }
 
 void CRoom::ClearTileDefs() {

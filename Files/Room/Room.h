@@ -41,9 +41,11 @@ public:
     int32_t FindInstanceLayer(int32_t instanceId) const;
 
     void InitDef();
+    // Adding makes the room the owner of its whole definition first.
     int32_t AddInstanceDef(float x, float y, int32_t objectIndex);
     int32_t AddTileDef(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x, float y,
                        float depth, float xscale, float yscale, uint32_t colour);
+    void ClearInstanceDefs();
     void ClearTileDefs();
 
     // Instances of the running room.
@@ -95,9 +97,10 @@ public:
     CPhysicsWorld* physicsWorld = nullptr;  // built once the physics subsystem exists
     int32_t roomFormat = 0;
 
-    // The definition: whether the room has one, and its lists. A room that
-    // does not own its definition has no lists of its own until something
-    // is added to it.
+    // The definition: whether the room has one, and its lists. The flag
+    // covers both lists at once: a room that does not own its definition
+    // has no lists of its own (any it holds are another room's) until
+    // something is added to it, and then it owns both.
     bool hasDefinition = false;
     bool ownsDefinition = false;
     int32_t instanceDefCount = 0;
@@ -119,6 +122,7 @@ public:
 private:
     void Release();
     void ForgetDefinition();
+    void OwnDefinition();
     void ClearCreatedIds();
     void CreateFromDefinitions(const CRoom& source);
     void DuplicateInstances(const CRoom& source);
