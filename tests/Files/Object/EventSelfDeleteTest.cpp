@@ -2,8 +2,7 @@
 // runs on to its end, the event record goes once it has returned, the
 // walk over the object's instances stops there, and the game plays on
 // with the object's instances left without events.
-#include "Files/Object/CollisionSprite.h"
-#include "Files/Object/Event.h"
+#include "BlockSprite.h"
 #include "Files/Object/EventLists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Layer.h"
@@ -71,42 +70,15 @@ TEST_F(SelfDeletingGameRun, AnEventThatDeletesItsOwnObjectRunsToItsEndAndTheGame
 
 // Collisions: obj_hit's event with obj_wall deletes obj_hit; its second
 // instance, over the same wall, is not visited through the freed list.
-const char* const kCollisionGame = R"(
-[header]
-version = 16
-[asm]
-.code hit
-    push.s "hit"
-    conv.s.v
-    call.i t_log 1
-    popz.v
-    push.e 0
-    conv.i.v
-    call.i t_delete_object 1
-    popz.v
-    push.s "after"
-    conv.s.v
-    call.i t_log 1
-    popz.v
-    exit.i
-[object obj_hit]
-sprite = 0
-event collision 1 = hit
-[object obj_wall]
-sprite = 0
-)";
+std::string CollisionGame() {
+    return "[header]\nversion = 16\n[asm]\n" + LogCode("hit", "hit", Call("t_delete_object", {0}) + LogLines("after")) +
+           "[object obj_hit]\nsprite = 0\nevent collision 1 = hit\n[object obj_wall]\nsprite = 0\n";
+}
 
 void DeleteObject(RValue& r, CInstance*, CInstance*, int, RValue* args) {
     Object_Delete(QBGetInt32(args, 0));
     RValue_InitReal(&r, 0);
 }
-
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class EventSelfDelete : public worldtest::WorldTest {
 protected:
@@ -122,8 +94,8 @@ protected:
 
 TEST_F(EventSelfDelete, ACollisionEventThatDeletesItsObjectEndsThatPairsWalk) {
     Function_Add("t_delete_object", DeleteObject, 1, false);
-    ASSERT_TRUE(LoadGame(kCollisionGame)) << Loader_Error();
-    CollisionSprite_Install(&kBlock);
+    ASSERT_TRUE(LoadGame(CollisionGame())) << Loader_Error();
+    CollisionSprite_Install(&blocksprite::kBlock);
     m_room = MEM_NEW(CRoom);
     for (int32_t object : {0, 0, 1}) m_room->CreateInstance(2, 2, object);
     ObjectEventLists_Build();

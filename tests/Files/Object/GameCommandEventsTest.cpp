@@ -4,7 +4,7 @@
 // object.
 #include <gmock/gmock.h>
 
-#include "Files/Object/CollisionSprite.h"
+#include "BlockSprite.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameCommandsInstances.h"
@@ -55,14 +55,6 @@ void DestroySelf(RValue& r, CInstance* self, CInstance*, int, RValue*) {
     RValue_InitReal(&r, 0);
 }
 
-// Sprite 0: a 10 x 10 block with its origin at the top left.
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
-
 class GameCommandEvents : public WorldTest {
 protected:
     void SetUp() override {
@@ -72,7 +64,7 @@ protected:
         Room_SetLastInstanceId(100000);
         m_room = MEM_NEW(CRoom);
         Room_SetCurrent(m_room);
-        CollisionSprite_Install(&kBlock);
+        CollisionSprite_Install(&blocksprite::kBlock);
     }
     void TearDown() override {
         CollisionSprite_Install(nullptr);

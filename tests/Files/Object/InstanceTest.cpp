@@ -39,6 +39,12 @@ protected:
         Instance_SetSpriteFrameCounter(nullptr);
         WorldTest::TearDown();
     }
+    // In the id table only: the test alone decides when it goes.
+    static CInstance* HashedOutsideLists(int32_t id) {
+        CInstance* i = MEM_NEW(CInstance, 0, 0, id, 0, true);
+        Instance_AddToIdHash(i);
+        return i;
+    }
     std::vector<int32_t> ActiveIds() const {
         std::vector<int32_t> ids;
         for (CInstance* i = m_sharedActive.head; i; i = i->next) ids.push_back(i->i_id);
@@ -154,6 +160,51 @@ TEST_F(Instances, DeletedInstanceLeavesTheIdTableAndChangeLists) {
     EXPECT_EQ(g_DepthChangedInstances.Count(), 0);
     EXPECT_EQ(ObjectTable_Find(0)->instances.Count(), 0);
     EXPECT_EQ(InstanceTable_FindById(-5), nullptr);
+}
+
+// Two instances sharing an id (a copy before it takes its own, a hostile
+// package, a carried instance meeting a kept one): whichever leaves, by
+// removal or by being deleted, takes its own entry and only that.
+TEST_F(Instances, EitherOfTwoInstancesWithOneIdLeavesWithoutAStaleEntry) {
+    constexpr int32_t kShared = 7;
+    struct Case {
+        const char* name;
+        bool olderFirst;  // which of the two leaves first
+        bool byDeletion;  // deleted outright, or removed from the table and then deleted
+    };
+    const Case cases[] = {
+        {"older removed", true, false},
+        {"newer removed", false, false},
+        {"older deleted", true, true},
+        {"newer deleted", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance* older = HashedOutsideLists(kShared);
+        CInstance* newer = HashedOutsideLists(kShared);
+        ASSERT_EQ(InstanceTable_FindById(kShared), older);
+        CInstance* first = c.olderFirst ? older : newer;
+        CInstance* second = c.olderFirst ? newer : older;
+        if (!c.byDeletion) Instance_RemoveFromIdHash(first);
+        QBObjectBase_Free(first);
+        EXPECT_EQ(InstanceTable_FindById(kShared), second);
+        if (!c.byDeletion) Instance_RemoveFromIdHash(second);
+        QBObjectBase_Free(second);
+        EXPECT_EQ(InstanceTable_FindById(kShared), nullptr);
+    }
+}
+
+TEST_F(Instances, RekeyingOneOfTwoSharersMovesOnlyItsEntry) {
+    CInstance* older = HashedOutsideLists(7);
+    CInstance* newer = HashedOutsideLists(7);
+    newer->SetId(8, true);
+    older->SetId(9, true);
+    EXPECT_EQ(InstanceTable_FindById(7), nullptr);
+    EXPECT_EQ(InstanceTable_FindById(8), newer);
+    EXPECT_EQ(InstanceTable_FindById(9), older);
+    // Whatever is left in the table goes with it, each instance once.
+    Instance_DeleteAll();
+    EXPECT_EQ(InstanceTable_FindById(8), nullptr);
 }
 
 TEST_F(Instances, DebugDumpListsFieldsThenVariables) {
