@@ -142,11 +142,7 @@ uint8_t* PushBool(uint8_t* p, bool b) {
 
 uint8_t* ObjectCompare(int kind, uint32_t word, uint8_t* sp, VMExecContext* context) {
     RValue right, left;
-    RValue_InitUndefined(&right);
-    RValue_InitUndefined(&left);
-    const uint8_t* p = RValue_FromStackEntry(&right, static_cast<int>(VM_TYPE1(word)), sp);
-    p = RValue_FromStackEntry(&left, static_cast<int>(VM_TYPE2(word)), p);
-    uint8_t* bottom = const_cast<uint8_t*>(p);
+    uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
     bool lu = left.Kind() == VALUE_UNSET, ru = right.Kind() == VALUE_UNSET;
     bool ok = true, answer = false;
     if (kind <= CMP_JS_GE) {
