@@ -110,11 +110,13 @@ void WholeUV(Quad& q, const TextureRecord* r) {
 }
 
 // Steps 1 to 5 shared by the part draws of an entry: the part, given in
-// full-frame pixels, cut to the trimmed rectangle.
+// full-frame pixels, cut to the trimmed rectangle. False when what is left
+// lies wholly in the trimmed margin, with nothing to draw.
 struct Part {
     float left, top, width, height, x, y;
 };
-void CutPart(const TexturePageEntry* e, Part& p, float xscale, float yscale, float s, float c) {
+bool CutPart(const TexturePageEntry* e, Part& p, float xscale, float yscale, float angle) {
+    float s = std::sin(angle), c = std::cos(angle);
     if (float(e->xOffset) > p.left) {
         float d = float(e->xOffset) - p.left;
         p.x += std::trunc(d * c * xscale);
@@ -135,10 +137,8 @@ void CutPart(const TexturePageEntry* e, Part& p, float xscale, float yscale, flo
     }
     if (p.width > e->targetW) p.width = e->targetW;
     if (p.height > e->targetH) p.height = e->targetH;
+    return !(p.width <= 0 || p.height <= 0);  // a NaN size still draws
 }
-
-// A part lying wholly in the trimmed margin has nothing to draw.
-bool EmptyPart(const Part& p) { return p.width <= 0 || p.height <= 0; }
 
 }  // namespace
 
@@ -230,10 +230,8 @@ bool Texture_DrawTPEPartExt(TexturePageEntry* e, float left, float top, float wi
                             float xscale, float yscale, float angle, int32_t colour, float alpha) {
     TextureRecord* r = e ? Record(e->texture) : nullptr;
     if (!r) return false;
-    float s = std::sin(angle), c = std::cos(angle);
     Part p{left, top, width, height, x, y};
-    CutPart(e, p, xscale, yscale, s, c);
-    if (EmptyPart(p)) return true;
+    if (!CutPart(e, p, xscale, yscale, angle)) return true;
     Quad q;
     Place(q, p.x, p.y, 0, 0, p.width * xscale, p.height * yscale, angle, 0.001f);
     float rx = e->targetW ? float(e->w) / float(e->targetW) : 1.0f;
@@ -262,10 +260,8 @@ bool Texture_DrawTPEGeneral(TexturePageEntry* e, float left, float top, float wi
                             float alpha) {
     TextureRecord* r = e ? Record(e->texture) : nullptr;
     if (!r) return false;
-    float s = std::sin(angle), c = std::cos(angle);
     Part p{left, top, width, height, x, y};
-    CutPart(e, p, xscale, yscale, s, c);
-    if (EmptyPart(p)) return true;
+    if (!CutPart(e, p, xscale, yscale, angle)) return true;
     Quad q;
     Place(q, p.x, p.y, 0, 0, p.width * xscale, p.height * yscale, angle, 0.01f);
     RegionUV(q, r, e->x + p.left, e->y + p.top, p.width, p.height);
