@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/LoadSave.h"
@@ -27,13 +28,6 @@ char* g_OptionSlotTitle = nullptr;
 bool g_OptionShowDialog = false;
 int32_t g_OptionSavePadIndex = 0;
 int32_t g_OptionSaveSlotSize = 0;
-
-char* CopyText(const char* text) {
-    size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
 
 void FreeEntries(BufferAsyncEntry* entry) {
     while (entry != nullptr) {
@@ -122,7 +116,7 @@ BufferAsyncEntry* NewEntry(int32_t buffer, const char* fileName, int32_t offset,
     BufferAsyncEntry* entry = static_cast<BufferAsyncEntry*>(MEM_ALLOC_CLEAR(sizeof(BufferAsyncEntry)));
     entry->buffer = buffer;
     entry->bufferSerial = Buffer_GetSerial(buffer);
-    entry->fileName = CopyText(fileName);
+    entry->fileName = VM_StrDup(fileName);
     entry->offset = offset;
     entry->size = size;
     return entry;
@@ -133,7 +127,7 @@ BufferAsyncEntry* NewEntry(int32_t buffer, const char* fileName, int32_t offset,
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(BufferAsyncEntry* entries, const char* groupName,
                                                          int32_t mode)
     : HTTP_REQ_CONTEXT(nullptr, 0, BufferAsync_PostResult, nullptr, nullptr, false), m_Entries(entries),
-      m_GroupName(CopyText(groupName)), m_Mode(mode) {
+      m_GroupName(VM_StrDup(groupName)), m_Mode(mode) {
     m_Poll = BufferAsync_Process;
 }
 
@@ -159,7 +153,7 @@ int32_t BufferAsync_GroupBegin(const char* name) {
         Builtin_Error("Group name should not contain whitespace or slash characters.");
         return -1;
     }
-    g_GroupName = CopyText(name);
+    g_GroupName = VM_StrDup(name);
     return 0;
 }
 
@@ -223,7 +217,7 @@ int32_t BufferAsync_GroupOption(const char* name, const RValue* value) {
     if (strcmp(name, "subtitle") == 0 || strcmp(name, "slottitle") == 0) {
         char** target = name[1] == 'u' ? &g_OptionSubtitle : &g_OptionSlotTitle;
         MEM_FREE(*target);
-        *target = CopyText(text != nullptr ? text : "");
+        *target = VM_StrDup(text != nullptr ? text : "");
         return 1;
     }
     if (strcmp(name, "showdialog") == 0) {

@@ -60,6 +60,15 @@ void TakeActionNumber(const char* file, int* action) {
     if (start < n) *action = atoi(file + start);
 }
 
+// Reports the formatted message as a fatal error, then ends the game (or the
+// process) with the exit code.
+void ReportFatal(int exitCode, const char* format, va_list args) {
+    char text[kMessageSize];
+    vsnprintf(text, sizeof text, format, args);
+    ReportScriptError(text, true);
+    EndProcessOrGame(exitCode);
+}
+
 }  // namespace
 
 void ScriptError_SetExitHook(ScriptErrorExitHook hook) { s_exitHook = hook; }
@@ -73,13 +82,10 @@ void VM_Error(VMExecContext* context, const char* format, ...) {
         g_ErrorOccurred = true;
         return;
     }
-    char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    ReportFatal(-1, format, args);
     va_end(args);
-    ReportScriptError(text, true);
-    EndProcessOrGame(-1);
 }
 
 void Builtin_Error(const char* format, ...) {
@@ -87,13 +93,10 @@ void Builtin_Error(const char* format, ...) {
         g_ErrorOccurred = true;
         return;
     }
-    char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    ReportFatal(1, format, args);
     va_end(args);
-    ReportScriptError(text, true);
-    EndProcessOrGame(1);
 }
 
 void ReportScriptError(const char* text, bool fatal) {

@@ -104,6 +104,10 @@ void VM_Shutdown();
 int32_t VM_StackEntrySize(int type);
 // Reads one stack entry of a VMDataType as a value; returns the address past it.
 const uint8_t* RValue_FromStackEntry(RValue* out, int type, const uint8_t* entry);
+// Reads the two operands of a binary instruction (the right one on top, the
+// types in the word); returns the stack bottom below both. The entries are
+// popped: the caller owns the values and releases them.
+uint8_t* VM_ReadOperands(uint32_t word, uint8_t* sp, RValue* left, RValue* right);
 
 // Whether the package turned the object runtime on (header flag).
 extern bool g_ObjectRuntimeMode;

@@ -5,6 +5,7 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMCompareReal.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMNumbers.h"
@@ -82,18 +83,6 @@ void ReleaseSide(Side* s) {
 
 bool Numeric(int t) { return t == VM_DOUBLE || t == VM_INT || t == VM_LONG || t == VM_BOOL; }
 
-bool CompareDifference(int kind, double d) {
-    double e = g_MathEpsilon;
-    switch (kind) {
-    case CMP_LT: return d < -e;
-    case CMP_LE: return d <= e;
-    case CMP_EQ: return d >= -e && d <= e;
-    case CMP_NE: return d < -e || d > e;
-    case CMP_GE: return d >= -e;
-    default: return d > e;
-    }
-}
-
 bool CompareSign(int kind, int c) {
     switch (kind) {
     case CMP_LT: return c < 0;
@@ -142,7 +131,7 @@ bool TypedCompare(int kind, const Side& l, const Side& r) {
     } else {
         d = VM_Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i));
     }
-    return CompareDifference(kind, d);
+    return VM_CompareReal(kind, d);
 }
 
 uint8_t* PushBool(uint8_t* p, bool b) {
@@ -153,11 +142,7 @@ uint8_t* PushBool(uint8_t* p, bool b) {
 
 uint8_t* ObjectCompare(int kind, uint32_t word, uint8_t* sp, VMExecContext* context) {
     RValue right, left;
-    RValue_InitUndefined(&right);
-    RValue_InitUndefined(&left);
-    const uint8_t* p = RValue_FromStackEntry(&right, static_cast<int>(VM_TYPE1(word)), sp);
-    p = RValue_FromStackEntry(&left, static_cast<int>(VM_TYPE2(word)), p);
-    uint8_t* bottom = const_cast<uint8_t*>(p);
+    uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
     bool lu = left.Kind() == VALUE_UNSET, ru = right.Kind() == VALUE_UNSET;
     bool ok = true, answer = false;
     if (kind <= CMP_JS_GE) {

@@ -15,6 +15,7 @@
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMCall.h"
+#include "Files/Code/VMCompareReal.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
@@ -34,19 +35,17 @@ inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
     return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
 }
 
-inline bool CompareReal(int kind, double d) {
-    double e = g_MathEpsilon;
-    switch (kind) {
-    case CMP_LT: return d < -e;
-    case CMP_LE: return d <= e;
-    case CMP_EQ: return d >= -e && d <= e;
-    case CMP_NE: return d < -e || d > e;
-    case CMP_GE: return d >= -e;
-    default: return d > e;
-    }
-}
-
 constexpr int32_t kMaxNestedRuns = 200;
+
+// The script argument a builtin variable id names (argument0..15), when the
+// running script was passed it and it holds a real; else null.
+inline const RValue* RealScriptArgument(int32_t variable) {
+    int32_t n = variable - g_BuiltinArgument0;
+    if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments ||
+        g_ScriptArguments[n].Kind() != VALUE_REAL)
+        return nullptr;
+    return &g_ScriptArguments[n];
+}
 
 // A local cell addressed by a plain variable operand (no index popped, the
 // instance in the immediate, no flag bits), or null.
@@ -368,7 +367,7 @@ op_set_d:  // typed comparison kinds; left and right doubles
         if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
         double d = VM_Read<double>(sp + 8) - VM_Read<double>(sp);
         sp += 12;
-        VM_SET_RESULT(CompareReal(kind, d));
+        VM_SET_RESULT(VM_CompareReal(kind, d));
     }
 op_set_i: {  // an int on the right, an int or a real variable on the left
     int kind = static_cast<int>((word >> 8) & 0xF);
@@ -384,7 +383,7 @@ op_set_i: {  // an int on the right, an int or a real variable on the left
     } else {
         goto op_slow;
     }
-    VM_SET_RESULT(CompareReal(kind, d));
+    VM_SET_RESULT(VM_CompareReal(kind, d));
 }
 op_set_v: {  // two real variables
     int kind = static_cast<int>((word >> 8) & 0xF);
@@ -392,7 +391,7 @@ op_set_v: {  // two real variables
     if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
     double d = RealAt(sp + 16) - RealAt(sp);
     sp += 28;
-    VM_SET_RESULT(CompareReal(kind, d));
+    VM_SET_RESULT(VM_CompareReal(kind, d));
 }
 
 op_b:
@@ -453,11 +452,9 @@ op_bf: {
     }                                                                                                \
     step_arg_compare_branch_##LENGTH: {                                                              \
         const VMStep& s = steps[pc >> 2];                                                            \
-        int32_t n = s.first - g_BuiltinArgument0;                                                    \
-        if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments || \
-            g_ScriptArguments[n].Kind() != VALUE_REAL || sp - limit < 20)                            \
-            VM_PLAIN();                                                                              \
-        bool result = CompareRealOutcomes(s.outcomes, g_ScriptArguments[n].val.real - s.second);     \
+        const RValue* argument = RealScriptArgument(s.first);                                        \
+        if (!argument || sp - limit < 20) VM_PLAIN();                                                \
+        bool result = CompareRealOutcomes(s.outcomes, argument->val.real - s.second);                \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
         VM_STEP_BRANCH(s, result);                                                                   \
@@ -480,38 +477,33 @@ op_bf: {
     }                                                                                                       \
     VM_STEP_CONST_ARITH(NAME, OP, 28, 20)                                                                   \
     VM_STEP_CONST_ARITH(NAME, OP, 24, 16)
+// A real local combined with the step's constant into a local; the two
+// steps that use it differ only in where they go next.
+#define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
+    const VMStep& s = steps[pc >> 2];                                                                       \
+    const RValue* a = VM_LocalCell(locals, s.first);                                                        \
+    RValue* into = VM_LocalCell(locals, s.target);                                                          \
+    if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                              \
+    double value = a->val.real OP static_cast<double>(s.second);                                            \
+    if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
+    WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                     \
+    pc += (STORE_LENGTH)
 #define VM_STEP_CONST_ARITH(NAME, OP, STORE_LENGTH, PUSH_LENGTH)                                            \
     step_local_const_##NAME##_store_##STORE_LENGTH: {                                                       \
-        const VMStep& s = steps[pc >> 2];                                                                   \
-        const RValue* a = VM_LocalCell(locals, s.first);                                                    \
-        RValue* into = VM_LocalCell(locals, s.target);                                                      \
-        if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                          \
-        double value = a->val.real OP static_cast<double>(s.second);                                        \
-        if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
-        WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                \
-        pc += (STORE_LENGTH);                                                                               \
+        VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
         VM_STEP_NEXT();                                                                                     \
     }                                                                                                       \
     step_local_const_##NAME##_store_##STORE_LENGTH##_b: {                                                   \
-        const VMStep& s = steps[pc >> 2];                                                                   \
-        const RValue* a = VM_LocalCell(locals, s.first);                                                    \
-        RValue* into = VM_LocalCell(locals, s.target);                                                      \
-        if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                          \
-        double value = a->val.real OP static_cast<double>(s.second);                                        \
-        if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
-        WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                 \
-        pc += (STORE_LENGTH);                                                                               \
+        VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
         VM_COUNT_BRANCH();                                                                                  \
         pc = s.jump;                                                                                        \
         VM_NEXT();                                                                                          \
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                                   \
-        int32_t n = s.first - g_BuiltinArgument0;                                                           \
-        if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments ||    \
-            g_ScriptArguments[n].Kind() != VALUE_REAL || sp - limit < 20)                                   \
-            VM_PLAIN();                                                                                     \
-        double value = g_ScriptArguments[n].val.real OP static_cast<double>(s.second);                      \
+        const RValue* argument = RealScriptArgument(s.first);                                               \
+        if (!argument || sp - limit < 20) VM_PLAIN();                                                       \
+        double value = argument->val.real OP static_cast<double>(s.second);                                 \
         sp -= 16;                                                                                           \
         WriteReal(sp, value);                                                                               \
         pc += (PUSH_LENGTH);                                                                                \
@@ -589,6 +581,7 @@ step_local_value_index_access: {
 }
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
+#undef VM_STEP_LOCAL_CONST_STORE
 #undef VM_STEP_COMPARE
 #undef VM_STEP_NEXT
 #undef VM_STEP_BRANCH

@@ -105,11 +105,7 @@ uint8_t* PushReal(uint8_t* p, double d) {
 uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext*) {
     const BinaryTexts* texts = TextsFor(slot);
     RValue right, left;
-    RValue_InitUndefined(&right);
-    RValue_InitUndefined(&left);
-    const uint8_t* p = RValue_FromStackEntry(&right, static_cast<int>(VM_TYPE1(word)), sp);
-    p = RValue_FromStackEntry(&left, static_cast<int>(VM_TYPE2(word)), p);
-    uint8_t* bottom = const_cast<uint8_t*>(p);
+    uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
 
     RValue a, b, pa, pb;
     RValue_InitReal(&a, 0.0);
@@ -206,13 +202,9 @@ uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext*) {
 
 uint8_t* VM_AddValueMode(uint32_t word, uint8_t* sp, VMExecContext*) {
     RValue right, left, a, b;
-    RValue_InitUndefined(&right);
-    RValue_InitUndefined(&left);
     RValue_InitReal(&a, 0.0);
     RValue_InitReal(&b, 0.0);
-    const uint8_t* p = RValue_FromStackEntry(&right, static_cast<int>(VM_TYPE1(word)), sp);
-    p = RValue_FromStackEntry(&left, static_cast<int>(VM_TYPE2(word)), p);
-    uint8_t* bottom = const_cast<uint8_t*>(p);
+    uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
     bool ok = false;
     if (IsUnset(left)) {
         JS_ThrowReferenceError("could not find variable before '+'");

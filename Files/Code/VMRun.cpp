@@ -141,6 +141,14 @@ const uint8_t* RValue_FromStackEntry(RValue* out, int type, const uint8_t* entry
     }
 }
 
+uint8_t* VM_ReadOperands(uint32_t word, uint8_t* sp, RValue* left, RValue* right) {
+    RValue_InitUndefined(right);
+    RValue_InitUndefined(left);
+    const uint8_t* p = RValue_FromStackEntry(right, static_cast<int>(VM_TYPE1(word)), sp);
+    p = RValue_FromStackEntry(left, static_cast<int>(VM_TYPE2(word)), p);
+    return const_cast<uint8_t*>(p);
+}
+
 void VM_AbortRun(VMExecContext* context) {
     if (!context) return;
     context->pc = context->codeLength;

@@ -23,17 +23,18 @@ CPath* PathToFill(int32_t index) {
 
 void SetTruth(RValue& result, bool b) { RValue_InitReal(&result, b ? 1 : 0); }
 
-PLANNING_BUILTIN(F_MpLinearStep) {
+// The step forms take the goal and the step length, then either the object
+// to avoid or, avoiding every instance, whether all of them are checked.
+using Stepper = bool (*)(CInstance*, float, float, float, int32_t, bool);
+void StepTowards(RValue& result, CInstance* self, RValue* args, Stepper stepper, bool byObject) {
     float x = QBGetFloat(args, 0), y = QBGetFloat(args, 1), step = QBGetFloat(args, 2);
-    bool checkAll = QBGetBool(args, 3);
-    if (self) SetTruth(result, Motion_LinearStep(self, x, y, step, INSTANCE_ALL, checkAll));
+    int32_t object = byObject ? QBGetInt32(args, 3) : INSTANCE_ALL;
+    bool checkAll = byObject || QBGetBool(args, 3);
+    if (self) SetTruth(result, stepper(self, x, y, step, object, checkAll));
 }
 
-PLANNING_BUILTIN(F_MpLinearStepObject) {
-    float x = QBGetFloat(args, 0), y = QBGetFloat(args, 1), step = QBGetFloat(args, 2);
-    int32_t object = QBGetInt32(args, 3);
-    if (self) SetTruth(result, Motion_LinearStep(self, x, y, step, object, true));
-}
+PLANNING_BUILTIN(F_MpLinearStep) { StepTowards(result, self, args, Motion_LinearStep, false); }
+PLANNING_BUILTIN(F_MpLinearStepObject) { StepTowards(result, self, args, Motion_LinearStep, true); }
 
 void LinearPath(RValue& result, CInstance* self, RValue* args, int32_t object, bool checkAll) {
     CPath* path = PathToFill(QBGetInt32(args, 0));
@@ -51,17 +52,8 @@ PLANNING_BUILTIN(F_MpPotentialSettings) {
     Motion_PotentialSettings(maxRotation, rotateStep, lookAhead, QBGetBool(args, 3));
 }
 
-PLANNING_BUILTIN(F_MpPotentialStep) {
-    float x = QBGetFloat(args, 0), y = QBGetFloat(args, 1), step = QBGetFloat(args, 2);
-    bool checkAll = QBGetBool(args, 3);
-    if (self) SetTruth(result, Motion_PotentialStep(self, x, y, step, INSTANCE_ALL, checkAll));
-}
-
-PLANNING_BUILTIN(F_MpPotentialStepObject) {
-    float x = QBGetFloat(args, 0), y = QBGetFloat(args, 1), step = QBGetFloat(args, 2);
-    int32_t object = QBGetInt32(args, 3);
-    if (self) SetTruth(result, Motion_PotentialStep(self, x, y, step, object, true));
-}
+PLANNING_BUILTIN(F_MpPotentialStep) { StepTowards(result, self, args, Motion_PotentialStep, false); }
+PLANNING_BUILTIN(F_MpPotentialStepObject) { StepTowards(result, self, args, Motion_PotentialStep, true); }
 
 void PotentialPath(RValue& result, CInstance* self, RValue* args, int32_t object, bool checkAll) {
     CPath* path = PathToFill(QBGetInt32(args, 0));

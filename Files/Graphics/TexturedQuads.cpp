@@ -82,11 +82,26 @@ uint32_t AlphaTruncated(float alpha) {
 }
 uint32_t WithAlphaByte(int32_t colour, uint32_t byte) { return (Colour_PackARGB(colour, 1.0f) & 0x00FFFFFFu) | byte << 24; }
 
+// A colour per corner, clockwise from the top left, under one alpha byte.
+void CornerColours(Quad& q, int32_t c1, int32_t c2, int32_t c3, int32_t c4, uint32_t alphaByte) {
+    q.c[0] = WithAlphaByte(c1, alphaByte);
+    q.c[1] = WithAlphaByte(c2, alphaByte);
+    q.c[2] = WithAlphaByte(c3, alphaByte);
+    q.c[3] = WithAlphaByte(c4, alphaByte);
+}
+
 void EntryUV(Quad& q, const TexturePageEntry* e, const TextureRecord* r) {
     q.uL = float(e->x) * r->inversePageWidth;
     q.vT = float(e->y) * r->inversePageHeight;
     q.uR = float(e->x + e->w) * r->inversePageWidth;
     q.vB = float(e->y + e->h) * r->inversePageHeight;
+}
+// A region given in pixels of the page.
+void RegionUV(Quad& q, const TextureRecord* r, float left, float top, float width, float height) {
+    q.uL = left * r->inversePageWidth;
+    q.vT = top * r->inversePageHeight;
+    q.uR = (left + width) * r->inversePageWidth;
+    q.vB = (top + height) * r->inversePageHeight;
 }
 void WholeUV(Quad& q, const TextureRecord* r) {
     q.uL = q.vT = 0.0f;
@@ -95,11 +110,13 @@ void WholeUV(Quad& q, const TextureRecord* r) {
 }
 
 // Steps 1 to 5 shared by the part draws of an entry: the part, given in
-// full-frame pixels, cut to the trimmed rectangle.
+// full-frame pixels, cut to the trimmed rectangle. False when what is left
+// lies wholly in the trimmed margin, with nothing to draw.
 struct Part {
     float left, top, width, height, x, y;
 };
-void CutPart(const TexturePageEntry* e, Part& p, float xscale, float yscale, float s, float c) {
+bool CutPart(const TexturePageEntry* e, Part& p, float xscale, float yscale, float angle) {
+    float s = std::sin(angle), c = std::cos(angle);
     if (float(e->xOffset) > p.left) {
         float d = float(e->xOffset) - p.left;
         p.x += std::trunc(d * c * xscale);
@@ -120,10 +137,8 @@ void CutPart(const TexturePageEntry* e, Part& p, float xscale, float yscale, flo
     }
     if (p.width > e->targetW) p.width = e->targetW;
     if (p.height > e->targetH) p.height = e->targetH;
+    return !(p.width <= 0 || p.height <= 0);  // a NaN size still draws
 }
-
-// A part lying wholly in the trimmed margin has nothing to draw.
-bool EmptyPart(const Part& p) { return p.width <= 0 || p.height <= 0; }
 
 }  // namespace
 
@@ -206,10 +221,7 @@ bool Texture_DrawPartExt(int32_t id, float left, float top, float width, float h
     Quad q;
     Place(q, x, y, 0, 0, width * xscale, height * yscale, angle, 0.001f);
     SameColour(q, Colour_PackARGB(colour, alpha));
-    q.uL = left * r->inversePageWidth;
-    q.vT = top * r->inversePageHeight;
-    q.uR = (left + width) * r->inversePageWidth;
-    q.vB = (top + height) * r->inversePageHeight;
+    RegionUV(q, r, left, top, width, height);
     q.cornerIds = false;
     return Emit(r->page, q, kCommonOrder);
 }
@@ -218,18 +230,13 @@ bool Texture_DrawTPEPartExt(TexturePageEntry* e, float left, float top, float wi
                             float xscale, float yscale, float angle, int32_t colour, float alpha) {
     TextureRecord* r = e ? Record(e->texture) : nullptr;
     if (!r) return false;
-    float s = std::sin(angle), c = std::cos(angle);
     Part p{left, top, width, height, x, y};
-    CutPart(e, p, xscale, yscale, s, c);
-    if (EmptyPart(p)) return true;
+    if (!CutPart(e, p, xscale, yscale, angle)) return true;
     Quad q;
     Place(q, p.x, p.y, 0, 0, p.width * xscale, p.height * yscale, angle, 0.001f);
     float rx = e->targetW ? float(e->w) / float(e->targetW) : 1.0f;
     float ry = e->targetH ? float(e->h) / float(e->targetH) : 1.0f;
-    q.uL = (e->x + rx * p.left) * r->inversePageWidth;
-    q.vT = (e->y + ry * p.top) * r->inversePageHeight;
-    q.uR = (e->x + rx * p.left + rx * p.width) * r->inversePageWidth;
-    q.vB = (e->y + ry * p.top + ry * p.height) * r->inversePageHeight;
+    RegionUV(q, r, e->x + rx * p.left, e->y + ry * p.top, rx * p.width, ry * p.height);
     SameColour(q, Colour_PackARGB(colour, alpha));
     q.cornerIds = true;
     return Emit(r->page, q, kPartOrder);
@@ -242,15 +249,8 @@ bool Texture_DrawGeneral(int32_t id, float left, float top, float width, float h
     if (!r) return false;
     Quad q;
     Place(q, x, y, 0, 0, width * xscale, height * yscale, angle, 0.01f);
-    uint32_t a = AlphaTruncated(alpha);
-    q.c[0] = WithAlphaByte(c1, a);
-    q.c[1] = WithAlphaByte(c2, a);
-    q.c[2] = WithAlphaByte(c3, a);
-    q.c[3] = WithAlphaByte(c4, a);
-    q.uL = left * r->inversePageWidth;
-    q.vT = top * r->inversePageHeight;
-    q.uR = (left + width) * r->inversePageWidth;
-    q.vB = (top + height) * r->inversePageHeight;
+    CornerColours(q, c1, c2, c3, c4, AlphaTruncated(alpha));
+    RegionUV(q, r, left, top, width, height);
     q.cornerIds = false;
     return Emit(r->page, q, kCommonOrder);
 }
@@ -260,21 +260,12 @@ bool Texture_DrawTPEGeneral(TexturePageEntry* e, float left, float top, float wi
                             float alpha) {
     TextureRecord* r = e ? Record(e->texture) : nullptr;
     if (!r) return false;
-    float s = std::sin(angle), c = std::cos(angle);
     Part p{left, top, width, height, x, y};
-    CutPart(e, p, xscale, yscale, s, c);
-    if (EmptyPart(p)) return true;
+    if (!CutPart(e, p, xscale, yscale, angle)) return true;
     Quad q;
     Place(q, p.x, p.y, 0, 0, p.width * xscale, p.height * yscale, angle, 0.01f);
-    q.uL = (e->x + p.left) * r->inversePageWidth;
-    q.vT = (e->y + p.top) * r->inversePageHeight;
-    q.uR = (e->x + p.left + p.width) * r->inversePageWidth;
-    q.vB = (e->y + p.top + p.height) * r->inversePageHeight;
-    uint32_t a = AlphaRounded(alpha);
-    q.c[0] = WithAlphaByte(c1, a);
-    q.c[1] = WithAlphaByte(c2, a);
-    q.c[2] = WithAlphaByte(c3, a);
-    q.c[3] = WithAlphaByte(c4, a);
+    RegionUV(q, r, e->x + p.left, e->y + p.top, p.width, p.height);
+    CornerColours(q, c1, c2, c3, c4, AlphaRounded(alpha));
     q.cornerIds = true;
     return Emit(r->page, q, kCommonOrder);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/Code.h"
 #include "Platform/MemoryManager.h"
 
 GameOptions g_GameOptions;
@@ -76,13 +77,6 @@ void Set(const OptionRow& row, int64_t value, const char* text) {
         case OptionKind::Colour: *reinterpret_cast<uint32_t*>(base) = uint32_t(value); break;
         case OptionKind::Text: *reinterpret_cast<const char**>(base) = text; break;
     }
-}
-
-char* Copy(const char* text) {
-    size_t n = std::strlen(text) + 1;
-    char* out = static_cast<char*>(MEM_ALLOC(n));
-    std::memcpy(out, text, n);
-    return out;
 }
 
 // A checked text of the package; offset 0 is the empty text.
@@ -173,8 +167,8 @@ bool Option_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t forma
     for (int32_t i = 0; i < count; ++i) {
         const char* name = TextAt(r, Package_Load32(r.Data(), pairs + 8 * uint64_t(i)));
         const char* value = TextAt(r, Package_Load32(r.Data(), pairs + 8 * uint64_t(i) + 4));
-        g_GameOptions.constantNames[i] = Copy(name);
-        g_GameOptions.constantValues[i] = Copy(value);
+        g_GameOptions.constantNames[i] = VM_StrDup(name);
+        g_GameOptions.constantValues[i] = VM_StrDup(value);
         if (std::strcmp(name, "VersionMajor") == 0) g_GameOptions.versionMajor = LeadingNumber(value);
         if (std::strcmp(name, "VersionMinor") == 0) g_GameOptions.versionMinor = LeadingNumber(value);
     }

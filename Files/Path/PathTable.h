@@ -6,14 +6,11 @@
 #include <cstdint>
 
 #include "Files/Path/Path.h"
+#include "Files/Support/ResourceSlots.h"
 
 class PackageReader;
 
-struct PathTable {
-    int32_t count = 0;
-    CPath** paths = nullptr;
-    char** names = nullptr;
-};
+using PathTable = ResourceSlots<CPath>;
 extern PathTable g_Paths;
 
 // Empties the table and lets names of paths resolve through the constant lookups.

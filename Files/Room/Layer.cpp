@@ -5,6 +5,7 @@
 
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
+#include "Platform/Chain.h"
 #include "Platform/MemoryManager.h"
 
 LayerList g_Layers;
@@ -12,23 +13,9 @@ LayerList g_Layers;
 CLayer::CLayer() : QBObjectBase(1, VALUE_UNDEFINED) {}
 CLayer::~CLayer() = default;
 
-void CLayerElementList::Append(CLayerElement* e) {
-    e->next = nullptr;
-    e->previous = tail;
-    if (tail) tail->next = e;
-    else head = e;
-    tail = e;
-    ++count;
-}
+void CLayerElementList::Append(CLayerElement* e) { Chain_Append(*this, e); }
 
-void CLayerElementList::Remove(CLayerElement* e) {
-    if (e->previous) e->previous->next = e->next;
-    else head = e->next;
-    if (e->next) e->next->previous = e->previous;
-    else tail = e->previous;
-    e->next = e->previous = nullptr;
-    --count;
-}
+void CLayerElementList::Remove(CLayerElement* e) { Chain_Remove(*this, e); }
 
 namespace {
 
@@ -136,13 +123,7 @@ int32_t Layer_TileStorageCapacity() { return g_TileCapacity; }
 void Layer_Insert(CLayer* layer) {
     CLayer* at = g_Layers.head;
     while (at && !(at->depth > layer->depth)) at = at->next;
-    layer->next = at;
-    layer->previous = at ? at->previous : g_Layers.tail;
-    if (layer->previous) layer->previous->next = layer;
-    else g_Layers.head = layer;
-    if (at) at->previous = layer;
-    else g_Layers.tail = layer;
-    ++g_Layers.count;
+    Chain_InsertBefore(g_Layers, at, layer);
 }
 
 CLayer* Layer_Find(int32_t id) {
@@ -225,10 +206,7 @@ void Layer_RemoveAll() {
                 if (CInstance* i = InstanceTable_FindById(e->instanceId); i && i == e->instance) i->inLayer = false;
             ElementPool(e->kind).Give(e);
         }
-        g_Layers.head = layer->next;
-        if (g_Layers.head) g_Layers.head->previous = nullptr;
-        else g_Layers.tail = nullptr;
-        --g_Layers.count;
+        Chain_Remove(g_Layers, layer);
         g_LayerPool.Give(layer);
     }
     // No tile element is left, so every slot of the storage is free again.

@@ -2,25 +2,12 @@
 
 #include <cstring>
 
+#include "Platform/Chain.h"
 #include "Platform/MemoryManager.h"
 
-void RoomLayerDef::Append(RoomLayerDefElement* e) {
-    e->next = nullptr;
-    e->previous = tail;
-    if (tail) tail->next = e;
-    else head = e;
-    tail = e;
-    ++count;
-}
+void RoomLayerDef::Append(RoomLayerDefElement* e) { Chain_Append(*this, e); }
 
-void RoomLayerDefList::Append(RoomLayerDef* def) {
-    def->next = nullptr;
-    def->previous = tail;
-    if (tail) tail->next = def;
-    else head = def;
-    tail = def;
-    ++count;
-}
+void RoomLayerDefList::Append(RoomLayerDef* def) { Chain_Append(*this, def); }
 
 namespace {
 

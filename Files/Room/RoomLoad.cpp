@@ -183,13 +183,6 @@ bool ReadLayers(ChunkReader& c, CRoom& room, uint32_t listOffset) {
     return c.r.Ok();
 }
 
-char* Copy(const char* text) {
-    size_t n = std::strlen(text);
-    char* out = static_cast<char*>(MEM_ALLOC(n + 1));
-    std::memcpy(out, text, n + 1);
-    return out;
-}
-
 }  // namespace
 
 bool CRoom::LoadFromChunk(PackageReader& r, uint64_t def, uint64_t chunk, uint64_t chunkLength) {
@@ -206,7 +199,7 @@ bool CRoom::LoadFromChunk(PackageReader& r, uint64_t def, uint64_t chunk, uint64
     ownsDefinition = true;  // the records are copied out of the package
     const char* roomCaption = nullptr;
     if (!r.OptionalCString(c.U32(def + 4), roomCaption, "the caption of a room")) return false;
-    if (roomCaption) caption = Copy(roomCaption);
+    if (roomCaption) caption = VM_StrDup(roomCaption);
     width = c.I32(def + 8);
     height = c.I32(def + 12);
     speed = c.I32(def + 16);
@@ -214,7 +207,7 @@ bool CRoom::LoadFromChunk(PackageReader& r, uint64_t def, uint64_t chunk, uint64
     colour = c.I32(def + 24);
     showColour = c.I32(def + 28) != 0;
     if (g_CodePackage.entryCount > 0) {
-        creationCodeText = Copy("");
+        creationCodeText = VM_StrDup("");
         int32_t codeIndex = c.I32(def + 32);
         if (codeIndex != -1) {
             creationCode = MEM_NEW(CCode, codeIndex, false);

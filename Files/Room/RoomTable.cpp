@@ -1,8 +1,5 @@
 #include "Files/Room/RoomTable.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "Files/Code/Constants.h"
 #include "Files/Room/Layer.h"
 #include "Files/Runner/PackageHeader.h"
@@ -14,31 +11,9 @@ CRoom* g_CurrentRoom = nullptr;
 
 namespace {
 
-constexpr const char* kUndefinedName = "<undefined>";
-constexpr const char* kNewRoomName = "__newroom%d";
+constexpr const char* kNewRoomPrefix = "__newroom";
 constexpr const char* kNoRoomOrder = "The game has no rooms to play: its room order is empty.";
 constexpr const char* kNoFirstRoom = "The first room of the game's room order does not exist.";
-
-char* CopyName(const char* text) {
-    size_t n = std::strlen(text);
-    char* out = static_cast<char*>(MEM_ALLOC(n + 1));
-    std::memcpy(out, text, n + 1);
-    return out;
-}
-
-void Resize(int32_t count) {
-    if (count > g_Rooms.count) {
-        g_Rooms.rooms = static_cast<CRoom**>(MEM_REALLOC(g_Rooms.rooms, sizeof(CRoom*) * size_t(count)));
-        g_Rooms.names = static_cast<char**>(MEM_REALLOC(g_Rooms.names, sizeof(char*) * size_t(count)));
-        for (int32_t i = g_Rooms.count; i < count; ++i) {
-            g_Rooms.rooms[i] = nullptr;
-            g_Rooms.names[i] = nullptr;
-        }
-    }
-    g_Rooms.count = count;
-}
-
-bool InRange(int32_t index) { return index >= 0 && index < g_Rooms.count; }
 
 // Rooms replaced by an assignment. The room copies made from one share its
 // creation code, so it is kept (without its instances) until the end.
@@ -56,45 +31,28 @@ void Retire(CRoom* room) {
 // Instances are destroyed before any room goes, so that a creation code a
 // room shares is never reached through a deleted room.
 void FreeRooms() {
-    for (int32_t i = 0; i < g_Rooms.count; ++i) {
-        MEM_DELETE(g_Rooms.rooms[i]);
-        MEM_FREE(g_Rooms.names[i]);
-    }
-    MEM_FREE(g_Rooms.rooms);
-    MEM_FREE(g_Rooms.names);
-    g_Rooms.rooms = nullptr;
-    g_Rooms.names = nullptr;
-    g_Rooms.count = 0;
+    g_Rooms.rooms.FreeAll();
     for (int32_t i = 0; i < g_RetiredCount; ++i) MEM_DELETE(g_Retired[i]);
     MEM_FREE(g_Retired);
     g_Retired = nullptr;
     g_RetiredCount = 0;
 }
 
-int32_t AddSlot(CRoom* room) {
-    int32_t index = g_Rooms.count;
-    Resize(index + 1);
-    char name[32];
-    std::snprintf(name, sizeof name, kNewRoomName, int(index));
-    g_Rooms.names[index] = CopyName(name);
-    g_Rooms.rooms[index] = room;
-    return index;
-}
+int32_t AddSlot(CRoom* room) { return g_Rooms.rooms.Append(room, kNewRoomPrefix); }
 
 bool ReadRooms(PackageReader& r, uint64_t body, uint64_t length) {
     uint32_t count = 0;
     uint64_t entries = 0;
     if (!r.OffsetTable(body, length, count, entries, "the room table")) return false;
-    Resize(int32_t(count));
+    g_Rooms.rooms.Grow(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
         if (!r.U32(entries + 4 * uint64_t(i), offset, "a room offset")) return false;
         if (offset == 0) continue;
         CRoom* room = MEM_NEW(CRoom);
-        g_Rooms.rooms[i] = room;
+        g_Rooms.rooms.items[i] = room;
         if (!room->LoadFromChunk(r, offset, body, length)) return false;
-        MEM_FREE(g_Rooms.names[i]);
-        g_Rooms.names[i] = CopyName(room->name ? room->name : "");
+        g_Rooms.rooms.SetName(int32_t(i), room->name ? room->name : "");
     }
     return true;
 }
@@ -151,21 +109,11 @@ void Room_SetCurrent(CRoom* room) {
     }
 }
 
-int32_t Room_Count() { return g_Rooms.count; }
-bool Room_Exists(int32_t index) { return InRange(index) && g_Rooms.rooms[index] != nullptr; }
-CRoom* Room_Data(int32_t index) { return InRange(index) ? g_Rooms.rooms[index] : nullptr; }
-
-const char* Room_GetName(int32_t index) {
-    if (!Room_Exists(index) || !g_Rooms.names[index]) return kUndefinedName;
-    return g_Rooms.names[index];
-}
-
-int32_t Room_Find(const char* name) {
-    if (!name) return -1;
-    for (int32_t i = 0; i < g_Rooms.count; ++i)
-        if (g_Rooms.rooms[i] && g_Rooms.names[i] && std::strcmp(g_Rooms.names[i], name) == 0) return i;
-    return -1;
-}
+int32_t Room_Count() { return g_Rooms.rooms.count; }
+bool Room_Exists(int32_t index) { return g_Rooms.rooms.Exists(index); }
+CRoom* Room_Data(int32_t index) { return g_Rooms.rooms.Data(index); }
+const char* Room_GetName(int32_t index) { return g_Rooms.rooms.Name(index); }
+int32_t Room_Find(const char* name) { return g_Rooms.rooms.Find(name); }
 
 int32_t Room_Add() {
     CRoom* room = MEM_NEW(CRoom);
@@ -177,16 +125,16 @@ int32_t Room_Duplicate(int32_t index) {
     if (!Room_Exists(index)) return -1;
     CRoom* room = MEM_NEW(CRoom);
     room->ownsDefinition = true;
-    room->CopyFrom(g_Rooms.rooms[index], false);
+    room->CopyFrom(g_Rooms.rooms.items[index], false);
     return AddSlot(room);
 }
 
 bool Room_Assign(int32_t target, int32_t source) {
     if (!Room_Exists(target) || !Room_Exists(source)) return false;
     CRoom* room = MEM_NEW(CRoom);
-    room->CopyFrom(g_Rooms.rooms[source], true);
-    Retire(g_Rooms.rooms[target]);
-    g_Rooms.rooms[target] = room;
+    room->CopyFrom(g_Rooms.rooms.items[source], true);
+    Retire(g_Rooms.rooms.items[target]);
+    g_Rooms.rooms.items[target] = room;
     return true;
 }
 

@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "Files/Room/Room.h"
+#include "Files/Support/ResourceSlots.h"
 
 class PackageReader;
 struct Gen8Header;
 
 struct RoomTable {
-    int32_t count = 0;
-    CRoom** rooms = nullptr;
-    char** names = nullptr;
+    ResourceSlots<CRoom> rooms;
     int32_t orderCount = 0;
     int32_t* order = nullptr;
 };

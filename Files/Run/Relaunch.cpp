@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/CommandLine.h"
@@ -22,13 +23,6 @@ char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveArea = nullptr;
 
 namespace {
-
-char* CopyText(const char* text) {
-    size_t n = std::strlen(text);
-    char* out = static_cast<char*>(MEM_ALLOC(n + 1));
-    std::memcpy(out, text, n + 1);
-    return out;
-}
 
 void FreeText(char*& text) {
     MEM_FREE(text);
@@ -70,9 +64,9 @@ bool Runner_QueuePlayerRun(const char* game, const char* returnGame, const char*
     FreeText(g_PlayerRunGame);
     FreeText(g_PlayerReturnGame);
     FreeText(g_PlayerSaveArea);
-    g_PlayerRunGame = CopyText(Path_MakeAbsolute(game).c_str());
-    if (returnGame && returnGame[0]) g_PlayerReturnGame = CopyText(Path_MakeAbsolute(returnGame).c_str());
-    if (saveArea && saveArea[0]) g_PlayerSaveArea = CopyText(Path_MakeAbsolute(saveArea).c_str());
+    g_PlayerRunGame = VM_StrDup(Path_MakeAbsolute(game).c_str());
+    if (returnGame && returnGame[0]) g_PlayerReturnGame = VM_StrDup(Path_MakeAbsolute(returnGame).c_str());
+    if (saveArea && saveArea[0]) g_PlayerSaveArea = VM_StrDup(Path_MakeAbsolute(saveArea).c_str());
     return true;
 }
 

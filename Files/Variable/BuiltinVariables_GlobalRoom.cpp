@@ -118,32 +118,45 @@ RoomView* View(int32_t index) {
     return g_CurrentRoom ? g_CurrentRoom->views[Slot(index, kRoomViewSlots)] : nullptr;
 }
 
-// Field accessors for each kind of slot field and assignment rule.
-template <typename Slot, Slot* (*Find)(int32_t), typename T, T Slot::*Field>
+// A slot field takes an assigned number by its type's rule: a flag is set
+// when the number rounds to one or more, an int takes it rounded, a float as it is.
+bool Assign(bool& field, double d) {
+    field = RoundsToOne(d);
+    return true;
+}
+bool Assign(int32_t& field, double d) {
+    field = Round(d);
+    return true;
+}
+bool Assign(float& field, double d) {
+    field = float(d);
+    return true;
+}
+
+// The variable of one field of the slot Find addresses.
+template <auto Field, auto Find>
 bool GetField(CInstance*, int32_t index, RValue* out) {
-    Slot* slot = Find(index);
+    auto* slot = Find(index);
     return slot && Real(out, double(slot->*Field));
 }
-template <typename Slot, Slot* (*Find)(int32_t), bool Slot::*Field>
-bool SetFlag(CInstance*, int32_t index, const RValue* value) {
-    Slot* slot = Find(index);
-    return slot && SetFlagToOne(slot->*Field, value);
-}
-template <typename Slot, Slot* (*Find)(int32_t), int32_t Slot::*Field>
-bool SetInt(CInstance*, int32_t index, const RValue* value) {
-    Slot* slot = Find(index);
+template <auto Field, auto Find>
+bool SetField(CInstance*, int32_t index, const RValue* value) {
+    auto* slot = Find(index);
     double d;
     if (!slot || !Number(value, &d)) return false;
-    slot->*Field = Round(d);
-    return true;
+    return Assign(slot->*Field, d);
 }
-template <typename Slot, Slot* (*Find)(int32_t), float Slot::*Field>
-bool SetFloat(CInstance*, int32_t index, const RValue* value) {
-    Slot* slot = Find(index);
-    double d;
-    if (!slot || !Number(value, &d)) return false;
-    slot->*Field = float(d);
-    return true;
+template <auto Field, auto Find>
+constexpr SlotVariable SlotField(const char* name) {
+    return {name, GetField<Field, Find>, SetField<Field, Find>};
+}
+template <auto Field>
+constexpr SlotVariable BackgroundField(const char* name) {
+    return SlotField<Field, Background>(name);
+}
+template <auto Field>
+constexpr SlotVariable ViewField(const char* name) {
+    return SlotField<Field, View>(name);
 }
 
 template <bool Width>
@@ -155,69 +168,44 @@ bool GetBackgroundSize(CInstance*, int32_t index, RValue* out) {
     return Real(out, Width ? w : h);
 }
 
-template <bool RoomBackground::*F>
-constexpr SlotVariable BgFlag(const char* name) {
-    return {name, GetField<RoomBackground, Background, bool, F>, SetFlag<RoomBackground, Background, F>};
-}
-template <int32_t RoomBackground::*F>
-constexpr SlotVariable BgInt(const char* name) {
-    return {name, GetField<RoomBackground, Background, int32_t, F>, SetInt<RoomBackground, Background, F>};
-}
-template <float RoomBackground::*F>
-constexpr SlotVariable BgFloat(const char* name) {
-    return {name, GetField<RoomBackground, Background, float, F>, SetFloat<RoomBackground, Background, F>};
-}
-template <bool RoomView::*F>
-constexpr SlotVariable ViewFlag(const char* name) {
-    return {name, GetField<RoomView, View, bool, F>, SetFlag<RoomView, View, F>};
-}
-template <int32_t RoomView::*F>
-constexpr SlotVariable ViewInt(const char* name) {
-    return {name, GetField<RoomView, View, int32_t, F>, SetInt<RoomView, View, F>};
-}
-template <float RoomView::*F>
-constexpr SlotVariable ViewFloat(const char* name) {
-    return {name, GetField<RoomView, View, float, F>, SetFloat<RoomView, View, F>};
-}
-
 }  // namespace
 
 const SlotVariable kBackgroundVariables[] = {
-    BgFlag<&RoomBackground::visible>("background_visible"),
-    BgFlag<&RoomBackground::foreground>("background_foreground"),
-    BgInt<&RoomBackground::index>("background_index"),
-    BgFloat<&RoomBackground::x>("background_x"),
-    BgFloat<&RoomBackground::y>("background_y"),
+    BackgroundField<&RoomBackground::visible>("background_visible"),
+    BackgroundField<&RoomBackground::foreground>("background_foreground"),
+    BackgroundField<&RoomBackground::index>("background_index"),
+    BackgroundField<&RoomBackground::x>("background_x"),
+    BackgroundField<&RoomBackground::y>("background_y"),
     {"background_width", GetBackgroundSize<true>, nullptr},
     {"background_height", GetBackgroundSize<false>, nullptr},
-    BgFlag<&RoomBackground::tileX>("background_htiled"),
-    BgFlag<&RoomBackground::tileY>("background_vtiled"),
-    BgFloat<&RoomBackground::xscale>("background_xscale"),
-    BgFloat<&RoomBackground::yscale>("background_yscale"),
-    BgFloat<&RoomBackground::hspeed>("background_hspeed"),
-    BgFloat<&RoomBackground::vspeed>("background_vspeed"),
-    BgInt<&RoomBackground::blend>("background_blend"),
-    BgFloat<&RoomBackground::alpha>("background_alpha"),
+    BackgroundField<&RoomBackground::tileX>("background_htiled"),
+    BackgroundField<&RoomBackground::tileY>("background_vtiled"),
+    BackgroundField<&RoomBackground::xscale>("background_xscale"),
+    BackgroundField<&RoomBackground::yscale>("background_yscale"),
+    BackgroundField<&RoomBackground::hspeed>("background_hspeed"),
+    BackgroundField<&RoomBackground::vspeed>("background_vspeed"),
+    BackgroundField<&RoomBackground::blend>("background_blend"),
+    BackgroundField<&RoomBackground::alpha>("background_alpha"),
 };
 const int32_t kBackgroundVariableCount = int32_t(sizeof kBackgroundVariables / sizeof kBackgroundVariables[0]);
 
 const SlotVariable kViewVariables[] = {
-    ViewFlag<&RoomView::visible>("view_visible"),
-    ViewFloat<&RoomView::viewX>("view_xview"),
-    ViewFloat<&RoomView::viewY>("view_yview"),
-    ViewFloat<&RoomView::viewW>("view_wview"),
-    ViewFloat<&RoomView::viewH>("view_hview"),
-    ViewInt<&RoomView::portX>("view_xport"),
-    ViewInt<&RoomView::portY>("view_yport"),
-    ViewInt<&RoomView::portW>("view_wport"),
-    ViewInt<&RoomView::portH>("view_hport"),
-    ViewFloat<&RoomView::angle>("view_angle"),
-    ViewInt<&RoomView::borderH>("view_hborder"),
-    ViewInt<&RoomView::borderV>("view_vborder"),
-    ViewInt<&RoomView::speedH>("view_hspeed"),
-    ViewInt<&RoomView::speedV>("view_vspeed"),
-    ViewInt<&RoomView::followedObject>("view_object"),
-    ViewInt<&RoomView::surface>("view_surface_id"),
+    ViewField<&RoomView::visible>("view_visible"),
+    ViewField<&RoomView::viewX>("view_xview"),
+    ViewField<&RoomView::viewY>("view_yview"),
+    ViewField<&RoomView::viewW>("view_wview"),
+    ViewField<&RoomView::viewH>("view_hview"),
+    ViewField<&RoomView::portX>("view_xport"),
+    ViewField<&RoomView::portY>("view_yport"),
+    ViewField<&RoomView::portW>("view_wport"),
+    ViewField<&RoomView::portH>("view_hport"),
+    ViewField<&RoomView::angle>("view_angle"),
+    ViewField<&RoomView::borderH>("view_hborder"),
+    ViewField<&RoomView::borderV>("view_vborder"),
+    ViewField<&RoomView::speedH>("view_hspeed"),
+    ViewField<&RoomView::speedV>("view_vspeed"),
+    ViewField<&RoomView::followedObject>("view_object"),
+    ViewField<&RoomView::surface>("view_surface_id"),
 };
 const int32_t kViewVariableCount = int32_t(sizeof kViewVariables / sizeof kViewVariables[0]);
 

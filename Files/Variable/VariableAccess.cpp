@@ -1,5 +1,6 @@
 #include "Files/Variable/VariableAccess.h"
 
+#include "Files/Buffer/BufferInt32.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
@@ -47,21 +48,6 @@ bool FunctionObjectFor(const char* name, RValue* out) {
     RValue_Free(out);
     RValue_InitObject(out, object);
     return true;
-}
-
-bool WriteInt(IBuffer* buffer, int32_t n) {
-    RValue v;
-    RValue_InitReal(&v, n);
-    return buffer->Write(buffer_s32, &v) == BUFFER_OK;
-}
-
-bool ReadInt(IBuffer* buffer, int32_t* n) {
-    RValue v;
-    RValue_InitReal(&v, 0);
-    bool ok = buffer->Read(buffer_s32, &v) == BUFFER_OK && v.Kind() == VALUE_REAL;
-    *n = ok ? static_cast<int32_t>(v.val.real) : 0;
-    RValue_Free(&v);
-    return ok;
 }
 
 // The first object of the chain that holds a set value for the id: its
@@ -325,20 +311,20 @@ bool ScopeVariable_Delete(int32_t id, int32_t) {
 
 void GlobalVariables_Save(IBuffer* buffer) {
     int32_t n = g_VariableGlobalCount;
-    WriteInt(buffer, n);
+    Buffer_WriteInt32(buffer, n);
     for (int32_t i = 0; i < n; ++i) {
         RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(i) : nullptr;
         RValue unset;
         RValue_InitUnset(&unset);
         RValue_Serialise(cell ? cell : &unset, buffer);
     }
-    WriteInt(buffer, g_GlobalVarFlagCount);
-    for (int32_t i = 0; i < g_GlobalVarFlagCount; ++i) WriteInt(buffer, g_GlobalVarFlags[i]);
+    Buffer_WriteInt32(buffer, g_GlobalVarFlagCount);
+    for (int32_t i = 0; i < g_GlobalVarFlagCount; ++i) Buffer_WriteInt32(buffer, g_GlobalVarFlags[i]);
 }
 
 bool GlobalVariables_Load(IBuffer* buffer) {
     int32_t saved = 0;
-    if (!ReadInt(buffer, &saved)) return false;
+    if (!Buffer_ReadInt32(buffer, &saved)) return false;
     if (saved != g_VariableGlobalCount) Builtin_Error("Save game format has changed");
     for (int32_t i = 0; i < g_VariableGlobalCount; ++i) {
         RValue value;
@@ -352,7 +338,7 @@ bool GlobalVariables_Load(IBuffer* buffer) {
         }
     }
     int32_t n = 0;
-    if (!ReadInt(buffer, &n) || n < 0 || n > buffer->m_Size) return false;
+    if (!Buffer_ReadInt32(buffer, &n) || n < 0 || n > buffer->m_Size) return false;
     GlobalVarFlags_Free();
     if (n > 0) {
         g_GlobalVarFlags = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(n)));
@@ -360,7 +346,7 @@ bool GlobalVariables_Load(IBuffer* buffer) {
     }
     for (int32_t i = 0; i < n; ++i) {
         int32_t flag = 0;
-        if (!ReadInt(buffer, &flag)) return false;
+        if (!Buffer_ReadInt32(buffer, &flag)) return false;
         g_GlobalVarFlags[i] = flag != 0;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/BufferInt32.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Option/Option.h"
 #include "Files/Variable/VariableAccess.h"
@@ -37,21 +38,6 @@ void ReleaseNode(CVariableListNode* node) {
     node->next = nullptr;
     node->link = g_VariableListFreeNodes;
     g_VariableListFreeNodes = node;
-}
-
-bool WriteInt(IBuffer* buffer, int32_t n) {
-    RValue v;
-    RValue_InitReal(&v, n);
-    return buffer->Write(buffer_s32, &v) == BUFFER_OK;
-}
-
-bool ReadInt(IBuffer* buffer, int32_t* n) {
-    RValue v;
-    RValue_InitReal(&v, 0);
-    bool ok = buffer->Read(buffer_s32, &v) == BUFFER_OK && v.Kind() == VALUE_REAL;
-    *n = ok ? static_cast<int32_t>(v.val.real) : 0;
-    RValue_Free(&v);
-    return ok;
 }
 
 }  // namespace
@@ -184,7 +170,7 @@ void CVariableList::CopyFrom(const CVariableList& other) {
 }
 
 void CVariableList::Save(IBuffer* buffer) const {
-    WriteInt(buffer, m_count);
+    Buffer_WriteInt32(buffer, m_count);
     for (CVariableListNode* head : m_buckets) {
         for (CVariableListNode* n = head; n; n = n->next) {
             // A node keyed by name (the object runtime's) is saved under that name.
@@ -200,7 +186,7 @@ void CVariableList::Save(IBuffer* buffer) const {
 bool CVariableList::Load(IBuffer* buffer) {
     Clear();
     int32_t count = 0;
-    if (!ReadInt(buffer, &count)) return false;
+    if (!Buffer_ReadInt32(buffer, &count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         char* name = buffer->ReadString();
         if (!name) return false;

@@ -82,6 +82,25 @@ bool Fail(std::string& error, const std::string& text) {
     return false;
 }
 
+// A chunk of resources: {count, offsets}, then each entry where its offset
+// points. A slot marked empty keeps offset 0. writeEntry returns false (with
+// the error set) to stop the write.
+template <typename T, typename F>
+bool WriteResourceChunk(Out& o, const char* tag, const std::vector<T>& items, F writeEntry) {
+    if (items.empty()) return true;
+    uint32_t body = o.BeginChunk(tag);
+    uint32_t table = o.BeginTable(uint32_t(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if constexpr (requires { items[i].empty; }) {
+            if (items[i].empty) continue;
+        }
+        o.SetEntry(table, uint32_t(i));
+        if (!writeEntry(items[i])) return false;
+    }
+    o.EndChunk(body);
+    return true;
+}
+
 // The highest instance and tile ids the rooms will place, numbering the
 // ones without an id upwards from the header's counters as WriteRooms does.
 // The header records them as the last ids used, so a runner creating
@@ -203,18 +222,12 @@ void WriteOptions(Out& o, const PackageDesc& d) {
 }
 
 void WriteScripts(Out& o, const PackageDesc& d) {
-    if (d.scripts.empty()) return;
-    uint32_t body = o.BeginChunk("SCPT");
-    uint32_t table = o.BeginTable(uint32_t(d.scripts.size()));
-    for (size_t i = 0; i < d.scripts.size(); ++i) {
-        const ScriptDesc& s = d.scripts[i];
-        if (s.empty) continue;  // the offset stays 0
-        o.SetEntry(table, uint32_t(i));
+    WriteResourceChunk(o, "SCPT", d.scripts, [&](const ScriptDesc& s) {
         o.Name(s.name);
         if (s.hasText) o.Name(s.text);
         else o.I32(IndexOf(d.code, s.code));
-    }
-    o.EndChunk(body);
+        return true;
+    });
 }
 
 // An event's action list holds one action record whose word at byte 32 is
@@ -228,13 +241,7 @@ void WriteAction(Out& o, int32_t codeIndex) {
 // A moment's event entry is an action list like an object event's:
 // {action count, action offsets}, the one action naming the code.
 bool WriteTimeLines(Out& o, const PackageDesc& d, std::string& error) {
-    if (d.timelines.empty()) return true;
-    uint32_t body = o.BeginChunk("TMLN");
-    uint32_t table = o.BeginTable(uint32_t(d.timelines.size()));
-    for (size_t i = 0; i < d.timelines.size(); ++i) {
-        const TimeLineDesc& t = d.timelines[i];
-        if (t.empty) continue;  // the offset stays 0
-        o.SetEntry(table, uint32_t(i));
+    return WriteResourceChunk(o, "TMLN", d.timelines, [&](const TimeLineDesc& t) {
         o.Name(t.name);
         o.I32(int32_t(t.moments.size()));
         uint32_t list = o.Pos();
@@ -255,21 +262,15 @@ bool WriteTimeLines(Out& o, const PackageDesc& d, std::string& error) {
             o.U32(o.Pos() + 4);
             WriteAction(o, code);
         }
-    }
-    o.EndChunk(body);
-    return true;
+        return true;
+    });
 }
 
 bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
-    if (d.objects.empty()) return true;
-    uint32_t body = o.BeginChunk("OBJT");
-    uint32_t table = o.BeginTable(uint32_t(d.objects.size()));
-    for (size_t i = 0; i < d.objects.size(); ++i) {
-        const ObjectDesc& ob = d.objects[i];
+    return WriteResourceChunk(o, "OBJT", d.objects, [&](const ObjectDesc& ob) {
         int32_t parent = -1;
         if (!ob.parent.empty() && (parent = IndexOf(d.objects, ob.parent)) < 0)
             return Fail(error, "object \"" + ob.name + "\": unknown parent \"" + ob.parent + "\"");
-        o.SetEntry(table, uint32_t(i));
         o.Name(ob.name);
         o.I32(ob.sprite);
         o.I32(ob.visible);
@@ -312,9 +313,8 @@ bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
                 WriteAction(o, code);
             }
         }
-    }
-    o.EndChunk(body);
-    return true;
+        return true;
+    });
 }
 
 // An instance's object: a name, or a number written as given (negative
@@ -384,15 +384,9 @@ void WriteLayers(Out& o, const RoomDesc& r, int32_t& nextTileId) {
 }
 
 bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
-    if (d.rooms.empty()) return true;
-    uint32_t body = o.BeginChunk("ROOM");
-    uint32_t table = o.BeginTable(uint32_t(d.rooms.size()));
     int32_t nextId = d.header.lastInstanceId;
     int32_t nextTileId = d.header.lastTileId;
-    for (size_t i = 0; i < d.rooms.size(); ++i) {
-        const RoomDesc& r = d.rooms[i];
-        if (r.empty) continue;  // the offset stays 0
-        o.SetEntry(table, uint32_t(i));
+    return WriteResourceChunk(o, "ROOM", d.rooms, [&](const RoomDesc& r) {
         uint32_t def = o.Pos();
         o.Name(r.name);
         o.OptionalName(r.caption);
@@ -451,19 +445,12 @@ bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
             o.Set32(def + 88, o.Pos());
             WriteLayers(o, r, nextTileId);
         }
-    }
-    o.EndChunk(body);
-    return true;
+        return true;
+    });
 }
 
 void WritePaths(Out& o, const PackageDesc& d) {
-    if (d.paths.empty()) return;
-    uint32_t body = o.BeginChunk("PATH");
-    uint32_t table = o.BeginTable(uint32_t(d.paths.size()));
-    for (size_t i = 0; i < d.paths.size(); ++i) {
-        const PathDesc& p = d.paths[i];
-        if (p.empty) continue;  // the offset stays 0
-        o.SetEntry(table, uint32_t(i));
+    WriteResourceChunk(o, "PATH", d.paths, [&](const PathDesc& p) {
         o.Name(p.name);
         o.I32(p.kind);
         o.I32(p.closed);
@@ -474,8 +461,8 @@ void WritePaths(Out& o, const PackageDesc& d) {
             o.F32(pt.y);
             o.F32(pt.speed);
         }
-    }
-    o.EndChunk(body);
+        return true;
+    });
 }
 
 void WriteTexturePages(Out& o, const PackageDesc& d) {
