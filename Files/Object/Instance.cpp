@@ -6,6 +6,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/VariableList.h"
+#include "Platform/Chain.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -237,37 +238,18 @@ void CInstance::SetId(int32_t newId, bool rekey) {
 }
 
 void CInstanceList::InsertByDepth(CInstance* instance) {
-    ++count;
     CInstance* at = head;
     while (at && !(double(at->recordedDepth) > double(instance->i_depth))) at = at->next;
     instance->recordedDepth = instance->i_depth;
-    instance->next = at;
-    instance->previous = at ? at->previous : tail;
-    if (instance->previous) instance->previous->next = instance;
-    else head = instance;
-    if (at) at->previous = instance;
-    else tail = instance;
+    Chain_InsertBefore(*this, at, instance);
 }
 
-void CInstanceList::Append(CInstance* instance) {
-    ++count;
-    instance->next = nullptr;
-    instance->previous = tail;
-    if (tail) tail->next = instance;
-    else head = instance;
-    tail = instance;
-}
+void CInstanceList::Append(CInstance* instance) { Chain_Append(*this, instance); }
 
 void CInstanceList::Remove(CInstance* instance) {
     // Only a member is unlinked: a stray call must not break the links.
     bool member = head == instance || instance->previous || instance->next;
-    if (!member) return;
-    if (instance->previous) instance->previous->next = instance->next;
-    else head = instance->next;
-    if (instance->next) instance->next->previous = instance->previous;
-    else tail = instance->previous;
-    instance->next = instance->previous = nullptr;
-    --count;
+    if (member) Chain_Remove(*this, instance);
 }
 
 void Instance_AddToIdHash(CInstance* instance) {
