@@ -27,6 +27,7 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -42,18 +43,13 @@ class WorldBuiltins : public testing::Test {
 protected:
     // Registered once per process, outside every test's block count.
     static void SetUpTestSuite() {
-        if (Find("object_set_parent")) return;
+        if (FindBuiltin("object_set_parent")) return;
         RegisterMovementFunctions();
         RegisterMotionPlanningFunctions();
         RegisterInstanceFunctions();
         RegisterObjectFunctions();
         RegisterRoomResourceFunctions();
         RegisterSoundResourceFunctions();
-    }
-    static BuiltinHandler Find(const char* name) {
-        for (int32_t i = 0; i < Function_Count(); ++i)
-            if (std::strcmp(Function_Get(i)->name, name) == 0) return Function_Get(i)->handler;
-        return nullptr;
     }
 
     void SetUp() override {
@@ -90,17 +86,9 @@ protected:
     }
 
     // Calls a builtin with real arguments (strings where given as text).
-    double Call(const char* name, std::vector<double> args, CInstance* self = nullptr) {
-        BuiltinHandler handler = Find(name);
-        EXPECT_NE(handler, nullptr) << name;
-        RValue result, raw[16];
-        RValue_InitReal(&result, 0);
-        for (size_t k = 0; k < args.size(); ++k) RValue_InitReal(&raw[k], args[k]);
-        g_CurrentFunctionName = name;
-        if (handler) handler(result, self, nullptr, int(args.size()), raw);
-        double value = result.Kind() == VALUE_REAL ? result.val.real : NAN;
-        RValue_Free(&result);
-        return value;
+    double Call(const char* name, const std::vector<double>& args, CInstance* self = nullptr) {
+        V result = CallBuiltin(name, std::vector<V>(args.begin(), args.end()), self);
+        return result.Kind() == VALUE_REAL ? result.v.val.real : NAN;
     }
 
     // The instances an object's all-instances list holds.
