@@ -19,6 +19,9 @@
 
 namespace dstest {
 
+// What a builtin reports for an id that names no container.
+inline const char* const kNoIndex = "Data structure with index does not exist.";
+
 class DsBuiltinTest : public BuiltinCallTest {
 protected:
     static void SetUpTestSuite() {

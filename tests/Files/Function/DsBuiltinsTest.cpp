@@ -7,11 +7,10 @@
 #include "tests/Files/Function/DsBuiltinHarness.h"
 
 using dstest::DsBuiltinTest;
+using dstest::kNoIndex;
 using dstest::Text;
 
 namespace {
-
-const char* const kNoIndex = "Data structure with index does not exist.";
 
 class DsBuiltins : public DsBuiltinTest {};
 

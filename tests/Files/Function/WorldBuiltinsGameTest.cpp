@@ -7,6 +7,7 @@
 
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Object/CollisionSprite.h"
+#include "support/BlockRoom.h"
 #include "support/GameRunFixture.h"
 #include "WorldGameScript.h"
 
@@ -15,20 +16,13 @@ namespace {
 using namespace worldgame;
 using gamerun::GameRunTest;
 
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
-
 class WorldBuiltinsGame : public GameRunTest {
 protected:
     void SetUp() override {
         GameRunTest::SetUp();
         if (IsSkipped()) return;
         Printer() = "t_log";
-        CollisionSprite_Install(&kBlock);
+        CollisionSprite_Install(&kBlockSprite);
     }
     void TearDown() override {
         GameRunTest::TearDown();

@@ -27,17 +27,10 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
+#include "support/BlockRoom.h"
 #include "support/BuiltinCall.h"
 
 namespace {
-
-// Sprite 0: a 10 x 10 block with its origin at the top left.
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class WorldBuiltins : public testing::Test {
 protected:
@@ -57,16 +50,10 @@ protected:
         ScriptError_SetExitHook([](int) {});
         Object_InitTable();
         for (int k = 0; k < 4; ++k) Object_Add();
-        Room_SetLastInstanceId(100000);
-        m_room = MEM_NEW(CRoom);
-        Room_SetCurrent(m_room);
-        CollisionSprite_Install(&kBlock);
+        m_room = BlockRoom_Enter();
     }
     void TearDown() override {
-        CollisionSprite_Install(nullptr);
-        Room_SetCurrent(nullptr);
-        Layer_RemoveAll();
-        MEM_DELETE(m_room);
+        BlockRoom_Leave(m_room);
         Room_FreeAll();
         Instance_DeleteAll();
         ObjectEventLists_Free();

@@ -4,10 +4,8 @@
 // object.
 #include <gmock/gmock.h>
 
-#include "Files/Object/CollisionSprite.h"
-#include "Files/Room/Layer.h"
-#include "Files/Room/RoomTable.h"
 #include "Files/Run/GameCommandsInstances.h"
+#include "support/BlockRoom.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -55,30 +53,16 @@ void DestroySelf(RValue& r, CInstance* self, CInstance*, int, RValue*) {
     RValue_InitReal(&r, 0);
 }
 
-// Sprite 0: a 10 x 10 block with its origin at the top left.
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
-
 class GameCommandEvents : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
         Function_Add("t_destroy_self", DestroySelf, 0, false);
         ASSERT_TRUE(LoadGame(kGame)) << Loader_Error();
-        Room_SetLastInstanceId(100000);
-        m_room = MEM_NEW(CRoom);
-        Room_SetCurrent(m_room);
-        CollisionSprite_Install(&kBlock);
+        m_room = BlockRoom_Enter();
     }
     void TearDown() override {
-        CollisionSprite_Install(nullptr);
-        Room_SetCurrent(nullptr);
-        Layer_RemoveAll();
-        MEM_DELETE(m_room);
+        BlockRoom_Leave(m_room);
         WorldTest::TearDown();
     }
     CRoom* m_room = nullptr;
