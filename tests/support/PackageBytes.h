@@ -3,12 +3,15 @@
 // tests. Words are little-endian, as the package stores them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Files/Runner/ChunkTag.h"
+#include "Files/Runner/RunnerForm.h"
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
 
@@ -35,6 +38,14 @@ inline size_t FindChunk(const std::vector<uint8_t>& b, const char (&tag)[5]) {
 inline bool WriteFromText(const std::string& text, std::vector<uint8_t>& bytes, std::string& error) {
     packagewriter::PackageDesc desc;
     return packagewriter::ParseDescription(text, ".", desc, error) && packagewriter::WritePackage(desc, bytes, error);
+}
+
+// Loading the bytes from memory fails in words that hold the message;
+// whatever the loader kept is freed again.
+inline void ExpectLoadRefused(const std::vector<uint8_t>& bytes, const char* message) {
+    EXPECT_FALSE(Runner_LoadPackageFromMemory(bytes.data(), bytes.size()));
+    EXPECT_NE(std::string(Loader_Error()).find(message), std::string::npos) << Loader_Error();
+    Game_FreeData();
 }
 
 }  // namespace packagebytes

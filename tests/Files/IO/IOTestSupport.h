@@ -31,6 +31,7 @@
 #include "Files/Support/DS_Tables.h"
 #include "Linux/FileSystem.h"
 #include "support/BuiltinCall.h"
+#include "support/FileContents.h"
 
 class SaveAreaFixture : public BuiltinCallTest {
 protected:
@@ -74,12 +75,7 @@ protected:
         File_CreateDirectoryOfPath(path.c_str());
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    static std::string ReadRaw(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string ReadRaw(const std::string& path) { return ReadWholeFile(path); }
     static bool Exists(const std::string& path) {
         struct stat st;
         return lstat(path.c_str(), &st) == 0;

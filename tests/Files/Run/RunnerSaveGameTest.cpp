@@ -3,9 +3,9 @@
 // prints what it sees from the next step on.
 #include "support/GameRunFixture.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "support/FileContents.h"
 
 namespace gamerun {
 namespace {
@@ -93,14 +93,6 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 class RunnerSaveGameTest : public RunnerExecutableTest {
 protected:
     std::string SaveArea(const std::string& name) const { return Path("data/SaveGame/" + name); }
-    std::string ReadFile(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void WriteFile(const std::string& path, const std::string& bytes) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
 };
 
 TEST_F(RunnerSaveGameTest, SavedGameLoadedFromAFileOrABufferIsBackFromTheNextStep) {
@@ -127,7 +119,7 @@ TEST_F(RunnerSaveGameTest, DamagedSaveFileIsRefusedAndTheGameGoesOnUnchanged) {
     ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("save.dat")), "game.win"));
     ProgramOutcome first = RunRunner({"-game", "game.win"});
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    std::string good = ReadFile(SaveArea("save.dat"));
+    std::string good = ReadWholeFile(SaveArea("save.dat"));
     ASSERT_GT(good.size(), 16u);
     std::string otherVersion = good;
     otherVersion[0] = char(otherVersion[0] + 1);
@@ -146,7 +138,7 @@ TEST_F(RunnerSaveGameTest, DamagedSaveFileIsRefusedAndTheGameGoesOnUnchanged) {
     ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("bad.dat")), "game.win"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(SaveArea("bad.dat"), c.bytes);
+        WriteWholeFile(SaveArea("bad.dat"), c.bytes);
         ProgramOutcome r = RunRunner({"-game", "game.win"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kUnchanged)) << r.output;

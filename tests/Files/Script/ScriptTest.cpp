@@ -191,9 +191,7 @@ text = "x"
         ASSERT_NE(body, 0u);
         size_t at = c.word >= 0 ? body + 4 * size_t(c.word) : Word(bytes, body + 4) + 4 * size_t(c.entryWord);
         SetWord(bytes, at, c.value);
-        EXPECT_FALSE(Runner_LoadPackageFromMemory(bytes.data(), bytes.size()));
-        EXPECT_NE(std::string(Loader_Error()).find(c.message), std::string::npos) << Loader_Error();
-        Game_FreeData();
+        ExpectLoadRefused(bytes, c.message);
     }
 }
 

@@ -379,9 +379,7 @@ moment = 3 c
         size_t at = c.where(bytes, body);
         ASSERT_LE(at + 4, bytes.size());
         SetWord(bytes, at, c.value);
-        EXPECT_FALSE(Runner_LoadPackageFromMemory(bytes.data(), bytes.size()));
-        EXPECT_NE(std::string(Loader_Error()).find(c.message), std::string::npos) << Loader_Error();
-        Game_FreeData();
+        ExpectLoadRefused(bytes, c.message);
     }
 }
 
