@@ -27,8 +27,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
-#include "tools/PackageWriter/PackageText.h"
-#include "tools/PackageWriter/PackageWriter.h"
+#include "support/PackageBytes.h"
 
 namespace worldtest {
 
@@ -130,10 +129,8 @@ protected:
 
     // Writes and loads a package from its description.
     bool LoadGame(const std::string& text) {
-        packagewriter::PackageDesc desc;
         std::string error;
-        if (!packagewriter::ParseDescription(text, ".", desc, error) ||
-            !packagewriter::WritePackage(desc, m_bytes, error)) {
+        if (!packagebytes::WriteFromText(text, m_bytes, error)) {
             ADD_FAILURE() << error;
             return false;
         }

@@ -10,15 +10,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Run/RunnerFlags.h"
+#include "support/FileContents.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -74,7 +68,7 @@ TEST_F(Console, HeadlessLongMessageIsCutFor4095BytesInTheLogAndDebugger) {
     testing::internal::CaptureStdout();
     g_OutputConsole.Output("%s", message.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    std::string written = ReadFile(log);
+    std::string written = ReadWholeFile(log);
     EXPECT_EQ(written.size(), 4095u);
     EXPECT_EQ(written, message.substr(0, 4095));
     EXPECT_EQ(g_sinkText, message.substr(0, 4095));
@@ -87,7 +81,7 @@ TEST_F(Console, StandardOutputGetsTheWholeLongMessage) {
     testing::internal::CaptureStdout();
     g_OutputConsole.Output("%s", message.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), message);
-    EXPECT_EQ(ReadFile(log).size(), 4095u);
+    EXPECT_EQ(ReadWholeFile(log).size(), 4095u);
 }
 
 TEST_F(Console, PercentSignsReachTheLogUnchanged) {
@@ -96,7 +90,7 @@ TEST_F(Console, PercentSignsReachTheLogUnchanged) {
     g_Headless = true;
     g_ErrorConsole.Output("%s\n", "100% done, %d %s %n");
     g_ErrorConsole.Output("50%%\n");
-    EXPECT_EQ(ReadFile(log), "100% done, %d %s %n\n50%\n");
+    EXPECT_EQ(ReadWholeFile(log), "100% done, %d %s %n\n50%\n");
 }
 
 TEST_F(Console, EachConsoleAppendsToItsOwnFile) {
@@ -111,8 +105,8 @@ TEST_F(Console, EachConsoleAppendsToItsOwnFile) {
     g_OutputConsole.Output("one\n");
     g_ErrorConsole.Output("two\n");
     g_OutputConsole.Output("three\n");
-    EXPECT_EQ(ReadFile(out), "before\none\nthree\n");
-    EXPECT_EQ(ReadFile(err), "two\n");
+    EXPECT_EQ(ReadWholeFile(out), "before\none\nthree\n");
+    EXPECT_EQ(ReadWholeFile(err), "two\n");
 }
 
 TEST_F(Console, NoFileWithoutALogName) {

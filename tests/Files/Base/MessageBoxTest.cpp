@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Run/RunnerFlags.h"
+#include "support/FileContents.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ void CountLeave() { ++g_leaveCalls; }
 const char* Caption() {
     ++g_captionCalls;
     return "My Game";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class MessageBox : public testing::Test {
@@ -50,7 +44,7 @@ TEST_F(MessageBox, HeadlessLogsTheTextAndShowsNothing) {
     MessageBox_SetLeaveFullscreenHook(CountLeave);
     MessageBox_SetCaptionGetter(Caption);
     EXPECT_EQ(MessageBox_ShowUtf8("Unable to find game!!: x.win"), 0);
-    EXPECT_EQ(ReadFile(m_log), "Unable to find game!!: x.win\n");
+    EXPECT_EQ(ReadWholeFile(m_log), "Unable to find game!!: x.win\n");
     EXPECT_EQ(g_leaveCalls, 0);
 }
 
@@ -64,7 +58,7 @@ TEST_F(MessageBox, LeavesFullScreenAndAsksForTheCaption) {
     EXPECT_EQ(g_leaveCalls, 1);
     EXPECT_EQ(g_captionCalls, 1);
     // Not shown, so the text reaches the log.
-    EXPECT_EQ(ReadFile(m_log), "héllo 100%\n");
+    EXPECT_EQ(ReadWholeFile(m_log), "héllo 100%\n");
     EXPECT_EQ(out, "héllo 100%\n");
 }
 
@@ -75,7 +69,7 @@ TEST_F(MessageBox, WorksWithoutHooksAndWithNullText) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(MessageBox_ShowUtf8("plain"), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ReadFile(m_log), "\nplain\n");
+    EXPECT_EQ(ReadWholeFile(m_log), "\nplain\n");
 }
 
 }  // namespace

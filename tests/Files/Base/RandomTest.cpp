@@ -10,6 +10,7 @@
 
 #include "Files/Base/Common.h"
 #include "RandomReferenceValues.h"
+#include "support/FileContents.h"
 
 namespace {
 
@@ -75,13 +76,6 @@ TEST_F(Random, MatchesTheIndependentReference) {
     }
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The committed values are what the reference script prints today.
 TEST(RandomReferenceScript, PrintsTheCommittedValues) {
     const char* source = std::getenv("RUNNER_SOURCE_DIR");
@@ -90,7 +84,7 @@ TEST(RandomReferenceScript, PrintsTheCommittedValues) {
     std::string out = testing::TempDir() + "random_reference_" + std::to_string(getpid()) + ".h";
     std::string cmd = std::string("python3 '") + source + "/tools/reference/random_reference.py' > '" + out + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadFile(out), ReadFile(std::string(source) + "/tests/Files/Base/RandomReferenceValues.h"));
+    EXPECT_EQ(ReadWholeFile(out), ReadWholeFile(std::string(source) + "/tests/Files/Base/RandomReferenceValues.h"));
     std::remove(out.c_str());
 }
 

@@ -8,14 +8,9 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Platform/MemoryManager.h"
+#include "support/RawValue.h"
 
 namespace {
-
-RValue Real(double d) {
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
 
 // A string value released with the test.
 struct Text {

@@ -4,14 +4,9 @@
 #include <cmath>
 
 #include "Files/Code/RValue.h"
+#include "support/RawValue.h"
 
 namespace {
-
-RValue Real(double d) {
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
 
 TEST(RValueEquals, ByKind) {
     RValue a, b;

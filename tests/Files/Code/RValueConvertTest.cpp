@@ -5,28 +5,12 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Code/ScriptError.h"
+#include "NonFatalErrorsTest.h"
+#include "support/RawValue.h"
 
 namespace {
 
-class ConvertTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_savedNonFatal = g_ErrorsNonFatal;
-        g_ErrorsNonFatal = true;
-        g_ErrorOccurred = false;
-    }
-    void TearDown() override {
-        g_ErrorsNonFatal = m_savedNonFatal;
-        g_ErrorOccurred = false;
-    }
-    bool m_savedNonFatal = false;
-};
-
-RValue Real(double d) {
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
+using ConvertTest = NonFatalErrorsTest;
 
 // A conversion of a string value holding text.
 template <typename Result>

@@ -7,14 +7,9 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
+#include "support/RawValue.h"
 
 namespace {
-
-RValue Real(double d) {
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
 
 // Writes the value, then reads it back from the start of the buffer.
 bool RoundTrip(const RValue& value, RValue* out) {

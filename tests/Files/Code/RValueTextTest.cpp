@@ -6,6 +6,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
+#include "support/RawValue.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ std::string TextOf(const RValue& value) {
     std::string result = text;
     MEM_FREE(text);
     return result;
-}
-
-RValue Real(double d) {
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
 }
 
 TEST(RValueText, Reals) {

@@ -3,22 +3,12 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Code/ScriptError.h"
+#include "NonFatalErrorsTest.h"
+#include "support/RawValue.h"
 
 namespace {
 
 constexpr int32_t Index(int32_t row, int32_t column) { return row * ARRAY_ROW_STRIDE + column; }
-
-RValue Real(double d) {
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue Undefined() {
-    RValue v;
-    RValue_InitUndefined(&v);
-    return v;
-}
 
 double ReadReal(RValue* array, int32_t index) {
     RValue out = Undefined();
@@ -29,20 +19,12 @@ double ReadReal(RValue* array, int32_t index) {
     return d;
 }
 
-// Errors are reported non-fatally so that the erring code carries on.
-class ArrayTest : public testing::Test {
+class ArrayTest : public NonFatalErrorsTest {
 protected:
     void SetUp() override {
-        m_savedNonFatal = g_ErrorsNonFatal;
-        g_ErrorsNonFatal = true;
-        g_ErrorOccurred = false;
+        NonFatalErrorsTest::SetUp();
         g_ArrayIndexError = {};
     }
-    void TearDown() override {
-        g_ErrorsNonFatal = m_savedNonFatal;
-        g_ErrorOccurred = false;
-    }
-    bool m_savedNonFatal = false;
 };
 
 TEST_F(ArrayTest, WritingAnElementOfUndefinedMakesOneRowWithZeroes) {

@@ -6,6 +6,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBreakpoints.h"
 #include "VMTestSupport.h"
+#include "support/BenchProgram.h"
 
 using testing::HasSubstr;
 
@@ -14,33 +15,7 @@ namespace {
 class Interpreter : public VMTest {};
 
 TEST_F(Interpreter, LoopSumsWithLocalsAndBranches) {
-    VMRunResult r = Run(R"(
-.code main
-.locals i sum
-    push.e 0
-    conv.i.v
-    pop.v.v local.sum
-    push.e 1
-    conv.i.v
-    pop.v.v local.i
-loop:
-    push.l.v local.i
-    push.i 100
-    set.i.v le
-    bf done
-    push.l.v local.sum
-    push.l.v local.i
-    add.v.v
-    pop.v.v local.sum
-    push.l.v local.i
-    push.e 1
-    add.i.v
-    pop.v.v local.i
-    b loop
-done:
-    push.l.v local.sum
-    ret.v
-)");
+    VMRunResult r = Run(BenchProgram("sum", {{"push.i 10000000", "push.i 100"}}));
     ASSERT_EQ(r.loadError, "");
     EXPECT_EQ(r.value, "real:5050");
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
@@ -80,34 +55,9 @@ TEST_F(Interpreter, ArgumentsArriveInOrderAndTheResultReplacesThem) {
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
 }
 
-const char* kFib = R"(
-.script fib
-    push.v builtin.argument0
-    push.e 2
-    set.i.v lt
-    bf recurse
-    push.v builtin.argument0
-    ret.v
-recurse:
-    push.v builtin.argument0
-    push.e 1
-    sub.i.v
-    call.i fib 1
-    push.v builtin.argument0
-    push.e 2
-    sub.i.v
-    call.i fib 1
-    add.v.v
-    ret.v
-.code main
-    push.e 20
-    conv.i.v
-    call.i fib 1
-    ret.v
-)";
 
 TEST_F(Interpreter, RecursiveFibThroughScriptCalls) {
-    VMRunResult r = Run(kFib);
+    VMRunResult r = Run(BenchProgram("fib", {{"push.e 27", "push.e 20"}}));
     ASSERT_EQ(r.loadError, "");
     EXPECT_EQ(r.value, "real:6765");
 }

@@ -12,6 +12,7 @@
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VMTranslate.h"
 #include "VMTestSupport.h"
+#include "support/BenchProgram.h"
 
 namespace {
 
@@ -49,40 +50,17 @@ protected:
     }
 };
 
-const char* const kSumLoop = R"(
-.code main
-.locals i sum
-    %SUM%
-    pop.v.v local.sum
-    %I%
-    pop.v.v local.i
-loop:
-    push.l.v local.i
-    push.i 5
-    set.i.v le
-    bf done
-    push.l.v local.sum
-    push.l.v local.i
-    add.v.v
-    pop.v.v local.sum
-    push.l.v local.i
-    push.e 1
-    add.i.v
-    pop.v.v local.i
-    b loop
-done:
-    push.l.v local.sum
-    ret.v
-)";
-
-std::string Fill(std::string text, const std::string& key, const std::string& value) {
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
+// The summing benchmark counting to 5, its sum and its counter starting
+// from the given lines.
+std::string SumLoop(const std::string& sumStart = "push.d 0\n    conv.d.v",
+                    const std::string& counterStart = "push.d 1\n    conv.d.v") {
+    return BenchProgram("sum", {{"push.i 10000000", "push.i 5"},
+                                {"push.d 0\n    conv.d.v\n    pop.v.v local.sum", sumStart + "\n    pop.v.v local.sum"},
+                                {"push.d 1\n    conv.d.v\n    pop.v.v local.i", counterStart + "\n    pop.v.v local.i"}});
 }
 
 TEST_F(Translation, CommonSequencesBecomeOneStep) {
-    Load(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"));
+    Load(SumLoop());
     std::vector<VMStep> steps = Steps("main");
     // Offsets: two 12+4+8-byte initialisations, then the loop at 48.
     const VMStep& test = steps[48 / 4];
@@ -195,8 +173,8 @@ TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
         "push.e 2\n    conv.i.v\n    call.i t_int32 1", "push.e 2\n    conv.i.v\n    call.i t_int64 1", "push.e 1\n    conv.i.v\n    call.i t_bool 1",
     };
     for (const char* sum : sums)
-        for (const char* start : starts) ExpectSameAsPlain(Fill(Fill(kSumLoop, "%SUM%", sum), "%I%", start));
-    ExpectSameAsPlain(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"), "real:15");
+        for (const char* start : starts) ExpectSameAsPlain(SumLoop(sum, start));
+    ExpectSameAsPlain(SumLoop(), "real:15");
 }
 
 TEST_F(Translation, EveryComparisonAndBranchSenseMatches) {
@@ -380,7 +358,7 @@ int s_breaks = 0;
 void CountBreak(VMExecContext*) { ++s_breaks; }
 
 TEST_F(Translation, ABreakpointInsideASequenceStopsEveryTime) {
-    Load(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"));
+    Load(SumLoop());
     CCode* code = m_module->Find("main");
     s_breaks = 0;
     VM_SetBreakHook(CountBreak);
@@ -401,7 +379,7 @@ TEST_F(Translation, ABreakpointInsideASequenceStopsEveryTime) {
 }
 
 TEST_F(Translation, ChangedBytesAreTranslatedAgain) {
-    Load(Fill(Fill(kSumLoop, "%SUM%", "push.d 0\n    conv.d.v"), "%I%", "push.d 1\n    conv.d.v"));
+    Load(SumLoop());
     CCode* code = m_module->Find("main");
     RValue result;
     RValue_InitUndefined(&result);

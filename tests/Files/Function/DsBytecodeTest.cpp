@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FileContents.h"
+
 namespace {
 
 struct Arg {
@@ -59,13 +61,6 @@ struct Outcome {
     int exitCode = -1;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string VmRunPath() {
     const char* dir = std::getenv("RUNNER_BINARY_DIR");
     std::string path = std::string(dir ? dir : ".") + "/tools/Assembler/vm-run";
@@ -94,7 +89,7 @@ Outcome RunProgram(const std::vector<Step>& steps) {
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     o.result = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
-    o.errors = ReadFile(errPath);
+    o.errors = ReadWholeFile(errPath);
     std::remove(asmPath);
     std::remove(errPath.c_str());
     return o;

@@ -10,6 +10,7 @@
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
+#include "support/FileContents.h"
 
 namespace {
 
@@ -29,16 +30,8 @@ protected:
         rmdir(m_dir.c_str());
         BuiltinTest::TearDown();
     }
-    std::string ReadFile() {
-        std::ifstream in(m_dir + "secure.dat", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void WriteFile(const std::string& bytes) {
-        std::ofstream out(m_dir + "secure.dat", std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    std::string ReadFile() { return ReadWholeFile(m_dir + "secure.dat"); }
+    void WriteFile(const std::string& bytes) { WriteWholeFile(m_dir + "secure.dat", bytes); }
     static std::string StringAt(int32_t map, const char* key) {
         RValue k;
         RValue_InitString(&k, key);

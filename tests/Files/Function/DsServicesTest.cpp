@@ -12,17 +12,15 @@
 #include "tests/Files/Function/DsBuiltinHarness.h"
 
 using dstest::DsBuiltinTest;
+using dstest::kNoIndex;
 using dstest::Text;
-using dstest::Val;
 
 namespace {
-
-const char* const kNoIndex = "Data structure with index does not exist.";
 
 class DsServices : public DsBuiltinTest {};
 
 TEST_F(DsServices, QueuesIgnoreNegativeIdsQuietly) {
-    Val out("untouched");
+    V out("untouched");
     DsQueue_Dequeue(-1, out.p());
     EXPECT_EQ(Text(out.p()), "untouched");
     EXPECT_EQ(DsQueue_Size(-1), 0);
@@ -56,7 +54,7 @@ TEST_F(DsServices, MapsAndListsThroughTheServices) {
     EXPECT_EQ(map->Size(), 3);
     EXPECT_FALSE(DsMap_TryAddReal(m, "r", 2));
     EXPECT_TRUE(DsMap_TryAddStringAtNumber(m, 4, "four"));
-    Val four(4);
+    V four(4);
     EXPECT_EQ(Text(&map->Find(four.p())->value), "four");
     EXPECT_FALSE(DsMap_TryAddReal(m + 40, "x", 1)) << "no map there: nothing is touched";
 
@@ -76,7 +74,7 @@ TEST_F(DsServices, MapsAndListsThroughTheServices) {
 
 TEST_F(DsServices, StacksThroughTheServices) {
     int32_t s = DsStack_Create();
-    Val id(s), a(1), b("two");
+    V id(s), a(1), b("two");
     RValue* values[] = {id.p(), a.p(), b.p()};
     DsStack_PushValues(3, values);
     EXPECT_EQ(Text(DsStack_PopPtr(s)), "two");
@@ -110,7 +108,7 @@ TEST_F(DsServices, MapsPublishedFromAWorkerGetTheirOwnIds) {
     worker.join();
     std::set<int32_t> unique(workerIds.begin(), workerIds.end());
     EXPECT_EQ(unique.size(), size_t(kMaps));
-    Val index("index");
+    V index("index");
     for (int i = 0; i < kMaps; ++i) {
         CDS_Map* m = DsMap_Get(workerIds[i]);
         ASSERT_NE(m, nullptr);

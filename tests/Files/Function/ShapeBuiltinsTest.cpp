@@ -10,12 +10,7 @@ class ShapeBuiltins : public BuiltinTest {
 protected:
     static void SetUpTestSuite() {
         BuiltinTest::SetUpTestSuite();
-        if (!FindRegistered("point_in_circle")) RegisterShapeFunctions();
-    }
-    static bool FindRegistered(const char* name) {
-        for (int32_t i = 0; i < Function_Count(); ++i)
-            if (std::strcmp(Function_Get(i)->name, name) == 0) return true;
-        return false;
+        if (!FindBuiltin("point_in_circle")) RegisterShapeFunctions();
     }
 };
 

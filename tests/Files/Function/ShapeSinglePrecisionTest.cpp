@@ -63,9 +63,7 @@ class ShapeSinglePrecision : public BuiltinTest {
 protected:
     static void SetUpTestSuite() {
         BuiltinTest::SetUpTestSuite();
-        for (int32_t i = 0; i < Function_Count(); ++i)
-            if (std::strcmp(Function_Get(i)->name, "point_in_circle") == 0) return;
-        RegisterShapeFunctions();
+        if (!FindBuiltin("point_in_circle")) RegisterShapeFunctions();
     }
 };
 

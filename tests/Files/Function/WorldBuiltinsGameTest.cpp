@@ -7,30 +7,25 @@
 
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Object/CollisionSprite.h"
-#include "WorldGameFixture.h"
+#include "support/BlockRoom.h"
+#include "support/GameRunFixture.h"
 #include "WorldGameScript.h"
 
 namespace {
 
 using namespace worldgame;
+using gamerun::GameRunTest;
 
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-class WorldBuiltinsGame : public WorldGameTest {
+class WorldBuiltinsGame : public GameRunTest {
 protected:
     void SetUp() override {
-        WorldGameTest::SetUp();
+        GameRunTest::SetUp();
         if (IsSkipped()) return;
         Printer() = "t_log";
-        CollisionSprite_Install(&kBlock);
+        CollisionSprite_Install(&kBlockSprite);
     }
     void TearDown() override {
-        WorldGameTest::TearDown();
+        GameRunTest::TearDown();
         MotionGrid_FreeAll();
         CollisionSprite_Install(nullptr);
         // The last error report is kept for error_occurred and friends.

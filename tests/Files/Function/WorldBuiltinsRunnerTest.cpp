@@ -6,14 +6,12 @@
 // with test sprites (WorldBuiltinsGameTest.cpp).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "Files/Run/RunTestSupport.h"
 #include "WorldGameScript.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -23,48 +21,22 @@ class WorldBuiltinsRunner : public RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        std::string dir = getenv("RUNNER_BINARY_DIR");
-        m_writer = dir + "/tools/PackageWriter/package-writer";
-        m_runner = dir + "/runner";
-        if (access(m_writer.c_str(), X_OK) != 0 || access(m_runner.c_str(), X_OK) != 0)
+        if (!ProgramBuilt(kPackageWriterProgram) || !ProgramBuilt(kRunnerProgram))
             GTEST_SKIP() << "the runner or the package writer is not built";
     }
 
     // Writes the game and plays it; what it printed.
     std::vector<std::string> Play(const std::string& description) {
         Touch("game.txt", description.c_str());
-        if (Run({m_writer, "game.txt", "-o", "game.win"}) != 0) {
-            ADD_FAILURE() << "the writer refused the game";
+        ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), "game.txt", "-o", "game.win"});
+        if (written.exitCode != 0) {
+            ADD_FAILURE() << "the writer refused the game: " << written.output;
             return {};
         }
-        m_exitCode = Run({m_runner, "-game", "game.win", "-noerrors"});
+        ProgramOutcome played = RunRunner({"-game", "game.win", "-noerrors"});
+        m_exitCode = played.exitCode;
+        m_output = played.output;
         return Printed(m_output);
-    }
-
-    int Run(std::vector<std::string> argv) {
-        std::vector<char*> pointers;
-        for (std::string& a : argv) pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0) return -1;
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-            close(fds[0]);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            execv(pointers[0], pointers.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        m_output.clear();
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) m_output.append(buffer, size_t(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     // A game whose controller's create event runs code; the objects and
@@ -82,7 +54,7 @@ protected:
         for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(printed[k], expected[k]) << "line " << k;
     }
 
-    std::string m_writer, m_runner, m_output;
+    std::string m_output;
     int m_exitCode = -1;
 };
 

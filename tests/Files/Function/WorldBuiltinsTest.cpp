@@ -27,22 +27,16 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
+#include "support/BlockRoom.h"
+#include "support/BuiltinCall.h"
 
 namespace {
-
-// Sprite 0: a 10 x 10 block with its origin at the top left.
-bool Block(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 1, false};
-    return true;
-}
-const CollisionSpriteServices kBlock = {Block, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class WorldBuiltins : public testing::Test {
 protected:
     // Registered once per process, outside every test's block count.
     static void SetUpTestSuite() {
-        if (Find("object_set_parent")) return;
+        if (FindBuiltin("object_set_parent")) return;
         RegisterMovementFunctions();
         RegisterMotionPlanningFunctions();
         RegisterInstanceFunctions();
@@ -50,27 +44,16 @@ protected:
         RegisterRoomResourceFunctions();
         RegisterSoundResourceFunctions();
     }
-    static BuiltinHandler Find(const char* name) {
-        for (int32_t i = 0; i < Function_Count(); ++i)
-            if (std::strcmp(Function_Get(i)->name, name) == 0) return Function_Get(i)->handler;
-        return nullptr;
-    }
 
     void SetUp() override {
         g_Headless = true;
         ScriptError_SetExitHook([](int) {});
         Object_InitTable();
         for (int k = 0; k < 4; ++k) Object_Add();
-        Room_SetLastInstanceId(100000);
-        m_room = MEM_NEW(CRoom);
-        Room_SetCurrent(m_room);
-        CollisionSprite_Install(&kBlock);
+        m_room = BlockRoom_Enter();
     }
     void TearDown() override {
-        CollisionSprite_Install(nullptr);
-        Room_SetCurrent(nullptr);
-        Layer_RemoveAll();
-        MEM_DELETE(m_room);
+        BlockRoom_Leave(m_room);
         Room_FreeAll();
         Instance_DeleteAll();
         ObjectEventLists_Free();
@@ -90,17 +73,9 @@ protected:
     }
 
     // Calls a builtin with real arguments (strings where given as text).
-    double Call(const char* name, std::vector<double> args, CInstance* self = nullptr) {
-        BuiltinHandler handler = Find(name);
-        EXPECT_NE(handler, nullptr) << name;
-        RValue result, raw[16];
-        RValue_InitReal(&result, 0);
-        for (size_t k = 0; k < args.size(); ++k) RValue_InitReal(&raw[k], args[k]);
-        g_CurrentFunctionName = name;
-        if (handler) handler(result, self, nullptr, int(args.size()), raw);
-        double value = result.Kind() == VALUE_REAL ? result.val.real : NAN;
-        RValue_Free(&result);
-        return value;
+    double Call(const char* name, const std::vector<double>& args, CInstance* self = nullptr) {
+        V result = CallBuiltin(name, std::vector<V>(args.begin(), args.end()), self);
+        return result.Kind() == VALUE_REAL ? result.v.val.real : NAN;
     }
 
     // The instances an object's all-instances list holds.

@@ -2,12 +2,12 @@
 // runs on to its end, the event record goes once it has returned, the
 // walk over the object's instances stops there, and the game plays on
 // with the object's instances left without events.
-#include "BlockSprite.h"
 #include "Files/Object/EventLists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Layer.h"
 #include "Files/Run/EventDispatch.h"
-#include "Files/Run/GameRunFixture.h"
+#include "support/BlockRoom.h"
+#include "support/GameRunFixture.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -83,9 +83,7 @@ void DeleteObject(RValue& r, CInstance*, CInstance*, int, RValue* args) {
 class EventSelfDelete : public worldtest::WorldTest {
 protected:
     void TearDown() override {
-        CollisionSprite_Install(nullptr);
-        Layer_RemoveAll();
-        MEM_DELETE(m_room);
+        if (m_room) BlockRoom_Leave(m_room);
         ObjectEventLists_Free();
         WorldTest::TearDown();
     }
@@ -95,8 +93,7 @@ protected:
 TEST_F(EventSelfDelete, ACollisionEventThatDeletesItsObjectEndsThatPairsWalk) {
     Function_Add("t_delete_object", DeleteObject, 1, false);
     ASSERT_TRUE(LoadGame(CollisionGame())) << Loader_Error();
-    CollisionSprite_Install(&blocksprite::kBlock);
-    m_room = MEM_NEW(CRoom);
+    m_room = BlockRoom_Enter();
     for (int32_t object : {0, 0, 1}) m_room->CreateInstance(2, 2, object);
     ObjectEventLists_Build();
     HandleCollision();

@@ -4,10 +4,8 @@
 // object.
 #include <gmock/gmock.h>
 
-#include "BlockSprite.h"
-#include "Files/Room/Layer.h"
-#include "Files/Room/RoomTable.h"
 #include "Files/Run/GameCommandsInstances.h"
+#include "support/BlockRoom.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -61,16 +59,10 @@ protected:
         WorldTest::SetUp();
         Function_Add("t_destroy_self", DestroySelf, 0, false);
         ASSERT_TRUE(LoadGame(kGame)) << Loader_Error();
-        Room_SetLastInstanceId(100000);
-        m_room = MEM_NEW(CRoom);
-        Room_SetCurrent(m_room);
-        CollisionSprite_Install(&blocksprite::kBlock);
+        m_room = BlockRoom_Enter();
     }
     void TearDown() override {
-        CollisionSprite_Install(nullptr);
-        Room_SetCurrent(nullptr);
-        Layer_RemoveAll();
-        MEM_DELETE(m_room);
+        BlockRoom_Leave(m_room);
         WorldTest::TearDown();
     }
     CRoom* m_room = nullptr;

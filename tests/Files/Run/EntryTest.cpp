@@ -1,56 +1,19 @@
 // The runner executable itself, run with no display the way every test runs it.
 #include "RunTestSupport.h"
 
-#include <sys/wait.h>
-
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
 using EntryTest = RunTest;
 
-struct Result {
-    int exitCode;
-    std::string output;
-};
-
-// Runs the runner in the current directory; no shell is involved.
-Result RunRunner(const std::vector<std::string>& arguments) {
-    std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
-    std::vector<char*> argv;
-    argv.push_back(runner.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {-1, ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        execv(runner.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    Result result{-1, ""};
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 class RunnerBinaryTest : public EntryTest {
 protected:
     void SetUp() override {
         EntryTest::SetUp();
-        std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
-        if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "the runner executable is not built";
+        if (!ProgramBuilt(kRunnerProgram)) GTEST_SKIP() << "the runner executable is not built";
     }
 };
 
@@ -58,7 +21,7 @@ TEST_F(RunnerBinaryTest, NoGameFoundExitsNonZeroWithTheMessage) {
     // With no game at all the runner plays the demo built beside it (which
     // a headless run ends once its first room has started).
     std::string demo = std::string(getenv("RUNNER_BINARY_DIR")) + "/examples/demo/data.win";
-    Result r = RunRunner({"-headless", "-debugoutput", Path("log.txt")});
+    ProgramOutcome r = RunRunner({"-headless", "-debugoutput", Path("log.txt")});
     if (access(demo.c_str(), R_OK) == 0) {
         EXPECT_EQ(r.exitCode, 0) << r.output;
         FILE* f = std::fopen(Path("log.txt").c_str(), "rb");
@@ -78,7 +41,7 @@ TEST_F(RunnerBinaryTest, NoGameFoundExitsNonZeroWithTheMessage) {
 
 TEST_F(RunnerBinaryTest, DamagedPackageReportsTheLoadersReason) {
     Touch("broken.win", "this is not a game package");
-    Result r = RunRunner({"-game", "broken.win"});
+    ProgramOutcome r = RunRunner({"-game", "broken.win"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.output.find("Unable to find game"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("The game package is damaged"), std::string::npos) << r.output;
@@ -86,7 +49,7 @@ TEST_F(RunnerBinaryTest, DamagedPackageReportsTheLoadersReason) {
 
 TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
     Touch("assets@readme.txt", "hello");
-    Result r = RunRunner({"-headless", "-game", "missing.win"});
+    ProgramOutcome r = RunRunner({"-headless", "-game", "missing.win"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(File_Exists(Path("assets/readme.txt").c_str()));
     // Headless console lines are not echoed to the standard output.
@@ -94,23 +57,16 @@ TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
 }
 
 TEST_F(RunnerBinaryTest, ExitGameRunsAfterTheFirstInTheSameProcess) {
-    std::string writer = std::string(getenv("RUNNER_BINARY_DIR")) + "/tools/PackageWriter/package-writer";
-    if (access(writer.c_str(), X_OK) != 0) GTEST_SKIP() << "the package writer is not built";
+    if (!ProgramBuilt(kPackageWriterProgram)) GTEST_SKIP() << "the package writer is not built";
     // A game whose first room ends it at once.
     Touch("game.txt", "[header]\nversion = 15\nproject = \"Demo\"\nwindow = 320 240\n"
                       "[asm]\n.code rcode\n    call.i game_end 0\n    popz.v\n    exit.i\n"
                       "[room room_one]\ncode = rcode\n");
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(writer.c_str(), writer.c_str(), "game.txt", "-o", "first game.win", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), "game.txt", "-o", "first game.win"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
     ASSERT_EQ(link(Path("first game.win").c_str(), Path("second.win").c_str()), 0);
 
-    Result r = RunRunner({"-game", "first game.win", "-exit", "second.win"});
+    ProgramOutcome r = RunRunner({"-game", "first game.win", "-exit", "second.win"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     size_t first = r.output.find("Loaded File " + Path("first game.win"));
     size_t second = r.output.find("Loaded File " + Path("second.win"));

@@ -1,7 +1,7 @@
 // Whole games played frame by frame in this process: the start of the game,
 // the order of a step's stages, instances made during a step, room changes,
 // persistent instances and rooms, restarts, input pushed as window events.
-#include "GameRunFixture.h"
+#include "support/GameRunFixture.h"
 
 #include <SDL2/SDL.h>
 

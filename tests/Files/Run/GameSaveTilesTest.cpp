@@ -1,6 +1,6 @@
 // A saved game played in this process: the current room's tiles, changed
 // after the save, are back exactly from the step the load is applied in.
-#include "GameRunFixture.h"
+#include "support/GameRunFixture.h"
 
 #include <vector>
 

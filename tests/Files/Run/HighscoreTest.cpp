@@ -17,6 +17,7 @@
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ protected:
     static int32_t s_score;
 
     static void SetUpTestSuite() {
-        if (Find("highscore_add") == nullptr) RegisterHighscoreFunctions();
+        if (FindBuiltin("highscore_add") == nullptr) RegisterHighscoreFunctions();
     }
     void SetUp() override {
         HighscoreTest::SetUp();
@@ -265,32 +266,20 @@ protected:
         Highscore_SetHost(nullptr);
         HighscoreTest::TearDown();
     }
-    static BuiltinHandler Find(const char* name) {
-        for (int32_t i = 0; i < Function_Count(); ++i)
-            if (std::strcmp(Function_Get(i)->name, name) == 0) return Function_Get(i)->handler;
-        return nullptr;
-    }
     // Calls a builtin with reals and texts; the result as text or number.
     static std::string Call(const char* name, std::vector<std::string> args = {}) {
-        BuiltinHandler h = Find(name);
-        EXPECT_NE(h, nullptr) << name;
-        if (!h) return "";
-        std::vector<RValue> raw(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            char* end = nullptr;
-            double d = std::strtod(args[i].c_str(), &end);
-            if (!args[i].empty() && *end == 0) RValue_InitReal(&raw[i], d);
-            else RValue_InitString(&raw[i], args[i].c_str());
+        if (!FindBuiltin(name)) {
+            ADD_FAILURE() << name;
+            return "";
         }
-        RValue result;
-        RValue_InitReal(&result, 0);
-        g_CurrentFunctionName = name;
-        h(result, nullptr, nullptr, int(raw.size()), raw.data());
-        for (RValue& r : raw) RValue_Free(&r);
-        std::string out = result.Kind() == VALUE_STRING ? "'" + std::string(RValue_GetString(&result)) + "'"
-                                                        : std::to_string(int64_t(result.val.real));
-        RValue_Free(&result);
-        return out;
+        std::vector<V> values;
+        for (const std::string& a : args) {
+            char* end = nullptr;
+            double d = std::strtod(a.c_str(), &end);
+            values.push_back(!a.empty() && *end == 0 ? V(d) : V(a));
+        }
+        V result = CallBuiltin(name, values);
+        return result.Kind() == VALUE_STRING ? "'" + result.Str() + "'" : std::to_string(int64_t(result.v.val.real));
     }
 };
 int HighscoreBuiltinTest::s_cleared = 0;

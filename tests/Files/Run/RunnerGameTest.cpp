@@ -1,45 +1,11 @@
 // Games played by the runner executable itself, with no display: what they
 // print with show_debug_message, the start-up log, and the exit code.
-#include "GameRunFixture.h"
+#include "support/GameRunFixture.h"
 
 #include <vector>
 
 namespace gamerun {
 namespace {
-
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
-
-Outcome RunRunner(const std::vector<std::string>& arguments) {
-    std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{runner.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        execv(runner.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    Outcome out{-1, ""};
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.output.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-}
 
 std::string Say(const std::string& name, const std::string& text, const std::string& more = "") {
     return ".code " + name + "\n    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n" +
@@ -63,26 +29,14 @@ std::string Game(const std::string& stepExtra = "", bool roomCode = true) {
            "[room room_one]\nspeed = 60\n" + (roomCode ? "code = rcode\n" : "") + "instance = obj_main 0 0 code = icode\n";
 }
 
-class RunnerGameTest : public GameRunTest {
+class RunnerGameTest : public RunnerExecutableTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
-        if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "the runner executable is not built";
-    }
     // The game's messages, one a line, in the order printed.
     static std::vector<std::string> Lines(const std::string& output, const std::vector<std::string>& known) {
         std::vector<std::string> lines;
-        size_t at = 0;
-        while (at < output.size()) {
-            size_t end = output.find('\n', at);
-            if (end == std::string::npos) end = output.size();
-            std::string line = output.substr(at, end - at);
+        for (const std::string& line : OutputLines(output))
             for (const std::string& k : known)
                 if (line == k) lines.push_back(line);
-            at = end + 1;
-        }
         return lines;
     }
 };
@@ -92,7 +46,7 @@ const std::vector<std::string> kMessages = {"create", "icode", "gamestart", "rco
 
 TEST_F(RunnerGameTest, GamePlaysFromItsFirstRoomToGameEndWithItsMessagesInOrder) {
     ASSERT_TRUE(Write(Game(), "game.win"));
-    Outcome r = RunRunner({"-game", "game.win"});
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> expected = {"create", "icode", "gamestart", "rcode", "roomstart",
                                          "begin", "step", "end", "begin", "alarm", "roomend", "gameend"};
@@ -101,7 +55,7 @@ TEST_F(RunnerGameTest, GamePlaysFromItsFirstRoomToGameEndWithItsMessagesInOrder)
 
 TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
     ASSERT_TRUE(Write(Game(), "game.win"));
-    Outcome r = RunRunner({"-game", "game.win"});
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
     const char* steps[] = {"Quib Games Runner v1.0(999)[r32908]", "Get Resolution", "HighScore..Game..Math..Graphic.."
                            "Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
                            "Buffers..Networking..Shaders..Quib..Fini", "Create Window", "Init Graphics", "IO Init",
@@ -144,7 +98,7 @@ TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
         arguments.push_back("game.win");
         arguments.push_back("-debugoutput");
         arguments.push_back(Path("log.txt"));
-        Outcome r = RunRunner(arguments);
+        ProgramOutcome r = RunRunner(arguments);
         if (c.exitCode < 0) {
             EXPECT_NE(r.exitCode, 0) << r.output;
         } else {
@@ -162,7 +116,7 @@ TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
 
 TEST_F(RunnerGameTest, HeadlessRunEndsAfterTheFirstRoomsCreationCodeBeforeRoomStart) {
     ASSERT_TRUE(Write(Game(), "game.win"));
-    Outcome r = RunRunner(
+    ProgramOutcome r = RunRunner(
         {"-headless", "-game", "game.win", "-output", Path("log.txt"), "-debugoutput", Path("log.txt")});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     // Headless runs print nothing; the game's messages go to the log files.
@@ -180,7 +134,7 @@ TEST_F(RunnerGameTest, HeadlessRunEndsAfterTheFirstRoomsCreationCodeBeforeRoomSt
 
 TEST_F(RunnerGameTest, GameWithoutRoomsIsRefusedWithAReason) {
     ASSERT_TRUE(Write("[header]\nversion = 15\n", "game.win"));
-    Outcome r = RunRunner({"-game", "game.win"});
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.output.find("The game has no rooms to play"), std::string::npos) << r.output;
 }

@@ -1,44 +1,14 @@
 // Saved games played through the runner executable: a game saves, changes
 // its globals, an instance's variable and a kept persistent room, loads, and
 // prints what it sees from the next step on.
-#include "GameRunFixture.h"
+#include "support/GameRunFixture.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "support/FileContents.h"
 
 namespace gamerun {
 namespace {
-
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
-
-Outcome RunGame(const std::string& package) {
-    std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
-    int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        execl(runner.c_str(), runner.c_str(), "-game", package.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    Outcome out{-1, ""};
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.output.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-}
 
 std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
     return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
@@ -111,14 +81,8 @@ const std::vector<std::string> kUnchanged = {"p=7 g=11 k=21 room=0", "p=8 g=11 k
 
 std::vector<std::string> GameLines(const std::string& output) {
     std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < output.size()) {
-        size_t end = output.find('\n', at);
-        if (end == std::string::npos) end = output.size();
-        std::string line = output.substr(at, end - at);
+    for (const std::string& line : OutputLines(output))
         if (line.rfind("p=", 0) == 0 || line.rfind("v=", 0) == 0) lines.push_back(line);
-        at = end + 1;
-    }
     return lines;
 }
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -126,23 +90,9 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-class RunnerSaveGameTest : public GameRunTest {
+class RunnerSaveGameTest : public RunnerExecutableTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        std::string runner = std::string(getenv("RUNNER_BINARY_DIR")) + "/runner";
-        if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "the runner executable is not built";
-    }
     std::string SaveArea(const std::string& name) const { return Path("data/SaveGame/" + name); }
-    std::string ReadFile(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void WriteFile(const std::string& path, const std::string& bytes) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
 };
 
 TEST_F(RunnerSaveGameTest, SavedGameLoadedFromAFileOrABufferIsBackFromTheNextStep) {
@@ -157,7 +107,7 @@ TEST_F(RunnerSaveGameTest, SavedGameLoadedFromAFileOrABufferIsBackFromTheNextSte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Write(SaveGame(c.save, c.load), "game.win"));
-        Outcome r = RunGame("game.win");
+        ProgramOutcome r = RunRunner({"-game", "game.win"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kLoaded)) << r.output;
         EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
@@ -167,9 +117,9 @@ TEST_F(RunnerSaveGameTest, SavedGameLoadedFromAFileOrABufferIsBackFromTheNextSte
 TEST_F(RunnerSaveGameTest, DamagedSaveFileIsRefusedAndTheGameGoesOnUnchanged) {
     // A good save of this very game to damage: the save step writes it.
     ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("save.dat")), "game.win"));
-    Outcome first = RunGame("game.win");
+    ProgramOutcome first = RunRunner({"-game", "game.win"});
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    std::string good = ReadFile(SaveArea("save.dat"));
+    std::string good = ReadWholeFile(SaveArea("save.dat"));
     ASSERT_GT(good.size(), 16u);
     std::string otherVersion = good;
     otherVersion[0] = char(otherVersion[0] + 1);
@@ -188,8 +138,8 @@ TEST_F(RunnerSaveGameTest, DamagedSaveFileIsRefusedAndTheGameGoesOnUnchanged) {
     ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("bad.dat")), "game.win"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(SaveArea("bad.dat"), c.bytes);
-        Outcome r = RunGame("game.win");
+        WriteWholeFile(SaveArea("bad.dat"), c.bytes);
+        ProgramOutcome r = RunRunner({"-game", "game.win"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kUnchanged)) << r.output;
         EXPECT_EQ(r.output.find("WARNING: Game load failed, the saved game is damaged or incomplete") !=
@@ -201,7 +151,7 @@ TEST_F(RunnerSaveGameTest, DamagedSaveFileIsRefusedAndTheGameGoesOnUnchanged) {
 
 TEST_F(RunnerSaveGameTest, MissingSaveFileIsReportedAndTheGameGoesOnUnchanged) {
     ASSERT_TRUE(Write(SaveGame(kSaveFile, LoadFile("nothing.dat")), "game.win"));
-    Outcome r = RunGame("game.win");
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kUnchanged)) << r.output;
     EXPECT_NE(r.output.find("WARNING: Game load failed,  not found"), std::string::npos) << r.output;

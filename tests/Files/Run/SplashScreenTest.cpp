@@ -1,5 +1,5 @@
 // The splash image beside the package, drawn letter-boxed over the window.
-#include "GameRunFixture.h"
+#include "support/GameRunFixture.h"
 
 #include <png.h>
 

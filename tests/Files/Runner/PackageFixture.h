@@ -15,11 +15,13 @@
 #include "Files/Runner/PackageNames.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
+#include "support/PackageBytes.h"
 #include "tools/PackageWriter/PackageWriter.h"
 
 namespace packagetest {
 
 using namespace packagewriter;
+using namespace packagebytes;
 
 // Functions the test binding knows: name -> id.
 struct KnownFunction {
@@ -58,23 +60,6 @@ inline void TestLocalNames(const char* code, int32_t count, const char* const* n
     LocalNamesSeen().push_back(line);
 }
 inline void TestAllocNames(int32_t, int32_t) {}
-
-inline uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-inline void SetWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-inline void Put(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// File offset of a chunk's body in written bytes, or 0.
-inline size_t FindChunk(const std::vector<uint8_t>& b, const char (&tag)[5]) {
-    for (size_t at = 8; at + 8 <= b.size(); at += 8 + Word(b, at + 4))
-        if (Word(b, at) == ChunkTag(tag)) return at + 8;
-    return 0;
-}
 
 class PackageTest : public ::testing::Test {
 protected:

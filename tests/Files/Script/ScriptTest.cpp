@@ -6,10 +6,12 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Script/Script_Main.h"
+#include "support/PackageBytes.h"
 #include "support/WorldFixture.h"
 
 namespace {
 
+using namespace packagebytes;
 using worldtest::Log;
 
 const char* kGame = R"(
@@ -163,18 +165,6 @@ text = "return 1;"
 }
 
 // Damaged tables are refused in the loader's words, never read past the file.
-uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-void SetWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-size_t ChunkBody(const std::vector<uint8_t>& b, const char* tag) {
-    for (size_t at = 8; at + 8 <= b.size(); at += 8 + Word(b, at + 4))
-        if (std::memcmp(&b[at], tag, 4) == 0) return at + 8;
-    return 0;
-}
-
 TEST_F(ScriptTest, DamagedScriptTablesAreRefused) {
     const char* text = R"(
 [script s]
@@ -194,18 +184,14 @@ text = "x"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        packagewriter::PackageDesc desc;
         std::string error;
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(packagewriter::ParseDescription(text, ".", desc, error) &&
-                    packagewriter::WritePackage(desc, bytes, error)) << error;
-        size_t body = ChunkBody(bytes, "SCPT");
+        ASSERT_TRUE(WriteFromText(text, bytes, error)) << error;
+        size_t body = FindChunk(bytes, "SCPT");
         ASSERT_NE(body, 0u);
         size_t at = c.word >= 0 ? body + 4 * size_t(c.word) : Word(bytes, body + 4) + 4 * size_t(c.entryWord);
         SetWord(bytes, at, c.value);
-        EXPECT_FALSE(Runner_LoadPackageFromMemory(bytes.data(), bytes.size()));
-        EXPECT_NE(std::string(Loader_Error()).find(c.message), std::string::npos) << Loader_Error();
-        Game_FreeData();
+        ExpectLoadRefused(bytes, c.message);
     }
 }
 

@@ -5,13 +5,12 @@
 #include "Files/Support/DS_Value.h"
 #include "tests/Files/Support/DsTestValues.h"
 
-using dstest::Val;
 
 namespace {
 
 struct CompareCase {
     const char* what;
-    Val a, b;
+    V a, b;
     double precision;
     int expected;
 };
@@ -19,7 +18,7 @@ struct CompareCase {
 TEST(DsValueCompare, FollowsTheKindPairRules) {
     const double eps = 1e-8;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    Val arr = Val::Array({1});
+    V arr = V::Array({1});
     static char bytes[16];
     const CompareCase cases[] = {
         {"equal reals", 1.0, 1.0, eps, 0},
@@ -29,28 +28,28 @@ TEST(DsValueCompare, FollowsTheKindPairRules) {
         {"before", 1.0, 2.0, eps, -1},
         {"after", 2.0, 1.0, eps, 1},
         {"within a wide tolerance", 1.0, 1.4, 0.5, 0},
-        {"real and int32 alike", 3.0, Val::Int32(3), eps, 0},
-        {"int32 and real", Val::Int32(2), 3.0, eps, -1},
-        {"bool and real", Val::Bool(true), 1.0, eps, 0},
+        {"real and int32 alike", 3.0, V::Int32(3), eps, 0},
+        {"int32 and real", V::Int32(2), 3.0, eps, -1},
+        {"bool and real", V::Bool(true), 1.0, eps, 0},
         {"real before string", 1.0, "a", eps, -1},
         {"string after real", "a", 1.0, eps, 1},
         {"same text", "abc", "abc", eps, 0},
         {"a before b", "a", "b", eps, -1},
         {"byte above 127 after z", "\xc3\xa9", "z", eps, 1},
         {"arrays never equal", arr, arr, eps, 1},
-        {"real before undefined", 1.0, Val::Undefined(), eps, -1},
-        {"undefined after real", Val::Undefined(), 1.0, eps, 1},
-        {"two undefined", Val::Undefined(), Val::Undefined(), eps, 0},
-        {"string and undefined", "a", Val::Undefined(), eps, 1},
-        {"int32 difference wraps", Val::Int32(2147483647), Val::Int32(-1), eps, -1},
-        {"int64 with int32 widened", Val::Int64(5), Val::Int32(7), eps, -1},
-        {"int64 with real truncated", Val::Int64(3), 3.9, eps, 0},
-        {"int32 with bool", Val::Int32(1), Val::Bool(true), eps, 0},
+        {"real before undefined", 1.0, V::Undefined(), eps, -1},
+        {"undefined after real", V::Undefined(), 1.0, eps, 1},
+        {"two undefined", V::Undefined(), V::Undefined(), eps, 0},
+        {"string and undefined", "a", V::Undefined(), eps, 1},
+        {"int32 difference wraps", V::Int32(2147483647), V::Int32(-1), eps, -1},
+        {"int64 with int32 widened", V::Int64(5), V::Int32(7), eps, -1},
+        {"int64 with real truncated", V::Int64(3), 3.9, eps, 0},
+        {"int32 with bool", V::Int32(1), V::Bool(true), eps, 0},
         {"NaN after everything", nan, 1.0, eps, 1},
         {"NaN with itself", nan, nan, eps, 1},
         {"1e300 twice: infinite in single", 1e300, 1e300, eps, 1},
-        {"same pointer", Val::Ptr(bytes), Val::Ptr(bytes), eps, 0},
-        {"lower pointer gives 1", Val::Ptr(bytes), Val::Ptr(bytes + 8), eps, 1},
+        {"same pointer", V::Ptr(bytes), V::Ptr(bytes), eps, 0},
+        {"lower pointer gives 1", V::Ptr(bytes), V::Ptr(bytes + 8), eps, 1},
     };
     for (const CompareCase& c : cases) {
         EXPECT_EQ(DsValue_Compare(c.a.p(), c.b.p(), c.precision), c.expected) << c.what;

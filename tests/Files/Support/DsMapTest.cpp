@@ -16,7 +16,6 @@ using dstest::Describe;
 using dstest::DsTest;
 using dstest::Take;
 using dstest::Text;
-using dstest::Val;
 
 namespace {
 
@@ -34,45 +33,45 @@ std::string Walk(const CDS_Map& m, int limit = 1000) {
 
 TEST_F(DsMapTest, IterationFollowsBuckets) {
     CDS_Map m;
-    m.Add(Val("a").p(), Val(1).p());
-    m.Add(Val("b").p(), Val(2).p());
+    m.Add(V("a").p(), V(1).p());
+    m.Add(V("b").p(), V(2).p());
     EXPECT_EQ(Walk(m), "\"b\",\"a\"") << "a falls in bucket 444, b in bucket 6";
-    EXPECT_EQ(DsMap_KeyHash(Val("a").p()) & 4095, 444u);
+    EXPECT_EQ(DsMap_KeyHash(V("a").p()) & 4095, 444u);
 
     CDS_Map single(1);
-    for (const char* k : {"z", "y", "x"}) single.Add(Val(k).p(), Val(0).p());
+    for (const char* k : {"z", "y", "x"}) single.Add(V(k).p(), V(0).p());
     EXPECT_EQ(Walk(single), "\"z\",\"y\",\"x\"") << "one bucket keeps insertion order";
-    EXPECT_EQ(single.FindPrevious(Val("z").p()), nullptr);
-    EXPECT_EQ(Text(&single.FindPrevious(Val("x").p())->key), "y");
-    EXPECT_EQ(single.FindNext(Val("x").p()), nullptr);
-    EXPECT_EQ(single.FindNext(Val("absent").p()), nullptr);
+    EXPECT_EQ(single.FindPrevious(V("z").p()), nullptr);
+    EXPECT_EQ(Text(&single.FindPrevious(V("x").p())->key), "y");
+    EXPECT_EQ(single.FindNext(V("x").p()), nullptr);
+    EXPECT_EQ(single.FindNext(V("absent").p()), nullptr);
 }
 
 TEST_F(DsMapTest, AddSetReplaceAndDelete) {
     CDS_Map m;
-    EXPECT_TRUE(m.Add(Val("k").p(), Val(1).p()));
-    EXPECT_FALSE(m.Add(Val("k").p(), Val(2).p()));
-    EXPECT_EQ(m.Find(Val("k").p())->value.val.real, 1.0);
-    Val previous;
-    m.Set(Val("k").p(), Val(3).p(), previous.p());
+    EXPECT_TRUE(m.Add(V("k").p(), V(1).p()));
+    EXPECT_FALSE(m.Add(V("k").p(), V(2).p()));
+    EXPECT_EQ(m.Find(V("k").p())->value.val.real, 1.0);
+    V previous;
+    m.Set(V("k").p(), V(3).p(), previous.p());
     EXPECT_EQ(previous.v.val.real, 1.0);
-    m.Set(Val("new").p(), Val(4).p(), previous.p());
+    m.Set(V("new").p(), V(4).p(), previous.p());
     EXPECT_EQ(previous.v.val.real, 4.0);
-    EXPECT_TRUE(m.Replace(Val("k").p(), Val(5).p()));
-    EXPECT_FALSE(m.Replace(Val("other").p(), Val(6).p()));
+    EXPECT_TRUE(m.Replace(V("k").p(), V(5).p()));
+    EXPECT_FALSE(m.Replace(V("other").p(), V(6).p()));
     EXPECT_EQ(m.Size(), 3);
-    m.Delete(Val("k").p());
-    EXPECT_FALSE(m.Exists(Val("k").p()));
+    m.Delete(V("k").p());
+    EXPECT_FALSE(m.Exists(V("k").p()));
     EXPECT_EQ(m.Size(), 2);
-    EXPECT_FALSE(m.Exists(Val(1).p())) << "string and real keys never match";
-    EXPECT_FALSE(m.Exists(Val::Int32(6).p()));
+    EXPECT_FALSE(m.Exists(V(1).p())) << "string and real keys never match";
+    EXPECT_FALSE(m.Exists(V::Int32(6).p()));
 }
 
 TEST_F(DsMapTest, KeysHashByValue) {
     // An int32 key whose upper payload bytes were never written still finds
     // the entry stored under the same number.
     CDS_Map m;
-    m.Add(Val::Int32(7).p(), Val("seven").p());
+    m.Add(V::Int32(7).p(), V("seven").p());
     RValue dirty;
     dirty.val.v64 = 0x5A5A5A5A00000000LL;
     dirty.val.v32 = 7;
@@ -80,21 +79,21 @@ TEST_F(DsMapTest, KeysHashByValue) {
     dirty.kind = VALUE_INT32;
     ASSERT_NE(m.Find(&dirty), nullptr);
     EXPECT_EQ(Text(&m.Find(&dirty)->value), "seven");
-    EXPECT_FALSE(m.Exists(Val(7).p())) << "the real 7 is another key";
+    EXPECT_FALSE(m.Exists(V(7).p())) << "the real 7 is another key";
 }
 
 TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
     CDS_Map zeros;
-    zeros.Add(Val(0.0).p(), Val(1).p());
-    zeros.Add(Val(-0.0).p(), Val(2).p());
+    zeros.Add(V(0.0).p(), V(1).p());
+    zeros.Add(V(-0.0).p(), V(2).p());
     EXPECT_EQ(zeros.Size(), 2) << "0 and -0 hash apart: two keys";
     EXPECT_EQ(Walk(zeros), "0.000000,-0.000000");
 
     CDS_Map kinds;
-    kinds.Add(Val::Int32(3).p(), Val(0).p());
-    kinds.Add(Val::Bool(true).p(), Val(0).p());
-    kinds.Add(Val::Int64(9).p(), Val(0).p());
-    kinds.Add(Val("s").p(), Val(0).p());
+    kinds.Add(V::Int32(3).p(), V(0).p());
+    kinds.Add(V::Bool(true).p(), V(0).p());
+    kinds.Add(V::Int64(9).p(), V(0).p());
+    kinds.Add(V("s").p(), V(0).p());
     std::string walked = Walk(kinds);
     EXPECT_EQ(std::count(walked.begin(), walked.end(), ','), 3) << walked;
 
@@ -103,7 +102,7 @@ TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
     CDS_Map repeated(1);
     ASSERT_TRUE(repeated.ReadFromString("1:6B:3FF0,1:6A:40,1:6B:4008"));
     EXPECT_EQ(repeated.Size(), 3);
-    EXPECT_EQ(repeated.Find(Val("k").p())->value.val.real, 1.0) << "the first entry is found";
+    EXPECT_EQ(repeated.Find(V("k").p())->value.val.real, 1.0) << "the first entry is found";
     EXPECT_EQ(Walk(repeated), "\"k\"");
     CDS_Map spread;
     ASSERT_TRUE(spread.ReadFromString("1:6B:3FF0,1:6A:40,1:6B:4008,1:61:00,1:62:00"));
@@ -117,8 +116,8 @@ TEST_F(DsMapTest, BucketCountsAreClampedPowersOfTwo) {
     EXPECT_EQ(DsMap_BucketCountFor(10), 16);
     EXPECT_EQ(DsMap_BucketCountFor(2147483647), DS_MAP_MAX_BUCKETS);
     CDS_Map none(0);
-    none.Add(Val("a").p(), Val(1).p());
-    EXPECT_TRUE(none.Exists(Val("a").p()));
+    none.Add(V("a").p(), V(1).p());
+    EXPECT_TRUE(none.Exists(V("a").p()));
 }
 
 TEST_F(DsMapTest, MarkedChildrenDieWithTheMapNotWithTheEntry) {
@@ -127,7 +126,7 @@ TEST_F(DsMapTest, MarkedChildrenDieWithTheMapNotWithTheEntry) {
     int32_t owned = DsList_Create();
     DsMap_AddList(m, "deleted", kept);
     DsMap_AddList(m, "owned", owned);
-    DsMap_Get(m)->Delete(Val("deleted").p());
+    DsMap_Get(m)->Delete(V("deleted").p());
     EXPECT_NE(DsList_Lookup(kept), nullptr);
     DsMap_Clear(m);
     EXPECT_EQ(DsList_Lookup(owned), nullptr);
@@ -139,8 +138,8 @@ TEST_F(DsMapTest, CreateDsMapKeepsFirstValuesAndPrefersText) {
     CDS_Map* m = DsMap_Get(id);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Size(), 2);
-    EXPECT_EQ(m->Find(Val("a").p())->value.val.real, 1.0);
-    EXPECT_EQ(Text(&m->Find(Val("b").p())->value), "text");
+    EXPECT_EQ(m->Find(V("a").p())->value.val.real, 1.0);
+    EXPECT_EQ(Text(&m->Find(V("b").p())->value), "text");
     EXPECT_NE(DsMap_Get(CreateDsMap(0)), nullptr);
 }
 
@@ -150,7 +149,7 @@ TEST_F(DsMapTest, CreateDsMapKeepsFirstValuesAndPrefersText) {
 // adds, sets, deletes and appends duplicates, with two texts whose hashes
 // collide ("plumless" and "buckeroo").
 TEST_F(DsMapTest, BigMapLookupsMatchABucketWalk) {
-    EXPECT_EQ(DsMap_KeyHash(Val("plumless").p()), DsMap_KeyHash(Val("buckeroo").p()));
+    EXPECT_EQ(DsMap_KeyHash(V("plumless").p()), DsMap_KeyHash(V("buckeroo").p()));
     auto reference = [](const CDS_Map& m, const RValue* key) -> const DsMapEntry* {
         uint32_t hash = DsMap_KeyHash(key);
         for (const DsMapEntry* e = m.FindFirst(); e != nullptr; e = m.Next(e)) {
@@ -164,16 +163,16 @@ TEST_F(DsMapTest, BigMapLookupsMatchABucketWalk) {
         auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
         auto keyFor = [](uint32_t r) {
             switch (r % 5) {
-            case 0: return Val("plumless");
-            case 1: return Val("buckeroo");
-            case 2: return Val(("s" + std::to_string(r % 97)).c_str());
-            default: return Val(double(r % 301));
+            case 0: return V("plumless");
+            case 1: return V("buckeroo");
+            case 2: return V(("s" + std::to_string(r % 97)).c_str());
+            default: return V(double(r % 301));
             }
         };
         for (int step = 0; step < 4000; ++step) {
             uint32_t r = next();
-            Val key = keyFor(next());
-            Val value{double(step)};
+            V key = keyFor(next());
+            V value{double(step)};
             switch (r % 7) {
             case 0: case 1: m.Add(key.p(), value.p()); break;
             case 2: m.Set(key.p(), value.p()); break;
@@ -183,7 +182,7 @@ TEST_F(DsMapTest, BigMapLookupsMatchABucketWalk) {
             }
             if (step % 8 == 0 || m.Size() > 60) {
                 for (uint32_t k = 0; k < 400; k += 7) {
-                    Val probe = keyFor(k);
+                    V probe = keyFor(k);
                     ASSERT_EQ(m.Find(probe.p()), reference(m, probe.p())) << "buckets " << buckets << " step " << step;
                 }
             }
@@ -192,11 +191,11 @@ TEST_F(DsMapTest, BigMapLookupsMatchABucketWalk) {
         CDS_Map moved(buckets);
         ASSERT_TRUE(moved.ReadFromString(dstest::Take(m.WriteToString()).c_str()));
         for (uint32_t k = 0; k < 400; k += 7) {
-            Val probe = keyFor(k);
+            V probe = keyFor(k);
             EXPECT_EQ(moved.Find(probe.p()), reference(moved, probe.p()));
         }
         m.RemoveAll();
-        EXPECT_EQ(m.Find(Val("plumless").p()), nullptr);
+        EXPECT_EQ(m.Find(V("plumless").p()), nullptr);
     }
 }
 
@@ -205,28 +204,28 @@ TEST_F(DsMapTest, BigMapLookupsMatchABucketWalk) {
 TEST_F(DsMapTest, TextFormMatchesTheExamples) {
     CDS_Map m;
     EXPECT_EQ(Take(m.WriteToString()), "");
-    m.Add(Val("id").p(), Val(1).p());
+    m.Add(V("id").p(), V(1).p());
     EXPECT_EQ(Take(m.WriteToString()), "1:6964:3FF0");
     CDS_Map r;
-    r.Add(Val(5).p(), Val("x").p());
+    r.Add(V(5).p(), V("x").p());
     EXPECT_EQ(Take(r.WriteToString()), "2:4014:78");
     CDS_Map reals(1);
-    for (double d : {0.0, 2.0, -0.0, 0.1}) reals.Add(Val(d).p(), Val(d).p());
+    for (double d : {0.0, 2.0, -0.0, 0.1}) reals.Add(V(d).p(), V(d).p());
     EXPECT_EQ(Take(reals.WriteToString()), "0::,0:40:40,0:80:80,0:3FB999999999999A:3FB999999999999A");
 }
 
 TEST_F(DsMapTest, TextFormRoundTrips) {
     CDS_Map m;
-    m.Add(Val("name").p(), Val("value, with: separators").p());
-    m.Add(Val(3.25).p(), Val(-7).p());
-    m.Add(Val("").p(), Val("").p());
-    m.Add(Val(1e300).p(), Val::Int32(12).p());
+    m.Add(V("name").p(), V("value, with: separators").p());
+    m.Add(V(3.25).p(), V(-7).p());
+    m.Add(V("").p(), V("").p());
+    m.Add(V(1e300).p(), V::Int32(12).p());
     std::string text = Take(m.WriteToString());
     CDS_Map back;
     ASSERT_TRUE(back.ReadFromString(text.c_str()));
     EXPECT_EQ(Take(back.WriteToString()), text);
-    EXPECT_EQ(Text(&back.Find(Val("name").p())->value), "value, with: separators");
-    EXPECT_EQ(back.Find(Val(1e300).p())->value.val.real, 12.0) << "an int32 is written as its number";
+    EXPECT_EQ(Text(&back.Find(V("name").p())->value), "value, with: separators");
+    EXPECT_EQ(back.Find(V(1e300).p())->value.val.real, 12.0) << "an int32 is written as its number";
 }
 
 TEST_F(DsMapTest, HostileTextsAreRefusedWithNothingChanged) {
@@ -244,15 +243,15 @@ TEST_F(DsMapTest, HostileTextsAreRefusedWithNothingChanged) {
     };
     for (const char* text : hostile) {
         CDS_Map m;
-        m.Add(Val("keep").p(), Val(1).p());
+        m.Add(V("keep").p(), V(1).p());
         EXPECT_FALSE(m.ReadFromString(text)) << text;
         EXPECT_EQ(m.Size(), 1) << text;
-        EXPECT_TRUE(m.Exists(Val("keep").p())) << text;
+        EXPECT_TRUE(m.Exists(V("keep").p())) << text;
     }
     CDS_Map empty;
-    empty.Add(Val("gone").p(), Val(1).p());
+    empty.Add(V("gone").p(), V(1).p());
     EXPECT_TRUE(empty.ReadFromString("1:6964:"));
-    EXPECT_EQ(empty.Find(Val("id").p())->value.val.real, 0.0);
+    EXPECT_EQ(empty.Find(V("id").p())->value.val.real, 0.0);
     EXPECT_TRUE(empty.ReadFromString(""));
     EXPECT_TRUE(empty.Empty());
 }
@@ -284,12 +283,12 @@ TEST_F(DsMapTest, WriteOrderMatchesAnIndependentBucketModel) {
     std::string got;
     for (int32_t n : {4096, 8, 1}) {
         CDS_Map m(n);
-        std::vector<Val> keys = {Val("a"), Val("b"), Val("hello"), Val(1.0), Val(2.5), Val(-3.0),
-                                 Val("x"), Val("world"), Val(1e9), Val(""), Val(0.5)};
+        std::vector<V> keys = {V("a"), V("b"), V("hello"), V(1.0), V(2.5), V(-3.0),
+                                 V("x"), V("world"), V(1e9), V(""), V(0.5)};
         for (int i = 0; i < 40; ++i) keys.emplace_back(("k" + std::to_string(i)).c_str());
         for (int i = 0; i < 40; ++i) keys.emplace_back(double(i + 100));
         for (size_t i = 0; i < keys.size(); ++i) {
-            Val value = i % 2 ? Val(double(i)) : Val(("v" + std::to_string(i)).c_str());
+            V value = i % 2 ? V(double(i)) : V(("v" + std::to_string(i)).c_str());
             ASSERT_TRUE(m.Add(keys[i].p(), value.p()));
         }
         got += Take(m.WriteToString()) + "\n";

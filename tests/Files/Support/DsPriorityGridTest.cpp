@@ -10,7 +10,6 @@
 using dstest::Describe;
 using dstest::DsTest;
 using dstest::Text;
-using dstest::Val;
 
 namespace {
 
@@ -18,15 +17,15 @@ class DsPriorityTest : public DsTest {};
 
 TEST_F(DsPriorityTest, TiesGoToTheLowestPositionAfterTheLastPairMoves) {
     CDS_Priority p;
-    for (const char* v : {"a", "b", "c"}) p.Add(Val(v).p(), Val(1).p());
+    for (const char* v : {"a", "b", "c"}) p.Add(V(v).p(), V(1).p());
     std::string order;
     for (int i = 0; i < 3; ++i) {
-        Val out;
+        V out;
         p.DeleteMin(out.p());
         order += Text(out.p());
     }
     EXPECT_EQ(order, "acb");
-    Val out("untouched");
+    V out("untouched");
     p.DeleteMin(out.p());
     EXPECT_EQ(out.v.Kind(), uint32_t(VALUE_REAL));
     EXPECT_EQ(out.v.val.real, 0.0);
@@ -35,30 +34,30 @@ TEST_F(DsPriorityTest, TiesGoToTheLowestPositionAfterTheLastPairMoves) {
 
 TEST_F(DsPriorityTest, PrioritiesCompareByTheContainerRules) {
     CDS_Priority p;
-    p.Add(Val("five").p(), Val(5).p());
-    p.Add(Val("text").p(), Val("10").p());
+    p.Add(V("five").p(), V(5).p());
+    p.Add(V("text").p(), V("10").p());
     EXPECT_EQ(Text(p.FindMin()), "five");
     EXPECT_EQ(Text(p.FindMax()), "text") << "a real compares before a string";
 
     CDS_Priority close;
-    close.Add(Val("first").p(), Val(1.0).p());
-    close.Add(Val("second").p(), Val(1.000000001).p());
+    close.Add(V("first").p(), V(1.0).p());
+    close.Add(V("second").p(), V(1.000000001).p());
     EXPECT_EQ(Text(close.FindMin()), "first");
     EXPECT_EQ(Text(close.FindMax()), "first");
 
-    close.ChangePriority(Val("second").p(), Val(7).p());
-    close.ChangePriority(Val("absent").p(), Val(9).p());
+    close.ChangePriority(V("second").p(), V(7).p());
+    close.ChangePriority(V("absent").p(), V(9).p());
     EXPECT_EQ(Text(close.FindMax()), "second");
-    EXPECT_EQ(close.FindPriority(Val("second").p())->val.real, 7.0);
-    close.DeleteValue(Val("first").p());
-    close.DeleteValue(Val("absent").p());
+    EXPECT_EQ(close.FindPriority(V("second").p())->val.real, 7.0);
+    close.DeleteValue(V("first").p());
+    close.DeleteValue(V("absent").p());
     EXPECT_EQ(close.Size(), 1);
     EXPECT_EQ(Text(close.FindMin()), "second");
 }
 
 TEST_F(DsPriorityTest, SeventeenthAddGrowsBothStorages) {
     CDS_Priority p;
-    for (int i = 0; i < 17; ++i) p.Add(Val(i).p(), Val(-i).p());
+    for (int i = 0; i < 17; ++i) p.Add(V(i).p(), V(-i).p());
     EXPECT_EQ(p.Capacity(), 32);
     EXPECT_EQ(p.FindMin()->val.real, 16.0);
 }
@@ -73,7 +72,7 @@ protected:
             for (const char* cell : row) {
                 char* end = nullptr;
                 double d = std::strtod(cell, &end);
-                Val v = *end == '\0' && end != cell ? Val(d) : std::string(cell) == "u" ? Val::Undefined() : Val(cell);
+                V v = *end == '\0' && end != cell ? V(d) : std::string(cell) == "u" ? V::Undefined() : V(cell);
                 g.SetCell(x++, y, v.p());
             }
             ++y;
@@ -110,60 +109,60 @@ TEST_F(DsGridTest, DisksCoverTheCellsWithinTheRadius) {
     } cases[] = {{5, 5, 1, 5}, {5, 5, 1.5, 9}, {5, 5, 0, 1}, {5.5, 5.5, 0.5, 0}, {0, 0, 1, 3},
                  {5, 5, std::numeric_limits<double>::quiet_NaN(), 0}, {1e300, 5, 1, 0}};
     for (auto& c : cases) {
-        g.Clear(Val(0).p());
-        g.CombineArea(DS_COMBINE_SET, g.Disk(c.xc, c.yc, c.r), Val(1).p());
+        g.Clear(V(0).p());
+        g.CombineArea(DS_COMBINE_SET, g.Disk(c.xc, c.yc, c.r), V(1).p());
         int32_t n = 0;
         EXPECT_EQ(g.Sum(g.Region(0, 0, 9, 9), &n), c.cells) << c.xc << "," << c.yc << " r " << c.r;
     }
-    g.Clear(Val(0).p());
-    g.CombineArea(DS_COMBINE_SET, g.Disk(5, 5, 1), Val(1).p());
+    g.Clear(V(0).p());
+    g.CombineArea(DS_COMBINE_SET, g.Disk(5, 5, 1), V(1).p());
     EXPECT_EQ(Row(g, 5), "0.000000,0.000000,0.000000,0.000000,1.000000,1.000000,1.000000,0.000000,0.000000,0.000000");
 }
 
 TEST_F(DsGridTest, CombiningFollowsTheKindsOfCellAndValue) {
     CDS_Grid g(4, 4);
     Fill(g, {{"ab", "ab", "ab", "4"}});
-    g.CombineCell(0, DS_COMBINE_ADD, 0, 0, Val(2).p());
-    g.CombineCell(0, DS_COMBINE_ADD, 1, 0, Val("cd").p());
-    g.CombineCell(0, DS_COMBINE_MULTIPLY, 2, 0, Val(3).p());
-    g.CombineCell(0, DS_COMBINE_MULTIPLY, 3, 0, Val(3).p());
+    g.CombineCell(0, DS_COMBINE_ADD, 0, 0, V(2).p());
+    g.CombineCell(0, DS_COMBINE_ADD, 1, 0, V("cd").p());
+    g.CombineCell(0, DS_COMBINE_MULTIPLY, 2, 0, V(3).p());
+    g.CombineCell(0, DS_COMBINE_MULTIPLY, 3, 0, V(3).p());
     EXPECT_EQ(Row(g, 0), "2.000000,\"abcd\",\"ab\",12.000000");
-    std::string printed = dstest::CaptureErrorConsole([&] { g.CombineCell(7, DS_COMBINE_ADD, 4, 0, Val(1).p()); });
+    std::string printed = dstest::CaptureErrorConsole([&] { g.CombineCell(7, DS_COMBINE_ADD, 4, 0, V(1).p()); });
     EXPECT_NE(printed.find("Grid 7, index out of bounds writing [4,0] - size is [4,4]"), std::string::npos) << printed;
     EXPECT_EQ(Row(g, 0), "2.000000,\"abcd\",\"ab\",12.000000");
     // A joined text is kept whole, however long.
     std::string longText(1500, 'x');
     CDS_Grid s(1, 1);
-    s.SetCell(0, 0, Val(longText.c_str()).p());
-    s.CombineCell(0, DS_COMBINE_ADD, 0, 0, Val("y").p());
+    s.SetCell(0, 0, V(longText.c_str()).p());
+    s.CombineCell(0, DS_COMBINE_ADD, 0, 0, V("y").p());
     EXPECT_EQ(Text(s.Cell(0, 0)).size(), 1501u);
 }
 
 TEST_F(DsGridTest, ExtremesKeepToTheFirstCellsKind) {
     CDS_Grid g(2, 3);
     Fill(g, {{"m", "9"}, {"z", "1"}, {"a", "u"}});
-    Val out;
+    V out;
     g.Extreme(g.Region(0, 0, 1, 2), true, out.p());
     EXPECT_EQ(Text(out.p()), "z");
     g.Extreme(g.Region(0, 0, 1, 2), false, out.p());
     EXPECT_EQ(Text(out.p()), "a");
     g.Extreme(g.Region(1, 0, 1, 2), true, out.p());
     EXPECT_EQ(out.v.val.real, 9.0);
-    Val untouched(42);
+    V untouched(42);
     g.Extreme(g.Region(5, 5, 6, 6), true, untouched.p());
     EXPECT_EQ(untouched.v.val.real, 42.0);
 }
 
 TEST_F(DsGridTest, SearchesVisitColumnByColumn) {
     CDS_Grid g(2, 6);
-    g.SetCell(0, 5, Val(7).p());
-    g.SetCell(1, 0, Val(7).p());
+    g.SetCell(0, 5, V(7).p());
+    g.SetCell(1, 0, V(7).p());
     int32_t x = -1, y = -1;
-    ASSERT_TRUE(g.FindValue(g.Region(0, 0, 1, 5), Val::Int32(7).p(), &x, &y));
+    ASSERT_TRUE(g.FindValue(g.Region(0, 0, 1, 5), V::Int32(7).p(), &x, &y));
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 5);
-    EXPECT_FALSE(g.FindValue(g.Region(0, 0, 1, 5), Val(8).p(), &x, &y));
-    EXPECT_TRUE(g.FindValue(g.Disk(1, 0, 0.5), Val(7).p(), &x, &y));
+    EXPECT_FALSE(g.FindValue(g.Region(0, 0, 1, 5), V(8).p(), &x, &y));
+    EXPECT_TRUE(g.FindValue(g.Disk(1, 0, 0.5), V(7).p(), &x, &y));
 }
 
 TEST_F(DsGridTest, RegionCopiesAreSafeWhenTheyOverlap) {
@@ -206,7 +205,7 @@ TEST_F(DsGridTest, SortIsAStrictOrderingOfRows) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     CDS_Grid mixed(1, 200);
     for (int y = 0; y < 200; ++y) {
-        Val v = y % 5 == 0 ? Val(nan) : y % 5 == 1 ? Val::Undefined() : y % 5 == 2 ? Val(("s" + std::to_string(y % 7)).c_str()) : Val(double(y % 11));
+        V v = y % 5 == 0 ? V(nan) : y % 5 == 1 ? V::Undefined() : y % 5 == 2 ? V(("s" + std::to_string(y % 7)).c_str()) : V(double(y % 11));
         mixed.SetCell(0, y, v.p());
     }
     mixed.Sort(0, 1);
@@ -237,7 +236,7 @@ TEST_F(DsGridTest, ResizeKeepsWhatStillFits) {
 
 TEST_F(DsGridTest, ShuffleKeepsTheCells) {
     CDS_Grid g(4, 4);
-    for (int i = 0; i < 16; ++i) g.SetCell(i % 4, i / 4, Val(i).p());
+    for (int i = 0; i < 16; ++i) g.SetCell(i % 4, i / 4, V(i).p());
     g.Shuffle();
     int32_t n = 0;
     EXPECT_EQ(g.Sum(g.Region(0, 0, 3, 3), &n), 120.0);

@@ -7,7 +7,6 @@
 #include "tests/Files/Support/DsTestValues.h"
 
 using dstest::DsTest;
-using dstest::Val;
 
 namespace {
 
@@ -43,7 +42,7 @@ TEST_F(DsTables, AReservedSlotIsNotTakenTwice) {
 }
 
 void AddMarked(CDS_List* holder, int32_t child, uint32_t mark) {
-    Val id(child);
+    V id(child);
     holder->Add(id.p());
     holder->Mark(holder->Size() - 1, mark);
 }

@@ -1,4 +1,5 @@
-// Owning script values and table clean-up for the container tests.
+// Value descriptions, console capture and table clean-up for the container
+// tests; their values are the shared owning script values.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,40 +17,9 @@
 #include "Files/Code/RValue.h"
 #include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
+#include "support/ScriptValue.h"
 
 namespace dstest {
-
-struct Val {
-    RValue v;
-    Val() { RValue_InitReal(&v, 0); }
-    Val(double d) { RValue_InitReal(&v, d); }
-    Val(int i) { RValue_InitReal(&v, i); }
-    Val(const char* s) { RValue_InitString(&v, s); }
-    Val(const Val& o) { RValue_Copy(&v, &o.v); }
-    Val& operator=(const Val& o) {
-        RValue_Assign(&v, &o.v);
-        return *this;
-    }
-    ~Val() { RValue_Free(&v); }
-    static Val Int32(int32_t i) { Val x; RValue_InitInt32(&x.v, i); return x; }
-    static Val Int64(int64_t i) { Val x; RValue_InitInt64(&x.v, i); return x; }
-    static Val Bool(bool b) { Val x; RValue_InitBool(&x.v, b); return x; }
-    static Val Undefined() { Val x; RValue_InitUndefined(&x.v); return x; }
-    static Val Ptr(void* p) { Val x; RValue_InitPtr(&x.v, p); return x; }
-    static Val Array(std::initializer_list<double> items) {
-        Val x;
-        x.v.kind = VALUE_ARRAY;
-        x.v.val.arr = RefArray_New(&x.v);
-        int32_t i = 0;
-        for (double d : items) {
-            Val item(d);
-            RefArray_SetElement(&x.v, &item.v, i++);
-        }
-        return x;
-    }
-    RValue* p() { return &v; }
-    const RValue* p() const { return &v; }
-};
 
 inline std::string Text(const RValue* v) {
     const char* t = RValue_GetString(v);

@@ -14,7 +14,6 @@
 using dstest::DsTest;
 using dstest::Take;
 using dstest::Text;
-using dstest::Val;
 
 namespace {
 
@@ -22,25 +21,25 @@ class DsTextFormat : public DsTest {};
 
 TEST_F(DsTextFormat, WritesTheStoredFormsByteForByte) {
     CDS_List list;
-    list.Add(Val(1).p());
-    list.Add(Val("hi").p());
+    list.Add(V(1).p());
+    list.Add(V("hi").p());
     EXPECT_EQ(Take(list.WriteToString()), "2D0100000200000000000000000000000000F03F01000000020000006869");
 
     CDS_Stack stack;
-    stack.Push(Val(2).p());
+    stack.Push(V(2).p());
     EXPECT_EQ(Take(stack.WriteToString()), "6500000001000000000000000000000000000040");
 
     CDS_Grid grid(2, 1);
-    grid.SetCell(0, 0, Val(1).p());
-    grid.SetCell(1, 0, Val(2).p());
+    grid.SetCell(0, 0, V(1).p());
+    grid.SetCell(1, 0, V(2).p());
     EXPECT_EQ(Take(grid.WriteToString()), "59020000020000000100000000000000000000000000F03F000000000000000000000040");
 
     CDS_Priority priority;
-    priority.Add(Val("x").p(), Val(5).p());
+    priority.Add(V("x").p(), V(5).p());
     EXPECT_EQ(Take(priority.WriteToString()), "F501000001000000000000000000000000001440010000000100000078");
 
     CDS_Queue queue;
-    queue.Enqueue(Val(7).p());
+    queue.Enqueue(V(7).p());
     std::string expected = "C9000000" "01000000" "00000000" "10000000" "00000000" "0000000000001C40";
     for (int i = 0; i < 15; ++i) expected += "00000000" "0000000000000000";
     std::string q = Take(queue.WriteToString());
@@ -50,15 +49,15 @@ TEST_F(DsTextFormat, WritesTheStoredFormsByteForByte) {
 
 TEST_F(DsTextFormat, ValuesOfEveryKindRoundTrip) {
     CDS_List list;
-    Val nested = Val::Array({1, 2});
-    RefArray_SetElement(nested.p(), Val("deep").p(), 32000 + 1);  // a second row
-    for (const Val& v : {Val(-0.5), Val(""), Val("text"), nested, Val::Int32(9), Val::Int64(9), Val::Bool(true),
-                         Val::Undefined()}) {
+    V nested = V::Array({1, 2});
+    RefArray_SetElement(nested.p(), V("deep").p(), 32000 + 1);  // a second row
+    for (const V& v : {V(-0.5), V(""), V("text"), nested, V::Int32(9), V::Int64(9), V::Bool(true),
+                         V::Undefined()}) {
         list.Add(v.p());
     }
     int marker = 0;
-    list.Add(Val::Ptr(&marker).p());
-    list.Add(Val(3).p());
+    list.Add(V::Ptr(&marker).p());
+    list.Add(V(3).p());
     list.Mark(list.Size() - 1, VALUE_MARK_LIST);
     std::string text = Take(list.WriteToString());
 
@@ -82,7 +81,7 @@ TEST_F(DsTextFormat, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(Take(back.WriteToString()).substr(0, 16), text.substr(0, 16));
 
     CDS_Queue queue;
-    for (int i = 0; i < 20; ++i) queue.Enqueue(Val(i).p());
+    for (int i = 0; i < 20; ++i) queue.Enqueue(V(i).p());
     for (int i = 0; i < 3; ++i) queue.Dequeue();
     std::string qtext = Take(queue.WriteToString());
     CDS_Queue qback;
@@ -93,7 +92,7 @@ TEST_F(DsTextFormat, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(Take(qback.WriteToString()), qtext);
 
     CDS_Grid grid(3, 2);
-    grid.SetCell(2, 1, Val("corner").p());
+    grid.SetCell(2, 1, V("corner").p());
     std::string gtext = Take(grid.WriteToString());
     CDS_Grid gback(1, 1);
     ASSERT_TRUE(gback.ReadFromString(gtext.c_str(), false));
@@ -101,8 +100,8 @@ TEST_F(DsTextFormat, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(Text(gback.Cell(2, 1)), "corner");
 
     CDS_Priority pr;
-    pr.Add(Val("x").p(), Val(5).p());
-    pr.Add(Val(1).p(), Val("p").p());
+    pr.Add(V("x").p(), V(5).p());
+    pr.Add(V(1).p(), V("p").p());
     std::string ptext = Take(pr.WriteToString());
     CDS_Priority pback;
     ASSERT_TRUE(pback.ReadFromString(ptext.c_str(), false));
@@ -154,7 +153,7 @@ TEST_F(DsTextFormat, HostileTextsAreRefusedWithNothingChanged) {
     };
     for (const Case& c : cases) {
         CDS_List l;
-        l.Add(Val("keep").p());
+        l.Add(V("keep").p());
         EXPECT_FALSE(l.ReadFromString(c.text.c_str(), false)) << c.what;
         ASSERT_EQ(l.Size(), 1) << c.what;
         EXPECT_EQ(Text(l.GetValue(0)), "keep") << c.what;
@@ -175,13 +174,13 @@ TEST_F(DsTextFormat, HostileTextsAreRefusedWithNothingChanged) {
     };
     for (const Other& c : others) {
         CDS_Queue q;
-        q.Enqueue(Val("keep").p());
+        q.Enqueue(V("keep").p());
         CDS_Grid g(1, 1);
-        g.SetCell(0, 0, Val("keep").p());
+        g.SetCell(0, 0, V("keep").p());
         CDS_Priority p;
-        p.Add(Val("keep").p(), Val(1).p());
+        p.Add(V("keep").p(), V(1).p());
         CDS_Stack s;
-        s.Push(Val("keep").p());
+        s.Push(V("keep").p());
         EXPECT_FALSE(q.ReadFromString(c.text.c_str(), false)) << c.what;
         EXPECT_FALSE(g.ReadFromString(c.text.c_str(), false)) << c.what;
         EXPECT_FALSE(p.ReadFromString(c.text.c_str(), false)) << c.what;

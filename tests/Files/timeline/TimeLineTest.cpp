@@ -11,10 +11,12 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLineRun.h"
 #include "Files/timeline/TimeLineTable.h"
+#include "support/PackageBytes.h"
 #include "support/WorldFixture.h"
 
 namespace {
 
+using namespace packagebytes;
 using worldtest::Log;
 
 TEST(TimeLineMoments, SearchAddChangeAndClear) {
@@ -340,15 +342,6 @@ TEST_F(TimeLineTest, MomentMayDeleteOrClearItsOwnTimeline) {
 }
 
 // Damaged tables are refused in the loader's words, never read past the file.
-uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-size_t ChunkBody(const std::vector<uint8_t>& b, const char* tag) {
-    for (size_t at = 8; at + 8 <= b.size(); at += 8 + Word(b, at + 4))
-        if (std::memcmp(&b[at], tag, 4) == 0) return at + 8;
-    return 0;
-}
-
 TEST_F(TimeLineTest, DamagedTimelineTablesAreRefused) {
     const char* text = R"(
 [code c]
@@ -378,19 +371,15 @@ moment = 3 c
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        packagewriter::PackageDesc desc;
         std::string error;
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(packagewriter::ParseDescription(text, ".", desc, error) &&
-                    packagewriter::WritePackage(desc, bytes, error)) << error;
-        size_t body = ChunkBody(bytes, "TMLN");
+        ASSERT_TRUE(WriteFromText(text, bytes, error)) << error;
+        size_t body = FindChunk(bytes, "TMLN");
         ASSERT_NE(body, 0u);
         size_t at = c.where(bytes, body);
         ASSERT_LE(at + 4, bytes.size());
-        for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = uint8_t(c.value >> (8 * k));
-        EXPECT_FALSE(Runner_LoadPackageFromMemory(bytes.data(), bytes.size()));
-        EXPECT_NE(std::string(Loader_Error()).find(c.message), std::string::npos) << Loader_Error();
-        Game_FreeData();
+        SetWord(bytes, at, c.value);
+        ExpectLoadRefused(bytes, c.message);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
+#include "support/BenchProgram.h"
 
 namespace {
 
@@ -199,37 +200,11 @@ TEST_F(PackageText, OlderLayoutFromTheSameDescription) {
 }
 
 // Assembler text through the writer and the loader, then run by the
-// interpreter straight from the package.
-const char* const kAssembled = R"(
-[header]
-version = 15
-
-[asm]
-.code main
-.locals i sum
-    push.e 0
-    conv.i.v
-    pop.v.v local.sum
-    push.e 1
-    conv.i.v
-    pop.v.v local.i
-loop:
-    push.l.v local.i
-    push.i 100
-    set.i.v le
-    bf done
-    push.l.v local.sum
-    push.l.v local.i
-    add.v.v
-    pop.v.v local.sum
-    push.l.v local.i
-    push.e 1
-    add.i.v
-    pop.v.v local.i
-    b loop
-done:
-    push.l.v local.sum
-    ret.v
+// interpreter straight from the package: the summing benchmark counting to
+// 100 (code 0), a script, and code that calls it and a script only the
+// loader knows.
+std::string Assembled() {
+    return "[header]\nversion = 15\n\n[asm]\n" + BenchProgram("sum", {{"push.i 10000000", "push.i 100"}}) + R"(
 .script greet
     push.s "hi there"
     conv.s.v
@@ -242,6 +217,7 @@ done:
 [object o]
 event create 0 = caller
 )";
+}
 
 std::string RunCode(int32_t index) {
     CCode* code = MEM_NEW(CCode, index, false);
@@ -256,7 +232,7 @@ std::string RunCode(int32_t index) {
 }
 
 TEST_F(PackageText, AssembledCodeLoadsAndRuns) {
-    ASSERT_TRUE(LoadText(kAssembled)) << Loader_Error();
+    ASSERT_TRUE(LoadText(Assembled().c_str())) << Loader_Error();
     ASSERT_EQ(g_PackageCode.codeCount, 3);
     EXPECT_STREQ(g_PackageCode.code[1].name, "gml_Script_greet");
     EXPECT_EQ(g_PackageCode.code[0].locals, 2);

@@ -1,15 +1,13 @@
 // Games written by the package writer and played in this process through
-// the real start-up, frame loop and shutdown, so that a test can push
-// window events between frames and read what the game logged. The game
-// logs with t_log(text); t_alarm(i, steps) and t_create(object) stand in
-// for builtins of other families.
+// the real start-up, frame loop and shutdown, so that a test can install
+// test services, push window events between frames and read what the game
+// logged. The game logs with t_log(value, ...); t_alarm(i, steps) and
+// t_create(object) stand in for builtins of other families.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,10 +24,11 @@
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/RunTestSupport.h"
 #include "Files/Run/StartUp.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
-#include "RunTestSupport.h"
+#include "support/ChildProcess.h"
 
 namespace gamerun {
 
@@ -57,10 +56,14 @@ class GameRunTest : public RunTest {
 protected:
     bool m_started = false;
 
+    // The start-up fills the builtin table and the shutdown empties it: a
+    // table other suites of this program left behind goes before the tests
+    // count their blocks.
+    static void SetUpTestSuite() { Function_FreeAll(); }
+
     void SetUp() override {
         RunTest::SetUp();
-        std::string writer = Writer();
-        if (access(writer.c_str(), X_OK) != 0) GTEST_SKIP() << "the package writer is not built";
+        if (!ProgramBuilt(kPackageWriterProgram)) GTEST_SKIP() << "the package writer is not built";
         Log().clear();
         ScriptError_SetExitHook([](int) {});
         // The games here run past their first room, as a windowed run does.
@@ -78,30 +81,21 @@ protected:
         RunTest::TearDown();
     }
 
-    static std::string Writer() {
-        return std::string(getenv("RUNNER_BINARY_DIR")) + "/tools/PackageWriter/package-writer";
-    }
-
     // Writes the description to a package; false when the writer refused it.
     bool Write(const std::string& description, const std::string& name) {
         Touch(name + ".txt", description.c_str());
-        pid_t pid = fork();
-        if (pid == 0) {
-            std::string writer = Writer();
-            execl(writer.c_str(), writer.c_str(), (name + ".txt").c_str(), "-o", name.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), name + ".txt", "-o", name});
+        // The writer's reason, where a test that expected a package can show it.
+        if (written.exitCode != 0) std::fputs(written.output.c_str(), stderr);
+        return written.exitCode == 0;
     }
 
     // Writes and starts the game up to its first room; false when start-up failed.
     bool Start(const std::string& description) {
         if (!Write(description, "game.win")) return false;
-        g_GameFileName = static_cast<char*>(MEM_ALLOC(Path("game.win").size() + 1));
-        std::memcpy(g_GameFileName, Path("game.win").c_str(), Path("game.win").size() + 1);
+        std::string path = Path("game.win");
+        g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
+        std::memcpy(g_GameFileName, path.c_str(), path.size() + 1);
         Runner_InitGlobals();
         Function_Add("t_log", T_Log, -1, false);
         Function_Add("t_alarm", T_Alarm, 2, false);
@@ -140,6 +134,16 @@ protected:
         std::string out = Log();
         Log().clear();
         return out;
+    }
+};
+
+// Games written the same way and played by the runner executable itself.
+class RunnerExecutableTest : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        if (!ProgramBuilt(kRunnerProgram)) GTEST_SKIP() << "the runner executable is not built";
     }
 };
 
