@@ -109,10 +109,19 @@ void* ReAlloc(void* p, size_t size, const char* file, int line) {
     CheckHeader(p, "reallocation");
     size_t oldSize = static_cast<size_t>(HeaderOf(p)->size);
     if (size <= oldSize) return p;
-    void* grown = Alloc(size, file, line, true);
-    std::memcpy(grown, p, oldSize);
-    Free(p);
-    return grown;
+    if (size > static_cast<size_t>(INT32_MAX) - sizeof(MemoryBlockHeader)) {
+        OutOfMemoryHandler(static_cast<int64_t>(size));
+    }
+    // Grown in place where the C library can (large blocks move by
+    // remapping pages rather than copying them); the new tail reads as zero
+    // as a fresh block would.
+    void* raw = std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader));
+    if (raw == nullptr) OutOfMemoryHandler(static_cast<int64_t>(size));
+    auto* h = static_cast<MemoryBlockHeader*>(raw);
+    h->size = static_cast<int32_t>(size);
+    std::memset(reinterpret_cast<uint8_t*>(h + 1) + oldSize, 0, size - oldSize);
+    Count(static_cast<int64_t>(size - oldSize), 0);
+    return h + 1;
 }
 
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
