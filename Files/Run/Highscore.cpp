@@ -38,11 +38,19 @@ void SetEntry(HighscoreEntry& e, const char* name, int32_t value) {
 
 uint32_t Padded(uint32_t n) { return (n + 3) & ~3u; }
 
-// An entry without a name is written as one with an empty name: a length
-// of 0 and its value. An empty name reads back as no name, so writing the
-// value as 0 would lose the score of a player who left the name empty at
-// the next save.
-uint32_t NameLength(const HighscoreEntry& e) { return e.name ? uint32_t(std::strlen(e.name)) : 0; }
+// The bytes of an entry's name that are written. No name is written as an
+// empty one, a length of 0 and the value: an empty name reads back as no
+// name, and writing its value as 0 would lose that player's score at the
+// next save. A longer name than reading takes is cut (at a character's
+// start), or the next run would read none of the entries from it on.
+uint32_t NameLength(const HighscoreEntry& e) {
+    if (!e.name) return 0;
+    size_t n = std::strlen(e.name);
+    if (n <= kMaxNameLength) return uint32_t(n);
+    n = kMaxNameLength;
+    while (n > 0 && (uint8_t(e.name[n]) & 0xC0) == 0x80) --n;
+    return uint32_t(n);
+}
 
 uint32_t Load32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -215,6 +215,22 @@ TEST_F(HighscoreTest, AnEmptyNameKeepsItsScoreAcrossRuns) {
     EXPECT_EQ(Highscore_GetValue(3), 100);
 }
 
+// Names longer than a read takes are written cut, at a character's start,
+// so the entries after them still read back.
+TEST_F(HighscoreTest, OverlongNamesAreWrittenCutAndTheRestReadsBack) {
+    const std::string accented = std::string(255, 'a') + "\xC3\xA9z";  // the two-byte letter spans byte 256
+    Highscore_Add(std::string(300, 'b').c_str(), 30);
+    Highscore_Add(accented.c_str(), 20);
+    Highscore_Add("after", 10);
+    ASSERT_TRUE(Highscore_Save());
+    Highscore_Clear();
+    Highscore_Load();
+    EXPECT_EQ(Name(1), std::string(256, 'b'));
+    EXPECT_EQ(Name(2), std::string(255, 'a'));
+    EXPECT_EQ(Name(3), "after");
+    EXPECT_EQ(Values(), (std::vector<int32_t>{30, 20, 10, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // Every cut of a valid file, its stored length made to match: exactly the
 // entries that lie wholly inside are read.
 TEST_F(HighscoreTest, CutFilesReadTheirWholeEntries) {
