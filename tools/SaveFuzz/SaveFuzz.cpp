@@ -54,7 +54,7 @@ Table CurrentTable() {
     Table t;
     for (int32_t p = 1; p <= kHighscoreEntries; ++p) {
         const char* name = Highscore_GetName(p);
-        t.names[p - 1] = name ? name : "(none)";
+        t.names[p - 1] = name ? name : "";  // the game sees no name as the empty one
         t.values[p - 1] = Highscore_GetValue(p);
     }
     return t;
