@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Object/QBObjectBase.h"
 #include "Files/Run/Highscore.h"
+#include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
 #include "tools/SaveFuzz/SaveFuzzGame.h"
 
@@ -81,6 +83,14 @@ void ReadHighscores(const uint8_t* data, size_t size) {
     Highscore_Clear();
 }
 
+// Freed variable nodes and objects wait in pools for reuse; a load that
+// made more of them than ever before grows a pool without leaking.
+int64_t BlocksInUseOutsidePools() {
+    VariableList_FreeNodePool();
+    QBObjectBase_DrainPool();
+    return MemoryManager::BlocksInUse();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -101,9 +111,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int64_t blocks = MemoryManager::BlocksInUse();
+    int64_t blocks = BlocksInUseOutsidePools();
     LoadSavedGame(data, size);
     ReadHighscores(data, size);
-    if (MemoryManager::BlocksInUse() != blocks) Fail("memory-manager blocks leaked");
+    if (BlocksInUseOutsidePools() != blocks) Fail("memory-manager blocks leaked");
     return 0;
 }
