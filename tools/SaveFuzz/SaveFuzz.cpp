@@ -20,6 +20,7 @@
 #include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
 #include "tools/SaveFuzz/SaveFuzzGame.h"
+#include "tools/SaveFuzz/SavedGameBytes.h"
 
 namespace {
 
@@ -38,12 +39,12 @@ void Fail(const char* what) {
 }
 
 void LoadSavedGame(const uint8_t* data, size_t size) {
-    if (!savefuzz::LoadBytes(data, size)) {
-        if (savefuzz::Snapshot() != g_Base) Fail("a refused load changed the game");
+    if (!savedgame::Load(data, size)) {
+        if (savedgame::Snapshot() != g_Base) Fail("a refused load changed the game");
         return;
     }
     // Back to the base game, so every input starts from the same one.
-    if (!savefuzz::LoadBytes(g_Base.data(), g_Base.size()) || savefuzz::Snapshot() != g_Base)
+    if (!savedgame::Load(g_Base.data(), g_Base.size()) || savedgame::Snapshot() != g_Base)
         Fail("the base save no longer loads back exactly");
 }
 
@@ -101,10 +102,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     atexit(RemoveDirectory);
     std::string error;
     if (!savefuzz::StartGame(g_Directory + "/", error)) Fail(error.c_str());
-    g_Base = savefuzz::Snapshot();
+    g_Base = savedgame::Snapshot();
     // A loaded game holds a few blocks the started one does not (its
     // captions, say): every input starts from the base as a load leaves it.
-    if (!savefuzz::LoadBytes(g_Base.data(), g_Base.size()) || savefuzz::Snapshot() != g_Base)
+    if (!savedgame::Load(g_Base.data(), g_Base.size()) || savedgame::Snapshot() != g_Base)
         Fail("the base save does not load back exactly");
     Highscore_Init();
     return 0;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Files/Buffer/BufferTable.h"
-#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
@@ -106,6 +104,24 @@ int32_t CodeIndex(const char* name) {
     return -1;
 }
 
+// Runs one of the package's code entries with the nth instance of the
+// current room as self; false when there is no such code or instance.
+bool RunCode(const char* codeName, int instanceIndex) {
+    int32_t index = CodeIndex(codeName);
+    CInstance* self = Nth(Slot(g_CurrentRoomIndex), instanceIndex);
+    if (index < 0 || !self) return false;
+    CCode* code = MEM_NEW(CCode, index, false);
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(code, self, self, &result, 0);
+    RValue_Free(&result);
+    MEM_DELETE(code);
+    bool ran = !g_ErrorOccurred;
+    g_ErrorOccurred = false;
+    g_LastError = RefString_ReleaseOrNull(g_LastError);
+    return ran;
+}
+
 // Rooms as the transitions leave them: rm_keep visited and left (kept,
 // its instances out of the id table and object lists), rm_play current.
 void PlayRooms() {
@@ -147,42 +163,6 @@ bool StartGame(const std::string& saveDirectory, std::string& error) {
         return false;
     }
     return true;
-}
-
-std::vector<uint8_t> Snapshot() {
-    int32_t id = Buffer_Create(1024, buffer_grow, 1);
-    Game_SaveBuffer(id);
-    IBuffer* b = Buffer_Get(id);
-    std::vector<uint8_t> bytes(b->GetDataPtr(), b->GetDataPtr() + b->m_Position);
-    Buffer_Delete(id);
-    return bytes;
-}
-
-bool LoadBytes(const uint8_t* bytes, size_t size) {
-    if (size > size_t(BUFFER_MAX_SIZE)) return false;
-    int32_t id = Buffer_Create(size ? int32_t(size) : 1, buffer_fixed, 1);
-    IBuffer* b = Buffer_Get(id);
-    if (size) b->WriteBytes(bytes, 1, int32_t(size));
-    b->Seek(0, 0);
-    bool loaded = Game_RequestLoadBuffer(id) && Game_ApplyPendingLoad();
-    Buffer_Delete(id);
-    return loaded;
-}
-
-bool RunCode(const char* codeName, int instanceIndex) {
-    int32_t index = CodeIndex(codeName);
-    CInstance* self = Nth(Slot(g_CurrentRoomIndex), instanceIndex);
-    if (index < 0 || !self) return false;
-    CCode* code = MEM_NEW(CCode, index, false);
-    RValue result;
-    RValue_InitUndefined(&result);
-    Code_Execute(code, self, self, &result, 0);
-    RValue_Free(&result);
-    MEM_DELETE(code);
-    bool ran = !g_ErrorOccurred;
-    g_ErrorOccurred = false;
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-    return ran;
 }
 
 void ChangeGame() {
