@@ -1,10 +1,10 @@
 // libFuzzer target over the files a user can edit between runs: every input
 // is loaded as a saved game (queued as a buffer load and applied over a
 // small running game) and read as "hiscore.dat". Nothing may crash, read
-// out of bounds or leak a memory-manager block; a refused load leaves the
-// game exactly as it was, a highscore file that is refused leaves the
-// table as it was, and one that is read writes back to the same table.
-// Seeds are real saves (see .ci/fuzz).
+// out of bounds or leak a memory-manager block. A refused load leaves the
+// game exactly as it was; the save of a game a load let in loads back
+// exactly. A refused highscore file leaves the table as it was; one that is
+// read writes back to the same table. Seeds are real saves (see .ci/fuzz).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -43,6 +43,10 @@ void LoadSavedGame(const uint8_t* data, size_t size) {
         if (savedgame::Snapshot() != g_Base) Fail("a refused load changed the game");
         return;
     }
+    // Whatever a load let in, the game's own save of it loads back exactly.
+    const std::vector<uint8_t> loaded = savedgame::Snapshot();
+    if (!savedgame::Load(loaded.data(), loaded.size()) || savedgame::Snapshot() != loaded)
+        Fail("the save of a loaded game does not load back exactly");
     // Back to the base game, so every input starts from the same one.
     if (!savedgame::Load(g_Base.data(), g_Base.size()) || savedgame::Snapshot() != g_Base)
         Fail("the base save no longer loads back exactly");
