@@ -38,6 +38,20 @@ void SetEntry(HighscoreEntry& e, const char* name, int32_t value) {
 
 uint32_t Padded(uint32_t n) { return (n + 3) & ~3u; }
 
+// The bytes of an entry's name that are written. No name is written as an
+// empty one, a length of 0 and the value: an empty name reads back as no
+// name, and writing its value as 0 would lose that player's score at the
+// next save. A longer name than reading takes is cut (at a character's
+// start), or the next run would read none of the entries from it on.
+uint32_t NameLength(const HighscoreEntry& e) {
+    if (!e.name) return 0;
+    size_t n = std::strlen(e.name);
+    if (n <= kMaxNameLength) return uint32_t(n);
+    n = kMaxNameLength;
+    while (n > 0 && (uint8_t(e.name[n]) & 0xC0) == 0x80) --n;
+    return uint32_t(n);
+}
+
 uint32_t Load32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -148,20 +162,15 @@ bool Highscore_ReadFile(const char* path) {
 
 bool Highscore_WriteFile(const char* path) {
     uint32_t size = kHeaderSize;
-    for (const HighscoreEntry& e : g_Highscores.entries)
-        size += e.name ? 4 + Padded(uint32_t(std::strlen(e.name))) + 4 : 8;
+    for (const HighscoreEntry& e : g_Highscores.entries) size += 4 + Padded(NameLength(e)) + 4;
     uint8_t* bytes = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size));
     std::memcpy(bytes, kTag, 4);
     Store32(bytes + 4, size);
     uint32_t at = kHeaderSize;
     for (const HighscoreEntry& e : g_Highscores.entries) {
-        if (e.name == nullptr) {
-            at += 8;  // no name: a length and a value of 0
-            continue;
-        }
-        uint32_t n = uint32_t(std::strlen(e.name));
+        uint32_t n = NameLength(e);
         Store32(bytes + at, n);
-        std::memcpy(bytes + at + 4, e.name, n);
+        if (n > 0) std::memcpy(bytes + at + 4, e.name, n);
         std::memset(bytes + at + 4 + n, kNamePad, Padded(n) - n);
         at += 4 + Padded(n);
         Store32(bytes + at, uint32_t(e.value));

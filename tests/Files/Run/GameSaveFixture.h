@@ -23,6 +23,7 @@
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Room/RoomFixture.h"
+#include "tools/SaveFuzz/SavedGameBytes.h"
 
 namespace gamesavetest {
 
@@ -142,16 +143,7 @@ protected:
         return i;
     }
 
-    // The whole game as a saved game sees it: two games are the same when
-    // their saves are.
-    std::vector<uint8_t> Snapshot() {
-        int32_t id = Buffer_Create(1024, buffer_grow, 1);
-        Game_SaveBuffer(id);
-        IBuffer* b = Buffer_Get(id);
-        std::vector<uint8_t> bytes(b->GetDataPtr(), b->GetDataPtr() + b->m_Position);
-        Buffer_Delete(id);
-        return bytes;
-    }
+    std::vector<uint8_t> Snapshot() { return savedgame::Snapshot(); }
     // Where the room table record starts: after the run state and globals.
     static size_t RoomsOffset() {
         IBuffer buffer(256, buffer_grow, 1);
@@ -167,17 +159,7 @@ protected:
             if (a[k] != b[k]) return long(k);
         return a.size() == b.size() ? -1 : long(a.size() < b.size() ? a.size() : b.size());
     }
-    // Queues the bytes as a buffer of their size and applies them at once.
-    bool LoadBytes(const std::vector<uint8_t>& bytes) {
-        int32_t id = Buffer_Create(bytes.empty() ? 1 : int32_t(bytes.size()), buffer_fixed, 1);
-        IBuffer* b = Buffer_Get(id);
-        if (!bytes.empty()) b->WriteBytes(bytes.data(), 1, int32_t(bytes.size()));
-        b->Seek(0, 0);
-        EXPECT_TRUE(Game_RequestLoadBuffer(id));
-        bool loaded = Game_ApplyPendingLoad();
-        Buffer_Delete(id);
-        return loaded;
-    }
+    bool LoadBytes(const std::vector<uint8_t>& bytes) { return savedgame::Load(bytes.data(), bytes.size()); }
 
     std::string m_root;
 };

@@ -124,23 +124,23 @@ TEST_F(HighscoreTest, FileLayout) {
     EXPECT_EQ(ReadBytes(), File(nobody));
     EXPECT_EQ(ReadBytes().size(), 168u);
 
-    // A 5-byte name is padded with three 0xF0; no name is two zero words; an
-    // empty name is a zero length and the value.
+    // A 5-byte name is padded with three 0xF0; an empty name and no name
+    // are both a zero length and the value.
     Highscore_Set(1, "abcde", 7);
     Highscore_Set(2, "", -3);
-    MEM_FREE(g_Highscores.entries[2].name);  // position 3 without a name,
+    MEM_FREE(g_Highscores.entries[2].name);  // position 3 without a name
     g_Highscores.entries[2].name = nullptr;
-    g_Highscores.entries[2].value = 99;      // whose value is not written
+    g_Highscores.entries[2].value = 99;
     Highscore_Set(4, "1234", 0x01020304);
     std::string expected = std::string("\x05\0\0\0abcde\xF0\xF0\xF0\x07\0\0\0", 16) + U32(0) + U32(uint32_t(-3)) +
-                           U32(0) + U32(0) + Entry("1234", 0x01020304);
+                           U32(0) + U32(99) + Entry("1234", 0x01020304);
     for (int i = 4; i < 10; ++i) expected += Entry("<nobody>", 0);
     g_Highscores.dirty = true;
     ASSERT_TRUE(Highscore_WriteFile(m_file.c_str()));
     EXPECT_FALSE(g_Highscores.dirty);
     EXPECT_EQ(ReadBytes(), File(expected));
 
-    // And back: the empty name reads as none and keeps its value.
+    // And back: an empty name reads as none and keeps its value.
     Highscore_Clear();
     ASSERT_TRUE(Highscore_ReadFile(m_file.c_str()));
     EXPECT_EQ(Name(1), "abcde");
@@ -148,7 +148,7 @@ TEST_F(HighscoreTest, FileLayout) {
     EXPECT_EQ(Name(2), "(none)");
     EXPECT_EQ(Highscore_GetValue(2), -3);
     EXPECT_EQ(Name(3), "(none)");
-    EXPECT_EQ(Highscore_GetValue(3), 0);
+    EXPECT_EQ(Highscore_GetValue(3), 99);
     EXPECT_EQ(Highscore_GetValue(4), 0x01020304);
     EXPECT_EQ(Name(10), "<nobody>");
 }
@@ -197,6 +197,39 @@ TEST_F(HighscoreTest, EditedFilesReadOnlyWhatFits) {
     }
     EXPECT_FALSE(Highscore_ReadFile((m_root + "/missing.dat").c_str()));
     EXPECT_FALSE(Highscore_ReadFile(nullptr));
+}
+
+// A player who left the name empty keeps the score through a run that
+// reads the file, adds another score and writes it at shutdown.
+TEST_F(HighscoreTest, AnEmptyNameKeepsItsScoreAcrossRuns) {
+    std::string entries = Entry("top", 900) + Entry("", 450);
+    for (int i = 2; i < 10; ++i) entries += Entry("<nobody>", 0);
+    WriteBytes(File(entries));
+    Highscore_Load();
+    Highscore_Add("new", 100);
+    ASSERT_TRUE(Highscore_Save());
+    Highscore_Clear();
+    Highscore_Load();
+    EXPECT_EQ(Name(2), "(none)");
+    EXPECT_EQ(Highscore_GetValue(2), 450);
+    EXPECT_EQ(Name(3), "new");
+    EXPECT_EQ(Highscore_GetValue(3), 100);
+}
+
+// Names longer than a read takes are written cut, at a character's start,
+// so the entries after them still read back.
+TEST_F(HighscoreTest, OverlongNamesAreWrittenCutAndTheRestReadsBack) {
+    const std::string accented = std::string(255, 'a') + "\xC3\xA9z";  // the two-byte letter spans byte 256
+    Highscore_Add(std::string(300, 'b').c_str(), 30);
+    Highscore_Add(accented.c_str(), 20);
+    Highscore_Add("after", 10);
+    ASSERT_TRUE(Highscore_Save());
+    Highscore_Clear();
+    Highscore_Load();
+    EXPECT_EQ(Name(1), std::string(256, 'b'));
+    EXPECT_EQ(Name(2), std::string(255, 'a'));
+    EXPECT_EQ(Name(3), "after");
+    EXPECT_EQ(Values(), (std::vector<int32_t>{30, 20, 10, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // Every cut of a valid file, its stored length made to match: exactly the
