@@ -2,6 +2,8 @@
 // messages.
 #include <SDL.h>
 
+#include <cstring>
+
 #include "Files/Base/Console.h"
 #include "Host/Window/KeyTable.h"
 #include "Host/Window/Window.h"
@@ -210,7 +212,14 @@ void Window_CaptureMouse(bool captured) {
 }
 
 void Window_TakeFocus() {
-    if (s_window) SDL_SetWindowInputFocus(s_window);
+    if (s_window == nullptr) return;
+    SDL_SetWindowInputFocus(s_window);
+    // Drivers without a desktop never report focus, so a game that pauses
+    // while its window is behind would never run a step; their one window
+    // is the active one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        Send(WindowMessageKind::Focus, 1);
 }
 
 void Window_BringToFront() {

@@ -53,6 +53,15 @@ TEST_F(RunnerGameTest, GamePlaysFromItsFirstRoomToGameEndWithItsMessagesInOrder)
     EXPECT_EQ(Lines(r.output, kMessages), expected) << r.output;
 }
 
+// With no desktop the window never hears it has focus; a game that pauses
+// while its window is behind must still play.
+TEST_F(RunnerGameTest, GameThatPausesWhileBehindPlaysWithoutADesktop) {
+    ASSERT_TRUE(Write(Game() + "[options]\nflags = pause_behind\n", "game.win"));
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Lines(r.output, {"alarm", "gameend"}), (std::vector<std::string>{"alarm", "gameend"})) << r.output;
+}
+
 TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
     ASSERT_TRUE(Write(Game(), "game.win"));
     ProgramOutcome r = RunRunner({"-game", "game.win"});
