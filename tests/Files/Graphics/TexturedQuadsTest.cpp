@@ -167,6 +167,24 @@ TEST_F(Quads, WholeTextureTilesStepFromTheFirstStartBeforeTheRegion) {
     EXPECT_FALSE(Texture_DrawTiled(id, 0, 0, 0, 0, -1, 1, true, true, 0, 0, 8, 8, 0, 1));
 }
 
+// Scales with no tile size at all: nothing drawn, and the draw says so.
+TEST_F(Quads, TiledDrawsRefuseScalesWithoutATileSize) {
+    GR_SetViewProjection(0, 0, 20, 10, 0);
+    int32_t id = Texture_CreateEmpty(4, 2, false);
+    TexturePageEntry e{0, 0, 4, 2, 0, 0, 4, 2, 4, 2, int16_t(page)};
+    const float nan = std::nanf(""), inf = INFINITY;
+    for (float scale : {nan, inf, 1e12f}) {
+        EXPECT_FALSE(Texture_DrawTiled(id, 0, 0, 0, 0, scale, 1, true, true, 0, 0, 8, 8, 0, 1)) << scale;
+        EXPECT_FALSE(Texture_DrawTiled(id, 0, 0, 0, 0, 1, scale, true, true, 0, 0, 8, 8, 0, 1)) << scale;
+    }
+    for (float scale : {nan, inf}) {
+        EXPECT_FALSE(Texture_DrawTPETiled(&e, 0, 0, 0, 0, scale, 1, true, false, 0, 0, 0, 0, 0, 1)) << scale;
+        EXPECT_FALSE(Texture_DrawTPETiled(&e, 0, 0, 0, 0, 1, scale, false, true, 0, 0, 0, 0, 0, 1)) << scale;
+        EXPECT_FALSE(Texture_DrawTPETiled(&e, 0, 0, 0, 0, 1, scale, true, false, 0, 0, 0, 0, 0, 1)) << scale;
+    }
+    EXPECT_TRUE(Drawn().empty());
+}
+
 TEST_F(Quads, EntryTilesCoverTheViewFromOneTileBeforeIt) {
     GR_SetViewProjection(0, 0, 20, 10, 0);  // view bounds (0, 0, 20, 10)
     // Frame 8 x 4 holding a 6 x 3 trimmed part at (1, 1).
