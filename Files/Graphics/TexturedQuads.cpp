@@ -70,15 +70,16 @@ void SameColour(Quad& q, uint32_t argb) { q.c[0] = q.c[1] = q.c[2] = q.c[3] = ar
 
 TextureRecord* Record(int32_t id) { return Texture_Exists(id) ? g_Textures[id] : nullptr; }
 
-// Alpha byte rounded to nearest (the General and Tiled draws).
+// Alpha byte rounded to nearest (the General and Tiled draws). A NaN alpha
+// gives 0, as it does where colours are packed.
 uint32_t AlphaRounded(float alpha) {
     float a = alpha * 255.0f;
-    a = a < 0 ? 0 : a > 255 ? 255 : a;
+    a = !(a > 0) ? 0 : a > 255 ? 255 : a;
     return uint32_t(std::nearbyint(a));
 }
 uint32_t AlphaTruncated(float alpha) {
     float a = alpha * 255.0f;
-    return a >= 255.0f ? 255u : a <= 0.0f ? 0u : uint32_t(a);
+    return a >= 255.0f ? 255u : !(a > 0.0f) ? 0u : uint32_t(a);
 }
 uint32_t WithAlphaByte(int32_t colour, uint32_t byte) { return (Colour_PackARGB(colour, 1.0f) & 0x00FFFFFFu) | byte << 24; }
 

@@ -99,6 +99,13 @@ TEST_F(Quads, GeneralPartOfAnEntryIsCutToTheTrimmedRectangle) {
     const int corners[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(v[size_t(i)].colour, WithId(0xFFFFFFFFu, corners[i])) << i;
 
+    // A NaN alpha is no alpha at all, rounded or truncated.
+    ASSERT_TRUE(Texture_DrawTPEGeneral(&e, 2, 3, 6, 5, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 0, 0, std::nanf("")));
+    EXPECT_EQ(Drawn()[0].colour, WithId(0x00FFFFFFu, 0));
+    g_CornerIdEnabled = 0;
+    ASSERT_TRUE(Texture_DrawGeneral(page, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 0, 0, std::nanf("")));
+    EXPECT_EQ(Drawn()[0].colour, 0x00FFFFFFu);
+
     // A part wholly inside the trimmed margin draws nothing and is no failure.
     EXPECT_TRUE(Texture_DrawTPEGeneral(&e, 0, 0, 2, 12, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1));
     EXPECT_TRUE(Texture_DrawTPEPartExt(&e, 0, 0, 12, 3, 0, 0, 1, 1, 0, 0, 1));
