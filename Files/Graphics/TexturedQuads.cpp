@@ -70,15 +70,16 @@ void SameColour(Quad& q, uint32_t argb) { q.c[0] = q.c[1] = q.c[2] = q.c[3] = ar
 
 TextureRecord* Record(int32_t id) { return Texture_Exists(id) ? g_Textures[id] : nullptr; }
 
-// Alpha byte rounded to nearest (the General and Tiled draws).
+// Alpha byte rounded to nearest (the General and Tiled draws). A NaN alpha
+// gives 0, as it does where colours are packed.
 uint32_t AlphaRounded(float alpha) {
     float a = alpha * 255.0f;
-    a = a < 0 ? 0 : a > 255 ? 255 : a;
+    a = !(a > 0) ? 0 : a > 255 ? 255 : a;
     return uint32_t(std::nearbyint(a));
 }
 uint32_t AlphaTruncated(float alpha) {
     float a = alpha * 255.0f;
-    return a >= 255.0f ? 255u : a <= 0.0f ? 0u : uint32_t(a);
+    return a >= 255.0f ? 255u : !(a > 0.0f) ? 0u : uint32_t(a);
 }
 uint32_t WithAlphaByte(int32_t colour, uint32_t byte) { return (Colour_PackARGB(colour, 1.0f) & 0x00FFFFFFu) | byte << 24; }
 
@@ -271,6 +272,9 @@ bool Texture_DrawTPEGeneral(TexturePageEntry* e, float left, float top, float wi
 }
 
 namespace {
+// 2^31: the first float that no int32 holds.
+constexpr float kIntRange = 2147483648.0f;
+
 // First tile start at or before the region for one axis.
 float TileStart(float pos, int32_t step, bool tiled, float regionStart) {
     float p = std::nearbyint(pos);
@@ -286,8 +290,11 @@ bool Texture_DrawTiled(int32_t id, float ox, float oy, float x, float y, float x
                        bool vtiled, float rl, float rt, float rw, float rh, int32_t colour, float alpha) {
     TextureRecord* r = Record(id);
     if (!r) return false;
-    int32_t tw = int32_t(r->imageWidth * xscale), th = int32_t(r->imageHeight * yscale);
-    if (tw <= 0 || th <= 0) return false;
+    // A NaN or out-of-range scale has no tile size: only sizes that truncate
+    // to a positive int are converted.
+    const float fw = r->imageWidth * xscale, fh = r->imageHeight * yscale;
+    if (!(fw >= 1.0f && fw < kIntRange) || !(fh >= 1.0f && fh < kIntRange)) return false;
+    int32_t tw = int32_t(fw), th = int32_t(fh);
     uint32_t argb = WithAlphaByte(colour, AlphaRounded(alpha));
     float offX = -ox * xscale, offY = -oy * yscale;
     float qw = r->imageWidth * xscale, qh = r->imageHeight * yscale;
@@ -324,7 +331,11 @@ bool Texture_DrawTPETiled(TexturePageEntry* e, float ox, float oy, float x, floa
         spanH = (std::trunc((float(b.bottom - b.top) + tileH - 1) / tileH) + 2) * tileH;
         y = float(b.top) + std::fmod(y - float(b.top), tileH) - tileH;
     }
-    int32_t cols = int32_t(spanW / tileW), rows = int32_t(spanH / tileH);
+    // NaN or infinite scales, and spans beyond an int of tiles, are refused
+    // before the counts become ints.
+    const float fcols = spanW / tileW, frows = spanH / tileH;
+    if (!(fcols < kIntRange) || !(frows < kIntRange)) return false;
+    int32_t cols = int32_t(fcols), rows = int32_t(frows);
     if (cols < 1 || rows < 1) return true;
     uint32_t argb = Colour_PackARGB(colour, alpha);
     Quad q;

@@ -213,6 +213,44 @@ TEST_F(ImageFiles, GifTransparencyFramePlacementAndColourChecks) {
     }
 }
 
+// A 4 x 2 screen whose first frame brings its own map of 4 colours and
+// hangs over the right and bottom edges; a graphic control block and a
+// second frame follow it.
+Bytes MakeTwoFrameGif() {
+    GifWriter g;
+    for (char c : std::string("GIF89a")) g.U8(uint8_t(c));
+    g.U16(4), g.U16(2), g.U8(0x80), g.U8(0), g.U8(0);  // global map of 2
+    for (int i = 0; i < 2; ++i) g.U8(uint8_t(10 + i)), g.U8(uint8_t(20 + i)), g.U8(uint8_t(30 + i));
+    g.U8(0x2C), g.U16(2), g.U16(1), g.U16(3), g.U16(2), g.U8(0x81);  // local map of 4
+    for (int i = 0; i < 4; ++i) g.U8(uint8_t(100 + i)), g.U8(uint8_t(110 + i)), g.U8(uint8_t(120 + i));
+    g.Raster({0, 1, 2, 3, 1, 0});
+    g.U8(0x21), g.U8(0xF9), g.U8(4), g.U8(1), g.U16(0), g.U8(0), g.U8(0);  // index 0 clear, for frame 2 only
+    g.U8(0x2C), g.U16(0), g.U16(0), g.U16(4), g.U16(2), g.U8(0);
+    g.Raster({1, 1, 1, 1, 1, 1, 1, 1});
+    g.U8(0x3B);
+    return g.b;
+}
+
+TEST_F(ImageFiles, GifFirstFrameUsesItsOwnMapAndLaterFramesAreOnlyRead) {
+    Bytes gif = MakeTwoFrameGif();
+    int32_t w = 0, h = 0;
+    uint32_t* p = DecodeGIF(gif.data(), gif.size(), &w, &h);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    auto local = [](uint32_t i) { return 0xFF000000u | (100 + i) << 16 | (110 + i) << 8 | (120 + i); };
+    // Only the frame's top row lies on the screen, and of it columns 2 and 3.
+    const uint32_t want[8] = {0, 0, 0, 0, 0, 0, local(0), local(1)};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[i], want[i]) << i;
+    MEM_FREE(p);
+    // A file cut anywhere, the second frame included, is refused.
+    for (size_t n = 0; n < gif.size(); ++n) {
+        uint32_t* cut = DecodeGIF(gif.data(), n, &w, &h);
+        EXPECT_EQ(cut, nullptr) << "cut at " << n;
+        MEM_FREE(cut);
+    }
+}
+
 TEST_F(ImageFiles, PngTruncationsAreRefused) {
     std::string script = std::string(getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Graphics/make_png_references.py";
     if (!Run("python3 '" + script + "' '" + m_dir + "'")) GTEST_SKIP() << "python3 unavailable";
