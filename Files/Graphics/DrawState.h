@@ -12,7 +12,8 @@ extern uint8_t g_CornerIdEnabled;
 // alpha byte is alpha x 255 truncated, then clamped to 0..255.
 inline uint32_t Colour_PackARGB(int32_t colour, float alpha) {
     float a = alpha * 255.0f;
-    int32_t byte = a >= 255.0f ? 255 : a <= 0.0f ? 0 : int32_t(a);
+    // NaN fails both tests and would reach the conversion: it counts as 0.
+    int32_t byte = a >= 255.0f ? 255 : !(a > 0.0f) ? 0 : int32_t(a);
     uint32_t c = uint32_t(colour);
     return uint32_t(byte) << 24 | (c & 0xFFu) << 16 | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }

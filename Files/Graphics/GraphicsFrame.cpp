@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/DisplayModes.h"
@@ -38,7 +39,7 @@ bool g_OwnsDevice = false;
 bool g_ViewBoundsDirty = true;
 
 void TruncRect(IntRect& r, double l, double t, double rt, double b) {
-    r = {int32_t(l), int32_t(t), int32_t(rt), int32_t(b)};
+    r = {Real_TruncateToInt32(l), Real_TruncateToInt32(t), Real_TruncateToInt32(rt), Real_TruncateToInt32(b)};
 }
 }  // namespace
 
@@ -223,8 +224,8 @@ void GR_UpdateViewBounds() {
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         double x = corners[i][0], y = corners[i][1];
-        int32_t tx = int32_t(x * w.m[0][0] + y * w.m[1][0] + w.m[3][0]);
-        int32_t ty = int32_t(x * w.m[0][1] + y * w.m[1][1] + w.m[3][1]);
+        int32_t tx = Real_TruncateToInt32(x * w.m[0][0] + y * w.m[1][0] + w.m[3][0]);
+        int32_t ty = Real_TruncateToInt32(x * w.m[0][1] + y * w.m[1][1] + w.m[3][1]);
         if (i == 0 || tx < minX) minX = tx;
         if (i == 0 || tx > maxX) maxX = tx;
         if (i == 0 || ty < minY) minY = ty;

@@ -105,6 +105,7 @@ TEST_F(Quads, GeneralPartOfAnEntryIsCutToTheTrimmedRectangle) {
     g_CornerIdEnabled = 0;
     ASSERT_TRUE(Texture_DrawGeneral(page, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 0, 0, std::nanf("")));
     EXPECT_EQ(Drawn()[0].colour, 0x00FFFFFFu);
+    EXPECT_EQ(Colour_PackARGB(0x0000FF, std::nanf("")), 0x00FF0000u);  // the packing every draw shares
 
     // A part wholly inside the trimmed margin draws nothing and is no failure.
     EXPECT_TRUE(Texture_DrawTPEGeneral(&e, 0, 0, 2, 12, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1));
