@@ -329,6 +329,27 @@ const Case kCompareMixed[] = {
     {VX, VR("1"), "set.v.v js_eq", "b", "throw:ReferenceError: could not find variable before comparison"},
     {VR("1"), VX, "set.v.v js_seq", "b", "throw:ReferenceError: could not find variable after '==='/'!=='"},
     {VX, VR("1"), "set.v.v in", "b", "throw:ReferenceError: could not find variable before 'in'"},
+    // The object runtime's equality and order of plain values.
+    {VR("1"), VB("1"), "set.v.v js_seq", "b", "bool:0"},
+    {VB("1"), VB("1"), "set.v.v js_seq", "b", "bool:1"},
+    {VI("5"), VR("5"), "set.v.v js_seq", "b", "bool:1"},
+    {VR("nan"), VR("nan"), "set.v.v js_seq", "b", "bool:0"},
+    {VS("a"), VS("a"), "set.v.v js_seq", "b", "bool:1"},
+    {VS("a"), VS("b"), "set.v.v js_sne", "b", "bool:1"},
+    {VU, VU, "set.v.v js_seq", "b", "bool:1"},
+    {VU, "call.i t_null 0", "set.v.v js_seq", "b", "bool:0"},
+    {VU, "call.i t_null 0", "set.v.v js_eq", "b", "bool:1"},
+    {VU, VR("0"), "set.v.v js_eq", "b", "bool:0"},
+    {VS("a"), VS("a"), "set.v.v js_eq", "b", "bool:1"},
+    {VL("3"), VS("3"), "set.v.v js_eq", "b", "bool:1"},
+    {VB("1"), VS("1"), "set.v.v js_ne", "b", "bool:0"},
+    {VA, VA, "set.v.v js_eq", "b", "bool:0"},  // two arrays, two references
+    {VS("a"), VS("b"), "set.v.v js_lt", "b", "bool:1"},
+    {VS("b"), VS("a"), "set.v.v js_le", "b", "bool:0"},
+    {VS("a"), VS("a"), "set.v.v js_ge", "b", "bool:1"},
+    {VS("x"), VR("1"), "set.v.v js_lt", "b", "bool:0"},  // NaN: no order either way
+    {VS("x"), VR("1"), "set.v.v js_ge", "b", "bool:0"},
+    {VI("2"), VL("10"), "set.v.v js_gt", "b", "bool:0"},
 };
 INSTANTIATE_TEST_SUITE_P(CompareMixed, Operators, testing::ValuesIn(kCompareMixed));
 
