@@ -78,4 +78,25 @@ TEST_F(ScriptCall, CallsWithMisalignedArgumentsReturnToTheRightSlot) {
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
 }
 
+TEST_F(ScriptCall, CallingAValueThrowsWhyItIsNotCallable) {
+    // Callee on top, then the this-value, then one argument.
+    struct Case {
+        const char* callee;
+        const char* thrown;
+    };
+    const Case cases[] = {
+        {"call.i t_unset 0", "ReferenceError: Invalid callv target"},
+        {"push.d 3\n    conv.d.v", "TypeError: Invalid callv target #2"},
+        {"call.i t_undefined 0", "TypeError: Invalid callv target #2"},
+    };
+    for (const Case& c : cases) {
+        ResetErrors();
+        VMRunResult r = Run(std::string(".code main\n    push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    ") +
+                            c.callee + "\n    call.v 1\n    push.s \"ran on\"\n    call.i t_log 1\n    ret.v\n");
+        ASSERT_EQ(r.loadError, "") << c.callee;
+        EXPECT_EQ(r.thrown, c.thrown) << c.callee;
+        EXPECT_EQ(g_TestLog, "") << c.callee;
+    }
+}
+
 }  // namespace
