@@ -2,6 +2,7 @@
 // it restores of the caller's state.
 #include <gmock/gmock.h>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
 #include "VMTestSupport.h"
 
@@ -97,6 +98,42 @@ TEST_F(ScriptCall, CallingAValueThrowsWhyItIsNotCallable) {
         EXPECT_EQ(r.thrown, c.thrown) << c.callee;
         EXPECT_EQ(g_TestLog, "") << c.callee;
     }
+}
+
+TEST_F(ScriptCall, ExtensionFunctionsResolveByNameAndReplaceTheirArguments) {
+    Function_SetExtensionFinder([](const char* name, int32_t* id) {
+        if (std::string(name) != "ext_join") return false;
+        *id = 3;
+        return true;
+    });
+    VM_SetExtensionFunctions(
+        [](int32_t id, int argc, RValue* args, RValue* result) {
+            std::string text = "ext" + std::to_string(id) + ":";
+            for (int i = 0; i < argc; ++i) text += RValue_GetString(&args[i]) ? RValue_GetString(&args[i]) : "?";
+            RValue_Free(result);
+            RValue_InitString(result, text.c_str());
+        },
+        4);
+    // A script of the same name would hide it; none exists here.
+    VMRunResult r = Run(R"(
+.code main
+    push.i 7
+    push.s "b"
+    conv.s.v
+    push.s "a"
+    conv.s.v
+    call.i ext_join 2
+    call.i t_log 1
+    popz.v
+    conv.i.v
+    ret.v
+)");
+    Function_SetExtensionFinder(nullptr);
+    VM_SetExtensionFunctions(nullptr, 0);
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(g_TestLog, "ext3:ab;");
+    EXPECT_EQ(r.value, "real:7");
+    EXPECT_EQ(r.report, "");
 }
 
 }  // namespace
