@@ -83,6 +83,22 @@ TEST_F(Reports, CalledFromLinesNameCallerLinesAndText) {
     EXPECT_THAT(g_LastError->text, testing::HasSubstr("Array index must be < 32000"));
 }
 
+TEST_F(Reports, TheFailingLineNamesItsFileAndAnActionFileGivesTheActionNumber) {
+    // Drag-and-drop actions compile to one file each, numbered at the end.
+    Load(".code main\n    push.i 40000\n    break -1\n    popz.i\n");
+    CCode* main = m_module->Find("main");
+    // A directive counts only after a line feed.
+    const char* source = "\n#line csl_Object_obj_a_3 1\nlist[40000] = 1;\n";
+    LineTable table({{0, 28}});
+    main->lineTable = &table.buffer;
+    main->source = source;
+    Code_Execute(main, nullptr, nullptr, nullptr, 0);
+    main->lineTable = nullptr;
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_THAT(g_LastError->text, testing::HasSubstr("ERROR in\naction number 3\n"));
+    EXPECT_THAT(g_LastError->text, testing::HasSubstr("\n at csl_Object_obj_a_3 (line 1) - list[40000] = 1;\n"));
+}
+
 TEST_F(Reports, NothingIsShownOnceTheGameIsTerminating) {
     ReportScriptError("first", true);
     ASSERT_NE(g_LastError, nullptr);
