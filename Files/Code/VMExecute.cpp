@@ -314,7 +314,8 @@ op_push_variable: {  // argument0 ... argument15 without an index
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
     RValue* cell = PlainLocal(locals, word, operand);
-    if (!cell) goto op_slow;
+    // An unset value is the store handler's to refuse under the object runtime.
+    if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Move16(cell, sp);
     sp += 16;

@@ -264,9 +264,12 @@ uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
     int argc = VM_IMMEDIATE16(word) & 0xFFFF;
     if (VM_TYPE1(word) == VM_VARIABLE) {
-        // Calls of function values need the object runtime; no value can
-        // be one before it exists.
-        JS_ThrowTypeError("Invalid callv target #1");
+        // Calls of function values need the object runtime; until it exists
+        // no value is callable, and the throw says why this one is not.
+        uint32_t calleeKind = VM_Read<RValue>(sp).Kind();
+        if (calleeKind == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
+        else if (calleeKind != VALUE_OBJECT) JS_ThrowTypeError("Invalid callv target #2");
+        else JS_ThrowTypeError("Invalid callv target #1");
         return sp;
     }
     if (VM_TYPE1(word) != VM_INT || !VM_HAS_OPERAND(word)) {

@@ -171,6 +171,9 @@ private:
 
     bool CheckVariableId(int32_t pc, int32_t instance, int32_t id, bool fromImmediate) {
         if (id < 0) return Fail(pc, "variable id %d is negative", id);
+        // An enclosing call's argument is named by its level and cell, not
+        // by a variable id; the access finds both or reports the miss.
+        if (fromImmediate && instance == INSTANCE_ARGUMENT_SCOPE) return true;
         if (id < 100000) {
             if (id >= m_limits.builtinVariableCount) return Fail(pc, "builtin variable %d is outside the table", id);
             return true;

@@ -24,6 +24,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Object/EventLists.h"
+#include "Files/Object/EventNames.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Option/Option.h"
@@ -116,6 +117,7 @@ void Runner_InstallHosts() {
     static const EventRoomQueries queries = {PendingRoom, CurrentRoomPersistent};
     Event_SetRoomQueries(&queries);
     ScriptErrorHost errors{};
+    errors.describeLocation = Event_DescribeLocation;
     errors.allErrorsFatal = AllErrorsFatal;
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;

@@ -82,6 +82,54 @@ TEST_F(Getters, WrongKindsReportWithTheBuiltinsName) {
     EXPECT_EQ(LastMessage(), "");
 }
 
+TEST_F(Getters, EachGetterReadsTheOtherNumberKindsByItsRow) {
+    g_CurrentFunctionName = "t";
+    RValue i32, i64, wide, text, minusText, undefined, pointer, flag;
+    RValue_InitInt32(&i32, -7);
+    RValue_InitInt64(&i64, (1LL << 32) + 5);
+    RValue_InitInt64(&wide, 1LL << 40);
+    RValue_InitString(&text, "12.7");
+    RValue_InitString(&minusText, "-1");
+    RValue_InitUndefined(&undefined);
+    RValue_InitPtr(&pointer, &flag);
+    RValue_InitBool(&flag, true);
+
+    EXPECT_EQ(QBGetFloat(&i32, 0), -7.0f);
+    EXPECT_EQ(QBGetFloat(&wide, 0), 1099511627776.0f);
+    EXPECT_EQ(QBGetFloat(&flag, 0), 1.0f);
+    EXPECT_EQ(QBGetFloat(&text, 0), 0.0f);
+    EXPECT_THAT(LastMessage(), testing::HasSubstr("t argument 1 incorrect type (1) expecting a Number (QBGF)"));
+
+    EXPECT_EQ(QBGetInt32(&text, 0), 12);
+    EXPECT_EQ(QBGetInt32(&i32, 0), -7);
+    EXPECT_EQ(QBGetInt32(&undefined, 0), 0);
+    EXPECT_THAT(LastMessage(), testing::HasSubstr("(QBGI32)"));
+
+    EXPECT_EQ(QBGetUint32(&minusText, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(QBGetUint32(&i32, 0), 0xFFFFFFF9u);
+    EXPECT_EQ(QBGetUint32(&i64, 0), 5u);
+    EXPECT_EQ(QBGetUint32(&undefined, 0), 0u);
+    EXPECT_THAT(LastMessage(), testing::HasSubstr("t argument 1 incorrect type (5) expecting a Number (QBGU32)"));
+
+    EXPECT_EQ(QBGetInt64(&text, 0), 12);
+    EXPECT_EQ(QBGetInt64(&i32, 0), -7);
+    EXPECT_EQ(QBGetInt64(&i64, 0), (1LL << 32) + 5);
+
+    EXPECT_TRUE(QBGetBool(&i64, 0));
+    EXPECT_FALSE(QBGetBool(&text, 0));
+    EXPECT_THAT(LastMessage(), testing::HasSubstr("t argument 1 incorrect type (1) expecting a Number (QBGB)"));
+
+    RValue real;
+    RValue_InitReal(&real, 3.9);
+    EXPECT_EQ(QBGetPtrOrInt(&real, 0), 3);
+    EXPECT_EQ(QBGetPtrOrInt(&i32, 0), -7);
+    EXPECT_EQ(QBGetPtrOrInt(&i64, 0), 5);
+    EXPECT_EQ(QBGetPtrOrInt(&pointer, 0), reinterpret_cast<intptr_t>(&flag));
+    EXPECT_EQ(LastMessage(), "");
+    RValue_Free(&text);
+    RValue_Free(&minusText);
+}
+
 TEST_F(Getters, NamesResolveScriptsFirst) {
     Load(".script t_sum\n    exit.i\n.script other\n    exit.i\n.code main\n    exit.i\n");
     int32_t id = 0;

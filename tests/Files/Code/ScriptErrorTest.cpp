@@ -59,7 +59,17 @@ TEST(LineNumbers, CountLinesAndFollowLineDirectives) {
     EXPECT_EQ(VM_FindLineEntry(nullptr, 4), nullptr);
 }
 
-class Reports : public VMTest {};
+class Reports : public VMTest {
+protected:
+    // Runs main with the line table and source text a debug file would give it.
+    void RunWithLines(const char* source, const LineTable& table) {
+        CCode* main = m_module->Find("main");
+        main->lineTable = const_cast<VMBuffer*>(&table.buffer);
+        main->source = source;
+        Code_Execute(main, nullptr, nullptr, nullptr, 0);
+        main->lineTable = nullptr;
+    }
+};
 
 TEST_F(Reports, CalledFromLinesNameCallerLinesAndText) {
     Load(R"(
@@ -71,16 +81,20 @@ TEST_F(Reports, CalledFromLinesNameCallerLinesAndText) {
     call.i inner 0
     popz.v
 )");
-    CCode* main = m_module->Find("main");
-    const char* source = "x = 1;\ninner();\n";
-    LineTable table({{0, 7}});
-    main->lineTable = &table.buffer;
-    main->source = source;
-    Code_Execute(main, nullptr, nullptr, nullptr, 0);
-    main->lineTable = nullptr;
+    RunWithLines("x = 1;\ninner();\n", LineTable({{0, 7}}));
     ASSERT_NE(g_LastError, nullptr);
     EXPECT_THAT(g_LastError->text, testing::HasSubstr("\nstack frame is\ninner (line -1)\ncalled from - main (line 2) - inner();\n"));
     EXPECT_THAT(g_LastError->text, testing::HasSubstr("Array index must be < 32000"));
+}
+
+TEST_F(Reports, TheFailingLineNamesItsFileAndAnActionFileGivesTheActionNumber) {
+    // Drag-and-drop actions compile to one file each, numbered at the end.
+    Load(".code main\n    push.i 40000\n    break -1\n    popz.i\n");
+    // A directive counts only after a line feed.
+    RunWithLines("\n#line csl_Object_obj_a_3 1\nlist[40000] = 1;\n", LineTable({{0, 28}}));
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_THAT(g_LastError->text, testing::HasSubstr("ERROR in\naction number 3\n"));
+    EXPECT_THAT(g_LastError->text, testing::HasSubstr("\n at csl_Object_obj_a_3 (line 1) - list[40000] = 1;\n"));
 }
 
 TEST_F(Reports, NothingIsShownOnceTheGameIsTerminating) {

@@ -2,6 +2,7 @@
 // it restores of the caller's state.
 #include <gmock/gmock.h>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
 #include "VMTestSupport.h"
 
@@ -76,6 +77,63 @@ TEST_F(ScriptCall, CallsWithMisalignedArgumentsReturnToTheRightSlot) {
     ASSERT_EQ(r.loadError, "");
     EXPECT_EQ(r.value, "real:50");
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
+TEST_F(ScriptCall, CallingAValueThrowsWhyItIsNotCallable) {
+    // Callee on top, then the this-value, then one argument.
+    struct Case {
+        const char* callee;
+        const char* thrown;
+    };
+    const Case cases[] = {
+        {"call.i t_unset 0", "ReferenceError: Invalid callv target"},
+        {"push.d 3\n    conv.d.v", "TypeError: Invalid callv target #2"},
+        {"call.i t_undefined 0", "TypeError: Invalid callv target #2"},
+    };
+    for (const Case& c : cases) {
+        ResetErrors();
+        VMRunResult r = Run(std::string(".code main\n    push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    ") +
+                            c.callee + "\n    call.v 1\n    push.s \"ran on\"\n    call.i t_log 1\n    ret.v\n");
+        ASSERT_EQ(r.loadError, "") << c.callee;
+        EXPECT_EQ(r.thrown, c.thrown) << c.callee;
+        EXPECT_EQ(g_TestLog, "") << c.callee;
+    }
+}
+
+TEST_F(ScriptCall, ExtensionFunctionsResolveByNameAndReplaceTheirArguments) {
+    Function_SetExtensionFinder([](const char* name, int32_t* id) {
+        if (std::string(name) != "ext_join") return false;
+        *id = 3;
+        return true;
+    });
+    VM_SetExtensionFunctions(
+        [](int32_t id, int argc, RValue* args, RValue* result) {
+            std::string text = "ext" + std::to_string(id) + ":";
+            for (int i = 0; i < argc; ++i) text += RValue_GetString(&args[i]) ? RValue_GetString(&args[i]) : "?";
+            RValue_Free(result);
+            RValue_InitString(result, text.c_str());
+        },
+        4);
+    // A script of the same name would hide it; none exists here.
+    VMRunResult r = Run(R"(
+.code main
+    push.i 7
+    push.s "b"
+    conv.s.v
+    push.s "a"
+    conv.s.v
+    call.i ext_join 2
+    call.i t_log 1
+    popz.v
+    conv.i.v
+    ret.v
+)");
+    Function_SetExtensionFinder(nullptr);
+    VM_SetExtensionFunctions(nullptr, 0);
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(g_TestLog, "ext3:ab;");
+    EXPECT_EQ(r.value, "real:7");
+    EXPECT_EQ(r.report, "");
 }
 
 }  // namespace

@@ -255,6 +255,104 @@ const Case kConvert[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Convert, Operators, testing::ValuesIn(kConvert));
 
+// The typed forms a float, int, long or bool entry takes, one per cell of
+// the conversion table; the float results are widened for reading.
+const Case kConvertTyped[] = {
+    {"", D("0.1"), "conv.d.f\nconv.f.v", "v", "real:0.10000000149011612"},
+    {"", D("1e39"), "conv.d.f\nconv.f.v", "v", "real:inf"},
+    {"", D("-1e39"), "conv.d.f\nconv.f.v", "v", "real:-inf"},
+    {"", I("-7"), "conv.i.f\nconv.f.v", "v", "real:-7"},
+    {"", L("16777217"), "conv.l.f\nconv.f.v", "v", "real:16777216"},
+    {"", B("1"), "conv.b.f\nconv.f.v", "v", "real:1"},
+    {"", S("2.5x"), "conv.s.f\nconv.f.v", "v", "real:2.5"},
+    {"", F("1.5"), "conv.f.f\nconv.f.v", "v", "real:1.5"},
+    {"", F("-2.9"), "conv.f.i", "i", "real:-2"},
+    {"", F("0.5"), "conv.f.b", "b", "bool:0"},
+    {"", F("0.75"), "conv.f.b", "b", "bool:1"},
+    {"", F("-2.9"), "conv.f.l", "l", "real:-2"},
+    {"", F("0.5"), "conv.f.s", "s", "string:0.5"},
+    {"", I("5"), "conv.i.d", "d", "real:5"},
+    {"", I("-1"), "conv.i.l", "l", "real:-1"},
+    {"", I("-1"), "conv.i.b", "b", "bool:0"},
+    {"", I("2"), "conv.i.b", "b", "bool:1"},
+    {"", I("-3"), "conv.i.s", "s", "string:-3"},
+    {"", L("-5"), "conv.l.d", "d", "real:-5"},
+    {"", L("-5"), "conv.l.b", "b", "bool:0"},
+    {"", L("9007199254740993"), "conv.l.s", "s", "string:9007199254740993"},
+    {"", L("9007199254740993"), "conv.l.l\nconv.l.s", "s", "string:9007199254740993"},
+    {"", B("2"), "conv.b.b", "b", "bool:1"},
+    {"", B("2"), "conv.b.i", "i", "real:1"},
+    {"", B("2"), "conv.b.l", "l", "real:1"},
+    {"", B("0"), "conv.b.s", "s", "string:false"},
+    {"", S("-12"), "conv.s.l", "l", "real:-12"},
+    {"", S("3000000000"), "conv.s.l", "l", "real:-1294967296"},  // 32 bits, sign-extended
+    {"", VL("5"), "conv.v.i", "i", "real:5"},
+    {"", VL("-6"), "conv.v.s", "s", "string:-6"},
+    {"", VP, "conv.v.l", "l", "error:DoConv :1: illegal pointer use"},
+    {"", VA, "conv.v.v", "v", "error:DoConv :1: illegal array use"},
+    {"", "call.i t_null 0", "conv.v.d", "d", "real:0"},
+};
+INSTANTIATE_TEST_SUITE_P(ConvertTyped, Operators, testing::ValuesIn(kConvertTyped));
+
+const Case kUnaryTyped[] = {
+    {"", F("2.5"), "neg.f.f\nconv.f.v", "v", "real:-2.5"},
+    {"", L("5"), "neg.l.l", "l", "real:-5"},
+    {"", L("-9223372036854775808"), "neg.l.l\nconv.l.s", "s", "string:-9223372036854775808"},
+    {"", VL("5"), "neg.v.v", "v", "int64:-5"},
+    {"", VA, "neg.v.v", "v", "error:DoNeg :1: illegal array use"},
+    {"", VP, "neg.v.v", "v", "error:DoNeg :1: illegal pointer use"},
+    {"", VU, "neg.v.v", "v", "error:DoNeg :1: undefined value"},
+    {"", "call.i t_null 0", "neg.v.v", "v", "error:DoNeg :1: Malformed variable"},
+    {"", F("2.5"), "not.f.f\nconv.f.v", "v", "real:-3"},
+    {"", I("0"), "not.i.i", "i", "real:-1"},
+    {"", L("5"), "not.l.l", "l", "real:-6"},
+    {"", VL("5"), "not.v.v", "v", "int64:-6"},
+    {"", S("x"), "not.s.s", "s", "error:DoNot :: Execution Engine - Cannot operate on string type"},
+    {"", VS("x"), "not.v.v", "v", "error:DoNot :: Execution Engine - Cannot operate on string type"},
+    {"", VA, "not.v.v", "v", "error:DoNot :: illegal array use"},
+    {"", VU, "not.v.v", "v", "error:DoNot :: Malformed variable"},
+};
+INSTANTIATE_TEST_SUITE_P(UnaryTyped, Operators, testing::ValuesIn(kUnaryTyped));
+
+const Case kCompareMixed[] = {
+    {B("1"), S("x"), "set.s.b eq", "b", "bool:1"},   // a string with a record counts 1
+    {S("x"), B("0"), "set.b.s gt", "b", "bool:1"},
+    {F("1"), F("1"), "set.f.f eq", "b", "bool:0"},   // float entries match nothing
+    {F("1"), F("1"), "set.f.f ne", "b", "bool:1"},
+    {I("1"), I("2"), "set.i.i ne", "b", "bool:1"},
+    {I("1"), I("2"), "set.i.i ge", "b", "bool:0"},
+    {I("2"), I("2"), "set.i.i le", "b", "bool:1"},
+    {S("b"), S("a"), "set.s.s ge", "b", "bool:1"},
+    {S("a"), S("a"), "set.s.s ne", "b", "bool:0"},
+    {S("a"), S("b"), "set.s.s le", "b", "bool:1"},
+    {S("b"), S("a"), "set.s.s gt", "b", "bool:1"},
+    {VX, VR("1"), "set.v.v js_eq", "b", "throw:ReferenceError: could not find variable before comparison"},
+    {VR("1"), VX, "set.v.v js_seq", "b", "throw:ReferenceError: could not find variable after '==='/'!=='"},
+    {VX, VR("1"), "set.v.v in", "b", "throw:ReferenceError: could not find variable before 'in'"},
+    // The object runtime's equality and order of plain values.
+    {VR("1"), VB("1"), "set.v.v js_seq", "b", "bool:0"},
+    {VB("1"), VB("1"), "set.v.v js_seq", "b", "bool:1"},
+    {VI("5"), VR("5"), "set.v.v js_seq", "b", "bool:1"},
+    {VR("nan"), VR("nan"), "set.v.v js_seq", "b", "bool:0"},
+    {VS("a"), VS("a"), "set.v.v js_seq", "b", "bool:1"},
+    {VS("a"), VS("b"), "set.v.v js_sne", "b", "bool:1"},
+    {VU, VU, "set.v.v js_seq", "b", "bool:1"},
+    {VU, "call.i t_null 0", "set.v.v js_seq", "b", "bool:0"},
+    {VU, "call.i t_null 0", "set.v.v js_eq", "b", "bool:1"},
+    {VU, VR("0"), "set.v.v js_eq", "b", "bool:0"},
+    {VS("a"), VS("a"), "set.v.v js_eq", "b", "bool:1"},
+    {VL("3"), VS("3"), "set.v.v js_eq", "b", "bool:1"},
+    {VB("1"), VS("1"), "set.v.v js_ne", "b", "bool:0"},
+    {VA, VA, "set.v.v js_eq", "b", "bool:0"},  // two arrays, two references
+    {VS("a"), VS("b"), "set.v.v js_lt", "b", "bool:1"},
+    {VS("b"), VS("a"), "set.v.v js_le", "b", "bool:0"},
+    {VS("a"), VS("a"), "set.v.v js_ge", "b", "bool:1"},
+    {VS("x"), VR("1"), "set.v.v js_lt", "b", "bool:0"},  // NaN: no order either way
+    {VS("x"), VR("1"), "set.v.v js_ge", "b", "bool:0"},
+    {VI("2"), VL("10"), "set.v.v js_gt", "b", "bool:0"},
+};
+INSTANTIATE_TEST_SUITE_P(CompareMixed, Operators, testing::ValuesIn(kCompareMixed));
+
 class Epsilon : public VMTest {};
 
 TEST_F(Epsilon, ZeroEpsilonMakesRoundingVisible) {

@@ -43,6 +43,15 @@ protected:
         RValue_Free(&out);
         return text;
     }
+    // Assigns the value through the table, as the setter takes it.
+    static bool Write(const char* name, CInstance* instance, const RValue& value) {
+        return BuiltinVariable_Write(BuiltinVariable_Find(name), instance, ARRAY_INDEX_NONE, &value);
+    }
+    static bool Write(const char* name, CInstance* instance, double value) {
+        RValue number;
+        RValue_InitReal(&number, value);
+        return Write(name, instance, number);
+    }
 };
 
 }  // namespace worldtest

@@ -1,0 +1,53 @@
+// Variable reads and stores through the object runtime's instance forms,
+// and the stores that runtime refuses.
+#include <gmock/gmock.h>
+
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
+#include "VMTestSupport.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+class VariableStoreForms : public VMTest {
+protected:
+    void TearDown() override {
+        g_ObjectRuntimeMode = false;
+        VMTest::TearDown();
+    }
+};
+
+TEST_F(VariableStoreForms, StoringAnUnsetValueThrowsWithTheObjectRuntime) {
+    g_ObjectRuntimeMode = true;
+    VMRunResult r = Run(".code main\n    .locals x\n    call.i t_unset 0\n    pop.v.v local.x\n    exit.i\n");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.thrown, "ReferenceError: Attempting to set variable x to an invalid value");
+}
+
+TEST_F(VariableStoreForms, ArgumentsOfAnEnclosingCallNeedItsCallObject) {
+    // Id 0x105: cell 5 of the call one level out.
+    struct Case {
+        const char* code;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"    push.d 1\n    conv.d.v\n    pop.v.v -13.#261\n    exit.i\n",
+         "Unable to find any instance for argument scope '5 / 1'"},
+        {"    push.v -13.#261\n    ret.v\n", "Push :: Execution Error - Variable Get"},
+        // A member read pops its target; an element store its target and key.
+        {"    push.d 1\n    conv.d.v\n    push.v -9.#100000\n    ret.v\n",
+         "needs the object runtime, which this runner does not have yet"},
+        {"    push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    push.d 3\n    conv.d.v\n"
+         "    pop.v.v -10.#100000\n    exit.i\n",
+         "needs the object runtime, which this runner does not have yet"},
+    };
+    for (const Case& c : cases) {
+        ResetErrors();
+        VMRunResult r = Run(std::string(".code main\n    .locals x\n") + c.code);
+        ASSERT_EQ(r.loadError, "") << c.code;
+        EXPECT_THAT(r.report, HasSubstr(c.report)) << c.code;
+    }
+}
+
+}  // namespace
