@@ -1,0 +1,114 @@
+// The event stages of the step in games played in process: timeline
+// moments, solid collisions, leaving the room with a box, and the outside
+// view and view boundary events. Sprite 0 is a 10 x 10 block with its
+// origin at the top left; instances without a sprite are points.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/Object/CollisionSprite.h"
+#include "support/BlockRoom.h"
+#include "support/GameRunFixture.h"
+#include "tests/Files/Function/WorldGameScript.h"
+
+namespace {
+
+using namespace worldgame;
+using gamerun::GameRunTest;
+
+class EventDispatchGame : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+        CollisionSprite_Install(&kBlockSprite);
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        CollisionSprite_Install(nullptr);
+        g_LastError = RefString_ReleaseOrNull(g_LastError);
+        Printer() = "show_debug_message";
+    }
+
+    // Plays the game for that many frames; what it logged.
+    std::string Play(const std::string& game, int frames) {
+        EXPECT_TRUE(Start("[header]\nversion = 15\nlast_instance_id = 100010\n" + game));
+        EXPECT_EQ(Frames(frames), frames);
+        return Take();
+    }
+
+    // Code that logs a tag and the instance's x, as "tagX;".
+    static std::string Tagged(const char* code, const char* tag) {
+        return std::string(".code ") + code + "\n" + Do("t_log", {std::string("\"") + tag + "\"", "builtin.x"}) +
+               "    exit.i\n";
+    }
+};
+
+TEST_F(EventDispatchGame, TimelineMomentsRunInTheirStepsAndLoop) {
+    // Moments at 0 and 2 at speed 1, looping: 0 in the first step, 2 in the
+    // third, and 0 again in the fourth after the position wrapped.
+    std::string game = "[asm]\n.code clock_create\n" + Set("builtin.timeline_index", "0") +
+                       Set("builtin.timeline_running", "1") + Set("builtin.timeline_loop", "1") +
+                       "    exit.i\n.code moment_0\n" + Do("t_log", {"\"m0\""}) + "    exit.i\n.code moment_2\n" +
+                       Do("t_log", {"\"m2\""}) + "    exit.i\n.code clock_step\n" +
+                       Do("t_log", {"\"p\"", "builtin.timeline_position"}) + "    exit.i\n" +
+                       "[timeline tl_clock]\nmoment = 0 moment_0\nmoment = 2 moment_2\n"
+                       "[object obj_clock]\nevent create 0 = clock_create\nevent step 0 = clock_step\n"
+                       "[room room_one]\ninstance = obj_clock 0 0\n";
+    EXPECT_EQ(Play(game, 5), "m0;p1;p2;m2;p0;m0;p1;p2;");
+}
+
+TEST_F(EventDispatchGame, SolidCollisionsMoveBackThenOnAgain) {
+    // The ball moves 4 a step towards the wall at 50: at 44 its box meets
+    // the wall, so it is put back to 40 before its collision event, which
+    // turns it round; it then moves on to 36 in the same step.
+    std::string game = "[asm]\n.code ball_create\n" + Set("builtin.hspeed", "4") + "    exit.i\n" +
+                       ".code ball_hit\n" + Do("t_log", {"\"hit\"", "builtin.x"}) + Set("builtin.hspeed", "-4") +
+                       "    exit.i\n" + Tagged("ball_end", "x") +
+                       "[object obj_wall]\nsprite = 0\nsolid = true\n"
+                       "[object obj_ball]\nsprite = 0\nevent create 0 = ball_create\n"
+                       "event collision 0 = ball_hit\nevent step 2 = ball_end\n"
+                       "[room room_one]\ninstance = obj_wall 50 0\ninstance = obj_ball 36 0\n";
+    EXPECT_EQ(Play(game, 3), "x40;hit40;x36;x32;");
+}
+
+TEST_F(EventDispatchGame, SolidCollisionStaysBackWhenMovingOnStillMeets) {
+    // The collision event leaves the speed as it is: moving on meets the
+    // wall again, so the ball is put back once more and stays at 40.
+    std::string game = "[asm]\n.code ball_create\n" + Set("builtin.hspeed", "4") + "    exit.i\n" +
+                       Tagged("ball_hit", "hit") + Tagged("ball_end", "x") +
+                       "[object obj_wall]\nsprite = 0\nsolid = true\n"
+                       "[object obj_ball]\nsprite = 0\nevent create 0 = ball_create\n"
+                       "event collision 0 = ball_hit\nevent step 2 = ball_end\n"
+                       "[room room_one]\ninstance = obj_wall 50 0\ninstance = obj_ball 36 0\n";
+    EXPECT_EQ(Play(game, 3), "x40;hit40;x40;hit40;x40;");
+}
+
+TEST_F(EventDispatchGame, ABoxLeavesTheRoomWhenItsRightEdgeDoes) {
+    // The box spans x to x + 9: it crosses the left edge from x = -2 on and
+    // is wholly outside from x = -10, where outside room fires once.
+    std::string game = "[asm]\n.code box_create\n" + Set("builtin.hspeed", "-4") + "    exit.i\n" +
+                       Tagged("box_out", "out") + Tagged("box_edge", "b") +
+                       "[object obj_box]\nsprite = 0\nevent create 0 = box_create\n"
+                       "event other 0 = box_out\nevent other 1 = box_edge\n"
+                       "[room room_one]\ninstance = obj_box 2 100\n";
+    EXPECT_EQ(Play(game, 5), "b-2;b-6;out-10;b-10;b-14;b-18;");
+}
+
+TEST_F(EventDispatchGame, OutsideViewAndViewBoundaryEvents) {
+    // View 0 shows (0,0)-(100,100). The dot is a point: outside once past
+    // 100. The box is outside once its left edge passes 100, and crosses
+    // the boundary while its box overlaps the edge.
+    std::string game = "[asm]\n.code dot_create\n" + Set("builtin.hspeed", "5") + "    exit.i\n" +
+                       Tagged("dot_out", "v") + Tagged("box_out", "u") + Tagged("box_edge", "w") +
+                       "[object obj_dot]\nevent create 0 = dot_create\nevent other 40 = dot_out\n"
+                       "[object obj_box]\nsprite = 0\nevent create 0 = dot_create\n"
+                       "event other 40 = box_out\nevent other 50 = box_edge\n"
+                       "[room room_one]\nflags = 1\n"
+                       "view = 1 0 0 100 100 0 0 100 100 32 32 -1 -1 -1\n"
+                       "instance = obj_dot 90 50\ninstance = obj_box 85 10\n";
+    EXPECT_EQ(Play(game, 4), "w95;v105;w100;v110;u105;w105;");
+}
+
+}  // namespace
