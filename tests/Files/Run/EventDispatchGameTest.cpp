@@ -4,6 +4,8 @@
 // origin at the top left; instances without a sprite are points.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <string>
 
 #include "Files/Object/CollisionSprite.h"
@@ -109,6 +111,36 @@ TEST_F(EventDispatchGame, OutsideViewAndViewBoundaryEvents) {
                        "view = 1 0 0 100 100 0 0 100 100 32 32 -1 -1 -1\n"
                        "instance = obj_dot 90 50\ninstance = obj_box 85 10\n";
     EXPECT_EQ(Play(game, 4), "w95;v105;w100;v110;u105;w105;");
+}
+
+void PushMouseMove(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    ProcessMessages();
+}
+
+TEST_F(EventDispatchGame, MouseEnterAndLeaveFollowTheMouseOverTheBox) {
+    // The window shows the whole room, so window and room points agree. The
+    // box covers (20,20)-(29,29).
+    std::string game = "[asm]\n" + Tagged("box_enter", "in") + Tagged("box_leave", "off") +
+                       "[object obj_box]\nsprite = 0\nevent mouse 10 = box_enter\nevent mouse 11 = box_leave\n"
+                       "[room room_one]\nsize = 64 48\ninstance = obj_box 20 20\n";
+    EXPECT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n" + game));
+    Frames(1);
+    EXPECT_EQ(Take(), "") << "a new instance starts off the mouse and gets no leave event";
+    PushMouseMove(25, 25);
+    Frames(2);
+    EXPECT_EQ(Take(), "in20;") << "entering fires once";
+    PushMouseMove(28, 21);
+    Frames(1);
+    EXPECT_EQ(Take(), "") << "moving over the box fires nothing";
+    PushMouseMove(5, 5);
+    Frames(2);
+    EXPECT_EQ(Take(), "off20;");
 }
 
 }  // namespace
