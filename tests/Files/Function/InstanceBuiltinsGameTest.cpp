@@ -111,4 +111,17 @@ TEST_F(InstanceBuiltinsGame, ChangesCopiesAndSprites) {
     EXPECT_NE(m_error.find("Asking to change into non-existing object: 9"), std::string::npos) << m_error;
 }
 
+TEST_F(InstanceBuiltinsGame, PlannersThatAvoidOneObject) {
+    // The wall stands between the controller and (100, 0); the ball does not.
+    std::string code =
+        Keep("p", "path_add") + Show("mp_linear_path_object", {"global.p", "100", "0", "4", "2"}) +
+        Show("path_get_number", {"global.p"}) + Show("mp_linear_path_object", {"global.p", "100", "0", "4", "1"}) +
+        Show("mp_potential_path_object", {"global.p", "100", "0", "4", "4", "1"}) +
+        Show("mp_potential_path_object", {"global.p", "100", "0", "4", "1", "1"}) + ShowVar("builtin.x") +
+        Show("mp_potential_step_object", {"100", "0", "4", "2"}) + ShowVar("builtin.x") +
+        Show("mp_linear_path_object", {"99", "100", "0", "4", "2"});
+    EXPECT_EQ(Play(code), "1;26;0;1;0;0;0;4;0;");  // a point every step of 4
+    EXPECT_NE(m_error.find("Trying to assign to a non-existing path."), std::string::npos) << m_error;
+}
+
 }  // namespace
