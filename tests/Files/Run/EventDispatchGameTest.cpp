@@ -8,7 +8,10 @@
 
 #include <string>
 
+#include "Files/IO/AsyncRequest.h"
 #include "Files/Object/CollisionSprite.h"
+#include "Files/Support/DS_Services.h"
+#include "Files/Support/DS_Tables.h"
 #include "support/BlockRoom.h"
 #include "support/GameRunFixture.h"
 #include "tests/Files/Function/WorldGameScript.h"
@@ -28,6 +31,8 @@ protected:
     }
     void TearDown() override {
         GameRunTest::TearDown();
+        // The container tables outlive a game, as they do in the runner.
+        DsTables_FreeAll();
         CollisionSprite_Install(nullptr);
         g_LastError = RefString_ReleaseOrNull(g_LastError);
         Printer() = "show_debug_message";
@@ -111,6 +116,29 @@ TEST_F(EventDispatchGame, OutsideViewAndViewBoundaryEvents) {
                        "view = 1 0 0 100 100 0 0 100 100 32 32 -1 -1 -1\n"
                        "instance = obj_dot 90 50\ninstance = obj_box 85 10\n";
     EXPECT_EQ(Play(game, 4), "w95;v105;w100;v110;u105;w105;");
+}
+
+TEST_F(EventDispatchGame, AsyncResultsReachTheInstancesThatHandleThem) {
+    // The child inherits the handler; the plain object has none.
+    std::string game = "[asm]\n.code on_http\n" + Invoke("ds_map_find_value", {"builtin.async_load", "\"status\""}) +
+                       PrintTop() + ShowVar("builtin.id") + "    exit.i\n" +
+                       "[object obj_listener]\nevent other 62 = on_http\n"
+                       "[object obj_child]\nparent = obj_listener\n[object obj_plain]\n"
+                       "[room room_one]\ninstance = obj_listener 0 0 id = 100001\n"
+                       "instance = obj_plain 0 0 id = 100002\ninstance = obj_child 0 0 id = 100003\n";
+    ASSERT_TRUE(Start("[header]\nversion = 15\nlast_instance_id = 100010\n" + game));
+    Frames(1);
+    int32_t map = DsMap_Create();
+    DsMap_AddReal(map, "status", 7);
+    Async_PostEvent(map, ASYNC_EVENT_HTTP);
+    int32_t ignored = DsMap_Create();
+    Async_PostEvent(ignored, 65);  // a subtype no game handles
+    Frames(1);
+    EXPECT_EQ(Take(), "7;100001;7;100003;");
+    EXPECT_EQ(DsMap_Lookup(map), nullptr) << "the map lives as long as the event";
+    EXPECT_EQ(DsMap_Lookup(ignored), nullptr);
+    Frames(1);
+    EXPECT_EQ(Take(), "") << "each result is raised once";
 }
 
 void PushMouseMove(int x, int y) {
