@@ -118,6 +118,24 @@ TEST_F(EventDispatchGame, OutsideViewAndViewBoundaryEvents) {
     EXPECT_EQ(Play(game, 4), "w95;v105;w100;v110;u105;w105;");
 }
 
+TEST_F(EventDispatchGame, AViewFarOutInTheRoomStillHoldsWhatItShows) {
+    // The second room's view is set from game code to start at x = 3e9, far
+    // beyond any 32-bit edge; the dot inside it is not outside it, the one
+    // near the origin is.
+    std::string game =
+        "[asm]\n.code controller_create\n" +
+        Do("room_set_view", {"1", "0", "1", "3000000000", "0", "1000000000", "100", "0", "0", "100", "100", "32",
+                             "32", "-1", "-1", "-1"}) +
+        Do("room_set_view_enabled", {"1", "1"}) + Do("room_goto_next") + "    exit.i\n.code far_create\n" +
+        Set("builtin.x", "3100000000") + "    exit.i\n" + Tagged("dot_out", "v") +
+        "[object obj_controller]\nevent create 0 = controller_create\n"
+        "[object obj_dot]\nevent other 40 = dot_out\n"
+        "[object obj_far]\nparent = obj_dot\nevent create 0 = far_create\n"
+        "[room room_one]\ninstance = obj_controller 0 0\n"
+        "[room room_two]\ninstance = obj_far 0 50\ninstance = obj_dot 10 50\n";
+    EXPECT_EQ(Play(game, 3), "v10;v10;v10;");
+}
+
 TEST_F(EventDispatchGame, AsyncResultsReachTheInstancesThatHandleThem) {
     // The child inherits the handler; the plain object has none.
     std::string game = "[asm]\n.code on_http\n" + Invoke("ds_map_find_value", {"builtin.async_load", "\"status\""}) +
