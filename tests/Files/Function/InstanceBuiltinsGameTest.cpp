@@ -4,31 +4,14 @@
 // controller's create event calls the builtins and logs what they answer.
 #include <gtest/gtest.h>
 
-#include "Files/Object/CollisionSprite.h"
-#include "support/BlockRoom.h"
-#include "support/GameRunFixture.h"
-#include "WorldGameScript.h"
+#include "WorldGameFixture.h"
 
 namespace {
 
 using namespace worldgame;
-using gamerun::GameRunTest;
 
-class InstanceBuiltinsGame : public GameRunTest {
+class InstanceBuiltinsGame : public WorldGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-        CollisionSprite_Install(&kBlockSprite);
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        CollisionSprite_Install(nullptr);
-        g_LastError = RefString_ReleaseOrNull(g_LastError);
-        Printer() = "show_debug_message";
-    }
-
     // The controller (object 0) stands at (0, 0) and runs code; a solid
     // wall (object 1) stands at (50, 0), a ball (object 2) at (150, 300);
     // object 3 has no sprite and logs "made" when created.

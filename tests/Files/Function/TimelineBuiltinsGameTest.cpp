@@ -5,27 +5,14 @@
 
 #include <string>
 
-#include "support/GameRunFixture.h"
-#include "WorldGameScript.h"
+#include "WorldGameFixture.h"
 
 namespace {
 
 using namespace worldgame;
-using gamerun::GameRunTest;
 
-class TimelineBuiltinsGame : public GameRunTest {
+class TimelineBuiltinsGame : public WorldGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        g_LastError = RefString_ReleaseOrNull(g_LastError);
-        Printer() = "show_debug_message";
-    }
-
     // The controller's create event runs the code; tl_base (index 0) has
     // the moments given; scr_a and scr_b log their letters.
     std::string Play(const std::string& code, const std::string& moments, const std::string& more, int frames) {

@@ -1,7 +1,7 @@
 // The event stages of the step in games played in process: timeline
-// moments, solid collisions, leaving the room with a box, and the outside
-// view and view boundary events. Sprite 0 is a 10 x 10 block with its
-// origin at the top left; instances without a sprite are points.
+// moments, solid collisions, leaving the room with a box, the outside view
+// and view boundary events, asynchronous results and mouse enter and
+// leave. Instances without a sprite are points.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -9,33 +9,20 @@
 #include <string>
 
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Object/CollisionSprite.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
-#include "support/BlockRoom.h"
-#include "support/GameRunFixture.h"
-#include "tests/Files/Function/WorldGameScript.h"
+#include "tests/Files/Function/WorldGameFixture.h"
 
 namespace {
 
 using namespace worldgame;
-using gamerun::GameRunTest;
 
-class EventDispatchGame : public GameRunTest {
+class EventDispatchGame : public WorldGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-        CollisionSprite_Install(&kBlockSprite);
-    }
     void TearDown() override {
-        GameRunTest::TearDown();
+        WorldGameTest::TearDown();
         // The container tables outlive a game, as they do in the runner.
         DsTables_FreeAll();
-        CollisionSprite_Install(nullptr);
-        g_LastError = RefString_ReleaseOrNull(g_LastError);
-        Printer() = "show_debug_message";
     }
 
     // Plays the game for that many frames; what it logged.
@@ -68,28 +55,28 @@ TEST_F(EventDispatchGame, TimelineMomentsRunInTheirStepsAndLoop) {
 
 TEST_F(EventDispatchGame, SolidCollisionsMoveBackThenOnAgain) {
     // The ball moves 4 a step towards the wall at 50: at 44 its box meets
-    // the wall, so it is put back to 40 before its collision event, which
-    // turns it round; it then moves on to 36 in the same step.
-    std::string game = "[asm]\n.code ball_create\n" + Set("builtin.hspeed", "4") + "    exit.i\n" +
-                       ".code ball_hit\n" + Do("t_log", {"\"hit\"", "builtin.x"}) + Set("builtin.hspeed", "-4") +
-                       "    exit.i\n" + Tagged("ball_end", "x") +
-                       "[object obj_wall]\nsprite = 0\nsolid = true\n"
-                       "[object obj_ball]\nsprite = 0\nevent create 0 = ball_create\n"
-                       "event collision 0 = ball_hit\nevent step 2 = ball_end\n"
-                       "[room room_one]\ninstance = obj_wall 50 0\ninstance = obj_ball 36 0\n";
-    EXPECT_EQ(Play(game, 3), "x40;hit40;x36;x32;");
-}
-
-TEST_F(EventDispatchGame, SolidCollisionStaysBackWhenMovingOnStillMeets) {
-    // The collision event leaves the speed as it is: moving on meets the
-    // wall again, so the ball is put back once more and stays at 40.
-    std::string game = "[asm]\n.code ball_create\n" + Set("builtin.hspeed", "4") + "    exit.i\n" +
-                       Tagged("ball_hit", "hit") + Tagged("ball_end", "x") +
-                       "[object obj_wall]\nsprite = 0\nsolid = true\n"
-                       "[object obj_ball]\nsprite = 0\nevent create 0 = ball_create\n"
-                       "event collision 0 = ball_hit\nevent step 2 = ball_end\n"
-                       "[room room_one]\ninstance = obj_wall 50 0\ninstance = obj_ball 36 0\n";
-    EXPECT_EQ(Play(game, 3), "x40;hit40;x40;hit40;x40;");
+    // the wall, so it is put back to 40 before its collision event; then it
+    // moves on by its speed in the same step, and is put back once more
+    // when that meets the wall again.
+    struct Case {
+        const char* hit;  // what the collision event does after logging
+        const char* log;
+    } cases[] = {
+        {"-4", "x40;hit40;x36;x32;"},               // turned round: moves on to 36
+        {"4", "x40;hit40;x40;hit40;x40;"},          // speed kept: stays at 40
+    };
+    for (const Case& c : cases) {
+        std::string game = "[asm]\n.code ball_create\n" + Set("builtin.hspeed", "4") + "    exit.i\n" +
+                           ".code ball_hit\n" + Do("t_log", {"\"hit\"", "builtin.x"}) +
+                           Set("builtin.hspeed", c.hit) + "    exit.i\n" + Tagged("ball_end", "x") +
+                           "[object obj_wall]\nsprite = 0\nsolid = true\n"
+                           "[object obj_ball]\nsprite = 0\nevent create 0 = ball_create\n"
+                           "event collision 0 = ball_hit\nevent step 2 = ball_end\n"
+                           "[room room_one]\ninstance = obj_wall 50 0\ninstance = obj_ball 36 0\n";
+        EXPECT_EQ(Play(game, 3), c.log) << c.hit;
+        Finish();
+        Take();
+    }
 }
 
 TEST_F(EventDispatchGame, ABoxLeavesTheRoomWhenItsRightEdgeDoes) {

@@ -5,27 +5,13 @@
 
 #include <string>
 
-#include "support/GameRunFixture.h"
-#include "tests/Files/Function/WorldGameScript.h"
+#include "tests/Files/Function/WorldGameFixture.h"
 
 namespace {
 
 using namespace worldgame;
-using gamerun::GameRunTest;
 
-class RoomBuiltinsGame : public GameRunTest {
-protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        g_LastError = RefString_ReleaseOrNull(g_LastError);
-        Printer() = "show_debug_message";
-    }
-};
+class RoomBuiltinsGame : public WorldGameTest {};
 
 TEST_F(RoomBuiltinsGame, NeighboursInTheOrderAndEditsSeenOnEntry) {
     std::string order =
