@@ -48,6 +48,14 @@ TEST_F(TimelineBuiltinsGame, ScriptMomentsMadeAtRunTimeRunInTheirSteps) {
     EXPECT_EQ(Play(code, "moment = 0\n", "", 4), "1;2;2;__newtimeline1;1;0;<undefined>;b;a;");
 }
 
+TEST_F(TimelineBuiltinsGame, MomentsOfScriptsThatDoNotExistRunNothing) {
+    std::string code = Keep("t", "timeline_add") + Do("timeline_moment_add_script", {"global.t", "0", "9999"}) +
+                       Do("timeline_moment_add_script", {"global.t", "1", "-5"}) +
+                       Do("timeline_moment_add_script", {"global.t", "2", "1"}) + Show("timeline_size", {"global.t"}) +
+                       Run("global.t");
+    EXPECT_EQ(Play(code, "moment = 0\n", "", 4), "3;b;");
+}
+
 TEST_F(TimelineBuiltinsGame, AMomentMayClearItsOwnTimeline) {
     // Moment 0's code drops itself, then every moment; moment 1 never runs.
     std::string more = ".code clear_self\n" + Do("timeline_moment_clear", {"0", "0"}) +
