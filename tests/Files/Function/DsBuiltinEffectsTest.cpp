@@ -178,4 +178,41 @@ TEST_F(DsBuiltinEffects, QueueAndStackRoundTripsAndClears) {
     EXPECT_EQ(Call("ds_stack_empty", {s}).Real(), 1.0);
 }
 
+TEST_F(DsBuiltinEffects, CopyingAContainerOntoItselfKeepsIt) {
+    V m = Call("ds_map_create");
+    Call("ds_map_add", {m, "k", "v"});
+    V l = Call("ds_list_create");
+    Call("ds_list_add", {l, 1, 2});
+    V s = Call("ds_stack_create");
+    Call("ds_stack_push", {s, 1, 2});
+    V q = Call("ds_queue_create");
+    Call("ds_queue_enqueue", {q, 1, 2});
+    V p = Call("ds_priority_create");
+    Call("ds_priority_add", {p, "a", 1});
+    Call("ds_priority_add", {p, "b", 2});
+    V g = Call("ds_grid_create", {2, 2});
+    Call("ds_grid_set", {g, 1, 1, "cell"});
+    struct Case {
+        const char* copy;
+        const char* size;
+        V id;
+        double expected;
+    } cases[] = {
+        {"ds_map_copy", "ds_map_size", m, 1},     {"ds_list_copy", "ds_list_size", l, 2},
+        {"ds_stack_copy", "ds_stack_size", s, 2}, {"ds_queue_copy", "ds_queue_size", q, 2},
+        {"ds_priority_copy", "ds_priority_size", p, 2}, {"ds_grid_copy", "ds_grid_width", g, 2},
+    };
+    for (const Case& c : cases) {
+        Call(c.copy, {c.id, c.id});
+        EXPECT_EQ(Call(c.size, {c.id}).Real(), c.expected) << c.copy;
+    }
+    EXPECT_EQ(Call("ds_map_find_value", {m, "k"}).Str(), "v");
+    EXPECT_EQ(Call("ds_list_find_value", {l, 1}).Real(), 2.0);
+    EXPECT_EQ(Call("ds_stack_top", {s}).Real(), 2.0);
+    EXPECT_EQ(Call("ds_queue_head", {q}).Real(), 1.0);
+    EXPECT_EQ(Call("ds_priority_find_max", {p}).Str(), "b");
+    EXPECT_EQ(Call("ds_grid_get", {g, 1, 1}).Str(), "cell");
+    EXPECT_EQ(TakeLastError(), "");
+}
+
 }  // namespace
