@@ -43,4 +43,24 @@ TEST_F(RoomBuiltinsGame, NeighboursInTheOrderAndEditsSeenOnEntry) {
     EXPECT_EQ(Take(), "1;-1;0;-1;-1;-1;-1;-1;-1;-1;640;200;100;cap;1;255;1;1;");
 }
 
+TEST_F(RoomBuiltinsGame, AGameWithAssignedRoomsEndsCleanly) {
+    // Room r gets a reporter; room s is assigned r, or r is assigned
+    // itself, and entered. The assigned table room holds the instance made
+    // from r's definitions; the game must end without touching it twice.
+    for (const char* assign : {"global.s", "global.r"}) {
+        std::string code = Keep("r", "room_add") + Keep("s", "room_add") +
+                           Do("room_instance_add", {"global.r", "5", "5", "1"}) +
+                           Do("room_assign", {assign, "global.r"}) + Do("room_goto", {assign});
+        std::string game = "[header]\nversion = 15\nlast_instance_id = 100001\n[asm]\n.code controller_create\n" +
+                           code + "    exit.i\n.code reporter_step\n" + Do("t_log", {"\"here\""}) + "    exit.i\n"
+                           "[object obj_controller]\nevent create 0 = controller_create\n"
+                           "[object obj_reporter]\nevent step 0 = reporter_step\n"
+                           "[room room_one]\ninstance = obj_controller 0 0 id = 100001\n";
+        ASSERT_TRUE(Start(game));
+        Frames(3);
+        EXPECT_NE(Take().find("here;"), std::string::npos) << assign;
+        Finish();
+    }
+}
+
 }  // namespace
