@@ -76,12 +76,12 @@ PATH_BUILTIN(F_PathAdd) {
     RValue_InitReal(&result, Path_Add());
 }
 
-// A failed copy answers -1: 0 is the index of a real path.
+// A failed copy leaves the result at 0, as every failed path builtin does;
+// the report is what tells the game.
 PATH_BUILTIN(F_PathDuplicate) {
     int32_t index = QBGetInt32(args, 0);
     if (!Path_Exists(index)) {
         ReportScriptError("Trying to duplicate non-existing path.", false);
-        RValue_InitReal(&result, -1);
         return;
     }
     RValue_InitReal(&result, Path_Duplicate(index));

@@ -116,7 +116,9 @@ void MouseEnterLeave() {
     });
 }
 
-int32_t RoundEven(float v) { return int32_t(__builtin_nearbyintf(v)); }
+// A view edge rounded to a whole number but kept as a real: a view far out
+// in a big room (or set to any number by game code) has edges beyond 32 bits.
+double RoundEven(float v) { return double(__builtin_nearbyintf(v)); }
 
 }  // namespace
 
@@ -242,8 +244,8 @@ void HandleOther() {
         for (int32_t v = 0; v < kRoomViewSlots; ++v) {
             const RoomView* view = room->views[v];
             if (!view || !view->visible) continue;
-            const int32_t left = RoundEven(view->viewX), top = RoundEven(view->viewY);
-            const int32_t right = RoundEven(view->viewX + view->viewW), bottom = RoundEven(view->viewY + view->viewH);
+            const double left = RoundEven(view->viewX), top = RoundEven(view->viewY);
+            const double right = RoundEven(view->viewX + view->viewW), bottom = RoundEven(view->viewY + view->viewH);
             ForListedInstances(EVENT_OTHER, base + v, stamp, [&](CInstance* i) {
                 bool fire;
                 if (HasMaskOrSprite(i)) {

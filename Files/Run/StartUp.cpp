@@ -236,6 +236,9 @@ void Runner_Shutdown() {
     Highscore_Save();
     Highscore_Free();
     Run_FreeCarriedInstances();
+    // A table room can hold instances (room_assign creates them there); they
+    // go with their room, before every instance left is deleted under it.
+    Room_FreeAll();
     Instance_DeleteAll();
     ObjectEventLists_Free();
     TempDir_Delete();

@@ -6,31 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "Files/Motion/MotionGrid.h"
-#include "Files/Object/CollisionSprite.h"
-#include "support/BlockRoom.h"
-#include "support/GameRunFixture.h"
-#include "WorldGameScript.h"
+#include "WorldGameFixture.h"
 
 namespace {
 
 using namespace worldgame;
-using gamerun::GameRunTest;
 
-class WorldBuiltinsGame : public GameRunTest {
+class WorldBuiltinsGame : public WorldGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-        CollisionSprite_Install(&kBlockSprite);
-    }
     void TearDown() override {
-        GameRunTest::TearDown();
+        WorldGameTest::TearDown();
         MotionGrid_FreeAll();
-        CollisionSprite_Install(nullptr);
-        // The last error report is kept for error_occurred and friends.
-        g_LastError = RefString_ReleaseOrNull(g_LastError);
-        Printer() = "show_debug_message";
     }
 
     // The controller (object 0) stands at (0, 0) and runs code; a solid

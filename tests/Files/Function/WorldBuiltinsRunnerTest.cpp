@@ -130,7 +130,7 @@ TEST_F(WorldBuiltinsRunner, PathsObjectsTimelinesScriptsRoomsAndAssetsFromGameCo
              "[path path_one]\npoint = 0 0\n[timeline tl_one]\nmoment = 1\n");
     // path_add makes a closed path: back to the start is part of its length.
     ExpectPrinted(printed, {"1", "0", "200", "2", "1", "-1",
-                            "!Trying to duplicate non-existing path.", "-1",
+                            "!Trying to duplicate non-existing path.", "0",
                             "2", "!Appending a non-existing path.", "0", "1",
                             "!Trying to delete non-existing path.", "0",
                             "0", "0", "3", "6", "5", "8", "-1", "-1", "0",

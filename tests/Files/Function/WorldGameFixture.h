@@ -1,0 +1,34 @@
+// Games of the world builtins played in process: what the game code shows
+// goes to the test's log, and sprite 0 is the 10 x 10 block of
+// support/BlockRoom.h, so instances drawn with it have boxes.
+#pragma once
+
+#include "Files/Code/ScriptError.h"
+#include "Files/Object/CollisionSprite.h"
+#include "support/BlockRoom.h"
+#include "support/GameRunFixture.h"
+#include "WorldGameScript.h"
+
+namespace worldgame {
+
+class WorldGameTest : public gamerun::GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+        CollisionSprite_Install(&kBlockSprite);
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        CollisionSprite_Install(nullptr);
+        // The last error report is kept for error_occurred and friends.
+        g_LastError = RefString_ReleaseOrNull(g_LastError);
+        // The runner's error host outlives the game: a fatal report in a
+        // later suite would end that suite's next game before it starts.
+        ScriptError_SetHost(nullptr);
+        Printer() = "show_debug_message";
+    }
+};
+
+}  // namespace worldgame
