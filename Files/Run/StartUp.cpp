@@ -251,6 +251,10 @@ void Runner_Shutdown() {
     Function_FreeAll();
     BuiltinVariables_Free();
     GameCaptions_Free();
+    g_LastError = RefString_ReleaseOrNull(g_LastError);
+    // Errors after the game has gone (a later game in this process) must
+    // not reach into its event tables or room state.
+    ScriptError_SetHost(nullptr);
     GR_D3D_Shutdown();
     Texture_FreeAll();
     MainWindow_Destroy();

@@ -3,7 +3,6 @@
 // support/BlockRoom.h, so instances drawn with it have boxes.
 #pragma once
 
-#include "Files/Code/ScriptError.h"
 #include "Files/Object/CollisionSprite.h"
 #include "support/BlockRoom.h"
 #include "support/GameRunFixture.h"
@@ -22,11 +21,6 @@ protected:
     void TearDown() override {
         GameRunTest::TearDown();
         CollisionSprite_Install(nullptr);
-        // The last error report is kept for error_occurred and friends.
-        g_LastError = RefString_ReleaseOrNull(g_LastError);
-        // The runner's error host outlives the game: a fatal report in a
-        // later suite would end that suite's next game before it starts.
-        ScriptError_SetHost(nullptr);
         Printer() = "show_debug_message";
     }
 };
