@@ -11,6 +11,8 @@
 #include "Files/Code/Constants.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Motion/MotionGrid.h"
+#include "Files/Support/DS_Tables.h"
 #include "Files/Code/VM.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
@@ -246,6 +248,8 @@ void Runner_Shutdown() {
     Async_DeleteAll();
     BufferAsync_Reset();
     Buffer_DeleteAll();
+    DsTables_FreeAll();
+    MotionGrid_FreeAll();
     Game_FreeData();
     Code_Constant_Free();
     Function_FreeAll();

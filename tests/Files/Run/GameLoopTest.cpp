@@ -236,5 +236,17 @@ TEST_F(GameRunTest, KeyboardAndMouseEventsFollowPushedWindowEvents) {
     EXPECT_EQ(Take(), "kb_none;g_release;wheel;");
 }
 
+// Containers and motion grids a game leaves behind go with the game: the
+// fixture's block count would show any left.
+TEST_F(GameRunTest, ContainersAndGridsTheGameLeavesGoWhenItEnds) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code make\n" +
+                      Call("ds_map_create") + Call("ds_list_create") + Call("ds_grid_create", "    push.e 4\n    conv.i.v\n    push.e 4\n    conv.i.v\n", 2) +
+                      Call("mp_grid_create",
+                           "    push.e 8\n    conv.i.v\n    push.e 8\n    conv.i.v\n    push.e 4\n    conv.i.v\n"
+                           "    push.e 4\n    conv.i.v\n    push.e 0\n    conv.i.v\n    push.e 0\n    conv.i.v\n", 6) +
+                      "    exit.i\n[object obj_a]\nevent create 0 = make\n[room room_one]\ninstance = obj_a 0 0\n"));
+    EXPECT_EQ(Frames(1), 1);
+}
+
 }  // namespace
 }  // namespace gamerun
