@@ -97,6 +97,22 @@ TEST_F(IniTest, NothingWrittenCanInjectKeys) {
     MEM_FREE(text);
 }
 
+// A value read without quotes may hold both kinds: rewriting the file (for
+// another key) must not cut it at its first quote.
+TEST_F(IniTest, UnquotedValueWithBothQuotesSurvivesRewrite) {
+    CIniFile ini(nullptr, false);
+    ini.SetText("[a]\nmsg=say \"it's\" twice\nk=0\"'\n");
+    ASSERT_TRUE(ini.WriteString("a", "other", "1"));
+    char* text = ini.Save();
+    EXPECT_EQ(ini.GetTextSize(), static_cast<int32_t>(strlen(text)));
+    CIniFile again(nullptr, false);
+    again.SetText(text);
+    MEM_FREE(text);
+    EXPECT_STREQ(again.ReadString("a", "msg", nullptr), "say \"it's\" twice");
+    EXPECT_STREQ(again.ReadString("a", "k", nullptr), "0\"'");
+    EXPECT_STREQ(again.ReadString("a", "other", nullptr), "1");
+}
+
 TEST_F(IniTest, DeleteAndFlush) {
     WriteRaw(m_Program + "cfg/settings.ini", "[video]\nwidth=640\nheight=480\n[audio]\nvol=3\n");
     CIniFile ini("cfg/settings.ini", true);
@@ -174,11 +190,7 @@ TEST_F(IniTest, ArbitraryBytes) {
         char* first = RoundTrip(text.c_str());
         char* second = RoundTrip(first);
         char* third = RoundTrip(second);
-        // Values holding both kinds of quote cannot be written back whole;
-        // the sections and keys always can.
-        if (strchr(first, '\'') == nullptr) {
-            EXPECT_STREQ(first, third) << text;
-        }
+        EXPECT_STREQ(first, third) << text;
         MEM_FREE(first);
         MEM_FREE(second);
         MEM_FREE(third);
