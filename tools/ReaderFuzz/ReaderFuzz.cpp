@@ -7,6 +7,7 @@
 // keep a memory-manager block once what the reader made is freed, and what
 // a reader wrote must read back the same.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "Files/IO/IniFile.h"
 #include "Files/Support/Base64.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Support/DsMapSecure.h"
 #include "Files/Support/MemoryStream.h"
 #include "Linux/FileSystem.h"
 #include "Platform/MemoryManager.h"
@@ -111,6 +113,29 @@ std::string DecodeAndEncode(const std::string& text) {
 void ReadJson(const uint8_t* data, size_t size) {
     std::string encoded = DecodeAndEncode(std::string(reinterpret_cast<const char*>(data), size));
     if (!encoded.empty()) Require(DecodeAndEncode(encoded) == encoded);
+    RequireNoContainers();
+}
+
+// The machine-bound map file: this machine's header, then the data as the
+// base64 body, so that the body's decoder and the JSON behind it are reached.
+std::string s_secureHeader;
+
+void MakeSecureHeader() {
+    OwnedValue map = Call("ds_map_create");
+    Call("ds_map_secure_save", {map, "header.dat"});
+    Call("ds_map_destroy", {map});
+    FILE* file = fopen((ReaderCalls_SaveArea() + "header.dat").c_str(), "rb");
+    char header[kDsMapSecureHeaderLength];
+    if (file == nullptr || fread(header, 1, sizeof header, file) != sizeof header) abort();
+    fclose(file);
+    s_secureHeader.assign(header, sizeof header);
+}
+
+void ReadSecureMap(const uint8_t* data, size_t size) {
+    std::string file = s_secureHeader + std::string(reinterpret_cast<const char*>(data), size);
+    if (!ReaderCalls_WriteSaveFile("fuzz.dat", reinterpret_cast<const uint8_t*>(file.data()), file.size())) return;
+    OwnedValue map = Call("ds_map_secure_load", {"fuzz.dat"});
+    if (map.Id() >= 0) Call("ds_map_destroy", {map});
     RequireNoContainers();
 }
 
@@ -325,6 +350,8 @@ void ForgetEverything() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ReaderCalls_Setup();
+    MakeSecureHeader();
+    ForgetEverything();
     return 0;
 }
 
@@ -343,6 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case READER_DS_STACK:
     case READER_DS_PRIORITY: ReadContainer(kind, flags, rest, length); break;
     case READER_JSON: ReadJson(rest, length); break;
+    case READER_SECURE_MAP: ReadSecureMap(rest, length); break;
     case READER_INI_TEXT: ReadIniText(rest, length); break;
     case READER_INI_FILE: ReadIniFile(flags, rest, length); break;
     case READER_BASE64: ReadBase64(flags, rest, length); break;

@@ -13,6 +13,7 @@ enum ReaderKind : uint8_t {
     READER_DS_STACK,
     READER_DS_PRIORITY,
     READER_JSON,
+    READER_SECURE_MAP,
     READER_INI_TEXT,
     READER_INI_FILE,
     READER_BASE64,
@@ -36,7 +37,7 @@ inline ReaderKind Reader_FromByte(uint8_t first) { return ReaderKind((first & 0x
 
 inline const char* Reader_Name(ReaderKind kind) {
     static const char* const kNames[READER_COUNT] = {
-        "ds_list", "ds_map", "ds_grid", "ds_queue", "ds_stack", "ds_priority", "json",
+        "ds_list", "ds_map", "ds_grid", "ds_queue", "ds_stack", "ds_priority", "json", "secure_map",
         "ini_text", "ini_file", "base64", "buffer_load", "zip", "stream", "arguments",
     };
     return kind < READER_COUNT ? kNames[kind] : "";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Support/DsMapSecure.h"
 #include "Files/Support/MemoryStream.h"
 #include "Linux/FileSystem.h"
 #include "Platform/MemoryManager.h"
@@ -38,6 +39,20 @@ void WriteSeed(ReaderKind kind, uint8_t flags, const Bytes& payload) {
 
 void WriteSeed(ReaderKind kind, uint8_t flags, const std::string& text) {
     WriteSeed(kind, flags, Bytes(text.begin(), text.end()));
+}
+
+Bytes ReadSaveFile(const char* name) {
+    FILE* file = fopen((ReaderCalls_SaveArea() + name).c_str(), "rb");
+    Bytes bytes;
+    uint8_t chunk[4096];
+    size_t n = 0;
+    while (file != nullptr && (n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (file != nullptr) fclose(file);
+    if (bytes.empty()) {
+        fprintf(stderr, "reader-fuzz-seeds: nothing written to %s\n", name);
+        ++s_failures;
+    }
+    return bytes;
 }
 
 Bytes FromHex(const std::string& text) {
@@ -91,6 +106,13 @@ void WriteContainers() {
     WriteSeed(READER_JSON, 0, Call("json_encode", {outer}).Text());
     WriteSeed(READER_JSON, 0, std::string("[1, \"a\", {\"b\": null, \"c\": [true, false]}]"));
     WriteSeed(READER_JSON, 0, std::string("plain"));
+
+    // The target puts this machine's header in front of the body.
+    Call("ds_map_secure_save", {outer, "seed.dat"});
+    Bytes secure = ReadSaveFile("seed.dat");
+    if (secure.size() > size_t(kDsMapSecureHeaderLength)) {
+        WriteSeed(READER_SECURE_MAP, 0, Bytes(secure.begin() + kDsMapSecureHeaderLength, secure.end()));
+    }
 }
 
 void WriteIni() {
@@ -135,13 +157,7 @@ void WriteZip() {
         ++s_failures;
         return;
     }
-    FILE* file = fopen(path.c_str(), "rb");
-    Bytes bytes;
-    uint8_t chunk[4096];
-    size_t n = 0;
-    while (file != nullptr && (n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    if (file != nullptr) fclose(file);
-    WriteSeed(READER_ZIP, 0, bytes);
+    WriteSeed(READER_ZIP, 0, ReadSaveFile("seed.zip"));
 }
 
 // A stream whose operation bytes (see the target) are each followed by what
