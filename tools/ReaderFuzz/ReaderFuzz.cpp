@@ -280,6 +280,10 @@ void ReadStream(uint8_t flags, const uint8_t* data, size_t size) {
     CStream stream;
     if (flags & READER_FLAG_RAW) {
         stream.FromHexString(std::string(reinterpret_cast<const char*>(data), size).c_str());
+    } else if (flags & READER_FLAG_VARIANT) {
+        // The file's bytes from an offset on; the position stays at 0.
+        if (!ReaderCalls_WriteSaveFile("fuzz.stream", data, size)) return;
+        stream.LoadFromFile("fuzz.stream", size > 0 ? data[0] % 8 : 0);
     } else {
         stream.WriteBuffer(data, int64_t(size));
         stream.SetPosition(0);
@@ -298,6 +302,7 @@ void CallWithArguments(const uint8_t* data, size_t size) {
         "json_decode", "json_encode", "ini_open_from_string", "ini_open", "ini_read_string", "ini_read_real",
         "ini_write_string", "ini_key_delete", "ini_section_delete", "ini_close", "buffer_base64_decode",
         "buffer_base64_decode_ext", "buffer_load", "buffer_load_ext", "buffer_load_partial", "zip_unzip",
+        "ds_map_secure_load", "ds_map_secure_save",
     };
     constexpr size_t kBuiltinCount = sizeof kBuiltins / sizeof kBuiltins[0];
     std::vector<OwnedValue> live;

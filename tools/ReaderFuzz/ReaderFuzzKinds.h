@@ -27,10 +27,12 @@ enum ReaderKind : uint8_t {
 // The rest of the first byte: flags some readers take.
 // Set: the container readers receive the rest of the input as raw bytes,
 // which the target writes out as hexadecimal first (the text forms are
-// hexadecimal, and random text rarely is).
+// hexadecimal, and random text rarely is); the memory stream is read from
+// the rest as hexadecimal text.
 constexpr uint8_t READER_FLAG_RAW = 0x80;
 // Set: the container readers are asked for the older value layout, the ini
-// file is rewritten, the base64 text goes into an existing buffer.
+// file is rewritten, the base64 text goes into an existing buffer, the
+// memory stream is loaded from a file.
 constexpr uint8_t READER_FLAG_VARIANT = 0x40;
 
 inline ReaderKind Reader_FromByte(uint8_t first) { return ReaderKind((first & 0x3F) % READER_COUNT); }

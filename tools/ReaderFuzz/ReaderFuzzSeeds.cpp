@@ -188,6 +188,9 @@ void WriteStream() {
     stream.WriteInteger(1234);
     Bytes bytes(stream.GetData(), stream.GetData() + stream.GetPosition());
     WriteSeed(READER_STREAM, 0, bytes);
+    Bytes file(bytes);
+    file.insert(file.begin(), 1, 1);  // the target starts one byte in
+    WriteSeed(READER_STREAM, READER_FLAG_VARIANT, file);
     char* hex = nullptr;
     stream.ToHexString(&hex);
     WriteSeed(READER_STREAM, READER_FLAG_RAW, std::string(hex != nullptr ? hex : ""));
