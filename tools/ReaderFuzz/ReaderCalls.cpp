@@ -22,17 +22,17 @@ namespace {
 std::string s_saveArea;
 
 // Names are looked up once: a fuzz run makes millions of calls.
-BuiltinHandler FindHandler(const char* name) {
-    static std::unordered_map<std::string, BuiltinHandler> found;
+const BuiltinFunction* FindBuiltin(const char* name) {
+    static std::unordered_map<std::string, const BuiltinFunction*> found;
     auto it = found.find(name);
     if (it != found.end()) return it->second;
-    BuiltinHandler handler = nullptr;
-    for (int32_t i = 0; i < Function_Count(); ++i) {
+    const BuiltinFunction* builtin = nullptr;
+    for (int32_t i = 0; i < Function_Count() && builtin == nullptr; ++i) {
         const BuiltinFunction* f = Function_Get(i);
-        if (f != nullptr && std::strcmp(f->name, name) == 0) handler = f->handler;
+        if (f != nullptr && f->handler != nullptr && std::strcmp(f->name, name) == 0) builtin = f;
     }
-    found.emplace(name, handler);
-    return handler;
+    found.emplace(name, builtin);
+    return builtin;
 }
 
 // A directory in memory when the machine has one: the file readers write
@@ -84,10 +84,16 @@ bool ReaderCalls_WriteSaveFile(const char* name, const uint8_t* bytes, size_t si
     return fclose(file) == 0 && written;
 }
 
+int32_t BuiltinArgumentCount(const char* name) {
+    const BuiltinFunction* builtin = FindBuiltin(name);
+    return builtin != nullptr ? builtin->argumentCount : -1;
+}
+
 OwnedValue Call(const char* name, const std::vector<OwnedValue>& args) {
     OwnedValue result;
-    BuiltinHandler handler = FindHandler(name);
-    if (handler == nullptr) return result;
+    const BuiltinFunction* builtin = FindBuiltin(name);
+    if (builtin == nullptr) return result;
+    BuiltinHandler handler = builtin->handler;
     g_CurrentFunctionName = name;
     // The handler may change its arguments; the caller's values stay as they were.
     std::vector<RValue> raw(args.size());

@@ -42,6 +42,10 @@ const std::string& ReaderCalls_SaveArea();
 // Writes the bytes as the named file of the save area.
 bool ReaderCalls_WriteSaveFile(const char* name, const uint8_t* bytes, size_t size);
 
+// The argument count the code verifier holds every call of the builtin to;
+// -1 for builtins that take any number.
+int32_t BuiltinArgumentCount(const char* name);
+
 // Calls the builtin by name; the result is real 0 when there is no such
 // builtin or it sets nothing.
 OwnedValue Call(const char* name, const std::vector<OwnedValue>& args = {});

@@ -293,8 +293,8 @@ void ReadStream(uint8_t flags, const uint8_t* data, size_t size) {
 
 // ---- arguments ----
 
-// Each call: a builtin byte, an argument-count byte, then per argument a
-// kind byte (and a text length byte for texts). Live containers and a buffer
+// Each call: a builtin byte, an argument-count byte for builtins that take
+// any number, then per argument a kind byte (and a length byte for texts). Live containers and a buffer
 // with id 0 exist, so small numbers reach real objects.
 void CallWithArguments(const uint8_t* data, size_t size) {
     static const char* const kBuiltins[] = {
@@ -314,7 +314,10 @@ void CallWithArguments(const uint8_t* data, size_t size) {
     auto next = [&]() { return at < size ? data[at++] : uint8_t(0); };
     for (int calls = 0; calls < 16 && at < size; ++calls) {
         const char* name = kBuiltins[next() % kBuiltinCount];
-        std::vector<OwnedValue> args(next() % 6);
+        // Verified code passes exactly the registered count; the kinds are
+        // checked only at run time.
+        int32_t fixed = BuiltinArgumentCount(name);
+        std::vector<OwnedValue> args(fixed >= 0 ? size_t(fixed) : next() % 6);
         for (OwnedValue& arg : args) {
             uint8_t kind = next();
             switch (kind % 8) {

@@ -197,12 +197,12 @@ void WriteStream() {
     MEM_FREE(hex);
 }
 
-// Calls as the target reads them: builtin, count, then kind and data per
-// argument (kind 0 a small number, 1 a text with its length byte).
+// Calls as the target reads them: builtin, then kind and data per argument
+// (kind 0 a small number, 1 a text with its length byte).
 void WriteArguments() {
-    WriteSeed(READER_ARGUMENTS, 0, Bytes{0, 2, 0, 0, 1, 4, '0', '0', '0', '0'});
-    WriteSeed(READER_ARGUMENTS, 0, Bytes{6, 1, 1, 7, '{', '"', 'a', '"', ':', '1', '}', 16, 1, 1, 4, 'Q', 'Q', '=', '='});
-    WriteSeed(READER_ARGUMENTS, 0, Bytes{20, 5, 0, 0, 1, 3, 'a', '.', 'b', 0, 1, 2, 3, 0, 200});
+    WriteSeed(READER_ARGUMENTS, 0, Bytes{0, 0, 0, 1, 4, '0', '0', '0', '0'});
+    WriteSeed(READER_ARGUMENTS, 0, Bytes{6, 1, 7, '{', '"', 'a', '"', ':', '1', '}', 16, 1, 4, 'Q', 'Q', '=', '='});
+    WriteSeed(READER_ARGUMENTS, 0, Bytes{20, 0, 0, 1, 3, 'a', '.', 'b', 0, 1, 0, 2, 0, 200});
 }
 
 }  // namespace
