@@ -45,6 +45,23 @@ char QuoteFor(const char* value) {
     return hasDouble ? '\'' : '"';
 }
 
+// A value that reads back the same without quotes: what an unquoted value
+// of parsed text always is. A value holding both kinds of quote can only
+// have come that way, and only that way can it go back whole.
+bool ReadsBackBare(const char* value) {
+    if (*value == '\0' || *value == '"' || *value == '\'' || IsBlank(*value)) return false;
+    if (strpbrk(value, "#;\r\n") != nullptr) return false;
+    char last = value[strlen(value) - 1];
+    return last != ' ' && last != '\t';
+}
+
+// The quote a value is saved in, or 0 for a value saved bare.
+char SavedQuote(const char* value) {
+    char quote = QuoteFor(value);
+    if (quote == 0 && !ReadsBackBare(value)) quote = '"';  // no parsed value comes here
+    return quote;
+}
+
 uint8_t* ReadIniFile(const char* name, int32_t* size) {
     if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
     return LoadSave_ReadBundleFile(name, size);
@@ -312,7 +329,8 @@ int32_t CIniFile::GetTextSize() const {
     for (IniSection* s = m_Sections; s != nullptr; s = s->next) {
         size += static_cast<int64_t>(strlen(s->name)) + 4;
         for (IniKey* k = s->keys; k != nullptr; k = k->next) {
-            size += static_cast<int64_t>(strlen(k->name)) + static_cast<int64_t>(strlen(k->value)) + 5;
+            size += static_cast<int64_t>(strlen(k->name)) + static_cast<int64_t>(strlen(k->value)) + 3;
+            if (SavedQuote(k->value) != 0) size += 2;
         }
     }
     return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
@@ -327,8 +345,7 @@ char* CIniFile::Save() {
         AppendText(&cursor, s->name);
         AppendText(&cursor, "]\r\n");
         for (IniKey* k = s->keys; k != nullptr; k = k->next) {
-            char quote[2] = {QuoteFor(k->value), '\0'};
-            if (quote[0] == 0) quote[0] = '"';  // values from parsed text always have one
+            char quote[2] = {SavedQuote(k->value), '\0'};
             AppendText(&cursor, k->name);
             AppendText(&cursor, "=");
             AppendText(&cursor, quote);

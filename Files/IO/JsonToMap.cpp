@@ -19,7 +19,11 @@ namespace {
 json_object* FromValue(const RValue* value, int32_t depth);
 
 // Reals are written with six decimals, as the stored files always had them.
+// Infinities and NaN get the spellings the reader takes back: "%f" would
+// give "inf" or "-nan", and the whole text would then fail to decode.
 json_object* NewReal(double d) {
+    if (std::isnan(d)) return json_object_new_double_s(d, "NaN");
+    if (std::isinf(d)) return json_object_new_double_s(d, d > 0 ? "Infinity" : "-Infinity");
     char text[512];
     snprintf(text, sizeof text, "%f", d);
     return json_object_new_double_s(d, text);

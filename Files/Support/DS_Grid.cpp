@@ -382,9 +382,12 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
         return false;
     }
     Resize(width, height);
-    for (int32_t x = 0; x < width; ++x) {
-        for (int32_t y = 0; y < height; ++y) {
-            *Cell(x, y) = columnOrder[static_cast<int64_t>(x) * height + y];
+    // A grid without cells may still be billions of columns wide.
+    if (cells > 0) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t y = 0; y < height; ++y) {
+                *Cell(x, y) = columnOrder[static_cast<int64_t>(x) * height + y];
+            }
         }
     }
     MEM_FREE(columnOrder);

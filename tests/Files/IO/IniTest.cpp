@@ -53,6 +53,17 @@ TEST_F(IniTest, ParseTable) {
     }
 }
 
+// The text the ini saves, parsed again into `again`; the size the writer
+// promised must be the size it wrote.
+std::string SaveAndReread(CIniFile& ini, CIniFile& again) {
+    char* text = ini.Save();
+    std::string saved = text;
+    EXPECT_EQ(ini.GetTextSize(), static_cast<int32_t>(saved.size()));
+    again.SetText(text);
+    MEM_FREE(text);
+    return saved;
+}
+
 TEST_F(IniTest, WritingReversesOrderAndRoundTrips) {
     CIniFile ini(nullptr, false);
     ASSERT_TRUE(ini.WriteString("s1", "a", "1"));
@@ -60,12 +71,9 @@ TEST_F(IniTest, WritingReversesOrderAndRoundTrips) {
     ASSERT_TRUE(ini.WriteString("s2", "c", "say \"hi\""));
     ASSERT_TRUE(ini.WriteString("s2", "d", "it's"));
     ASSERT_TRUE(ini.WriteString("s2", "e", nullptr));
-    char* text = ini.Save();
-    EXPECT_STREQ(text, "[s2]\r\ne=\"\"\r\nd=\"it's\"\r\nc='say \"hi\"'\r\n[s1]\r\nb=\"two words ; # kept\"\r\na=\"1\"\r\n");
-    EXPECT_EQ(ini.GetTextSize(), static_cast<int32_t>(strlen(text)));
     CIniFile again(nullptr, false);
-    again.SetText(text);
-    MEM_FREE(text);
+    EXPECT_EQ(SaveAndReread(ini, again),
+              "[s2]\r\ne=\"\"\r\nd=\"it's\"\r\nc='say \"hi\"'\r\n[s1]\r\nb=\"two words ; # kept\"\r\na=\"1\"\r\n");
     EXPECT_STREQ(again.ReadString("s1", "b", nullptr), "two words ; # kept");
     EXPECT_STREQ(again.ReadString("s2", "c", nullptr), "say \"hi\"");
     EXPECT_STREQ(again.ReadString("s2", "d", nullptr), "it's");
@@ -95,6 +103,19 @@ TEST_F(IniTest, NothingWrittenCanInjectKeys) {
     char* text = ini.Save();
     EXPECT_STREQ(text, "");
     MEM_FREE(text);
+}
+
+// A value read without quotes may hold both kinds: rewriting the file (for
+// another key) must not cut it at its first quote.
+TEST_F(IniTest, UnquotedValueWithBothQuotesSurvivesRewrite) {
+    CIniFile ini(nullptr, false);
+    ini.SetText("[a]\nmsg=say \"it's\" twice\nk=0\"'\n");
+    ASSERT_TRUE(ini.WriteString("a", "other", "1"));
+    CIniFile again(nullptr, false);
+    SaveAndReread(ini, again);
+    EXPECT_STREQ(again.ReadString("a", "msg", nullptr), "say \"it's\" twice");
+    EXPECT_STREQ(again.ReadString("a", "k", nullptr), "0\"'");
+    EXPECT_STREQ(again.ReadString("a", "other", nullptr), "1");
 }
 
 TEST_F(IniTest, DeleteAndFlush) {
@@ -174,11 +195,7 @@ TEST_F(IniTest, ArbitraryBytes) {
         char* first = RoundTrip(text.c_str());
         char* second = RoundTrip(first);
         char* third = RoundTrip(second);
-        // Values holding both kinds of quote cannot be written back whole;
-        // the sections and keys always can.
-        if (strchr(first, '\'') == nullptr) {
-            EXPECT_STREQ(first, third) << text;
-        }
+        EXPECT_STREQ(first, third) << text;
         MEM_FREE(first);
         MEM_FREE(second);
         MEM_FREE(third);

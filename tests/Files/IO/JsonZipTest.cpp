@@ -95,6 +95,26 @@ TEST_F(JsonZipTest, EncodeIsJsonAndDecodesBack) {
     EXPECT_EQ(Call("json_encode", {12345.0}).Str(), "");
 }
 
+// A map holding an infinity or NaN (from a division, or from a number too
+// large for a double) must encode to text that decodes again: otherwise the
+// whole map is lost, and with it the file it was saved to.
+TEST_F(JsonZipTest, NonFiniteRealsEncodeToTextThatDecodes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1e999]", "{ \"default\": [ Infinity ] }"},
+        {"[-1e999]", "{ \"default\": [ -Infinity ] }"},
+        {"[NaN, -Infinity]", "{ \"default\": [ NaN, -Infinity ] }"},
+    };
+    for (const auto& [text, encoded] : cases) {
+        V map = Call("json_decode", {text});
+        ASSERT_GE(map.Real(), 0) << text;
+        std::string json = Call("json_encode", {map}).Str();
+        EXPECT_EQ(json, encoded) << text;
+        V again = Call("json_decode", {json});
+        ASSERT_GE(again.Real(), 0) << json;
+        EXPECT_EQ(Call("json_encode", {again}).Str(), json);
+    }
+}
+
 TEST_F(JsonZipTest, DecodeTable) {
     struct Case {
         V input;

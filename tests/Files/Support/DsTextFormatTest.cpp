@@ -1,5 +1,6 @@
 // The binary text forms: the bytes games have stored, round trips, and
 // texts from outside that must be refused without changing anything.
+#include <chrono>
 #include <string>
 
 #include "Files/Support/DS_Grid.h"
@@ -189,6 +190,20 @@ TEST_F(DsTextFormat, HostileTextsAreRefusedWithNothingChanged) {
         EXPECT_EQ(Text(g.Cell(0, 0)), "keep");
         EXPECT_EQ(Text(p.FindMin()), "keep");
         EXPECT_EQ(Text(s.Top()), "keep");
+    }
+}
+
+// A grid with no cells may still claim billions of columns: reading it must
+// not walk them (that froze the game for seconds on a 12-byte text).
+TEST_F(DsTextFormat, AnEmptyGridOfHugeWidthReadsAtOnce) {
+    const char* const texts[] = {"59020000" "FFFFFF7F" "00000000", "59020000" "00000000" "FFFFFF7F"};
+    for (const char* text : texts) {
+        CDS_Grid g(1, 1);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(g.ReadFromString(text, false)) << text;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << text;
+        EXPECT_EQ(int64_t(g.Width()) * g.Height(), 0) << text;
+        EXPECT_EQ(Take(g.WriteToString()), text);
     }
 }
 
