@@ -1,5 +1,7 @@
 #include "Files/Run/FrameLoop.h"
 
+#include <cmath>
+
 #include "Files/Base/Console.h"
 #include "Files/Code/VMGarbage.h"
 #include "Files/Graphics/Graphics.h"
@@ -64,7 +66,9 @@ AnimationResult Animate() {
         i->i_pathpositionprevious = i->i_pathposition;
         i->i_imageindex = float(double(i->i_imageindex) + double(i->i_imagespeed));
         const int32_t n = FrameCount(i);
-        if (int64_t(i->i_imageindex) >= n) {
+        // Truncated as a real: a game may store any float here, far beyond
+        // the integers or not a number, and neither may fault the step.
+        if (std::trunc(double(i->i_imageindex)) >= double(n)) {
             i->i_imageindex -= float(n);
             Event_Perform(i, i, EVENT_OTHER, kOtherAnimationEnd);
         } else if (i->i_imageindex < 0) {
