@@ -181,6 +181,41 @@ TEST_F(Hostile, TableOfDamagedPackages) {
              SetWord(b, vari + 12, rest);
          },
          "too few for its counts"},
+        {"code block offset not a word", 15, [](auto& b) { SetWord(b, CodeEntry(b, 0) + 16, 2); }, "inside a block"},
+        {"code block offset past the code", 15,
+         [](auto& b) { SetWord(b, CodeEntry(b, 0) + 16, Word(b, CodeEntry(b, 0) + 4) + 4); }, "inside a block"},
+        {"header shorter than its format's fields", 15,
+         [](auto& b) {
+             size_t gen8 = FindChunk(b, "GEN8");
+             // Keep 16 bytes; the rest becomes an unknown chunk.
+             uint32_t rest = Word(b, gen8 - 4) - 24;
+             SetWord(b, gen8 - 4, 16);
+             SetWord(b, gen8 + 16, ChunkTag("PADD"));
+             SetWord(b, gen8 + 20, rest);
+         },
+         "fewer than its 128 fields need"},
+        {"old function chunk ragged", 14,
+         [](auto& b) {
+             // Its last 8 bytes become an empty unknown chunk.
+             size_t func = FindChunk(b, "FUNC");
+             uint32_t length = Word(b, func - 4);
+             SetWord(b, func - 4, length - 8);
+             SetWord(b, func + length - 8, ChunkTag("PADD"));
+             SetWord(b, func + length - 4, 0);
+         },
+         "whole number of 12-byte entries"},
+        {"a code's local names past the chunk", 15,
+         [](auto& b) {
+             size_t func = FindChunk(b, "FUNC");
+             SetWord(b, func + 4 + 12 * Word(b, func) + 4, 0x7FFFFFFF);  // the first record's name count
+         },
+         "claim 2147483647 names"},
+        {"a code's local names negative", 15,
+         [](auto& b) {
+             size_t func = FindChunk(b, "FUNC");
+             SetWord(b, func + 4 + 12 * Word(b, func) + 4, 0xFFFFFFFFu);
+         },
+         "claim -1 names"},
         {"constant count 0xFFFFFFFF", 15, [](auto& b) { SetWord(b, FindChunk(b, "OPTN") + 60, 0xFFFFFFFFu); }, "constants"},
         {"constant name past the end", 15, [](auto& b) { SetWord(b, FindChunk(b, "OPTN") + 64, 0xFFFFFFFFu); }, "past the end"},
         {"old options too short", 15,
@@ -261,6 +296,9 @@ TEST_F(Hostile, EmptyAndTinyFiles) {
     ExpectRefused({}, "");
     ExpectRefused({'F', 'O', 'R'}, "past the end");
     ExpectRefused({'F', 'O', 'R', 'M', 0, 0, 0, 0}, "no header");
+    // A directory opens but is no package.
+    EXPECT_FALSE(Runner_LoadPackage(m_dir.c_str()));
+    EXPECT_NE(std::strstr(Loader_Error(), "Unable to find game!!"), nullptr) << Loader_Error();
 }
 
 }  // namespace
