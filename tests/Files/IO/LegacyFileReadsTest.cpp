@@ -56,9 +56,13 @@ TEST_F(LegacyFileReadsTest, ReadlnKeepsTheLineEndAsOneNewline) {
     Call("file_close");
 }
 
-TEST_F(LegacyFileReadsTest, AFileThatIsMissingLeavesNothingToRead) {
+TEST_F(LegacyFileReadsTest, AMissingFileOrADirectoryIsNotOpened) {
     Call("file_open_read", {"missing.txt"});
     Call("file_read_real");
+    EXPECT_TRUE(Reported("File not opened for reading."));
+    Directory_CreateTree((m_Save + "folder").c_str());
+    Call("file_open_read", {"folder"});
+    Call("file_read_string");
     EXPECT_TRUE(Reported("File not opened for reading."));
 }
 
