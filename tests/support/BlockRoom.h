@@ -6,9 +6,14 @@
 #include <cstdint>
 
 #include "Files/Object/CollisionSprite.h"
+#include "Files/Object/EventLists.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/QBObjectBase.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomTable.h"
+#include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
 
 inline bool BlockSpriteInfo(int32_t sprite, CollisionSpriteInfo* out) {
@@ -32,4 +37,16 @@ inline void BlockRoom_Leave(CRoom* room) {
     Room_SetCurrent(nullptr);
     Layer_RemoveAll();
     MEM_DELETE(room);
+}
+
+// Leaves the room and frees every room, instance and object the test made
+// (the objects from Object_InitTable and Object_Add).
+inline void BlockRoom_LeaveWithObjects(CRoom* room) {
+    BlockRoom_Leave(room);
+    Room_FreeAll();
+    Instance_DeleteAll();
+    ObjectEventLists_Free();
+    Object_FreeAll();
+    VariableList_FreeNodePool();
+    QBObjectBase_DrainPool();
 }

@@ -53,13 +53,7 @@ protected:
         m_room = BlockRoom_Enter();
     }
     void TearDown() override {
-        BlockRoom_Leave(m_room);
-        Room_FreeAll();
-        Instance_DeleteAll();
-        ObjectEventLists_Free();
-        Object_FreeAll();
-        VariableList_FreeNodePool();
-        QBObjectBase_DrainPool();
+        BlockRoom_LeaveWithObjects(m_room);
         ScriptError_SetExitHook(nullptr);
         Motion_PotentialSettings(30, 10, 3, true);
         TakeError();

@@ -4,14 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Files/Motion/MotionSteppers.h"
-#include "Files/Object/EventLists.h"
-#include "Files/Object/Instance.h"
 #include "Files/Object/InstanceMotion.h"
-#include "Files/Object/Object.h"
-#include "Files/Object/QBObjectBase.h"
 #include "Files/Path/Path.h"
 #include "Files/Run/GameCommandsSearch.h"
-#include "Files/Variable/VariableList.h"
 #include "support/BlockRoom.h"
 
 namespace {
@@ -32,13 +27,7 @@ protected:
         m_walker = m_room->CreateInstance(0, 0, 0);
     }
     void TearDown() override {
-        BlockRoom_Leave(m_room);
-        Room_FreeAll();
-        Instance_DeleteAll();
-        ObjectEventLists_Free();
-        Object_FreeAll();
-        VariableList_FreeNodePool();
-        QBObjectBase_DrainPool();
+        BlockRoom_LeaveWithObjects(m_room);
         Motion_PotentialSettings(30, 10, 3, true);
     }
 

@@ -38,6 +38,15 @@ size_t VariEntry(const std::vector<uint8_t>& b, int entry, int32_t version) {
     return version > 14 ? vari + 12 + 20 * size_t(entry) : vari + 12 * size_t(entry);
 }
 size_t RefField(int32_t version, int field) { return version > 14 ? size_t(12 + 4 * field) : size_t(4 + 4 * field); }
+// Shortens a chunk to its first `keep` bytes; the rest becomes an unknown
+// chunk, so the file stays well framed.
+void KeepOfChunk(std::vector<uint8_t>& b, const char (&tag)[5], uint32_t keep) {
+    size_t body = FindChunk(b, tag);
+    uint32_t rest = Word(b, body - 4) - keep - 8;
+    SetWord(b, body - 4, keep);
+    SetWord(b, body + keep, ChunkTag("PADD"));
+    SetWord(b, body + keep + 4, rest);
+}
 size_t CodeEntry(const std::vector<uint8_t>& b, int index) {
     size_t code = FindChunk(b, "CODE");
     return Word(b, code + 4 + 4 * size_t(index));
@@ -164,21 +173,12 @@ TEST_F(Hostile, TableOfDamagedPackages) {
          "locals"},
         {"function chunk too short for its count", 15,
          [](auto& b) {
-             size_t func = FindChunk(b, "FUNC");
-             // Shrink the chunk to 2 bytes; the rest becomes an unknown chunk.
-             uint32_t rest = Word(b, func - 4) - 10;
-             SetWord(b, func - 4, 2);
-             SetWord(b, func + 2, ChunkTag("PADD"));
-             SetWord(b, func + 6, rest);
+             KeepOfChunk(b, "FUNC", 2);
          },
          "too few for its count"},
         {"variable chunk too short for its counts", 15,
          [](auto& b) {
-             size_t vari = FindChunk(b, "VARI");
-             uint32_t rest = Word(b, vari - 4) - 16;
-             SetWord(b, vari - 4, 8);
-             SetWord(b, vari + 8, ChunkTag("PADD"));
-             SetWord(b, vari + 12, rest);
+             KeepOfChunk(b, "VARI", 8);
          },
          "too few for its counts"},
         {"code block offset not a word", 15, [](auto& b) { SetWord(b, CodeEntry(b, 0) + 16, 2); }, "inside a block"},
@@ -186,22 +186,12 @@ TEST_F(Hostile, TableOfDamagedPackages) {
          [](auto& b) { SetWord(b, CodeEntry(b, 0) + 16, Word(b, CodeEntry(b, 0) + 4) + 4); }, "inside a block"},
         {"header shorter than its format's fields", 15,
          [](auto& b) {
-             size_t gen8 = FindChunk(b, "GEN8");
-             // Keep 16 bytes; the rest becomes an unknown chunk.
-             uint32_t rest = Word(b, gen8 - 4) - 24;
-             SetWord(b, gen8 - 4, 16);
-             SetWord(b, gen8 + 16, ChunkTag("PADD"));
-             SetWord(b, gen8 + 20, rest);
+             KeepOfChunk(b, "GEN8", 16);
          },
          "fewer than its 128 fields need"},
         {"old function chunk ragged", 14,
          [](auto& b) {
-             // Its last 8 bytes become an empty unknown chunk.
-             size_t func = FindChunk(b, "FUNC");
-             uint32_t length = Word(b, func - 4);
-             SetWord(b, func - 4, length - 8);
-             SetWord(b, func + length - 8, ChunkTag("PADD"));
-             SetWord(b, func + length - 4, 0);
+             KeepOfChunk(b, "FUNC", Word(b, FindChunk(b, "FUNC") - 4) - 8);  // no longer whole entries
          },
          "whole number of 12-byte entries"},
         {"a code's local names past the chunk", 15,
