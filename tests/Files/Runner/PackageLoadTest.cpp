@@ -419,6 +419,29 @@ TEST_F(PackageTest, DebugFileGivesLinesAndSources) {
     EXPECT_EQ(DebugInfo_SourceText(1), nullptr);
     Game_FreeData();
 
+    // Damaged tables: the debug file is ignored as a whole; the game loads.
+    const struct {
+        const char* name;
+        size_t at;
+        uint32_t word;
+    } damage[] = {
+        {"line table longer than the file", 36, 1000},
+        {"line table of negative length", 36, 0xFFFFFFFFu},
+        {"line table not word-aligned", 20, 38},
+        {"line table past the end", 20, 0xFFFFFFF0u},
+        {"source text past the end", 84, 0x7FFFFFF0u},
+    };
+    for (const auto& d : damage) {
+        SCOPED_TRACE(d.name);
+        std::vector<uint8_t> bad = dbg;
+        SetWord(bad, d.at, d.word);
+        WriteFile(bad, "data.qbdebug");
+        ASSERT_TRUE(Runner_LoadPackage(path.c_str())) << Loader_Error();
+        EXPECT_EQ(DebugInfo_LineTable(0, &words), nullptr);
+        EXPECT_EQ(DebugInfo_SourceText(0), nullptr);
+        Game_FreeData();
+    }
+
     // A debug file whose FORM length is wrong gives no tables; the game still loads.
     SetWord(dbg, 4, uint32_t(dbg.size()));
     WriteFile(dbg, "data.qbdebug");
