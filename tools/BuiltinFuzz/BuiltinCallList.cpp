@@ -1,0 +1,53 @@
+#include "tools/BuiltinFuzz/BuiltinCallList.h"
+
+#include <cstring>
+
+namespace builtinfuzz {
+namespace {
+
+// Builtins no input may call, each for a reason outside argument handling.
+constexpr const char* kDenied[] = {
+    "game_end",            // ends the game: nothing after it could run a frame
+    "game_restart",        // starts the game over, a start-up per input
+    "sleep",               // a hostile duration holds the process for hours
+    "execute_program",     // runs a program of the machine
+    "execute_shell",       // runs a program of the machine
+    "highscore_show",      // opens the highscore dialog and waits for a player
+    "highscore_show_ext",  // the same
+    "object_delete",       // a package object gone for good: the base save no longer loads
+};
+
+bool Denied(const char* name) {
+    for (const char* denied : kDenied)
+        if (std::strcmp(name, denied) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+const std::vector<int32_t>& CallableBuiltins() {
+    static std::vector<int32_t> callable;
+    if (callable.empty()) {
+        for (int32_t i = 0; i < Function_Count(); ++i) {
+            const BuiltinFunction* f = Function_Get(i);
+            if (f != nullptr && f->handler != nullptr && !Denied(f->name)) callable.push_back(i);
+        }
+    }
+    return callable;
+}
+
+int32_t CallablePosition(const char* name) {
+    const std::vector<int32_t>& callable = CallableBuiltins();
+    for (size_t k = 0; k < callable.size(); ++k)
+        if (std::strcmp(Function_Get(callable[k])->name, name) == 0) return int32_t(k);
+    return -1;
+}
+
+void CallBuiltin(const BuiltinFunction& builtin, RValue& result, CInstance* self, CInstance* other, int argc,
+                 RValue* args) {
+    RValue_InitReal(&result, 0.0);
+    g_CurrentFunctionName = builtin.name;
+    builtin.handler(result, self, other, argc, args);
+}
+
+}  // namespace builtinfuzz
