@@ -151,7 +151,6 @@ bool StartGame(std::string& error) {
     g_Headless = true;
     g_ShowErrorDialog = false;
     g_ErrorsNonFatal = true;
-    g_FrameLimiter = false;
     ScriptError_SetExitHook([](int) {});
     Run_SetHeadlessExit([] {});
     g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
@@ -185,6 +184,9 @@ void CancelFatalStop() {
 
 bool RunFrame() {
     if (!g_RunningFlag) return false;
+    // Frames follow each other as fast as they run; the run state's reset
+    // puts the limiter back on.
+    g_FrameLimiter = false;
     IO_SnapshotPointers();
     Run_Frame();
     ProcessMessages();
