@@ -19,6 +19,7 @@
 
 #include "Files/Object/QBObjectBase.h"
 #include "Files/Variable/VariableList.h"
+#include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
 #include "tools/BuiltinFuzz/BuiltinCallList.h"
 #include "tools/BuiltinFuzz/BuiltinFuzzGame.h"
@@ -172,15 +173,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string error;
     if (!StartGame(error)) Fail(error.c_str());
     if (CallableBuiltins().empty()) Fail("no builtin is registered");
+    Variable_FindOrAddInstanceName("builtin_fuzz_first_name");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t blocks = BlocksInUseOutsidePools();
+    int32_t names = Variable_RunTimeNameCount();
     RunCalls(data, size);
     CancelFatalStop();
     if (!RunFrame()) Fail("the game no longer plays a frame after the calls");
     if (!RestoreGame()) Fail("the base game no longer loads");
+    // A variable name first seen at run time is kept for the life of the
+    // process, one block each (the table's own block is made at start).
+    blocks += Variable_RunTimeNameCount() - names;
     if (!InputEditedResources() && BlocksInUseOutsidePools() != blocks) Fail("memory-manager blocks leaked");
     return 0;
 }

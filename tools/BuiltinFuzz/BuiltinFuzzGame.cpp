@@ -18,6 +18,7 @@
 #include "Files/Object/EventNames.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
+#include "Files/Object/QBObjectBase.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomTable.h"
@@ -32,6 +33,8 @@
 #include "Files/Run/StartUp.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/timeline/TimeLineTable.h"
 #include "Linux/FileSystem.h"
@@ -225,6 +228,9 @@ bool RestoreGame() {
     MotionGrid_FreeAll();
     Highscore_Clear();
     bool loaded = savedgame::Load(s_base.data(), s_base.size());
+    // A saved game holds the package's globals only; those a call named
+    // first at run time are not part of the base and go here.
+    if (g_GlobalObject && g_GlobalObject->properties) g_GlobalObject->properties->Clear();
     for (int32_t p = Path_Count() - 1; p >= s_basePaths; --p) Path_Delete(p);
     for (int32_t t = TimeLine_Count() - 1; t >= s_baseTimelines; --t) TimeLine_Delete(t);
     for (int32_t o = g_ObjectCount - 1; o >= s_baseObjects; --o) Object_Delete(o);
