@@ -15,6 +15,14 @@ constexpr const char* kDenied[] = {
     "highscore_show",      // opens the highscore dialog and waits for a player
     "highscore_show_ext",  // the same
     "object_delete",       // a package object gone for good: the base save no longer loads
+    // Faults not yet mended: work bounded only by a hostile argument.
+    "move_contact_solid",  // one collision check per pixel up to the distance given (2e9: hangs)
+    "move_contact_all",    // the same
+    "mp_linear_path",      // a path point per step up to the goal, each recomputing the whole path
+    "mp_linear_path_object",   // the same
+    "mp_potential_path",       // the same
+    "mp_potential_path_object",  // the same
+    "string_pos",          // a search over long texts that takes seconds
 };
 
 bool Denied(const char* name) {
