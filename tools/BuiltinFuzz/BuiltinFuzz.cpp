@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/QBObjectBase.h"
-#include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
-#include "Platform/MemoryManager.h"
 #include "tools/BuiltinFuzz/BuiltinCallList.h"
 #include "tools/BuiltinFuzz/BuiltinFuzzGame.h"
 #include "tools/BuiltinFuzz/BuiltinFuzzInput.h"
+#include "tools/SaveFuzz/BlocksOutsidePools.h"
 
 namespace {
 
@@ -157,14 +155,6 @@ bool InputEditedResources() {
     for (const char* name : s_called)
         if (EditsResources(name)) return true;
     return false;
-}
-
-// Freed variable nodes and objects wait in pools for reuse; an input that
-// made more of them than ever before grows a pool without leaking.
-int64_t BlocksInUseOutsidePools() {
-    VariableList_FreeNodePool();
-    QBObjectBase_DrainPool();
-    return MemoryManager::BlocksInUse();
 }
 
 }  // namespace
