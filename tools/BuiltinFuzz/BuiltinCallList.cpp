@@ -22,7 +22,6 @@ constexpr const char* kDenied[] = {
     "mp_linear_path_object",   // the same
     "mp_potential_path",       // the same
     "mp_potential_path_object",  // the same
-    "string_pos",          // a search over long texts that takes seconds
 };
 
 bool Denied(const char* name) {

@@ -95,7 +95,7 @@ void ReadArgument(InputReader& in, const std::vector<int32_t>& ids, const Result
     }
     case ARG_EDGE: RValue_InitReal(out, kEdgeNumbers[in.Byte() % kEdgeCount]); break;
     case ARG_TEXT: RValue_InitString(out, in.Text(in.Byte()).c_str()); break;
-    case ARG_LONG_TEXT: RValue_InitString(out, std::string((size_t(in.Byte()) + 1) * 256, 'x').c_str()); break;
+    case ARG_LONG_TEXT: RValue_InitString(out, std::string((size_t(in.Byte() % 16) + 1) * 256, 'x').c_str()); break;
     case ARG_UNDEFINED: RValue_InitUndefined(out); break;
     case ARG_INT32: RValue_InitInt32(out, int32_t(uint32_t(in.Bytes(4)))); break;
     case ARG_INT64: RValue_InitInt64(out, int64_t(in.Bytes(8))); break;

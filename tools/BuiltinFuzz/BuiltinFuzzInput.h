@@ -17,7 +17,8 @@ enum ArgumentKind : uint8_t {
     ARG_REAL,        // 8 bytes: any double, NaN and infinities among them
     ARG_EDGE,        // 1 byte: a number from the edge table below
     ARG_TEXT,        // length byte, then that many bytes
-    ARG_LONG_TEXT,   // 1 byte: (byte + 1) * 256 copies of 'x'
+    ARG_LONG_TEXT,   // 1 byte: (byte % 16 + 1) * 256 copies of 'x' (the text
+                     // searches are quadratic: longer ones take seconds)
     ARG_UNDEFINED,   // nothing
     ARG_INT32,       // 4 bytes
     ARG_INT64,       // 8 bytes
