@@ -22,6 +22,10 @@ constexpr const char* kDenied[] = {
     "mp_linear_path_object",   // the same
     "mp_potential_path",       // the same
     "mp_potential_path_object",  // the same
+    // A grid as large as the arguments say: past what memory holds, the
+    // memory manager ends the process ("Out of Memory") instead of refusing.
+    "ds_grid_create",
+    "ds_grid_resize",
 };
 
 bool Denied(const char* name) {

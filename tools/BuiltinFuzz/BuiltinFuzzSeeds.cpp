@@ -87,11 +87,11 @@ void WriteSequences() {
     AppendNamed(list, "ds_list_destroy", Earlier(2));
     WriteSeed("seq_list", list);
 
-    Bytes grid;
-    AppendNamed(grid, "ds_grid_create", Join({Small(4), Small(3)}));
-    AppendNamed(grid, "ds_grid_set_region", Join({Earlier(0), Small(0), Small(0), Small(3), Small(2), Small(7)}));
-    AppendNamed(grid, "ds_grid_get_disk_sum", Join({Earlier(1), Small(1), Small(1), Small(2)}));
-    WriteSeed("seq_grid", grid);
+    Bytes map;
+    AppendNamed(map, "ds_map_create", {});
+    AppendNamed(map, "ds_map_add", Join({Earlier(0), Text("key"), Small(7)}));
+    AppendNamed(map, "ds_map_find_value", Join({Earlier(1), Text("key")}));
+    WriteSeed("seq_map", map);
 
     Bytes buffer;
     AppendNamed(buffer, "buffer_create", Join({Small(16), Small(1), Small(1)}));
