@@ -23,12 +23,19 @@ bool FieldsOf(double d, struct tm* fields) {
     return Date_BreakDown(Date_ToSeconds(d), g_DateUseLocalTime, fields);
 }
 
+// A field less its base, held in range: the extremes are refused as
+// outside any calendar, never wrapped into it.
+int FieldLess(int value, int base) {
+    int64_t field = int64_t(value) - base;
+    return field < INT32_MIN ? INT32_MIN : int(field);
+}
+
 // Builds a datetime from calendar fields under the timezone setting; an
 // instant outside 1970..3000 is reported and answers the datetime of -1 s.
 double CreateFromFields(int year, int month, int day, int hour, int minute, int second) {
     struct tm fields = {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
+    fields.tm_year = FieldLess(year, 1900);
+    fields.tm_mon = FieldLess(month, 1);
     fields.tm_mday = day;
     fields.tm_hour = hour;
     fields.tm_min = minute;

@@ -31,8 +31,10 @@ void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int, RVal
 
 void F_EventUser(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
     RValue_InitReal(&result, 0);
-    int32_t n = QBGetInt32(args, 0);
-    if (self) Event_Perform(self, other, kEventOther, kEventUserBase + n);
+    // A number past the subtype range names no event; it never wraps round
+    // to name another.
+    int64_t subtype = int64_t(kEventUserBase) + QBGetInt32(args, 0);
+    if (self && subtype <= INT32_MAX) Event_Perform(self, other, kEventOther, int32_t(subtype));
 }
 
 void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {

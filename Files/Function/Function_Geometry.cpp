@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/ScriptError.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/MathSnap.h"
 
@@ -109,7 +110,13 @@ void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int, RValu
     RValue_InitReal(&result, double(dot / lengths));
 }
 
-void F_AngleDifference(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+void F_AngleDifference(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    // Registered with one argument, which is all a verified call passes: the
+    // second is read only when the caller gave one.
+    if (argc < 2) {
+        Builtin_Error("%s expects 2 arguments, got %d", g_CurrentFunctionName, argc);
+        return;
+    }
     float a = QBGetFloat(args, 0);
     float b = QBGetFloat(args, 1);
     float folded = std::fmod(std::fmod(a - b, 360.0f) + 540.0f, 360.0f) - 180.0f;

@@ -2,6 +2,7 @@
 // builtins. Script strings are UTF-8 in the 16-bit model; positions and
 // lengths count code points from 1 unless they say bytes. Argument strings
 // are never changed: every result is a new string value.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -198,15 +199,16 @@ void F_StringCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_StringCharAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* text = QBGetString(args, 0);
-    int32_t p = QBGetInt32(args, 1) - 1;
-    int32_t c = text ? CodePointAt(text, p < 0 ? 0 : p) : -1;
+    // The lowest position reads the first character, without overflowing.
+    int32_t p = std::max(QBGetInt32(args, 1), 1) - 1;
+    int32_t c = text ? CodePointAt(text, p) : -1;
     SetText(result, c < 0 ? std::string() : EncodeOne(uint32_t(c)));
 }
 
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* text = QBGetString(args, 0);
-    int32_t p = QBGetInt32(args, 1) - 1;
-    RValue_InitReal(&result, text ? CodePointAt(text, p < 0 ? 0 : p) : -1);
+    int32_t p = std::max(QBGetInt32(args, 1), 1) - 1;
+    RValue_InitReal(&result, text ? CodePointAt(text, p) : -1);
 }
 
 void F_StringByteAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Layer.h"
 #include "Platform/MemoryManager.h"
@@ -308,8 +309,9 @@ int32_t CRoom::AddInstanceDef(float x, float y, int32_t objectIndex) {
     instanceDefs = static_cast<RoomInstanceDef*>(
         MEM_REALLOC(instanceDefs, sizeof(RoomInstanceDef) * size_t(instanceDefCount + 1)));
     RoomInstanceDef& d = instanceDefs[instanceDefCount++];
-    d.x = int32_t(x);
-    d.y = int32_t(y);
+    // Positions past the integer range take the format's defined result.
+    d.x = Real_TruncateToInt32(x);
+    d.y = Real_TruncateToInt32(y);
     d.objectIndex = objectIndex;
     d.id = ++g_LastInstanceId;
     d.codePosition = -1;  // an added instance has no creation code of its own
@@ -325,8 +327,8 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     hasDefinition = true;
     tileDefs = static_cast<RoomTileDef*>(MEM_REALLOC(tileDefs, sizeof(RoomTileDef) * size_t(tileDefCount + 1)));
     RoomTileDef& d = tileDefs[tileDefCount++];
-    d.x = int32_t(x);
-    d.y = int32_t(y);
+    d.x = Real_TruncateToInt32(x);
+    d.y = Real_TruncateToInt32(y);
     d.background = background;
     d.left = left;
     d.top = top;

@@ -74,6 +74,8 @@ int32_t Variable_FindOrAddInstanceName(const char* name) {
     return kFirstId + t.count++;
 }
 
+int32_t Variable_RunTimeNameCount() { return g_InstanceVariableNames.count; }
+
 int32_t Variable_GetID(const char* name) {
     int32_t builtin = BuiltinVariable_Find(name);
     return builtin >= 0 ? builtin : Variable_FindOrAddInstanceName(name);

@@ -17,6 +17,8 @@ int32_t Variable_FindOrAddInstanceName(const char* name);
 int32_t Variable_FindInstanceVarId(const char* name);  // -1 when unknown
 // A builtin variable's index, else the run-time id of the name.
 int32_t Variable_GetID(const char* name);
+// How many names the run-time table holds.
+int32_t Variable_RunTimeNameCount();
 
 // Package tables, filled by the loader.
 void Variable_AllocNameTables(int32_t globalCount, int32_t instanceCount);

@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/QBObjectBase.h"
 #include "Files/Run/Highscore.h"
-#include "Files/Variable/VariableList.h"
-#include "Platform/MemoryManager.h"
+#include "tools/SaveFuzz/BlocksOutsidePools.h"
 #include "tools/SaveFuzz/SaveFuzzGame.h"
 #include "tools/SaveFuzz/SavedGameBytes.h"
 
@@ -86,14 +84,6 @@ void ReadHighscores(const uint8_t* data, size_t size) {
             Fail("the highscores written do not read back the same");
     }
     Highscore_Clear();
-}
-
-// Freed variable nodes and objects wait in pools for reuse; a load that
-// made more of them than ever before grows a pool without leaking.
-int64_t BlocksInUseOutsidePools() {
-    VariableList_FreeNodePool();
-    QBObjectBase_DrainPool();
-    return MemoryManager::BlocksInUse();
 }
 
 }  // namespace

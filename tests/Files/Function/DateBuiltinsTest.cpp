@@ -129,7 +129,9 @@ TEST_F(DateBuiltins, OutOfRangeInstantsAreRefused) {
     UseUtc(true);
     // Creation outside 1970..3000 is a fatal report; a quiet game goes on
     // with the datetime of -1 seconds.
-    const std::vector<std::vector<V>> outside = {{1969, 12, 31, 23, 59, 59}, {3001, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}};
+    const std::vector<std::vector<V>> outside = {{1969, 12, 31, 23, 59, 59}, {3001, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0},
+        // The lowest year and month are refused, never wrapped round.
+        {-2147483648.0, 1, 1, 0, 0, 0}, {2000, -2147483648.0, 1, 0, 0, 0}};
     for (const auto& fields : outside) {
         EXPECT_DOUBLE_EQ(Call("date_create_datetime", fields).Real(), 25568.99999421296);
         EXPECT_NE(TakeLastError().find("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect"),

@@ -50,6 +50,13 @@ TEST_F(GeometryBuiltins, DirectionsDistancesAndSnapping) {
     EXPECT_TRUE(TakeLastError().empty());
 }
 
+// Verified code calls angle_difference with its one registered argument:
+// the missing second one is reported, never read.
+TEST_F(GeometryBuiltins, AngleDifferenceWithOneArgumentReportsTheMissingOne) {
+    EXPECT_EQ(Call("angle_difference", {10}).Real(), 0);
+    EXPECT_TRUE(Reported("angle_difference expects 2 arguments, got 1"));
+}
+
 TEST_F(GeometryBuiltins, MinMaxReturnTheWinningArgumentWithItsKind) {
     EXPECT_EQ(Call("min", {3, 1, 2}).Real(), 1);
     EXPECT_EQ(Call("max", {3, 1, 2}).Real(), 3);

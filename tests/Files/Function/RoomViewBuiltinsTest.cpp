@@ -3,6 +3,8 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "Files/Function/Function_Resource.h"
@@ -62,6 +64,23 @@ TEST_F(RoomViewBuiltins, TileClearEmptiesTheTileDefinitions) {
     Call("room_set_background_colour", {room, 0xFF00, 1});
     EXPECT_EQ(r->colour, 0xFF00);
     EXPECT_TRUE(r->showColour);
+}
+
+// Positions past the integer range (as floats: 4.9e18, NaN) are held to the
+// defined result of a truncation instead of an undefined conversion.
+TEST_F(RoomViewBuiltins, AddedInstancesAndTilesHoldPositionsPastTheIntegerRange) {
+    int32_t room = Room_Add();
+    CRoom* r = Room_Data(room);
+    Call("room_instance_add", {room, 4.9e18, std::nan(""), 0});
+    ASSERT_EQ(r->instanceDefCount, 1);
+    EXPECT_EQ(r->instanceDefs[0].x, INT32_MIN);
+    EXPECT_EQ(r->instanceDefs[0].y, 0);
+    Room_SetBackgroundSizer([](int32_t, int32_t& w, int32_t& h) { return (w = h = 8, true); });
+    Call("room_tile_add", {room, 0, 0, 0, 8, 8, -4.9e18, 3.5, 0});
+    Room_SetBackgroundSizer(nullptr);
+    ASSERT_EQ(r->tileDefCount, 1);
+    EXPECT_EQ(r->tileDefs[0].x, INT32_MIN);
+    EXPECT_EQ(r->tileDefs[0].y, 3);
 }
 
 }  // namespace

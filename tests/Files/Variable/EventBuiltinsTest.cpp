@@ -53,6 +53,11 @@ event step 0 = lone_step
     conv.i.v
     call.i event_user 1
     popz.v
+.code user_past_range
+    push.i 2147483647
+    conv.i.v
+    call.i event_user 1
+    popz.v
 .code perform_other13
     push.i 13
     conv.i.v
@@ -223,6 +228,14 @@ TEST_F(EventBuiltins, UserEventsPerformsAndObjectPerforms) {
     Run("perform_other13", c);
     Run("perform_base_user3", c);
     EXPECT_EQ(Log(), "child user3;child user3;base user3;");
+    EXPECT_EQ(m_report, "");
+}
+
+// The largest number names no user event: none runs, nothing wraps round.
+TEST_F(EventBuiltins, UserEventPastTheSubtypeRangeRunsNothing) {
+    CInstance* c = Spawn("child");
+    Run("user_past_range", c);
+    EXPECT_EQ(Log(), "");
     EXPECT_EQ(m_report, "");
 }
 

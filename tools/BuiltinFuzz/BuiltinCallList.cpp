@@ -1,0 +1,64 @@
+#include "tools/BuiltinFuzz/BuiltinCallList.h"
+
+#include <cstring>
+
+namespace builtinfuzz {
+namespace {
+
+// Builtins no input may call, each for a reason outside argument handling.
+constexpr const char* kDenied[] = {
+    "game_end",            // ends the game: nothing after it could run a frame
+    "game_restart",        // starts the game over, a start-up per input
+    "sleep",               // a hostile duration holds the process for hours
+    "execute_program",     // runs a program of the machine
+    "execute_shell",       // runs a program of the machine
+    "highscore_show",      // opens the highscore dialog and waits for a player
+    "highscore_show_ext",  // the same
+    "object_delete",       // a package object gone for good: the base save no longer loads
+    // Faults not yet mended: work bounded only by a hostile argument.
+    "move_contact_solid",  // one collision check per pixel up to the distance given (2e9: hangs)
+    "move_contact_all",    // the same
+    "mp_linear_path",      // a path point per step up to the goal, each recomputing the whole path
+    "mp_linear_path_object",   // the same
+    "mp_potential_path",       // the same
+    "mp_potential_path_object",  // the same
+    // A grid as large as the arguments say: past what memory holds, the
+    // memory manager ends the process ("Out of Memory") instead of refusing.
+    "ds_grid_create",
+    "ds_grid_resize",
+};
+
+bool Denied(const char* name) {
+    for (const char* denied : kDenied)
+        if (std::strcmp(name, denied) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+const std::vector<int32_t>& CallableBuiltins() {
+    static std::vector<int32_t> callable;
+    if (callable.empty()) {
+        for (int32_t i = 0; i < Function_Count(); ++i) {
+            const BuiltinFunction* f = Function_Get(i);
+            if (f != nullptr && f->handler != nullptr && !Denied(f->name)) callable.push_back(i);
+        }
+    }
+    return callable;
+}
+
+int32_t CallablePosition(const char* name) {
+    const std::vector<int32_t>& callable = CallableBuiltins();
+    for (size_t k = 0; k < callable.size(); ++k)
+        if (std::strcmp(Function_Get(callable[k])->name, name) == 0) return int32_t(k);
+    return -1;
+}
+
+void CallBuiltin(const BuiltinFunction& builtin, RValue& result, CInstance* self, CInstance* other, int argc,
+                 RValue* args) {
+    RValue_InitReal(&result, 0.0);
+    g_CurrentFunctionName = builtin.name;
+    builtin.handler(result, self, other, argc, args);
+}
+
+}  // namespace builtinfuzz
