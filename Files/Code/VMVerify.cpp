@@ -345,9 +345,11 @@ private:
         if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
             if (id >= m_limits.builtinCount) return Fail(pc, "builtin function %d is outside the table", id);
             // A builtin with a fixed count reads that many arguments without
-            // looking at the count it is given.
+            // looking at the count it is given, so a call may not pass fewer.
+            // It may pass more: a few builtins declare fewer than they read
+            // (the 2D array forms, angle_difference) and check the count.
             const BuiltinFunction* f = Function_Get(id);
-            if (f && f->argumentCount >= 0 && argc != f->argumentCount)
+            if (f && f->argumentCount >= 0 && argc < f->argumentCount)
                 return Fail(pc, "calls %s with %d arguments; it takes %d", f->name, argc, f->argumentCount);
             return true;
         }

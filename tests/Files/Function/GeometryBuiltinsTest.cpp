@@ -50,7 +50,7 @@ TEST_F(GeometryBuiltins, DirectionsDistancesAndSnapping) {
     EXPECT_TRUE(TakeLastError().empty());
 }
 
-// Verified code calls angle_difference with its one registered argument:
+// A call with only the one registered argument:
 // the missing second one is reported, never read.
 TEST_F(GeometryBuiltins, AngleDifferenceWithOneArgumentReportsTheMissingOne) {
     EXPECT_EQ(Call("angle_difference", {10}).Real(), 0);
