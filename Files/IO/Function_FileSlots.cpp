@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/BuiltinArgs.h"
 #include "Files/IO/FileBuiltins.h"
@@ -25,12 +26,6 @@ const char* const kMaximumExceeded = "Cannot open another file (maximum exceeded
 const char* const kNotOpened = "File is not opened.";
 const char* const kNotForReading = "File is not opened for reading.";
 const char* const kNotForWriting = "File not opened for writing.";
-
-char* CopyText(const std::string& text) {
-    char* copy = static_cast<char*>(MEM_ALLOC(text.size() + 1));
-    memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
 int32_t LowestFreeBinary() {
     for (int32_t id = 1; id < FILE_SLOT_COUNT; ++id) {
@@ -107,8 +102,8 @@ FILE_HANDLER(F_FileBinOpen) {
         return;
     }
     slot.file = file;
-    slot.name = CopyText(existing.empty() ? save : existing);
-    slot.savePath = CopyText(save);
+    slot.name = VM_StrDup((existing.empty() ? save : existing).c_str());
+    slot.savePath = VM_StrDup(save.c_str());
     slot.mode = mode;
     slot.inUse = true;
     Result_SetReal(result, id);
@@ -191,7 +186,7 @@ bool ClaimText(RValue& result, int32_t* id) {
 void FillText(RValue& result, int32_t id, LoadSaveFile* file, const std::string& name, int32_t mode) {
     TextFileSlot& slot = g_TextFiles[id];
     slot.file = file;
-    slot.name = CopyText(name);
+    slot.name = VM_StrDup(name.c_str());
     slot.mode = mode;
     Result_SetReal(result, id);
 }

@@ -16,14 +16,6 @@ namespace {
 CRoom* g_LiveRooms = nullptr;
 RoomBackgroundSize g_BackgroundSizer = nullptr;
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t n = std::strlen(text);
-    char* out = static_cast<char*>(MEM_ALLOC(n + 1));
-    std::memcpy(out, text, n + 1);
-    return out;
-}
-
 template <typename T>
 T* CopyRecords(const T* records, int32_t count) {
     if (count <= 0 || !records) return nullptr;
@@ -177,7 +169,7 @@ void CRoom::Clear() {
 
 void CRoom::SetName(const char* text) {
     MEM_FREE(name);
-    name = CopyText(text);
+    name = VM_StrDup(text);
 }
 
 void CRoom::CopyLayers(const RoomLayerDefList& layers) { layerDefs.AppendCopies(layers); }
@@ -194,8 +186,8 @@ int32_t CRoom::FindInstanceLayer(int32_t instanceId) const {
 void CRoom::CopyFrom(const CRoom* source, bool createInstances) {
     SetDefaults();
     if (!source || source == this) return;
-    caption = CopyText(source->caption);
-    creationCodeText = CopyText(source->creationCodeText);
+    caption = VM_StrDup(source->caption);
+    creationCodeText = VM_StrDup(source->creationCodeText);
     width = source->width;
     height = source->height;
     speed = source->speed;

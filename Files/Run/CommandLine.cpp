@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Option/Option.h"
@@ -19,16 +20,10 @@ CommandLineParameters g_CommandLineParameters = {};
 
 namespace {
 
-char* CopyText(const std::string& text) {
-    char* out = static_cast<char*>(MEM_ALLOC(text.size() + 1));
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
-
 // A text option given twice keeps the last value.
 void ReplaceText(char*& slot, const std::string& value) {
     MEM_FREE(slot);
-    slot = CopyText(value);
+    slot = VM_StrDup(value.c_str());
 }
 
 // Leading decimal digits with an optional sign; 0 without digits. Values
@@ -41,7 +36,7 @@ int32_t LeadingNumber(const std::string& text) {
 void Record(const std::string& token) {
     // Tokens past the table are still applied, just not listed.
     if (g_CommandLineParameters.count >= kMaxCommandLineParameters) return;
-    g_CommandLineParameters.token[g_CommandLineParameters.count++] = CopyText(token);
+    g_CommandLineParameters.token[g_CommandLineParameters.count++] = VM_StrDup(token.c_str());
 }
 
 // A switch's effect gets the argument it reads (empty when it takes none, or

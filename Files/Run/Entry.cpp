@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
@@ -28,12 +29,6 @@ namespace {
 
 // Where the build puts the demo game, beside the runner.
 constexpr const char* kDemoPackage = "examples/demo/data.win";
-
-char* CopyText(const std::string& text) {
-    char* out = static_cast<char*>(MEM_ALLOC(text.size() + 1));
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
 
 bool Readable(const char* path) {
     FILE* f = std::fopen(path, "rb");
@@ -77,16 +72,16 @@ void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory)
     std::string defaultPackage = directory + "data.win";
     if (!directory.empty() && Readable(defaultPackage.c_str())) {
         MEM_FREE(g_GameFileName);
-        g_GameFileName = CopyText(defaultPackage);
+        g_GameFileName = VM_StrDup(defaultPackage.c_str());
     }
     ParseCommandLine(&args);
     // Started with no game at all, the runner plays the demo built beside it.
     std::string demo = directory + kDemoPackage;
-    if (g_GameFileName == nullptr && !directory.empty() && Readable(demo.c_str())) g_GameFileName = CopyText(demo);
+    if (g_GameFileName == nullptr && !directory.empty() && Readable(demo.c_str())) g_GameFileName = VM_StrDup(demo.c_str());
     if (g_GameFileName != nullptr && g_GameFileName[0] != 0) {
         std::string absolute = Path_MakeAbsolute(g_GameFileName);
         MEM_FREE(g_GameFileName);
-        g_GameFileName = CopyText(absolute);
+        g_GameFileName = VM_StrDup(absolute.c_str());
     } else {
         MEM_FREE(g_GameFileName);
         g_GameFileName = nullptr;
