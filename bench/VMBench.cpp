@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "tools/Assembler/Assembler.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // arguments: argument[i], argument0 ... argument15 and argument_count.
 #include <utility>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 
 namespace {
 

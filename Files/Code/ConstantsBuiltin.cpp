@@ -3,9 +3,9 @@
 #include "Files/Code/ConstantsBuiltin.h"
 
 #include "Files/Code/Constants.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
+#include "Files/Script/Script_Main.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
+#include "Files/Script/Script_Main.h"
 
 namespace {
 constexpr int kMaxScriptArguments = 16;

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariable.h"
 
 namespace {
 

@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBinary.h"
 #include "Files/Code/VMBreakpoints.h"
@@ -18,6 +16,8 @@
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMVerify.h"
 #include "Files/Code/VMWith.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMWith.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

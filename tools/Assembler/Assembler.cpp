@@ -6,15 +6,15 @@
 #include <cstring>
 #include <map>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ErrStreamConsole.h"
 #include "Files/Code/Function.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMDisassemble.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

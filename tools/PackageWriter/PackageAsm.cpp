@@ -3,9 +3,9 @@
 #include <map>
 #include <sstream>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "tools/Assembler/Assembler.h"
 
 namespace packagewriter {

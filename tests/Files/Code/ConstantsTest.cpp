@@ -9,11 +9,11 @@
 
 #include "Files/Code/Constants.h"
 #include "Files/Code/ConstantsBuiltin.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
+#include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 #include "tools/Assembler/fuzz/VMFuzzInput.h"
