@@ -24,6 +24,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Motion/MotionGrid.h"
+#include "Files/Networking/Networking.h"
 #include "Files/Object/EventLists.h"
 #include "Files/Object/EventNames.h"
 #include "Files/Object/EventPerform.h"
@@ -93,7 +94,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Physics..", {}},
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {}},
     {"Quib..", {}},
 };
@@ -128,6 +129,7 @@ void Runner_InstallHosts() {
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
     Async_SetEventDispatch(HandleAsyncEvent);
+    Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
 }
 
@@ -243,6 +245,7 @@ void Runner_Shutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     ObjectEventLists_Free();
+    Network_DestroyAll();
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();
