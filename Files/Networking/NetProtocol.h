@@ -32,6 +32,8 @@ constexpr int32_t kNetMaxDatagramsPerPoll = 4096;
 // Connections one server takes in one step.
 constexpr int32_t kNetMaxAcceptsPerStep = 64;
 
+constexpr int32_t kNetDefaultConnectTimeoutMs = 50000;
+
 constexpr int32_t kNetSlotCount = 1024;
 constexpr int32_t kNetMaxClients = 1014;
 constexpr int32_t kNetSocketReceiveSize = 65536;

@@ -113,6 +113,9 @@ void Network_DestroyAll() {
     RelUdp_Reset();
     DeleteRetired();
     NetEvent_Reset();
+    // The settings are the game's; a later game in this process starts afresh.
+    g_NetConnectTimeoutMs = kNetDefaultConnectTimeoutMs;
+    g_NetNonBlockingConnect = false;
 }
 
 void Network_ProcessServers() {

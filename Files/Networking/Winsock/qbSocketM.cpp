@@ -9,7 +9,7 @@
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/qbSocket.h"
 
-int32_t g_NetConnectTimeoutMs = 50000;
+int32_t g_NetConnectTimeoutMs = kNetDefaultConnectTimeoutMs;
 bool g_NetNonBlockingConnect = false;
 int32_t g_NetLastError = 0;
 
