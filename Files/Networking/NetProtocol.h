@@ -29,6 +29,10 @@ constexpr int64_t kNetMaxPacketSize = 16 * 1024 * 1024;
 // Datagrams one socket reads in one poll.
 constexpr int32_t kNetMaxDatagramsPerPoll = 4096;
 
+// Connections waiting to be accepted. A few more than a handful, so that a
+// burst of connects is taken over a few frames instead of stalling the
+// clients behind it for seconds of SYN retries.
+constexpr int32_t kNetListenBacklog = 128;
 // Connections one server takes in one step.
 constexpr int32_t kNetMaxAcceptsPerStep = 64;
 

@@ -72,7 +72,7 @@ int32_t qbServer::Init(int32_t kind, int32_t port, int32_t clientLimit, bool deb
         return r;
     }
     if (kind == NET_KIND_TCP) {
-        if (int32_t r = main->Listen(5); r < 0) {
+        if (int32_t r = main->Listen(kNetListenBacklog); r < 0) {
             g_OutputConsole.Output("cannot listen on selected port\n");
             delete main;
             return r;
