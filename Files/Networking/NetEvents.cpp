@@ -42,7 +42,6 @@ void AddPeer(int32_t map, int32_t slot) {
 
 void Network_SetEventDispatch(NetworkEventDispatch dispatch) { s_Dispatch = dispatch; }
 
-int32_t NetEvent_Map() { return s_Map; }
 void NetEvent_Reset() { s_Map = -1; }
 
 void NetEvent_PostConnect(int32_t serverSlot, int32_t clientSlot, int32_t port, const char* address, bool connected) {

@@ -11,7 +11,5 @@ void NetEvent_PostConnect(int32_t serverSlot, int32_t clientSlot, int32_t port, 
 void NetEvent_PostData(int32_t slot, int32_t buffer, int64_t size);
 // Type 4: how a non-blocking connect ended.
 void NetEvent_PostConnectResult(int32_t slot, bool succeeded);
-// The map every network event uses (-1 before the first).
-int32_t NetEvent_Map();
 // Forgets the map (its table is emptied with the game's containers).
 void NetEvent_Reset();

@@ -213,6 +213,3 @@ void RelUdp_Reset() {
     s_Peers.clear();
     s_Pending.clear();
 }
-
-int32_t RelUdp_PendingCount() { return int32_t(s_Pending.size()); }
-int32_t RelUdp_PeerCount() { return int32_t(s_Peers.size()); }

@@ -14,6 +14,3 @@ const uint8_t* RelUdp_Receive(int32_t slot, const uint8_t* datagram, int64_t len
 void RelUdp_Process();
 // Forgets every peer and pending packet (shutdown).
 void RelUdp_Reset();
-// How many packets wait for their acknowledgement, and how many peers are known.
-int32_t RelUdp_PendingCount();
-int32_t RelUdp_PeerCount();

@@ -4,7 +4,7 @@
 // acknowledgements and the datagrams it drops.
 #include <gmock/gmock.h>
 
-#include "Files/Networking/ReliableUdp.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Host/Net/NetSocket.h"
 #include "NetGameFixture.h"
 
@@ -53,10 +53,12 @@ u.sendto(b'plain', to)
 expect(u.recvfrom(2048)[0], frame(b'plain'), 'raw datagram echoed framed')
 )");
     ASSERT_TRUE(peer.WaitFor("ready"));
+    g_NetworkDebug = true;  // "-networkdebug": what arrives is dumped
     ASSERT_TRUE(StartNet(UdpSocket(game, "bcast") +
                          Show("network_send_broadcast", {"global.u", N(peerPort), "global.buf", "5"}) +
                          Set("global.echo", "3")));
     EXPECT_EQ(PlayWith(peer), 0) << peer.Output();
+    g_NetworkDebug = false;
     const std::string q = N(peerPort);
     std::vector<std::string> want{
         "5",
@@ -66,6 +68,8 @@ expect(u.recvfrom(2048)[0], frame(b'plain'), 'raw datagram echoed framed')
     EXPECT_EQ(Entries(Take()), want);
     EXPECT_THAT(Console(), testing::HasSubstr("Networking: malformed packet from 127.0.0.1:" + q +
                                               " (100 bytes claimed, 15 received)\n"));
+    EXPECT_THAT(Console(), testing::HasSubstr("RCV : \n00000000 ::  de c0 ad de 0c 00 00 00 04 00 00 00 75 64 70 31\t"
+                                              " . . . . . . . . . . . . u d p 1\n"));
 }
 
 TEST_F(UdpGame, ReliableDatagramsAreResentUntilAcknowledgedAndDeliveredOnce) {
@@ -112,9 +116,7 @@ say('done')
     ASSERT_TRUE(StartNet(UdpSocket(game, "hello") + Do("network_set_config", {"2", "global.u"}) +
                          Show("network_send_udp", {"global.u", "\"127.0.0.1\"", N(peerPort), "global.buf", "5"})));
     ASSERT_TRUE(peer.WaitFor("sent"));
-    EXPECT_EQ(RelUdp_PendingCount(), 1);
     EXPECT_EQ(PlayWith(peer, 20, [] { s_Now += 50000; }), 0) << peer.Output();
-    EXPECT_EQ(RelUdp_PendingCount(), 0);
     const std::string q = N(peerPort);
     std::vector<std::string> want{"5", "E3|0|undefined|4|" + q + "|127.0.0.1|undefined", "Trely"};
     EXPECT_EQ(Entries(Take()), want);
@@ -136,13 +138,16 @@ TEST_F(UdpGame, APacketNeverAcknowledgedIsGivenUp) {
     ASSERT_TRUE(StartNet(UdpSocket(game, "lost") + Do("network_set_config", {"2", "global.u"}) +
                          Do("network_send_udp", {"global.u", "\"127.0.0.1\"", N(nobody), "global.buf", "4"}) +
                          Do("network_send_udp", {"global.u", "\"127.0.0.1\"", N(nobody), "global.buf", "4"})));
-    EXPECT_EQ(RelUdp_PendingCount(), 2);
-    for (int k = 0; k < 40 && RelUdp_PendingCount() > 0; ++k) {
+    for (int k = 0; k < 40; ++k) {
         s_Now += 3100000;
         Frames(1);
     }
-    EXPECT_EQ(RelUdp_PendingCount(), 0);
-    EXPECT_THAT(Console(), testing::HasSubstr("RELY: no acknowledgement for packet"));
+    const std::string console = Console();
+    size_t givenUp = 0;
+    for (size_t at = console.find("RELY: no acknowledgement for packet"); at != std::string::npos;
+         at = console.find("RELY: no acknowledgement for packet", at + 1))
+        ++givenUp;
+    EXPECT_EQ(givenUp, 2u);
 }
 
 }  // namespace
