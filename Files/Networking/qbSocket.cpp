@@ -179,15 +179,16 @@ int32_t qbSocket::PollHandshake() {
             Shutdown();
             return 0;
         }
-        if (count != int32_t(kNetConfirmSize)) {
-            // A peer that answers with the wrong amount must not hold the
-            // socket forever.
+        if (count < int32_t(kNetConfirmSize)) {
+            // A peer that answers with too little must not hold the socket forever.
             if (TimedOut(m_HandshakeStart)) {
                 Shutdown();
                 return 0;
             }
             return 1;
         }
+        // Only the confirmation is taken: the server's first packet may
+        // follow it in the same read, and stays for the receive loop.
         if (ReadHandshakeMessage(kNetConfirmSize) && IsConfirmation(m_Receive.data())) {
             g_OutputConsole.Output("Socket Connected.\n");
             return 2;

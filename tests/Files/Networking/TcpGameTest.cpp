@@ -57,8 +57,10 @@ say('done')
 }
 
 TEST_F(TcpGame, ClientHandshakesBlockingAndNonBlocking) {
-    const int port = FreePort(), refused = FreePort();
-    Peer peer("P = " + N(port) + R"(
+    const int port = FreePort(), refused = FreePort(), wrong = FreePort();
+    Peer peer("P = " + N(port) + "\nW = " + N(wrong) + R"(
+bad = socket.socket(); bad.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+bad.bind(('127.0.0.1', W)); bad.listen(5); bad.settimeout(10)
 srv = socket.socket(); srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 srv.bind(('127.0.0.1', P)); srv.listen(5); srv.settimeout(10)
 say('listening')
@@ -67,10 +69,12 @@ for text in (b'ping', b'pong'):
     c.settimeout(10)
     c.sendall(GREETING)
     expect(exact(c, 16), LOGIN, 'login answer')
-    c.sendall(CONFIRM)
-    c.sendall(frame(text))
+    c.sendall(CONFIRM + frame(text))    # the first packet right behind the confirmation
     expect(exact(c, 12 + len(text)), frame(text), 'echo')
     say('served', text.decode())
+c, _ = bad.accept()                     # a server with the wrong greeting
+c.sendall(b'X' * len(GREETING))
+expect(closed(c), True, 'client gave up')
 time.sleep(0.2)
 )");
     ASSERT_TRUE(peer.WaitFor("listening"));
@@ -83,20 +87,24 @@ time.sleep(0.2)
         Keep("b", "network_create_socket", {"0"}) +
         Show("network_connect", {"global.b", "\"localhost\"", N(port)}) +
         Keep("c", "network_create_socket", {"0"}) +
-        Show("network_connect_raw", {"global.c", "\"127.0.0.1\"", N(refused)}) + Set("global.echo", "1");
+        Show("network_connect_raw", {"global.c", "\"127.0.0.1\"", N(refused)}) +
+        Keep("e", "network_create_socket", {"0"}) +
+        Show("network_connect", {"global.e", "\"127.0.0.1\"", N(wrong)}) + Set("global.echo", "1");
     ASSERT_TRUE(StartNet(create));
     EXPECT_EQ(PlayWith(peer), 0) << peer.Output();
     const std::string p = N(port), r = N(refused);
     std::vector<std::string> log = Entries(Take());
     // Blocking: connected at once; refused at once. Non-blocking: 0 now,
     // the outcome as a type-4 event, whenever the peer's answer comes.
-    ASSERT_GE(log.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), (std::vector<std::string>{"0", "-1", "0", "0"}));
-    EXPECT_THAT(std::vector<std::string>(log.begin() + 4, log.end()),
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+              (std::vector<std::string>{"0", "-1", "0", "0", "0"}));
+    EXPECT_THAT(std::vector<std::string>(log.begin() + 5, log.end()),
                 testing::UnorderedElementsAre("E3|0|undefined|4|" + p + "|127.0.0.1|undefined", "Tping",
                                               "E4|3|3|undefined|" + r + "|127.0.0.1|0",
                                               "E4|2|2|undefined|" + p + "|127.0.0.1|1",
-                                              "E3|2|undefined|4|" + p + "|127.0.0.1|undefined", "Tpong"));
+                                              "E3|2|undefined|4|" + p + "|127.0.0.1|undefined", "Tpong",
+                                              "E4|4|4|undefined|" + N(wrong) + "|127.0.0.1|0"));
     EXPECT_NE(Console().find("Socket Connected.\n"), std::string::npos);
 }
 

@@ -72,6 +72,25 @@ expect(u.recvfrom(2048)[0], frame(b'plain'), 'raw datagram echoed framed')
                                               " . . . . . . . . . . . . u d p 1\n"));
 }
 
+TEST_F(UdpGame, AnEventMayDestroyTheServerItCameFrom) {
+    // Two datagrams wait at the UDP server; the first one's event destroys
+    // the server, so the second is never read from it.
+    const int server = FreePort(SOCK_DGRAM);
+    Peer peer("S = " + N(server) + R"(
+u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+u.sendto(frame(b'one'), ('127.0.0.1', S)); u.sendto(frame(b'two'), ('127.0.0.1', S))
+say('sent')
+)");
+    ASSERT_TRUE(StartNet(Keep("srv", "network_create_server", {"1", N(server), "4"}) + Set("global.kill", "1")));
+    ASSERT_TRUE(peer.WaitFor("sent"));
+    EXPECT_EQ(PlayWith(peer), 0) << peer.Output();
+    Frames(3);
+    std::vector<std::string> log = Entries(Take());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("E3|0|undefined|3|", 0), 0u) << log[0];
+    EXPECT_EQ(log[1], "Tone");
+}
+
 TEST_F(UdpGame, ReliableDatagramsAreResentUntilAcknowledgedAndDeliveredOnce) {
     const int game = FreePort(SOCK_DGRAM), peerPort = FreePort(SOCK_DGRAM);
     Peer peer("G = " + N(game) + "\nQ = " + N(peerPort) + R"(
