@@ -76,12 +76,13 @@ TEST_F(UdpGame, AnEventMayDestroyTheServerItCameFrom) {
     // Two datagrams wait at the UDP server; the first one's event destroys
     // the server, so the second is never read from it.
     const int server = FreePort(SOCK_DGRAM);
+    ASSERT_TRUE(StartNet(Keep("srv", "network_create_server", {"1", N(server), "4"}) + Set("global.kill", "1")));
+    // The peer sends once the server is there.
     Peer peer("S = " + N(server) + R"(
 u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 u.sendto(frame(b'one'), ('127.0.0.1', S)); u.sendto(frame(b'two'), ('127.0.0.1', S))
 say('sent')
 )");
-    ASSERT_TRUE(StartNet(Keep("srv", "network_create_server", {"1", N(server), "4"}) + Set("global.kill", "1")));
     ASSERT_TRUE(peer.WaitFor("sent"));
     EXPECT_EQ(PlayWith(peer), 0) << peer.Output();
     Frames(3);
