@@ -55,7 +55,7 @@ expect(exact(s, 18), frame(b'honest'), 'honest echo')
 say('done')
 )";
     Peer peer(script);
-    ASSERT_TRUE(StartNet(Do("network_set_config", {"0", "300"}) +
+    ASSERT_TRUE(StartNet(Do("network_set_config", {"0", "2000"}) +
                          Keep("srv", "network_create_server", {"0", N(port), "8"}) + Set("global.echo", "1")));
     EXPECT_EQ(PlayWith(peer), 0) << peer.Output();
     std::vector<std::string> data = Entries(Take(), "T");
@@ -93,19 +93,19 @@ for wave in range(20):
         s.connect_ex(('127.0.0.1', P))
         p.register(s, select.POLLIN)
         idle.append(s)
-    deadline = time.time() + 10
+    deadline = time.time() + 60
     while len(answers) < len(idle) and time.time() < deadline:
         for fd, _ in p.poll(100):
             p.unregister(fd)
             answers[fd] = True
 byfd = {s.fileno(): s for s in idle}
-greeted = refused = 0
+welcomed = refused = 0
 for fd in answers:
-    s = byfd[fd]; s.setblocking(True); s.settimeout(5)
+    s = byfd[fd]; s.setblocking(True); s.settimeout(60)
     first = s.recv(6)
     if first == REFUSAL: refused += 1
-    elif first == GREETING[:6]: greeted += 1
-expect((greeted, refused), (1014, 986), 'greeted and refused')
+    elif first == GREETING[:6]: welcomed += 1
+expect((welcomed, refused), (1014, 986), 'greeted and refused')
 for s in idle: s.close()
 time.sleep(0.3)
 s = login(P)
@@ -113,9 +113,10 @@ s.sendall(frame(b'still here'))
 expect(exact(s, 22), frame(b'still here'), 'echo')
 say('done')
 )");
-    ASSERT_TRUE(StartNet(Keep("srv", "network_create_server", {"0", N(port), "1014"}) + Set("global.echo", "1")));
+    ASSERT_TRUE(StartNet(Do("network_set_config", {"0", "600000"}) +
+                         Keep("srv", "network_create_server", {"0", N(port), "1014"}) + Set("global.echo", "1")));
     const int64_t before = Resident();
-    EXPECT_EQ(PlayWith(peer, 60), 0) << peer.Output();
+    EXPECT_EQ(PlayWith(peer, 120), 0) << peer.Output();
     EXPECT_LT(Resident() - before, int64_t(256) << 20);
     EXPECT_EQ(Entries(Take(), "T"), std::vector<std::string>{"Tstill here"});
     const std::string console = Console();

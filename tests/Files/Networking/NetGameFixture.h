@@ -69,14 +69,22 @@ inline std::string PeerPrelude() {
                   "        if not more: break\n"
                   "        data += more\n"
                   "    return data\n"
-                  "def connect(port, tries=250):\n"
-                  "    for _ in range(tries):\n"
-                  "        try: return socket.create_connection(('127.0.0.1', port), timeout=5)\n"
+                  "def connect(port):\n"
+                  "    until = time.time() + 60\n"
+                  "    while time.time() < until:\n"
+                  "        try: return socket.create_connection(('127.0.0.1', port), timeout=60)\n"
                   "        except OSError: time.sleep(0.02)\n"
                   "    fail('no server on %%d' %% port)\n"
+                  "def greeted(port):\n"
+                  "    while True:\n"
+                  "        s = connect(port)\n"
+                  "        first = exact(s, len(GREETING))\n"
+                  "        if first != REFUSAL: break\n"
+                  "        s.close(); time.sleep(0.05)  # the server has not yet seen a client leave\n"
+                  "    expect(first, GREETING, 'greeting')\n"
+                  "    return s\n"
                   "def login(port):\n"
-                  "    s = connect(port)\n"
-                  "    expect(exact(s, len(GREETING)), GREETING, 'greeting')\n"
+                  "    s = greeted(port)\n"
                   "    s.sendall(LOGIN)\n"
                   "    expect(exact(s, 12), CONFIRM, 'confirmation')\n"
                   "    return s\n"
@@ -89,7 +97,8 @@ inline std::string PeerPrelude() {
     return text;
 }
 
-// A Python script running beside the game.
+// A Python script running beside the game. The waits are generous: on a
+// loaded machine Python alone can take seconds to start.
 class Peer {
 public:
     explicit Peer(const std::string& script) {
@@ -124,7 +133,7 @@ public:
         return true;
     }
     // Waits until the peer printed the line (false when it ended or the seconds passed first).
-    bool WaitFor(const std::string& line, double seconds = 10) {
+    bool WaitFor(const std::string& line, double seconds = 90) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
         int status;
         while (std::chrono::steady_clock::now() < until) {
@@ -219,7 +228,7 @@ protected:
 
     // Frames (a few milliseconds apart) until the peer ends and one more
     // frame has run, or the seconds pass; the peer's status.
-    int PlayWith(Peer& peer, double seconds = 20, const std::function<void()>& eachFrame = nullptr) {
+    int PlayWith(Peer& peer, double seconds = 120, const std::function<void()>& eachFrame = nullptr) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
         int status = -1;
         while (std::chrono::steady_clock::now() < until) {

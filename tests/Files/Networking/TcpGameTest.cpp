@@ -30,8 +30,7 @@ c3 = connect(P)                                           # past the limit of 2
 expect(exact(c3, 6), REFUSAL, 'refusal')
 expect(closed(c3), True, 'refused client closed')
 c2.close(); time.sleep(0.3)
-c4 = connect(P)                                           # leaves before its login
-expect(exact(c4, len(GREETING)), GREETING, 'greeting')
+c4 = greeted(P)                                           # leaves before its login
 c4.close(); time.sleep(0.3)
 c5 = login(P)                                             # room again
 c1.close(); time.sleep(0.2); c5.close(); time.sleep(0.3)
@@ -60,13 +59,13 @@ TEST_F(TcpGame, ClientHandshakesBlockingAndNonBlocking) {
     const int port = FreePort(), refused = FreePort(), wrong = FreePort();
     Peer peer("P = " + N(port) + "\nW = " + N(wrong) + R"(
 bad = socket.socket(); bad.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-bad.bind(('127.0.0.1', W)); bad.listen(5); bad.settimeout(10)
+bad.bind(('127.0.0.1', W)); bad.listen(5); bad.settimeout(60)
 srv = socket.socket(); srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(('127.0.0.1', P)); srv.listen(5); srv.settimeout(10)
+srv.bind(('127.0.0.1', P)); srv.listen(5); srv.settimeout(60)
 say('listening')
 for text in (b'ping', b'pong'):
     c, _ = srv.accept()
-    c.settimeout(10)
+    c.settimeout(60)
     c.sendall(GREETING)
     expect(exact(c, 16), LOGIN, 'login answer')
     c.sendall(CONFIRM + frame(text))    # the first packet right behind the confirmation
@@ -77,7 +76,7 @@ c.sendall(b'X' * len(GREETING))
 expect(closed(c), True, 'client gave up')
 time.sleep(0.2)
 )");
-    ASSERT_TRUE(peer.WaitFor("listening"));
+    ASSERT_TRUE(peer.WaitFor("listening")) << peer.Output();
     const std::string create =
         Keep("a", "network_create_socket", {"0"}) +
         Show("network_connect", {"global.a", "\"127.0.0.1\"", N(port)}) +
@@ -112,17 +111,17 @@ TEST_F(TcpGame, RawServerAndRawClientPassBytesUnframed) {
     const int port = FreePort(), theirs = FreePort();
     Peer peer("P = " + N(port) + "\nQ = " + N(theirs) + R"(
 srv = socket.socket(); srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(('127.0.0.1', Q)); srv.listen(5); srv.settimeout(10)
+srv.bind(('127.0.0.1', Q)); srv.listen(5); srv.settimeout(60)
 say('listening')
 c = connect(P)
 c.sendall(b'raw bytes')
 expect(exact(c, 9), b'raw bytes', 'raw echo')
-g, _ = srv.accept(); g.settimeout(10)
+g, _ = srv.accept(); g.settimeout(60)
 g.sendall(b'from peer')
 expect(exact(g, 9), b'from peer', 'raw client echo')
 c.close(); time.sleep(0.3)
 )");
-    ASSERT_TRUE(peer.WaitFor("listening"));
+    ASSERT_TRUE(peer.WaitFor("listening")) << peer.Output();
     ASSERT_TRUE(StartNet(Keep("srv", "network_create_server_raw", {"0", N(port), "4"}) +
                          Keep("c", "network_create_socket", {"0"}) +
                          Show("network_connect_raw", {"global.c", "\"127.0.0.1\"", N(theirs)}) +

@@ -40,7 +40,7 @@ protected:
 TEST_F(UdpGame, DatagramsFramedRawAndBroadcast) {
     const int game = FreePort(SOCK_DGRAM), peerPort = FreePort(SOCK_DGRAM);
     Peer peer("G = " + N(game) + "\nQ = " + N(peerPort) + R"(
-u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); u.bind(('', Q)); u.settimeout(10)
+u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); u.bind(('', Q)); u.settimeout(60)
 say('ready')
 d, _ = u.recvfrom(2048)
 expect(d, b'bcast', 'broadcast')                       # sent raw from the create event
@@ -52,7 +52,7 @@ u.sendto(b'', to)                                             # empty: nothing, 
 u.sendto(b'plain', to)
 expect(u.recvfrom(2048)[0], frame(b'plain'), 'raw datagram echoed framed')
 )");
-    ASSERT_TRUE(peer.WaitFor("ready"));
+    ASSERT_TRUE(peer.WaitFor("ready")) << peer.Output();
     g_NetworkDebug = true;  // "-networkdebug": what arrives is dumped
     ASSERT_TRUE(StartNet(UdpSocket(game, "bcast") +
                          Show("network_send_broadcast", {"global.u", N(peerPort), "global.buf", "5"}) +
@@ -83,7 +83,7 @@ u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 u.sendto(frame(b'one'), ('127.0.0.1', S)); u.sendto(frame(b'two'), ('127.0.0.1', S))
 say('sent')
 )");
-    ASSERT_TRUE(peer.WaitFor("sent"));
+    ASSERT_TRUE(peer.WaitFor("sent")) << peer.Output();
     EXPECT_EQ(PlayWith(peer), 0) << peer.Output();
     Frames(3);
     std::vector<std::string> log = Entries(Take());
@@ -99,7 +99,7 @@ def crc(b): return zlib.crc32(b) ^ 0xFFFFFFFF      # start 0xFFFFFFFF, no final 
 def packet(kind, seq, body): 
     rest = struct.pack('<II', kind, seq) + body
     return struct.pack('<I', crc(rest)) + rest
-u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); u.bind(('127.0.0.1', Q)); u.settimeout(10)
+u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); u.bind(('127.0.0.1', Q)); u.settimeout(60)
 to = ('127.0.0.1', G)
 say('ready')
 first, _ = u.recvfrom(2048)
@@ -130,13 +130,13 @@ except socket.timeout: pass
 expect(acked, True, 'acknowledged')
 say('done')
 )");
-    ASSERT_TRUE(peer.WaitFor("ready"));
+    ASSERT_TRUE(peer.WaitFor("ready")) << peer.Output();
     s_Now = 1000000;
     Network_SetClock(FakeClock);
     ASSERT_TRUE(StartNet(UdpSocket(game, "hello") + Do("network_set_config", {"2", "global.u"}) +
                          Show("network_send_udp", {"global.u", "\"127.0.0.1\"", N(peerPort), "global.buf", "5"})));
-    ASSERT_TRUE(peer.WaitFor("sent"));
-    EXPECT_EQ(PlayWith(peer, 20, [] { s_Now += 50000; }), 0) << peer.Output();
+    ASSERT_TRUE(peer.WaitFor("sent")) << peer.Output();
+    EXPECT_EQ(PlayWith(peer, 120, [] { s_Now += 20000; }), 0) << peer.Output();
     const std::string q = N(peerPort);
     std::vector<std::string> want{"5", "E3|0|undefined|4|" + q + "|127.0.0.1|undefined", "Trely"};
     EXPECT_EQ(Entries(Take()), want);
