@@ -6,9 +6,11 @@
 #include "Files/Object/CollisionSprite.h"
 #include "support/BlockRoom.h"
 #include "support/GameRunFixture.h"
-#include "WorldGameScript.h"
+#include "support/GameScript.h"
 
 namespace worldgame {
+
+using namespace gamescript;
 
 class WorldGameTest : public gamerun::GameRunTest {
 protected:

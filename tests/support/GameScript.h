@@ -1,6 +1,6 @@
-// Builds game code for end-to-end runs of the world builtins: each line of
-// a test is one builtin call whose result is printed, kept in a global, or
-// dropped, in the assembler's text. Arguments are numbers, "quoted
+// Builds game code for end-to-end runs: each line of a test is one builtin
+// call whose result is printed, kept in a global, or dropped, in the
+// assembler's text. Arguments are numbers, "quoted
 // strings", or variables such as global.w or builtin.x.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace worldgame {
+namespace gamescript {
 
 inline std::string Push(const std::string& a) {
     if (a[0] == '"') return "    push.s " + a + "\n    conv.s.v\n";
@@ -76,4 +76,4 @@ inline std::vector<std::string> Printed(const std::string& output) {
     return lines;
 }
 
-}  // namespace worldgame
+}  // namespace gamescript
