@@ -42,6 +42,11 @@ inline std::string Keep(const std::string& global, const std::string& f, std::in
 inline std::string Do(const std::string& f, std::initializer_list<std::string> args = {}) {
     return Invoke(f, args) + "    popz.v\n";
 }
+// Lines that call a builtin on arguments the pushes leave (the first on
+// top) and drop its result.
+inline std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
+    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
+}
 inline std::string ShowVar(const std::string& variable) { return Push(variable) + PrintTop(); }
 inline std::string Set(const std::string& variable, const std::string& value) {
     return Push(value) + "    pop.v.v " + variable + "\n";

@@ -135,6 +135,16 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
     for (Hook& h : hooks) EXPECT_TRUE(h.installed()) << h.name;
 }
 
+TEST_F(StartUpWiring, AGameMadeForFullScreenStartsThereAndLeavesForAReport) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\noption_flags = 1\n[object obj]\n[room r]\n"
+                      "instance = obj 0 0\n"));
+    EXPECT_TRUE(g_FullScreen);
+    EXPECT_TRUE(Window_IsFullscreen());
+    ReportScriptError("report", false);
+    EXPECT_FALSE(g_FullScreen);
+    EXPECT_FALSE(Window_IsFullscreen());
+}
+
 // Games played by the runner executable; what they printed.
 class JoinedGame : public RunnerExecutableTest {
 protected:
