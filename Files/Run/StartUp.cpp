@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
@@ -55,6 +56,7 @@
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -74,7 +76,7 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[6];
+    Registrar families[12];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
@@ -84,8 +86,11 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    {"Resource..", {RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
-                    RegisterObjectFunctions, RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    // Sprites and backgrounds come before the sounds, fonts after them;
+    // script_execute follows the other script builtins.
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
+                    RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
+                    RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
@@ -123,6 +128,7 @@ void Runner_InstallHosts() {
     ScriptErrorHost errors{};
     errors.describeLocation = Event_DescribeLocation;
     errors.allErrorsFatal = AllErrorsFatal;
+    errors.leaveFullScreen = MainWindow_LeaveFullScreen;
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
@@ -132,6 +138,9 @@ void Runner_InstallHosts() {
     Async_SetEventDispatch(HandleAsyncEvent);
     Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
+    MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
+    // A long script loop keeps the window answering.
+    VM_SetMessagePump(ProcessMessages);
 }
 
 bool Runner_InitGlobals() {
@@ -225,6 +234,8 @@ bool Runner_DoTheWork() {
         return false;
     }
     TexturePageEntry_RegisterPackage();
+    // Every game starts with no globalvar declared; saved games carry the marks.
+    GlobalVarFlags_Init();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     if (const char* error = Room_StartError()) {
@@ -264,6 +275,8 @@ void Runner_Shutdown() {
     // Errors after the game has gone (a later game in this process) must
     // not reach into its event tables or room state.
     ScriptError_SetHost(nullptr);
+    MessageBox_SetLeaveFullscreenHook(nullptr);
+    VM_SetMessagePump(nullptr);
     GR_D3D_Shutdown();
     Texture_FreeAll();
     MainWindow_Destroy();
