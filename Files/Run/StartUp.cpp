@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
@@ -50,6 +51,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -72,7 +74,7 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[6];
+    Registrar families[8];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
@@ -82,7 +84,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    {"Resource..", {RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
+    // Sprites and backgrounds come before the sounds, fonts after them.
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
                     RegisterObjectFunctions, RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
@@ -137,6 +140,7 @@ bool Runner_InitGlobals() {
     CRC32_BuildTable();
     for (PointerRecord& p : g_PointerRecords) p = PointerRecord{};
     TempDir_Create();
+    Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
     BuiltinVariable_Init();
@@ -232,7 +236,10 @@ bool Runner_DoTheWork() {
     return true;
 }
 
-void Runner_PreShutdown() { IO_Shutdown(); }
+void Runner_PreShutdown() {
+    IO_Shutdown();
+    Sound_Quit();
+}
 
 void Runner_Shutdown() {
     Highscore_Save();
