@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Linux/Timing.h"
 #include "Platform/Thread.h"
 #include "support/AudioFiles.h"
 #include "support/FileContents.h"
@@ -36,21 +37,23 @@ protected:
     // The output console since the start of the test.
     std::string Console() { return ReadWholeFile(Path("console.txt")); }
 
-    // Frames run while the clock moves on by about that many milliseconds:
-    // the device plays in real time.
+    // Frames run while the clock moves on by that many milliseconds: the
+    // device plays in real time.
     void PlayFor(int milliseconds) {
-        for (int waited = 0; waited < milliseconds; waited += 10) {
+        const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
+        while (Timing_Time() < end) {
             Frames(1);
-            Thread_Sleep(10);
+            Thread_Sleep(5);
         }
     }
-    // Runs frames until the condition holds or a second has gone by.
+    // Runs frames until the condition holds or the time has gone by.
     template <typename F>
     bool FramesUntil(F condition, int milliseconds = 1000) {
-        for (int waited = 0; waited < milliseconds; waited += 10) {
+        const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
+        while (Timing_Time() < end) {
             if (condition()) return true;
             Frames(1);
-            Thread_Sleep(10);
+            Thread_Sleep(5);
         }
         return condition();
     }
