@@ -118,6 +118,13 @@ TEST_F(AudioGroupGame, GroupFilesThatCannotBeUsedAreRefused) {
         EXPECT_FALSE(AudioGroup_IsLoaded(1));
         EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), -1);
     }
+    // A loader thread that cannot start is a failed load, and the next try works.
+    WriteWholeFile(Path("audiogroup1.dat"), good);
+    Thread_FailNextStartForTesting(12);
+    EXPECT_FALSE(AudioGroup_LoadGroup(1));
+    EXPECT_NE(Console().find("Error 12 creating audio group loader thread\n"), std::string::npos);
+    EXPECT_TRUE(AudioGroup_LoadGroup(1));
+    EXPECT_TRUE(FramesUntil([&] { return AudioGroup_IsLoaded(1); }));
 }
 
 }  // namespace
