@@ -160,3 +160,40 @@ TEST_F(VoicesGame, SoundNamesResolveToTheLastOfTheirName) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace soundgame;
+
+class SoundChunksGame : public SoundGameTest {};
+
+TEST_F(SoundChunksGame, DamagedSoundChunksStopTheStartUpWithTheirReason) {
+    Tone("a.wav", {});
+    struct Case {
+        const char* what;
+        std::string description;
+        const char* named;  // what the loader's reason names
+    };
+    const Case cases[] = {
+        {"a sound entry past the end", "[chunk SOND]\nword = 1 0x7ffffff0\n", "a sound entry"},
+        {"an empty slot", "[chunk SOND]\nword = 1 0\n", nullptr},
+        {"an audio table longer than the file", "[sound snd_a]\naudio_index = 0\n[chunk AUDO]\nword = 0x10000000\n",
+         "the audio table"},
+        {"an audio entry past the end", "[sound snd_a]\naudio_index = 0\n[chunk AUDO]\nword = 1 0x7ffffff0\n",
+         "an audio entry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool started = Start(std::string(kNewAudio) + c.description + "[room room_one]\n");
+        if (c.named) {
+            EXPECT_FALSE(started);
+            EXPECT_NE(std::string(Loader_Error()).find(c.named), std::string::npos) << Loader_Error();
+        } else {
+            EXPECT_TRUE(started) << "an offset of 0 is an empty slot";
+            EXPECT_FALSE(Audio_Exists(0));
+        }
+        Finish();
+    }
+}
+
+}  // namespace
