@@ -55,18 +55,23 @@ float Audio_GetAssetGain(int32_t soundId) {
     return a ? a->gain : 1.0f;
 }
 
-void Audio_SetVoiceGain(CAudioVoice* v, double gain, int32_t milliseconds) {
-    if (!v) return;
+// A timed change becomes a fade the tick moves; an immediate one is set at
+// once and answers true (the caller then sends it to the sources).
+static bool SetGainOrFade(float& level, float& step, int32_t& frames, double gain, int32_t milliseconds) {
     if (milliseconds != 0) {
-        int32_t frames = Audio_FadeFrames(milliseconds);
-        v->fadeStep = float((gain - double(v->gain)) / frames);
-        v->fadeFrames = frames;
-    } else if (float(gain) != v->gain || v->fadeFrames > 0) {
-        v->gain = float(gain);
-        v->fadeStep = 0;
-        v->fadeFrames = 0;
-        Audio_ApplyVoiceGain(v);
+        frames = Audio_FadeFrames(milliseconds);
+        step = float((gain - double(level)) / frames);
+        return false;
     }
+    if (float(gain) == level && frames <= 0) return false;
+    level = float(gain);
+    step = 0;
+    frames = 0;
+    return true;
+}
+
+void Audio_SetVoiceGain(CAudioVoice* v, double gain, int32_t milliseconds) {
+    if (v && SetGainOrFade(v->gain, v->fadeStep, v->fadeFrames, gain, milliseconds)) Audio_ApplyVoiceGain(v);
 }
 
 void Audio_SetGain(int32_t id, double gain, int32_t milliseconds) {
@@ -76,17 +81,7 @@ void Audio_SetGain(int32_t id, double gain, int32_t milliseconds) {
         return;
     }
     CAudioAsset* a = Audio_GetSound(id);
-    if (!a) return;
-    if (milliseconds != 0) {
-        int32_t frames = Audio_FadeFrames(milliseconds);
-        a->fadeStep = float((gain - double(a->gain)) / frames);
-        a->fadeFrames = frames;
-    } else if (float(gain) != a->gain || a->fadeFrames > 0) {
-        a->gain = float(gain);
-        a->fadeStep = 0;
-        a->fadeFrames = 0;
-        Audio_ApplySoundGain(id);
-    }
+    if (a && SetGainOrFade(a->gain, a->fadeStep, a->fadeFrames, gain, milliseconds)) Audio_ApplySoundGain(id);
 }
 
 double Audio_GetGain(int32_t id) {

@@ -567,21 +567,17 @@ bool Audio_VoiceIsPaused(const CAudioVoice* v) {
     return v && v->active && HasSource(v) && AL().State(VoiceSource(v)) == SourceState::Paused;
 }
 
-bool Audio_IsPlaying(int32_t id) {
+// A voice id asks its voice; a sound id asks whether any voice of it does.
+static bool AnyVoice(int32_t id, bool (*test)(const CAudioVoice*)) {
     if (!Audio_Running()) return false;
-    if (id >= kVoiceBase) return Audio_VoiceIsPlaying(Audio_FindVoice(id));
+    if (id >= kVoiceBase) return test(Audio_FindVoice(id));
     for (auto& v : g_AudioVoices)
-        if (v->soundId == id && Audio_VoiceIsPlaying(v.get())) return true;
+        if (v->soundId == id && test(v.get())) return true;
     return false;
 }
 
-bool Audio_IsPaused(int32_t id) {
-    if (!Audio_Running()) return false;
-    if (id >= kVoiceBase) return Audio_VoiceIsPaused(Audio_FindVoice(id));
-    for (auto& v : g_AudioVoices)
-        if (v->soundId == id && Audio_VoiceIsPaused(v.get())) return true;
-    return false;
-}
+bool Audio_IsPlaying(int32_t id) { return AnyVoice(id, Audio_VoiceIsPlaying); }
+bool Audio_IsPaused(int32_t id) { return AnyVoice(id, Audio_VoiceIsPaused); }
 
 bool Audio_Exists(int32_t id) {
     if (g_AudioDisabled) return false;

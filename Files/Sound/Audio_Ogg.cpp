@@ -440,6 +440,7 @@ COggAudio::COggAudio() = default;
 COggAudio::~COggAudio() { Shutdown(); }
 
 void COggAudio::Init(int32_t slotCount, int32_t sourceCount) {
+    Shutdown();  // no slot is dropped under its running thread
     m_slotCount = slotCount > 0 ? slotCount : 1;
     m_channelCount = (sourceCount + m_slotCount - 1) / m_slotCount * m_slotCount;
     m_slots.clear();
