@@ -3,6 +3,9 @@
 // whole when prepared; their lengths, positions, loops and seeks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "SoundGameFixture.h"
 
 namespace {
@@ -23,32 +26,46 @@ protected:
     }
 };
 
+// Positions are compared with the clock: frames take their own time.
+double Since(int64_t start) { return double(Timing_Time() - start) / 1e6; }
+// How far apart two places of a looping one-second sound are.
+double Apart(double a, double b) {
+    double d = std::fabs(std::fmod(a, 1.0) - std::fmod(b, 1.0));
+    return std::min(d, 1.0 - d);
+}
+constexpr double kSlack = 0.12;
+
 TEST_F(OggGame, SoundsStreamLoopSeekAndReportTheirPosition) {
     ASSERT_TRUE(StartOggSounds());
     for (int sound : {0, 1}) {
         SCOPED_TRACE(sound == 0 ? "streamed" : "compressed");
         EXPECT_NEAR(Audio_GetLength(sound), 1.0, 0.01);
         EXPECT_EQ(Audio_GetType(sound), sound == 0 ? 1 : 0);
+        int64_t start = Timing_Time();
         const int voice = Audio_PlaySimpleSound(sound, 1, 1);
         PlayFor(300);
-        EXPECT_NEAR(Audio_GetTrackPosition(voice), 0.3, 0.15);
+        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), Since(start)), kSlack);
         Audio_SetTrackPosition(voice, 0.7);
+        start = Timing_Time();
         PlayFor(100);
-        EXPECT_NEAR(Audio_GetTrackPosition(voice), 0.8, 0.1);
+        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), 0.7 + Since(start)), kSlack);
         // Past the end it goes on from the start.
         PlayFor(400);
         EXPECT_TRUE(Audio_IsPlaying(voice));
-        EXPECT_LT(Audio_GetTrackPosition(voice), 0.5);
+        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), 0.7 + Since(start)), kSlack);
         Audio_StopSound(voice);
         EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(sound); }));
 
         // Without a loop the voice ends by itself and is released.
         const int once = Audio_PlaySimpleSound(sound, 1, 0);
-        PlayFor(500);
+        PlayFor(200);
         Audio_PauseSound(once);
+        Frames(1);
+        const double paused = Audio_GetTrackPosition(once);
         PlayFor(300);
         EXPECT_TRUE(Audio_IsPaused(once));
-        EXPECT_NEAR(Audio_GetTrackPosition(once), 0.5, 0.15) << "a paused voice keeps its place";
+        EXPECT_NEAR(Audio_GetTrackPosition(once), paused, 0.02) << "a paused voice keeps its place";
+        EXPECT_GT(paused, 0.1);
         Audio_ResumeSound(once);
         EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(once); }, 1500));
     }
@@ -65,9 +82,12 @@ TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
     EXPECT_FLOAT_EQ(float(Audio_GetTrackPosition(2)), 0.6f);
     Audio_SetTrackPosition(2, 3.0);
     EXPECT_FLOAT_EQ(float(Audio_GetTrackPosition(2)), 0.6f) << "beyond the length it is ignored";
+    const int64_t start = Timing_Time();
     const int voice = Audio_PlaySimpleSound(2, 1, 0);
-    PlayFor(100);
-    EXPECT_NEAR(Audio_GetTrackPosition(voice), 0.7, 0.1);
+    Frames(1);
+    const double position = Audio_GetTrackPosition(voice);
+    EXPECT_GE(position, 0.6);
+    EXPECT_LT(position, 0.6 + Since(start) + kSlack);
     EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
 }
 
