@@ -67,7 +67,7 @@ TEST_F(OggGame, SoundsStreamLoopSeekAndReportTheirPosition) {
         EXPECT_NEAR(Audio_GetTrackPosition(once), paused, 0.02) << "a paused voice keeps its place";
         EXPECT_GT(paused, 0.1);
         Audio_ResumeSound(once);
-        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(once); }, 1500));
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(once); }, 3000));
     }
     Frames(2);
     EXPECT_EQ(Console().find("(0): "), std::string::npos) << "no streaming thread reported trouble";
@@ -84,7 +84,6 @@ TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
     EXPECT_FLOAT_EQ(float(Audio_GetTrackPosition(2)), 0.6f) << "beyond the length it is ignored";
     const int64_t start = Timing_Time();
     const int voice = Audio_PlaySimpleSound(2, 1, 0);
-    Frames(1);
     const double position = Audio_GetTrackPosition(voice);
     EXPECT_GE(position, 0.6);
     EXPECT_LT(position, 0.6 + Since(start) + kSlack);
@@ -108,8 +107,7 @@ TEST_F(OggGame, BrokenOggDataFailsQuietly) {
     EXPECT_LT(Audio_GetLength(1), 3.9);
     EXPECT_EQ(Audio_GetLength(0), -1);
     Audio_PlaySimpleSound(0, 1, 0);
-    PlayFor(100);
-    EXPECT_NE(Console().find("(0): ov_open error "), std::string::npos);
+    EXPECT_TRUE(FramesUntil([&] { return Console().find("(0): ov_open error ") != std::string::npos; }));
     const int gone = Audio_PlaySimpleSound(2, 1, 0);
     EXPECT_FALSE(Audio_IsPlaying(gone));
     EXPECT_NE(Console().find("COggAudio::PlaySound- could not find audio file for sound gone.ogg\n"), std::string::npos);

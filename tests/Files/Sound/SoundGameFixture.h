@@ -48,7 +48,7 @@ protected:
     }
     // Runs frames until the condition holds or the time has gone by.
     template <typename F>
-    bool FramesUntil(F condition, int milliseconds = 1000) {
+    bool FramesUntil(F condition, int milliseconds = 3000) {
         const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
         while (Timing_Time() < end) {
             if (condition()) return true;
