@@ -52,6 +52,7 @@
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -85,8 +86,9 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
     // Sprites and backgrounds come before the sounds, fonts after them.
-    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
-                    RegisterObjectFunctions, RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, RegisterPathFunctions,
+                    RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
+                    RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
@@ -145,6 +147,7 @@ bool Runner_InitGlobals() {
     Run_InitEventDefaults();
     BuiltinVariable_Init();
     Path_Init();
+    Sprite_Init();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();

@@ -22,6 +22,7 @@
 #include "Files/Runner/PackageNames.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/timeline/TimeLineTable.h"
@@ -78,6 +79,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
     return r.Ok();
 }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
+bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
@@ -112,7 +114,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("SOND"), nullptr, MainSounds},
     {ChunkTag("AGRP"), nullptr, MainAudioGroups},
     {ChunkTag("AUDO"), nullptr, MainAudio},
-    {ChunkTag("SPRT"), nullptr, nullptr},
+    {ChunkTag("SPRT"), nullptr, MainSprites},
     {ChunkTag("BGND"), nullptr, nullptr},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
@@ -332,6 +334,7 @@ void Game_FreeData() {
     Fixups_Reset();
     Option_Free();
     Path_FreeAll();
+    Sprite_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();
