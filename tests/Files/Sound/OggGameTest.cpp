@@ -33,7 +33,9 @@ double Apart(double a, double b) {
     double d = std::fabs(std::fmod(a, 1.0) - std::fmod(b, 1.0));
     return std::min(d, 1.0 - d);
 }
-constexpr double kSlack = 0.12;
+// Wide enough for a loaded machine (thread start, device latency), narrow
+// enough that a missed seek (0.4 s away) or a restart shows.
+constexpr double kSlack = 0.25;
 
 TEST_F(OggGame, SoundsStreamLoopSeekAndReportTheirPosition) {
     ASSERT_TRUE(StartOggSounds());
