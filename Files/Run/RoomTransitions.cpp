@@ -19,6 +19,7 @@
 #include "Files/Run/GameSave.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -293,4 +294,5 @@ void Run_GameEnd() {
     g_CurrentRoomIndex = -1;
     Instance_ClearChangeLists();
     VM_CollectGarbage();
+    Audio_StopAll(true);
 }

@@ -52,6 +52,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
@@ -149,6 +150,7 @@ bool Runner_InitGlobals() {
     CRC32_BuildTable();
     for (PointerRecord& p : g_PointerRecords) p = PointerRecord{};
     TempDir_Create();
+    Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
     BuiltinVariable_Init();
@@ -247,7 +249,10 @@ bool Runner_DoTheWork() {
     return true;
 }
 
-void Runner_PreShutdown() { IO_Shutdown(); }
+void Runner_PreShutdown() {
+    IO_Shutdown();
+    Sound_Quit();
+}
 
 void Runner_Shutdown() {
     Highscore_Save();

@@ -21,6 +21,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageNames.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
@@ -84,6 +85,13 @@ bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
 bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
+// The sound chunks belong to the audio system the options chose; the older
+// system's readers come with it.
+bool MainSounds(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_Load(r, c.body, c.length); }
+bool MainAudioGroups(PackageReader& r, const PackageChunk& c) {
+    return !g_NewAudio || AudioGroup_Load(r, c.body, c.length);
+}
+bool MainAudio(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_WAVs(r, c.body, 0); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -104,9 +112,9 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("GENL"), FirstHeader, MainHeader},
     {ChunkTag("OPTN"), nullptr, MainOptions},
     {ChunkTag("EXTN"), nullptr, nullptr},
-    {ChunkTag("SOND"), nullptr, nullptr},
-    {ChunkTag("AGRP"), nullptr, nullptr},
-    {ChunkTag("AUDO"), nullptr, nullptr},
+    {ChunkTag("SOND"), nullptr, MainSounds},
+    {ChunkTag("AGRP"), nullptr, MainAudioGroups},
+    {ChunkTag("AUDO"), nullptr, MainAudio},
     {ChunkTag("SPRT"), nullptr, MainSprites},
     {ChunkTag("BGND"), nullptr, nullptr},
     {ChunkTag("PATH"), nullptr, MainPaths},
@@ -318,6 +326,8 @@ bool Runner_LoadPackageFromMemory(const uint8_t* data, uint64_t size) {
 void Game_FreeData() {
     // Rooms first: their instances and creation codes need the objects and code tables.
     Room_FreeAll();
+    // The sounds point into the package.
+    Audio_FreeTables();
     VM_SetStringSource(nullptr);
     g_VMLocalsCellCount = 0;
     g_VMLocalsInLists = false;

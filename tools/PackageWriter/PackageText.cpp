@@ -129,7 +129,7 @@ public:
 private:
     PackageDesc& d;
     std::string baseDir;
-    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm } section =
+    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm, Sound, AudioGroup } section =
         Section::None;
 
 public:
@@ -148,6 +148,7 @@ private:
     bool Sprite(const std::vector<std::string>& w, std::string& error);
     bool Script(const std::vector<std::string>& w, std::string& error);
     bool TimeLine(const std::vector<std::string>& w, std::string& error);
+    bool Sound(const std::vector<std::string>& w, std::string& error);
 };
 
 bool Need(const std::vector<std::string>& v, size_t n, std::string& error) {
@@ -240,6 +241,8 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
                 return true;
             }
             break;
+        case Section::Sound: return Sound(w, error);
+        case Section::AudioGroup: break;  // a name only
         case Section::Asm: break;  // handled before words are split
         case Section::None: error = "a line outside any section"; return false;
     }
@@ -263,7 +266,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "textures") { section = Section::Textures; return true; }
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
-                 kind == "path" || kind == "sprite" || kind == "chunk";
+                 kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -272,6 +275,8 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
+    if (kind == "sound") { section = Section::Sound; d.sounds.push_back({}); d.sounds.back().name = name; return true; }
+    if (kind == "audiogroup") { section = Section::AudioGroup; d.audioGroups.push_back({name}); return true; }
     if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
@@ -703,6 +708,44 @@ bool Parser::Path(const std::vector<std::string>& w, std::string& error) {
     else if (key == "closed") p.closed = int32_t(n);
     else if (key == "precision") p.precision = int32_t(n);
     else { error = "unknown path key: " + key; return false; }
+    return true;
+}
+
+// Sound kinds by name, or a number written as given.
+const KindName kSoundKinds[] = {{"plain", 0}, {"streamed", 100}, {"uncompressed", 101}, {"compressed", 102},
+                                {"decompressed", 103}};
+
+bool Parser::Sound(const std::vector<std::string>& w, std::string& error) {
+    SoundDesc& s = d.sounds.back();
+    if (w.size() != 3 || w[1] != "=") { error = "sound lines are key = value"; return false; }
+    const std::string& key = w[0];
+    const std::string value = Text(w[2]);
+    if (key == "file") { s.file = value; return true; }
+    if (key == "extension") { s.extension = value; return true; }
+    if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    if (key == "audio") {
+        std::string path = value;
+        if (!path.empty() && path[0] != '/') path = baseDir + "/" + path;
+        if (!ReadFileBytes(path, s.audio)) { error = "cannot read " + path; return false; }
+        s.hasAudio = true;
+        return true;
+    }
+    if (key == "kind")
+        for (const KindName& k : kSoundKinds)
+            if (value == k.name) { s.kind = k.kind; return true; }
+    if (key == "volume" || key == "pan") {
+        double v = 0;
+        if (!Real(w[2], v)) { error = "not a number: " + value; return false; }
+        (key == "volume" ? s.volume : s.pan) = float(v);
+        return true;
+    }
+    int64_t n = 0;
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "kind") s.kind = int32_t(n);
+    else if (key == "group") s.group = int32_t(n);
+    else if (key == "effects") s.effects = int32_t(n);
+    else if (key == "audio_index") s.audioIndex = int32_t(n);
+    else { error = "unknown sound key: " + key; return false; }
     return true;
 }
 
