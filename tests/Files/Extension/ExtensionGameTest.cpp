@@ -3,6 +3,7 @@
 // game's "testext.dll" would be, and the game prints what its calls answer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +93,14 @@ protected:
             if (line == "begin") inside = true;
         }
         return printed;
+    }
+
+    // Of those, the ones that are answers: error reports print between them.
+    static std::vector<std::string> Answers(const std::string& output) {
+        std::vector<std::string> answers;
+        for (const std::string& line : Printed(output))
+            if (line == "-1" || line == "0") answers.push_back(line);
+        return answers;
     }
 
     static bool Has(const std::string& output, const std::string& text) {
@@ -246,6 +255,118 @@ TEST_F(ExtensionGame, ALibraryThatAsksForCallbacksPostsAnAsynchronousEvent) {
     size_t event = r.output.find("\nlibrary\n42\nposted\n");
     ASSERT_NE(event, std::string::npos) << r.output;
     EXPECT_GT(event, end) << r.output;
+}
+
+// Calls that cannot happen answer -1 or 0 and say why, in the game's error
+// output; the game goes on ("-noerrors": no dialog makes them fatal).
+TEST_F(ExtensionGame, CallsThatCannotHappenAnswerAndSayWhy) {
+    std::string dll = Text("testext.dll");
+    auto defineCall = [&](const std::string& pushes, int argc) {
+        return Print(pushes + "    call.i external_define " + std::to_string(argc) + "\n");
+    };
+    std::string seventeen;
+    for (int i = 0; i < 17; ++i) seventeen += Real(0);
+    std::string code =
+        Print(Real(0) + Text("greet") + Text("absent.dll") + "    call.i external_define0 3\n") +
+        Print(Real(0) + Text("no_such_function") + dll + "    call.i external_define0 3\n") +
+        Print(Call("digits1", {Text("not a number")})) + Print(Call("shout", {Real(3)})) +
+        // Six arguments with n = 0; seventeen argument types; a string type among five.
+        defineCall(Real(0) + Real(0) + Real(0) + Real(0) + Text("digits0") + dll, 6) +
+        defineCall(seventeen + Real(17) + Real(0) + Real(0) + Text("weigh16") + dll, 22) +
+        defineCall(Real(0) + Real(0) + Real(1) + Real(0) + Real(0) + Real(5) + Real(0) + Real(0) + Text("digits5") + dll,
+                   10);
+    ProgramOutcome r = Run(Game(code, kExtension), {"-noerrors"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Answers(r.output), (std::vector<std::string>{"-1", "-1", "0", "0", "0", "0", "0"})) << r.output;
+    for (const char* message :
+         {"Could not find the library absent.dll in the game's folder", "has no function no_such_function",
+          "Error defining an external function.", "External function argument should be a number",
+          "External function argument should be a string", "Wrong number of arguments to external_define()",
+          "DLL functions can have at most 16 arguments",
+          "DLL functions with more than 4 arguments cannot have string arguments"})
+        EXPECT_TRUE(Has(r.output, message)) << message << "\n" << r.output;
+}
+
+// A library is loaded only from the game's own folder: names that lead out
+// of it are refused even when the file they name exists.
+TEST_F(ExtensionGame, LibrariesOutsideTheGamesFolderAreNotLoaded) {
+    ASSERT_EQ(mkdir(Path("game").c_str(), 0755), 0);
+    std::string code;
+    for (const std::string& name : {std::string("../testext.dll"), Path("testext.dll"), std::string("..\\testext.dll")})
+        code += Print(Real(1) + Text("greet") + Text(name) + "    call.i external_define0 3\n");
+    ASSERT_TRUE(Write(Game(code), "game/game.win"));
+    ProgramOutcome r = RunRunner({"-noerrors", "-game", "game/game.win"});
+    EXPECT_EQ(Answers(r.output), (std::vector<std::string>{"-1", "-1", "-1"})) << r.output;
+    EXPECT_FALSE(Has(r.output, "hello from the library")) << r.output;
+}
+
+// Without external calls (the package's option flag, or "-steam") the
+// external_* names do not exist, so code that calls them cannot be bound.
+TEST_F(ExtensionGame, ExternalCallsOffRemovesTheBuiltins) {
+    struct Case {
+        const char* what;
+        std::string header;
+        std::vector<std::string> switches;
+    } cases[] = {{"option flag 0x1000", "option_flags = 0x1000\n", {}}, {"-steam", "", {"-steam"}}};
+    std::string code = Print(Real(0) + Text("greet") + Text("testext.dll") + "    call.i external_define0 3\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string game = Game(code);
+        game.insert(game.find("[asm]"), "[header]\n" + c.header);
+        ProgramOutcome r = Run(game, c.switches);
+        EXPECT_NE(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(Has(r.output, "external_define0")) << r.output;
+        EXPECT_FALSE(Has(r.output, "\nbegin\n")) << r.output;
+    }
+    // The extension package's own functions still call their library.
+    ProgramOutcome r = Run(Game(Print(Call("digits2", {Real(4), Real(2)})), std::string(kExtension) +
+                                    "[header]\noption_flags = 0x1000\n"));
+    EXPECT_EQ(Printed(r.output), (std::vector<std::string>{"42"})) << r.output;
+}
+
+// Functions that are found by name but reach no code answer real 0: those of
+// a file without code, of a file of another kind, and one with more
+// arguments than a call can carry. A package of the other platform's folder
+// is dropped whole, so its names fall back to the builtins.
+TEST_F(ExtensionGame, FunctionsThatReachNoCodeAnswerZero) {
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += " real";
+    std::string extension = "[extension other]\nfolder = \"QuibGames\"\nfile = \"testext.dll\"\n"
+                            "function = show_debug_message greet string string\n"
+                            "[extension mine]\nfolder = \"mine\"\nfile = \"none.js\" kind = 4\n"
+                            "function = nocode nocode real\n"
+                            "file = \"x.bin\" kind = 7\nfunction = otherkind digits0 real\n"
+                            "file = \"testext.dll\"\nfunction = wide weigh16 real" + twenty + "\n";
+    std::string code = Print(Call("nocode")) + Print(Call("otherkind"));
+    std::string wideCall;
+    for (int i = 0; i < 20; ++i) wideCall += Real(1);
+    code += Print(wideCall + "    call.i wide 20\n");
+    ProgramOutcome r = Run(Game(code, extension));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // "begin" itself printed through the builtin, not the library's greet.
+    EXPECT_EQ(Printed(r.output), (std::vector<std::string>{"0", "0", "0"})) << r.output;
+}
+
+// Damaged extension chunks stop the start-up with the loader's reason.
+class ExtensionChunk : public GameRunTest {};
+
+TEST_F(ExtensionChunk, DamagedChunksAreRefused) {
+    struct Case {
+        const char* what;
+        std::string chunk;
+        const char* reason;
+    } cases[] = {
+        {"more packages than the chunk holds", "[chunk EXTN]\nword = 0x7FFFFFFF\n", "extension packages"},
+        {"a package beyond the file", "[chunk EXTN]\nword = 1 0x7FFFFF00\n", "extension package"},
+        {"an id past the bound", "[extension e]\nfile = \"x.dll\"\nfunction = f f real id = 200000\n",
+         "the id 200000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Start("[header]\nversion = 15\n" + c.chunk + "[room r]\n"));
+        EXPECT_NE(std::string(Loader_Error()).find(c.reason), std::string::npos) << Loader_Error();
+        Finish();
+    }
 }
 
 }  // namespace
