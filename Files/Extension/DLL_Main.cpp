@@ -201,11 +201,10 @@ void DLL_FreeFunction(const char* path) {
 }
 
 void DLL_FreeAll() {
-    for (int32_t i = 0; i < g_ExternalFunctions.count; ++i) {
-        ExternalFunction* f = g_ExternalFunctions.records[i];
-        if (f->module) DLL_FreeFunction(f->path);
-        FreeRecord(f);
-    }
+    // Every library first: freeing one path walks the whole table.
+    for (int32_t i = 0; i < g_ExternalFunctions.count; ++i)
+        if (g_ExternalFunctions.records[i]->module) DLL_FreeFunction(g_ExternalFunctions.records[i]->path);
+    for (int32_t i = 0; i < g_ExternalFunctions.count; ++i) FreeRecord(g_ExternalFunctions.records[i]);
     MEM_FREE(g_ExternalFunctions.records);
     g_ExternalFunctions = ExternalFunctionTable{};
 }
