@@ -12,6 +12,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
@@ -272,6 +273,7 @@ void Runner_Shutdown() {
     DsTables_FreeAll();
     MotionGrid_FreeAll();
     Game_FreeData();
+    DLL_FreeAll();
     Code_Constant_Free();
     Function_FreeAll();
     BuiltinVariables_Free();

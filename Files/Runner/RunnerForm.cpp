@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
@@ -79,6 +80,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
         g_OutputConsole.Output("WARNING: game options of an unknown layout ignored\n");
     return r.Ok();
 }
+bool MainExtensions(PackageReader& r, const PackageChunk& c) { return Extension_Load(r, c.body, c.length); }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
 bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
@@ -111,7 +113,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("GEN7"), FirstHeader, MainHeader},
     {ChunkTag("GENL"), FirstHeader, MainHeader},
     {ChunkTag("OPTN"), nullptr, MainOptions},
-    {ChunkTag("EXTN"), nullptr, nullptr},
+    {ChunkTag("EXTN"), nullptr, MainExtensions},
     {ChunkTag("SOND"), nullptr, MainSounds},
     {ChunkTag("AGRP"), nullptr, MainAudioGroups},
     {ChunkTag("AUDO"), nullptr, MainAudio},
@@ -273,6 +275,9 @@ bool Code_Load() {
 
 bool Game_ProcessChunks() {
     g_OutputConsole.Output("initialise everything!\n");
+    // Extension functions are bound by name with the code: the packages
+    // come before the function references in the walk.
+    Extension_Reset();
     Script_Reset();
     TimeLine_Reset();
     Object_InitTable();
@@ -334,6 +339,7 @@ void Game_FreeData() {
     Code_FreeTables();
     Code_FreeRecords();
     Fixups_Reset();
+    Extension_FreeAll();
     Option_Free();
     Path_FreeAll();
     Sprite_FreeAll();

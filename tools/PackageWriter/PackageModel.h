@@ -187,6 +187,29 @@ struct SoundDesc {
 
 struct AudioGroupDesc {
     std::string name;
+// An extension package: files of functions that game code calls by name.
+struct ExtensionFunctionDesc {
+    std::string name;
+    std::string externalName;  // empty: offset 0
+    int32_t id = -1;           // -1: the running number over every function written
+    int32_t convention = 12;   // 12 cdecl, anything else stdcall
+    int32_t resultType = 2;    // 1 string, 2 real
+    std::vector<int32_t> argumentTypes;
+};
+
+struct ExtensionFileDesc {
+    std::string fileName;
+    int32_t kind = 1;  // 1 a native library
+    std::string initName, finalName;  // empty: offset 0
+    bool empty = false;               // true: the file's slot is written as offset 0
+    std::vector<ExtensionFunctionDesc> functions;
+};
+
+struct ExtensionDesc {
+    std::string name;
+    std::string folder, className;
+    bool empty = false;  // true: the table slot is written as offset 0
+    std::vector<ExtensionFileDesc> files;
 };
 
 // A sprite record. Frames name texture page entries (TPAG indices); masks
@@ -221,6 +244,7 @@ struct PackageDesc {
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
     std::vector<PathDesc> paths;
+    std::vector<ExtensionDesc> extensions;
     std::vector<SpriteDesc> sprites;
     std::vector<RawChunkDesc> rawChunks;
     std::vector<SoundDesc> sounds;

@@ -237,6 +237,41 @@ void WriteSounds(Out& o, const PackageDesc& d) {
     });
 }
 
+// Before the code's function references: the loader binds extension
+// function names while it reads those.
+void WriteExtensions(Out& o, const PackageDesc& d) {
+    int32_t nextId = 0;
+    WriteResourceChunk(o, "EXTN", d.extensions, [&](const ExtensionDesc& e) {
+        o.OptionalName(e.folder);
+        o.OptionalName(e.name);
+        o.OptionalName(e.className);
+        uint32_t files = o.BeginTable(uint32_t(e.files.size()));
+        for (size_t f = 0; f < e.files.size(); ++f) {
+            const ExtensionFileDesc& file = e.files[f];
+            if (file.empty) continue;
+            o.SetEntry(files, uint32_t(f));
+            o.OptionalName(file.fileName);
+            o.OptionalName(file.finalName);
+            o.OptionalName(file.initName);
+            o.I32(file.kind);
+            uint32_t functions = o.BeginTable(uint32_t(file.functions.size()));
+            for (size_t k = 0; k < file.functions.size(); ++k) {
+                const ExtensionFunctionDesc& fn = file.functions[k];
+                o.SetEntry(functions, uint32_t(k));
+                o.OptionalName(fn.name);
+                o.I32(fn.id >= 0 ? fn.id : nextId);
+                ++nextId;
+                o.I32(fn.convention);
+                o.I32(fn.resultType);
+                o.OptionalName(fn.externalName);
+                o.I32(int32_t(fn.argumentTypes.size()));
+                for (int32_t type : fn.argumentTypes) o.I32(type);
+            }
+        }
+        return true;
+    });
+}
+
 void WriteAudioGroups(Out& o, const PackageDesc& d) {
     WriteResourceChunk(o, "AGRP", d.audioGroups, [&](const AudioGroupDesc& g) {
         o.Name(g.name);
@@ -779,6 +814,7 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteOptions(o, d);
     WriteSounds(o, d);
     WriteAudioGroups(o, d);
+    WriteExtensions(o, d);
     WriteScripts(o, d);
     if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
     std::vector<FrameFixup> frames;
