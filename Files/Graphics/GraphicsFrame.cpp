@@ -7,6 +7,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/DisplayModes.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
@@ -59,6 +61,8 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
         g_ScreenHeight = height < g_DeviceHeight ? height : g_DeviceHeight;
     }
     g_GraphicsState.startupInterpolation = (flags & kStartInterpolate) ? 1 : 0;
+    g_KeepAspectRatio = (flags & kStartKeepAspect) != 0;
+    Surface_InstallHooks();
     Matrix identity;
     Matrix_SetIdentity(identity);
     SetMatrix(MATRIX_WORLD, identity);
@@ -139,6 +143,7 @@ bool GR_D3D_RefreshFrame() {
 void GR_D3D_Shutdown() {
     if (g_WhiteTexture >= 0) Texture_Free(g_WhiteTexture);
     g_WhiteTexture = -1;
+    Surface_FreeAll();
     PopAllRenderTargets();
     FreeBatchPool();
     TXTR_SetTextureMaker(nullptr);
@@ -261,9 +266,12 @@ bool ResetDevice() {
     return true;
 }
 
-// Surfaces are freed by their own reset hook before this; the clear and the
-// default states are part of ResetDevice.
-bool GR_ResetDisplay() { return ResetDevice(); }
+// Surfaces go first: their targets are reset while the device still has
+// them. The clear and the default states are part of ResetDevice.
+bool GR_ResetDisplay() {
+    Surface_FreeAll();
+    return ResetDevice();
+}
 
 void LeaveFullscreen() {
     if (!g_FullScreen) return;

@@ -7,6 +7,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Graphics/DrawShapes.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -185,6 +186,8 @@ void StartGame() {
     g_CursorSprite = -1;
     g_FrameCounter = 0;
     g_TransitionKind = 0;
+    // A restarted game draws circles as a new one does.
+    Draw_ResetCirclePrecision();
     FreeKept();
     GrowKept(Room_Count());
     // Copies carried out of the game that ended do not survive a restart.
