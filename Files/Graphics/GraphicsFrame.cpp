@@ -103,6 +103,7 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
 bool GR_D3D_StartFrame() {
     if (!g_D3DDevice) return false;
     if (g_OpenFrameCount != 0) return true;
+    Surface_UnwindStack();
     PopAllRenderTargets();
     g_DrawCallCount = 0;
     g_TextureSwapCount = 0;
@@ -116,7 +117,9 @@ void EndFrame() {
     FlushBatch();
     --g_OpenFrameCount;
     FlushBatch();
-    // A frame that left targets pushed returns to the window's target.
+    // A frame that left targets pushed returns to the window's target, and
+    // the surface stack with it, so the two stacks never drift apart.
+    Surface_UnwindStack();
     if (g_RenderTargetDepth != 0) PopAllRenderTargets();
     FlushBatch();
     RecycleBatchBuffers();

@@ -158,6 +158,19 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
     return true;
 }
 
+void Surface_UnwindStack() {
+    if (g_StackDepth == 0) return;
+    // Back to what the first set saved, as if every set had been reset.
+    const SurfaceStackEntry& e = g_Stack[0];
+    g_StackDepth = 0;
+    PopAllRenderTargets();
+    std::memcpy(g_SurfaceTargets, e.slots, sizeof g_SurfaceTargets);
+    g_SkipVisibilityTest = e.skipVisibilityTest ? 1 : 0;
+    GR_SetViewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
+    GR_SetViewProjection(float(e.view[0]), float(e.view[1]), float(e.view[2]), float(e.view[3]), e.angle);
+    GR_MarkViewBoundsDirty();
+}
+
 bool Surface_ResetTarget() {
     if (!g_D3DDevice) return false;
     FlushBatch();
@@ -176,6 +189,7 @@ bool Surface_ResetTarget() {
 }
 
 void Surface_FreeAll() {
+    Surface_UnwindStack();
     // Detaching may reset targets; collect the records first so the walk
     // never sees the table change under it.
     int32_t n = g_Surfaces.Count();

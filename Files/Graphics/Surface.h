@@ -44,6 +44,9 @@ bool Surface_Free(int32_t id, bool force);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 bool Surface_SetTarget(int32_t slot, int32_t id);
 bool Surface_ResetTarget();
+// Takes every level of the stack back at once (the frame's end, a display
+// reset): the targets, view and viewport the first set saved return.
+void Surface_UnwindStack();
 // Drops every surface and sets g_ApplicationSurface to 0xFEEEDEAD.
 void Surface_FreeAll();
 // Forgets every record without touching textures (the texture table is

@@ -1,6 +1,7 @@
 // Real pixels for the 2D drawing tests: the renderer over the GL ES device
 // on Mesa's software renderer (headless), a small back buffer cleared to
-// black, read back as 0xAARRGGBB rows from the top.
+// black, read back as 0xAARRGGBB rows from the top. Error reports are
+// kept for the test to read (BuiltinCallTest).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,14 +18,16 @@
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltinCall.h"
 
-class DrawPixels : public ::testing::Test {
+class DrawPixels : public BuiltinCallTest {
 protected:
     static constexpr int32_t W = 64, H = 48;
     static constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
                               kWhite = 0xFFFFFFFFu;
 
     void SetUp() override {
+        BuiltinCallTest::SetUp();
         if (!GR_D3D_Init(nullptr, W, H, 0)) GTEST_SKIP() << "no GL ES 3 context";
         ASSERT_TRUE(GR_D3D_StartFrame());
         GR_SetTextureInterpolation(false);
@@ -34,11 +37,13 @@ protected:
         Draw_ResetCirclePrecision();
     }
     void TearDown() override {
-        if (!g_D3DDevice) return;
-        GR_SetBlendMode(0);
-        GR_D3D_EndFrame(false);
-        Texture_FreeAll();
-        GR_D3D_Shutdown();
+        if (g_D3DDevice) {
+            GR_SetBlendMode(0);
+            GR_D3D_EndFrame(false);
+            GR_D3D_Shutdown();
+            Texture_FreeAll();
+        }
+        BuiltinCallTest::TearDown();
     }
     std::vector<uint32_t> Screen() {
         int32_t w = W, h = H;
