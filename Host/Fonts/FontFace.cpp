@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <string>
 
@@ -50,6 +51,20 @@ std::string MatchFile(const FontRequest& r, int* index) {
 
 int32_t Round26(FT_Pos v) { return int32_t((v + 32) >> 6); }
 
+// The cell of a line in font units: the Windows ascent and descent of the
+// OS/2 table where the face has one (what a cell height is measured
+// against), else the horizontal header's.
+void CellUnits(FT_Face face, int64_t* ascent, int64_t* descent) {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        *ascent = os2->usWinAscent;
+        *descent = os2->usWinDescent;
+        return;
+    }
+    *ascent = face->ascender;
+    *descent = -int64_t(face->descender);
+}
+
 }  // namespace
 
 FontFace* FontFace_Open(const FontRequest& r) {
@@ -61,10 +76,11 @@ FontFace* FontFace_Open(const FontRequest& r) {
     if (FT_New_Face(g_Library, file.c_str(), index, &face) != 0) return nullptr;
     // A cell height is ascent + descent: the em is scaled down so the cell fits.
     int32_t em = r.height < 0 ? -r.height : r.height > 0 ? r.height : kDefaultPixelHeight;
-    if (r.height > 0 && face->units_per_EM > 0) {
-        int64_t cell = int64_t(face->ascender) - int64_t(face->descender);
-        if (cell > 0) em = int32_t((int64_t(r.height) * face->units_per_EM + cell / 2) / cell);
-    }
+    int64_t ascent = 0, descent = 0;
+    CellUnits(face, &ascent, &descent);
+    const int64_t upem = face->units_per_EM > 0 ? face->units_per_EM : 1;
+    if (r.height > 0 && ascent + descent > 0)
+        em = int32_t((int64_t(r.height) * upem + (ascent + descent) / 2) / (ascent + descent));
     if (em < 1) em = 1;
     if (em > 4096) em = 4096;
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
@@ -72,8 +88,8 @@ FontFace* FontFace_Open(const FontRequest& r) {
         return nullptr;
     }
     auto* f = new FontFace{face, file, {}};
-    const FT_Size_Metrics& m = face->size->metrics;
-    f->metrics = {Round26(m.ascender), -Round26(m.descender), Round26(m.height), em};
+    int32_t a = int32_t((ascent * em + upem / 2) / upem), d = int32_t((descent * em + upem / 2) / upem);
+    f->metrics = {a, d, Round26(face->size->metrics.height), em};
     return f;
 }
 
