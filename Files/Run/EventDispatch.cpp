@@ -2,6 +2,7 @@
 
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/IO/HttpRequest.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -266,7 +267,10 @@ void HandleOther() {
     }
 }
 
-void HandleAsync() { ProcessAsyncRequests(); }
+void HandleAsync() {
+    HTTP_ReapThreads();
+    ProcessAsyncRequests();
+}
 
 void HandleAsyncEvent(int32_t subtype) {
     if (!Async_IsDispatchedSubtype(subtype)) return;
