@@ -257,39 +257,36 @@ OpaqueBounds CBitmap32::GetOpaqueBounds() const {
     return b;
 }
 
-TBitmap* CBitmap32::ToTBitmap24() const {
-    if (!m_valid) return nullptr;
+namespace {
+// A new bitmap of the format, each pixel written by put into its row.
+template <typename Put>
+TBitmap* Export(const CBitmap32& image, int32_t format, int32_t step, Put put) {
     TBitmap* b = TBitmap_Create();
-    b->SetFormat(kBitmapFormat24);
-    b->SetWidth(m_width);
-    b->SetHeight(m_height);
-    for (int32_t y = 0; y < m_height; ++y) {
+    b->SetFormat(format);
+    b->SetWidth(image.GetWidth());
+    b->SetHeight(image.GetHeight());
+    for (int32_t y = 0; y < image.GetHeight(); ++y) {
         uint8_t* row = nullptr;
         b->Lock(y, &row, nullptr);
-        for (int32_t x = 0; x < m_width; ++x) {
-            uint32_t p = At(x, y);
-            row[3 * x] = uint8_t(p), row[3 * x + 1] = uint8_t(p >> 8), row[3 * x + 2] = uint8_t(p >> 16);
-        }
+        for (int32_t x = 0; x < image.GetWidth(); ++x) put(row + step * x, image.At(x, y));
     }
     return b;
 }
+}  // namespace
 
+TBitmap* CBitmap32::ToTBitmap24() const {
+    if (!m_valid) return nullptr;
+    return Export(*this, kBitmapFormat24, 3, [](uint8_t* o, uint32_t p) {
+        o[0] = uint8_t(p), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p >> 16);
+    });
+}
+
+// Red, green, blue, alpha: the opposite channel order to the pixel words.
 TBitmap* CBitmap32::ToTBitmap32() const {
     if (!m_valid) return nullptr;
-    TBitmap* b = TBitmap_Create();
-    b->SetFormat(kBitmapFormat32);
-    b->SetWidth(m_width);
-    b->SetHeight(m_height);
-    for (int32_t y = 0; y < m_height; ++y) {
-        uint8_t* row = nullptr;
-        b->Lock(y, &row, nullptr);
-        for (int32_t x = 0; x < m_width; ++x) {
-            uint32_t p = At(x, y);
-            uint8_t* o = row + 4 * x;
-            o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p), o[3] = uint8_t(p >> 24);
-        }
-    }
-    return b;
+    return Export(*this, kBitmapFormat32, 4, [](uint8_t* o, uint32_t p) {
+        o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p), o[3] = uint8_t(p >> 24);
+    });
 }
 
 void CBitmap32::WriteToStream(CStream* stream) const {

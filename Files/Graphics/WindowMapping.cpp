@@ -163,20 +163,26 @@ int32_t Window_GetMouseY(int32_t device) {
     return y;
 }
 
-int32_t Window_GetViewMouseX(int32_t view) {
+namespace {
+// Mouse device 0 through one view; a view that maps nothing answers the
+// letterbox's left offset in both axes.
+void ViewMouse(int32_t view, int32_t* x, int32_t* y) {
     int32_t left = 0, top = 0;
     Window_GetScaleOffset(&left, &top, nullptr, nullptr);
-    int32_t x = left, y = top;
-    Window_MapToView(view, g_IOState.windowX[0] - left, g_IOState.windowY[0] - top, &x, &y);
+    *x = *y = left;
+    Window_MapToView(view, g_IOState.windowX[0] - left, g_IOState.windowY[0] - top, x, y);
+}
+}  // namespace
+
+int32_t Window_GetViewMouseX(int32_t view) {
+    int32_t x, y;
+    ViewMouse(view, &x, &y);
     return x;
 }
 
 int32_t Window_GetViewMouseY(int32_t view) {
-    int32_t left = 0, top = 0;
-    Window_GetScaleOffset(&left, &top, nullptr, nullptr);
-    // The unmapped answer is the letterbox's left offset in both axes.
-    int32_t x = left, y = left;
-    Window_MapToView(view, g_IOState.windowX[0] - left, g_IOState.windowY[0] - top, &x, &y);
+    int32_t x, y;
+    ViewMouse(view, &x, &y);
     return y;
 }
 
