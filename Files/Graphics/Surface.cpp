@@ -36,8 +36,7 @@ struct SurfaceStackEntry {
     int32_t skipVisibilityTest;
     int32_t slots[4];
 };
-// At most 36 entries: a push is refused once 35 are held (the device's own
-// stack of 8 levels refuses long before).
+// At most 36 entries (the device's own stack of 8 levels refuses long before).
 constexpr int32_t kSurfaceStackEntries = 36;
 SurfaceStackEntry g_Stack[kSurfaceStackEntries];
 int32_t g_StackDepth = 0;
@@ -127,7 +126,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
     FlushBatch();
     SurfaceRecord* r = g_Surfaces.Find(id);
     TexturePage* page = PageOf(r);
-    if (!page || g_StackDepth >= kSurfaceStackEntries - 1) return false;
+    if (!page || g_StackDepth >= kSurfaceStackEntries) return false;
     if (slot != 0) {
         g_SurfaceTargets[slot] = id;
         return SetRenderTarget(slot, page);
