@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
@@ -24,6 +25,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Motion/MotionGrid.h"
+#include "Files/Networking/Networking.h"
 #include "Files/Object/EventLists.h"
 #include "Files/Object/EventNames.h"
 #include "Files/Object/EventPerform.h"
@@ -54,6 +56,7 @@
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -73,7 +76,7 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[6];
+    Registrar families[12];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
@@ -83,8 +86,11 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    {"Resource..", {RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
-                    RegisterObjectFunctions, RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    // Sprites and backgrounds come before the sounds, fonts after them;
+    // script_execute follows the other script builtins.
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
+                    RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
+                    RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
@@ -94,7 +100,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Physics..", {}},
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {}},
     {"Quib..", {}},
 };
@@ -122,6 +128,7 @@ void Runner_InstallHosts() {
     ScriptErrorHost errors{};
     errors.describeLocation = Event_DescribeLocation;
     errors.allErrorsFatal = AllErrorsFatal;
+    errors.leaveFullScreen = MainWindow_LeaveFullScreen;
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
@@ -129,7 +136,11 @@ void Runner_InstallHosts() {
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
     Async_SetEventDispatch(HandleAsyncEvent);
+    Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
+    MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
+    // A long script loop keeps the window answering.
+    VM_SetMessagePump(ProcessMessages);
 }
 
 bool Runner_InitGlobals() {
@@ -223,6 +234,8 @@ bool Runner_DoTheWork() {
         return false;
     }
     TexturePageEntry_RegisterPackage();
+    // Every game starts with no globalvar declared; saved games carry the marks.
+    GlobalVarFlags_Init();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     if (const char* error = Room_StartError()) {
@@ -245,6 +258,7 @@ void Runner_Shutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     ObjectEventLists_Free();
+    Network_DestroyAll();
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();
@@ -261,6 +275,8 @@ void Runner_Shutdown() {
     // Errors after the game has gone (a later game in this process) must
     // not reach into its event tables or room state.
     ScriptError_SetHost(nullptr);
+    MessageBox_SetLeaveFullscreenHook(nullptr);
+    VM_SetMessagePump(nullptr);
     GR_D3D_Shutdown();
     Texture_FreeAll();
     MainWindow_Destroy();

@@ -67,6 +67,7 @@ bool FirstVariables(PackageReader& r, const PackageChunk& c) {
     g_OutputConsole.Output("VARI_Load()\n");
     if (!VARI_Load(r, c.body, c.length, g_WadVersion)) return false;
     g_VMLocalsCellCount = g_VariableLocalCount;
+    g_VMLocalsInLists = !g_SharedBytecode;
     VM_SetVariableNamer(Variable_GetName);
     return true;
 }
@@ -319,6 +320,7 @@ void Game_FreeData() {
     Room_FreeAll();
     VM_SetStringSource(nullptr);
     g_VMLocalsCellCount = 0;
+    g_VMLocalsInLists = false;
     Code_FreeTables();
     Code_FreeRecords();
     Fixups_Reset();
