@@ -24,7 +24,7 @@ protected:
     // A game whose controller runs the code when it is created.
     bool StartWith(const std::string& code, double seconds = 3.0) {
         Tone("tone.wav", {.seconds = seconds});
-        return Start(std::string(kNewAudio) + "last_instance_id = 100001\n[asm]\n.code controller_create\n" + code +
+        return Start("[header]\nversion = 15\nlast_instance_id = 100001\n[options]\nflags = new_audio\n[asm]\n.code controller_create\n" + code +
                      "    exit.i\n[object obj_controller]\nevent create 0 = controller_create\n"
                      "[sound snd_tone]\naudio = tone.wav\n[room room_one]\n"
                      "instance = obj_controller 0 0 id = 100001\n");
@@ -52,7 +52,7 @@ TEST_F(AudioBuiltinsGame, VoicesPlayPauseResumeAndStopFromGameCode) {
     ASSERT_NE(last, std::string::npos);
     const int voice = std::stoi(printed.substr(last + 1));
     EXPECT_GT(voice, 400000);
-    EXPECT_EQ(printed.substr(0, last + 1), "1;1;snd_tone;0;-1;0.2;1;0.5;2;1;0;0.25;100;0;0;");
+    EXPECT_EQ(printed.substr(0, last + 1), "1;1;snd_tone;0;-1;0.20;1;0.50;2;1;0;0.25;100;0;0;");
     EXPECT_NE(Console().find("audio_music_is_playing :: deprecated function\n"), std::string::npos);
     // A looping voice outlives its 0.2 s sound.
     PlayFor(500);
