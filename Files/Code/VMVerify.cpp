@@ -269,7 +269,12 @@ private:
                 if (!Swap(s, word, t2, pc)) return false;
                 break;
             }
-            if (t2 == VM_DELETE || t2 == VM_DECLARE) return true;  // the object runtime's forms end the run
+            if (t2 == VM_DELETE || t2 == VM_DECLARE) {
+                // Operands only; a delete leaves its answer.
+                if (!VariableOperands(s, word, hasOperand, op, pc)) return false;
+                if (t2 == VM_DELETE && !Push(s, VM_VARIABLE, pc)) return false;
+                break;
+            }
             if (!ValueType(t2) || t2 == VM_FLOAT) return Fail(pc, "pop cannot store the type %d", t2);
             if (t1 == VM_INT) {
                 if (!Pop(s, t2, pc) || !VariableOperands(s, word, hasOperand, op, pc)) return false;
@@ -303,7 +308,13 @@ private:
             s.pop_back();
             return Reach(target, s, pc) && Reach(next, s, pc);
         case SLOT_CALL:
-            if (t1 == VM_VARIABLE) return true;  // calls of function values end the run until the object runtime
+            if (t1 == VM_VARIABLE) {
+                // The callee and the this-value, then the arguments.
+                for (int i = 0; i < (imm & 0xFFFF) + 2; ++i)
+                    if (!Pop(s, VM_VARIABLE, pc)) return false;
+                if (!Push(s, VM_VARIABLE, pc)) return false;
+                break;
+            }
             if (!CheckFunction(static_cast<int32_t>(op), imm & 0xFFFF, pc)) return false;
             for (int i = 0; i < (imm & 0xFFFF); ++i)
                 if (!Pop(s, VM_VARIABLE, pc)) return false;

@@ -53,6 +53,7 @@
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -95,7 +96,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Quib..", {}},
+    {"Quib..", {JS_RegisterVMBuiltins}},
 };
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
