@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMStack.h"
@@ -26,6 +27,15 @@ void Unhook(VMExecContext* context) {
     if (!r) return;
     context->tryRecords = r->next;
     MEM_FREE(r);
+}
+
+// Only offsets the verifier followed as handlers of this code are entered.
+bool IsHandlerEntry(const VMExecContext* context, int32_t pc) {
+    const CCode* code = context->code;
+    if (!code || pc < 0 || pc >= context->codeLength) return false;
+    for (int32_t i = 0; i < code->handlerCount; ++i)
+        if (code->handlerEntries[i] == pc) return true;
+    return false;
 }
 
 void ThrowError(const char* name, QBObjectBase* prototype, const char* message) {
@@ -75,7 +85,7 @@ void JS_UnwindToHandler() {
         VMTryRecord* r = RecordOfCurrentFrame(context);
         if (!r) continue;
         int32_t pc = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
-        if (pc == -1 || pc < 0 || pc >= context->codeLength) {
+        if (!IsHandlerEntry(context, pc)) {
             Unhook(context);
             continue;
         }

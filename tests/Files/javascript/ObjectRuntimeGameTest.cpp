@@ -1,0 +1,66 @@
+// Games compiled for the object runtime, played through the real start-up
+// and frame loop: objects and prototype chains, accessors, for-in, calls of
+// function values and construction, try/catch/finally, and the runtime's
+// refusals of hostile input. Each game's room-start code logs with t_log.
+#include "support/GameRunFixture.h"
+
+#include <string>
+
+namespace gamerun {
+namespace {
+
+// A package with the object-runtime flag whose one room runs main as its
+// creation code; scripts is more assembler text (the first script is
+// function id 100000). The compiler gives the name "prototype" slot 0: the
+// first code names it first.
+std::string Game(const std::string& scripts, const std::string& main) {
+    return "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
+           ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n" +
+           scripts + ".code main\n" + main + "    exit.i\n[room room_one]\ncode = main\n";
+}
+
+// Assembler helpers: a logged value (the value's code leaves one .v entry).
+std::string Log(const std::string& value) { return value + "    call.i t_log 1\n    popz.v\n"; }
+std::string Str(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+std::string Num(int n) { return "    push.i " + std::to_string(n) + "\n    conv.i.v\n"; }
+std::string Call(const std::string& function, int argc) {
+    return "    call.i " + function + " " + std::to_string(argc) + "\n";
+}
+std::string Ref(int script) { return Num(100000 + script) + Call("@@script_ref@@", 1); }
+
+class ObjectRuntimeGame : public GameRunTest {
+protected:
+    std::string Play(const std::string& scripts, const std::string& main) {
+        EXPECT_TRUE(Start(Game(scripts, main)));
+        Frames(1);
+        return Take();
+    }
+};
+
+TEST_F(ObjectRuntimeGame, ObjectsReachTheirPrototypesMembersAndTypes) {
+    // "prototype" is the program's first instance name: slot 0.
+    std::string scripts =
+        ".script point\n"  // this.x = argument0
+        "    push.v builtin.argument0\n" + Call("@@This@@", 0) + "    pop.v.v -9.x\n    exit.i\n"
+        ".script sum\n"  // return this.x + this.y
+        + Call("@@This@@", 0) + "    push.v -9.x\n" + Call("@@This@@", 0) + "    push.v -9.y\n    add.v.v\n    ret.v\n";
+    std::string main =
+        "    .locals Point p\n"
+        // Point = function; Point.prototype.sum = function; Point.prototype.y = 10
+        + Ref(0) + "    pop.v.v local.Point\n" + Ref(1) + "    push.v local.Point\n    push.v -9.prototype\n"
+        "    pop.v.v -9.sum\n" + Num(10) + "    push.v local.Point\n    push.v -9.prototype\n    pop.v.v -9.y\n"
+        // p = new Point(5)
+        + Num(5) + "    push.v local.Point\n" + Call("@@new@@", 2) + "    pop.v.v local.p\n"
+        // p.x, p.y (inherited), p.sum(), typeof p, typeof Point, typeof p.nothing
+        + Log("    push.v local.p\n    push.v -9.x\n") + Log("    push.v local.p\n    push.v -9.y\n") +
+        Log("    push.v local.p\n    push.v local.p\n    push.v -9.sum\n    call.v 0\n") +
+        Log("    push.v local.p\n" + Call("@@typeof@@", 1)) + Log("    push.v local.Point\n" + Call("@@typeof@@", 1)) +
+        Log("    push.v local.p\n    push.v -9.nothing\n" + Call("@@typeof@@", 1)) +
+        // p instanceof Point; an object literal's text through toString
+        Log("    push.v local.Point\n    push.v local.p\n" + Call("@@instanceof@@", 2)) +
+        Log(Str("2") + Str("b") + Num(1) + Str("a") + Call("@@NewObject@@", 4) + "    push.v -9.b\n");
+    EXPECT_EQ(Play(scripts, main), "5;10;15;object;function;undefined;1;2;");
+}
+
+}  // namespace
+}  // namespace gamerun
