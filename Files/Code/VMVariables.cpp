@@ -86,12 +86,13 @@ bool KeyName(const RValue& key, RValue* text) {
     return false;
 }
 
-// A member: the property of the variable's name, else the cell of its slot
-// along the chain (the "prototype" cell has no name of its own).
+// A member: the property of the variable's name, else, for slot 0 (the
+// "prototype" cell, which has no name of its own), the cell along the chain.
+// Cell 1 holds element storage and is never a member.
 void MemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
     RValue found;
     JS_Get(o, found, name);
-    if (found.Kind() == VALUE_UNSET && id >= kVariableIdFirstNamed && id - kVariableIdFirstNamed < 2) {
+    if (found.Kind() == VALUE_UNSET && id == kVariableIdFirstNamed) {
         int32_t steps = 0;
         for (QBObjectBase* p = o; p && steps < 100000; p = JS_PrototypeOf(p), ++steps)
             if (RValue* cell = p->Cell(id - kVariableIdFirstNamed); cell && cell->Kind() != VALUE_UNSET) {
@@ -104,8 +105,8 @@ void MemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
 }
 
 void MemberSet(QBObjectBase* o, int32_t id, const char* name, const RValue& value) {
-    if (id >= kVariableIdFirstNamed && id - kVariableIdFirstNamed < 2) {
-        RValue* cell = o->Cell(id - kVariableIdFirstNamed);
+    if (id == kVariableIdFirstNamed) {
+        RValue* cell = o->Cell(0);
         if (!cell) return;
         uint32_t flags = cell->Kind() == VALUE_UNSET ? 6u : cell->flags;
         RValue copy;

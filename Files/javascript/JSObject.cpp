@@ -195,10 +195,44 @@ int32_t JS_Get(QBObjectBase* object, RValue& out, const char* name) {
     return JS_ExceptionPending() ? JS_STATUS_THROWN : 0;
 }
 
+namespace {
+
+// The stored own property as it is: an accessor stays an accessor. Objects
+// with a [[GetOwnProperty]] of their own are asked through it.
+void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
+    RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
+    if (entry && entry->Kind() == VALUE_PTR &&
+        entry->val.ptr != reinterpret_cast<void*>(JS_DefaultGetOwnProperty)) {
+        JS_GetOwnProperty(object, out, name);
+        return;
+    }
+    RValue_InitUnset(&out);
+    if (!entry || JS_IsInternalName(name)) return;
+    if (RValue* v = OwnNode(object, name)) {
+        out = *v;
+        return;
+    }
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) out = *cell;
+}
+
+void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
+    int32_t steps = 0;
+    for (QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps) {
+        RawOwn(o, out, name);
+        if (out.Kind() != VALUE_UNSET) return;
+    }
+    RValue_InitUnset(&out);
+}
+
+}  // namespace
+
 bool JS_CanPut(QBObjectBase* object, const char* name) {
     if (JS_IsInternalName(name)) return false;
+    // Assignments must meet accessors as they are stored (the default
+    // [[GetOwnProperty]] would run their getters), or no setter could run.
     RValue own;
-    JS_GetOwnProperty(object, own, name);
+    RawOwn(object, own, name);
     if (JS_IsAccessorObject(own)) {
         RValue* setter = own.val.obj->Cell(1);
         return setter && setter->Kind() != VALUE_UNDEFINED && setter->Kind() != VALUE_UNSET;
@@ -206,7 +240,7 @@ bool JS_CanPut(QBObjectBase* object, const char* name) {
     if (own.Kind() == VALUE_UNDEFINED || own.Kind() == VALUE_UNSET) {
         if (JS_PrototypeOf(object)) {
             RValue inherited;
-            JS_GetProperty(object, inherited, name);
+            RawProperty(object, inherited, name);
             if (inherited.Kind() != VALUE_UNDEFINED && inherited.Kind() != VALUE_UNSET && !JS_IsAccessorObject(inherited))
                 return (inherited.flags & VALUE_FLAG_WRITABLE) != 0;
         }
@@ -221,11 +255,11 @@ void JS_Put(QBObjectBase* object, const RValue& value, const char* name, bool th
         return;
     }
     RValue own;
-    JS_GetOwnProperty(object, own, name);
+    RawOwn(object, own, name);
     RValue descriptor = value;
     if (own.Kind() == VALUE_UNDEFINED || own.Kind() == VALUE_UNSET || JS_IsAccessorObject(own)) {
         RValue found;
-        JS_GetProperty(object, found, name);
+        RawProperty(object, found, name);
         if (JS_IsAccessorObject(found)) {
             JS_CallSetter(object, value, found);
             return;

@@ -62,5 +62,39 @@ TEST_F(ObjectRuntimeGame, ObjectsReachTheirPrototypesMembersAndTypes) {
     EXPECT_EQ(Play(scripts, main), "5;10;15;object;function;undefined;1;2;");
 }
 
+// Logs every name a for-in over the object in local "o" gives.
+std::string ForIn(const std::string& object) {
+    return "    push.v " + object + "\n" + Call("@@ForInIterator@@", 1) + "    pop.v.v local.it\nnext:\n" +
+           "    push.v local.it\n" + Call("@@ForInIteratorGetNext@@", 1) + "    pop.v.v local.k\n" +
+           "    push.v local.k\n" + Call("@@typeof@@", 1) + Str("undefined") + "    set.v.v eq\n    bt done\n" +
+           Log("    push.v local.k\n") + "    b next\ndone:\n    push.v local.it\n" +
+           Call("@@ForInIteratorDelete@@", 1) + "    popz.v\n";
+}
+
+TEST_F(ObjectRuntimeGame, AccessorsRunScriptsAndForInListsEachNameOnce) {
+    std::string scripts =
+        ".script get_twice\n" + Call("@@This@@", 0) + "    push.v -9.x\n" + Num(2) + "    mul.v.v obj\n    ret.v\n"
+        ".script set_x\n    push.v builtin.argument0\n" + Call("@@This@@", 0) + "    pop.v.v -9.x\n    exit.i\n"
+        ".script maker\n    exit.i\n";
+    std::string main =
+        "    .locals o F it k\n"
+        // o = { x: 4, get twice() {...}, set twice(v) {...} }
+        + Ref(0) + Ref(1) + Call("@@NewProperty@@", 2) + Str("twice") + Num(4) + Str("x") +
+        Call("@@NewObject@@", 4) + "    pop.v.v local.o\n" +
+        Log("    push.v local.o\n    push.v -9.twice\n") +
+        // o.twice = 21 runs the setter: x becomes 21
+        Num(21) + "    push.v local.o\n    pop.v.v -9.twice\n" + Log("    push.v local.o\n    push.v -9.x\n") +
+        // F.prototype has a (shadowed) and c; new F gets a and b of its own
+        Ref(2) + "    pop.v.v local.F\n" +
+        Num(9) + "    push.v local.F\n    push.v -9.prototype\n    pop.v.v -9.a\n" +
+        Num(3) + "    push.v local.F\n    push.v -9.prototype\n    pop.v.v -9.c\n" +
+        "    push.v local.F\n" + Call("@@new@@", 1) + "    pop.v.v local.o\n" +
+        Num(1) + "    push.v local.o\n    pop.v.v -9.a\n" + Num(2) + "    push.v local.o\n    pop.v.v -9.b\n" +
+        ForIn("local.o") +
+        // delete o.a: the prototype's a shows through
+        "    push.v local.o\n    pop.v.8 -9.a\n" + Log("") + Log("    push.v local.o\n    push.v -9.a\n");
+    EXPECT_EQ(Play(scripts, main), "8;21;a;b;c;1;9;");
+}
+
 }  // namespace
 }  // namespace gamerun
