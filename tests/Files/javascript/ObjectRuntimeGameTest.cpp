@@ -96,5 +96,44 @@ TEST_F(ObjectRuntimeGame, AccessorsRunScriptsAndForInListsEachNameOnce) {
     EXPECT_EQ(Play(scripts, main), "8;21;a;b;c;1;9;");
 }
 
+// try { body } catch (local e) { handler } finally { last }, as the
+// compiler lays it out: the handlers are entered with the thrown value on
+// the stack the statement started with; paths into the finally block carry
+// one value (the thrown one, or a stand-in), which it drops first.
+std::string Try(const std::string& tag, const std::string& body, const std::string& handler, const std::string& last) {
+    return "    push.i &" + tag + "_finally\n    conv.i.v\n    push.i &" + tag + "_catch\n    conv.i.v\n" +
+           Call("@@try_hook@@", 2) + "    popz.v\n" + body + Call("@@try_unhook@@", 0) + "    b " + tag + "_finally\n" +
+           tag + "_catch:\n" + Call("@@finish_catch@@", 0) + "    popz.v\n    pop.v.v local.e\n" + handler + Num(0) +
+           tag + "_finally:\n    popz.v\n" + last + Call("@@finish_finally@@", 0) + "    popz.v\n";
+}
+
+TEST_F(ObjectRuntimeGame, ThrowsReachTheirHandlersAcrossScriptAndNativeFrames) {
+    std::string scripts =
+        ".script thrower\n    push.v builtin.argument0\n" + Call("@@throw@@", 1) + "    popz.v\n" +
+        Log(Str("not reached")) + "    exit.i\n"
+        ".script text_of\n" + Str("ts") + Call("@@throw@@", 1) + "    ret.v\n";
+    std::string main =
+        "    .locals e o\n"
+        // A throw two script frames down reaches the catch; finally runs after.
+        + Try("a", Str("boom") + Call("thrower", 1) + "    popz.v\n", Log("    push.v local.e\n"), Log(Str("f1"))) +
+        // A throw inside a catch goes to that statement's finally, then outwards.
+        Try("outer",
+            Try("inner", Str("in") + Call("thrower", 1) + "    popz.v\n",
+                Str("again") + Call("thrower", 1) + "    popz.v\n", Log(Str("f2"))),
+            Log("    push.v local.e\n"), "") +
+        // An object whose toString throws, converted by the add operator (a
+        // native caller of the script).
+        Ref(1) + Str("toString") + Call("@@NewObject@@", 2) + "    pop.v.v local.o\n" +
+        Try("b", "    push.v local.o\n" + Str("x") + "    add.v.v obj\n    popz.v\n", Log("    push.v local.e\n"), "") +
+        // The runtime's own errors are error objects (room code has no self:
+        // this is undefined).
+        Try("c", "    call.i @@This@@ 0\n    push.v -9.nothing\n    popz.v\n",
+            Log("    push.v local.e\n    push.v -9.name\n") + Log("    push.v local.e\n"), "") +
+        Log(Str("end"));
+    EXPECT_EQ(Play(scripts, main),
+              "boom;f1;f2;again;ts;TypeError;TypeError: Variable <unknown_object>.nothing(100001, -2147483648) cannot be "
+              "resolved.;end;");
+}
+
 }  // namespace
 }  // namespace gamerun
