@@ -294,6 +294,9 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
         g_VMCurrentContext = context;
         if (JS_ExceptionPending()) {
+            // The run resumes at a handler (or ends): the arguments are
+            // still this call's to release.
+            ReleaseValues(arguments, argc);
             RValue_Free(&result);
             return sp;
         }
@@ -374,11 +377,11 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
     reinterpret_cast<BuiltinHandler>(native->val.ptr)(result, self, self, argc, reinterpret_cast<RValue*>(aligned));
     g_VMCurrentContext = context;
+    ReleaseValues(aligned, argc);
     if (JS_ExceptionPending()) {
         RValue_Free(&result);
         return sp;
     }
-    ReleaseValues(aligned, argc);
     VM_StoreValue(argumentsEnd - 16, result);
     return argumentsEnd - 16;
 }
