@@ -201,8 +201,15 @@ namespace {
 // with a [[GetOwnProperty]] of their own are asked through it.
 void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
     RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
-    if (entry && entry->Kind() == VALUE_PTR &&
-        entry->val.ptr != reinterpret_cast<void*>(JS_DefaultGetOwnProperty)) {
+    int64_t index = 0;
+    // Arrays and arguments objects keep their named properties as every
+    // object does; only their elements need their own routine.
+    bool plainName = entry && entry->Kind() == VALUE_PTR &&
+                     (entry->val.ptr == reinterpret_cast<void*>(JS_DefaultGetOwnProperty) ||
+                      ((entry->val.ptr == reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName) ||
+                        entry->val.ptr == reinterpret_cast<void*>(JS_ArgumentsGetOwnProperty)) &&
+                       !JS_IndexOfName(name, &index)));
+    if (entry && entry->Kind() == VALUE_PTR && !plainName) {
         JS_GetOwnProperty(object, out, name);
         return;
     }

@@ -135,5 +135,38 @@ TEST_F(ObjectRuntimeGame, ThrowsReachTheirHandlersAcrossScriptAndNativeFrames) {
               "resolved.;end;");
 }
 
+TEST_F(ObjectRuntimeGame, ScriptKeysNeverReachInternalEntriesAndLengthsAreBounded) {
+    std::string main =
+        "    .locals o a e\n"
+        // { "[[Prototype]]": 5, "[[Class]]": "Array", y: 1 }: the literal keeps
+        // only y, and the object still reaches Object.prototype.
+        + Num(1) + Str("y") + Str("Array") + Str("[[Class]]") + Num(5) + Str("[[Prototype]]") +
+        Call("@@NewObject@@", 6) + "    pop.v.v local.o\n" +
+        Log("    push.v local.o\n") +
+        // o["[[Extensible]]"] = 0 stores nothing; o["[[Class]]"] reads undefined; o.z = 2 still works.
+        Num(0) + Str("[[Extensible]]") + "    push.v local.o\n    pop.v.v -10.k\n" +
+        Log(Str("[[Class]]") + "    push.v local.o\n    push.v -10.k\n") +
+        Num(2) + "    push.v local.o\n    pop.v.v -9.z\n" + Log("    push.v local.o\n    push.v -9.z\n") +
+        // An array: a[5] = 1 gives length 6; a.length = -1 is a RangeError.
+        Call("@@NewArray@@", 0) + "    pop.v.v local.a\n" + Num(1) + Num(5) + "    push.v local.a\n    pop.v.v -10.k\n" +
+        Log(Str("length") + "    push.v local.a\n    push.v -10.k\n") +
+        Try("r", Num(-1) + Str("length") + "    push.v local.a\n    pop.v.v -10.k\n",
+            Log("    push.v local.e\n    push.v -9.name\n"), "");
+    EXPECT_EQ(Play("", main), "[object Object];undefined;2;6;RangeError;");
+}
+
+TEST_F(ObjectRuntimeGame, AnUncaughtThrowReportsItsValueAsText) {
+    // new TypeError-like error objects show their toString text.
+    std::string main = "    call.i @@This@@ 0\n    push.v -9.x\n    popz.v\n" + Log(Str("not reached"));
+    Play("", main);
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_NE(std::string(g_LastError->text).find(
+                  "Unable to find a handler for exception TypeError: Variable <unknown_object>.x(100001, -2147483648) "
+                  "cannot be resolved."),
+              std::string::npos)
+        << g_LastError->text;
+    EXPECT_EQ(Take(), "");
+}
+
 }  // namespace
 }  // namespace gamerun
