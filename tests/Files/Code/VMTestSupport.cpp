@@ -11,6 +11,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -77,6 +78,7 @@ class Environment : public testing::Environment {
         Function_Add("t_null", MakeNull, 0, false);
         Function_Add("t_log", Log, -1, false);
         Function_Add("t_sum", Sum, -1, false);
+        JS_RegisterVMBuiltins();
         BuiltinVariable_RegisterArguments();
         ScriptError_SetExitHook(RecordExit);
         g_Headless = true;
