@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Support/Utf8.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSThrow.h"
+#include "Files/javascript/JSUTF16.h"
 
 namespace {
 
@@ -25,17 +25,6 @@ int64_t IntegerOf(const RValue& v) { return v.Kind() == VALUE_INT32 ? v.val.v32 
 int32_t Failed(int32_t status, const char* message) {
     if (status == JS_STATUS_FAILED) JS_ThrowTypeError(message);
     return status;
-}
-
-// Code point at *p, advancing; bounded by the text's end.
-uint32_t NextCodePoint(const char*& p) {
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    uint32_t c = u[0];
-    int n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    c = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    ++p;
-    for (int i = 0; i < n && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (static_cast<unsigned char>(*p) & 0x3F);
-    return c;
 }
 
 }  // namespace
@@ -118,10 +107,13 @@ int32_t JS_AbstractRelationalCompare(RValue& result, const RValue& x, const RVal
         if (strncmp(a, b, lb) == 0) less = false;  // py is a prefix of px
         else if (strncmp(a, b, la) == 0) less = true;
         else {
-            uint32_t ca = 0, cb = 0;
-            while (*a && *b && (ca = NextCodePoint(a)) == (cb = NextCodePoint(b))) {
+            UTF8Cursor ca, cb;
+            ca.Init(a, static_cast<int64_t>(la));
+            cb.Init(b, static_cast<int64_t>(lb));
+            uint32_t x = 0, y = 0;
+            while (!ca.AtEnd() && !cb.AtEnd() && (x = ca.Next()) == (y = cb.Next())) {
             }
-            less = ca < cb;
+            less = x < y;
         }
     } else if (status == 0) {
         RValue nx, ny;
