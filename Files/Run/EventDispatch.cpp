@@ -3,6 +3,7 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/HttpRequest.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Networking/NetProtocol.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
 #include "Files/Object/EventPerform.h"
@@ -273,6 +274,14 @@ void HandleAsyncEvent(int32_t subtype) {
     uint64_t stamp = TakeStamp();
     ForListedInstances(EVENT_OTHER, subtype, stamp,
                        [&](CInstance* i) { PerformEvent(i, i, i->i_objindex, EVENT_OTHER, subtype); });
+}
+
+void HandleNetworkEvent(bool dataEvent) {
+    uint64_t stamp = TakeStamp();
+    ForListedInstances(EVENT_OTHER, NET_EVENT_SUBTYPE, stamp, [&](CInstance* i) {
+        if (dataEvent) PerformEvent(i, i, i->i_objindex, EVENT_OTHER, NET_EVENT_SUBTYPE);
+        else Event_Perform(i, i, EVENT_OTHER, NET_EVENT_SUBTYPE);
+    });
 }
 
 void HandleJoystickEvent(int32_t subtype) { Event_PerformListed(EVENT_MOUSE, subtype); }

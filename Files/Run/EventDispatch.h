@@ -24,6 +24,9 @@ void HandleJoystickEvent(int32_t subtype);
 // An asynchronous "other" event (subtypes 60 to 64, 67, 69 to 75 only),
 // past the pending-room filter.
 void HandleAsyncEvent(int32_t subtype);
+// The network event (other 68) on every instance of the objects that have
+// it: data events on all of them, the others past the pending-room filter.
+void HandleNetworkEvent(bool dataEvent);
 
 // The walk every stage shares: the event on each instance of the objects
 // listed for it, self and other both the instance.

@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Networking/Networking.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
@@ -186,7 +187,8 @@ void DoAStep() {
     const AnimationResult seen = Animate();
     HandleStep(STEP_BEGIN);
     if (StageEnds()) return;
-    // The networking pump and the store callbacks join here when they exist.
+    // Network events run as each socket is polled; the store callbacks join here when they exist.
+    Network_Process();
     if (StageEnds()) return;
     if (seen.timeline) HandleTimeLine();
     if (StageEnds()) return;

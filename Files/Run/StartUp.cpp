@@ -24,6 +24,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Motion/MotionGrid.h"
+#include "Files/Networking/Networking.h"
 #include "Files/Object/EventLists.h"
 #include "Files/Object/EventNames.h"
 #include "Files/Object/EventPerform.h"
@@ -95,7 +96,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Physics..", {}},
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {}},
     {"Quib..", {JS_RegisterVMBuiltins}},
 };
@@ -130,6 +131,7 @@ void Runner_InstallHosts() {
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
     Async_SetEventDispatch(HandleAsyncEvent);
+    Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
 }
 
@@ -246,6 +248,7 @@ void Runner_Shutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     ObjectEventLists_Free();
+    Network_DestroyAll();
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();

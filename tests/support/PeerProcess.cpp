@@ -25,7 +25,7 @@ PeerProcess::PeerProcess(std::vector<std::string> argv) {
     std::string line;
     pollfd wait{m_output, POLLIN, 0};
     char c;
-    while (poll(&wait, 1, 10000) == 1 && read(m_output, &c, 1) == 1) {
+    while (poll(&wait, 1, 60000) == 1 && read(m_output, &c, 1) == 1) {
         if (c == '\n') {
             m_firstLine = line;
             break;

@@ -10,7 +10,7 @@
 
 class PeerProcess {
 public:
-    // Starts argv and waits up to ten seconds for its first output line.
+    // Starts argv and waits up to a minute (a loaded machine starts Python slowly) for its first output line.
     explicit PeerProcess(std::vector<std::string> argv);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;

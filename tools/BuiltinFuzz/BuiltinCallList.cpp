@@ -19,6 +19,13 @@ constexpr const char* kDenied[] = {
     "http_get_file",       // the same
     "http_request",        // the same
     "object_delete",       // a package object gone for good: the base save no longer loads
+    // Traffic to addresses the input makes up: nothing may leave the machine.
+    "network_connect",
+    "network_connect_raw",
+    "network_send_udp",
+    "network_send_udp_raw",
+    "network_send_broadcast",
+    "network_resolve",     // a name lookup asks the network's resolver
     // Faults not yet mended: work bounded only by a hostile argument.
     "move_contact_solid",  // one collision check per pixel up to the distance given (2e9: hangs)
     "move_contact_all",    // the same
