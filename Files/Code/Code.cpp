@@ -56,6 +56,7 @@ CCode::~CCode() {
     MEM_DELETE(bytecode);
     MEM_DELETE(lineTable);
     MEM_FREE(leftovers);
+    MEM_FREE(handlerEntries);
     RValue_Free(&value);
 }
 

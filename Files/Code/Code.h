@@ -59,6 +59,11 @@ public:
     // its stack, the verifier lists their types so that they are released:
     // a manager block of VMLeftover records, null when there are none.
     struct VMLeftovers* leftovers = nullptr;
+    // The catch and finally offsets the verifier found given to try
+    // statements (a manager block of handlerCount offsets); a throw resumes
+    // only at one of these.
+    int32_t* handlerEntries = nullptr;
+    int32_t handlerCount = 0;
 };
 
 // Global code list (newest first) and the positional code array.

@@ -87,6 +87,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& val
     uint8_t* block = context->stackBlock;
     uint8_t* end = block + context->stackSize;
     --context->callDepth;
+    if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
     if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
     context->locals = frame->callerLocals;
     context->localsRetained = frame->callerLocalsRetained;

@@ -64,9 +64,12 @@ inline void WriteReal(uint8_t* entry, double d) {
     VM_Write(entry + 8, static_cast<uint64_t>(VALUE_REAL) << 32);
 }
 
-void ReportUncaught(VMExecContext* context) {
-    g_ErrorConsole.Output("Unhandled exception: %s\n", g_JSPendingThrow.message);
+// A pending exception: the run that holds its handler resumes there; any
+// other run ends, and its native caller hands the exception outwards.
+uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
+    if (g_JSException.target == context) return JS_ResumeAtHandler(context);
     VM_AbortRun(context);
+    return sp;
 }
 
 }  // namespace
@@ -632,15 +635,12 @@ op_slow:
 handled:
     limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
+    if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
     code = context->codeBytes;
     length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
     VM_SELECT_STEPS();
-    if (g_JSPendingThrow.pending && g_JSPendingThrow.target == context && !context->aborted) {
-        ReportUncaught(context);
-        pc = context->pc;
-    }
     VM_PUSHED();
 
 grow:
@@ -756,9 +756,10 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     }
     g_ScriptArguments = savedArguments;
     g_ScriptArgCount = savedArgCount;
+    VM_FreeTryRecords(&context, -1);
     if (!context.localsRetained) VM_FreeLocalsObject(context.locals);
     MEM_FREE(context.stackBlock);
-    if (g_JSPendingThrow.pending && g_JSPendingThrow.target == &context) g_JSPendingThrow.target = outer;
+    if (!outer) JS_RunsEnded();
 }
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {

@@ -59,6 +59,7 @@
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Files/Variable/VariableAccess.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -104,7 +105,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {}},
-    {"Quib..", {}},
+    {"Quib..", {JS_RegisterVMBuiltins}},
 };
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }

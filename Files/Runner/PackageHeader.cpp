@@ -7,6 +7,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/javascript/JSObject.h"
 
 Gen8Header g_Gen8Header;
 int32_t g_WadVersion = 0;
@@ -112,10 +113,12 @@ bool GEN8_Load(PackageReader& r, uint64_t body, uint32_t length) {
     g_Gen8Header = h;
     g_WadVersion = h.version;
     g_ObjectRuntimeMode = (h.optionFlags & kOptionFlagObjectRuntime) != 0;
+    if (g_ObjectRuntimeMode) JS_InitCoreObjects();
     return true;
 }
 
 void Gen8_Reset() {
+    if (g_ObjectRuntimeMode) JS_FreeCoreObjects();
     g_Gen8Header = Gen8Header{};
     g_WadVersion = 0;
     g_SharedBytecode = false;

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RValue_Free(&result);
     // A run that ended normally must release everything it made; one that
     // ended in an error may leave its aborted frames' entries behind.
-    bool clean = !g_ErrorOccurred && !g_JSPendingThrow.pending;
+    bool clean = !g_ErrorOccurred && !g_JSException.pending;
     MEM_DELETE(main);
     Script_FreeAll();
-    JS_ClearPendingThrow();
+    JS_ClearException();
     g_ErrorOccurred = false;
     g_ErrorTerminating = false;
     g_LastError = RefString_ReleaseOrNull(g_LastError);
