@@ -32,7 +32,12 @@
 namespace {
 
 constexpr int kInstances = 10000;
-constexpr int kFrames = 200;
+// WORLD_STEP_FRAMES sets fewer frames, for runs under a profiler.
+int Frames() {
+    const char* text = getenv("WORLD_STEP_FRAMES");
+    int n = text ? atoi(text) : 0;
+    return n > 0 ? n : 200;
+}
 
 const char* kGame = R"([header]
 version = 15
@@ -92,13 +97,14 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 
 // ms per frame over kFrames frames.
 double StepCost() {
+    const int frames = Frames();
     auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames && g_RunningFlag; ++f) {
+    for (int f = 0; f < frames && g_RunningFlag; ++f) {
         IO_SnapshotPointers();
         Run_Frame();
         ProcessMessages();
     }
-    return Milliseconds(std::chrono::steady_clock::now() - start) / kFrames;
+    return Milliseconds(std::chrono::steady_clock::now() - start) / frames;
 }
 
 bool WriteGame(const std::string& path) {

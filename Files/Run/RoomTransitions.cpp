@@ -293,4 +293,5 @@ void Run_GameEnd() {
     g_CurrentRoomIndex = -1;
     Instance_ClearChangeLists();
     VM_CollectGarbage();
+    VM_ReleasePools();
 }
