@@ -378,7 +378,7 @@ TEST_F(Translation, ABreakpointInsideASequenceStopsEveryTime) {
     RValue_Free(&result);
 }
 
-TEST_F(Translation, ChangedBytesAreTranslatedAgain) {
+TEST_F(Translation, BytesChangedInPlaceAreTranslatedAgainOnceDeclared) {
     Load(SumLoop());
     CCode* code = m_module->Find("main");
     RValue result;
@@ -387,6 +387,7 @@ TEST_F(Translation, ChangedBytesAreTranslatedAgain) {
     EXPECT_EQ(VMDescribe(result), "real:15");
     int32_t bound = 3;  // push.i's operand in the loop test
     memcpy(code->bytecode->data + 60, &bound, sizeof bound);
+    VM_InvalidateTranslations();
     Code_Execute(code, nullptr, nullptr, &result, 0);
     EXPECT_EQ(VMDescribe(result), "real:6");
     RValue_Free(&result);
