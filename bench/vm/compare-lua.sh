@@ -2,19 +2,21 @@
 # Times each benchmark program as a whole process, side by side in one run:
 # the assembly in its fast forms (NAME.asm) and its general forms
 # (NAME_general.asm) through vm-run, and the same algorithm as idiomatic Lua
-# through lua5.4. Each time is the best of RUNS runs (default 5), since the
-# machine may be shared; the ratios are to the fast form and to Lua.
+# through lua5.4. Each time is the best of RUNS runs (default 5) in CPU
+# seconds, since the machine may be shared.
 #   bench/vm/compare-lua.sh BUILD_DIR [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?usage: compare-lua.sh BUILD_DIR [RUNS]}"
 runs="${2:-5}"
-TIMEFORMAT=%R
+# CPU seconds (user and system) rather than elapsed time: less at the mercy
+# of what else the machine runs.
+TIMEFORMAT='%U %S'
 best() {
   local best="" t
   for _ in $(seq "$runs"); do
-    t=$( { time "$@" >/dev/null; } 2>&1 )
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+    t=$( { time "$@" >/dev/null; } 2>&1 | awk '{print $1 + $2}')
+    best=$(awk -v t="$t" -v b="$best" 'BEGIN{print (b == "" || t + 0 < b + 0) ? t : b}')
   done
   echo "$best"
 }
