@@ -22,6 +22,9 @@ public:
     int32_t arguments = 0;
     uint8_t* data = nullptr;
     bool ownsData = false;
+    // The interpreter's decoded steps of data, made once the code has
+    // passed verification (VMTranslate.h).
+    struct VMTranslation* translation = nullptr;
 };
 
 enum CodeKind : int32_t {
@@ -55,6 +58,9 @@ public:
     // Set by VM_VerifyCode; the interpreter runs nothing that has not passed.
     bool verified = false;
     bool verifyFailed = false;
+    // Whether a run may read or write its locals object; set with the
+    // verification. A run of code that cannot takes none.
+    bool touchesLocals = true;
     // Where the code ends (ret, exit, its end) with counted entries still on
     // its stack, the verifier lists their types so that they are released:
     // a manager block of VMLeftover records, null when there are none.

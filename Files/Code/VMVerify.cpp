@@ -13,6 +13,7 @@
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMWith.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
@@ -579,6 +580,9 @@ bool VM_EnsureVerified(CCode* code) {
     bool armed = VM_BreakpointsArmed();
     VM_DisarmBreakpoints();
     bool sound = VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error, code);
+    // Sound code is translated once, from its words as they are without
+    // breakpoints.
+    if (sound) VM_TranslateCode(code);
     if (armed) VM_ArmBreakpoints();
     if (sound) {
         code->verified = true;

@@ -304,4 +304,5 @@ void Run_GameEnd() {
     Instance_ClearChangeLists();
     VM_CollectGarbage();
     Audio_StopAll(true);
+    VM_ReleasePools();
 }

@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<VMFuzzRecord> records = VMFuzz_Split(data, size);
     if (records.empty()) return 0;
+    // Value stacks and locals objects kept between runs are not the input's.
+    VM_ReleasePools();
     int64_t blocks = MemoryManager::BlocksInUse();
     CCode* main = MakeCode(records[0]);
     for (size_t i = 1; i < records.size(); ++i) Script_Add("script", MakeCode(records[i]));
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ErrorOccurred = false;
     g_ErrorTerminating = false;
     g_LastError = RefString_ReleaseOrNull(g_LastError);
+    VM_ReleasePools();
     if (clean && MemoryManager::BlocksInUse() != blocks) abort();
     return 0;
 }
