@@ -1,27 +1,30 @@
-; The concatenation benchmark cut to 10^3 rounds: a fuzz seed must run in well
-; under a second under the sanitizers (10^5 rounds copy gigabytes).
+; Seed: a string grown in a loop, counting down (the concatenation benchmark
+; makes 10^5 rounds, which under the sanitizers copy gigabytes; a seed must
+; run in well under a second).
 .code main
-.locals i s
-    push.s ""
+.locals n s
+    push.s "<"
     conv.s.v
     pop.v.v local.s
-    push.d 0
-    conv.d.v
-    pop.v.v local.i
-loop:
-    push.l.v local.i
     push.i 1000
-    set.i.v lt
-    bf done
+    conv.i.v
+    pop.v.v local.n
+grow:
+    push.l.v local.n
+    push.e 0
+    set.i.v gt
+    bf grown
+    push.s "ab"
     push.l.v local.s
-    push.s "x"
-    add.s.v
+    add.v.s
     pop.v.v local.s
-    push.l.v local.i
+    push.l.v local.n
     push.e 1
-    add.i.v
-    pop.v.v local.i
-    b loop
-done:
+    sub.i.v
+    pop.v.v local.n
+    b grow
+grown:
     push.l.v local.s
+    push.s ">"
+    add.s.v
     ret.v
