@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Buffer/BufferTable.h"
+#include "Files/IO/HttpRequest.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
@@ -161,6 +162,8 @@ void ProcessAsyncRequests() {
 }
 
 void Async_DeleteAll() {
+    // No worker may still be writing into a record that goes now.
+    HTTP_StopWorkers();
     while (g_AsyncRequestList != nullptr) {
         HTTP_REQ_CONTEXT* request = g_AsyncRequestList;
         g_AsyncRequestList = request->m_Next;

@@ -13,6 +13,7 @@ void RegisterFileFunctions() {
     RegisterFileManagementFunctions();
     RegisterFileNameFunctions();
     RegisterIniFunctions();
+    RegisterHttpFunctions();
     RegisterJsonZipFunctions();
     RegisterProcessFunctions();
 }

@@ -1,5 +1,6 @@
 // The "File.." builtin group: file records by id, the older text file,
-// file management and names, ini files, JSON, zip and programs.
+// file management and names, ini files, HTTP requests, JSON, zip and
+// programs.
 #pragma once
 
 // Empties the file tables, then registers every builtin of the group.
@@ -15,6 +16,7 @@ void RegisterLegacyFileFunctions();
 void RegisterFileManagementFunctions();
 void RegisterFileNameFunctions();
 void RegisterIniFunctions();
+void RegisterHttpFunctions();
 void RegisterJsonZipFunctions();
 void RegisterProcessFunctions();
 // The search back end hands each found name here: "." and ".." and names

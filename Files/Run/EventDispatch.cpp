@@ -1,6 +1,7 @@
 #include "Files/Run/EventDispatch.h"
 
 #include "Files/IO/AsyncRequest.h"
+#include "Files/IO/HttpRequest.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -262,7 +263,10 @@ void HandleOther() {
     }
 }
 
-void HandleAsync() { ProcessAsyncRequests(); }
+void HandleAsync() {
+    HTTP_ReapThreads();
+    ProcessAsyncRequests();
+}
 
 void HandleAsyncEvent(int32_t subtype) {
     if (!Async_IsDispatchedSubtype(subtype)) return;

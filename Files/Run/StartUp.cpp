@@ -50,6 +50,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -142,6 +143,7 @@ bool Runner_InitGlobals() {
     Run_InitEventDefaults();
     BuiltinVariable_Init();
     Path_Init();
+    Sprite_Init();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();

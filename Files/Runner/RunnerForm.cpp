@@ -21,6 +21,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageNames.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/timeline/TimeLineTable.h"
@@ -77,6 +78,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
     return r.Ok();
 }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
+bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
@@ -104,7 +106,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("SOND"), nullptr, nullptr},
     {ChunkTag("AGRP"), nullptr, nullptr},
     {ChunkTag("AUDO"), nullptr, nullptr},
-    {ChunkTag("SPRT"), nullptr, nullptr},
+    {ChunkTag("SPRT"), nullptr, MainSprites},
     {ChunkTag("BGND"), nullptr, nullptr},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
@@ -322,6 +324,7 @@ void Game_FreeData() {
     Fixups_Reset();
     Option_Free();
     Path_FreeAll();
+    Sprite_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();

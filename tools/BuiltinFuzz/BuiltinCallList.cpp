@@ -14,6 +14,10 @@ constexpr const char* kDenied[] = {
     "execute_shell",       // runs a program of the machine
     "highscore_show",      // opens the highscore dialog and waits for a player
     "highscore_show_ext",  // the same
+    "http_get",            // requests go out to whatever address the input names
+    "http_post_string",    // the same
+    "http_get_file",       // the same
+    "http_request",        // the same
     "object_delete",       // a package object gone for good: the base save no longer loads
     // Faults not yet mended: work bounded only by a hostile argument.
     "move_contact_solid",  // one collision check per pixel up to the distance given (2e9: hangs)

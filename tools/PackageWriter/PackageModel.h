@@ -167,6 +167,21 @@ struct PathDesc {
     std::vector<PathPointDesc> points;
 };
 
+// A sprite record. Frames name texture page entries (TPAG indices); masks
+// are rows of texts ('1' or '#' solid), height rows per mask.
+struct SpriteDesc {
+    std::string name;
+    bool empty = false;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t transparent = 1, smooth = 0, preload = 1, bboxMode = 0, precise = 0;
+    int32_t originX = 0, originY = 0;
+    int32_t kind = -1;  // -1: the plain header; otherwise the extended header of that kind
+    std::vector<int32_t> frames;
+    std::vector<std::vector<std::string>> masks;
+    int64_t claimedMasks = -1;  // a mask count written in place of the true one (damaged packages)
+};
+
 // A chunk written as given (later readers, or damaged packages for tests).
 struct RawChunkDesc {
     std::string tag;
@@ -184,6 +199,7 @@ struct PackageDesc {
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
     std::vector<PathDesc> paths;
+    std::vector<SpriteDesc> sprites;
     std::vector<RawChunkDesc> rawChunks;
     // Texture chunks: TPAG entries naming TXTR indices, TXTR entries with image bytes.
     std::vector<int16_t> texturePageTextures;

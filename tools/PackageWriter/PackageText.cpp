@@ -129,7 +129,7 @@ public:
 private:
     PackageDesc& d;
     std::string baseDir;
-    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Chunk, Textures, Asm } section =
+    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm } section =
         Section::None;
 
 public:
@@ -145,6 +145,7 @@ private:
     bool Object(const std::vector<std::string>& w, std::string& error);
     bool Room(const std::vector<std::string>& w, std::string& error);
     bool Path(const std::vector<std::string>& w, std::string& error);
+    bool Sprite(const std::vector<std::string>& w, std::string& error);
     bool Script(const std::vector<std::string>& w, std::string& error);
     bool TimeLine(const std::vector<std::string>& w, std::string& error);
 };
@@ -183,6 +184,7 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Object: return Object(w, error);
         case Section::Room: return Room(w, error);
         case Section::Path: return Path(w, error);
+        case Section::Sprite: return Sprite(w, error);
         case Section::Chunk:
             if (hasEquals && key == "hex") {
                 for (size_t i = 2; i < w.size(); ++i) {
@@ -261,7 +263,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "textures") { section = Section::Textures; return true; }
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
-                 kind == "path" || kind == "chunk";
+                 kind == "path" || kind == "sprite" || kind == "chunk";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -270,6 +272,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
+    if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
         section = Section::Chunk;
@@ -700,6 +703,49 @@ bool Parser::Path(const std::vector<std::string>& w, std::string& error) {
     else if (key == "closed") p.closed = int32_t(n);
     else if (key == "precision") p.precision = int32_t(n);
     else { error = "unknown path key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Sprite(const std::vector<std::string>& w, std::string& error) {
+    SpriteDesc& s = d.sprites.back();
+    if (w.size() < 3 || w[1] != "=") { error = "sprite lines are key = value"; return false; }
+    const std::string& key = w[0];
+    std::vector<int64_t> n;
+    if (key == "mask") {
+        std::vector<std::string> rows;
+        for (size_t i = 2; i < w.size(); ++i) rows.push_back(Text(w[i]));
+        s.masks.push_back(rows);
+        return true;
+    }
+    if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    for (size_t i = 2; i < w.size(); ++i) {
+        int64_t v;
+        if (!IntArg(w[i], v, error)) return false;
+        n.push_back(v);
+    }
+    auto want = [&](size_t count) {
+        if (n.size() == count) return true;
+        error = key + " takes " + std::to_string(count) + " numbers";
+        return false;
+    };
+    if (key == "frames") { for (int64_t v : n) s.frames.push_back(int32_t(v)); return true; }
+    if (key == "size") { if (!want(2)) return false; s.width = int32_t(n[0]); s.height = int32_t(n[1]); return true; }
+    if (key == "origin") { if (!want(2)) return false; s.originX = int32_t(n[0]); s.originY = int32_t(n[1]); return true; }
+    if (key == "bbox") {
+        if (!want(4)) return false;
+        s.bboxLeft = int32_t(n[0]), s.bboxTop = int32_t(n[1]), s.bboxRight = int32_t(n[2]), s.bboxBottom = int32_t(n[3]);
+        return true;
+    }
+    if (!want(1)) return false;
+    int32_t v = int32_t(n[0]);
+    if (key == "bbox_mode") s.bboxMode = v;
+    else if (key == "precise") s.precise = v;
+    else if (key == "transparent") s.transparent = v;
+    else if (key == "smooth") s.smooth = v;
+    else if (key == "preload") s.preload = v;
+    else if (key == "kind") s.kind = v;
+    else if (key == "mask_count") s.claimedMasks = n[0];
+    else { error = "unknown sprite key: " + key; return false; }
     return true;
 }
 

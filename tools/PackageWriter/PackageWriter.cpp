@@ -465,12 +465,58 @@ void WritePaths(Out& o, const PackageDesc& d) {
     });
 }
 
-void WriteTexturePages(Out& o, const PackageDesc& d) {
+// Where each sprite frame's entry offset goes, patched once the TPAG
+// entries (written later, as in the editor's packages) have their places.
+struct FrameFixup {
+    uint32_t at;
+    int32_t page;
+};
+
+bool WriteSprites(Out& o, const PackageDesc& d, std::vector<FrameFixup>& frames, std::string& error) {
+    return WriteResourceChunk(o, "SPRT", d.sprites, [&](const SpriteDesc& s) {
+        o.Name(s.name);
+        for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop, s.transparent, s.smooth,
+                          s.preload, s.bboxMode, s.precise, s.originX, s.originY})
+            o.I32(v);
+        if (s.kind >= 0) {
+            o.I32(-1);
+            o.I32(0);
+            o.I32(s.kind);
+            o.I32(0);
+            return true;
+        }
+        o.I32(int32_t(s.frames.size()));
+        for (int32_t page : s.frames) {
+            if (page >= 0 && size_t(page) >= d.texturePageTextures.size())
+                return Fail(error, "sprite " + s.name + ": no texture page entry " + std::to_string(page));
+            frames.push_back({o.Pos(), page});
+            o.U32(0);
+        }
+        o.I32(s.claimedMasks >= 0 ? int32_t(s.claimedMasks) : int32_t(s.masks.size()));
+        for (const std::vector<std::string>& mask : s.masks) {
+            if (int32_t(mask.size()) != s.height) return Fail(error, "sprite " + s.name + ": each mask has " + std::to_string(s.height) + " rows");
+            for (const std::string& row : mask) {
+                if (int32_t(row.size()) != s.width) return Fail(error, "sprite " + s.name + ": each mask row has " + std::to_string(s.width) + " cells");
+                for (int32_t x = 0; x < s.width; x += 8) {
+                    uint8_t bits = 0;
+                    for (int32_t k = 0; k < 8 && x + k < s.width; ++k)
+                        if (row[size_t(x + k)] == '1' || row[size_t(x + k)] == '#') bits |= uint8_t(0x80 >> k);
+                    o.U8(bits);
+                }
+            }
+        }
+        o.Pad();
+        return true;
+    });
+}
+
+void WriteTexturePages(Out& o, const PackageDesc& d, std::vector<uint32_t>& entryAt) {
     if (d.texturePageTextures.empty()) return;
     uint32_t body = o.BeginChunk("TPAG");
     uint32_t table = o.BeginTable(uint32_t(d.texturePageTextures.size()));
     for (size_t i = 0; i < d.texturePageTextures.size(); ++i) {
         o.SetEntry(table, uint32_t(i));
+        entryAt.push_back(o.Pos());
         for (size_t k = 0; k < 10; ++k)
             o.U16(i < d.texturePageRects.size() ? uint16_t(d.texturePageRects[i][k]) : 0);
         o.U16(uint16_t(d.texturePageTextures[i]));
@@ -697,8 +743,13 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteOptions(o, d);
     WriteScripts(o, d);
     if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
+    std::vector<FrameFixup> frames;
+    if (!WriteSprites(o, d, frames, error)) return false;
     WritePaths(o, d);
-    WriteTexturePages(o, d);
+    std::vector<uint32_t> entryAt;
+    WriteTexturePages(o, d, entryAt);
+    for (const FrameFixup& f : frames)
+        if (f.page >= 0) o.Set32(f.at, entryAt[size_t(f.page)]);
     std::vector<uint32_t> codeStart;
     if (!WriteCode(o, d, codeStart, error)) return false;
     WriteVariables(o, d, codeStart);

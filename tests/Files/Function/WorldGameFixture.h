@@ -1,10 +1,11 @@
 // Games of the world builtins played in process: what the game code shows
-// goes to the test's log, and sprite 0 is the 10 x 10 block of
-// support/BlockRoom.h, so instances drawn with it have boxes.
+// goes to the test's log, and every game has sprite 0, a 10 x 10 block
+// with its origin at the top left (no masks), so instances drawn with it
+// have boxes.
 #pragma once
 
-#include "Files/Object/CollisionSprite.h"
-#include "support/BlockRoom.h"
+#include <string>
+
 #include "support/GameRunFixture.h"
 #include "WorldGameScript.h"
 
@@ -16,13 +17,16 @@ protected:
         GameRunTest::SetUp();
         if (IsSkipped()) return;
         Printer() = "t_log";
-        CollisionSprite_Install(&kBlockSprite);
     }
     void TearDown() override {
         GameRunTest::TearDown();
-        CollisionSprite_Install(nullptr);
         Printer() = "show_debug_message";
     }
+
+    bool Start(const std::string& description) { return GameRunTest::Start(description + kBlockSprite); }
+
+    static constexpr const char* kBlockSprite =
+        "\n[sprite spr_block]\nsize = 10 10\nbbox = 0 0 9 9\nbbox_mode = 2\nframes = -1\n";
 };
 
 }  // namespace worldgame

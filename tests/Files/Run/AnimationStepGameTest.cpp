@@ -5,31 +5,14 @@
 
 #include <string>
 
-#include "Files/Object/CollisionSprite.h"
 #include "support/GameRunFixture.h"
 
 namespace {
 
 using gamerun::GameRunTest;
 
-// Sprite 0 has three frames.
-bool ThreeFrameSprite(int32_t sprite, CollisionSpriteInfo* out) {
-    if (sprite != 0) return false;
-    *out = {{0, 0, 9, 9}, 0, 0, 10, 10, 3, false};
-    return true;
-}
-const CollisionSpriteServices kThreeFrames = {ThreeFrameSprite, nullptr, nullptr, nullptr, nullptr, nullptr};
-
 class AnimationStepGame : public GameRunTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (!IsSkipped()) CollisionSprite_Install(&kThreeFrames);
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        CollisionSprite_Install(nullptr);
-    }
 
     // Plays a game whose one instance (sprite as given) starts at image_index
     // `start` with image_speed `speed`, and logs its image_index at each step
@@ -42,7 +25,9 @@ protected:
                            ".code a_end\n    push.s \"end\"\n    conv.s.v\n    call.i t_log 1\n    popz.v\n    exit.i\n" +
                            "[object obj_a]\nsprite = " + sprite +
                            "\nevent create 0 = a_create\nevent step 0 = a_step\nevent other 7 = a_end\n" +
-                           "[room room_one]\ninstance = obj_a 0 0\n";
+                           "[room room_one]\ninstance = obj_a 0 0\n"
+                           // Sprite 0 has three frames.
+                           "[sprite spr_three]\nsize = 10 10\nframes = -1 -1 -1\n";
         if (!Start(game)) return "start failed";
         Frames(frames);
         return Take();

@@ -1,0 +1,168 @@
+// The sprite record: defaults, release, the package record and frames.
+#include "Files/Sprite/Sprite.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Runner/PackageReader.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// SpriteDef: fifteen words, then the plain or the extended header.
+constexpr uint64_t kDefWords = 15;
+constexpr uint64_t kFrameTable = 60;
+constexpr uint64_t kExtendedKind = 64;
+
+}  // namespace
+
+CSprite::CSprite() { Clear(); }
+
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::FreePageEntries() {
+    if (m_OwnsPageEntries && m_PageEntries != nullptr) {
+        for (int32_t i = 0; i < m_FrameCount; ++i) MEM_FREE(m_PageEntries[i]);
+    }
+    MEM_FREE(m_PageEntries);
+    m_PageEntries = nullptr;
+    m_OwnsPageEntries = false;
+}
+
+void CSprite::Clear() {
+    FreePageEntries();
+    m_FrameCount = 0;
+    m_BBox = {0, 0, 0, 0};
+    m_Width = m_Height = 1;
+    m_Transparent = true;
+    m_Smooth = false;
+    m_Preload = true;
+    m_BBoxMode = BBOX_AUTOMATIC;
+    m_Precise = true;
+    m_OriginX = m_OriginY = 0;
+    FreeMasks();
+    m_Name = nullptr;
+    m_Index = 0;
+    m_Kind = SPRITE_BITMAP;
+}
+
+void CSprite::ComputeCullRadius() {
+    const int32_t corners[4][2] = {{0, 0}, {m_Width, 0}, {0, m_Height}, {m_Width, m_Height}};
+    int32_t radius = 0;
+    for (const auto& c : corners) {
+        // Squares in 32-bit integers, the sum in single precision: the
+        // radius drawing culls with is this exact figure.
+        int32_t dx = c[0] - m_OriginX, dy = c[1] - m_OriginY;
+        float d2 = float(int32_t(uint32_t(dx) * uint32_t(dx))) + float(int32_t(uint32_t(dy) * uint32_t(dy)));
+        int32_t r = int32_t(std::ceil(std::sqrt(d2)));
+        if (r > radius) radius = r;
+    }
+    m_CullRadius = radius;
+}
+
+bool CSprite::LoadFromChunk(PackageReader& r, uint64_t record) {
+    Clear();
+    int32_t w[kDefWords];
+    for (uint64_t k = 0; k < kDefWords; ++k)
+        if (!r.I32(record + 4 + 4 * k, w[k], "sprite record")) return false;
+    m_Width = w[0];
+    m_Height = w[1];
+    // The record stores the box as left, right, bottom, top.
+    m_BBox = {w[2], w[5], w[3], w[4]};
+    m_Transparent = w[6] != 0;
+    m_Smooth = w[7] != 0;
+    m_Preload = w[8] != 0;
+    m_BBoxMode = w[9];
+    m_Precise = w[10] != 0;
+    m_OriginX = w[11];
+    m_OriginY = w[12];
+    int32_t frames = w[13];
+
+    if (frames == -1) {
+        int32_t kind = 0;
+        if (!r.I32(record + kExtendedKind, kind, "sprite kind")) return false;
+        // Vector and skeleton data are not read here: such a sprite stays an
+        // empty sprite of its kind, without frames.
+        m_Kind = kind;
+        const char* name = nullptr;
+        uint32_t nameOffset = 0;
+        if (r.U32(record, nameOffset, "sprite name") && r.OptionalCString(nameOffset, name, "sprite name"))
+            g_OutputConsole.Output("Sprite %s: sprites of kind %d are not supported; it has no frames\n",
+                                   name != nullptr ? name : "", kind);
+        if (kind == SPRITE_SKELETON) m_FrameCount = SPRITE_SKELETON_FRAMES;
+        return r.Ok();
+    }
+    if (frames < 0) return r.Fail("sprite record with %d frames", frames);
+    if (m_Width < 1 || m_Height < 1) return r.Fail("sprite record of %d x %d pixels", m_Width, m_Height);
+    if (!r.Need(record + kFrameTable, 4 * uint64_t(frames) + 4, "sprite frames")) return false;
+
+    m_PageEntries =
+        static_cast<TexturePageEntry**>(MEM_ALLOC_CLEAR(sizeof(TexturePageEntry*) * size_t(frames ? frames : 1)));
+    m_FrameCount = frames;
+    uint8_t* data = const_cast<uint8_t*>(r.Data());
+    for (int32_t i = 0; i < frames; ++i) {
+        uint32_t at = 0;
+        r.U32(record + kFrameTable + 4 * uint64_t(i), at, "sprite frame");
+        if (at == 0) continue;
+        if (!r.Need(at, sizeof(TexturePageEntry), "sprite frame entry")) return false;
+        m_PageEntries[i] = reinterpret_cast<TexturePageEntry*>(data + at);
+    }
+
+    uint64_t masksAt = record + kFrameTable + 4 * uint64_t(frames);
+    int32_t maskCount = 0;
+    if (!r.I32(masksAt, maskCount, "sprite mask count")) return false;
+    if (maskCount > 0) {
+        uint64_t rowBytes = (uint64_t(m_Width) + 7) / 8;
+        uint64_t maskBytes = rowBytes * uint64_t(m_Height);
+        if (uint64_t(maskCount) > r.Size() / maskBytes) return r.Fail("sprite record with %d masks", maskCount);
+        if (!r.Need(masksAt + 4, maskBytes * uint64_t(maskCount), "sprite masks")) return false;
+        uint64_t cells = uint64_t(m_Width) * uint64_t(m_Height);
+        if (cells > 0x7FFFFFFF) return r.Fail("sprite masks of %d x %d pixels", m_Width, m_Height);
+        m_Masks = static_cast<CollisionMask*>(MEM_ALLOC_CLEAR(sizeof(CollisionMask) * size_t(maskCount)));
+        m_MaskCount = maskCount;
+        const uint8_t* bits = r.Data() + masksAt + 4;
+        for (int32_t m = 0; m < maskCount; ++m) {
+            CollisionMask& mask = m_Masks[m];
+            mask.size = int32_t(cells);
+            mask.cells = static_cast<uint8_t*>(MEM_ALLOC(size_t(cells)));
+            for (int32_t y = 0; y < m_Height; ++y) {
+                const uint8_t* row = bits + uint64_t(m) * maskBytes + uint64_t(y) * rowBytes;
+                for (int32_t x = 0; x < m_Width; ++x)
+                    mask.cells[uint64_t(y) * uint64_t(m_Width) + uint64_t(x)] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+        }
+        m_OneMaskPerFrame = maskCount == frames;
+        m_MasksBuilt = true;
+    }
+    ComputeCullRadius();
+    return r.Ok();
+}
+
+int64_t CSprite::GetTexture(int32_t frame) const {
+    if (m_Kind == SPRITE_VECTOR || m_FrameCount <= 0 || m_PageEntries == nullptr) return -1;
+    int32_t f = frame % m_FrameCount;
+    if (f < 0) f += m_FrameCount;
+    TexturePageEntry* entry = m_PageEntries[f];
+    if (entry == nullptr) return -1;
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(entry));
+}
+
+SpriteRect CSprite::GetFrameBounds(int32_t frame) const {
+    SpriteRect bounds = {0, 0, 0, 0};
+    TexturePageEntry* entry = FrameEntry(frame);
+    if (entry == nullptr) return bounds;
+    bounds.left = entry->xOffset;
+    bounds.top = entry->yOffset;
+    bounds.right = entry->xOffset + entry->w;
+    bounds.bottom = entry->yOffset + entry->h;
+    return bounds;
+}
+
+TexturePageEntry* CSprite::FrameEntry(int32_t frame) const {
+    if (frame < 0 || frame >= m_FrameCount || m_PageEntries == nullptr) return nullptr;
+    return m_PageEntries[frame];
+}
+
+const uint32_t* CSprite::FramePixels(int32_t) const { return nullptr; }

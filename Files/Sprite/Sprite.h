@@ -1,0 +1,115 @@
+// A sprite: a named image asset with frames, an origin, a bounding box,
+// optional collision masks and the texture page entries its frames are
+// drawn through. Package sprites draw from the package's page entries and
+// hold no pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Object/CollisionSprite.h"
+
+class PackageReader;
+struct TexturePageEntry;
+
+enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
+enum BBoxMode : int32_t { BBOX_AUTOMATIC = 0, BBOX_FULL_IMAGE = 1, BBOX_MANUAL = 2 };
+enum CollisionMaskKind : int32_t { MASK_PRECISE = 0, MASK_RECTANGLE = 1, MASK_ELLIPSE = 2, MASK_DIAMOND = 3 };
+
+// One byte per pixel, row-major from the top-left: 1 solid, 0 empty.
+struct CollisionMask {
+    int32_t size;
+    uint8_t* cells;
+};
+
+// The frame count a skeleton sprite reports.
+constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
+
+// An inclusive pixel rectangle.
+struct SpriteRect {
+    int32_t left, top, right, bottom;
+};
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Releases everything and restores the defaults of an empty sprite.
+    void Clear();
+    // Fills the sprite from its package record at `record`; false (with the
+    // reader's message) when the record does not fit the package.
+    bool LoadFromChunk(PackageReader& reader, uint64_t record);
+
+    // ---- bounding box and masks ----
+    void ComputeBoundingBox();
+    void ComputeCullRadius();
+    void SetBBoxMode(int32_t mode);
+    void SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void SetPrecise(bool precise);
+    // Precise masks, one per frame, from the frames' pixels (runtime frames only).
+    void BuildMasks();
+    // Rebuilds the box and the masks of a bitmap sprite from its frames'
+    // pixels or from a shape.
+    void SetCollisionMask(bool separate, int32_t bboxMode, SpriteRect rect, int32_t kind, uint32_t tolerance);
+    // Fills one mask of this sprite's size; pixels (ARGB words, one per
+    // cell) are read only by the precise kind.
+    void BuildMask(const CollisionMask* previous, CollisionMask* mask, const uint32_t* pixels, int32_t kind,
+                   uint32_t tolerance) const;
+    void FreeMasks();
+    // The mask frame f uses, or null when the sprite has none.
+    const CollisionMask* MaskForFrame(int32_t frame) const;
+
+    // ---- collision tests (boxes are world boxes, inclusive) ----
+    bool PreciseCollision(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                          float angle, const CSprite* other, int32_t otherFrame, const SpriteRect& otherBox,
+                          int32_t otherX, int32_t otherY, float otherXscale, float otherYscale,
+                          float otherAngle) const;
+    bool CollisionPoint(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                        float angle, int32_t px, int32_t py) const;
+    bool CollisionRectangle(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                            float angle, const SpriteRect& rect) const;
+    bool CollisionEllipse(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                          float angle, const SpriteRect& ellipse) const;
+    bool CollisionLine(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                       float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+
+    // ---- frames ----
+    // The texture value of a frame: a package page entry's address, or the
+    // texture id of a runtime frame; -1 for none.
+    int64_t GetTexture(int32_t frame) const;
+    // The opaque part of one frame (0, 0, 0, 0 outside the frames).
+    SpriteRect GetFrameBounds(int32_t frame) const;
+    // The page entry a frame draws through, or null.
+    TexturePageEntry* FrameEntry(int32_t frame) const;
+    // True when the frames are the package's page entries (no pixels held).
+    bool HasPackageFrames() const { return m_PageEntries != nullptr && !m_OwnsPageEntries; }
+
+    int32_t m_BBoxMode = BBOX_AUTOMATIC;
+    SpriteRect m_BBox = {0, 0, 0, 0};
+    int32_t m_FrameCount = 0;
+    int32_t m_Width = 1, m_Height = 1;
+    int32_t m_OriginX = 0, m_OriginY = 0;
+    int32_t m_CullRadius = 0;
+    bool m_Precise = true;
+    bool m_MasksBuilt = false;
+    bool m_Transparent = true;
+    bool m_Smooth = false;
+    bool m_Preload = true;
+    bool m_OneMaskPerFrame = true;
+    bool m_OwnsPageEntries = false;
+    int32_t m_MaskCount = 0;
+    CollisionMask* m_Masks = nullptr;
+    TexturePageEntry** m_PageEntries = nullptr;  // one per frame; null for vector and skeleton sprites
+    const char* m_Name = nullptr;  // the table's string
+    int32_t m_Index = 0;
+    int32_t m_Kind = SPRITE_BITMAP;
+
+private:
+    void FreePageEntries();
+    int32_t MaskIndex(int32_t frame) const;
+    // The ARGB pixels of a frame held by the sprite; null for frames that
+    // live on the package's pages.
+    const uint32_t* FramePixels(int32_t frame) const;
+};

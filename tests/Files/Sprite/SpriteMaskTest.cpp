@@ -1,0 +1,177 @@
+// Bounding boxes, masks and the per-pixel collision tests of sprites, on
+// sprites built in memory with their masks drawn as text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Sprite/Sprite.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// A sprite of rows.size() masks... one mask here: '#' solid, '.' empty.
+class MaskSprite : public CSprite {
+public:
+    MaskSprite(const std::vector<std::string>& rows, int32_t frames = 1, int32_t originX = 0, int32_t originY = 0) {
+        m_Width = int32_t(rows[0].size());
+        m_Height = int32_t(rows.size());
+        m_FrameCount = frames;
+        m_OriginX = originX;
+        m_OriginY = originY;
+        m_BBox = {0, 0, m_Width - 1, m_Height - 1};
+        m_Masks = static_cast<CollisionMask*>(MEM_ALLOC_CLEAR(sizeof(CollisionMask)));
+        m_MaskCount = 1;
+        m_Masks[0].size = m_Width * m_Height;
+        m_Masks[0].cells = static_cast<uint8_t*>(MEM_ALLOC(size_t(m_Masks[0].size)));
+        for (int32_t y = 0; y < m_Height; ++y)
+            for (int32_t x = 0; x < m_Width; ++x) m_Masks[0].cells[y * m_Width + x] = rows[size_t(y)][size_t(x)] == '#';
+        m_MasksBuilt = true;
+        m_OneMaskPerFrame = frames == 1;
+    }
+};
+
+// A sprite with frames and no masks of its own (frames made elsewhere).
+class PlainSprite : public CSprite {
+public:
+    PlainSprite(int32_t w, int32_t h, int32_t frames) {
+        m_Width = w;
+        m_Height = h;
+        m_FrameCount = frames;
+    }
+};
+
+std::string Cells(const CollisionMask& m, int32_t w) {
+    std::string out;
+    for (int32_t k = 0; k < m.size; ++k) {
+        out += m.cells[k] ? '#' : '.';
+        if ((k + 1) % w == 0) out += '/';
+    }
+    return out;
+}
+
+SpriteRect WorldBox(const CSprite& s, int32_t x, int32_t y) {
+    return {x - s.m_OriginX, y - s.m_OriginY, x - s.m_OriginX + s.m_Width - 1, y - s.m_OriginY + s.m_Height - 1};
+}
+
+TEST(SpriteMask, UnscaledSpritesTouchingInOnePixelCollideOnlyWhereBothAreSolid) {
+    MaskSprite a({"....", "....", "....", "...#"});
+    MaskSprite solidCorner({"#...", "....", "....", "...."});
+    MaskSprite emptyCorner({".###", "####", "####", "####"});
+    // b at (3, 3): its top-left pixel lies on a's bottom-right one.
+    SpriteRect boxA = WorldBox(a, 0, 0);
+    EXPECT_TRUE(a.PreciseCollision(0, boxA, 0, 0, 1, 1, 0, &solidCorner, 0, WorldBox(solidCorner, 3, 3), 3, 3, 1, 1, 0));
+    EXPECT_FALSE(a.PreciseCollision(0, boxA, 0, 0, 1, 1, 0, &emptyCorner, 0, WorldBox(emptyCorner, 3, 3), 3, 3, 1, 1, 0));
+}
+
+TEST(SpriteMask, HalfAPixelLeftOfAScaledSpriteIsInsideForMasksButOutsideForAPoint) {
+    // xscale 2, origin 0: world pixel x - 1 maps to u = -0.5.
+    MaskSprite s({"#...", "....", "....", "...."});
+    MaskSprite dot({"#"});
+    SpriteRect wide = {9, 0, 17, 3};
+    EXPECT_TRUE(s.PreciseCollision(0, wide, 10, 0, 2, 1, 0, &dot, 0, {9, 0, 9, 0}, 9, 0, 1, 1, 0))
+        << "the mask test cuts -0.5 toward zero: column 0";
+    EXPECT_FALSE(s.CollisionPoint(0, wide, 10, 0, 2, 1, 0, 9, 0)) << "the point test rounds -0.5 down: outside";
+    EXPECT_TRUE(s.CollisionPoint(0, wide, 10, 0, 2, 1, 0, 11, 0));
+}
+
+TEST(SpriteMask, ATinyAngleIsNoneForShapesButARotationForMasks) {
+    MaskSprite s({"#.", ".."});
+    MaskSprite dot({"#"});
+    SpriteRect box = {0, 0, 1, 1};
+    // With an angle of 0.00005 the shape tests use the integer mapping.
+    EXPECT_TRUE(s.CollisionPoint(0, box, 0, 0, 1, 1, 0.00005f, 0, 0));
+    EXPECT_TRUE(s.CollisionRectangle(0, box, 0, 0, 1, 1, 0.00005f, {0, 0, 0, 0}));
+    EXPECT_TRUE(s.CollisionEllipse(0, box, 0, 0, 1, 1, 0.00005f, {0, 0, 0, 0}));
+    // The mask test rotates: by so little that pixel (0, 0) still maps to cell (0, 0).
+    EXPECT_TRUE(s.PreciseCollision(0, box, 0, 0, 1, 1, 0.00005f, &dot, 0, {0, 0, 0, 0}, 0, 0, 1, 1, 0));
+    // A quarter turn about the origin moves the solid cell: world (0, 0)
+    // stays on cell (0, 0), world (1, 0) lands outside the frame.
+    EXPECT_FALSE(s.CollisionPoint(0, {-1, 0, 1, 1}, 0, 0, 1, 1, 90, 1, 0));
+}
+
+TEST(SpriteMask, WithoutMasksShapesAnswerTrueAndEveryFramePixelCounts) {
+    PlainSprite s(4, 4, 1);
+    MaskSprite dot({"#"});
+    SpriteRect box = {0, 0, 3, 3};
+    EXPECT_TRUE(s.CollisionPoint(0, box, 0, 0, 1, 1, 0, 100, 100));
+    EXPECT_TRUE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, -50, -40, -10, -30));
+    EXPECT_TRUE(s.PreciseCollision(0, box, 0, 0, 1, 1, 0, &dot, 0, {3, 3, 3, 3}, 3, 3, 1, 1, 0));
+    EXPECT_FALSE(s.PreciseCollision(0, box, 0, 0, 1, 1, 0, &dot, 0, {4, 4, 4, 4}, 4, 4, 1, 1, 0));
+    PlainSprite none(4, 4, 0);
+    EXPECT_FALSE(none.PreciseCollision(0, box, 0, 0, 1, 1, 0, &dot, 0, {3, 3, 3, 3}, 3, 3, 1, 1, 0));
+}
+
+TEST(SpriteMask, OneMaskServesEveryFrameNegativeFramesIncluded) {
+    MaskSprite s({"#"}, 3);
+    for (int32_t frame : {0, 1, 2, -1, 7}) EXPECT_EQ(s.MaskForFrame(frame), &s.m_Masks[0]) << frame;
+}
+
+TEST(SpriteMask, ShapeMasksFollowTheClampedRectangle) {
+    PlainSprite s(10, 10, 1);
+    s.SetCollisionMask(true, BBOX_MANUAL, {-5, 2, 100, 3}, MASK_RECTANGLE, 0);
+    EXPECT_EQ(s.m_BBox.left, 0);
+    EXPECT_EQ(s.m_BBox.top, 2);
+    EXPECT_EQ(s.m_BBox.right, 9);
+    EXPECT_EQ(s.m_BBox.bottom, 3);
+    std::string cells = Cells(s.m_Masks[0], 10);
+    EXPECT_EQ(cells.substr(0, 22), "........../........../");
+    EXPECT_EQ(cells.substr(22, 22), "##########/##########/");
+    EXPECT_EQ(cells.find('#', 44), std::string::npos);
+
+    PlainSprite e(5, 5, 1);
+    e.SetCollisionMask(true, BBOX_FULL_IMAGE, {}, MASK_ELLIPSE, 0);
+    EXPECT_EQ(Cells(e.m_Masks[0], 5), ".###./#####/#####/#####/.###./");
+    e.SetCollisionMask(true, BBOX_FULL_IMAGE, {}, MASK_DIAMOND, 0);
+    EXPECT_EQ(Cells(e.m_Masks[0], 5), "..#../.###./#####/.###./..#../");
+}
+
+TEST(SpriteMask, AlphaMasksTakeAnyAlphaBelowTheToleranceStepAndUniteWithTheFirstFrame) {
+    PlainSprite s(3, 1, 3);
+    uint32_t frames[3][3] = {{0xFF000000, 0, 0}, {0, 0x01000000, 0}, {0, 0, 0x80FFFFFF}};
+    CollisionMask masks[3];
+    uint8_t cells[3][3];
+    for (int i = 0; i < 3; ++i) masks[i] = {3, cells[i]};
+    s.BuildMask(nullptr, &masks[0], frames[0], MASK_PRECISE, 0);
+    s.BuildMask(&masks[0], &masks[2], frames[2], MASK_PRECISE, 128);
+    EXPECT_EQ(Cells(masks[2], 3), "#.#/") << "tolerance 128 is the same as 0; frame 0 united in";
+    s.BuildMask(nullptr, &masks[1], frames[1], MASK_PRECISE, 0x01000000);
+    EXPECT_EQ(Cells(masks[1], 3), ".../") << "tolerance t x 2^24 makes only alpha above t solid";
+    s.BuildMask(nullptr, &masks[2], frames[2], MASK_PRECISE, 0x7F000000);
+    EXPECT_EQ(Cells(masks[2], 3), "..#/");
+}
+
+TEST(SpriteMask, AFlatEllipseTestsOnlyItsCentreLine) {
+    MaskSprite s({"#########", "#########"}, 1);
+    SpriteRect box = {5, 10, 13, 11};
+    // Column 10 of the sprite is x = 10 + ... the ellipse (10, 10, 10, 20) is
+    // the segment x = 10: the sprite at x = 5 covers it.
+    EXPECT_TRUE(s.CollisionEllipse(0, box, 5, 10, 1, 1, 0, {10, 10, 10, 20}));
+    MaskSprite hole({"#####.###", "#####.###"}, 1);
+    EXPECT_FALSE(hole.CollisionEllipse(0, box, 5, 10, 1, 1, 0, {10, 10, 10, 20})) << "only column 10 is tested";
+}
+
+TEST(SpriteMask, LinesStepOnePixelPerRowOrColumn) {
+    MaskSprite s({"#...", "....", "....", "...#"});
+    SpriteRect box = {0, 0, 3, 3};
+    EXPECT_TRUE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 0, 0, 3, 3));
+    EXPECT_FALSE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 0, 1, 3, 2)) << "passes between the solid corners";
+    EXPECT_TRUE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 3, -10, 3, 10)) << "vertical: the rectangle test";
+    EXPECT_TRUE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 2, 20, 3, 3)) << "steep";
+}
+
+TEST(SpriteMask, TheAutomaticBoxOfAnOpaqueSpriteIsTheWholeFrame) {
+    PlainSprite s(6, 4, 1);
+    s.m_Transparent = false;
+    s.ComputeBoundingBox();
+    EXPECT_EQ(s.m_BBox.right, 5);
+    EXPECT_EQ(s.m_BBox.bottom, 3);
+    EXPECT_EQ(s.m_CullRadius, 8) << "the farthest corner (6, 4): ceil(sqrt(52))";
+    s.m_BBoxMode = BBOX_MANUAL;
+    s.SetBBox(1, 1, 2, 2);
+    s.SetBBoxMode(7);
+    EXPECT_EQ(s.m_BBox.left, 1) << "a mode outside 0..2 is ignored";
+}
+
+}  // namespace
