@@ -186,7 +186,6 @@ void ShowErrorMessage(const char* report, bool fatal) {
     if (!g_ErrorsNonFatal) g_ErrorConsole.Output("ERROR!!! :: %s\n", report);
     g_ErrorOccurredVariable = true;
     if (fatal) {
-        Console_HeadlessFailure(report);
         g_ErrorTerminating = true;
         if (s_host.setPendingRoom) s_host.setPendingRoom(kRoomStopAfterError);
         if (s_host.postQuit) s_host.postQuit();
