@@ -1,1 +1,0 @@
-// The precompiled test header is built with this file.
