@@ -1,6 +1,7 @@
 #include "Files/Runner/PackageHeader.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -126,4 +127,22 @@ void Gen8_Reset() {
     g_NoExternalCalls = false;
     g_ApplicationSurfaceWidth = 0;
     g_ApplicationSurfaceHeight = 0;
+}
+
+const char* Gen8_WindowSizeRefusal(int32_t largestTexture) {
+    static char text[200];
+    const Gen8Header& h = g_Gen8Header;
+    if (h.version < 8) return nullptr;
+    const bool tooSmall = h.windowWidth < 1 || h.windowHeight < 1;
+    const bool tooLarge = largestTexture > 0 && (h.windowWidth > largestTexture || h.windowHeight > largestTexture);
+    if (!tooSmall && !tooLarge) return nullptr;
+    if (largestTexture > 0)
+        std::snprintf(text, sizeof text,
+                      "The game package is damaged: its window size %d x %d is outside what the device supports "
+                      "(sides of 1 to %d pixels)",
+                      h.windowWidth, h.windowHeight, largestTexture);
+    else
+        std::snprintf(text, sizeof text, "The game package is damaged: its window size %d x %d is below one pixel",
+                      h.windowWidth, h.windowHeight);
+    return text;
 }

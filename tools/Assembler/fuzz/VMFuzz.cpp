@@ -25,8 +25,10 @@ const char* StringText(int32_t index) { return index >= 0 && index < 5 ? kString
 
 // Loops end after this many pumps (4096 branches each), or sooner when they
 // have made a lot of data (arrays grow to whatever index the code writes).
+// The data cap keeps the target, with the sanitizers' shadow and
+// quarantine, under the 1 GB that .ci/fuzz allows it.
 constexpr int kPumpsPerRun = 16;
-constexpr int64_t kBytesPerRun = 256LL * 1024 * 1024;
+constexpr int64_t kBytesPerRun = 128LL * 1024 * 1024;
 int s_pumps = 0;
 void StopLongRuns() {
     if (++s_pumps > kPumpsPerRun || MemoryManager::BytesInUse() > kBytesPerRun) VM_Error(g_VMCurrentContext, "run too long");
