@@ -40,6 +40,10 @@ constexpr const char* kDenied[] = {
 };
 
 bool Denied(const char* name) {
+    // The object runtime's entry builtins ("@@NewObject@@" ...) are reached
+    // only by compiled code; the objects they make live until the
+    // collector's mark pass, which the per-input block count cannot see.
+    if (name[0] == '@' && name[1] == '@') return true;
     for (const char* denied : kDenied)
         if (std::strcmp(name, denied) == 0) return true;
     return false;
