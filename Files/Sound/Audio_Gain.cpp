@@ -49,12 +49,6 @@ void Audio_ApplySoundGain(int32_t soundId) {
         if (v->soundId == soundId) Audio_ApplyVoiceGain(v.get());
 }
 
-float Audio_GetAssetGain(int32_t soundId) {
-    if (g_AudioDisabled) return 1.0f;
-    CAudioAsset* a = Audio_GetSound(soundId);
-    return a ? a->gain : 1.0f;
-}
-
 // A timed change becomes a fade the tick moves; an immediate one is set at
 // once and answers true (the caller then sends it to the sources).
 static bool SetGainOrFade(float& level, float& step, int32_t& frames, double gain, int32_t milliseconds) {

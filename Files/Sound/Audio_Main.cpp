@@ -608,6 +608,4 @@ int32_t Audio_Find(const char* name) {
     return -1;
 }
 
-int32_t Audio_GetSoundCount() { return int32_t(g_AudioSounds.size()); }
 
-const char* Audio_GetNameByIndex(int32_t index) { return Audio_GetName(index); }

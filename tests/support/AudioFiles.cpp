@@ -22,7 +22,7 @@ void PutText(std::vector<uint8_t>& b, const char* t) {
 
 }  // namespace
 
-std::vector<int16_t> ToneSamples(const ToneSpec& tone) {
+std::vector<int16_t> ToneSamples(const ToneShape& tone) {
     const size_t n = size_t(tone.seconds * tone.rate);
     std::vector<int16_t> out(n);
     for (size_t i = 0; i < n; ++i)
@@ -30,7 +30,7 @@ std::vector<int16_t> ToneSamples(const ToneSpec& tone) {
     return out;
 }
 
-std::vector<uint8_t> ToneWav(const ToneSpec& tone) {
+std::vector<uint8_t> ToneWav(const ToneShape& tone) {
     std::vector<int16_t> samples = ToneSamples(tone);
     const uint32_t data = uint32_t(samples.size() * 2 * size_t(tone.channels));
     std::vector<uint8_t> b;
@@ -52,7 +52,7 @@ std::vector<uint8_t> ToneWav(const ToneSpec& tone) {
     return b;
 }
 
-std::vector<uint8_t> ToneOgg(const ToneSpec& tone) {
+std::vector<uint8_t> ToneOgg(const ToneShape& tone) {
     std::vector<uint8_t> out;
     auto write = [&](const ogg_page& page) {
         out.insert(out.end(), page.header, page.header + page.header_len);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ToneSpec {
+struct ToneShape {
     int32_t rate = 44100;
     int32_t channels = 1;
     double seconds = 0.2;
@@ -15,7 +15,7 @@ struct ToneSpec {
 };
 
 // The tone's samples, one channel's worth, as 16-bit values.
-std::vector<int16_t> ToneSamples(const ToneSpec& tone);
-std::vector<uint8_t> ToneWav(const ToneSpec& tone);
-std::vector<uint8_t> ToneOgg(const ToneSpec& tone);
+std::vector<int16_t> ToneSamples(const ToneShape& tone);
+std::vector<uint8_t> ToneWav(const ToneShape& tone);
+std::vector<uint8_t> ToneOgg(const ToneShape& tone);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -38,7 +38,7 @@ namespace {
 using namespace gamerun;
 using namespace gamescript;
 
-// Every builtin family in the order the Parts give it: the builtin table
+// Every builtin family in the order the start-up registers it: the builtin table
 // after start-up is these families' names one after another, so every
 // builtin's id is the one the family tables give it. A family that lands
 // joins this table where its group stands.

@@ -58,9 +58,9 @@ protected:
         return condition();
     }
 
-    void Tone(const std::string& name, ToneSpec spec) {
+    void Tone(const std::string& name, ToneShape tone) {
         const bool ogg = name.size() > 4 && name.compare(name.size() - 4, 4, ".ogg") == 0;
-        WriteBytes(Path(name), ogg ? ToneOgg(spec) : ToneWav(spec));
+        WriteBytes(Path(name), ogg ? ToneOgg(tone) : ToneWav(tone));
     }
 };
 

@@ -18,7 +18,7 @@ namespace {
 using namespace soundgame;
 
 constexpr const char* kChildVariable = "RUNNER_WAVE_CHILD";
-const ToneSpec kTone{.rate = 44100, .channels = 1, .seconds = 0.3, .frequency = 441.0, .amplitude = 0.5};
+const ToneShape kTone{.rate = 44100, .channels = 1, .seconds = 0.3, .frequency = 441.0, .amplitude = 0.5};
 
 enum class Play { Simple, At, Emitter };
 
