@@ -22,6 +22,7 @@
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
+#include "Files/Steam/Steam.h"
 #include "Linux/Timing.h"
 
 namespace {
@@ -189,6 +190,8 @@ void DoAStep() {
     if (StageEnds()) return;
     // Network events run as each socket is polled; the store callbacks join here when they exist.
     Network_Process();
+    // Steam callbacks and call results are delivered here, on this thread.
+    Steam_Update();
     if (StageEnds()) return;
     if (seen.timeline) HandleTimeLine();
     if (StageEnds()) return;

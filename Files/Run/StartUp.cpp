@@ -53,6 +53,8 @@
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamBuiltins.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -101,7 +103,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    {"Shaders..", {}},
+    {"Shaders..", {InitSteamFunctions}},
     {"Quib..", {}},
 };
 
@@ -259,6 +261,7 @@ void Runner_Shutdown() {
     Instance_DeleteAll();
     ObjectEventLists_Free();
     Network_DestroyAll();
+    Steam_Shutdown();
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();
