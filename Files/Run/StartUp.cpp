@@ -12,6 +12,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
@@ -52,6 +53,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Steam/Steam.h"
 #include "Files/Steam/SteamBuiltins.h"
@@ -151,6 +153,7 @@ bool Runner_InitGlobals() {
     CRC32_BuildTable();
     for (PointerRecord& p : g_PointerRecords) p = PointerRecord{};
     TempDir_Create();
+    Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
     BuiltinVariable_Init();
@@ -249,7 +252,10 @@ bool Runner_DoTheWork() {
     return true;
 }
 
-void Runner_PreShutdown() { IO_Shutdown(); }
+void Runner_PreShutdown() {
+    IO_Shutdown();
+    Sound_Quit();
+}
 
 void Runner_Shutdown() {
     Highscore_Save();
@@ -270,6 +276,7 @@ void Runner_Shutdown() {
     DsTables_FreeAll();
     MotionGrid_FreeAll();
     Game_FreeData();
+    DLL_FreeAll();
     Code_Constant_Free();
     Function_FreeAll();
     BuiltinVariables_Free();

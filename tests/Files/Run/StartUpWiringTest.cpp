@@ -22,6 +22,7 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/FileBuiltins.h"
+#include "Files/Networking/Networking.h"
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/HighscoreBuiltins.h"
@@ -63,6 +64,7 @@ const Family kFamilies[] = {
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Buffers..", RegisterBufferFunctions},
+    {"Networking..", RegisterNetworkingFunctions},
 };
 
 // The names a family registers, in its order, registered alone.
