@@ -165,6 +165,8 @@ void Steam_Init() {
     FreeLibrary();
 }
 
+const SteamEntryPoints& Steam_Entries() { return s_entries; }
+
 bool Steam_IsInitialised() { return g_bSteamInitialised; }
 
 void Steam_Update() {

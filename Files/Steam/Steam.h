@@ -33,6 +33,9 @@ struct SteamContext {
 extern SteamContext* g_SteamContext;
 extern bool g_bSteamInitialised;
 
+// The resolved entry points (all null while no library is loaded).
+const SteamEntryPoints& Steam_Entries();
+
 // Start-up: run by the Steam builtins' registrar before it registers a name.
 void Steam_Init();
 bool Steam_IsInitialised();

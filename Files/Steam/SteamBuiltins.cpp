@@ -7,17 +7,51 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamUserStats.h"
 
 namespace {
 
 // What a builtin answers while Steam is not initialised.
 enum class Unready { MinusOne, Zero, NoText, Int64MinusOne };
 
+// The work of a builtin once Steam is up: reads its arguments, calls its
+// service and stores the answer.
+using ReadyHandler = void (*)(RValue& result, RValue* args);
+
 struct SteamBuiltin {
     const char* name;
     int32_t argumentCount;
     Unready unready;
+    ReadyHandler ready = nullptr;  // null: the service is not built yet
 };
+
+void Real(RValue& result, double value) { RValue_InitReal(&result, value); }
+
+void IsUserLoggedOn(RValue& r, RValue*) { Real(r, Steam_IsUserLoggedOn()); }
+void GetUserSteamId(RValue& r, RValue*) { RValue_InitInt64(&r, Steam_GetUserId()); }
+void GetAppId(RValue& r, RValue*) { Real(r, Steam_GetAppId()); }
+void GetUserAccountId(RValue& r, RValue*) { Real(r, Steam_GetUserAccountId()); }
+void SetAchievement(RValue& r, RValue* a) { Real(r, Steam_SetAchievement(QBGetString(a, 0))); }
+void GetAchievement(RValue& r, RValue* a) { Real(r, Steam_GetAchievement(QBGetString(a, 0))); }
+void ClearAchievement(RValue& r, RValue* a) { Real(r, Steam_ClearAchievement(QBGetString(a, 0))); }
+void SetStatInt(RValue& r, RValue* a) { Real(r, Steam_SetStatInt(QBGetString(a, 0), QBGetInt32(a, 1))); }
+void SetStatFloat(RValue& r, RValue* a) { Real(r, Steam_SetStatFloat(QBGetString(a, 0), QBGetReal(a, 1))); }
+void SetStatAvgRate(RValue& r, RValue* a) {
+    Real(r, Steam_SetStatAvgRate(QBGetString(a, 0), QBGetReal(a, 1), QBGetReal(a, 2)));
+}
+void GetStatInt(RValue& r, RValue* a) { Real(r, Steam_GetStatInt(QBGetString(a, 0))); }
+void GetStatFloat(RValue& r, RValue* a) { Real(r, Steam_GetStatFloat(QBGetString(a, 0))); }
+void GetStatAvgRate(RValue& r, RValue* a) { Real(r, Steam_GetStatAvgRate(QBGetString(a, 0))); }
+// The reset's own answer is not passed on.
+void ResetAllStats(RValue& r, RValue*) {
+    Steam_ResetAllStats();
+    Real(r, 0);
+}
+void ResetAllStatsAchievements(RValue& r, RValue*) {
+    Steam_ResetAllStatsAchievements();
+    Real(r, 0);
+}
+void StatsReady(RValue& r, RValue*) { Real(r, Steam_StatsReady()); }
 
 // In registration order: a builtin's id is its position in the table.
 constexpr SteamBuiltin kSteamBuiltins[] = {
@@ -41,34 +75,34 @@ constexpr SteamBuiltin kSteamBuiltins[] = {
     {"steam_publish_workshop_file", 4, Unready::MinusOne},
     {"steam_is_screenshot_requested", 0, Unready::MinusOne},
     {"steam_send_screenshot", 3, Unready::MinusOne},
-    {"steam_is_user_logged_on", 0, Unready::MinusOne},
-    {"steam_get_user_steam_id", 0, Unready::Int64MinusOne},
+    {"steam_is_user_logged_on", 0, Unready::MinusOne, IsUserLoggedOn},
+    {"steam_get_user_steam_id", 0, Unready::Int64MinusOne, GetUserSteamId},
     {"steam_current_game_language", 1, Unready::NoText},
     {"steam_available_languages", 1, Unready::NoText},
     {"steam_activate_overlay_browser", 1, Unready::Zero},
     {"steam_activate_overlay_user", 2, Unready::Zero},
     {"steam_activate_overlay_store", 1, Unready::Zero},
     {"steam_get_user_persona_name", 1, Unready::Zero},
-    {"steam_set_achievement", 1, Unready::MinusOne},
-    {"steam_get_achievement", 1, Unready::MinusOne},
-    {"steam_clear_achievement", 1, Unready::MinusOne},
-    {"steam_set_stat_int", 2, Unready::MinusOne},
-    {"steam_set_stat_float", 2, Unready::MinusOne},
-    {"steam_set_stat_avg_rate", 3, Unready::MinusOne},
-    {"steam_get_stat_int", 1, Unready::MinusOne},
-    {"steam_get_stat_float", 1, Unready::MinusOne},
-    {"steam_get_stat_avg_rate", 1, Unready::MinusOne},
-    {"steam_reset_all_stats", 0, Unready::Zero},
-    {"steam_reset_all_stats_achievements", 0, Unready::Zero},
-    {"steam_stats_ready", 0, Unready::MinusOne},
+    {"steam_set_achievement", 1, Unready::MinusOne, SetAchievement},
+    {"steam_get_achievement", 1, Unready::MinusOne, GetAchievement},
+    {"steam_clear_achievement", 1, Unready::MinusOne, ClearAchievement},
+    {"steam_set_stat_int", 2, Unready::MinusOne, SetStatInt},
+    {"steam_set_stat_float", 2, Unready::MinusOne, SetStatFloat},
+    {"steam_set_stat_avg_rate", 3, Unready::MinusOne, SetStatAvgRate},
+    {"steam_get_stat_int", 1, Unready::MinusOne, GetStatInt},
+    {"steam_get_stat_float", 1, Unready::MinusOne, GetStatFloat},
+    {"steam_get_stat_avg_rate", 1, Unready::MinusOne, GetStatAvgRate},
+    {"steam_reset_all_stats", 0, Unready::Zero, ResetAllStats},
+    {"steam_reset_all_stats_achievements", 0, Unready::Zero, ResetAllStatsAchievements},
+    {"steam_stats_ready", 0, Unready::MinusOne, StatsReady},
     {"steam_create_leaderboard", 3, Unready::MinusOne},
     {"steam_upload_score", 2, Unready::MinusOne},
     {"steam_download_scores_around_user", 3, Unready::MinusOne},
     {"steam_download_scores", 3, Unready::MinusOne},
     {"steam_download_friends_scores", 1, Unready::MinusOne},
     {"steam_upload_score_buffer", 3, Unready::MinusOne},
-    {"steam_get_app_id", 0, Unready::MinusOne},
-    {"steam_get_user_account_id", 0, Unready::MinusOne},
+    {"steam_get_app_id", 0, Unready::MinusOne, GetAppId},
+    {"steam_get_user_account_id", 0, Unready::MinusOne, GetUserAccountId},
     {"steam_ugc_download", 2, Unready::MinusOne},
     {"steam_ugc_create_item", 2, Unready::MinusOne},
     {"steam_ugc_start_item_update", 2, Unready::Zero},
@@ -118,8 +152,8 @@ void StoreUnready(RValue& result, Unready unready) {
 
 // One handler per row. Without Steam a handler reads no argument, so a
 // wrong type raises nothing, except steam_activate_overlay, which reads its
-// dialog index first. The services behind the other rows are not built yet:
-// with Steam up they answer as they do without it.
+// dialog index first. Rows whose service is not built yet answer as they
+// do without Steam.
 template <size_t I>
 void SteamHandler(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     constexpr SteamBuiltin row = kSteamBuiltins[I];
@@ -128,7 +162,10 @@ void SteamHandler(RValue& result, CInstance*, CInstance*, int, RValue* args) {
         RValue_InitReal(&result, Steam_IsInitialised() ? 1.0 : 0.0);
         return;
     }
-    StoreUnready(result, row.unready);
+    if (row.ready && Steam_IsInitialised())
+        row.ready(result, args);
+    else
+        StoreUnready(result, row.unready);
 }
 
 template <size_t... I>

@@ -3,11 +3,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Steam/Steam.h"
 
-// Stats, cloud files, screenshots, the overlay and the workshop hold no
-// callback state yet: their builtins answer as they do without Steam.
-void Steam_UserStats_Init() {}
-void Steam_UserStats_Update() {}
-void Steam_UserStats_Shutdown() {}
+// Cloud files, screenshots, the overlay and the workshop hold no callback
+// state yet: their builtins answer as they do without Steam.
 void Steam_RemoteStorage_Init() {}
 void Steam_RemoteStorage_Shutdown() {}
 void Steam_Screenshots_Init() {}
