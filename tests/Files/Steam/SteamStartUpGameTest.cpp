@@ -232,4 +232,50 @@ TEST_F(SteamGame, AFullStartPumpsEachFrameAndShutsDown) {
     EXPECT_EQ(ReadWholeFile(Path("calls.txt")), expected);
 }
 
+TEST_F(SteamGame, StatsAndAchievementsWaitForTheClientThenAreStored) {
+    InstallLibrary("full");
+    // In the create event the stats have not arrived: every operation
+    // answers 0 (not -1) without asking the client.
+    const std::string create = Show("steam_stats_ready") + Show("steam_get_stat_int", {"\"wins\""}) +
+                               Show("steam_set_achievement", {"\"ACH_WIN\""}) +
+                               Call("t_alarm", Push("1") + Push("0"), 2);
+    const std::string alarm =
+        Show("steam_stats_ready") + Show("steam_set_stat_int", {"\"wins\"", "5.7"}) +
+        Show("steam_get_stat_int", {"\"wins\""}) + Show("steam_set_stat_float", {"\"speed\"", "2.5"}) +
+        Show("steam_get_stat_float", {"\"speed\""}) + Show("steam_set_stat_avg_rate", {"\"rate\"", "9", "3"}) +
+        Show("steam_get_stat_avg_rate", {"\"rate\""}) + Show("steam_get_achievement", {"\"ACH_WIN\""}) +
+        Show("steam_set_achievement", {"\"ACH_WIN\""}) + Show("steam_get_achievement", {"\"ACH_WIN\""}) +
+        Show("steam_clear_achievement", {"\"ACH_WIN\""}) + Show("steam_get_achievement", {"\"ACH_WIN\""}) +
+        Show("steam_is_user_logged_on") + Show("steam_get_app_id") + Show("steam_get_user_account_id") +
+        Keep("id", "steam_get_user_steam_id") + Show("is_int64", {"global.id"}) + ShowVar("global.id") +
+        Show("steam_reset_all_stats") + Show("steam_get_stat_int", {"\"wins\""});
+    std::string game = "[header]\nversion = 15\nsteam_app_id = 480\n[asm]\n.code probe\n" + create +
+                       "    exit.i\n.code probe_alarm\n" + alarm +
+                       "    exit.i\n[object obj_probe]\nevent create 0 = probe\nevent alarm 0 = probe_alarm\n"
+                       "[room room_one]\ninstance = obj_probe 0 0\n";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(Frames(4), 4);
+    Finish();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Take(),
+              "0;0;0;"
+              "1;1;5;1;2.50;1;3;0;1;1;1;0;1;480;11259375;1;" +
+                  std::to_string(int64_t(0x0110000100abcdefLL)) + ";0;0;");
+    // Received once, then every change stored by the pump of the next
+    // frame, once; the other app's store answer is not reported.
+    const std::string frameLog = out.substr(out.find("LoadSteamLib and _steamInit both ok"));
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = frameLog.find(text); at != std::string::npos; at = frameLog.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Received stats and achievements from Steam\n"), 1u);
+    EXPECT_EQ(count("StoreStats called\n"), 1u);
+    EXPECT_EQ(count("StoreStats - success\n"), 1u);
+    EXPECT_EQ(count("Error storing stats"), 0u);
+    const std::string calls = ReadWholeFile(Path("calls.txt"));
+    EXPECT_NE(calls.find("ResetAllStats 0\nRunCallbacks\nStoreStats\n"), std::string::npos) << calls;
+}
+
 }  // namespace
