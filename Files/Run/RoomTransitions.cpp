@@ -8,6 +8,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VMGarbage.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/DrawShapes.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -187,6 +188,8 @@ void StartGame() {
     g_CursorSprite = -1;
     g_FrameCounter = 0;
     g_TransitionKind = 0;
+    // A restarted game draws circles as a new one does.
+    Draw_ResetCirclePrecision();
     FreeKept();
     GrowKept(Room_Count());
     // Copies carried out of the game that ended do not survive a restart.
