@@ -24,6 +24,7 @@
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Steam/SteamBuiltins.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/HighscoreBuiltins.h"
@@ -67,6 +68,7 @@ const Family kFamilies[] = {
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", InitSteamFunctions},
+    {"Quib..", JS_RegisterVMBuiltins},
 };
 
 // The names a family registers, in its order, registered alone.
