@@ -23,6 +23,7 @@
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam.h"
 #include "Linux/Timing.h"
 
 namespace {
@@ -191,6 +192,8 @@ void DoAStep() {
     if (StageEnds()) return;
     // Network events run as each socket is polled; the store callbacks join here when they exist.
     Network_Process();
+    // Steam callbacks and call results are delivered here, on this thread.
+    Steam_Update();
     if (StageEnds()) return;
     if (seen.timeline) HandleTimeLine();
     if (StageEnds()) return;

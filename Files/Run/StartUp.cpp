@@ -56,6 +56,8 @@
 #include "Files/Sound/Audio_Builtins.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamBuiltins.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -105,7 +107,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    {"Shaders..", {}},
+    {"Shaders..", {InitSteamFunctions}},
     {"Quib..", {JS_RegisterVMBuiltins}},
 };
 
@@ -273,6 +275,7 @@ void Runner_Shutdown() {
     Instance_DeleteAll();
     ObjectEventLists_Free();
     Network_DestroyAll();
+    Steam_Shutdown();
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();

@@ -23,6 +23,7 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Steam/SteamBuiltins.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
@@ -68,6 +69,7 @@ const Family kFamilies[] = {
     {"Sound..", InitSoundFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
+    {"Shaders..", InitSteamFunctions},
     {"Quib..", JS_RegisterVMBuiltins},
 };
 

@@ -1,0 +1,183 @@
+#include "Files/Steam/SteamBuiltins.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "Files/Code/Function.h"
+#include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamUserStats.h"
+
+namespace {
+
+// What a builtin answers while Steam is not initialised.
+enum class Unready { MinusOne, Zero, NoText, Int64MinusOne };
+
+// The work of a builtin once Steam is up: reads its arguments, calls its
+// service and stores the answer.
+using ReadyHandler = void (*)(RValue& result, RValue* args);
+
+struct SteamBuiltin {
+    const char* name;
+    int32_t argumentCount;
+    Unready unready;
+    ReadyHandler ready = nullptr;  // null: the service is not built yet
+};
+
+void Real(RValue& result, double value) { RValue_InitReal(&result, value); }
+
+void IsUserLoggedOn(RValue& r, RValue*) { Real(r, Steam_IsUserLoggedOn()); }
+void GetUserSteamId(RValue& r, RValue*) { RValue_InitInt64(&r, Steam_GetUserId()); }
+void GetAppId(RValue& r, RValue*) { Real(r, Steam_GetAppId()); }
+void GetUserAccountId(RValue& r, RValue*) { Real(r, Steam_GetUserAccountId()); }
+void SetAchievement(RValue& r, RValue* a) { Real(r, Steam_SetAchievement(QBGetString(a, 0))); }
+void GetAchievement(RValue& r, RValue* a) { Real(r, Steam_GetAchievement(QBGetString(a, 0))); }
+void ClearAchievement(RValue& r, RValue* a) { Real(r, Steam_ClearAchievement(QBGetString(a, 0))); }
+void SetStatInt(RValue& r, RValue* a) { Real(r, Steam_SetStatInt(QBGetString(a, 0), QBGetInt32(a, 1))); }
+void SetStatFloat(RValue& r, RValue* a) { Real(r, Steam_SetStatFloat(QBGetString(a, 0), QBGetReal(a, 1))); }
+void SetStatAvgRate(RValue& r, RValue* a) {
+    Real(r, Steam_SetStatAvgRate(QBGetString(a, 0), QBGetReal(a, 1), QBGetReal(a, 2)));
+}
+void GetStatInt(RValue& r, RValue* a) { Real(r, Steam_GetStatInt(QBGetString(a, 0))); }
+void GetStatFloat(RValue& r, RValue* a) { Real(r, Steam_GetStatFloat(QBGetString(a, 0))); }
+void GetStatAvgRate(RValue& r, RValue* a) { Real(r, Steam_GetStatAvgRate(QBGetString(a, 0))); }
+// The reset's own answer is not passed on.
+void ResetAllStats(RValue& r, RValue*) {
+    Steam_ResetAllStats();
+    Real(r, 0);
+}
+void ResetAllStatsAchievements(RValue& r, RValue*) {
+    Steam_ResetAllStatsAchievements();
+    Real(r, 0);
+}
+void StatsReady(RValue& r, RValue*) { Real(r, Steam_StatsReady()); }
+
+// In registration order: a builtin's id is its position in the table.
+constexpr SteamBuiltin kSteamBuiltins[] = {
+    {"steam_activate_overlay", 1, Unready::MinusOne},
+    {"steam_is_overlay_enabled", 0, Unready::MinusOne},
+    {"steam_is_overlay_activated", 0, Unready::MinusOne},
+    {"steam_get_persona_name", 0, Unready::NoText},
+    {"steam_initialised", 0, Unready::Zero},
+    {"steam_is_cloud_enabled_for_app", 0, Unready::MinusOne},
+    {"steam_is_cloud_enabled_for_account", 0, Unready::MinusOne},
+    {"steam_file_persisted", 1, Unready::MinusOne},
+    {"steam_get_quota_total", 0, Unready::MinusOne},
+    {"steam_get_quota_free", 0, Unready::MinusOne},
+    {"steam_file_write", 3, Unready::MinusOne},
+    {"steam_file_write_file", 2, Unready::MinusOne},
+    {"steam_file_read", 1, Unready::NoText},
+    {"steam_file_delete", 1, Unready::MinusOne},
+    {"steam_file_exists", 1, Unready::MinusOne},
+    {"steam_file_size", 1, Unready::MinusOne},
+    {"steam_file_share", 1, Unready::MinusOne},
+    {"steam_publish_workshop_file", 4, Unready::MinusOne},
+    {"steam_is_screenshot_requested", 0, Unready::MinusOne},
+    {"steam_send_screenshot", 3, Unready::MinusOne},
+    {"steam_is_user_logged_on", 0, Unready::MinusOne, IsUserLoggedOn},
+    {"steam_get_user_steam_id", 0, Unready::Int64MinusOne, GetUserSteamId},
+    {"steam_current_game_language", 1, Unready::NoText},
+    {"steam_available_languages", 1, Unready::NoText},
+    {"steam_activate_overlay_browser", 1, Unready::Zero},
+    {"steam_activate_overlay_user", 2, Unready::Zero},
+    {"steam_activate_overlay_store", 1, Unready::Zero},
+    {"steam_get_user_persona_name", 1, Unready::Zero},
+    {"steam_set_achievement", 1, Unready::MinusOne, SetAchievement},
+    {"steam_get_achievement", 1, Unready::MinusOne, GetAchievement},
+    {"steam_clear_achievement", 1, Unready::MinusOne, ClearAchievement},
+    {"steam_set_stat_int", 2, Unready::MinusOne, SetStatInt},
+    {"steam_set_stat_float", 2, Unready::MinusOne, SetStatFloat},
+    {"steam_set_stat_avg_rate", 3, Unready::MinusOne, SetStatAvgRate},
+    {"steam_get_stat_int", 1, Unready::MinusOne, GetStatInt},
+    {"steam_get_stat_float", 1, Unready::MinusOne, GetStatFloat},
+    {"steam_get_stat_avg_rate", 1, Unready::MinusOne, GetStatAvgRate},
+    {"steam_reset_all_stats", 0, Unready::Zero, ResetAllStats},
+    {"steam_reset_all_stats_achievements", 0, Unready::Zero, ResetAllStatsAchievements},
+    {"steam_stats_ready", 0, Unready::MinusOne, StatsReady},
+    {"steam_create_leaderboard", 3, Unready::MinusOne},
+    {"steam_upload_score", 2, Unready::MinusOne},
+    {"steam_download_scores_around_user", 3, Unready::MinusOne},
+    {"steam_download_scores", 3, Unready::MinusOne},
+    {"steam_download_friends_scores", 1, Unready::MinusOne},
+    {"steam_upload_score_buffer", 3, Unready::MinusOne},
+    {"steam_get_app_id", 0, Unready::MinusOne, GetAppId},
+    {"steam_get_user_account_id", 0, Unready::MinusOne, GetUserAccountId},
+    {"steam_ugc_download", 2, Unready::MinusOne},
+    {"steam_ugc_create_item", 2, Unready::MinusOne},
+    {"steam_ugc_start_item_update", 2, Unready::Zero},
+    {"steam_ugc_set_item_title", 2, Unready::MinusOne},
+    {"steam_ugc_set_item_description", 2, Unready::MinusOne},
+    {"steam_ugc_set_item_visibility", 2, Unready::MinusOne},
+    {"steam_ugc_set_item_tags", 2, Unready::MinusOne},
+    {"steam_ugc_set_item_content", 2, Unready::MinusOne},
+    {"steam_ugc_set_item_preview", 2, Unready::MinusOne},
+    {"steam_ugc_submit_item_update", 2, Unready::MinusOne},
+    {"steam_ugc_get_item_update_progress", 2, Unready::MinusOne},
+    {"steam_ugc_subscribe_item", 1, Unready::MinusOne},
+    {"steam_ugc_unsubscribe_item", 1, Unready::MinusOne},
+    {"steam_ugc_num_subscribed_items", 0, Unready::MinusOne},
+    {"steam_ugc_get_subscribed_items", 1, Unready::MinusOne},
+    {"steam_ugc_get_item_install_info", 2, Unready::MinusOne},
+    {"steam_ugc_get_item_update_info", 2, Unready::MinusOne},
+    {"steam_ugc_request_item_details", 2, Unready::MinusOne},
+    {"steam_ugc_create_query_user", 4, Unready::Int64MinusOne},
+    {"steam_ugc_create_query_user_ex", 7, Unready::Int64MinusOne},
+    {"steam_ugc_create_query_all", 3, Unready::Int64MinusOne},
+    {"steam_ugc_create_query_all_ex", 5, Unready::Int64MinusOne},
+    {"steam_ugc_query_set_cloud_filename_filter", 2, Unready::MinusOne},
+    {"steam_ugc_query_set_match_any_tag", 2, Unready::MinusOne},
+    {"steam_ugc_query_set_search_text", 2, Unready::MinusOne},
+    {"steam_ugc_query_set_ranked_by_trend_days", 2, Unready::MinusOne},
+    {"steam_ugc_query_add_required_tag", 2, Unready::MinusOne},
+    {"steam_ugc_query_add_excluded_tag", 2, Unready::MinusOne},
+    {"steam_ugc_query_set_return_long_description", 2, Unready::MinusOne},
+    {"steam_ugc_query_set_return_total_only", 2, Unready::MinusOne},
+    {"steam_ugc_query_set_allow_cached_response", 2, Unready::MinusOne},
+    {"steam_ugc_send_query", 1, Unready::MinusOne},
+};
+constexpr size_t kSteamBuiltinCount = sizeof kSteamBuiltins / sizeof kSteamBuiltins[0];
+constexpr size_t kActivateOverlay = 0, kInitialised = 4;
+static_assert(std::string_view(kSteamBuiltins[kActivateOverlay].name) == "steam_activate_overlay");
+static_assert(std::string_view(kSteamBuiltins[kInitialised].name) == "steam_initialised");
+
+void StoreUnready(RValue& result, Unready unready) {
+    switch (unready) {
+        case Unready::MinusOne: RValue_InitReal(&result, -1.0); break;
+        case Unready::Zero: RValue_InitReal(&result, 0.0); break;
+        case Unready::NoText: RValue_SetString(&result, nullptr); break;
+        case Unready::Int64MinusOne: RValue_InitInt64(&result, -1); break;
+    }
+}
+
+// One handler per row. Without Steam a handler reads no argument, so a
+// wrong type raises nothing, except steam_activate_overlay, which reads its
+// dialog index first. Rows whose service is not built yet answer as they
+// do without Steam.
+template <size_t I>
+void SteamHandler(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    constexpr SteamBuiltin row = kSteamBuiltins[I];
+    if constexpr (I == kActivateOverlay) (void)QBGetInt32(args, 0);
+    if constexpr (I == kInitialised) {
+        RValue_InitReal(&result, Steam_IsInitialised() ? 1.0 : 0.0);
+        return;
+    }
+    if (row.ready && Steam_IsInitialised())
+        row.ready(result, args);
+    else
+        StoreUnready(result, row.unready);
+}
+
+template <size_t... I>
+constexpr std::array<BuiltinHandler, sizeof...(I)> MakeHandlers(std::index_sequence<I...>) {
+    return {SteamHandler<I>...};
+}
+constexpr auto kHandlers = MakeHandlers(std::make_index_sequence<kSteamBuiltinCount>{});
+
+}  // namespace
+
+void InitSteamFunctions() {
+    Steam_Init();
+    for (size_t i = 0; i < kSteamBuiltinCount; ++i)
+        Function_Add(kSteamBuiltins[i].name, kHandlers[i], kSteamBuiltins[i].argumentCount, false);
+}

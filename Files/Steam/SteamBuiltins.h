@@ -1,0 +1,4 @@
+#pragma once
+
+// The steam_ builtin family: starts Steam, then registers the names.
+void InitSteamFunctions();

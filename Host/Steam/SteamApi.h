@@ -1,0 +1,115 @@
+// Our own declarations of what the runner calls in the Steam client
+// library: its flat entry points (C linkage, resolved by name) and the
+// client interface through which the other interfaces are acquired. The
+// client interface is an abstract class, so its layout is the one this
+// compiler gives virtual functions; a library built against these
+// declarations (the tests' stand-in) answers through the same table.
+#pragma once
+
+#include <cstdint>
+
+using HSteamUser = int32_t;
+using HSteamPipe = int32_t;
+using SteamAPICall_t = uint64_t;
+
+// Given to the client; receives warnings as (severity, text).
+using SteamWarningHook = void (*)(int severity, const char* text);
+
+class ISteamClient {
+public:
+    // The interface with this version string for the user and pipe (the
+    // utilities interface passes user 0); null when the client has none.
+    virtual void* GetInterface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual void SetWarningMessageHook(SteamWarningHook hook) = 0;
+
+protected:
+    ~ISteamClient() = default;
+};
+
+class ISteamUser {
+public:
+    virtual bool BLoggedOn() = 0;
+    virtual uint64_t GetSteamID() = 0;
+
+protected:
+    ~ISteamUser() = default;
+};
+
+class ISteamUtils {
+public:
+    virtual uint32_t GetAppID() = 0;
+
+protected:
+    ~ISteamUtils() = default;
+};
+
+class ISteamUserStats {
+public:
+    // Answered later by a UserStatsReceived_t callback.
+    virtual bool RequestCurrentStats() = 0;
+    virtual bool GetStatInt(const char* name, int32_t* value) = 0;
+    virtual bool GetStatFloat(const char* name, float* value) = 0;
+    virtual bool SetStatInt(const char* name, int32_t value) = 0;
+    virtual bool SetStatFloat(const char* name, float value) = 0;
+    virtual bool UpdateAvgRateStat(const char* name, float count, double length) = 0;
+    virtual bool GetAchievement(const char* name, bool* achieved) = 0;
+    virtual bool SetAchievement(const char* name) = 0;
+    virtual bool ClearAchievement(const char* name) = 0;
+    // Answered later by a UserStatsStored_t callback.
+    virtual bool StoreStats() = 0;
+    virtual bool ResetAllStats(bool achievementsToo) = 0;
+
+protected:
+    ~ISteamUserStats() = default;
+};
+
+// A callback object as the client sees it: the operations, then a flags
+// byte (kSteamCallbackRegistered while registered) and the callback id.
+// The client calls Run with the callback's record.
+class SteamCallbackBase {
+public:
+    virtual void Run(void* record, bool ioFailure, SteamAPICall_t call) = 0;
+    virtual void Run(void* record) = 0;
+    virtual int GetCallbackSizeBytes() = 0;
+
+    uint8_t m_flags = 0;
+    int m_callbackId = 0;
+
+protected:
+    ~SteamCallbackBase() = default;
+};
+constexpr uint8_t kSteamCallbackRegistered = 1;
+
+// Callback records (ids and layouts).
+constexpr int kUserStatsReceivedId = 1101;
+struct UserStatsReceived_t {
+    uint64_t gameId;
+    int32_t result;
+    uint64_t steamId;
+};
+constexpr int kUserStatsStoredId = 1102;
+struct UserStatsStored_t {
+    uint64_t gameId;
+    int32_t result;
+};
+constexpr int kUserAchievementStoredId = 1103;
+struct UserAchievementStored_t {
+    uint64_t gameId;
+    bool groupAchievement;
+    char name[128];
+    uint32_t currentProgress;
+    uint32_t maxProgress;
+};
+
+// The flat entry points, one pointer type each.
+using SteamAPI_Init_t = bool (*)();
+using SteamAPI_InitSafe_t = bool (*)();
+using SteamClient_t = ISteamClient* (*)();
+using SteamAPI_RunCallbacks_t = void (*)();
+using SteamAPI_Shutdown_t = void (*)();
+using SteamAPI_GetHSteamUser_t = HSteamUser (*)();
+using SteamAPI_GetHSteamPipe_t = HSteamPipe (*)();
+using SteamAPI_RegisterCallback_t = void (*)(void* callback, int callbackId);
+using SteamAPI_UnregisterCallback_t = void (*)(void* callback);
+using SteamAPI_RegisterCallResult_t = void (*)(void* callResult, SteamAPICall_t call);
+using SteamAPI_UnregisterCallResult_t = void (*)(void* callResult, SteamAPICall_t call);
