@@ -31,6 +31,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
+#include "Files/Physics/Function_Physics.h"
+#include "Files/Physics/PhysicsVariables.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
@@ -92,7 +94,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {}},
-    {"Physics..", {}},
+    {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
@@ -142,6 +144,7 @@ bool Runner_InitGlobals() {
     TempDir_Create();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
+    Physics_InstallVariables();
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();

@@ -1,0 +1,149 @@
+// Physics played in the real frame loop: rooms with a world step their
+// bodies at the world's own rate and write them back to the instances;
+// contacts raise collision events on both instances, and only objects that
+// define collision events collide at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/GameRunFixture.h"
+
+namespace {
+
+using gamerun::GameRunTest;
+
+std::string Real(const std::string& v) { return "    push.d " + v + "\n    conv.d.v\n"; }
+std::string Call(const std::string& f, int argc) { return "    call.i " + f + " " + std::to_string(argc) + "\n    popz.v\n"; }
+// Logs each pushed value as an item of its own, in the order given.
+std::string Log(std::initializer_list<std::string> pushes) {
+    std::string code;
+    for (const std::string& push : pushes) code += push + Call("t_log", 1);
+    return code;
+}
+std::string Text(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+
+// The numbers of a log, in order ("a;1.5;b;" gives 1.5).
+std::vector<double> Numbers(const std::string& log) {
+    std::vector<double> out;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find(';', at);
+        const std::string item = log.substr(at, end - at);
+        char* stop = nullptr;
+        const double d = std::strtod(item.c_str(), &stop);
+        if (!item.empty() && stop && *stop == '\0') out.push_back(d);
+        at = end == std::string::npos ? log.size() : end + 1;
+    }
+    return out;
+}
+
+constexpr const char* kHeader = "[header]\nversion = 15\nlast_instance_id = 100010\n";
+constexpr const char* kSprite = "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+// A dynamic circle of radius 5 pixels centred on the instance.
+constexpr const char* kBallPhysics = "physics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = 0 0\nphysics_point = 5 0\n";
+
+class PhysicsGame : public GameRunTest {};
+
+// Free fall against the closed form of the library's integrator
+// (semi-implicit Euler: v += g h, then y += v h), with the world stepping at
+// its own rate: update speed / room speed steps per frame, the last one a
+// fraction of 1 / update speed.
+TEST_F(PhysicsGame, BodiesFallAtTheWorldsOwnRateAndAreWrittenBack) {
+    struct Case {
+        int updateSpeed, roomSpeed;
+    } cases[] = {{30, 30}, {60, 30}, {60, 50}, {60, 120}, {0, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.updateSpeed) + " at room speed " + std::to_string(c.roomSpeed));
+        const std::string game = std::string(kHeader) + "[asm]\n.code ball_create\n" +
+                                 Real(std::to_string(c.updateSpeed)) + Call("physics_world_update_speed", 1) +
+                                 "    exit.i\n.code ball_end\n" +
+                                 Log({"    push.v builtin.y\n    push.d 1000\n    mul.d.v\n"}) + "    exit.i\n" +
+                                 "[object obj_ball]\nsprite = 0\n" + kBallPhysics +
+                                 "event create 0 = ball_create\nevent step 2 = ball_end\n" +
+                                 "[room room_one]\nspeed = " + std::to_string(c.roomSpeed) +
+                                 "\nphysics = true 0 10 0.1\ninstance = obj_ball 100 50\n" + kSprite;
+        ASSERT_TRUE(Start(game));
+        Frames(6);
+        const std::vector<double> seen = Numbers(Take());
+        ASSERT_EQ(seen.size(), 6u);
+        double v = 0, y = 5.0;  // metres
+        for (int frame = 0; frame < 6; ++frame) {
+            if (c.updateSpeed > 0) {
+                for (float steps = float(c.updateSpeed) / float(c.roomSpeed); steps > 0; steps -= 1) {
+                    const double h = (steps > 1 ? 1.0f : steps) / double(c.updateSpeed);
+                    v += 10 * h;
+                    y += v * h;
+                }
+            }
+            EXPECT_NEAR(seen[size_t(frame)], y / 0.1 * 1000, 0.5) << "frame " << frame;
+        }
+        Finish();
+    }
+}
+
+// A body turned by a quarter turn carries its instance's offset with it:
+// the instance is written back 10 pixels below the body, and image_angle
+// is the body angle negated.
+TEST_F(PhysicsGame, TheOffsetTurnsWithTheBodyAndTheAngleIsNegated) {
+    const std::string game = std::string(kHeader) + "[asm]\n.code ball_create\n" + Real("90") +
+                             "    pop.v.v builtin.phy_rotation\n    exit.i\n.code ball_end\n" +
+                             Log({"    push.v builtin.x\n", "    push.v builtin.y\n", "    push.v builtin.image_angle\n"}) +
+                             "    exit.i\n[object obj_ball]\nsprite = 0\n" +
+                             "physics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = -10 0\nphysics_point = 5 0\n" +
+                             "event create 0 = ball_create\nevent step 2 = ball_end\n" +
+                             "[room room_one]\nphysics = true 0 0 0.1\ninstance = obj_ball 100 50\n" + kSprite;
+    ASSERT_TRUE(Start(game));
+    Frames(1);
+    const std::vector<double> seen = Numbers(Take());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[0], 90, 0.01);
+    EXPECT_NEAR(seen[1], 60, 0.01);
+    EXPECT_NEAR(seen[2], -90, 0.01);
+}
+
+// A ball that has a collision event with the ground lands on it; both get
+// the event, with the contact readable through phy_collision_*; a ghost
+// whose object defines no collision event falls through. Outside an event
+// the contact variables read no contact.
+TEST_F(PhysicsGame, ContactsRaiseEventsOnBothAndOnlyCollidingObjectsMeet) {
+    const std::string game =
+        std::string(kHeader) + "[asm]\n.code ball_hit\n" +
+        Log({Text("hit"), "    push.v builtin.phy_collision_points\n", "    push.i 0\n    push.v builtin.phy_col_normal_y[]\n",
+             "    push.i 0\n    push.v builtin.phy_collision_y[]\n"}) +
+        "    exit.i\n.code ground_hit\n" + Log({Text("ground")}) +
+        "    exit.i\n.code ball_end\n" + Log({Text("outside"), "    push.v builtin.phy_collision_points\n"}) +
+        "    exit.i\n[object obj_ball]\nsprite = 0\n" + kBallPhysics +
+        "event collision 1 = ball_hit\nevent step 2 = ball_end\n"
+        "[object obj_ground]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "physics_point = -50 -5\nphysics_point = 50 -5\nphysics_point = 50 5\nphysics_point = -50 5\n"
+        "event collision 0 = ground_hit\n"
+        "[object obj_ghost]\nsprite = 0\n" +
+        kBallPhysics + "[room room_one]\nphysics = true 0 10 0.1\n" +
+        "instance = obj_ball 100 0\ninstance = obj_ground 100 100\ninstance = obj_ghost 120 0\n" + kSprite;
+    ASSERT_TRUE(Start(game));
+    Frames(60);
+    const std::string log = Take();
+    ASSERT_NE(log.find("hit;"), std::string::npos) << log;
+    EXPECT_NE(log.find("ground;"), std::string::npos) << log;
+    EXPECT_EQ(log.find("outside;1"), std::string::npos) << log;
+    // Each of the ball's events: one point, a vertical unit normal, the
+    // point on the ground's top face (y 95).
+    size_t at = log.find("hit;");
+    const std::vector<double> contact = Numbers(log.substr(at, log.find("outside;", at) - at));
+    ASSERT_EQ(contact.size(), 3u) << log;
+    EXPECT_EQ(contact[0], 1);
+    EXPECT_NEAR(std::fabs(contact[1]), 1, 1e-3);
+    EXPECT_NEAR(contact[2], 95, 1.0);
+    float ball = 0, ghost = 0;
+    for (CInstance* i = g_CurrentRoom->active.head; i; i = i->next) {
+        if (i->i_x == 100 && i->i_objindex == 0) ball = i->i_y;
+        if (i->i_objindex == 2) ghost = i->i_y;
+    }
+    EXPECT_NEAR(ball, 90, 0.5);
+    EXPECT_GT(ghost, 150);
+}
+
+}  // namespace
