@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Physics/PhysicsObject.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "support/GameRunFixture.h"
 
 namespace {
@@ -24,6 +26,17 @@ std::string Log(std::initializer_list<std::string> pushes) {
     return code;
 }
 std::string Text(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+
+// A builtin call with its arguments given in order (pushed last first);
+// its result stays on the stack.
+std::string Result(const std::string& f, std::initializer_list<std::string> args) {
+    std::string code;
+    for (auto a = std::rbegin(args); a != std::rend(args); ++a) code += *a;
+    return code + "    call.i " + f + " " + std::to_string(args.size()) + "\n";
+}
+std::string Do(const std::string& f, std::initializer_list<std::string> args) { return Result(f, args) + "    popz.v\n"; }
+const std::string kF = "    push.v self.f\n";
+const std::string kSelf = Real("-1");
 
 // The numbers of a log, in order ("a;1.5;b;" gives 1.5).
 std::vector<double> Numbers(const std::string& log) {
@@ -144,6 +157,49 @@ TEST_F(PhysicsGame, ContactsRaiseEventsOnBothAndOnlyCollidingObjectsMeet) {
     }
     EXPECT_NEAR(ball, 90, 0.5);
     EXPECT_GT(ghost, 150);
+}
+
+// Fixture definitions built and bound by the builtins: binding ids count
+// up per instance, the body's mass follows density changes and removed
+// fixtures, the phy_* variables read and steer the body in pixels, and a
+// static body given a velocity becomes kinematic.
+TEST_F(PhysicsGame, FixturesBoundByBuiltinsShapeTheBody) {
+    const std::string create =
+        Result("physics_fixture_create", {}) + "    pop.v.v self.f\n" +
+        Do("physics_fixture_set_box_shape", {kF, Real("10"), Real("5")}) +
+        Do("physics_fixture_set_density", {kF, Real("2")}) +
+        Log({Result("physics_fixture_bind", {kF, kSelf}), "    push.v builtin.phy_mass\n",
+             Result("physics_get_density", {Real("0")}), Result("physics_get_density", {Real("7")})}) +
+        Do("physics_set_density", {Real("0"), Real("1")}) + Log({"    push.v builtin.phy_mass\n"}) +
+        Do("physics_fixture_set_density", {kF, Real("3")}) +
+        Log({Result("physics_fixture_bind", {kF, kSelf}), Result("physics_remove_fixture", {kSelf, Real("0")}),
+             Result("physics_remove_fixture", {kSelf, Real("0")}), "    push.v builtin.phy_mass\n",
+             "    push.v builtin.phy_position_x\n", "    push.v builtin.phy_kinematic\n"}) +
+        Real("30") + "    pop.v.v builtin.phy_position_x\n" + Log({"    push.v builtin.phy_position_x\n"}) +
+        // A static body: density 0.
+        Result("physics_fixture_create", {}) + "    pop.v.v self.f\n" +
+        Do("physics_fixture_set_circle_shape", {kF, Real("4")}) + Do("physics_fixture_bind_ext", {kF, Real("100002"), Real("0"), Real("0")}) + "    exit.i\n";
+    const std::string game = std::string(kHeader) + "[asm]\n.code box_create\n" + create +
+                             "[object obj_box]\nsprite = 0\nevent create 0 = box_create\n[object obj_wall]\nsprite = 0\n" +
+                             "[room room_one]\nphysics = true 0 10 0.1\ninstance = obj_wall 10 10 id = 100002\n" +
+                             "instance = obj_box 100 50 id = 100003\n" + kSprite;
+    ASSERT_TRUE(Start(game));
+    const std::string log = Take();
+    // binding 0; mass 2 m x 1 m x density 2; density of binding 0 and of an
+    // unbound id; mass at density 1; binding 1 (density 3) after which
+    // binding 0 is removed once; the mass of binding 1 alone; position.
+    EXPECT_EQ(log, "0;4;2;0;2;1;1;0;6;100;0;30;") << log;
+    CInstance* wall = InstanceTable_FindById(100002);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(wall->physicsObject, nullptr);
+    EXPECT_EQ(wall->physicsObject->Body()->GetType(), b2_staticBody);
+    RValue speed;
+    RValue_InitReal(&speed, 5);
+    ASSERT_TRUE(BuiltinVariable_Write(BuiltinVariable_Find("phy_linear_velocity_x"), wall, ARRAY_INDEX_NONE, &speed));
+    EXPECT_EQ(wall->physicsObject->Body()->GetType(), b2_kinematicBody);
+    Frames(3);
+    // 5 pixels a second over three steps at room speed 30.
+    EXPECT_NEAR(wall->i_x, 10.5, 1e-3);
 }
 
 }  // namespace
