@@ -17,7 +17,25 @@ void WriteInt32(IBuffer* buffer, int32_t n) {
     buffer->Write(buffer_s32, &number);
 }
 
+// The record has no payload for int32, int64 and bool: written as such,
+// their numbers would be lost. They are written as the real of the same
+// number, which every reader of the format takes back whole (an int64 to
+// 53 bits).
+bool WriteNumberAsReal(const RValue* value, IBuffer* buffer) {
+    RValue number;
+    switch (value->Kind()) {
+    case VALUE_INT32: RValue_InitReal(&number, value->val.v32); break;
+    case VALUE_INT64: RValue_InitReal(&number, static_cast<double>(value->val.v64)); break;
+    case VALUE_BOOL: RValue_InitReal(&number, value->val.real != 0 ? 1.0 : 0.0); break;
+    default: return false;
+    }
+    WriteInt32(buffer, VALUE_REAL);
+    buffer->Write(buffer_f64, &number);
+    return true;
+}
+
 void SerialiseAt(const RValue* value, IBuffer* buffer, int32_t depth) {
+    if (WriteNumberAsReal(value, buffer)) return;
     WriteInt32(buffer, static_cast<int32_t>(value->kind));
     switch (value->Kind()) {
     case VALUE_REAL:
@@ -135,8 +153,8 @@ bool DeserialiseAt(RValue* value, RecordReader& reader, int32_t depth) {
         RValue_InitUndefined(value);
         return true;
     default:
-        // Payload-free kinds (and int32, int64 and bool, whose payload the
-        // record does not carry): the kind word alone.
+        // Payload-free kinds (and int32, int64 and bool from records that
+        // did not carry their number): the kind word alone.
         value->val.v64 = 0;
         value->flags = 0;
         value->kind = kindWord;

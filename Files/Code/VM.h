@@ -113,6 +113,9 @@ uint8_t* VM_ReadOperands(uint32_t word, uint8_t* sp, RValue* left, RValue* right
 extern bool g_ObjectRuntimeMode;
 // Local-variable cells the package asks every locals object to have.
 extern int32_t g_VMLocalsCellCount;
+// Packages of format 14 and below name no local cells: every run still
+// gets a locals object, and its locals live in that object's variable list.
+extern bool g_VMLocalsInLists;
 
 // Where push .s reads its texts: the package's string table.
 struct VMStringSource {

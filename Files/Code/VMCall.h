@@ -72,7 +72,7 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
         context->localsRetained = 1;
     } else {
         int32_t cells = VM_LocalsCountFor(code);
-        context->locals = cells > 0 ? VM_NewLocalsObject(cells) : nullptr;
+        context->locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
         context->localsRetained = 0;
     }
     ++context->callDepth;

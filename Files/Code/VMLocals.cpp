@@ -1,7 +1,7 @@
 #include "Files/Code/VMLocals.h"
 
 VMLocals* VM_NewLocalsObject(int32_t cellCount) {
-    if (cellCount <= 0) return nullptr;
+    if (cellCount <= 0 && !g_VMLocalsInLists) return nullptr;
     return QBObjectBase_Alloc(cellCount, VALUE_UNSET);
 }
 

@@ -31,6 +31,7 @@ bool g_VMExecutionEnabled = true;
 bool g_VMTrace = false;
 bool g_ObjectRuntimeMode = false;
 int32_t g_VMLocalsCellCount = 0;
+bool g_VMLocalsInLists = false;
 int64_t g_VMStackLimit = 256LL * 1024 * 1024;
 
 const int32_t g_VMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};

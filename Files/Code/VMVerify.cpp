@@ -178,7 +178,7 @@ private:
             if (id >= m_limits.builtinVariableCount) return Fail(pc, "builtin variable %d is outside the table", id);
             return true;
         }
-        if (fromImmediate && instance == INSTANCE_LOCAL && id - 100000 >= m_limits.localsCount)
+        if (fromImmediate && instance == INSTANCE_LOCAL && !m_limits.localsInLists && id - 100000 >= m_limits.localsCount)
             return Fail(pc, "local variable %d is outside the %d local cells", id, m_limits.localsCount);
         return true;
     }
@@ -476,6 +476,7 @@ VMVerifyLimits VM_CurrentVerifyLimits(const CCode* code) {
         if (code->bytecode && code->bytecode->locals > locals) locals = code->bytecode->locals;
     }
     limits.localsCount = locals;
+    limits.localsInLists = g_VMLocalsInLists;
     return limits;
 }
 

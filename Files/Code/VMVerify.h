@@ -27,6 +27,7 @@ struct VMVerifyLimits {
     int32_t stringCount = 0;
     int32_t builtinVariableCount = 0;
     int32_t localsCount = 0;  // cells of the locals object the code runs with
+    bool localsInLists = false;  // locals without a cell live in the object's list
 };
 // The limits of the tables as they stand now, for a code record.
 VMVerifyLimits VM_CurrentVerifyLimits(const CCode* code);

@@ -1,9 +1,11 @@
 // The miscellaneous family's registration, in the order the table holds
-// it. The platform builtins that stand between these groups (external
-// calls, window handles, program priority, clipboard) are registered by
-// their own families once those land.
+// it. The platform builtins that stand between these groups (window
+// handles, program priority, clipboard) are registered by their own
+// families once those land.
+#include "Files/Extension/Function_External.h"
 #include "Files/Function/DateBuiltins.h"
 #include "Files/Function/Function_Event.h"
+#include "Files/Runner/PackageHeader.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ void AddAll(const Table& table) {
 
 void RegisterMiscFunctions() {
     AddAll(kEventFunctions);
+    // A package that forbids external calls (or a game launched by another)
+    // has no external_* names at all.
+    if (!g_NoExternalCalls) RegisterExternalFunctions();
     AddAll(kDebugFunctions);
     AddAll(kAlarmAndVariableFunctions);
     RegisterDateFunctions();

@@ -45,6 +45,7 @@ void TruncRect(IntRect& r, double l, double t, double rt, double b) {
 
 bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t height, uint32_t flags) {
     g_D3DDevice = device;
+    g_FullScreen = (flags & kStartFullScreen) != 0;
     bool ok = device != nullptr;
     if (device) {
         int32_t w = width, h = height;

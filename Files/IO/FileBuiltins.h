@@ -24,6 +24,3 @@ void RegisterProcessFunctions();
 void FileFind_AddMatch(const char* name);
 void FileFind_Clear();
 void LegacyFile_Close();
-// Command-line parameters for parameter_count and parameter_string; the
-// runner sets them (copied).
-void File_SetParameters(int count, const char* const* parameters);

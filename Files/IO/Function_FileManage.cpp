@@ -11,6 +11,7 @@
 #include "Files/IO/FileName.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
+#include "Files/Run/CommandLine.h"
 #include "Linux/FileSystem.h"
 #include "Platform/MemoryManager.h"
 
@@ -28,8 +29,6 @@ void FindClear() {
 }
 
 void AddMatch(const char* name, void*) { FileFind_AddMatch(name); }
-
-std::vector<std::string> g_Parameters;
 
 FILE_HANDLER(F_FileExists) {
     const char* name = ArgText(args, argc, 0);
@@ -147,13 +146,10 @@ void DirectoryOf(RValue& result, RValue* args, int argc, bool trailing, const ch
 FILE_HANDLER(F_FilenamePath) { DirectoryOf(result, args, argc, true, "null string passed to filename_path"); }
 FILE_HANDLER(F_FilenameDir) { DirectoryOf(result, args, argc, false, "null string passed to filename_dir"); }
 
-FILE_HANDLER(F_ParameterCount) { Result_SetReal(result, static_cast<double>(g_Parameters.size())); }
+// The command line's own table: the runner records every token it parses.
+FILE_HANDLER(F_ParameterCount) { Result_SetReal(result, CommandLine_ParameterCount()); }
 
-FILE_HANDLER(F_ParameterString) {
-    int32_t index = ArgInt(args, argc, 0);
-    bool inside = index >= 0 && static_cast<size_t>(index) < g_Parameters.size();
-    Result_SetText(result, inside ? g_Parameters[static_cast<size_t>(index)].c_str() : "");
-}
+FILE_HANDLER(F_ParameterString) { Result_SetText(result, CommandLine_Parameter(ArgInt(args, argc, 0))); }
 
 const FileBuiltin kFileManagementBuiltins[] = {
     {"file_exists", F_FileExists, 1},
@@ -191,11 +187,6 @@ void FileFind_AddMatch(const char* name) {
 }
 
 void FileFind_Clear() { FindClear(); }
-
-void File_SetParameters(int count, const char* const* parameters) {
-    g_Parameters.clear();
-    for (int i = 0; i < count; ++i) g_Parameters.emplace_back(parameters[i] != nullptr ? parameters[i] : "");
-}
 
 void RegisterFileManagementFunctions() {
     FileBuiltins_Register(kFileManagementBuiltins, sizeof kFileManagementBuiltins / sizeof kFileManagementBuiltins[0]);

@@ -62,9 +62,10 @@ int32_t Command_UnzipFileCapped(const char* archivePath, const char* destination
         g_OutputConsole.Output("Unable to open %s for decompression", archivePath != nullptr ? archivePath : "");
         return 0;
     }
-    int32_t extracted = 0;
     int64_t budget = totalCap;
     zip_int64_t count = zip_get_num_entries(archive, 0);
+    // The result is the archive's entry count: entries refused or skipped
+    // below are entries all the same.
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
         std::string target = Path_JoinInside(destination, name);
@@ -72,11 +73,13 @@ int32_t Command_UnzipFileCapped(const char* archivePath, const char* destination
             g_OutputConsole.Output("UNZIP: refusing entry '%s' outside the destination\n", name != nullptr ? name : "");
             continue;
         }
-        std::string entryName(name);
-        if (entryName.back() == '/' || entryName.back() == '\\') {
-            if (Directory_CreateTree(target.c_str())) ++extracted;
+        // Empty entries (directories among them) write nothing; the files
+        // below a directory make it when they are written.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+            stat.size == 0)
             continue;
-        }
         int32_t size = 0;
         int64_t cap = budget < entryCap ? budget : entryCap;
         uint8_t* bytes = ReadEntry(archive, static_cast<zip_uint64_t>(i), cap, &size);
@@ -85,10 +88,10 @@ int32_t Command_UnzipFileCapped(const char* archivePath, const char* destination
             continue;
         }
         budget -= size;
-        if (LoadSave_WriteResolvedFile(target.c_str(), bytes, size)) ++extracted;
-        else g_OutputConsole.Output("UNZIP: Failed to write compressed file entry :o");
+        if (!LoadSave_WriteResolvedFile(target.c_str(), bytes, size))
+            g_OutputConsole.Output("UNZIP: Failed to write compressed file entry :o");
         MEM_FREE(bytes);
     }
     zip_close(archive);
-    return extracted;
+    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }

@@ -91,6 +91,8 @@ bool CPath::LoadFromChunk(PackageReader& r, uint64_t entry, int32_t index) {
     }
     m_count = count;
     Compute();
+    if (m_truncated)
+        return r.Fail("path %d expands to more than %d points", int(index), int(kMaxComputedPoints));
     return true;
 }
 
@@ -165,6 +167,7 @@ void CPath::SetPrecision(int32_t precision) {
 
 void CPath::Compute() {
     m_computedCount = 0;
+    m_truncated = false;
     if (m_kind == kSmooth) ComputeSmooth();
     else ComputeStraight();
     ComputeLength();
@@ -172,7 +175,10 @@ void CPath::Compute() {
 
 void CPath::AddComputed(const PathPoint& p) {
     if (m_computedCount >= m_computedCapacity) {
-        m_computedCapacity = m_computedCount + 1 + kComputedSpare;
+        // A curve adds its points one by one: grow by half again, not by a
+        // few, or a long curve copies its array once per handful of points.
+        int32_t spare = m_computedCount / 2 > kComputedSpare ? m_computedCount / 2 : kComputedSpare;
+        m_computedCapacity = m_computedCount + 1 + spare;
         m_computed = static_cast<PathComputedPoint*>(
             MEM_REALLOC(m_computed, sizeof(PathComputedPoint) * size_t(m_computedCapacity)));
     }
@@ -189,6 +195,10 @@ void CPath::ComputeStraight() {
 // or the precision is used up, so points come out in order along the curve.
 void CPath::Subdivide(const PathPoint& a, const PathPoint& b, const PathPoint& c, int32_t depth) {
     if (depth == 0) return;
+    if (m_computedCount >= kMaxComputedPoints) {
+        m_truncated = true;
+        return;
+    }
     PathPoint q = {(a.x + 2.0f * b.x + c.x) / 4.0f, (a.y + 2.0f * b.y + c.y) / 4.0f,
                    (a.speed + 2.0f * b.speed + c.speed) / 4.0f};
     if (DistanceSquared(a, b) > kSplitDistanceSquared) Subdivide(a, Mid(a, b), q, depth - 1);

@@ -24,6 +24,9 @@ public:
     static constexpr int32_t kStraight = 0;
     static constexpr int32_t kSmooth = 1;
     static constexpr int32_t kMaxPrecision = 8;
+    // A smooth path makes up to 255 points of every control point; the
+    // polyline stops here (16 MB), so a hostile package cannot ask for more.
+    static constexpr int32_t kMaxComputedPoints = 1 << 20;
 
     CPath() = default;
     ~CPath();
@@ -57,6 +60,8 @@ public:
     bool GetClosed() const { return m_closed != 0; }
     int32_t GetPrecision() const { return m_precision; }
     int32_t GetComputedCount() const { return m_computedCount; }
+    // The curve asked for more points than kMaxComputedPoints and was cut.
+    bool Truncated() const { return m_truncated; }
     const PathComputedPoint* GetComputedPoints() const { return m_computed; }
 
     // The point at a fraction of the length (0 start, 1 end).
@@ -94,6 +99,7 @@ private:
     uint8_t m_closed = 1;
     int32_t m_precision = 4;
     int32_t m_computedCount = 0;
+    bool m_truncated = false;
     float m_length = 0;
     float m_time = 0;
 };

@@ -74,7 +74,11 @@ const Switch kSwitches[] = {
          g_InputPlayback = true;
          ReplaceText(g_InputFileName, file);
      }},
-    {"-steam", 0, [](const std::string&, const std::string&) { g_NoExternalCalls = true; }},
+    {"-steam", 0, [](const std::string&, const std::string&) {
+         // The header read recomputes the flag; the switch is kept for it.
+         g_SteamSwitch = true;
+         g_NoExternalCalls = true;
+     }},
     {"-software", 0, [](const std::string&, const std::string&) { g_SoftwareVertexProcessing = true; }},
     {"-intel", 0, [](const std::string&, const std::string&) { g_IntelWorkarounds = true; }},
     {"-audiodebug", 0, [](const std::string&, const std::string&) { g_DebugOverlayFlags |= 0x10; }},
@@ -129,6 +133,7 @@ void ResetRunOptions() {
     g_DebugMode = false;
     g_VMTrace = false;
     g_ExtensionCallsDisabled = false;
+    g_SteamSwitch = false;
     g_InputRecording = false;
     g_InputPlayback = false;
     g_VMExecutionEnabled = true;

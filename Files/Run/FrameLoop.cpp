@@ -23,6 +23,7 @@
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Linux/Timing.h"
 
 namespace {
@@ -144,6 +145,7 @@ void Run_Frame() {
         s_secondStart = s_scheduled;
     }
     ++s_secondFrames;
+    Sound_Tick();
 
     if (!g_DebugPaused) {
         if (g_DisplayChangeCountdown > 1) {

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MessagePump.h"
@@ -10,8 +11,6 @@
 #include "Linux/Timing.h"
 
 bool g_WindowActive = false;
-int32_t g_RequestedWindowWidth = -1;
-int32_t g_RequestedWindowHeight = -1;
 bool g_UserResizedWindow = false;
 int32_t g_DisplayChangeCountdown = 0;
 int32_t g_MouseCaptureCount = 0;
@@ -47,7 +46,7 @@ void OnKeyDownMessage(const WindowMessage& m) {
     bool repeat = (m.flags & kKeyRepeat) != 0;
     if ((m.flags & kKeyAlt) && m.a == VK_F4 && g_LaunchedByPlayer && s_endGame) s_endGame();
     if ((m.flags & kKeyAlt) && m.a == VK_RETURN && !repeat && g_GameOptions.altEnterFullScreen)
-        Window_SetFullscreen(!Window_IsFullscreen());
+        MainWindow_SetFullScreen(!g_FullScreen);
     MainWindow_OnKeyDown(m.a, repeat);
     if (int32_t side = SideCode(m.a, m.flags & kKeyRight)) MainWindow_OnKeyDown(side, repeat);
 }
@@ -58,13 +57,13 @@ void OnKeyUpMessage(const WindowMessage& m) {
 }
 
 void OnSize(int32_t width, int32_t height) {
-    if (Window_IsFullscreen()) return;
+    if (g_FullScreen) return;
     if (width == s_knownWidth && height == s_knownHeight) return;
     s_knownWidth = width;
     s_knownHeight = height;
     g_UserResizedWindow = true;
-    g_RequestedWindowWidth = width > 0 ? width : -1;
-    g_RequestedWindowHeight = width > 0 ? height : -1;
+    g_PendingBackbufferWidth = width > 0 ? width : -1;
+    g_PendingBackbufferHeight = width > 0 ? height : -1;
     g_DisplayChangeCountdown = kDisplayChangeDelay;
 }
 
@@ -136,12 +135,25 @@ bool MainWindow_OnMouseWheel(int32_t delta) {
     return false;
 }
 
+void MainWindow_SetFullScreen(bool on) {
+    if (on == g_FullScreen) return;
+    g_FullScreen = on;
+    Window_SetFullscreen(on);
+    g_DisplayChangeCountdown = 1;
+}
+
+void MainWindow_LeaveFullScreen() {
+    if (g_FullScreen) Window_SetFullscreen(false);
+    LeaveFullscreen();
+}
+
 void MainWindow_SetEndGameHandler(MainWindowEndGame handler) { s_endGame = handler; }
 
 void MainWindow_Reset() {
     MainWindow_Destroy();
     g_WindowActive = false;
-    g_RequestedWindowWidth = g_RequestedWindowHeight = -1;
+    g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
+    g_FullScreen = false;
     g_UserResizedWindow = false;
     g_DisplayChangeCountdown = 0;
     s_knownWidth = s_knownHeight = 0;

@@ -9,10 +9,8 @@
 
 // The window-active flag: set while the window has the focus.
 extern bool g_WindowActive;
-// The size the user resized the client to, for the renderer's next display
-// change (-1 while unknown), and whether the user resized at all.
-extern int32_t g_RequestedWindowWidth;
-extern int32_t g_RequestedWindowHeight;
+// Whether the user resized the window at all. The size itself goes to the
+// renderer's pending back-buffer size, which the next display change takes.
 extern bool g_UserResizedWindow;
 // Frames until the display change is applied (the frame loop counts it down).
 extern int32_t g_DisplayChangeCountdown;
@@ -32,6 +30,14 @@ void MainWindow_OnKeyUp(int32_t key);
 void MainWindow_OnMouseDown(int32_t button, int32_t x, int32_t y);
 void MainWindow_OnMouseUp(int32_t button, int32_t x, int32_t y);
 bool MainWindow_OnMouseWheel(int32_t delta);
+
+// Switches full screen on or off: the window at once, the back buffer at
+// the display change of the next frame. The renderer's flag is the one
+// record of the mode.
+void MainWindow_SetFullScreen(bool on);
+// Before a message box or the error dialog: back to the window, with the
+// back buffer reset inside the open frame.
+void MainWindow_LeaveFullScreen();
 
 // What Alt+F4 does when the game was started by another game: the game-end
 // command installs itself here. Null: nothing.

@@ -7,6 +7,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -19,6 +20,7 @@
 #include "Files/Run/GameSave.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -189,6 +191,8 @@ void StartGame() {
     GrowKept(Room_Count());
     // Copies carried out of the game that ended do not survive a restart.
     Run_FreeCarriedInstances();
+    // A missing or failing initialisation function has ended the game.
+    if (!Extension_RunInit()) return;
     const int32_t first = Room_First();
     Run_RoomStart(first, true);
     if (g_PendingRoom >= 0) {
@@ -288,9 +292,13 @@ void Run_RoomStart(int32_t index, bool first) {
 void Run_GameEnd() {
     Game_ClearPendingLoad();
     Run_RoomEnd(true);
+    // A failing finalisation function has shown its fatal error; the rest
+    // of the clean-up still runs, so nothing of the game is left behind.
+    Extension_RunFinal();
     FreeKept();
     Room_SetCurrent(nullptr);
     g_CurrentRoomIndex = -1;
     Instance_ClearChangeLists();
     VM_CollectGarbage();
+    Audio_StopAll(true);
 }

@@ -7,6 +7,7 @@ bool g_Headless = false;
 bool g_DebugMode = false;
 int32_t g_DebugOverlayFlags = 0;
 bool g_ExtensionCallsDisabled = false;
+bool g_SteamSwitch = false;
 bool g_AudioDisabled = false;
 bool g_InputRecording = false;
 bool g_InputPlayback = false;

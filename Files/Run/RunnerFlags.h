@@ -14,6 +14,7 @@ extern bool g_Headless;
 extern bool g_DebugMode;                  // "-debug": the debugger may listen (127.0.0.1 only)
 extern int32_t g_DebugOverlayFlags;       // 2 with "-debug", gains 0x10 with "-audiodebug"
 extern bool g_ExtensionCallsDisabled;     // "-ext": extension functions return at once
+extern bool g_SteamSwitch;                // "-steam": no external_* builtins (every package read keeps it)
 extern bool g_AudioDisabled;              // "-noaudio": every audio entry returns at once
 extern bool g_InputRecording;             // "-record"
 extern bool g_InputPlayback;              // "-playback" (wins over recording)

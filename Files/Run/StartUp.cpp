@@ -12,9 +12,11 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
@@ -53,10 +55,12 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -76,7 +80,7 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[6];
+    Registrar families[12];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
@@ -86,8 +90,11 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    {"Resource..", {RegisterScriptResourceFunctions, RegisterPathFunctions, RegisterTimelineFunctions,
-                    RegisterObjectFunctions, RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    // Sprites and backgrounds come before the sounds, fonts after them;
+    // script_execute follows the other script builtins.
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
+                    RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
+                    RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
@@ -125,6 +132,7 @@ void Runner_InstallHosts() {
     ScriptErrorHost errors{};
     errors.describeLocation = Event_DescribeLocation;
     errors.allErrorsFatal = AllErrorsFatal;
+    errors.leaveFullScreen = MainWindow_LeaveFullScreen;
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
@@ -134,6 +142,9 @@ void Runner_InstallHosts() {
     Async_SetEventDispatch(HandleAsyncEvent);
     Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
+    MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
+    // A long script loop keeps the window answering.
+    VM_SetMessagePump(ProcessMessages);
 }
 
 bool Runner_InitGlobals() {
@@ -142,6 +153,7 @@ bool Runner_InitGlobals() {
     CRC32_BuildTable();
     for (PointerRecord& p : g_PointerRecords) p = PointerRecord{};
     TempDir_Create();
+    Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
     Physics_InstallVariables();
@@ -228,6 +240,8 @@ bool Runner_DoTheWork() {
         return false;
     }
     TexturePageEntry_RegisterPackage();
+    // Every game starts with no globalvar declared; saved games carry the marks.
+    GlobalVarFlags_Init();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     if (const char* error = Room_StartError()) {
@@ -239,7 +253,10 @@ bool Runner_DoTheWork() {
     return true;
 }
 
-void Runner_PreShutdown() { IO_Shutdown(); }
+void Runner_PreShutdown() {
+    IO_Shutdown();
+    Sound_Quit();
+}
 
 void Runner_Shutdown() {
     Highscore_Save();
@@ -259,6 +276,7 @@ void Runner_Shutdown() {
     DsTables_FreeAll();
     MotionGrid_FreeAll();
     Game_FreeData();
+    DLL_FreeAll();
     Code_Constant_Free();
     Function_FreeAll();
     BuiltinVariables_Free();
@@ -267,6 +285,8 @@ void Runner_Shutdown() {
     // Errors after the game has gone (a later game in this process) must
     // not reach into its event tables or room state.
     ScriptError_SetHost(nullptr);
+    MessageBox_SetLeaveFullscreenHook(nullptr);
+    VM_SetMessagePump(nullptr);
     GR_D3D_Shutdown();
     Texture_FreeAll();
     MainWindow_Destroy();

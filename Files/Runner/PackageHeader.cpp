@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Run/RunnerFlags.h"
 
 Gen8Header g_Gen8Header;
 int32_t g_WadVersion = 0;
@@ -94,7 +95,7 @@ bool Gen8_FirstPass(PackageReader& r, uint64_t body, uint32_t length) {
     if (!Gen8_Parse(r, body, length, h)) return false;
     g_Gen8Header = h;
     g_WadVersion = h.version;
-    g_NoExternalCalls = (h.optionFlags & kOptionFlagNoExternalCalls) != 0 || g_LaunchedByPlayer;
+    g_NoExternalCalls = (h.optionFlags & kOptionFlagNoExternalCalls) != 0 || g_LaunchedByPlayer || g_SteamSwitch;
     if (h.version >= 8) {
         g_ApplicationSurfaceWidth = h.windowWidth;
         g_ApplicationSurfaceHeight = h.windowHeight;

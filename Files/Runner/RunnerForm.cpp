@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
@@ -21,6 +22,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageNames.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
@@ -67,6 +69,7 @@ bool FirstVariables(PackageReader& r, const PackageChunk& c) {
     g_OutputConsole.Output("VARI_Load()\n");
     if (!VARI_Load(r, c.body, c.length, g_WadVersion)) return false;
     g_VMLocalsCellCount = g_VariableLocalCount;
+    g_VMLocalsInLists = !g_SharedBytecode;
     VM_SetVariableNamer(Variable_GetName);
     return true;
 }
@@ -77,12 +80,20 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
         g_OutputConsole.Output("WARNING: game options of an unknown layout ignored\n");
     return r.Ok();
 }
+bool MainExtensions(PackageReader& r, const PackageChunk& c) { return Extension_Load(r, c.body, c.length); }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
 bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
 bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
+// The sound chunks belong to the audio system the options chose; the older
+// system's readers come with it.
+bool MainSounds(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_Load(r, c.body, c.length); }
+bool MainAudioGroups(PackageReader& r, const PackageChunk& c) {
+    return !g_NewAudio || AudioGroup_Load(r, c.body, c.length);
+}
+bool MainAudio(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_WAVs(r, c.body, 0); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -102,10 +113,10 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("GEN7"), FirstHeader, MainHeader},
     {ChunkTag("GENL"), FirstHeader, MainHeader},
     {ChunkTag("OPTN"), nullptr, MainOptions},
-    {ChunkTag("EXTN"), nullptr, nullptr},
-    {ChunkTag("SOND"), nullptr, nullptr},
-    {ChunkTag("AGRP"), nullptr, nullptr},
-    {ChunkTag("AUDO"), nullptr, nullptr},
+    {ChunkTag("EXTN"), nullptr, MainExtensions},
+    {ChunkTag("SOND"), nullptr, MainSounds},
+    {ChunkTag("AGRP"), nullptr, MainAudioGroups},
+    {ChunkTag("AUDO"), nullptr, MainAudio},
     {ChunkTag("SPRT"), nullptr, MainSprites},
     {ChunkTag("BGND"), nullptr, nullptr},
     {ChunkTag("PATH"), nullptr, MainPaths},
@@ -264,6 +275,9 @@ bool Code_Load() {
 
 bool Game_ProcessChunks() {
     g_OutputConsole.Output("initialise everything!\n");
+    // Extension functions are bound by name with the code: the packages
+    // come before the function references in the walk.
+    Extension_Reset();
     Script_Reset();
     TimeLine_Reset();
     Object_InitTable();
@@ -317,11 +331,15 @@ bool Runner_LoadPackageFromMemory(const uint8_t* data, uint64_t size) {
 void Game_FreeData() {
     // Rooms first: their instances and creation codes need the objects and code tables.
     Room_FreeAll();
+    // The sounds point into the package.
+    Audio_FreeTables();
     VM_SetStringSource(nullptr);
     g_VMLocalsCellCount = 0;
+    g_VMLocalsInLists = false;
     Code_FreeTables();
     Code_FreeRecords();
     Fixups_Reset();
+    Extension_FreeAll();
     Option_Free();
     Path_FreeAll();
     Sprite_FreeAll();

@@ -41,6 +41,15 @@ void AddToList(int32_t id, const RValue* value) {
     if (CDS_List* l = Checked<CDS_List>(DS_KIND_LIST, id)) l->Add(value);
 }
 
+void ReplaceInMap(int32_t id, const char* key, const RValue* value) {
+    if (CDS_Map* m = Checked<CDS_Map>(DS_KIND_MAP, id)) {
+        RValue k;
+        RValue_InitString(&k, key ? key : "");
+        m->Replace(&k, value);
+        RValue_Free(&k);
+    }
+}
+
 bool TryAdd(int32_t id, const RValue* key, const RValue* value) {
     CDS_Map* m = DsMap_Get(id);
     return m != nullptr && m->Add(key, value);
@@ -121,6 +130,19 @@ void DsMap_AddPtr(int32_t id, const char* key, void* value) {
     RValue v;
     RValue_InitPtr(&v, value);
     AddToMap(id, key, &v);
+}
+
+void DsMap_ReplaceReal(int32_t id, const char* key, double value) {
+    RValue v;
+    RValue_InitReal(&v, value);
+    ReplaceInMap(id, key, &v);
+}
+
+void DsMap_ReplaceString(int32_t id, const char* key, const char* value) {
+    RValue v;
+    RValue_InitString(&v, value ? value : "");
+    ReplaceInMap(id, key, &v);
+    RValue_Free(&v);
 }
 
 void DsMap_AddList(int32_t id, const char* key, int32_t listId) {

@@ -47,6 +47,9 @@ void DsMap_AddInt64(int32_t id, const char* key, int64_t value);
 void DsMap_AddString(int32_t id, const char* key, const char* value);
 void DsMap_AddPtr(int32_t id, const char* key, void* value);
 void DsMap_AddList(int32_t id, const char* key, int32_t listId);
+// Stores the value under the key, releasing a value the key held.
+void DsMap_ReplaceReal(int32_t id, const char* key, double value);
+void DsMap_ReplaceString(int32_t id, const char* key, const char* value);
 // For a map the caller knows is live: false when the key was present (or,
 // when the id names no map: nothing is touched then).
 bool DsMap_TryAddReal(int32_t id, const char* key, double value);

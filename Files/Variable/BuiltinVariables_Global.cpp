@@ -227,11 +227,13 @@ bool GetEventType(CInstance*, int32_t, RValue* out) { return Real(out, g_EventTy
 bool GetEventNumber(CInstance*, int32_t, RValue* out) { return Real(out, g_EventNumber); }
 bool GetEventObject(CInstance*, int32_t, RValue* out) { return Real(out, g_EventObject); }
 
-bool GetErrorOccurred(CInstance*, int32_t, RValue* out) { return Real(out, g_ErrorOccurred); }
+// The variable's own flag, set by every shown report; the interpreter's
+// quiet-mode flag is cleared before each run and would always read 0 here.
+bool GetErrorOccurred(CInstance*, int32_t, RValue* out) { return Real(out, g_ErrorOccurredVariable); }
 bool SetErrorOccurred(CInstance*, int32_t, const RValue* value) {
     double d;
     if (!Number(value, &d)) return false;
-    g_ErrorOccurred = AtLeastHalf(d);
+    g_ErrorOccurredVariable = AtLeastHalf(d);
     return true;
 }
 bool GetApplicationSurface(CInstance*, int32_t, RValue* out) { return Real(out, g_ApplicationSurface); }

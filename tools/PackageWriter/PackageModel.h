@@ -172,6 +172,51 @@ struct PathDesc {
     std::vector<PathPointDesc> points;
 };
 
+// A sound of the SOND chunk. Its audio (a WAV or Ogg Vorbis file image)
+// goes into the package's AUDO chunk for group 0, or into the group's file
+// "audiogroupN.dat" beside the package for group N.
+struct SoundDesc {
+    std::string name;
+    bool empty = false;  // true: the table slot is written as offset 0
+    int32_t kind = 0;    // 0 plain, 100 streamed, 101, 102 compressed, 103 decoded when loaded
+    std::string extension = ".wav";
+    std::string file;    // the file name text (streamed sounds play this file)
+    int32_t effects = 0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    int32_t group = 0;
+    bool hasAudio = false;
+    std::vector<uint8_t> audio;
+    int32_t audioIndex = -1;  // -1: numbered in the order of the container's sounds with audio
+};
+
+struct AudioGroupDesc {
+    std::string name;
+// An extension package: files of functions that game code calls by name.
+struct ExtensionFunctionDesc {
+    std::string name;
+    std::string externalName;  // empty: offset 0
+    int32_t id = -1;           // -1: the running number over every function written
+    int32_t convention = 12;   // 12 cdecl, anything else stdcall
+    int32_t resultType = 2;    // 1 string, 2 real
+    std::vector<int32_t> argumentTypes;
+};
+
+struct ExtensionFileDesc {
+    std::string fileName;
+    int32_t kind = 1;  // 1 a native library
+    std::string initName, finalName;  // empty: offset 0
+    bool empty = false;               // true: the file's slot is written as offset 0
+    std::vector<ExtensionFunctionDesc> functions;
+};
+
+struct ExtensionDesc {
+    std::string name;
+    std::string folder, className;
+    bool empty = false;  // true: the table slot is written as offset 0
+    std::vector<ExtensionFileDesc> files;
+};
+
 // A sprite record. Frames name texture page entries (TPAG indices); masks
 // are rows of texts ('1' or '#' solid), height rows per mask.
 struct SpriteDesc {
@@ -204,8 +249,11 @@ struct PackageDesc {
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
     std::vector<PathDesc> paths;
+    std::vector<ExtensionDesc> extensions;
     std::vector<SpriteDesc> sprites;
     std::vector<RawChunkDesc> rawChunks;
+    std::vector<SoundDesc> sounds;
+    std::vector<AudioGroupDesc> audioGroups;  // AGRP is written when not empty
     // Texture chunks: TPAG entries naming TXTR indices, TXTR entries with image bytes.
     std::vector<int16_t> texturePageTextures;
     // Per entry (when given): source x, y, width, height; target x and y

@@ -129,7 +129,8 @@ public:
 private:
     PackageDesc& d;
     std::string baseDir;
-    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm } section =
+    enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm,
+                         Sound, AudioGroup, Extension } section =
         Section::None;
 
 public:
@@ -148,6 +149,8 @@ private:
     bool Sprite(const std::vector<std::string>& w, std::string& error);
     bool Script(const std::vector<std::string>& w, std::string& error);
     bool TimeLine(const std::vector<std::string>& w, std::string& error);
+    bool Sound(const std::vector<std::string>& w, std::string& error);
+    bool Extension(const std::vector<std::string>& w, std::string& error);
 };
 
 bool Need(const std::vector<std::string>& v, size_t n, std::string& error) {
@@ -184,6 +187,7 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Object: return Object(w, error);
         case Section::Room: return Room(w, error);
         case Section::Path: return Path(w, error);
+        case Section::Extension: return Extension(w, error);
         case Section::Sprite: return Sprite(w, error);
         case Section::Chunk:
             if (hasEquals && key == "hex") {
@@ -240,6 +244,8 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
                 return true;
             }
             break;
+        case Section::Sound: return Sound(w, error);
+        case Section::AudioGroup: break;  // a name only
         case Section::Asm: break;  // handled before words are split
         case Section::None: error = "a line outside any section"; return false;
     }
@@ -263,7 +269,8 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "textures") { section = Section::Textures; return true; }
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
-                 kind == "path" || kind == "sprite" || kind == "chunk";
+                 kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup" ||
+                 kind == "extension";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -272,6 +279,14 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
+    if (kind == "sound") { section = Section::Sound; d.sounds.push_back({}); d.sounds.back().name = name; return true; }
+    if (kind == "audiogroup") { section = Section::AudioGroup; d.audioGroups.push_back({name}); return true; }
+    if (kind == "extension") {
+        section = Section::Extension;
+        d.extensions.push_back({});
+        d.extensions.back().name = name;
+        return true;
+    }
     if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
@@ -735,6 +750,111 @@ bool Parser::Path(const std::vector<std::string>& w, std::string& error) {
     else if (key == "precision") p.precision = int32_t(n);
     else { error = "unknown path key: " + key; return false; }
     return true;
+}
+
+// Sound kinds by name, or a number written as given.
+const KindName kSoundKinds[] = {{"plain", 0}, {"streamed", 100}, {"uncompressed", 101}, {"compressed", 102},
+                                {"decompressed", 103}};
+
+bool Parser::Sound(const std::vector<std::string>& w, std::string& error) {
+    SoundDesc& s = d.sounds.back();
+    if (w.size() != 3 || w[1] != "=") { error = "sound lines are key = value"; return false; }
+    const std::string& key = w[0];
+    const std::string value = Text(w[2]);
+    if (key == "file") { s.file = value; return true; }
+    if (key == "extension") { s.extension = value; return true; }
+    if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    if (key == "audio") {
+        std::string path = value;
+        if (!path.empty() && path[0] != '/') path = baseDir + "/" + path;
+        if (!ReadFileBytes(path, s.audio)) { error = "cannot read " + path; return false; }
+        s.hasAudio = true;
+        return true;
+    }
+    if (key == "kind")
+        for (const KindName& k : kSoundKinds)
+            if (value == k.name) { s.kind = k.kind; return true; }
+    if (key == "volume" || key == "pan") {
+        double v = 0;
+        if (!Real(w[2], v)) { error = "not a number: " + value; return false; }
+        (key == "volume" ? s.volume : s.pan) = float(v);
+        return true;
+    }
+    int64_t n = 0;
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "kind") s.kind = int32_t(n);
+    else if (key == "group") s.group = int32_t(n);
+    else if (key == "effects") s.effects = int32_t(n);
+    else if (key == "audio_index") s.audioIndex = int32_t(n);
+    else { error = "unknown sound key: " + key; return false; }
+    return true;
+}
+
+namespace {
+
+// real, string or a number.
+bool TypeCode(const std::string& w, int32_t& out) {
+    int64_t n = 0;
+    if (Text(w) == "real") out = 2;
+    else if (Text(w) == "string") out = 1;
+    else if (Int(w, n)) out = int32_t(n);
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+bool Parser::Extension(const std::vector<std::string>& w, std::string& error) {
+    ExtensionDesc& e = d.extensions.back();
+    if (w.size() < 3 || w[1] != "=") { error = "extension lines are key = value"; return false; }
+    const std::string& key = w[0];
+    int64_t n = 0;
+    if (key == "folder" && w.size() == 3) { e.folder = Text(w[2]); return true; }
+    if (key == "class" && w.size() == 3) { e.className = Text(w[2]); return true; }
+    if (key == "empty" && w.size() == 3) return Bool(w[2], e.empty) || (error = "empty is true or false", false);
+    if (key == "file") {
+        // file = NAME [kind = N] [init = NAME] [final = NAME] [empty = true]
+        ExtensionFileDesc f;
+        f.fileName = Text(w[2]);
+        if ((w.size() - 3) % 3 != 0) { error = "file settings are NAME = VALUE"; return false; }
+        for (size_t i = 3; i + 2 < w.size(); i += 3) {
+            if (w[i + 1] != "=") { error = "file settings are NAME = VALUE"; return false; }
+            const std::string& k = w[i];
+            if (k == "init") f.initName = Text(w[i + 2]);
+            else if (k == "final") f.finalName = Text(w[i + 2]);
+            else if (k == "kind") { if (!IntArg(w[i + 2], n, error)) return false; f.kind = int32_t(n); }
+            else if (k == "empty") { if (!Bool(w[i + 2], f.empty)) { error = "empty is true or false"; return false; } }
+            else { error = "unknown file setting " + k; return false; }
+        }
+        e.files.push_back(f);
+        return true;
+    }
+    if (key == "function") {
+        // function = NAME EXTERNAL RESULT [TYPE ...] [id = N] [convention = N]
+        if (e.files.empty()) { error = "a function follows a file line"; return false; }
+        if (w.size() < 5) { error = "function = NAME EXTERNAL RESULT [TYPE ...]"; return false; }
+        ExtensionFunctionDesc f;
+        f.name = Text(w[2]);
+        f.externalName = Text(w[3]);
+        if (!TypeCode(w[4], f.resultType)) { error = "types are real, string or numbers"; return false; }
+        size_t i = 5;
+        for (; i < w.size() && !(i + 1 < w.size() && w[i + 1] == "="); ++i) {
+            int32_t type = 0;
+            if (!TypeCode(w[i], type)) { error = "types are real, string or numbers"; return false; }
+            f.argumentTypes.push_back(type);
+        }
+        for (; i + 2 < w.size(); i += 3) {
+            if (w[i + 1] != "=" || !IntArg(w[i + 2], n, error)) { if (error.empty()) error = "function settings are NAME = VALUE"; return false; }
+            if (w[i] == "id") f.id = int32_t(n);
+            else if (w[i] == "convention") f.convention = int32_t(n);
+            else { error = "unknown function setting " + w[i]; return false; }
+        }
+        if (i != w.size()) { error = "function settings are NAME = VALUE"; return false; }
+        e.files.back().functions.push_back(f);
+        return true;
+    }
+    error = "unknown extension key: " + key;
+    return false;
 }
 
 bool Parser::Sprite(const std::vector<std::string>& w, std::string& error) {

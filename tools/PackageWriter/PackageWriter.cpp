@@ -221,6 +221,77 @@ void WriteOptions(Out& o, const PackageDesc& d) {
     o.EndChunk(body);
 }
 
+void WriteSounds(Out& o, const PackageDesc& d) {
+    const std::vector<int32_t> indices = AudioIndices(d);
+    WriteResourceChunk(o, "SOND", d.sounds, [&](const SoundDesc& s) {
+        o.Name(s.name);
+        o.I32(s.kind);
+        o.Name(s.extension);
+        o.Name(s.file);
+        o.I32(s.effects);
+        o.F32(s.volume);
+        o.F32(s.pan);
+        o.I32(s.group);
+        o.I32(indices[size_t(&s - d.sounds.data())]);
+        return true;
+    });
+}
+
+// Before the code's function references: the loader binds extension
+// function names while it reads those.
+void WriteExtensions(Out& o, const PackageDesc& d) {
+    int32_t nextId = 0;
+    WriteResourceChunk(o, "EXTN", d.extensions, [&](const ExtensionDesc& e) {
+        o.OptionalName(e.folder);
+        o.OptionalName(e.name);
+        o.OptionalName(e.className);
+        uint32_t files = o.BeginTable(uint32_t(e.files.size()));
+        for (size_t f = 0; f < e.files.size(); ++f) {
+            const ExtensionFileDesc& file = e.files[f];
+            if (file.empty) continue;
+            o.SetEntry(files, uint32_t(f));
+            o.OptionalName(file.fileName);
+            o.OptionalName(file.finalName);
+            o.OptionalName(file.initName);
+            o.I32(file.kind);
+            uint32_t functions = o.BeginTable(uint32_t(file.functions.size()));
+            for (size_t k = 0; k < file.functions.size(); ++k) {
+                const ExtensionFunctionDesc& fn = file.functions[k];
+                o.SetEntry(functions, uint32_t(k));
+                o.OptionalName(fn.name);
+                o.I32(fn.id >= 0 ? fn.id : nextId);
+                ++nextId;
+                o.I32(fn.convention);
+                o.I32(fn.resultType);
+                o.OptionalName(fn.externalName);
+                o.I32(int32_t(fn.argumentTypes.size()));
+                for (int32_t type : fn.argumentTypes) o.I32(type);
+            }
+        }
+        return true;
+    });
+}
+
+void WriteAudioGroups(Out& o, const PackageDesc& d) {
+    WriteResourceChunk(o, "AGRP", d.audioGroups, [&](const AudioGroupDesc& g) {
+        o.Name(g.name);
+        return true;
+    });
+}
+
+// {count, offsets} then each entry: a length word and the bytes.
+void WriteAudioChunk(Out& o, const std::vector<const std::vector<uint8_t>*>& entries) {
+    uint32_t body = o.BeginChunk("AUDO");
+    uint32_t table = o.BeginTable(uint32_t(entries.size()));
+    for (size_t k = 0; k < entries.size(); ++k) {
+        o.SetEntry(table, uint32_t(k));
+        o.U32(uint32_t(entries[k]->size()));
+        o.Raw(*entries[k]);
+        o.Pad();
+    }
+    o.EndChunk(body);
+}
+
 void WriteScripts(Out& o, const PackageDesc& d) {
     WriteResourceChunk(o, "SCPT", d.scripts, [&](const ScriptDesc& s) {
         o.Name(s.name);
@@ -745,6 +816,9 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     o.U32(0);
     WriteHeader(o, d);
     WriteOptions(o, d);
+    WriteSounds(o, d);
+    WriteAudioGroups(o, d);
+    WriteExtensions(o, d);
     WriteScripts(o, d);
     if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
     std::vector<FrameFixup> frames;
@@ -767,19 +841,67 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     }
     WriteStrings(o, d);
     WriteTextures(o, d);
+    if (!AudioEntries(d, 0).empty()) WriteAudioChunk(o, AudioEntries(d, 0));
     o.Set32(4, o.Pos() - 8);
     out = std::move(o.bytes);
     return true;
 }
 
-bool WritePackageFile(const PackageDesc& desc, const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!WritePackage(desc, bytes, error)) return false;
+std::vector<int32_t> AudioIndices(const PackageDesc& d) {
+    std::vector<int32_t> out;
+    std::map<int32_t, int32_t> next;
+    for (const SoundDesc& s : d.sounds) {
+        int32_t index = -1;
+        if (s.hasAudio) {
+            index = next[s.group]++;
+            if (s.audioIndex >= 0) index = s.audioIndex;
+        } else if (s.audioIndex >= 0) {
+            index = s.audioIndex;
+        }
+        out.push_back(index);
+    }
+    return out;
+}
+
+std::vector<const std::vector<uint8_t>*> AudioEntries(const PackageDesc& d, int32_t group) {
+    std::vector<const std::vector<uint8_t>*> out;
+    for (const SoundDesc& s : d.sounds)
+        if (s.hasAudio && !s.empty && s.group == group) out.push_back(&s.audio);
+    return out;
+}
+
+std::vector<uint8_t> WriteAudioGroupFile(const PackageDesc& d, int32_t group) {
+    Out o;
+    o.U32(ChunkTag("FORM"));
+    o.U32(0);
+    WriteAudioChunk(o, AudioEntries(d, group));
+    o.Set32(4, o.Pos() - 8);
+    return std::move(o.bytes);
+}
+
+namespace {
+
+bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return Fail(error, "cannot create " + path);
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) return Fail(error, "cannot write " + path);
+    return true;
+}
+
+}  // namespace
+
+bool WritePackageFile(const PackageDesc& desc, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!WritePackage(desc, bytes, error) || !WriteBytes(bytes, path, error)) return false;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    for (size_t g = 1; g < desc.audioGroups.size(); ++g) {
+        if (AudioEntries(desc, int32_t(g)).empty()) continue;
+        if (!WriteBytes(WriteAudioGroupFile(desc, int32_t(g)), dir + "audiogroup" + std::to_string(g) + ".dat", error))
+            return false;
+    }
     return true;
 }
 

@@ -39,16 +39,27 @@ TEST(RValueSerialise, ScalarsRoundTrip) {
     ASSERT_TRUE(RoundTrip(none, &out));
     EXPECT_STREQ(RValue_GetString(&out), "");
 
-    // int32, int64 and bool records carry no payload.
-    RValue i;
-    RValue_InitInt32(&i, 99);
-    ASSERT_TRUE(RoundTrip(i, &out));
+    // int32, int64 and bool have no payload of their own in the record:
+    // they keep their number as reals.
+    RValue numbers[4];
+    RValue_InitInt32(&numbers[0], -99);
+    RValue_InitInt64(&numbers[1], (int64_t(1) << 52) + 3);
+    RValue_InitBool(&numbers[2], true);
+    RValue_InitBool(&numbers[3], false);
+    const double expected[] = {-99, double((int64_t(1) << 52) + 3), 1, 0};
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(RoundTrip(numbers[k], &out)) << k;
+        EXPECT_EQ(out.Kind(), VALUE_REAL) << k;
+        EXPECT_EQ(out.val.real, expected[k]) << k;
+    }
+    // A record written without the number reads as the bare kind.
+    Buffer_Standard bare(0, buffer_grow, 1);
+    RValue kindWord = Real(VALUE_INT32);
+    bare.Write(buffer_s32, &kindWord);
+    bare.Seek(0, 0);
+    ASSERT_TRUE(RValue_Deserialise(&out, &bare));
     EXPECT_EQ(out.Kind(), VALUE_INT32);
     EXPECT_EQ(out.val.v64, 0);
-    RValue_InitBool(&i, true);
-    ASSERT_TRUE(RoundTrip(i, &out));
-    EXPECT_EQ(out.Kind(), VALUE_BOOL);
-    EXPECT_EQ(out.val.real, 0.0);
 
     // The kind word travels whole; flags do not.
     RValue marked = Real(1);

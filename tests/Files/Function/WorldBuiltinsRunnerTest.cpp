@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "Files/Run/RunTestSupport.h"
-#include "WorldGameScript.h"
 #include "support/ChildProcess.h"
+#include "support/GameScript.h"
 
 namespace {
 
-using namespace worldgame;
+using namespace gamescript;
 
 class WorldBuiltinsRunner : public RunTest {
 protected:

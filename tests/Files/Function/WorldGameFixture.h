@@ -7,9 +7,11 @@
 #include <string>
 
 #include "support/GameRunFixture.h"
-#include "WorldGameScript.h"
+#include "support/GameScript.h"
 
 namespace worldgame {
+
+using namespace gamescript;
 
 class WorldGameTest : public gamerun::GameRunTest {
 protected:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Files/Run/CommandLine.h"
 #include "IOTestSupport.h"
 
 namespace {
@@ -296,13 +297,14 @@ TEST_F(FileBuiltinsTest, FileNames) {
     Call("filename_path", {V::Undefined()});
     EXPECT_TRUE(Reported("null string passed to filename_path"));
 
-    const char* parameters[] = {"-game", "x.win"};
-    File_SetParameters(2, parameters);
-    EXPECT_EQ(Call("parameter_count").Real(), 2);
-    EXPECT_EQ(Call("parameter_string", {1.0}).Str(), "x.win");
-    EXPECT_EQ(Call("parameter_string", {2.0}).Str(), "");
+    // The builtins read the table the command-line parse fills.
+    const CommandLineArgs parameters = {"runner", "-noaudio", "x.win"};
+    ParseCommandLine(&parameters);
+    EXPECT_EQ(Call("parameter_count").Real(), 3);
+    EXPECT_EQ(Call("parameter_string", {2.0}).Str(), "x.win");
+    EXPECT_EQ(Call("parameter_string", {3.0}).Str(), "");
     EXPECT_EQ(Call("parameter_string", {-1.0}).Str(), "");
-    File_SetParameters(0, nullptr);
+    ParseCommandLine(nullptr);
 }
 
 TEST_F(FileBuiltinsTest, ProcessesAndEnvironment) {

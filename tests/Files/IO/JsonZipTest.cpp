@@ -218,6 +218,7 @@ TEST_F(JsonZipTest, UnzipIntoTheSaveArea) {
         "    z.writestr('levels/', '')\n"
         "    z.writestr('levels/one.lvl', bytes(range(256)))\n"
         "    z.writestr('win\\\\path.txt', 'backslash')\n"
+        "    z.writestr('empty.txt', '')\n"
         "with zipfile.ZipFile(root + '/game/evil.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
         "    z.writestr('../../escape1.txt', 'x')\n"
         "    z.writestr('a/../../escape2.txt', 'x')\n"
@@ -229,7 +230,9 @@ TEST_F(JsonZipTest, UnzipIntoTheSaveArea) {
         "print('ok')\n");
     if (made == "SKIP") GTEST_SKIP();
     ASSERT_EQ(made, "ok\n");
-    EXPECT_EQ(Call("zip_unzip", {"pack.zip", "unpacked"}).Real(), 4);
+    // Every entry counts; the empty ones write nothing.
+    EXPECT_EQ(Call("zip_unzip", {"pack.zip", "unpacked"}).Real(), 5);
+    EXPECT_FALSE(Exists(m_Save + "unpacked/empty.txt"));
     EXPECT_EQ(ReadRaw(m_Save + "unpacked/readme.txt"), "hello");
     EXPECT_EQ(ReadRaw(m_Save + "unpacked/levels/one.lvl").size(), 256u);
     EXPECT_EQ(ReadRaw(m_Save + "unpacked/win/path.txt"), "backslash");
@@ -239,7 +242,8 @@ TEST_F(JsonZipTest, UnzipIntoTheSaveArea) {
     ASSERT_EQ(symlink((m_Root + "/outside").c_str(), (m_Save + "evil/link").c_str()), 0);
     std::string archive = m_Program + "evil.zip";
     std::string destination = m_Save + "evil";
-    EXPECT_EQ(Command_UnzipFileCapped(archive.c_str(), destination.c_str(), 100000, 1000000), 1);
+    // Refused entries stay refused and still count.
+    EXPECT_EQ(Command_UnzipFileCapped(archive.c_str(), destination.c_str(), 100000, 1000000), 7);
     EXPECT_EQ(ReadRaw(m_Save + "evil/ok.txt"), "fine");
     EXPECT_FALSE(Exists(m_Save + "evil/bomb.bin"));
     for (const char* escaped : {"/escape1.txt", "/data/escape2.txt", "/data/TestGame/escape3.txt", "/outside/escape5.txt"}) {

@@ -2,6 +2,7 @@
 // the order of a step's stages, instances made during a step, room changes,
 // persistent instances and rooms, restarts, input pushed as window events.
 #include "support/GameRunFixture.h"
+#include "support/GameScript.h"
 
 #include <SDL2/SDL.h>
 
@@ -12,10 +13,7 @@ namespace {
 std::string LogCode(const std::string& name, const std::string& text, const std::string& more = "") {
     return ".code " + name + "\n    push.s \"" + text + "\"\n    conv.s.v\n    call.i t_log 1\n    popz.v\n" + more + "    exit.i\n";
 }
-// Lines that call a builtin and drop its result.
-std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
-    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
-}
+using gamescript::Call;
 // self.k += 1; the lines then run `then` when self.k equals n.
 std::string CountTo(int n, const std::string& then, const std::string& label) {
     return "    push.v self.k\n    push.e 1\n    add.i.v\n    pop.v.v self.k\n    push.v self.k\n    push.e " +

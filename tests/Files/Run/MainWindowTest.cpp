@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MainWindow.h"
@@ -198,6 +199,7 @@ TEST_F(MainWindowTest, AltEnterSwitchesFullScreenOnlyWhenTheGameAllowsIt) {
     Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
     Step();
     EXPECT_FALSE(Window_IsFullscreen());
+    EXPECT_FALSE(g_FullScreen);  // the renderer follows the window
     g_GameOptions.altEnterFullScreen = allowed;
 }
 
@@ -206,12 +208,12 @@ TEST_F(MainWindowTest, ResizesRequestADisplayChangeButTheWindowsOwnSizeDoesNot) 
     EXPECT_FALSE(g_UserResizedWindow);
     MainWindow_Proc({WindowMessageKind::Size, 500, 300, 0, 0});
     EXPECT_TRUE(g_UserResizedWindow);
-    EXPECT_EQ(g_RequestedWindowWidth, 500);
-    EXPECT_EQ(g_RequestedWindowHeight, 300);
+    EXPECT_EQ(g_PendingBackbufferWidth, 500);
+    EXPECT_EQ(g_PendingBackbufferHeight, 300);
     EXPECT_EQ(g_DisplayChangeCountdown, 10);
     MainWindow_Proc({WindowMessageKind::Size, 0, 300, 0, 0});
-    EXPECT_EQ(g_RequestedWindowWidth, -1);
-    EXPECT_EQ(g_RequestedWindowHeight, -1);
+    EXPECT_EQ(g_PendingBackbufferWidth, -1);
+    EXPECT_EQ(g_PendingBackbufferHeight, -1);
     MainWindow_Proc({WindowMessageKind::Focus, 1, 0, 0, 0});
     EXPECT_TRUE(g_WindowActive);
     MainWindow_Proc({WindowMessageKind::Focus, 0, 0, 0, 0});

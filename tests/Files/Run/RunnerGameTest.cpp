@@ -1,6 +1,7 @@
 // Games played by the runner executable itself, with no display: what they
 // print with show_debug_message, the start-up log, and the exit code.
 #include "support/GameRunFixture.h"
+#include "support/GameScript.h"
 
 #include <vector>
 
@@ -11,9 +12,7 @@ std::string Say(const std::string& name, const std::string& text, const std::str
     return ".code " + name + "\n    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n" +
            more + "    exit.i\n";
 }
-std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
-    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
-}
+using gamescript::Call;
 
 // Says what runs; its alarm, set to 2 at creation, ends the game. extra
 // replaces the step event's code (after its message).

@@ -2,6 +2,7 @@
 // its globals, an instance's variable and a kept persistent room, loads, and
 // prints what it sees from the next step on.
 #include "support/GameRunFixture.h"
+#include "support/GameScript.h"
 
 #include <vector>
 
@@ -10,9 +11,7 @@
 namespace gamerun {
 namespace {
 
-std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
-    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
-}
+using gamescript::Call;
 std::string Int(int value) { return "    push.e " + std::to_string(value) + "\n    conv.i.v\n"; }
 std::string Text(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
 // Appends " name=value" (value read by the push line) to the text on the stack.

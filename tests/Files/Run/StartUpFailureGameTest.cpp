@@ -12,6 +12,14 @@ namespace {
 
 using gamerun::GameRunTest;
 
+// A smooth path of long zig-zag segments at the finest precision: each of
+// control points makes over a hundred curve points, past what a path may hold.
+std::string HugeSmoothPath() {
+    std::string path = "[path p]\nkind = smooth\nprecision = 8\n";
+    for (int i = 0; i < 9000; ++i) path += "point = " + std::to_string(i % 2 ? 100000 : 0) + " " + std::to_string(i) + "\n";
+    return path;
+}
+
 class StartUpFailureGame : public GameRunTest {};
 
 TEST_F(StartUpFailureGame, StopsWithTheLoadersReason) {
@@ -26,6 +34,9 @@ TEST_F(StartUpFailureGame, StopsWithTheLoadersReason) {
          "no_such_function_here"},
         {"an object with more event rows than exist",
          "[header]\nversion = 15\n[object obj]\nevent_rows = 40\n[room r]\ninstance = obj 0 0\n", "event rows"},
+        {"a smooth path that expands without bound",
+         "[header]\nversion = 15\n[object obj]\n[room r]\ninstance = obj 0 0\n" + HugeSmoothPath(),
+         "path 0 expands to more than 1048576 points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

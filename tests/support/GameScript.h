@@ -1,6 +1,6 @@
-// Builds game code for end-to-end runs of the world builtins: each line of
-// a test is one builtin call whose result is printed, kept in a global, or
-// dropped, in the assembler's text. Arguments are numbers, "quoted
+// Builds game code for end-to-end runs: each line of a test is one builtin
+// call whose result is printed, kept in a global, or dropped, in the
+// assembler's text. Arguments are numbers, "quoted
 // strings", or variables such as global.w or builtin.x.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace worldgame {
+namespace gamescript {
 
 inline std::string Push(const std::string& a) {
     if (a[0] == '"') return "    push.s " + a + "\n    conv.s.v\n";
@@ -41,6 +41,11 @@ inline std::string Keep(const std::string& global, const std::string& f, std::in
 }
 inline std::string Do(const std::string& f, std::initializer_list<std::string> args = {}) {
     return Invoke(f, args) + "    popz.v\n";
+}
+// Lines that call a builtin on arguments the pushes leave (the first on
+// top) and drop its result.
+inline std::string Call(const std::string& function, const std::string& pushes = "", int argc = 0) {
+    return pushes + "    call.i " + function + " " + std::to_string(argc) + "\n    popz.v\n";
 }
 inline std::string ShowVar(const std::string& variable) { return Push(variable) + PrintTop(); }
 inline std::string Set(const std::string& variable, const std::string& value) {
@@ -76,4 +81,4 @@ inline std::vector<std::string> Printed(const std::string& output) {
     return lines;
 }
 
-}  // namespace worldgame
+}  // namespace gamescript

@@ -1,0 +1,142 @@
+// The records and tables of the audio system, shared by the files of this
+// folder only; the rest of the runner goes through Audio_Main.h.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Host/Audio/AudioDevice.h"
+
+class CAudioEmitter;
+
+// Where each kind of sound id starts; voice ids are 400000 and above.
+constexpr int32_t kBufferSoundBase = 100000;
+constexpr int32_t kPlayQueueBase = 200000;
+constexpr int32_t kStreamBase = 300000;
+constexpr int32_t kVoiceBase = 400000;
+
+constexpr uint32_t kNoBuffer = 0xFFFFFFFFu;
+
+// One playable sound: package sounds, buffer sounds, play queues and streams.
+class CAudioAsset {
+public:
+    std::string fileName;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    // The sound's audio entry (a WAV image, or an Ogg Vorbis stream), checked
+    // to lie inside the package or group file; null until assigned.
+    const uint8_t* entry = nullptr;
+    int32_t entryLength = 0;
+    int32_t bufferIndex = -1;
+    int32_t audioIndex = 0;
+    uint32_t alBuffer = kNoBuffer;
+    float fadeStep = 0;
+    int32_t fadeFrames = 0;
+    bool streamed = false;
+    bool compressed = false;
+    bool decompressOnLoad = false;
+    const uint8_t* oggData = nullptr;
+    int32_t oggSize = 0;
+    std::string streamPath;  // empty until resolved
+    float length = -1.0f;
+    int32_t sampleRate = 0;
+    int32_t channels = 1;
+    int64_t totalSamples = 0;
+    float startPosition = 0;
+    int32_t group = 0;
+    bool isPlayQueue = false;
+
+    bool OggPlayed() const { return streamed || compressed; }
+    // Makes the sound playable when it belongs to the group (see Audio_Main.cpp).
+    void Prepare(int32_t group);
+    // Deletes the AL buffer the sound holds, if any.
+    void FreeBuffer();
+};
+
+// One playing instance on the pool source of the same index.
+class CAudioVoice {
+public:
+    bool loop = false;
+    bool active = false;
+    int32_t stopping = 0;
+    bool oggPlayed = false;
+    bool stopRequested = false;
+    int32_t sourceIndex = -1;
+    int32_t voiceId = 0;
+    int32_t soundId = 0;
+    float priority = 1.0f;
+    float pitch = 1.0f;
+    float gain = 1.0f;
+    float fadeStep = 0;
+    int32_t fadeFrames = 0;
+    int32_t listenerMask = 1;
+    CAudioEmitter* emitter = nullptr;
+};
+
+class CAudioEmitter {
+public:
+    float x = 0, y = 0, z = 0;
+    float vx = 0, vy = 0, vz = 0;
+    bool active = false;
+    float falloffReference = 100.0f;
+    float falloffMaximum = 100000.0f;
+    float falloffFactor = 1.0f;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    int32_t listenerMask = 1;
+    std::vector<CAudioVoice*> voices;  // a freed entry is null
+
+    void AddVoice(CAudioVoice* voice);
+    void RemoveVoice(CAudioVoice* voice);
+};
+
+struct CAudioListener {
+    float position[3] = {0, 0, 0};
+    float velocity[3] = {0, 0, 0};
+    float orientation[6] = {0, 0, 1, 0, 1, 0};
+    float gain = 1.0f;
+
+    void Apply();
+};
+
+template <typename T>
+using OwnedTable = std::vector<std::unique_ptr<T>>;
+
+extern OwnedTable<CAudioAsset> g_AudioSounds;
+extern std::vector<std::string> g_AudioSoundNames;
+extern OwnedTable<CAudioAsset> g_AudioBufferSounds;
+extern OwnedTable<CAudioAsset> g_AudioPlayQueues;
+extern OwnedTable<CAudioAsset> g_AudioStreams;
+extern OwnedTable<CAudioVoice> g_AudioVoices;
+extern OwnedTable<CAudioEmitter> g_AudioEmitters;
+extern std::unique_ptr<CAudioListener> g_AudioListener;
+extern std::vector<uint32_t> g_AudioSources;
+extern int32_t g_AudioSourceCount;
+extern int32_t g_AudioMaxVoices;
+extern int32_t g_AudioDefaultListenerMask;
+
+inline audio::AudioDevice& AL() { return audio::AudioDevice_Get(); }
+
+// The pool source of a voice.
+inline uint32_t VoiceSource(const CAudioVoice* v) { return g_AudioSources[size_t(v->sourceIndex)]; }
+inline bool HasSource(const CAudioVoice* v) {
+    return v->sourceIndex >= 0 && v->sourceIndex < int32_t(g_AudioSources.size());
+}
+
+// Both flags say the newer system runs: "-noaudio" is off and the game uses it.
+bool Audio_Running();
+
+// A voice taken for a play: the next voice id, the sound, full gain, no fade.
+void Audio_FillVoice(CAudioVoice* voice, int32_t soundId, bool loop, double priority);
+
+// Frames for a timed change: milliseconds over the current room's frame time.
+int32_t Audio_FadeFrames(int32_t milliseconds);
+// voice gain x asset gain x emitter gain.
+float Audio_VoiceLevel(const CAudioVoice* voice);
+
+void Audio_UpdateEmitters();
+void Audio_FreeEmitters();
+void Audio_ForgetEmitterVoices();

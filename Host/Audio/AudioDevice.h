@@ -1,0 +1,83 @@
+// The sound device the audio subsystem plays through: sources, buffers, the
+// listener and the distance model, by their meaning, with one implementation
+// over OpenAL Soft and freealut (OpenALDevice.cpp). Nothing outside Host/
+// sees OpenAL.
+//
+// Every call may come from the main thread or from a streaming or loader
+// thread at the same time; the implementation relies on OpenAL's own locking.
+// Calls made while no device is open do nothing and report an error through
+// TakeError, as OpenAL does without a current context.
+#pragma once
+
+#include <cstdint>
+
+namespace audio {
+
+enum class SourceState { Initial, Playing, Paused, Stopped };
+
+enum class SourceFloat { Gain, Pitch, MaxDistance, ReferenceDistance, RolloffFactor, SecOffset };
+enum class SourceVector { Position, Velocity };
+enum class SourceInt { BuffersQueued, BuffersProcessed, SampleOffset };
+
+// The falloff models in the order the scripts number them (0 to 6).
+enum class DistanceModel { None, Inverse, InverseClamped, Linear, LinearClamped, Exponent, ExponentClamped };
+
+struct BufferInfo {
+    int32_t size = 0;       // bytes
+    int32_t bits = 0;       // per sample
+    int32_t channels = 0;
+    int32_t frequency = 0;  // samples per second
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+
+    // Opens the default output device and makes its context current. False
+    // with the library's reason when there is none.
+    virtual bool Open(const char*& reason) = 0;
+    virtual void Close() = 0;
+    // A context is current (a device is open).
+    virtual bool HasContext() = 0;
+    // The pending error code (0 when none), which is then cleared.
+    virtual int32_t TakeError() = 0;
+
+    virtual void GenSources(int32_t count, uint32_t* out) = 0;
+    virtual void DeleteSources(int32_t count, const uint32_t* sources) = 0;
+    // Buffer 0 detaches whatever the source holds.
+    virtual void SetBuffer(uint32_t source, uint32_t buffer) = 0;
+    virtual void SetLooping(uint32_t source, bool loop) = 0;
+    virtual void SetRelative(uint32_t source, bool relative) = 0;
+    virtual void SetFloat(uint32_t source, SourceFloat what, float value) = 0;
+    virtual void SetVector(uint32_t source, SourceVector what, float x, float y, float z) = 0;
+    virtual float GetFloat(uint32_t source, SourceFloat what) = 0;
+    virtual int32_t GetInt(uint32_t source, SourceInt what) = 0;
+    virtual SourceState State(uint32_t source) = 0;
+    virtual void Play(uint32_t source) = 0;
+    virtual void Stop(uint32_t source) = 0;
+    virtual void Pause(uint32_t source) = 0;
+    virtual void Queue(uint32_t source, int32_t count, const uint32_t* buffers) = 0;
+    // Takes one processed buffer off the source's queue; 0 when none.
+    virtual uint32_t Unqueue(uint32_t source) = 0;
+
+    virtual void GenBuffers(int32_t count, uint32_t* out) = 0;
+    virtual void DeleteBuffers(int32_t count, const uint32_t* buffers) = 0;
+    virtual bool IsBuffer(uint32_t buffer) = 0;
+    // Signed 16-bit little-endian samples, interleaved; channels 1 or 2.
+    virtual void BufferData(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) = 0;
+    // False when the device reports an error asking for them.
+    virtual bool GetBufferInfo(uint32_t buffer, BufferInfo& out) = 0;
+    // A new buffer from a whole WAV file image; 0 when it cannot be read.
+    virtual uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) = 0;
+
+    virtual void SetListenerVector(SourceVector what, float x, float y, float z) = 0;
+    // Look-at x, y, z, then up x, y, z.
+    virtual void SetListenerOrientation(const float orientation[6]) = 0;
+    virtual void SetListenerGain(float gain) = 0;
+    virtual void SetDistanceModel(DistanceModel model) = 0;
+};
+
+// The device in use.
+AudioDevice& AudioDevice_Get();
+
+}  // namespace audio

@@ -1,0 +1,148 @@
+// The sound device over OpenAL Soft, with freealut opening the default
+// device and reading WAV images. Headless runs choose OpenAL Soft's "null"
+// driver (ALSOFT_DRIVERS=null) or its "wave" driver, which writes the mix
+// to a file.
+#include "Host/Audio/AudioDevice.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alut.h>
+
+namespace audio {
+
+namespace {
+
+ALenum FloatParam(SourceFloat what) {
+    switch (what) {
+        case SourceFloat::Gain: return AL_GAIN;
+        case SourceFloat::Pitch: return AL_PITCH;
+        case SourceFloat::MaxDistance: return AL_MAX_DISTANCE;
+        case SourceFloat::ReferenceDistance: return AL_REFERENCE_DISTANCE;
+        case SourceFloat::RolloffFactor: return AL_ROLLOFF_FACTOR;
+        case SourceFloat::SecOffset: return AL_SEC_OFFSET;
+    }
+    return AL_GAIN;
+}
+
+ALenum VectorParam(SourceVector what) { return what == SourceVector::Position ? AL_POSITION : AL_VELOCITY; }
+
+ALenum IntParam(SourceInt what) {
+    switch (what) {
+        case SourceInt::BuffersQueued: return AL_BUFFERS_QUEUED;
+        case SourceInt::BuffersProcessed: return AL_BUFFERS_PROCESSED;
+        case SourceInt::SampleOffset: return AL_SAMPLE_OFFSET;
+    }
+    return AL_BUFFERS_QUEUED;
+}
+
+class OpenALDevice final : public AudioDevice {
+public:
+    bool Open(const char*& reason) override {
+        if (m_open) return true;
+        if (!alutInit(nullptr, nullptr)) {
+            reason = alutGetErrorString(alutGetError());
+            return false;
+        }
+        m_open = true;
+        return true;
+    }
+    void Close() override {
+        if (!m_open) return;
+        alutExit();
+        m_open = false;
+    }
+    bool HasContext() override { return alcGetCurrentContext() != nullptr; }
+    // Without a device there is nothing to report (OpenAL would answer an
+    // invalid operation on every call).
+    int32_t TakeError() override { return HasContext() ? alGetError() : 0; }
+
+    void GenSources(int32_t count, uint32_t* out) override { alGenSources(count, out); }
+    void DeleteSources(int32_t count, const uint32_t* sources) override { alDeleteSources(count, sources); }
+    void SetBuffer(uint32_t source, uint32_t buffer) override { alSourcei(source, AL_BUFFER, ALint(buffer)); }
+    void SetLooping(uint32_t source, bool loop) override { alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE); }
+    void SetRelative(uint32_t source, bool relative) override {
+        alSourcei(source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    }
+    void SetFloat(uint32_t source, SourceFloat what, float value) override { alSourcef(source, FloatParam(what), value); }
+    void SetVector(uint32_t source, SourceVector what, float x, float y, float z) override {
+        alSource3f(source, VectorParam(what), x, y, z);
+    }
+    float GetFloat(uint32_t source, SourceFloat what) override {
+        ALfloat v = 0;
+        alGetSourcef(source, FloatParam(what), &v);
+        return v;
+    }
+    int32_t GetInt(uint32_t source, SourceInt what) override {
+        ALint v = 0;
+        alGetSourcei(source, IntParam(what), &v);
+        return v;
+    }
+    SourceState State(uint32_t source) override {
+        ALint state = AL_INITIAL;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        switch (state) {
+            case AL_PLAYING: return SourceState::Playing;
+            case AL_PAUSED: return SourceState::Paused;
+            case AL_STOPPED: return SourceState::Stopped;
+            default: return SourceState::Initial;
+        }
+    }
+    void Play(uint32_t source) override { alSourcePlay(source); }
+    void Stop(uint32_t source) override { alSourceStop(source); }
+    void Pause(uint32_t source) override { alSourcePause(source); }
+    void Queue(uint32_t source, int32_t count, const uint32_t* buffers) override {
+        alSourceQueueBuffers(source, count, buffers);
+    }
+    uint32_t Unqueue(uint32_t source) override {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        return buffer;
+    }
+
+    void GenBuffers(int32_t count, uint32_t* out) override { alGenBuffers(count, out); }
+    void DeleteBuffers(int32_t count, const uint32_t* buffers) override { alDeleteBuffers(count, buffers); }
+    bool IsBuffer(uint32_t buffer) override { return alIsBuffer(buffer) == AL_TRUE; }
+    void BufferData(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
+        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples, bytes, rate);
+    }
+    bool GetBufferInfo(uint32_t buffer, BufferInfo& out) override {
+        alGetBufferi(buffer, AL_SIZE, &out.size);
+        alGetBufferi(buffer, AL_BITS, &out.bits);
+        alGetBufferi(buffer, AL_CHANNELS, &out.channels);
+        alGetBufferi(buffer, AL_FREQUENCY, &out.frequency);
+        return TakeError() == AL_NO_ERROR;
+    }
+    uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) override {
+        ALuint buffer = alutCreateBufferFromFileImage(image, length);
+        bool failed = alutGetError() != ALUT_ERROR_NO_ERROR;
+        failed = TakeError() != AL_NO_ERROR || failed;
+        return failed ? 0 : buffer;
+    }
+
+    void SetListenerVector(SourceVector what, float x, float y, float z) override {
+        alListener3f(VectorParam(what), x, y, z);
+    }
+    void SetListenerOrientation(const float orientation[6]) override { alListenerfv(AL_ORIENTATION, orientation); }
+    void SetListenerGain(float gain) override { alListenerf(AL_GAIN, gain); }
+    void SetDistanceModel(DistanceModel model) override {
+        static const ALenum kModels[] = {AL_NONE,
+                                         AL_INVERSE_DISTANCE,
+                                         AL_INVERSE_DISTANCE_CLAMPED,
+                                         AL_LINEAR_DISTANCE,
+                                         AL_LINEAR_DISTANCE_CLAMPED,
+                                         AL_EXPONENT_DISTANCE,
+                                         AL_EXPONENT_DISTANCE_CLAMPED};
+        alDistanceModel(kModels[int(model)]);
+    }
+
+private:
+    bool m_open = false;
+};
+
+OpenALDevice g_OpenAL;
+
+}  // namespace
+
+AudioDevice& AudioDevice_Get() { return g_OpenAL; }
+
+}  // namespace audio

@@ -1,0 +1,118 @@
+// Ogg Vorbis sounds in games played in process (null device): streamed from
+// a file beside the package, decoded from memory while playing, or decoded
+// whole when prepared; their lengths, positions, loops and seeks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "SoundGameFixture.h"
+
+namespace {
+
+using namespace soundgame;
+
+class OggGame : public SoundGameTest {
+protected:
+    // One-second tones: 0 streamed from music.ogg, 1 compressed in memory,
+    // 2 decoded whole when prepared.
+    bool StartOggSounds() {
+        Tone("music.ogg", {.seconds = 1.0});
+        return Start(std::string(kNewAudio) +
+                     "[sound snd_stream]\nkind = streamed\nfile = music.ogg\n"
+                     "[sound snd_memory]\nkind = compressed\naudio = music.ogg\n"
+                     "[sound snd_whole]\nkind = decompressed\naudio = music.ogg\n"
+                     "[room room_one]\n");
+    }
+};
+
+// Positions are compared with the clock: frames take their own time.
+double Since(int64_t start) { return double(Timing_Time() - start) / 1e6; }
+// How far apart two places of a looping one-second sound are.
+double Apart(double a, double b) {
+    double d = std::fabs(std::fmod(a, 1.0) - std::fmod(b, 1.0));
+    return std::min(d, 1.0 - d);
+}
+// Wide enough for a loaded machine (thread start, device latency), narrow
+// enough that a missed seek (0.4 s away) or a restart shows.
+constexpr double kSlack = 0.25;
+
+TEST_F(OggGame, SoundsStreamLoopSeekAndReportTheirPosition) {
+    ASSERT_TRUE(StartOggSounds());
+    for (int sound : {0, 1}) {
+        SCOPED_TRACE(sound == 0 ? "streamed" : "compressed");
+        EXPECT_NEAR(Audio_GetLength(sound), 1.0, 0.01);
+        EXPECT_EQ(Audio_GetType(sound), sound == 0 ? 1 : 0);
+        int64_t start = Timing_Time();
+        const int voice = Audio_PlaySimpleSound(sound, 1, 1);
+        PlayFor(300);
+        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), Since(start)), kSlack);
+        Audio_SetTrackPosition(voice, 0.7);
+        start = Timing_Time();
+        PlayFor(100);
+        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), 0.7 + Since(start)), kSlack);
+        // Past the end it goes on from the start.
+        PlayFor(400);
+        EXPECT_TRUE(Audio_IsPlaying(voice));
+        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), 0.7 + Since(start)), kSlack);
+        Audio_StopSound(voice);
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(sound); }));
+
+        // Without a loop the voice ends by itself and is released.
+        const int once = Audio_PlaySimpleSound(sound, 1, 0);
+        PlayFor(200);
+        Audio_PauseSound(once);
+        Frames(1);
+        const double paused = Audio_GetTrackPosition(once);
+        PlayFor(300);
+        EXPECT_TRUE(Audio_IsPaused(once));
+        EXPECT_NEAR(Audio_GetTrackPosition(once), paused, 0.02) << "a paused voice keeps its place";
+        EXPECT_GT(paused, 0.1);
+        Audio_ResumeSound(once);
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(once); }, 3000));
+    }
+    Frames(2);
+    EXPECT_EQ(Console().find("(0): "), std::string::npos) << "no streaming thread reported trouble";
+}
+
+TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
+    ASSERT_TRUE(StartOggSounds());
+    EXPECT_NE(Console().find("Decoding ogg  ...\n"), std::string::npos);
+    EXPECT_NEAR(Audio_GetLength(2), 1.0, 0.01);
+    // A start position set on the sound applies to the plays after it.
+    Audio_SetTrackPosition(2, 0.6);
+    EXPECT_FLOAT_EQ(float(Audio_GetTrackPosition(2)), 0.6f);
+    Audio_SetTrackPosition(2, 3.0);
+    EXPECT_FLOAT_EQ(float(Audio_GetTrackPosition(2)), 0.6f) << "beyond the length it is ignored";
+    const int64_t start = Timing_Time();
+    const int voice = Audio_PlaySimpleSound(2, 1, 0);
+    const double position = Audio_GetTrackPosition(voice);
+    EXPECT_GE(position, 0.6);
+    EXPECT_LT(position, 0.6 + Since(start) + kSlack);
+    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
+}
+
+TEST_F(OggGame, BrokenOggDataFailsQuietly) {
+    // A streamed file that is not Ogg, and a memory image damaged in its
+    // middle: the decoder gives fewer samples than the stream claims.
+    std::vector<uint8_t> ogg = ToneOgg({.seconds = 4.0});
+    ogg[ogg.size() / 2] ^= 0xFF;
+    WriteBytes(Path("half.ogg"), ogg);
+    WriteBytes(Path("noise.ogg"), std::vector<uint8_t>(5000, 0x5A));
+    ASSERT_TRUE(Start(std::string(kNewAudio) +
+                      "[sound snd_noise]\nkind = streamed\nfile = noise.ogg\n"
+                      "[sound snd_half]\nkind = decompressed\naudio = half.ogg\n"
+                      "[sound snd_gone]\nkind = streamed\nfile = gone.ogg\n"
+                      "[room room_one]\n"));
+    EXPECT_NE(Console().find("Ogg unexpected decompressed size: "), std::string::npos);
+    EXPECT_GE(Audio_GetLength(1), 0) << "the samples that were read are kept";
+    EXPECT_LT(Audio_GetLength(1), 3.9);
+    EXPECT_EQ(Audio_GetLength(0), -1);
+    Audio_PlaySimpleSound(0, 1, 0);
+    EXPECT_TRUE(FramesUntil([&] { return Console().find("(0): ov_open error ") != std::string::npos; }));
+    const int gone = Audio_PlaySimpleSound(2, 1, 0);
+    EXPECT_FALSE(Audio_IsPlaying(gone));
+    EXPECT_NE(Console().find("COggAudio::PlaySound- could not find audio file for sound gone.ogg\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Voices of the audio core in games played in process (null device): the
+// 128-source pool, voice ids, reuse and stealing by priority, the special
+// place of streamed voices, the channel count, failed plays and "-noaudio".
+#include <gtest/gtest.h>
+
+#include "Files/Option/Option.h"
+#include "Files/Run/RunnerFlags.h"
+#include "SoundGameFixture.h"
+
+namespace {
+
+using namespace soundgame;
+
+class VoicesGame : public SoundGameTest {
+protected:
+    // Sound 0 a looping-length WAV tone, sound 1 the same as compressed Ogg.
+    bool StartTwoSounds() {
+        Tone("long.wav", {.seconds = 2.0});
+        Tone("long.ogg", {.seconds = 2.0});
+        return Start(std::string(kNewAudio) +
+                     "[sound snd_wav]\naudio = long.wav\n"
+                     "[sound snd_ogg]\nkind = compressed\naudio = long.ogg\n"
+                     "[room room_one]\n");
+    }
+    int Playing(int first, int last) {
+        int n = 0;
+        for (int id = first; id <= last; ++id) n += Audio_IsPlaying(id);
+        return n;
+    }
+};
+
+TEST_F(VoicesGame, PoolOf128VoicesIsStolenByPriority) {
+    ASSERT_TRUE(StartTwoSounds());
+    EXPECT_EQ(Audio_GetSourceCount(), 128);
+    for (int k = 0; k < 128; ++k) ASSERT_EQ(Audio_PlaySimpleSound(0, 5, 1), 400001 + k);
+    Frames(1);
+    EXPECT_EQ(Playing(400001, 400128), 128);
+
+    struct Step {
+        const char* what;
+        double priority;
+        int softStopFirst;    // a voice soft-stopped in this frame before the play
+        int expected;         // the play's answer
+        int stolen;           // the voice that stops (0: none)
+    };
+    const Step steps[] = {
+        {"an equal priority finds no voice", 5, 0, -1, 0},
+        {"a higher priority takes the first of the lowest", 6, 0, 400129, 400001},
+        {"a soft-stopped voice goes first, even to priority 0", 0, 400050, 400130, 400050},
+        {"the lowest priority before the lowest index", 5.5, 0, 400131, 400130},
+        {"then the first of the rest", 5.5, 0, 400132, 400002},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.softStopFirst) Audio_StopSound(s.softStopFirst);
+        EXPECT_EQ(Audio_PlaySimpleSound(0, s.priority, 1), s.expected);
+        Frames(2);
+        if (s.stolen) {
+            EXPECT_FALSE(Audio_IsPlaying(s.stolen));
+        }
+    }
+    EXPECT_EQ(Playing(400001, 400132), 128) << "every source still plays one voice";
+    // Voice ids keep rising after every voice stopped.
+    Audio_StopAll(true);
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), 400133);
+}
+
+TEST_F(VoicesGame, StreamedVoicesAreStolenOnlyByStreamedSounds) {
+    ASSERT_TRUE(StartTwoSounds());
+    Audio_SetChannelCount(4);
+    EXPECT_EQ(Audio_GetSourceCount(), 4);
+    const int ogg = Audio_PlaySimpleSound(1, 0, 1);
+    const int wav1 = Audio_PlaySimpleSound(0, 5, 1);
+    const int wav2 = Audio_PlaySimpleSound(0, 5, 1);
+    const int wav3 = Audio_PlaySimpleSound(0, 5, 1);
+    ASSERT_GT(wav3, 0);
+    Frames(2);
+    // A WAV at 6 passes over the streamed voice at 0 and takes the first at 5.
+    EXPECT_GT(Audio_PlaySimpleSound(0, 6, 1), wav3);
+    Frames(2);
+    EXPECT_TRUE(Audio_IsPlaying(ogg));
+    EXPECT_FALSE(Audio_IsPlaying(wav1));
+    EXPECT_TRUE(Audio_IsPlaying(wav2));
+    // A streamed sound may take any voice: the lowest is the streamed one.
+    EXPECT_GT(Audio_PlaySimpleSound(1, 6, 1), 0);
+    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(ogg); }));
+    EXPECT_TRUE(Audio_IsPlaying(wav2));
+    EXPECT_TRUE(Audio_IsPlaying(wav3));
+
+    // The pool has at least two sources; the same count changes nothing.
+    Audio_SetChannelCount(1);
+    EXPECT_EQ(Audio_GetSourceCount(), 2);
+    const int kept = Audio_PlaySimpleSound(0, 1, 1);
+    Audio_SetChannelCount(2);
+    Frames(1);
+    EXPECT_TRUE(Audio_IsPlaying(kept));
+    EXPECT_EQ(Console().find("Audio setting channel count to 2\n"), Console().rfind("Audio setting channel count to 2\n"));
+}
+
+TEST_F(VoicesGame, AVoiceStoppedInTheFrameItStartedStops) {
+    ASSERT_TRUE(StartTwoSounds());
+    struct Case {
+        const char* what;
+        int sound;
+        bool immediate;
+    };
+    const Case cases[] = {{"WAV, soft stop", 0, false}, {"WAV, immediate", 0, true},
+                          {"streamed, soft stop", 1, false}, {"streamed, immediate", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int voice = Audio_PlaySimpleSound(c.sound, 1, 1);
+        ASSERT_GT(voice, 400000);
+        if (c.immediate) Audio_StopAll(true);
+        else Audio_StopSound(voice);
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(c.sound); }));
+    }
+}
+
+TEST_F(VoicesGame, PlaysThatCannotStartAnswerTheirFailureValues) {
+    ASSERT_TRUE(StartTwoSounds());
+    EXPECT_EQ(Audio_PlaySimpleSound(7, 1, 0), 0);
+    EXPECT_EQ(Audio_PlaySoundAt(7, 0, 0, 0, 100, 300, 1, 0, 1), 0);
+    EXPECT_NE(Console().find("Error: no sound exists for soundid 7\n"), std::string::npos);
+    EXPECT_EQ(Audio_PlaySound(3, 0, 0, 1), -1) << "no such emitter";
+    EXPECT_NE(Console().find("Audio_PlaySound Attempting to play sound on inactive emitter 3\n"), std::string::npos);
+    // A streaming slot whose thread cannot start refuses the play.
+    Audio_SetChannelCount(4);
+    Thread_FailNextStartForTesting(11);
+    const int voice = Audio_PlaySimpleSound(1, 1, 0);
+    EXPECT_GT(voice, 400000);
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    EXPECT_NE(Console().find("Error 11 creating ogg thread\n"), std::string::npos);
+    // The next request tries again.
+    const int again = Audio_PlaySimpleSound(1, 1, 0);
+    EXPECT_TRUE(Audio_IsPlaying(again));
+}
+
+TEST_F(VoicesGame, NoAudioSwitchTurnsTheSystemOff) {
+    g_AudioDisabled = true;
+    ASSERT_TRUE(StartTwoSounds());
+    EXPECT_FALSE(g_NewAudio);
+    EXPECT_EQ(Audio_GetSourceCount(), 0);
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), -1);
+    EXPECT_EQ(Audio_EmitterCreate(), -1);
+    EXPECT_FALSE(Audio_Exists(0));
+    Frames(2);
+}
+
+TEST_F(VoicesGame, SoundNamesResolveToTheLastOfTheirName) {
+    Tone("a.wav", {});
+    ASSERT_TRUE(Start(std::string(kNewAudio) +
+                      "[sound snd_same]\naudio = a.wav\n[sound snd_other]\naudio = a.wav\n"
+                      "[sound snd_same]\naudio = a.wav\n"
+                      "[asm]\n.code show\n" +
+                      worldgame::Show("asset_get_index", {"\"snd_same\""}) +
+                      worldgame::Show("sound_get_name", {"1"}) + worldgame::Show("sound_exists", {"3"}) +
+                      "    exit.i\n[room room_one]\ncode = show\n"));
+    EXPECT_EQ(Take(), "2;snd_other;0;");
+    EXPECT_EQ(Audio_Find("snd_same"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace soundgame;
+
+class SoundChunksGame : public SoundGameTest {};
+
+TEST_F(SoundChunksGame, DamagedSoundChunksStopTheStartUpWithTheirReason) {
+    Tone("a.wav", {});
+    struct Case {
+        const char* what;
+        std::string description;
+        const char* named;  // what the loader's reason names
+    };
+    const Case cases[] = {
+        {"a sound entry past the end", "[chunk SOND]\nword = 1 0x7ffffff0\n", "a sound entry"},
+        {"an empty slot", "[chunk SOND]\nword = 1 0\n", nullptr},
+        {"an audio table longer than the file", "[sound snd_a]\naudio_index = 0\n[chunk AUDO]\nword = 0x10000000\n",
+         "the audio table"},
+        {"an audio entry past the end", "[sound snd_a]\naudio_index = 0\n[chunk AUDO]\nword = 1 0x7ffffff0\n",
+         "an audio entry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool started = Start(std::string(kNewAudio) + c.description + "[room room_one]\n");
+        if (c.named) {
+            EXPECT_FALSE(started);
+            EXPECT_NE(std::string(Loader_Error()).find(c.named), std::string::npos) << Loader_Error();
+        } else {
+            EXPECT_TRUE(started) << "an offset of 0 is an empty slot";
+            EXPECT_FALSE(Audio_Exists(0));
+        }
+        Finish();
+    }
+}
+
+}  // namespace
