@@ -211,8 +211,12 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
         ShowErrorMessage(text, true);
         return -1;
     }
-    // A locked world (binding from inside a step) would trip the library.
-    if (m_world->IsLocked()) return -1;
+    // What the library would assert on is refused here: a locked world
+    // (binding from inside a step), negative materials, non-finite places.
+    if (m_world->IsLocked() || !(definition->density >= 0) || !(definition->friction >= 0) ||
+        !(definition->restitution >= 0) || !std::isfinite(instance->i_x) || !std::isfinite(instance->i_y) ||
+        !std::isfinite(instance->i_imageangle) || !(definition->linearDamping >= 0) || !(definition->angularDamping >= 0))
+        return -1;
     const int32_t slot = GetObjectCategory(instance->i_objindex);
     PhysicsFilter filter = definition->filter;
     filter.categoryBits = slot >= 0 ? m_categories[slot].categoryBits : 0;

@@ -192,6 +192,8 @@ struct SoundDesc {
 
 struct AudioGroupDesc {
     std::string name;
+};
+
 // An extension package: files of functions that game code calls by name.
 struct ExtensionFunctionDesc {
     std::string name;

@@ -159,6 +159,25 @@ TEST_F(PhysicsGame, ContactsRaiseEventsOnBothAndOnlyCollidingObjectsMeet) {
     EXPECT_GT(ghost, 150);
 }
 
+// A sensor passes through what it touches and reports the meeting once, in
+// the update in which the overlap begins.
+TEST_F(PhysicsGame, ASensorReportsItsOverlapOnce) {
+    const std::string game =
+        std::string(kHeader) + "[asm]\n.code ball_hit\n" + Log({Text("hit")}) + "    exit.i\n" +
+        "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 true true false\nphysics_point = 0 0\n"
+        "physics_point = 5 0\nevent collision 1 = ball_hit\n"
+        "[object obj_ground]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "physics_point = -50 -5\nphysics_point = 50 -5\nphysics_point = 50 5\nphysics_point = -50 5\n"
+        "event collision 0 = ball_hit\n[room room_one]\nphysics = true 0 10 0.1\n"
+        "instance = obj_ball 100 0\ninstance = obj_ground 100 100\n" + kSprite;
+    ASSERT_TRUE(Start(game));
+    Frames(60);
+    // Both instances, once each.
+    EXPECT_EQ(Take(), "hit;hit;");
+    for (CInstance* i = g_CurrentRoom->active.head; i; i = i->next)
+        if (i->i_objindex == 0) EXPECT_GT(i->i_y, 110);
+}
+
 // Fixture definitions built and bound by the builtins: binding ids count
 // up per instance, the body's mass follows density changes and removed
 // fixtures, the phy_* variables read and steer the body in pixels, and a
