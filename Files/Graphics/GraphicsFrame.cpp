@@ -7,6 +7,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/DisplayModes.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
@@ -60,6 +62,8 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
         g_ScreenHeight = height < g_DeviceHeight ? height : g_DeviceHeight;
     }
     g_GraphicsState.startupInterpolation = (flags & kStartInterpolate) ? 1 : 0;
+    g_KeepAspectRatio = (flags & kStartKeepAspect) != 0;
+    Surface_InstallHooks();
     Matrix identity;
     Matrix_SetIdentity(identity);
     SetMatrix(MATRIX_WORLD, identity);
@@ -89,7 +93,10 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
     g_OutputConsole.Output("Create GLES device\n");
     gfx::IGfxDevice* device = gfx::GLDevice_Create(window, width, height);
     if (!device) {
-        g_OutputConsole.Output("Failed to create Direct3D Device. Please check that your drivers are up-to-date.\n");
+        // A size the device cannot hold is the package's fault, which the
+        // start-up reports; the drivers are blamed only for a real failure.
+        if (!GR_D3D_WindowSizeUnsupported(width, height))
+            g_OutputConsole.Output("Failed to create Direct3D Device. Please check that your drivers are up-to-date.\n");
         return false;
     }
     g_OwnsDevice = true;
@@ -97,9 +104,17 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
     return GR_D3D_InitWithDevice(device, width, height, flags);
 }
 
+int32_t GR_D3D_LargestTextureSide() { return gfx::GLDevice_LastLargestTextureSide(); }
+
+bool GR_D3D_WindowSizeUnsupported(int32_t width, int32_t height) {
+    const int32_t largest = GR_D3D_LargestTextureSide();
+    return width < 1 || height < 1 || (largest > 0 && (width > largest || height > largest));
+}
+
 bool GR_D3D_StartFrame() {
     if (!g_D3DDevice) return false;
     if (g_OpenFrameCount != 0) return true;
+    Surface_UnwindStack();
     PopAllRenderTargets();
     g_DrawCallCount = 0;
     g_TextureSwapCount = 0;
@@ -113,7 +128,9 @@ void EndFrame() {
     FlushBatch();
     --g_OpenFrameCount;
     FlushBatch();
-    // A frame that left targets pushed returns to the window's target.
+    // A frame that left targets pushed returns to the window's target, and
+    // the surface stack with it, so the two stacks never drift apart.
+    Surface_UnwindStack();
     if (g_RenderTargetDepth != 0) PopAllRenderTargets();
     FlushBatch();
     RecycleBatchBuffers();
@@ -140,6 +157,7 @@ bool GR_D3D_RefreshFrame() {
 void GR_D3D_Shutdown() {
     if (g_WhiteTexture >= 0) Texture_Free(g_WhiteTexture);
     g_WhiteTexture = -1;
+    Surface_FreeAll();
     PopAllRenderTargets();
     FreeBatchPool();
     TXTR_SetTextureMaker(nullptr);
@@ -262,9 +280,12 @@ bool ResetDevice() {
     return true;
 }
 
-// Surfaces are freed by their own reset hook before this; the clear and the
-// default states are part of ResetDevice.
-bool GR_ResetDisplay() { return ResetDevice(); }
+// Surfaces go first: their targets are reset while the device still has
+// them. The clear and the default states are part of ResetDevice.
+bool GR_ResetDisplay() {
+    Surface_FreeAll();
+    return ResetDevice();
+}
 
 void LeaveFullscreen() {
     if (!g_FullScreen) return;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Runner/ChunkTag.h"
@@ -114,6 +115,8 @@ void Texture_FreeAll() {
     MEM_FREE(g_Entries);
     g_Entries = nullptr;
     g_EntryCount = 0;
+    // The surfaces' textures went with the table.
+    Surface_ForgetAll();
 }
 
 void Texture_ClearTable() {

@@ -26,3 +26,9 @@ void FreePNGReader();
 uint32_t* Image_Decode(const uint8_t* data, uint64_t size, int32_t* width, int32_t* height);
 // The size without decoding the pixels (PNG header; JPEG and GIF decode).
 bool Image_GetInfo(const uint8_t* data, uint64_t size, int32_t* width, int32_t* height);
+
+// How far a PNG encoding got (where it failed, or Done).
+enum class PNGStage { CreateWrite, CreateInfo, InitIO, Header, Bytes, End, Done };
+// 0xAARRGGBB rows from the top as an 8-bit RGBA PNG in a new manager block
+// (the caller frees), or null with the stage that failed.
+uint8_t* EncodePNG(const uint32_t* argb, int32_t width, int32_t height, int32_t* size, PNGStage* failedAt);

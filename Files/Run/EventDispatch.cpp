@@ -1,5 +1,6 @@
 #include "Files/Run/EventDispatch.h"
 
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/HttpRequest.h"
 #include "Files/IO/IO_Main.h"
@@ -169,8 +170,11 @@ void HandleMouse() {
     if (!g_MouseEventsEnabled) return;
     s_mousePreviousX = s_mouseX;
     s_mousePreviousY = s_mouseY;
-    s_mouseX = float(g_IOState.mouseX);
-    s_mouseY = float(g_IOState.mouseY);
+    // The room position: the window position mapped through the views.
+    int32_t mx = 0, my = 0;
+    Window_GetDeviceMouse(0, &mx, &my);
+    s_mouseX = float(mx);
+    s_mouseY = float(my);
     bool anyButton = false;
     for (int32_t b = 1; b <= 3; ++b) {
         if (IO_MouseButtonDown(b, 0) || IO_MouseButtonPressed(b, 0)) {

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MessagePump.h"
@@ -57,6 +58,10 @@ void OnKeyUpMessage(const WindowMessage& m) {
 }
 
 void OnSize(int32_t width, int32_t height) {
+    // The mouse is mapped through the client size the window has now,
+    // full screen or not.
+    g_WindowClientWidth = width;
+    g_WindowClientHeight = height;
     if (g_FullScreen) return;
     if (width == s_knownWidth && height == s_knownHeight) return;
     s_knownWidth = width;
@@ -80,6 +85,8 @@ bool MainWindow_Create(int32_t width, int32_t height) {
     desc.caption = g_Gen8Header.displayName ? g_Gen8Header.displayName : kDefaultDisplayName;
     if (!Window_Create(desc, MainWindow_Proc)) return false;
     Window_GetClientSize(&s_knownWidth, &s_knownHeight);
+    g_WindowClientWidth = s_knownWidth;
+    g_WindowClientHeight = s_knownHeight;
     Window_ShowCursor((flags & kWindowShowCursor) && g_GameOptions.showCursor);
     // The frame sleep's busy wait keeps the window answering.
     Timing_SetMessagePump(ProcessMessages);

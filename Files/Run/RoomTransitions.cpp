@@ -5,9 +5,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMGarbage.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/DrawShapes.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -134,7 +136,9 @@ void RunRoomCreationCode(CRoom* room) {
         Code_ExecuteEvent(room->creationCode, self, self, nullptr, 0);
         QBObjectBase_Free(self);
     }
-    if (g_Headless) s_headlessExit();
+    // A fatal error in the creation code is a failed run: the game ends
+    // through the error path (exit status 1), never as a headless success.
+    if (g_Headless && !g_ErrorTerminating) s_headlessExit();
 }
 
 }  // namespace
@@ -188,6 +192,8 @@ void StartGame() {
     g_CursorSprite = -1;
     g_FrameCounter = 0;
     g_TransitionKind = 0;
+    // A restarted game draws circles as a new one does.
+    Draw_ResetCirclePrecision();
     FreeKept();
     GrowKept(Room_Count());
     // Copies carried out of the game that ended do not survive a restart.
@@ -305,4 +311,5 @@ void Run_GameEnd() {
     Instance_ClearChangeLists();
     VM_CollectGarbage();
     Audio_StopAll(true);
+    VM_ReleasePools();
 }

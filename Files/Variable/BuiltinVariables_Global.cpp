@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/FileName.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
@@ -120,9 +121,9 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
     return String(out, directory.c_str());
 }
 
-// mouse_x and mouse_y are window pixels until views map them into the room.
-bool GetMouseX(CInstance*, int32_t, RValue* out) { return Real(out, g_IOState.mouseX); }
-bool GetMouseY(CInstance*, int32_t, RValue* out) { return Real(out, g_IOState.mouseY); }
+// Mouse device 0 mapped into the room through the views of the last frame.
+bool GetMouseX(CInstance*, int32_t, RValue* out) { return Real(out, Window_GetMouseX(0)); }
+bool GetMouseY(CInstance*, int32_t, RValue* out) { return Real(out, Window_GetMouseY(0)); }
 
 // An input value read and written through the input state's own calls.
 template <int32_t (*Get)(), void (*Set)(int32_t)>

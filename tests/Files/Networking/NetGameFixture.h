@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Function/WorldGameScript.h"
+#include "support/GameScript.h"
 #include "Files/Networking/NetProtocol.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Support/DS_Tables.h"
@@ -32,7 +32,7 @@
 
 namespace netgame {
 
-using namespace worldgame;
+using namespace gamescript;
 
 // A port nobody listens on now (the system's pick, released at once).
 inline int FreePort(int type = SOCK_STREAM) {

@@ -9,8 +9,8 @@
 namespace {
 
 using namespace soundgame;
-using worldgame::Invoke;
-using worldgame::PrintTop;
+using gamescript::Invoke;
+using gamescript::PrintTop;
 
 class AudioGroupGame : public SoundGameTest {
 protected:

@@ -13,7 +13,7 @@
 #include "support/AudioFiles.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
-#include "tests/Files/Function/WorldGameScript.h"
+#include "support/GameScript.h"
 
 namespace soundgame {
 
@@ -25,13 +25,13 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         if (IsSkipped()) return;
-        worldgame::Printer() = "t_log";
+        gamescript::Printer() = "t_log";
         Console_SetLogFile(1, Path("console.txt").c_str());
     }
     void TearDown() override {
         GameRunTest::TearDown();
         Console_SetLogFile(1, nullptr);
-        worldgame::Printer() = "show_debug_message";
+        gamescript::Printer() = "show_debug_message";
     }
 
     // The output console since the start of the test.

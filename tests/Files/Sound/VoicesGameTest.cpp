@@ -152,8 +152,8 @@ TEST_F(VoicesGame, SoundNamesResolveToTheLastOfTheirName) {
                       "[sound snd_same]\naudio = a.wav\n[sound snd_other]\naudio = a.wav\n"
                       "[sound snd_same]\naudio = a.wav\n"
                       "[asm]\n.code show\n" +
-                      worldgame::Show("asset_get_index", {"\"snd_same\""}) +
-                      worldgame::Show("sound_get_name", {"1"}) + worldgame::Show("sound_exists", {"3"}) +
+                      gamescript::Show("asset_get_index", {"\"snd_same\""}) +
+                      gamescript::Show("sound_get_name", {"1"}) + gamescript::Show("sound_exists", {"3"}) +
                       "    exit.i\n[room room_one]\ncode = show\n"));
     EXPECT_EQ(Take(), "2;snd_other;0;");
     EXPECT_EQ(Audio_Find("snd_same"), 2);
