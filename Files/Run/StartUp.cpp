@@ -55,6 +55,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sound/Audio_Builtins.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Tables.h"
@@ -101,7 +102,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Particle..", {}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
-    {"Sound..", {}},
+    {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},

@@ -28,6 +28,7 @@
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/HighscoreBuiltins.h"
+#include "Files/Sound/Audio_Builtins.h"
 #include "Files/Variable/VariableAccess.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
@@ -65,6 +66,7 @@ const Family kFamilies[] = {
     {"Interaction..", RegisterHighscoreFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
+    {"Sound..", InitSoundFunctions},
     {"Physics..", InitPhysicsFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},

@@ -1,7 +1,7 @@
 // Games with sounds, written by the package writer and played in process
 // through the real start-up, frame loop and shut-down. The audio core is
-// driven through its entry points (its builtins come with the next family);
-// the output console is kept in a file so tests can read what was logged.
+// driven through its entry points or the game's audio_* calls; the output
+// console is kept in a file so tests can read what was logged.
 #pragma once
 
 #include <string>
