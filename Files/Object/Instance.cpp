@@ -6,6 +6,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsRoom.h"
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/VariableList.h"
 #include "Platform/Chain.h"
@@ -82,6 +83,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool lin
 }
 
 CInstance::~CInstance() {
+    Physics_DestroyInstanceBody(this);
     if (object) object->RemoveInstance(this);
     if (previousObject) previousObject->RemoveInstance(this);
     // Nothing may keep a pointer to a deleted instance.

@@ -5,6 +5,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/RealTruncate.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/Layer.h"
 #include "Platform/MemoryManager.h"
 
@@ -140,8 +141,8 @@ void CRoom::SetDefaults() {
 }
 
 void CRoom::Release() {
-    // Physics worlds come with the physics subsystem; none is built yet.
-    physicsWorld = nullptr;
+    // The world goes first: it takes every body of its instances with it.
+    Physics_DestroyRoomWorld(this);
     SetDefaults();
     ForgetDefinition();
     for (RoomBackground*& b : backgrounds) {
@@ -218,6 +219,8 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances) {
         tileDefs = CopyRecords(source->tileDefs, source->tileDefCount);
     }
     CopyLayers(source->layerDefs);
+    // The world exists before the instances, whose bodies it holds.
+    Physics_CreateRoomWorld(this);
     if (createInstances && source->hasDefinition) {
         CreateFromDefinitions(*source);
     } else if (!ownsDefinition && source->tileCount > 0) {
@@ -250,6 +253,7 @@ void CRoom::CreateFromDefinitions(const CRoom& source) {
             i->i_imageblend = d.colour & 0xFFFFFF;
             i->i_imagealpha = Room_ColourAlpha(d.colour);
             i->SetImageAngle(d.rotation);
+            Physics_CreateInstanceBody(i, this);
             i->layerId = FindInstanceLayer(d.id);
             active.InsertByDepth(i);
             HashUnique(i);
@@ -348,6 +352,7 @@ void CRoom::ClearTileDefs() {
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
     CInstance* i = MEM_NEW(CInstance, x, y, ++g_LastInstanceId, objectIndex, true);
+    Physics_CreateInstanceBody(i, this);
     active.InsertByDepth(i);
     HashUnique(i);
     Layer_AddInstance(i);

@@ -15,6 +15,7 @@
 #include "Files/Object/InstanceMotion.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
+#include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/MainWindow.h"
@@ -233,7 +234,9 @@ void DoAStep() {
 }
 
 bool HandleInstanceMovement(bool) {
-    // A room with a physics world moves its instances there once physics exists.
+    // A room with a physics world moves its instances there, and its
+    // contacts stand in for the ordinary collision stage.
+    if (Physics_StepRoom(g_CurrentRoom)) return true;
     CInstanceList* active = Instance_ActiveList();
     if (!active) return false;
     const uint64_t stamp = g_EventPassStamp++;

@@ -17,6 +17,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/QBObjectBase.h"
+#include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameSave.h"
@@ -284,6 +285,9 @@ void Run_RoomStart(int32_t index, bool first) {
     Layer_BuildFromRoom(room);
     Room_ResizeWindow();
     MergeCarried(room);
+    // Instances carried in from another room left their bodies in its world.
+    for (CInstance* i = room->active.head; i; i = i->next)
+        if (!i->physicsObject) Physics_CreateInstanceBody(i, room);
     if (fresh) RunCreateEvents(room);
     RemoveMarked();
     if (first) {

@@ -33,6 +33,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
+#include "Files/Physics/Function_Physics.h"
+#include "Files/Physics/PhysicsVariables.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
@@ -103,7 +105,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
-    {"Physics..", {}},
+    {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
@@ -159,6 +161,7 @@ bool Runner_InitGlobals() {
     Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
+    Physics_InstallVariables();
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();

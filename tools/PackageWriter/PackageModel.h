@@ -96,6 +96,11 @@ struct ObjectDesc {
     int32_t mask = -1;
     std::vector<EventDesc> events;
     int32_t eventRows = 12;  // rows written; events of rows beyond it are dropped
+    // Physics settings (written off unless `physics` is given).
+    bool physics = false, sensor = false, awake = true, kinematic = false;
+    int32_t shape = 1, group = 0;
+    float density = 0.5f, restitution = 0.1f, linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
+    std::vector<std::pair<float, float>> points;
 };
 
 struct RoomInstanceDesc {

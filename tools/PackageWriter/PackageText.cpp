@@ -479,6 +479,37 @@ bool Parser::Object(const std::vector<std::string>& w, std::string& error) {
         o.events.push_back(e);
         return true;
     }
+    if (w[0] == "physics") {
+        // physics = SHAPE DENSITY RESTITUTION GROUP LINEAR_DAMPING ANGULAR_DAMPING FRICTION SENSOR AWAKE KINEMATIC
+        const char* form =
+            "physics = SHAPE DENSITY RESTITUTION GROUP LINEAR_DAMPING ANGULAR_DAMPING FRICTION SENSOR AWAKE KINEMATIC";
+        int64_t shape = 0, group = 0;
+        double density, restitution, linear, angular, friction;
+        if (w.size() != 12 || w[1] != "=" || !Int(w[2], shape) || !Real(w[3], density) || !Real(w[4], restitution) ||
+            !Int(w[5], group) || !Real(w[6], linear) || !Real(w[7], angular) || !Real(w[8], friction) ||
+            !Bool(w[9], o.sensor) || !Bool(w[10], o.awake) || !Bool(w[11], o.kinematic)) {
+            error = form;
+            return false;
+        }
+        o.physics = true;
+        o.shape = int32_t(shape);
+        o.group = int32_t(group);
+        o.density = float(density);
+        o.restitution = float(restitution);
+        o.linearDamping = float(linear);
+        o.angularDamping = float(angular);
+        o.friction = float(friction);
+        return true;
+    }
+    if (w[0] == "physics_point") {
+        double x, y;
+        if (w.size() != 4 || w[1] != "=" || !Real(w[2], x) || !Real(w[3], y)) {
+            error = "physics_point = X Y";
+            return false;
+        }
+        o.points.emplace_back(float(x), float(y));
+        return true;
+    }
     if (w.size() != 3 || w[1] != "=") { error = "object lines are key = value or event lines"; return false; }
     const std::string& key = w[0];
     int64_t n = 0;

@@ -351,19 +351,23 @@ bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
         o.I32(parent);
         o.I32(ob.mask);
         if (d.header.version > 5) {
-            o.I32(0);       // physics off
-            o.I32(0);       // sensor
-            o.I32(1);       // shape
-            o.F32(0.5f);    // density
-            o.F32(0.1f);    // restitution
-            o.I32(0);       // group
-            o.F32(0.1f);    // linear damping
-            o.F32(0.1f);    // angular damping
-            o.I32(0);       // points
+            o.I32(ob.physics);
+            o.I32(ob.sensor);
+            o.I32(ob.shape);
+            o.F32(ob.density);
+            o.F32(ob.restitution);
+            o.I32(ob.group);
+            o.F32(ob.linearDamping);
+            o.F32(ob.angularDamping);
+            o.I32(int32_t(ob.points.size()));
             if (d.header.version >= 9) {
-                o.F32(0.2f);
-                o.I32(1);
-                o.I32(0);
+                o.F32(ob.friction);
+                o.I32(ob.awake);
+                o.I32(ob.kinematic);
+            }
+            for (const auto& [x, y] : ob.points) {
+                o.F32(x);
+                o.F32(y);
             }
         }
         const uint32_t rowCount = ob.eventRows > 0 ? uint32_t(ob.eventRows) : 0;

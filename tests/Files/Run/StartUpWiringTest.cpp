@@ -18,6 +18,7 @@
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_ResourceSounds.h"
+#include "Files/Physics/Function_Physics.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
@@ -67,6 +68,7 @@ const Family kFamilies[] = {
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
+    {"Physics..", InitPhysicsFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", InitSteamFunctions},

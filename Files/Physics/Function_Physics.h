@@ -1,0 +1,4 @@
+// The physics builtins, registered in the physics group of start-up.
+#pragma once
+
+void InitPhysicsFunctions();

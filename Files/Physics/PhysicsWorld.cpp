@@ -1,0 +1,344 @@
+#include "Files/Physics/PhysicsWorld.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/EventLists.h"
+#include "Files/Object/EventPerform.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsObject.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927410125732f;
+
+std::set<const CPhysicsWorld*>& LiveWorlds() {
+    static std::set<const CPhysicsWorld*> worlds;
+    return worlds;
+}
+
+// The objects that have a collision event with o, or o with them, in pair order.
+std::vector<int32_t> CollisionPartners(int32_t o) {
+    std::vector<int32_t> partners;
+    for (int32_t k = 0; k < g_CollisionPairs.count; ++k) {
+        const CollisionPair& p = g_CollisionPairs.pairs[k];
+        int32_t taken = -1;
+        if (p.first == o)
+            taken = p.second;
+        else if (p.second == o)
+            taken = p.first;
+        else
+            continue;
+        if (taken != -1) partners.push_back(taken);
+    }
+    return partners;
+}
+
+b2Vec2 Rotate(float x, float y, float angle) {
+    if (x == 0 && y == 0) return b2Vec2(0, 0);
+    const float c = std::cos(angle), s = std::sin(angle);
+    return b2Vec2(x * c - y * s, x * s + y * c);
+}
+
+}  // namespace
+
+class CPhysicsWorld::ContactListener : public b2ContactListener {
+public:
+    explicit ContactListener(CPhysicsWorld* world) : m_world(world) {}
+    void BeginContact(b2Contact* contact) override {
+        if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->RecordContact(contact);
+    }
+    void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->RecordContact(contact); }
+
+private:
+    CPhysicsWorld* m_world;
+};
+
+// The library's own rule over the 32-bit filters the fixtures carry.
+class CPhysicsWorld::ContactFilter : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        const PhysicsFilter* fa = PhysicsFixture_Filter(a);
+        const PhysicsFilter* fb = PhysicsFixture_Filter(b);
+        if (!fa || !fb) return false;
+        if (fa->group == fb->group && fa->group != 0) return fa->group > 0;
+        return (fa->maskBits & fb->categoryBits) != 0 && (fa->categoryBits & fb->maskBits) != 0;
+    }
+};
+
+CInstance* Physics_BodyInstance(b2Body* body) {
+    return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
+}
+
+CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
+    : m_world(std::make_unique<b2World>(b2Vec2(0, 10))),
+      m_listener(std::make_unique<ContactListener>(this)),
+      m_filter(std::make_unique<ContactFilter>()),
+      m_contacts(10),
+      m_updateSpeed(updateSpeed),
+      m_scale(scale) {
+    m_world->SetContactListener(m_listener.get());
+    m_world->SetContactFilter(m_filter.get());
+    LiveWorlds().insert(this);
+}
+
+CPhysicsWorld::~CPhysicsWorld() {
+    LiveWorlds().erase(this);
+    m_world->SetContactListener(nullptr);
+    // Every instance with a body here loses it, whichever room holds the
+    // instance: nothing may keep a pointer into a deleted world.
+    for (b2Body* body = m_world->GetBodyList(), *next = nullptr; body; body = next) {
+        next = body->GetNext();
+        CInstance* instance = Physics_BodyInstance(body);
+        if (!instance || !instance->physicsObject || instance->physicsObject->Body() != body) continue;
+        CPhysicsObject* object = instance->physicsObject;
+        instance->physicsObject = nullptr;
+        delete object;
+    }
+}
+
+CPhysicsWorld* CPhysicsWorld::Owning(const b2World* world) {
+    for (const CPhysicsWorld* w : LiveWorlds())
+        if (w->m_world.get() == world) return const_cast<CPhysicsWorld*>(w);
+    return nullptr;
+}
+
+void CPhysicsWorld::SetGravity(float x, float y) {
+    m_world->SetGravity(b2Vec2(x, y));
+    if (x == 0 && y == 0) return;
+    for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
+        if (body->GetType() == b2_dynamicBody && !body->IsAwake()) body->SetAwake(true);
+}
+
+void CPhysicsWorld::Update(int32_t roomSpeed) {
+    if (roomSpeed <= 0 || m_paused) return;
+    StorePreviousPositions();
+    float steps = float(m_updateSpeed) / float(roomSpeed);
+    const float dt = 1.0f / float(m_updateSpeed);
+    while (steps > 0) {
+        m_world->Step(steps > 1 ? dt : steps * dt, m_iterations, m_iterations);
+        steps -= 1;
+    }
+    m_world->ClearForces();
+    WriteBack();
+    FireCollisionEvents();
+}
+
+void CPhysicsWorld::StorePreviousPositions() {
+    for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
+        CInstance* instance = Physics_BodyInstance(body);
+        if (instance && instance->physicsObject) instance->physicsObject->StorePreviousPosition();
+    }
+}
+
+void CPhysicsWorld::WriteBack() {
+    const float inv = 1.0f / m_scale;
+    for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
+        CInstance* instance = Physics_BodyInstance(body);
+        if (!instance || !instance->physicsObject) continue;
+        const float angle = body->GetAngle();
+        const b2Vec2 offset = Rotate(instance->physicsObject->OffsetX(), instance->physicsObject->OffsetY(), angle);
+        instance->i_x = body->GetPosition().x * inv + offset.x;
+        instance->i_y = body->GetPosition().y * inv + offset.y;
+        instance->SetImageAngle(-angle * 180.0f / kPi);
+        instance->dirty = true;
+    }
+}
+
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
+    for (int32_t slot = 0; slot < kPhysicsCategories; ++slot)
+        if (m_categories[slot].objectIndex == objectIndex) return slot;
+    for (int32_t slot = 0; slot < kPhysicsCategories; ++slot) {
+        if (m_categories[slot].objectIndex != -1) continue;
+        m_categories[slot] = {objectIndex, 1u << slot, 0};
+        return slot;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
+                  "overheads where possible.",
+                  Object_GetName(objectIndex));
+    ReportScriptError(text, false);
+    return -1;
+}
+
+int32_t CPhysicsWorld::GetObjectCategory(int32_t objectIndex) {
+    const std::vector<int32_t> partners = CollisionPartners(objectIndex);
+    if (partners.empty()) return -1;
+    // An object shares its category with the highest ancestor that has as
+    // many collision partners as itself; the step count guards a cycle.
+    int32_t root = objectIndex;
+    for (int32_t guard = 0; guard <= g_ObjectCount; ++guard) {
+        CObject* o = ObjectTable_Find(root);
+        if (!o || o->parentIndex < 0 || !ObjectTable_Find(o->parentIndex)) break;
+        if (CollisionPartners(o->parentIndex).size() != partners.size()) break;
+        root = o->parentIndex;
+    }
+    const int32_t slot = AssignCollisionCategory(root);
+    if (slot == -1) return -1;
+    for (int32_t partner : partners)
+        for (int32_t c = 0; c < kPhysicsCategories; ++c) {
+            if (m_categories[c].objectIndex != partner) continue;
+            m_categories[slot].maskBits |= m_categories[c].categoryBits;
+            m_categories[c].maskBits |= m_categories[slot].categoryBits;
+        }
+    return slot;
+}
+
+void CPhysicsWorld::RefreshCollisionFilters() {
+    for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
+        CInstance* instance = Physics_BodyInstance(body);
+        if (!instance || !instance->physicsObject) continue;
+        const int32_t slot = instance->physicsObject->Category();
+        if (slot < 0) continue;
+        instance->physicsObject->SetFilters(m_categories[slot].categoryBits, m_categories[slot].maskBits);
+    }
+}
+
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* instance, float offsetX, float offsetY) {
+    const char* objectName = Object_GetName(instance->i_objindex);
+    b2Shape* shape = nullptr;
+    if (!definition->BuildShape(objectName, &shape)) return -1;
+    if (!shape) {
+        char text[512];
+        std::snprintf(text, sizeof text, "No fixture shape data present for %s\n", objectName);
+        ShowErrorMessage(text, true);
+        return -1;
+    }
+    // What the library would assert on is refused here: a locked world
+    // (binding from inside a step), negative materials, non-finite places.
+    if (m_world->IsLocked() || !(definition->density >= 0) || !(definition->friction >= 0) ||
+        !(definition->restitution >= 0) || !std::isfinite(instance->i_x) || !std::isfinite(instance->i_y) ||
+        !std::isfinite(instance->i_imageangle) || !(definition->linearDamping >= 0) || !(definition->angularDamping >= 0))
+        return -1;
+    const int32_t slot = GetObjectCategory(instance->i_objindex);
+    PhysicsFilter filter = definition->filter;
+    filter.categoryBits = slot >= 0 ? m_categories[slot].categoryBits : 0;
+    filter.maskBits = slot >= 0 ? m_categories[slot].maskBits : 0;
+    b2FixtureDef def;
+    def.shape = shape;
+    def.friction = definition->friction;
+    def.restitution = definition->restitution;
+    def.density = definition->density;
+    def.isSensor = definition->sensor;
+    if (instance->physicsObject) return instance->physicsObject->CreateFixture(def, filter);
+
+    b2BodyDef body;
+    body.type = definition->density > 0 ? b2_dynamicBody : definition->kinematic ? b2_kinematicBody : b2_staticBody;
+    const float angle = -instance->i_imageangle * kPi / 180.0f;
+    const b2Vec2 turned = Rotate(offsetX, offsetY, angle);
+    body.position.Set((instance->i_x - turned.x) * m_scale, (instance->i_y - turned.y) * m_scale);
+    body.angle = angle;
+    body.linearDamping = definition->linearDamping;
+    body.angularDamping = definition->angularDamping;
+    body.awake = definition->awake;
+    body.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+    b2Body* created = m_world->CreateBody(&body);
+    instance->physicsObject = new CPhysicsObject(created, slot, offsetX, offsetY);
+    const int32_t binding = instance->physicsObject->CreateFixture(def, filter);
+    RefreshCollisionFilters();
+    return binding;
+}
+
+void CPhysicsWorld::RecordContact(b2Contact* contact) {
+    b2Fixture* a = contact->GetFixtureA();
+    b2Fixture* b = contact->GetFixtureB();
+    b2WorldManifold world;
+    contact->GetWorldManifold(&world);
+    const int32_t points = contact->GetManifold()->pointCount;
+    PhysicsContactEntry* entry = nullptr;
+    for (int32_t k = 0; k < m_contactCount && !entry; ++k) {
+        PhysicsContactEntry& e = m_contacts[size_t(k)];
+        if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) entry = &e;
+    }
+    if (!entry) {
+        // The stack grows ten entries at a time and is reused from update to update.
+        if (size_t(m_contactCount) == m_contacts.size()) m_contacts.resize(m_contacts.size() + 10);
+        entry = &m_contacts[size_t(m_contactCount++)];
+        entry->manifoldCount = 0;
+        entry->fixtureA = a;
+        entry->fixtureB = b;
+    }
+    if (entry->manifoldCount == kPhysicsManifolds) {
+        g_OutputConsole.Output("WARNING: Too many manifolds in collision\n");
+        return;
+    }
+    PhysicsContactEntry::WorldManifold& m = entry->manifolds[entry->manifoldCount++];
+    m.normal = world.normal;
+    m.points[0] = world.points[0];
+    m.points[1] = world.points[1];
+    m.pointCount = points;
+}
+
+void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
+    for (int32_t k = 0; k < m_contactCount; ++k) {
+        PhysicsContactEntry& e = m_contacts[size_t(k)];
+        if (e.fixtureA == fixture) e.fixtureA = nullptr;
+        if (e.fixtureB == fixture) e.fixtureB = nullptr;
+    }
+}
+
+void CPhysicsWorld::FireCollisionEvents() {
+    while (m_contactCount > 0) {
+        PhysicsContactEntry& entry = m_contacts[size_t(--m_contactCount)];
+        if (!entry.fixtureA || !entry.fixtureB || !entry.fixtureA->GetBody() || !entry.fixtureB->GetBody()) continue;
+        entry.instanceA = Physics_BodyInstance(entry.fixtureA->GetBody());
+        entry.instanceB = Physics_BodyInstance(entry.fixtureB->GetBody());
+        CInstance* a = entry.instanceA;
+        CInstance* b = entry.instanceB;
+        m_currentContact = &entry;
+        if (a && b) {
+            Event_Perform(a, b, EVENT_COLLISION, b->i_objindex);
+            Event_Perform(b, a, EVENT_COLLISION, a->i_objindex);
+        }
+        m_currentContact = nullptr;
+    }
+}
+
+const PhysicsContactEntry::WorldManifold* CPhysicsWorld::FindManifold(const CInstance* instance, int32_t index,
+                                                                      int32_t* point) const {
+    const PhysicsContactEntry* e = m_currentContact;
+    if (!e || (e->instanceA != instance && e->instanceB != instance) || index < 0) return nullptr;
+    int32_t before = 0;
+    for (int32_t k = 0; k < e->manifoldCount; ++k) {
+        const int32_t count = e->manifolds[k].pointCount;
+        if (index < before + count) {
+            *point = index - before;
+            return &e->manifolds[k];
+        }
+        before += count;
+    }
+    return nullptr;
+}
+
+int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {
+    const PhysicsContactEntry* e = m_currentContact;
+    if (!e || (e->instanceA != instance && e->instanceB != instance)) return 0;
+    int32_t total = 0;
+    for (int32_t k = 0; k < e->manifoldCount; ++k) total += e->manifolds[k].pointCount;
+    return total;
+}
+
+bool CPhysicsWorld::GetCollisionPoint(const CInstance* instance, int32_t index, float* x, float* y) const {
+    int32_t point = 0;
+    const PhysicsContactEntry::WorldManifold* m = FindManifold(instance, index, &point);
+    if (!m) return false;
+    *x = m->points[point].x / m_scale;
+    *y = m->points[point].y / m_scale;
+    return true;
+}
+
+bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int32_t index, float* x, float* y) const {
+    int32_t point = 0;
+    const PhysicsContactEntry::WorldManifold* m = FindManifold(instance, index, &point);
+    if (!m) return false;
+    *x = m->normal.x;
+    *y = m->normal.y;
+    return true;
+}

@@ -1,0 +1,107 @@
+// A room's physics world: one library world, the pixel-to-metre scale, its
+// own step rate, the write-back of bodies to their instances, the 32
+// collision categories that follow the game's collision events, and the
+// contacts recorded during a step for the collision pass.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CInstance;
+class CPhysicsFixture;
+class CPhysicsObject;
+
+constexpr int32_t kPhysicsCategories = 32;
+constexpr int32_t kPhysicsManifolds = 8;
+
+struct PhysicsCollisionCategory {
+    int32_t objectIndex = -1;
+    uint32_t categoryBits = 0;
+    uint32_t maskBits = 0;
+};
+
+// One pair of fixtures that touched during an update, with a manifold for
+// every step that reported it.
+struct PhysicsContactEntry {
+    int32_t manifoldCount = 0;
+    b2Fixture* fixtureA = nullptr;
+    b2Fixture* fixtureB = nullptr;
+    struct WorldManifold {
+        b2Vec2 normal;
+        b2Vec2 points[2];
+        int32_t pointCount;
+    } manifolds[kPhysicsManifolds];
+    // The owners, kept so a reader never touches a fixture removed while
+    // the entry is being reported.
+    CInstance* instanceA = nullptr;
+    CInstance* instanceB = nullptr;
+};
+
+class CPhysicsWorld {
+public:
+    CPhysicsWorld(float scale, int32_t updateSpeed);
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    // The wrapper of a library world, null once it is gone.
+    static CPhysicsWorld* Owning(const b2World* world);
+
+    b2World* World() { return m_world.get(); }
+    float Scale() const { return m_scale; }
+    void SetScale(float scale) { m_scale = scale; }
+    int32_t UpdateSpeed() const { return m_updateSpeed; }
+    void SetUpdateSpeed(int32_t speed) { m_updateSpeed = speed; }
+    void SetIterations(int32_t iterations) { m_iterations = iterations; }
+    bool Paused() const { return m_paused; }
+    void SetPaused(bool paused) { m_paused = paused; }
+    void SetGravity(float x, float y);
+
+    // One game step: sub-steps at the world's own rate, write-back to the
+    // instances, then the collision pass. Path followers are synchronised
+    // by the caller before this runs.
+    void Update(int32_t roomSpeed);
+
+    int32_t GetObjectCategory(int32_t objectIndex);
+    int32_t AssignCollisionCategory(int32_t objectIndex);
+    void RefreshCollisionFilters();
+    const PhysicsCollisionCategory& Category(int32_t slot) const { return m_categories[slot]; }
+
+    // Binds a definition to an instance; the binding id, or -1.
+    int32_t BindFixture(CPhysicsFixture* definition, CInstance* instance, float offsetX, float offsetY);
+
+    // The contact stack.
+    void RecordContact(b2Contact* contact);
+    void ForgetFixture(const b2Fixture* fixture);
+    void FireCollisionEvents();
+    int32_t GetCollisionPointCount(const CInstance* instance) const;
+    bool GetCollisionPoint(const CInstance* instance, int32_t index, float* x, float* y) const;
+    bool GetCollisionNormal(const CInstance* instance, int32_t index, float* x, float* y) const;
+
+private:
+    class ContactListener;
+    class ContactFilter;
+
+    void StorePreviousPositions();
+    void WriteBack();
+    const PhysicsContactEntry::WorldManifold* FindManifold(const CInstance* instance, int32_t index,
+                                                           int32_t* point) const;
+
+    std::unique_ptr<b2World> m_world;
+    std::unique_ptr<ContactListener> m_listener;
+    std::unique_ptr<ContactFilter> m_filter;
+    std::vector<PhysicsContactEntry> m_contacts;
+    int32_t m_contactCount = 0;
+    const PhysicsContactEntry* m_currentContact = nullptr;
+    int32_t m_updateSpeed;
+    int32_t m_iterations = 10;
+    float m_scale;
+    bool m_paused = false;
+    PhysicsCollisionCategory m_categories[kPhysicsCategories];
+};
+
+// The instance a body stands for.
+CInstance* Physics_BodyInstance(b2Body* body);
