@@ -20,6 +20,7 @@
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
+#include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
@@ -51,6 +52,12 @@ const Family kFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Game..", RegisterShapeFunctions},
     {"Math..", RegisterMathFunctions},
+    {"Graphic..", RegisterDrawPixelFunctions},
+    {"Graphic..", RegisterDrawColourFunctions},
+    {"Graphic..", RegisterColourFunctions},
+    {"Graphic..", RegisterRenderStateFunctions},
+    {"Graphic..", RegisterDrawShapeFunctions},
+    {"Graphic..", RegisterUserPrimitiveFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
