@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -12,10 +13,25 @@ std::atomic<int64_t> g_StartNanoseconds{0};
 int32_t g_SleepMargin = 10;
 Timing_MessagePump g_Pump = nullptr;
 
+// Within the sleep margin: microseconds between message pumps, and the
+// last microseconds of a sleep that are spun rather than slept.
+constexpr int64_t kPumpStep = 1000;
+constexpr int64_t kSpinTail = 200;
+
 int64_t NowNanoseconds() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Sleeps on the system timer until that many microseconds after Timing_Init.
+void SleepUntil(int64_t microseconds) {
+    int64_t until = g_StartNanoseconds.load() + microseconds * 1000;
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(until / 1000000000);
+    ts.tv_nsec = static_cast<long>(until % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
 }  // namespace
@@ -34,19 +50,21 @@ void Timing_PumpMessages() {
 void Timing_Sleep(int64_t microseconds) {
     if (microseconds <= 0) return;
     if (microseconds > 2999999) microseconds = 3000000;
-    int64_t start = Timing_Time();
-    int64_t timed = microseconds - static_cast<int64_t>(g_SleepMargin) * 1000;
-    if (timed > 0) {
-        int64_t until = g_StartNanoseconds.load() + (start + timed) * 1000;
-        struct timespec ts;
-        ts.tv_sec = static_cast<time_t>(until / 1000000000);
-        ts.tv_nsec = static_cast<long>(until % 1000000000);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        }
-    }
+    const int64_t start = Timing_Time();
+    const int64_t end = start + microseconds;
+    const int64_t timed = microseconds - static_cast<int64_t>(g_SleepMargin) * 1000;
+    if (timed > 0) SleepUntil(start + timed);
+    // The margin: messages are pumped every step, and between pumps the
+    // thread sleeps instead of spinning, so an idle frame costs little CPU.
+    // Only the last fraction of a millisecond is spun, where a timed
+    // wake-up could come late.
     while (true) {
         Timing_PumpMessages();
         int64_t now = Timing_Time();
-        if (now < start || now - start >= microseconds) break;
+        if (now < start || now >= end) return;
+        if (end - now <= kSpinTail) break;
+        SleepUntil(std::min(now + kPumpStep, end - kSpinTail));
+    }
+    while (Timing_Time() < end) {
     }
 }

@@ -7,10 +7,11 @@ void Timing_Init();
 // Microseconds since Timing_Init on the monotonic clock; any thread may call it.
 int64_t Timing_Time();
 // Sleeps for the given microseconds (at most 3 s): the part above the sleep
-// margin on the system timer, the rest busy-waiting while window messages
-// are pumped, so that the frame ends on time.
+// margin in one timed sleep; through the margin window messages are pumped
+// every millisecond with short sleeps between, and only the last fraction
+// of a millisecond is busy-waited, so that the frame ends on time.
 void Timing_Sleep(int64_t microseconds);
-// Milliseconds of each sleep spent busy-waiting (10 by default).
+// Milliseconds at the end of each sleep spent pumping messages (10 by default).
 void Timing_SetSleepMargin(int32_t milliseconds);
 int32_t Timing_GetSleepMargin();
 // Called while busy-waiting and while waiting for a started program; the

@@ -1,4 +1,5 @@
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManagerStats.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -18,6 +19,7 @@ std::atomic<int64_t> g_bytesInUse{0};
 std::atomic<int64_t> g_bytesTotal{0};
 std::atomic<int64_t> g_bytesWindow{0};
 std::atomic<int64_t> g_blocksInUse{0};
+std::atomic<int64_t> g_blocksHandedOut{0};
 int64_t g_frameCount = 0;
 
 struct ForeignRange {
@@ -90,6 +92,7 @@ void* Alloc(size_t size, const char*, int, bool clear) {
     h->marker2 = kMarker2;
     h->reserved = 0;
     Count(static_cast<int64_t>(size), 1);
+    g_blocksHandedOut.fetch_add(1, std::memory_order_relaxed);
     return h + 1;
 }
 
@@ -115,6 +118,7 @@ void* ReAlloc(void* p, size_t size, const char* file, int line) {
     // Grown in place where the C library can (large blocks move by
     // remapping pages rather than copying them); the new tail reads as zero
     // as a fresh block would.
+    g_blocksHandedOut.fetch_add(1, std::memory_order_relaxed);
     void* raw = std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader));
     if (raw == nullptr) OutOfMemoryHandler(static_cast<int64_t>(size));
     auto* h = static_cast<MemoryBlockHeader*>(raw);
@@ -165,6 +169,7 @@ void UnregisterForeignRange(const void* base) {
 
 int64_t BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
 int64_t BlocksInUse() { return g_blocksInUse.load(std::memory_order_relaxed); }
+int64_t BlocksHandedOut() { return g_blocksHandedOut.load(std::memory_order_relaxed); }
 int64_t BytesInUseTotal() { return g_bytesTotal.load(std::memory_order_relaxed); }
 int64_t BytesInUsePeakWindow() { return g_bytesWindow.load(std::memory_order_relaxed); }
 

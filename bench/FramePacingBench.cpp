@@ -1,7 +1,11 @@
 // Frame pacing: 300 frames of a room at speed 60 through the real frame
 // loop (no display), with the interval between the starts of successive
-// frames reported as its median and spread. The target is 16667 us.
+// frames reported as its median and spread. The target is 16667 us. Beside
+// the pacing, the process's CPU time per frame: an idle frame that waits
+// out its time asleep costs little of it.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,12 @@ namespace {
 
 constexpr int kFrames = 300;
 
+double CpuMicroseconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
 void BM_FramePacingAtSpeed60(benchmark::State& state) {
     Timing_Init();
     CRoom* room = MEM_NEW(CRoom);
@@ -26,17 +36,20 @@ void BM_FramePacingAtSpeed60(benchmark::State& state) {
     Room_SetCurrent(room);
     Run_InitEventDefaults();
     std::vector<double> intervals;
+    double cpu = 0;
     for (auto _ : state) {
         intervals.clear();
         g_RunningFlag = 1;
         Run_EnterMainLoop();
         int64_t previous = Timing_Time();
+        const double cpuStart = CpuMicroseconds();
         for (int f = 0; f < kFrames; ++f) {
             Run_Frame();
             int64_t now = Timing_Time();
             intervals.push_back(double(now - previous));
             previous = now;
         }
+        cpu = CpuMicroseconds() - cpuStart;
     }
     g_RunningFlag = 0;
     Room_SetCurrent(nullptr);
@@ -55,6 +68,7 @@ void BM_FramePacingAtSpeed60(benchmark::State& state) {
     state.counters["stddev_us"] = std::sqrt(variance / double(intervals.size()));
     state.counters["p10_us"] = sorted[sorted.size() / 10];
     state.counters["p90_us"] = sorted[sorted.size() * 9 / 10];
+    state.counters["cpu_us_per_frame"] = cpu / kFrames;
 }
 BENCHMARK(BM_FramePacingAtSpeed60)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,9 @@
 // The interpreter on four whole programs (bench/vm/*.asm): a summing loop,
 // recursive fib through script calls, an array fill and sum, and string
-// building. bench/vm/*.lua are the same programs for lua5.4.
+// building, each written twice: in the fast local forms (NAME.asm) and in
+// the general forms (NAME_general.asm: push.v local.x, constants pushed and
+// compared as doubles). bench/vm/*.lua are the same algorithms as idiomatic
+// Lua, for lua5.4 (bench/vm/compare-lua.sh times all three side by side).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -46,13 +49,21 @@ void RunProgram(benchmark::State& state, const char* name) {
 }
 
 void BM_SumLoop(benchmark::State& state) { RunProgram(state, "sum"); }
+void BM_SumLoopGeneral(benchmark::State& state) { RunProgram(state, "sum_general"); }
 void BM_RecursiveFib(benchmark::State& state) { RunProgram(state, "fib"); }
+void BM_RecursiveFibGeneral(benchmark::State& state) { RunProgram(state, "fib_general"); }
 void BM_ArrayFillAndSum(benchmark::State& state) { RunProgram(state, "array"); }
+void BM_ArrayFillAndSumGeneral(benchmark::State& state) { RunProgram(state, "array_general"); }
 void BM_StringConcatenation(benchmark::State& state) { RunProgram(state, "concat"); }
+void BM_StringConcatenationGeneral(benchmark::State& state) { RunProgram(state, "concat_general"); }
 
 BENCHMARK(BM_SumLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumLoopGeneral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecursiveFib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecursiveFibGeneral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFillAndSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFillAndSumGeneral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringConcatenationGeneral)->Unit(benchmark::kMillisecond);
 
 }  // namespace

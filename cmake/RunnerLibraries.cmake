@@ -36,3 +36,21 @@ function(runner_link_group name)
   endforeach()
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# runner_fuzz_target(NAME SOURCE... [LINK LIBRARY...])
+# A libFuzzer program (when RUNNER_FUZZ is on; nothing otherwise). The
+# libraries already carry the coverage hooks; libFuzzer's main is linked
+# into this program only. Links runner_core unless LINK names libraries.
+function(runner_fuzz_target name)
+  if(NOT RUNNER_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  if(NOT ARG_LINK)
+    set(ARG_LINK runner_core)
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

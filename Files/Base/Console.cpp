@@ -66,6 +66,13 @@ void Console_SetLogFile(int selector, const char* path) {
     std::snprintf(g_logFile[selector == 1 ? 1 : 0], sizeof g_logFile[0], "%s", path ? path : "");
 }
 
+void Console_HeadlessFailure(const char* text) {
+    if (!g_Headless || text == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_consoleLock);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
 void Console_SetDebuggerLinkActive(bool active) { g_debuggerLinkActive.store(active); }
 
 void Console_SetDebugSink(ConsoleDebugSink sink) {

@@ -46,6 +46,11 @@ void Console_SetDebuggerLinkActive(bool active);
 using ConsoleDebugSink = void (*)(const char* text);
 void Console_SetDebugSink(ConsoleDebugSink sink);
 void Console_Shutdown();
+// Why a headless run failed (a load error, a fatal report): written to the
+// standard error, which a headless run otherwise leaves quiet, so that an
+// unattended run that failed can be read without running it again. Does
+// nothing in a run with a display, which shows the reason in a box.
+void Console_HeadlessFailure(const char* text);
 
 // Shows a topmost message box with an OK button, the text as its message and
 // the window caption as its title, after leaving full-screen mode; returns

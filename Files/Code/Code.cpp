@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/VMTranslate.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_CodeList = nullptr;
@@ -16,6 +17,7 @@ int32_t s_recordCapacity = 0;
 }  // namespace
 
 VMBuffer::~VMBuffer() {
+    VM_ReleaseTranslation(this);
     if (ownsData) MEM_FREE(data);
 }
 
@@ -56,6 +58,7 @@ CCode::~CCode() {
     MEM_DELETE(bytecode);
     MEM_DELETE(lineTable);
     MEM_FREE(leftovers);
+    MEM_FREE(handlerEntries);
     RValue_Free(&value);
 }
 

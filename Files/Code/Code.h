@@ -22,6 +22,9 @@ public:
     int32_t arguments = 0;
     uint8_t* data = nullptr;
     bool ownsData = false;
+    // The interpreter's decoded steps of data, made once the code has
+    // passed verification (VMTranslate.h).
+    struct VMTranslation* translation = nullptr;
 };
 
 enum CodeKind : int32_t {
@@ -55,10 +58,18 @@ public:
     // Set by VM_VerifyCode; the interpreter runs nothing that has not passed.
     bool verified = false;
     bool verifyFailed = false;
+    // Whether a run may read or write its locals object; set with the
+    // verification. A run of code that cannot takes none.
+    bool touchesLocals = true;
     // Where the code ends (ret, exit, its end) with counted entries still on
     // its stack, the verifier lists their types so that they are released:
     // a manager block of VMLeftover records, null when there are none.
     struct VMLeftovers* leftovers = nullptr;
+    // The catch and finally offsets the verifier found given to try
+    // statements (a manager block of handlerCount offsets); a throw resumes
+    // only at one of these.
+    int32_t* handlerEntries = nullptr;
+    int32_t handlerCount = 0;
 };
 
 // Global code list (newest first) and the positional code array.

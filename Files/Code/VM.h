@@ -12,6 +12,18 @@ class CInstance;
 class QBObjectBase;
 using VMLocals = QBObjectBase;
 
+// A try statement in force: pushed by the object runtime's try builtins on
+// the frame at call depth depth, popped when its block completes, when its
+// handler is entered, or when the frame returns.
+struct VMTryRecord {
+    VMTryRecord* next;
+    int32_t catchOffset;   // -1: none
+    int32_t finallyOffset; // -1: none
+    int32_t depth;
+    bool entered;          // its catch runs; a throw from there goes to its finally
+    int64_t stackOffset;   // the stack height of the try statement, from the block's end
+};
+
 // One per run of VM_ExecuteCode, on the native stack.
 struct VMExecContext {
     VMExecContext* inner = nullptr;
@@ -40,7 +52,15 @@ struct VMExecContext {
     bool aborted = false;
     // exit at call depth 0 has released what the code left on its stack.
     bool exited = false;
+    // Try statements in force, newest first.
+    VMTryRecord* tryRecords = nullptr;
+    // Where the stack stood before the builtin being called had its
+    // arguments pushed (from the block's end): the height of a try statement.
+    int64_t builtinArgumentsEndOffset = 0;
 };
+
+// Frees the run's try records of frames deeper than depth.
+void VM_FreeTryRecords(VMExecContext* context, int32_t depth);
 
 // Written directly below a callee's arguments. Everything that points into
 // the stack block is kept as an offset from the block's end, so frames stay
@@ -98,6 +118,12 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 
 void VM_Init();
 void VM_Shutdown();
+// Value stacks and locals objects are kept between runs; this frees them
+// (game end, and whoever counts blocks between runs).
+void VM_ReleasePools();
+// A value stack of size bytes for a run, and its return when the run ends.
+uint8_t* VM_TakeStackBlock(int32_t size);
+void VM_GiveStackBlock(uint8_t* block, int32_t size);
 
 // Stack entry sizes by VMDataType. String entries hold a whole RefString
 // pointer (8 bytes); every other size is the format's.
@@ -144,6 +170,12 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context);
 uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context);
 uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
                        void* callObject);
+// Enters code as a script call with the argc arguments at sp; a run-less
+// code leaves the real 0 in their place.
+uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals);
+// A call of a function value: the callee on top, then the this-value, then
+// the arguments.
+uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context);
 uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* context);
 // Releases the counted entries the running code leaves between top and its
 // frame where it ends at offset (a ret, an exit, or its length).

@@ -6,6 +6,7 @@
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMTranslate.h"
 
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
 bool g_VMBreakpointsArmed = false;
@@ -21,7 +22,9 @@ int32_t VM_AddBreakpoint(uint8_t* address) {
         if (!g_VMBreakpoints[i].address && free == VM_BREAKPOINT_COUNT) free = i;
     }
     if (free == VM_BREAKPOINT_COUNT || !address) return VM_BREAKPOINT_COUNT;
-    // A breakpoint added while armed is armed at once.
+    // A breakpoint added while armed is armed at once. The words change
+    // under the translations: each is made again before it runs.
+    VM_InvalidateTranslations();
     g_VMBreakpoints[free].address = address;
     g_VMBreakpoints[free].savedWord = VM_Read<uint32_t>(address);
     if (g_VMBreakpointsArmed) VM_Write(address, VM_BREAK_WORD);
@@ -31,6 +34,7 @@ int32_t VM_AddBreakpoint(uint8_t* address) {
 void VM_RemoveBreakpoint(uint8_t* address) {
     for (VMBreakpoint& b : g_VMBreakpoints) {
         if (b.address != address || !address) continue;
+        VM_InvalidateTranslations();
         if (g_VMBreakpointsArmed) VM_Write(b.address, b.savedWord);
         b = VMBreakpoint{};
     }

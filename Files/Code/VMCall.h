@@ -16,8 +16,10 @@
 // return leaves when the call had no arguments.
 constexpr int32_t VM_CALL_ROOM = static_cast<int32_t>(sizeof(VMCallFrame)) + 16;
 
-// Local cells a run of code gets when the caller hands it no locals object.
+// Local cells a run of code gets when the caller hands it no locals object:
+// none for code that never reaches its locals.
 VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
+    if (!code->touchesLocals) return 0;
     int32_t n = g_VMLocalsCellCount;
     if (code->localsCount > n) n = code->localsCount;
     if (code->bytecode && code->bytecode->locals > n) n = code->bytecode->locals;
@@ -87,6 +89,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& val
     uint8_t* block = context->stackBlock;
     uint8_t* end = block + context->stackSize;
     --context->callDepth;
+    if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
     if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
     context->locals = frame->callerLocals;
     context->localsRetained = frame->callerLocalsRetained;

@@ -12,6 +12,7 @@
 #include "Files/Code/VMStack.h"
 #include "Files/javascript/JSCompare.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -140,7 +141,7 @@ uint8_t* PushBool(uint8_t* p, bool b) {
     return p;
 }
 
-uint8_t* ObjectCompare(int kind, uint32_t word, uint8_t* sp, VMExecContext* context) {
+uint8_t* ObjectCompare(int kind, uint32_t word, uint8_t* sp, VMExecContext*) {
     RValue right, left;
     uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
     bool lu = left.Kind() == VALUE_UNSET, ru = right.Kind() == VALUE_UNSET;
@@ -170,11 +171,17 @@ uint8_t* ObjectCompare(int kind, uint32_t word, uint8_t* sp, VMExecContext* cont
             JS_ThrowTypeError("right-hand side of in operator must be an object");
             ok = false;
         } else {
-            // Property lookup belongs to the object model, which no value
-            // can reach before the object runtime exists.
-            VM_Error(context, "DoSet :: the object runtime is not available");
-            VM_AbortRun(context);
-            ok = false;
+            RValue name, found;
+            RValue_InitUnset(&name);
+            int32_t status = JS_ToString(name, left);
+            if (status == JS_STATUS_OK) {
+                JS_GetProperty(right.val.obj, found, RValue_GetString(&name));
+                answer = found.Kind() != VALUE_UNSET;
+            } else {
+                if (status == JS_STATUS_FAILED) JS_ThrowTypeError("could not convert left-hand side of in operator to a string");
+                ok = false;
+            }
+            RValue_Free(&name);
         }
     } else if (kind <= CMP_JS_NE) {
         if (lu || ru) {

@@ -23,6 +23,9 @@
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMVerify.h"
+#include "Files/Object/Instance.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -56,6 +59,60 @@ inline RValue* PlainLocal(VMLocals* locals, uint32_t word, const uint8_t* operan
     return VM_LocalCell(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
 }
 
+// Self variables as push.v self.x and pop.v.v self.x reach them: an
+// instance variable's cell when the instance has cells, a builtin through
+// its getter and setter. A step does what the instruction would when the
+// value is a real; otherwise the instruction as written runs (a read has no
+// effect a second read would not have; a refused store leaves its value for
+// the store as written to refuse again and report).
+inline RValue* SelfCell(const VMExecContext* context, int32_t id) {
+    CInstance* self = context->self;
+    return self && self->count > 0 ? self->Cell(id - kVariableIdFirstNamed) : nullptr;
+}
+
+// A builtin's value through its getter, when it reads one that is set.
+inline bool SelfBuiltin(const VMExecContext* context, int32_t id, RValue* out) {
+    RValue_InitUnset(out);
+    if (!context->self) return false;
+    g_ArrayIndexError.flag = false;
+    g_VariableInstanceMissing = false;
+    if (BuiltinVariable_Read(id, context->self, ARRAY_INDEX_NONE, out) && out->Kind() != VALUE_UNSET) return true;
+    RValue_Free(out);
+    return false;
+}
+
+inline bool SelfReal(const VMExecContext* context, int32_t id, double* out) {
+    if (id >= kVariableIdFirstNamed) {
+        const RValue* cell = SelfCell(context, id);
+        if (!cell || cell->Kind() != VALUE_REAL) return false;
+        *out = cell->val.real;
+        return true;
+    }
+    RValue value;
+    if (!SelfBuiltin(context, id, &value)) return false;
+    if (value.Kind() == VALUE_REAL) {
+        *out = value.val.real;
+        return true;
+    }
+    RValue_Free(&value);
+    return false;
+}
+
+// value: a whole real entry (its flags as the store would keep them).
+inline bool StoreSelf(const VMExecContext* context, int32_t id, const RValue& value) {
+    if (id >= kVariableIdFirstNamed) {
+        RValue* cell = SelfCell(context, id);
+        if (!cell) return false;
+        if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+        VM_Move16(cell, &value);
+        return true;
+    }
+    if (!context->self) return false;
+    g_ArrayIndexError.flag = false;
+    g_VariableInstanceMissing = false;
+    return BuiltinVariable_Write(id, context->self, ARRAY_INDEX_NONE, &value);
+}
+
 // Fields of a value entry, read and written one at a time (see VM_Move16).
 inline uint32_t KindAt(const uint8_t* entry) { return VM_Read<uint32_t>(entry + 12) & KIND_MASK; }
 inline double RealAt(const uint8_t* entry) { return VM_Read<double>(entry); }
@@ -64,9 +121,12 @@ inline void WriteReal(uint8_t* entry, double d) {
     VM_Write(entry + 8, static_cast<uint64_t>(VALUE_REAL) << 32);
 }
 
-void ReportUncaught(VMExecContext* context) {
-    g_ErrorConsole.Output("Unhandled exception: %s\n", g_JSPendingThrow.message);
+// A pending exception: the run that holds its handler resumes there; any
+// other run ends, and its native caller hands the exception outwards.
+uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
+    if (g_JSException.target == context) return JS_ResumeAtHandler(context);
     VM_AbortRun(context);
+    return sp;
 }
 
 }  // namespace
@@ -125,32 +185,30 @@ void VM_Run(VMExecContext* context, RValue* result) {
     }
     static void* const stepLabels[STEP_KIND_COUNT] = {
         nullptr,
-        &&step_local_compare_branch_24, &&step_local_compare_branch_20,
-        &&step_arg_compare_branch_24, &&step_arg_compare_branch_20,
+        &&step_local_compare_branch_24, &&step_local_compare_branch_20, &&step_local_compare_branch_28,
+        &&step_arg_compare_branch_24, &&step_arg_compare_branch_20, &&step_arg_compare_branch_28,
+        &&step_self_compare_branch_24, &&step_self_compare_branch_20, &&step_self_compare_branch_28,
         &&step_locals_add_store, &&step_locals_sub_store, &&step_locals_mul_store,
-        &&step_local_const_add_store_28, &&step_local_const_add_store_24,
-        &&step_local_const_sub_store_28, &&step_local_const_sub_store_24,
-        &&step_local_const_mul_store_28, &&step_local_const_mul_store_24,
-        &&step_arg_const_add_20, &&step_arg_const_add_16,
-        &&step_arg_const_sub_20, &&step_arg_const_sub_16,
-        &&step_arg_const_mul_20, &&step_arg_const_mul_16,
+        &&step_local_const_add_store_28, &&step_local_const_add_store_24, &&step_local_const_add_store_32,
+        &&step_local_const_sub_store_28, &&step_local_const_sub_store_24, &&step_local_const_sub_store_32,
+        &&step_local_const_mul_store_28, &&step_local_const_mul_store_24, &&step_local_const_mul_store_32,
+        &&step_arg_const_add_20, &&step_arg_const_add_16, &&step_arg_const_add_24,
+        &&step_arg_const_sub_20, &&step_arg_const_sub_16, &&step_arg_const_sub_24,
+        &&step_arg_const_mul_20, &&step_arg_const_mul_16, &&step_arg_const_mul_24,
+        &&step_self_const_add_store_28, &&step_self_const_add_store_24, &&step_self_const_add_store_32,
+        &&step_self_const_sub_store_28, &&step_self_const_sub_store_24, &&step_self_const_sub_store_32,
+        &&step_self_const_mul_store_28, &&step_self_const_mul_store_24, &&step_self_const_mul_store_32,
         &&step_local_index_access, &&step_local_value_index_access,
         &&step_local_element_store, &&step_local_add_element_store,
-        &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b,
-        &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b,
-        &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b,
+        &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b, &&step_local_const_add_store_32_b,
+        &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b, &&step_local_const_sub_store_32_b,
+        &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b, &&step_local_const_mul_store_32_b,
         &&step_call_script,
+        &&step_push_local, &&step_push_self, &&step_push_global, &&step_pop_self,
     };
     VMLocals* locals = context->locals;
-    const CCode* stepsCode = nullptr;
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
-    // Translations this run has already looked up: a call and its return
-    // switch between the same few codes, and a lookup checks every byte.
-    constexpr int kRecent = 4;
-    const CCode* recentCode[kRecent] = {};
-    VMTranslation* recentTranslation[kRecent] = {};
-    int recentNext = 0;
 
 // The steps of the running code, when it has them and its words are the
 // ones they were made from.
@@ -158,29 +216,17 @@ void VM_Run(VMExecContext* context, RValue* result) {
     do {                                                                                          \
         steps = nullptr;                                                                          \
         if (!VM_BreakpointsArmed()) {                                                             \
-            if (context->code != stepsCode) {                                                     \
-                stepsCode = context->code;                                                        \
-                int recent_ = 0;                                                                  \
-                while (recent_ < kRecent && recentCode[recent_] != stepsCode) ++recent_;          \
-                if (recent_ < kRecent) {                                                          \
-                    translation = recentTranslation[recent_];                                     \
-                } else {                                                                          \
-                    translation = VM_TranslationFor(stepsCode);                                   \
-                    recentCode[recentNext] = stepsCode;                                           \
-                    recentTranslation[recentNext] = translation;                                  \
-                    recentNext = (recentNext + 1) % kRecent;                                      \
+            translation = VM_TranslationOf(context->code);                                        \
+            if (translation && !translation->labelled) {                                          \
+                for (int32_t i = 0; i < translation->length / 4; ++i) {                           \
+                    VMStep& step_ = translation->steps[i];                                        \
+                    uint32_t w_ = step_.word;                                                     \
+                    step_.label = step_.kind == STEP_PLAIN                                        \
+                                      ? dispatch[((w_ >> 20) & 0xFF0) | ((w_ >> 16) & 0xF)]       \
+                                      : stepLabels[step_.kind];                                   \
                 }                                                                                 \
-                if (translation && !translation->labelled) {                                      \
-                    for (int32_t i = 0; i < translation->length / 4; ++i) {                       \
-                        VMStep& step_ = translation->steps[i];                                    \
-                        uint32_t w_ = step_.word;                                                 \
-                        step_.label = step_.kind == STEP_PLAIN                                    \
-                                          ? dispatch[((w_ >> 20) & 0xFF0) | ((w_ >> 16) & 0xF)]   \
-                                          : stepLabels[step_.kind];                               \
-                    }                                                                             \
-                    translation->steps[translation->length / 4].label = &&end_of_code;            \
-                    translation->labelled = true;                                                 \
-                }                                                                                 \
+                translation->steps[translation->length / 4].label = &&end_of_code;                \
+                translation->labelled = true;                                                     \
             }                                                                                     \
             if (translation && translation->data == code && translation->length == length)        \
                 steps = translation->steps;                                                       \
@@ -445,8 +491,8 @@ op_bf: {
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = steps[pc >> 2];                                                            \
         const RValue* cell = VM_LocalCell(locals, s.first);                                          \
-        if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                      \
-        bool result = CompareRealOutcomes(s.outcomes, cell->val.real - s.second);                    \
+        if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
+        bool result = CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);                  \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
         VM_STEP_BRANCH(s, result);                                                                   \
@@ -454,14 +500,24 @@ op_bf: {
     step_arg_compare_branch_##LENGTH: {                                                              \
         const VMStep& s = steps[pc >> 2];                                                            \
         const RValue* argument = RealScriptArgument(s.first);                                        \
-        if (!argument || sp - limit < 20) VM_PLAIN();                                                \
-        bool result = CompareRealOutcomes(s.outcomes, argument->val.real - s.second);                \
+        if (!argument || sp - limit < 24) VM_PLAIN();                                                \
+        bool result = CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);              \
+        pc += (LENGTH) - 4;                                                                          \
+        VM_COUNT_BRANCH();                                                                           \
+        VM_STEP_BRANCH(s, result);                                                                   \
+    }                                                                                                \
+    step_self_compare_branch_##LENGTH: {                                                             \
+        const VMStep& s = steps[pc >> 2];                                                            \
+        double value;                                                                                \
+        if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                      \
+        bool result = CompareRealOutcomes(s.outcomes, value - s.constant);                           \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
         VM_STEP_BRANCH(s, result);                                                                   \
     }
     VM_STEP_COMPARE(24)
     VM_STEP_COMPARE(20)
+    VM_STEP_COMPARE(28)
 #define VM_STEP_ARITH(NAME, OP)                                                                             \
     step_locals_##NAME##_store: {                                                                           \
         const VMStep& s = steps[pc >> 2];                                                                   \
@@ -477,15 +533,16 @@ op_bf: {
         VM_STEP_NEXT();                                                                                     \
     }                                                                                                       \
     VM_STEP_CONST_ARITH(NAME, OP, 28, 20)                                                                   \
-    VM_STEP_CONST_ARITH(NAME, OP, 24, 16)
+    VM_STEP_CONST_ARITH(NAME, OP, 24, 16)                                                                   \
+    VM_STEP_CONST_ARITH(NAME, OP, 32, 24)
 // A real local combined with the step's constant into a local; the two
 // steps that use it differ only in where they go next.
 #define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
     const VMStep& s = steps[pc >> 2];                                                                       \
     const RValue* a = VM_LocalCell(locals, s.first);                                                        \
     RValue* into = VM_LocalCell(locals, s.target);                                                          \
-    if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 20) VM_PLAIN();                              \
-    double value = a->val.real OP static_cast<double>(s.second);                                            \
+    if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                              \
+    double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
     WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                     \
     pc += (STORE_LENGTH)
@@ -503,12 +560,30 @@ op_bf: {
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                                   \
         const RValue* argument = RealScriptArgument(s.first);                                               \
-        if (!argument || sp - limit < 20) VM_PLAIN();                                                       \
-        double value = argument->val.real OP static_cast<double>(s.second);                                 \
+        if (!argument || sp - limit < 24) VM_PLAIN();                                                       \
+        double value = argument->val.real OP s.constant;                                                    \
         sp -= 16;                                                                                           \
         WriteReal(sp, value);                                                                               \
         pc += (PUSH_LENGTH);                                                                                \
         VM_STEP_NEXT();                                                                                     \
+    }                                                                                                       \
+    step_self_const_##NAME##_store_##STORE_LENGTH: {                                                        \
+        const VMStep& s = steps[pc >> 2];                                                                   \
+        double value;                                                                                       \
+        if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                             \
+        RValue result;                                                                                      \
+        RValue_InitReal(&result, value OP s.constant);                                                      \
+        if (StoreSelf(context, s.target, result)) {                                                         \
+            pc += (STORE_LENGTH);                                                                           \
+            VM_STEP_NEXT();                                                                                 \
+        }                                                                                                   \
+        /* The store as written, with the result where it expects it. */                                   \
+        sp -= 16;                                                                                           \
+        VM_StoreValue(sp, result);                                                                          \
+        pc += (STORE_LENGTH) - 8;                                                                           \
+        word = VM_Read<uint32_t>(code + pc);                                                                \
+        operand = code + pc + 4;                                                                            \
+        goto op_slow;                                                                                       \
     }
     VM_STEP_ARITH(add, +)
     VM_STEP_ARITH(sub, -)
@@ -569,7 +644,8 @@ step_local_value_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* value = VM_LocalCell(locals, s.first);
     const RValue* index = VM_LocalCell(locals, s.second);
-    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20)
+    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
+        (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
     int32_t i = VM_TruncToInt32(index->val.real);
     sp -= 20;
@@ -610,6 +686,48 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     goto switched;
 }
 
+// General-form accesses on their own; anything but the common case is the
+// instruction's handler's.
+step_push_local: {  // push.v local.x: an array is read as written (it marks its holder)
+    const RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    if (!cell || cell->Kind() == VALUE_UNSET || cell->Kind() == VALUE_ARRAY) goto op_slow;
+    sp -= 16;
+    VM_CopyValueTo(sp, cell);
+    pc += 8;
+    VM_PUSHED();
+}
+step_push_global: {
+    const RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(steps[pc >> 2].first) : nullptr;
+    if (!cell || cell->Kind() == VALUE_UNSET || cell->Kind() == VALUE_ARRAY) goto op_slow;
+    sp -= 16;
+    VM_CopyValueTo(sp, cell);
+    pc += 8;
+    VM_PUSHED();
+}
+step_push_self: {
+    int32_t id = steps[pc >> 2].first;
+    if (id >= kVariableIdFirstNamed) {
+        const RValue* cell = SelfCell(context, id);
+        if (!cell || cell->Kind() == VALUE_UNSET || cell->Kind() == VALUE_ARRAY) goto op_slow;
+        sp -= 16;
+        VM_CopyValueTo(sp, cell);
+    } else {
+        RValue value;
+        if (!SelfBuiltin(context, id, &value)) goto op_slow;
+        sp -= 16;
+        VM_StoreValue(sp, value);
+    }
+    pc += 8;
+    VM_PUSHED();
+}
+step_pop_self: {
+    if (KindAt(sp) != VALUE_REAL) goto op_slow;
+    if (!StoreSelf(context, steps[pc >> 2].first, VM_Read<RValue>(sp))) goto op_slow;
+    sp += 16;
+    pc += 8;
+    VM_NEXT();
+}
+
 op_ret_v:  // a value returned to a calling script, when the code leaves nothing behind
     if (context->callDepth == 0 || !context->code || context->code->leftovers) goto op_slow;
     {
@@ -632,15 +750,12 @@ op_slow:
 handled:
     limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
+    if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
     code = context->codeBytes;
     length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
     VM_SELECT_STEPS();
-    if (g_JSPendingThrow.pending && g_JSPendingThrow.target == context && !context->aborted) {
-        ReportUncaught(context);
-        pc = context->pc;
-    }
     VM_PUSHED();
 
 grow:
@@ -702,7 +817,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     while (needed < argumentBytes + 16 + static_cast<int64_t>(sizeof(VMCallFrame)) + 2 * VM_STACK_MARGIN) needed += VM_STACK_BLOCK;
 
     VMExecContext context;
-    context.stackBlock = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(needed)));
+    context.stackBlock = VM_TakeStackBlock(needed);
     context.stackSize = needed;
     RValue* savedArguments = g_ScriptArguments;
     int32_t savedArgCount = g_ScriptArgCount;
@@ -741,9 +856,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         context.locals = locals;
         context.localsRetained = 1;
     } else {
-        int32_t cells = g_VMLocalsCellCount > code->localsCount ? g_VMLocalsCellCount : code->localsCount;
-        if (code->bytecode->locals > cells) cells = code->bytecode->locals;
-        context.locals = VM_NewLocalsObject(cells);
+        context.locals = VM_NewLocalsObject(VM_LocalsCountFor(code));
     }
 
     VM_Run(&context, result);
@@ -756,9 +869,10 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     }
     g_ScriptArguments = savedArguments;
     g_ScriptArgCount = savedArgCount;
+    VM_FreeTryRecords(&context, -1);
     if (!context.localsRetained) VM_FreeLocalsObject(context.locals);
-    MEM_FREE(context.stackBlock);
-    if (g_JSPendingThrow.pending && g_JSPendingThrow.target == &context) g_JSPendingThrow.target = outer;
+    VM_GiveStackBlock(context.stackBlock, context.stackSize);
+    if (!outer) JS_RunsEnded();
 }
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
@@ -789,4 +903,4 @@ void VM_Init() {
     g_VMBranchCount = 0;
     VM_ClearBreakpoints();
 }
-void VM_Shutdown() { VM_ClearTranslations(); }
+void VM_Shutdown() { VM_ReleasePools(); }

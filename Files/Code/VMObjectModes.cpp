@@ -86,6 +86,9 @@ int32_t ToPrimitive(RValue& out, const RValue& in) {
     case VALUE_ARRAY:
     case VALUE_PTR:
         return JS_STATUS_FAILED;
+    case VALUE_OBJECT:
+        RValue_InitUnset(&out);
+        return F_JS_ToPrimitive(out, in, -1);  // no hint
     default:
         RValue_Copy(&out, &in);
         return JS_STATUS_OK;

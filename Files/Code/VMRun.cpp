@@ -18,6 +18,9 @@
 #include "Files/Code/VMWith.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -37,6 +40,13 @@ int64_t g_VMStackLimit = 256LL * 1024 * 1024;
 const int32_t g_VMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
 
 namespace {
+
+// Value stacks of the usual size wait here between runs (a bounded pool,
+// freed at game end): a run takes one without a heap block or clearing it,
+// since nothing on a stack is read before it is written.
+constexpr int32_t kStackPoolLimit = 16;
+uint8_t* s_stackPool[kStackPoolLimit];
+int32_t s_stackPoolCount = 0;
 
 VMMessagePump s_messagePump = nullptr;
 VMStringSource s_strings = {};
@@ -90,6 +100,24 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 }
 
 }  // namespace
+
+uint8_t* VM_TakeStackBlock(int32_t size) {
+    if (size == VM_STACK_BLOCK && s_stackPoolCount > 0) return s_stackPool[--s_stackPoolCount];
+    return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
+}
+
+void VM_GiveStackBlock(uint8_t* block, int32_t size) {
+    if (size == VM_STACK_BLOCK && s_stackPoolCount < kStackPoolLimit) {
+        s_stackPool[s_stackPoolCount++] = block;
+        return;
+    }
+    MEM_FREE(block);
+}
+
+void VM_ReleasePools() {
+    while (s_stackPoolCount > 0) MEM_FREE(s_stackPool[--s_stackPoolCount]);
+    VM_FreeLocalsPool();
+}
 
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
@@ -190,25 +218,22 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
 }
 
 uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals, void*) {
-    uint8_t* argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     CScript* record = Script_Data(script);
-    CCode* code = record ? record->GetCode() : nullptr;
+    if (!record) VM_Error(context, "call to non-existent script\n");
+    return VM_CallCode(record ? record->GetCode() : nullptr, argc, sp, context, locals);
+}
+
+uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals) {
+    uint8_t* argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     bool runnable = code && code->bytecode && code->bytecode->size > 0;
-    if (!record || (runnable && !code->verified && !VM_EnsureVerified(code))) {
-        if (!record) VM_Error(context, "call to non-existent script\n");
-        runnable = false;
+    if (runnable && !code->verified && !VM_EnsureVerified(code)) runnable = false;
+    uint8_t* grown = nullptr;
+    if (runnable) {
+        if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
+        grown = sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
     }
-    if (!runnable) {
-        // Nothing runs: the arguments are replaced by the real 0.
-        ReleaseValues(sp, argc);
-        RValue zero;
-        RValue_InitReal(&zero, 0.0);
-        VM_Write(argumentsEnd - 16, zero);
-        return argumentsEnd - 16;
-    }
-    if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
-    uint8_t* grown = sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
     if (!grown) {
+        // Nothing runs: the arguments are replaced by the real 0.
         ReleaseValues(sp, argc);
         RValue zero;
         RValue_InitReal(&zero, 0.0);
@@ -233,6 +258,14 @@ void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* 
         if (types[i] == VM_STRING) RefString_ReleaseOrNull(VM_Read<RefString*>(top));
         else if (types[i] == VM_VARIABLE) VM_FreeValueAt(top);
         top += g_VMStackEntrySizes[types[i] & 0xF];
+    }
+}
+
+void VM_FreeTryRecords(VMExecContext* context, int32_t depth) {
+    while (context->tryRecords && context->tryRecords->depth > depth) {
+        VMTryRecord* r = context->tryRecords;
+        context->tryRecords = r->next;
+        MEM_FREE(r);
     }
 }
 
@@ -264,15 +297,7 @@ uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
     int argc = VM_IMMEDIATE16(word) & 0xFFFF;
-    if (VM_TYPE1(word) == VM_VARIABLE) {
-        // Calls of function values need the object runtime; until it exists
-        // no value is callable, and the throw says why this one is not.
-        uint32_t calleeKind = VM_Read<RValue>(sp).Kind();
-        if (calleeKind == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
-        else if (calleeKind != VALUE_OBJECT) JS_ThrowTypeError("Invalid callv target #2");
-        else JS_ThrowTypeError("Invalid callv target #1");
-        return sp;
-    }
+    if (VM_TYPE1(word) == VM_VARIABLE) return VM_CallValue(argc, sp, context);
     if (VM_TYPE1(word) != VM_INT || !VM_HAS_OPERAND(word)) {
         VM_Error(context, "DoCall :: Execution Engine type error");
         VM_AbortRun(context);
@@ -291,9 +316,13 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         }
         g_CurrentFunctionName = entry->name;
         uint8_t* arguments = AlignArguments(sp, argc);
+        context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
         entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
         g_VMCurrentContext = context;
-        if (g_JSPendingThrow.pending) {
+        if (JS_ExceptionPending()) {
+            // The run resumes at a handler (or ends): the arguments are
+            // still this call's to release.
+            ReleaseValues(arguments, argc);
             RValue_Free(&result);
             return sp;
         }
@@ -316,6 +345,69 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
     if (s_extensionCaller) s_extensionCaller(id - FUNCTION_ID_EXTENSION_BASE, argc, reinterpret_cast<RValue*>(arguments), &result);
     g_VMCurrentContext = context;
     ReleaseValues(arguments, argc);
+    VM_StoreValue(argumentsEnd - 16, result);
+    return argumentsEnd - 16;
+}
+
+uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
+    RValue callee = VM_Read<RValue>(sp);
+    if (callee.Kind() == VALUE_UNSET) {
+        JS_ThrowReferenceError("Invalid callv target");
+        return sp;
+    }
+    if (callee.Kind() != VALUE_OBJECT || !callee.val.obj) {
+        JS_ThrowTypeError("Invalid callv target #2");
+        return sp;
+    }
+    QBObjectBase* function = callee.val.obj;
+    RValue thisValue = VM_Read<RValue>(sp + 16);
+    uint8_t* arguments = sp + 32;
+    uint8_t* argumentsEnd = arguments + static_cast<ptrdiff_t>(argc) * 16;
+    // A call without a this-value runs on the caller's self.
+    CInstance* self = context->self;
+    if (thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) {
+        self = static_cast<CInstance*>(thisValue.val.ptr);
+    } else if (thisValue.Kind() != VALUE_UNDEFINED && thisValue.Kind() != VALUE_NULL && thisValue.Kind() != VALUE_UNSET) {
+        RValue wrapped;
+        RValue_InitUndefined(&wrapped);
+        if (F_JS_ToObject(wrapped, thisValue) != JS_STATUS_OK) {
+            VM_Error(context, "could not convert rvalue of kind=%d to object", static_cast<int>(thisValue.Kind()));
+            VM_AbortRun(context);
+            return sp;
+        }
+        self = JS_AsSelf(wrapped.val.obj);
+    }
+    RValue_Free(&thisValue);
+    if (RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT); script && script->Kind() == VALUE_PTR) {
+        RValue* codeValue = JS_InternalOwn(function, JS_CODE);
+        CCode* code = codeValue && codeValue->Kind() == VALUE_PTR ? static_cast<CCode*>(codeValue->val.ptr) : nullptr;
+        VMLocals* activation = JS_NewActivationObject(function, argc, reinterpret_cast<RValue*>(arguments));
+        int32_t depth = context->callDepth;
+        uint8_t* top = VM_CallCode(code, argc, arguments, context, activation);
+        if (context->callDepth > depth) {
+            context->self = self;
+            context->other = self;
+        } else {
+            VM_FreeLocalsObject(activation);
+        }
+        return top;
+    }
+    RValue* native = JS_InternalOwn(function, JS_CALL_CPP);
+    if (!native || native->Kind() != VALUE_PTR || !native->val.ptr) {
+        JS_ThrowTypeError("Invalid callv target #1");
+        return sp;
+    }
+    RValue result;
+    RValue_InitUndefined(&result);
+    uint8_t* aligned = AlignArguments(arguments, argc);
+    context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
+    reinterpret_cast<BuiltinHandler>(native->val.ptr)(result, self, self, argc, reinterpret_cast<RValue*>(aligned));
+    g_VMCurrentContext = context;
+    ReleaseValues(aligned, argc);
+    if (JS_ExceptionPending()) {
+        RValue_Free(&result);
+        return sp;
+    }
     VM_StoreValue(argumentsEnd - 16, result);
     return argumentsEnd - 16;
 }

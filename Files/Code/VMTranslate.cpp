@@ -1,7 +1,6 @@
 #include "Files/Code/VMTranslate.h"
 
 #include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -9,28 +8,39 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Variable/BuiltinVariable.h"
+
+uint32_t g_VMTranslationGeneration = 0;
 
 namespace {
 
-// Translations are checked against the bytes on every lookup; past this
-// size the check would cost more than the steps save on a short run.
-constexpr int32_t kMaxTranslatedBytes = 16 * 1024;
-
+// One translation per distinct bytecode: codes that share a block of bytes
+// share its steps. Held by the buffers that use it.
 struct Translation {
     VMTranslation view{};
-    std::vector<uint8_t> bytes;
     std::vector<VMStep> steps;
+    int32_t holders = 0;
 };
 
-std::unordered_map<const uint8_t*, std::unique_ptr<Translation>>& Cache() {
-    static std::unordered_map<const uint8_t*, std::unique_ptr<Translation>> cache;
-    return cache;
+std::unordered_map<const uint8_t*, Translation*>& Registry() {
+    static std::unordered_map<const uint8_t*, Translation*> registry;
+    return registry;
+}
+
+
+void Decode(Translation* t) {
+    t->steps.assign(static_cast<size_t>(t->view.length / 4 + 1), VMStep{});
+    VM_TranslateSteps(t->view.data, t->view.length, t->steps.data());
+    t->view.steps = t->steps.data();
+    t->view.labelled = false;
+    t->view.generation = g_VMTranslationGeneration;
 }
 
 // One decoded instruction of a candidate sequence.
 struct Decoded {
     uint32_t word = 0;
-    int32_t operand = 0;  // the 4-byte operand, when there is one
+    int32_t operand = 0;  // the first 4 bytes of the operand, when there is one
+    double real = 0;      // an 8-byte double operand
     int32_t size = 0;     // 0: past the end
 };
 
@@ -41,17 +51,62 @@ Decoded DecodeAt(const uint8_t* bytes, int32_t length, int32_t at) {
     int32_t size = VM_InstructionSize(d.word);
     if (size > length - at) return d;
     if (size >= 8) d.operand = VM_Read<int32_t>(bytes + at + 4);
+    if (size >= 12) d.real = VM_Read<double>(bytes + at + 4);
     d.size = size;
     return d;
 }
 
 constexpr uint32_t kPlainOperandFlags = VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE;
 
-// push.l.v: the local cell index.
-bool IsLocalPush(const Decoded& d, int32_t* cell) {
-    if (d.size != 8 || (d.word >> 16 & 0xFF0F) != 0xC105) return false;
-    *cell = static_cast<int32_t>(static_cast<uint32_t>(d.operand) & VAR_ID_MASK) - 100000;
+// push.v of a variable named in the operand with its scope in the
+// immediate (no index): the scope, and the variable id.
+bool IsPlainVariablePush(const Decoded& d, int32_t* instance, int32_t* id) {
+    if (d.size != 8 || (d.word >> 16 & 0xFF0F) != 0xC005) return false;
+    uint32_t op = static_cast<uint32_t>(d.operand);
+    if ((op & 0xF0000000u) != kPlainOperandFlags) return false;
+    *instance = VM_IMMEDIATE16(d.word);
+    *id = static_cast<int32_t>(op & VAR_ID_MASK);
     return true;
+}
+
+// push.l.v, or push.v local.x (general set): the local cell index.
+bool IsLocalPush(const Decoded& d, int32_t* cell, uint8_t* general = nullptr) {
+    int32_t instance = 0, id = 0;
+    if (d.size == 8 && (d.word >> 16 & 0xFF0F) == 0xC105) {
+        id = static_cast<int32_t>(static_cast<uint32_t>(d.operand) & VAR_ID_MASK);
+        if (general) *general = 0;
+    } else if (IsPlainVariablePush(d, &instance, &id) && instance == INSTANCE_LOCAL && id >= 100000) {
+        if (general) *general = 1;
+    } else {
+        return false;
+    }
+    *cell = id - 100000;
+    return true;
+}
+
+// argument0 .. argument15 as the builtin table numbers them now.
+bool IsArgumentId(int32_t id) {
+    return g_BuiltinArgument0 >= 0 && id - g_BuiltinArgument0 >= 0 && id - g_BuiltinArgument0 < 16;
+}
+
+// The ids a self variable step reads or writes: a builtin's (its getter and
+// setter) or an instance variable's cell; the ids between are neither.
+bool IsSelfVariableId(int32_t id) { return id >= 100000 || (id >= 0 && id < BuiltinVariable_Count()); }
+
+// push.v self.x: the variable id.
+bool IsSelfPush(const Decoded& d, int32_t* id) {
+    int32_t instance = 0;
+    return IsPlainVariablePush(d, &instance, id) && instance == INSTANCE_SELF && IsSelfVariableId(*id) &&
+           !IsArgumentId(*id);
+}
+
+// pop.v.v into a self variable named in the operand.
+bool IsSelfStore(const Decoded& d, int32_t* id) {
+    if (d.size != 8 || (d.word >> 16) != 0x4555u || VM_IMMEDIATE16(d.word) != INSTANCE_SELF) return false;
+    uint32_t op = static_cast<uint32_t>(d.operand);
+    if ((op & 0xF0000000u) != kPlainOperandFlags) return false;
+    *id = static_cast<int32_t>(op & VAR_ID_MASK);
+    return IsSelfVariableId(*id);
 }
 
 // push.v of a builtin variable without an index, through an instance the
@@ -68,20 +123,36 @@ bool IsArgumentPush(const Decoded& d, int32_t* id) {
     return true;
 }
 
-// An int constant pushed as a 4-byte entry: push.i with its operand, or a
-// 16-bit immediate.
-bool IsIntConstant(const Decoded& d, int32_t* value) {
+// A constant: push.i with its operand (form 0), a 16-bit immediate pushed
+// as an int (form 1), or push.d (form 2). type: the data type it is
+// pushed as.
+bool IsConstant(const Decoded& d, double* value, int* form, uint32_t* type) {
     if (d.size == 0) return false;
-    uint32_t opcode = VM_OPCODE(d.word), type = VM_TYPE1(d.word);
-    if (opcode == 0xC0 && type == VM_INT) {
+    uint32_t opcode = VM_OPCODE(d.word), t = VM_TYPE1(d.word);
+    if (opcode == 0xC0 && t == VM_INT) {
         *value = d.operand;
+        *form = 0;
+        *type = VM_INT;
         return true;
     }
-    if ((opcode == 0xC0 && type == VM_IMMEDIATE) || opcode == 0x84) {
+    if ((opcode == 0xC0 && t == VM_IMMEDIATE) || opcode == 0x84) {
         *value = VM_IMMEDIATE16(d.word);
+        *form = 1;
+        *type = VM_INT;
+        return true;
+    }
+    if (opcode == 0xC0 && t == VM_DOUBLE && d.size == 12) {
+        *value = d.real;
+        *form = 2;
+        *type = VM_DOUBLE;
         return true;
     }
     return false;
+}
+
+// The constant as the int the tests read (the doubles that are ints).
+int32_t ConstantAsInt(double value) {
+    return value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int32_t>(value) : 0;
 }
 
 // add, sub or mul in typed mode with a variable on the left and the given
@@ -98,9 +169,10 @@ bool IsArith(const Decoded& d, uint32_t right, int* op) {
 
 VMStepKind KindOf(int kind) { return static_cast<VMStepKind>(kind); }
 
-// set.i.v with a typed comparison kind: the outcomes that make it true.
-bool IsIntCompare(const Decoded& d, uint8_t* outcomes) {
-    if (d.size == 0 || (d.word >> 16) != 0x1552u) return false;
+// set with a variable on the left, the given type on the right and a typed
+// comparison kind: the outcomes that make it true.
+bool IsCompare(const Decoded& d, uint32_t right, uint8_t* outcomes) {
+    if (d.size == 0 || (d.word >> 16) != (0x1550u | right)) return false;
     switch ((d.word >> 8) & 0xF) {
     case CMP_LT: *outcomes = STEP_LESS; return true;
     case CMP_LE: *outcomes = STEP_LESS | STEP_EQUAL; return true;
@@ -158,19 +230,41 @@ bool IsScriptCall(const Decoded& d) {
            d.operand < FUNCTION_ID_EXTENSION_BASE && d.operand != FUNCTION_ID_SCRIPT_EXECUTE_DIRECT;
 }
 
-VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
+// A general-form access on its own whose scope and id are known: the same
+// direct step as its fast twin.
+VMStep SingleAccess(const Decoded& d) {
     VMStep step{};
-    Decoded first = DecodeAt(bytes, length, at);
-    if (IsScriptCall(first)) {
-        step.kind = STEP_CALL_SCRIPT;
-        step.first = first.operand - FUNCTION_ID_SCRIPT_BASE;
-        step.second = VM_IMMEDIATE16(first.word) & 0xFFFF;
-        step.next = at + 8;
-        return step;
+    int32_t instance = 0, id = 0;
+    if (IsPlainVariablePush(d, &instance, &id)) {
+        if (instance == INSTANCE_LOCAL && id >= 100000) {
+            step.kind = STEP_PUSH_LOCAL;
+            step.first = id - 100000;
+        } else if (instance == INSTANCE_SELF && IsSelfVariableId(id) && !IsArgumentId(id)) {
+            step.kind = STEP_PUSH_SELF;
+            step.first = id;
+        } else if (instance == INSTANCE_GLOBAL && id >= 100000) {
+            step.kind = STEP_PUSH_GLOBAL;
+            step.first = id - 100000;
+        }
+    } else if (IsSelfStore(d, &id)) {
+        step.kind = STEP_POP_SELF;
+        step.first = id;
     }
-    int32_t source = 0;
-    bool local = IsLocalPush(first, &source);
-    if (!local && !IsArgumentPush(first, &source)) return step;
+    return step;
+}
+
+// What a sequence's first instruction reads.
+enum Source { SOURCE_NONE, SOURCE_LOCAL, SOURCE_ARGUMENT, SOURCE_SELF };
+
+VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Decoded& first) {
+    VMStep step{};
+    int32_t variable = 0;
+    Source source = SOURCE_NONE;
+    if (IsLocalPush(first, &variable, &step.general)) source = SOURCE_LOCAL;
+    else if (IsSelfPush(first, &variable)) source = SOURCE_SELF;
+    else if (IsArgumentPush(first, &variable)) source = SOURCE_ARGUMENT;
+    else return step;
+    bool local = source == SOURCE_LOCAL;
     int32_t at2 = at + first.size;
     Decoded second = DecodeAt(bytes, length, at2);
     int32_t at3 = at2 + second.size;
@@ -178,46 +272,55 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
     int32_t at4 = at3 + third.size;
     Decoded fourth = third.size ? DecodeAt(bytes, length, at4) : Decoded{};
     int32_t end = at4 + fourth.size;
-    step.first = source;
+    step.first = variable;
 
-    int32_t constant = 0;
-    if (second.size && IsIntConstant(second, &constant)) {
-        step.second = constant;
-        int shortForm = second.size == 4 ? 1 : 0;
-        if (IsIntCompare(third, &step.outcomes) && IsConditionalBranch(fourth, &step.branchIfTrue)) {
-            step.kind = KindOf((local ? STEP_LOCAL_COMPARE_BRANCH : STEP_ARG_COMPARE_BRANCH) + shortForm);
+    double constant = 0;
+    int form = 0;
+    uint32_t type = 0;
+    if (second.size && IsConstant(second, &constant, &form, &type)) {
+        step.constant = constant;
+        step.second = ConstantAsInt(constant);
+        if (IsCompare(third, type, &step.outcomes) && IsConditionalBranch(fourth, &step.branchIfTrue)) {
+            int base = local ? STEP_LOCAL_COMPARE_BRANCH
+                             : source == SOURCE_SELF ? STEP_SELF_COMPARE_BRANCH : STEP_ARG_COMPARE_BRANCH;
+            step.kind = KindOf(base + form);
             step.target = at4 + 4 * VM_BRANCH_OFFSET(fourth.word);
             step.next = end;
             return step;
         }
         int op = 0;
-        if (IsArith(third, VM_INT, &op)) {
-            if (local && IsLocalStore(fourth, &step.target)) {
-                step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE + 2 * op + shortForm);
-                step.next = end;
-                Decoded fifth = DecodeAt(bytes, length, end);
-                if (fifth.size == 4 && VM_OPCODE(fifth.word) == 0xB6) {
-                    step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE_BRANCH + 2 * op + shortForm);
-                    step.jump = end + 4 * VM_BRANCH_OFFSET(fifth.word);
-                    step.next = end + 4;
-                }
-                return step;
+        if (!IsArith(third, type, &op)) return VMStep{};
+        if (local && IsLocalStore(fourth, &step.target)) {
+            step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE + 3 * op + form);
+            step.next = end;
+            Decoded fifth = DecodeAt(bytes, length, end);
+            if (fifth.size == 4 && VM_OPCODE(fifth.word) == 0xB6) {
+                step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE_BRANCH + 3 * op + form);
+                step.jump = end + 4 * VM_BRANCH_OFFSET(fifth.word);
+                step.next = end + 4;
             }
-            if (!local) {
-                step.kind = KindOf(STEP_ARG_CONST_ADD + 2 * op + shortForm);
-                step.next = at4;
-                return step;
-            }
+            return step;
+        }
+        if (source == SOURCE_SELF && IsSelfStore(fourth, &step.target)) {
+            step.kind = KindOf(STEP_SELF_CONST_ADD_STORE + 3 * op + form);
+            step.next = end;
+            return step;
+        }
+        if (source == SOURCE_ARGUMENT) {
+            step.kind = KindOf(STEP_ARG_CONST_ADD + 3 * op + form);
+            step.next = at4;
+            return step;
         }
         return VMStep{};
     }
-    if (local && IsConvertToInt(second) && IsIndexedAccess(third)) {
+    if (!local) return VMStep{};
+    if (IsConvertToInt(second) && IsIndexedAccess(third)) {
         step.kind = STEP_LOCAL_INDEX_ACCESS;
         step.next = at3;
         return step;
     }
     int32_t other = 0;
-    if (local && IsLocalPush(second, &other) && IsConvertToInt(third) && IsIndexedAccess(fourth)) {
+    if (IsLocalPush(second, &other) && IsConvertToInt(third) && IsIndexedAccess(fourth)) {
         step.second = other;
         if (IsLocalElementStore(fourth, &step.array)) {
             step.kind = STEP_LOCAL_ELEMENT_STORE;
@@ -240,14 +343,28 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         return step;
     }
     int op = 0;
-    if (local && IsLocalPush(second, &other) && IsArith(third, VM_VARIABLE, &op) &&
-        IsLocalStore(fourth, &step.target)) {
+    if (IsLocalPush(second, &other) && IsArith(third, VM_VARIABLE, &op) && IsLocalStore(fourth, &step.target)) {
         step.kind = KindOf(STEP_LOCALS_ADD_STORE + op);
         step.second = other;
         step.next = end;
         return step;
     }
     return VMStep{};
+}
+
+VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
+    Decoded first = DecodeAt(bytes, length, at);
+    if (IsScriptCall(first)) {
+        VMStep step{};
+        step.kind = STEP_CALL_SCRIPT;
+        step.first = first.operand - FUNCTION_ID_SCRIPT_BASE;
+        step.second = VM_IMMEDIATE16(first.word) & 0xFFFF;
+        step.next = at + 8;
+        return step;
+    }
+    VMStep step = MatchSequence(bytes, length, at, first);
+    if (step.kind != STEP_PLAIN) return step;
+    return SingleAccess(first);
 }
 
 }  // namespace
@@ -263,20 +380,63 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
     steps[length / 4] = VMStep{};
 }
 
-VMTranslation* VM_TranslationFor(const CCode* code) {
-    const VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !buffer->data || buffer->size <= 0 || buffer->size > kMaxTranslatedBytes || buffer->size % 4 != 0 ||
-        code->startOffset % 4 != 0)
-        return nullptr;
-    std::unique_ptr<Translation>& entry = Cache()[buffer->data];
-    size_t size = static_cast<size_t>(buffer->size);
-    if (entry && entry->bytes.size() == size && memcmp(entry->bytes.data(), buffer->data, size) == 0) return &entry->view;
-    if (!entry) entry = std::make_unique<Translation>();
-    entry->bytes.assign(buffer->data, buffer->data + size);
-    entry->steps.assign(size / 4 + 1, VMStep{});
-    VM_TranslateSteps(entry->bytes.data(), buffer->size, entry->steps.data());
-    entry->view = VMTranslation{buffer->data, buffer->size, entry->steps.data(), false};
-    return &entry->view;
+bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length) {
+    // Every word is looked at as if an instruction started there: an operand
+    // word read as one can only add a false alarm.
+    for (int32_t at = 0; at + 4 <= length; at += 4) {
+        uint32_t word = VM_Read<uint32_t>(bytes + at);
+        uint32_t opcode = VM_OPCODE(word);
+        if (opcode == 0xC1) return true;  // push.l
+        const VMInstructionInfo* info = VM_InstructionInfo(static_cast<uint8_t>(opcode));
+        if (!info || !VM_HAS_OPERAND(word)) continue;
+        bool variable = info->operand == OPERAND_VARIABLE || (info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE);
+        if (!variable || info->slot == SLOT_PUSH_GLOBAL || info->slot == SLOT_PUSH_BUILTIN) continue;
+        if (at + 8 > length) return true;
+        uint32_t op = VM_Read<uint32_t>(bytes + at + 4);
+        if (!(op & VAR_INSTANCE_IMMEDIATE) || (op & VAR_INSTANCE_ID)) {
+            if (!(op & VAR_INSTANCE_IMMEDIATE)) return true;
+            continue;
+        }
+        int32_t instance = VM_IMMEDIATE16(word);
+        // Self, other, all, noone, global, builtin and objects live outside
+        // the locals; every other scope may reach them.
+        if (instance < INSTANCE_BUILTIN) return true;
+    }
+    return false;
 }
 
-void VM_ClearTranslations() { Cache().clear(); }
+void VM_TranslateCode(CCode* code) {
+    VMBuffer* buffer = code ? code->bytecode : nullptr;
+    if (!buffer || !buffer->data || buffer->size <= 0 || buffer->size % 4 != 0 || code->startOffset % 4 != 0) return;
+    code->touchesLocals = VM_BytecodeTouchesLocals(buffer->data, buffer->size);
+    if (buffer->translation) return;
+    Translation*& entry = Registry()[buffer->data];
+    if (!entry) {
+        entry = new Translation;
+        entry->view.data = buffer->data;
+        entry->view.length = buffer->size;
+        Decode(entry);
+    } else if (entry->view.length != buffer->size) {
+        // Codes that share a block agree on its length; one that does not
+        // runs word by word.
+        return;
+    }
+    ++entry->holders;
+    buffer->translation = &entry->view;
+}
+
+void VM_RefreshTranslation(VMTranslation* view) {
+    auto found = Registry().find(view->data);
+    if (found != Registry().end()) Decode(found->second);
+}
+
+void VM_InvalidateTranslations() { ++g_VMTranslationGeneration; }
+
+void VM_ReleaseTranslation(VMBuffer* buffer) {
+    if (!buffer || !buffer->translation) return;
+    auto found = Registry().find(buffer->translation->data);
+    buffer->translation = nullptr;
+    if (found == Registry().end() || --found->second->holders > 0) return;
+    delete found->second;
+    Registry().erase(found);
+}

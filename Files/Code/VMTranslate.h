@@ -11,53 +11,87 @@
 #include <cstdint>
 
 class CCode;
+class VMBuffer;
 
 // Each kind fixes the length of its sequence, so that the loop advances pc
-// by a constant: an _E kind's constant is a 16-bit immediate (4 bytes
-// shorter than push.i's operand form). Arithmetic kinds come in add, sub,
-// mul order.
+// by a constant. A sequence with a constant comes in three lengths, by how
+// the constant is pushed: push.i (a 4-byte operand), the 16-bit immediate
+// (_E, 4 bytes shorter) and push.d (_D, 4 bytes longer, compared and
+// combined as a double). Arithmetic kinds come in add, sub, mul order.
+// A variable read as a local is pushed by push.l.v or push.v local.x (the
+// general form); one read as an argument by push.v argumentN; one read as
+// a self variable by push.v self.x (an instance variable or a builtin).
 enum VMStepKind : uint8_t {
     STEP_PLAIN = 0,             // the instruction as written
-    STEP_LOCAL_COMPARE_BRANCH,  // push.l.v L; push K; set.i.v; bt/bf
+    STEP_LOCAL_COMPARE_BRANCH,  // push local L; push K; set.i.v / set.d.v; bt/bf
     STEP_LOCAL_COMPARE_BRANCH_E,
-    STEP_ARG_COMPARE_BRANCH,    // push.v argumentN; push K; set.i.v; bt/bf
+    STEP_LOCAL_COMPARE_BRANCH_D,
+    STEP_ARG_COMPARE_BRANCH,    // push.v argumentN; push K; set; bt/bf
     STEP_ARG_COMPARE_BRANCH_E,
-    STEP_LOCALS_ADD_STORE,      // push.l.v A; push.l.v B; add/sub/mul.v.v; pop.v.v local C
+    STEP_ARG_COMPARE_BRANCH_D,
+    STEP_SELF_COMPARE_BRANCH,   // push.v self.V; push K; set; bt/bf
+    STEP_SELF_COMPARE_BRANCH_E,
+    STEP_SELF_COMPARE_BRANCH_D,
+    STEP_LOCALS_ADD_STORE,      // push local A; push local B; add/sub/mul.v.v; pop.v.v local C
     STEP_LOCALS_SUB_STORE,
     STEP_LOCALS_MUL_STORE,
-    STEP_LOCAL_CONST_ADD_STORE,  // push.l.v A; push K; add/sub/mul.i.v; pop.v.v local C
+    STEP_LOCAL_CONST_ADD_STORE,  // push local A; push K; add/sub/mul; pop.v.v local C
     STEP_LOCAL_CONST_ADD_STORE_E,
+    STEP_LOCAL_CONST_ADD_STORE_D,
     STEP_LOCAL_CONST_SUB_STORE,
     STEP_LOCAL_CONST_SUB_STORE_E,
+    STEP_LOCAL_CONST_SUB_STORE_D,
     STEP_LOCAL_CONST_MUL_STORE,
     STEP_LOCAL_CONST_MUL_STORE_E,
-    STEP_ARG_CONST_ADD,  // push.v argumentN; push K; add/sub/mul.i.v
+    STEP_LOCAL_CONST_MUL_STORE_D,
+    STEP_ARG_CONST_ADD,  // push.v argumentN; push K; add/sub/mul
     STEP_ARG_CONST_ADD_E,
+    STEP_ARG_CONST_ADD_D,
     STEP_ARG_CONST_SUB,
     STEP_ARG_CONST_SUB_E,
+    STEP_ARG_CONST_SUB_D,
     STEP_ARG_CONST_MUL,
     STEP_ARG_CONST_MUL_E,
-    // push.l.v I; conv.v.i; then an indexed variable access, which runs
+    STEP_ARG_CONST_MUL_D,
+    STEP_SELF_CONST_ADD_STORE,  // push.v self.A; push K; add/sub/mul; pop.v.v self.C
+    STEP_SELF_CONST_ADD_STORE_E,
+    STEP_SELF_CONST_ADD_STORE_D,
+    STEP_SELF_CONST_SUB_STORE,
+    STEP_SELF_CONST_SUB_STORE_E,
+    STEP_SELF_CONST_SUB_STORE_D,
+    STEP_SELF_CONST_MUL_STORE,
+    STEP_SELF_CONST_MUL_STORE_E,
+    STEP_SELF_CONST_MUL_STORE_D,
+    // push local I; conv.v.i; then an indexed variable access, which runs
     // as written with the index on the stack.
     STEP_LOCAL_INDEX_ACCESS,
-    // push.l.v V; push.l.v I; conv.v.i; then an indexed variable access.
+    // push local V; push local I; conv.v.i; then an indexed variable access.
     STEP_LOCAL_VALUE_INDEX_ACCESS,
-    // push.l.v V; push.l.v I; conv.v.i; pop.v.v local.A[]: a real stored
+    // push local V; push local I; conv.v.i; pop.v.v local.A[]: a real stored
     // into a local array.
     STEP_LOCAL_ELEMENT_STORE,
-    // push.l.v S; push.l.v I; conv.v.i; push.v local.A[]; add.v.v;
+    // push local S; push local I; conv.v.i; push.v local.A[]; add.v.v;
     // pop.v.v local.D: a real element added to a real.
     STEP_LOCAL_ADD_ELEMENT_STORE,
     // The STEP_LOCAL_CONST_..._STORE kinds followed by b (a loop's step and
     // its jump back), in the same order.
     STEP_LOCAL_CONST_ADD_STORE_BRANCH,
     STEP_LOCAL_CONST_ADD_STORE_BRANCH_E,
+    STEP_LOCAL_CONST_ADD_STORE_BRANCH_D,
     STEP_LOCAL_CONST_SUB_STORE_BRANCH,
     STEP_LOCAL_CONST_SUB_STORE_BRANCH_E,
+    STEP_LOCAL_CONST_SUB_STORE_BRANCH_D,
     STEP_LOCAL_CONST_MUL_STORE_BRANCH,
     STEP_LOCAL_CONST_MUL_STORE_BRANCH_E,
+    STEP_LOCAL_CONST_MUL_STORE_BRANCH_D,
     // call.i of a script: first is the script, second the argument count.
     STEP_CALL_SCRIPT,
+    // Single general-form accesses whose scope and id are known: first is
+    // the local cell or the variable id.
+    STEP_PUSH_LOCAL,   // push.v local.x
+    STEP_PUSH_SELF,    // push.v self.x
+    STEP_PUSH_GLOBAL,  // push.v global.x
+    STEP_POP_SELF,     // pop.v.v self.x
     STEP_KIND_COUNT,
 };
 
@@ -71,12 +105,16 @@ struct VMStep {
     VMStepKind kind;
     uint8_t outcomes;      // comparison: STEP_LESS | STEP_EQUAL | STEP_GREATER bits that make it true
     uint8_t branchIfTrue;  // bt rather than bf
-    int32_t first;         // local cell index, or argument variable id
-    int32_t second;        // local cell index, or the constant
-    int32_t target;        // destination cell, or the branch's target offset
+    // The sequence's first local is pushed by push.v local.x, which reads
+    // an array as written (it marks the array's holder).
+    uint8_t general;
+    int32_t first;         // local cell index, or variable id (argument or self)
+    int32_t second;        // local cell index, or the constant as an int (tests read it)
+    int32_t target;        // destination cell or self variable id, or the branch's target offset
     int32_t array;         // array cell
     int32_t jump;          // target offset of a b that ends the sequence
     int32_t next;          // offset after the sequence (a branch ends it)
+    double constant;       // the constant the sequence pushes
 };
 
 struct VMTranslation {
@@ -86,15 +124,37 @@ struct VMTranslation {
     // loop's end-of-code label), so that dispatch needs no bounds check.
     VMStep* steps;
     bool labelled;         // the loop has filled in the labels
+    uint32_t generation;   // of the translations when these steps were made
 };
 
-// The translation of the code's current bytecode, made on first use and
-// made again when the bytes differ from the ones it was made from (a record
-// reused for other code). Null when the code is not translated: its
-// bytecode is too large to check cheaply, or oddly aligned. Not to be asked
-// while breakpoints are armed: the steps would be made from break words.
-VMTranslation* VM_TranslationFor(const CCode* code);
+// Made once for a code when it has passed verification, kept with its
+// bytecode buffer (codes that share the bytes share the steps), and freed
+// with the buffer. Also marks whether the code can touch a locals object.
+// Codes that are oddly aligned get none.
+void VM_TranslateCode(CCode* code);
+// The code's translation, made again first when the translations were
+// declared stale. Not to be asked while breakpoints are armed: the steps
+// would be made from break words.
+inline VMTranslation* VM_TranslationOf(const CCode* code);
+extern uint32_t g_VMTranslationGeneration;
+void VM_RefreshTranslation(VMTranslation* translation);
+// Code bytes changed after loading (breakpoints added or removed, a test
+// that rewrites code in place): every translation is made again on its
+// next use.
+void VM_InvalidateTranslations();
 // Decodes the steps of a bytecode (exposed for tests); steps has
 // length/4 + 1 entries.
 void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps);
-void VM_ClearTranslations();
+// Whether bytecode may read or write a locals object: a local access, or an
+// access whose scope comes from the stack or reaches through the locals.
+bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length);
+// The buffer is going: its hold on its translation goes with it.
+void VM_ReleaseTranslation(VMBuffer* buffer);
+
+#include "Files/Code/Code.h"
+
+inline VMTranslation* VM_TranslationOf(const CCode* code) {
+    VMTranslation* view = code && code->bytecode ? code->bytecode->translation : nullptr;
+    if (view && view->generation != g_VMTranslationGeneration) VM_RefreshTranslation(view);
+    return view;
+}

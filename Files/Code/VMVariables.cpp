@@ -2,8 +2,7 @@
 // push.b. The instance specifier of the operand selects where the variable
 // lives; the lookups themselves are the world model's (VariableAccess.h).
 // Members and elements of object-runtime values, and the delete and
-// declare forms, need the object runtime: until it exists they report a
-// script error and end the run.
+// declare forms, go through the object runtime's property operations.
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +19,10 @@
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
+#include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -55,10 +58,91 @@ CInstance* InstanceFor(const VMExecContext* context, int32_t instance) {
     return instance == INSTANCE_OTHER ? context->other : context->self;
 }
 
-void ReportNeedsObjectRuntime(VMExecContext* context, const Access& a) {
-    VM_Error(context, "Variable %s in scope %d needs the object runtime, which this runner does not have yet",
-             VM_VariableName(context, a.instance, a.id), a.instance);
-    VM_AbortRun(context);
+// The object a member or element form works on; null after a throw.
+QBObjectBase* TargetObject(VMExecContext* context, const Access& a, const RValue& target, RValue* wrapped) {
+    if (target.Kind() == VALUE_OBJECT && target.val.obj) return target.val.obj;
+    if (target.Kind() == VALUE_UNSET || target.Kind() == VALUE_UNDEFINED) {
+        char text[512];
+        snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", Variable_TargetObjectName(a.instance),
+                 VM_VariableName(context, a.instance, a.id), a.id, a.index);
+        if (target.Kind() == VALUE_UNSET) JS_ThrowReferenceError(text);
+        else JS_ThrowTypeError(text);
+        return nullptr;
+    }
+    RValue_InitUndefined(wrapped);
+    if (F_JS_ToObject(*wrapped, target) != JS_STATUS_OK || wrapped->Kind() != VALUE_OBJECT) {
+        JS_ThrowTypeError("unable to convert to object");
+        return nullptr;
+    }
+    return wrapped->val.obj;
+}
+
+// The key of an element form as a property name; false after a throw.
+bool KeyName(const RValue& key, RValue* text) {
+    RValue_InitUnset(text);
+    if (JS_ToString(*text, key) == JS_STATUS_OK && text->Kind() == VALUE_STRING) return true;
+    RValue_Free(text);
+    if (!JS_ExceptionPending()) JS_ThrowTypeError("could not convert array-style access key to a string");
+    return false;
+}
+
+// A member: the property of the variable's name, else, for slot 0 (the
+// "prototype" cell, which has no name of its own), the cell along the chain.
+// Cell 1 holds element storage and is never a member.
+void MemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
+    RValue found;
+    JS_Get(o, found, name);
+    if (found.Kind() == VALUE_UNSET && id == kVariableIdFirstNamed) {
+        int32_t steps = 0;
+        for (QBObjectBase* p = o; p && steps < 100000; p = JS_PrototypeOf(p), ++steps)
+            if (RValue* cell = p->Cell(id - kVariableIdFirstNamed); cell && cell->Kind() != VALUE_UNSET) {
+                found = *cell;
+                break;
+            }
+    }
+    RValue_Copy(out, &found);
+    out->flags = 0;
+}
+
+void MemberSet(QBObjectBase* o, int32_t id, const char* name, const RValue& value) {
+    if (id == kVariableIdFirstNamed) {
+        RValue* cell = o->Cell(0);
+        if (!cell) return;
+        uint32_t flags = cell->Kind() == VALUE_UNSET ? 6u : cell->flags;
+        RValue copy;
+        RValue_Copy(&copy, &value);
+        RValue_Free(cell);
+        *cell = copy;
+        cell->flags = flags;
+        return;
+    }
+    JS_Put(o, value, name, false);
+}
+
+bool ElementGet(QBObjectBase* o, const RValue& target, const RValue& key, RValue* out) {
+    RValue found;
+    RValue_InitUnset(&found);
+    if (JS_HasClass(o, "Array") && key.Kind() != VALUE_STRING && JS_ArrayGetOwnProperty(target, key, found)) {
+        RValue_Copy(out, &found);
+        out->flags = 0;
+        return true;
+    }
+    RValue name;
+    if (!KeyName(key, &name)) return false;
+    MemberGet(o, -1, RValue_GetString(&name), out);
+    RValue_Free(&name);
+    return true;
+}
+
+void ElementSet(QBObjectBase* o, const RValue& target, const RValue& key, const RValue& value) {
+    if (JS_HasClass(o, "Array") && key.Kind() != VALUE_STRING) {
+        JS_ArrayPutByKey(target, key, value);
+        return;
+    }
+    RValue name;
+    if (!KeyName(key, &name)) return;
+    JS_Put(o, value, RValue_GetString(&name), false);
+    RValue_Free(&name);
 }
 
 uint8_t* PushValue(uint8_t* sp, const RValue& v) {
@@ -137,10 +221,32 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
         break;
     case INSTANCE_UNSET: found = true; break;
     case INSTANCE_MEMBER:
-    case INSTANCE_ELEMENT:
-        ReportNeedsObjectRuntime(context, a);
+    case INSTANCE_ELEMENT: {
+        RValue target = VM_Read<RValue>(sp), key, wrapped;
+        sp += 16;
+        RValue_InitUndefined(&key);
+        RValue_InitUndefined(&wrapped);
+        if (instance == INSTANCE_ELEMENT) {
+            key = VM_Read<RValue>(sp);
+            sp += 16;
+        }
         RValue_InitUndefined(&out);
+        if (QBObjectBase* o = TargetObject(context, a, target, &wrapped)) {
+            if (instance == INSTANCE_MEMBER) MemberGet(o, a.id, VM_VariableName(context, a.instance, a.id), &out);
+            else ElementGet(o, target, key, &out);
+        }
+        RValue_Free(&target);
+        RValue_Free(&key);
+        if (out.Kind() == VALUE_UNSET) RValue_InitUndefined(&out);
+        if (a.index != ARRAY_INDEX_NONE && out.Kind() == VALUE_ARRAY) {
+            RValue element;
+            RValue_InitUndefined(&element);
+            RValue_ArrayGet(&element, &out, a.index);
+            RValue_Free(&out);
+            out = element;
+        }
         return PushValue(sp, out);
+    }
     default:
         if (instance == INSTANCE_ALL || instance >= 0) found = TargetVariable_Get(instance, a.id, a.index, &out);
         break;
@@ -189,19 +295,31 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
         default: return p;
         }
     };
+    if (t2 == VM_DELETE || t2 == VM_DECLARE) return VM_DeleteOrDeclare(word, t2, sp, operand, context);
     bool storable = t2 <= VM_STRING && t2 != VM_FLOAT;
     if (!storable) {
-        VM_Error(context, (t2 == VM_DELETE || t2 == VM_DECLARE)
-                              ? "Pop :: delete and declare need the object runtime, which this runner does not have yet"
-                              : "Pop :: Execution Engine");
+        VM_Error(context, "Pop :: Execution Engine");
         VM_AbortRun(context);
         return sp;
     }
+    RValue target, key;
+    RValue_InitUndefined(&target);
+    RValue_InitUndefined(&key);
+    auto popTarget = [&](uint8_t* p) -> uint8_t* {
+        if (a.instance != INSTANCE_MEMBER && a.instance != INSTANCE_ELEMENT) return p;
+        target = VM_Read<RValue>(p);
+        p += 16;
+        if (a.instance == INSTANCE_ELEMENT) {
+            key = VM_Read<RValue>(p);
+            p += 16;
+        }
+        return p;
+    };
     if (t1 == VM_INT) {
         sp = popValue(sp);
-        sp = Decode(word, operand, sp, &a);
+        sp = popTarget(Decode(word, operand, sp, &a));
     } else {
-        sp = Decode(word, operand, sp, &a);
+        sp = popTarget(Decode(word, operand, sp, &a));
         sp = popValue(sp);
     }
     if (VM_HAS_OPERAND(word) && (VM_Read<uint32_t>(operand) & VAR_CLEAR_CONFIGURABLE))
@@ -210,6 +328,8 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     if (g_ObjectRuntimeMode && value.Kind() == VALUE_UNSET) {
         char text[256];
         snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", name);
+        RValue_Free(&target);
+        RValue_Free(&key);
         JS_ThrowReferenceError(text);
         return sp;
     }
@@ -247,10 +367,17 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
         }
         break;
     case INSTANCE_MEMBER:
-    case INSTANCE_ELEMENT:
-        ReportNeedsObjectRuntime(context, a);
+    case INSTANCE_ELEMENT: {
+        RValue wrapped;
+        if (QBObjectBase* o = TargetObject(context, a, target, &wrapped)) {
+            if (instance == INSTANCE_MEMBER) MemberSet(o, a.id, name, value);
+            else ElementSet(o, target, key, value);
+        }
+        RValue_Free(&target);
+        RValue_Free(&key);
         RValue_Free(&value);
         return sp;
+    }
     default:
         if (instance < 0) {
             VM_Error(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.instance, name);
@@ -272,6 +399,62 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     }
     RValue_Free(&value);
     return sp;
+}
+
+uint8_t* VM_DeleteOrDeclare(uint32_t word, int t2, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
+    Access a;
+    sp = Decode(word, operand, sp, &a);
+    RValue target, key;
+    RValue_InitUndefined(&target);
+    RValue_InitUndefined(&key);
+    if (a.instance == INSTANCE_MEMBER || a.instance == INSTANCE_ELEMENT) {
+        target = VM_Read<RValue>(sp);
+        sp += 16;
+        if (a.instance == INSTANCE_ELEMENT) {
+            key = VM_Read<RValue>(sp);
+            sp += 16;
+        }
+    }
+    RValue* cell = a.id >= kVariableIdFirstNamed ? VM_LocalCell(context->locals, a.id - kVariableIdFirstNamed) : nullptr;
+    if (t2 == VM_DECLARE) {
+        if (a.id != kVariableIdFirstNamed && cell) {
+            RValue_Free(cell);
+            RValue_InitUndefined(cell);
+        } else if (a.id != kVariableIdFirstNamed && context->locals && context->locals->count == 0) {
+            RValue undefined;
+            RValue_InitUndefined(&undefined);
+            context->locals->properties->SetById(a.id, ARRAY_INDEX_NONE, &undefined);
+        }
+        RValue_Free(&target);
+        RValue_Free(&key);
+        return sp;
+    }
+    RValue answer;
+    RValue_InitBool(&answer, false);
+    if (a.instance == INSTANCE_MEMBER || a.instance == INSTANCE_ELEMENT) {
+        if (target.Kind() == VALUE_UNSET) {
+            JS_ThrowReferenceError("Cannot find variable to delete");
+        } else if (QBObjectBase* o = JS_ObjectOf(target)) {
+            RValue name;
+            RValue_InitUnset(&name);
+            if (a.instance == INSTANCE_MEMBER) RValue_InitString(&name, VM_VariableName(context, a.instance, a.id));
+            if (a.instance == INSTANCE_MEMBER || KeyName(key, &name)) JS_Delete(o, answer, RValue_GetString(&name), false);
+            RValue_Free(&name);
+        } else {
+            RValue_InitBool(&answer, true);
+        }
+    } else if (a.instance == INSTANCE_OUTWARD) {
+        if (RValue* v = OutwardVariable(context->locals, a.id); v && (v->flags & VALUE_FLAG_CONFIGURABLE)) {
+            RValue_Free(v);
+            RValue_InitUndefined(v);
+            RValue_InitBool(&answer, true);
+        }
+    } else if (a.instance == INSTANCE_LOCAL || a.instance == INSTANCE_LOCAL_OR_SELF) {
+        RValue_InitBool(&answer, cell && cell->Kind() == VALUE_UNDEFINED);
+    }
+    RValue_Free(&target);
+    RValue_Free(&key);
+    return PushValue(sp, answer);
 }
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {

@@ -13,6 +13,7 @@
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMWith.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
@@ -269,7 +270,12 @@ private:
                 if (!Swap(s, word, t2, pc)) return false;
                 break;
             }
-            if (t2 == VM_DELETE || t2 == VM_DECLARE) return true;  // the object runtime's forms end the run
+            if (t2 == VM_DELETE || t2 == VM_DECLARE) {
+                // Operands only; a delete leaves its answer.
+                if (!VariableOperands(s, word, hasOperand, op, pc)) return false;
+                if (t2 == VM_DELETE && !Push(s, VM_VARIABLE, pc)) return false;
+                break;
+            }
             if (!ValueType(t2) || t2 == VM_FLOAT) return Fail(pc, "pop cannot store the type %d", t2);
             if (t1 == VM_INT) {
                 if (!Pop(s, t2, pc) || !VariableOperands(s, word, hasOperand, op, pc)) return false;
@@ -303,10 +309,17 @@ private:
             s.pop_back();
             return Reach(target, s, pc) && Reach(next, s, pc);
         case SLOT_CALL:
-            if (t1 == VM_VARIABLE) return true;  // calls of function values end the run until the object runtime
+            if (t1 == VM_VARIABLE) {
+                // The callee and the this-value, then the arguments.
+                for (int i = 0; i < (imm & 0xFFFF) + 2; ++i)
+                    if (!Pop(s, VM_VARIABLE, pc)) return false;
+                if (!Push(s, VM_VARIABLE, pc)) return false;
+                break;
+            }
             if (!CheckFunction(static_cast<int32_t>(op), imm & 0xFFFF, pc)) return false;
             for (int i = 0; i < (imm & 0xFFFF); ++i)
                 if (!Pop(s, VM_VARIABLE, pc)) return false;
+            if (IsTryHook(static_cast<int32_t>(op)) && !TryHandlers(s, pc)) return false;
             if (!Push(s, VM_VARIABLE, pc)) return false;
             break;
         case SLOT_PUSHENV:
@@ -341,6 +354,46 @@ private:
         return Reach(next, s, pc);
     }
 
+    static bool IsTryHook(int32_t id) {
+        const BuiltinFunction* f = id >= 0 && id < FUNCTION_ID_SCRIPT_BASE ? Function_Get(id) : nullptr;
+        return f && strcmp(f->name, "@@try_hook@@") == 0;
+    }
+
+    // The int constant that "push.i K; conv.i.v" ending at end pushes.
+    bool PushedConstant(int32_t end, int32_t* value) const {
+        if (end < 12) return false;
+        int32_t push = end - 12, conv = end - 4;
+        if (m_marks[static_cast<size_t>(push / 4)] != START || m_marks[static_cast<size_t>(conv / 4)] != START) return false;
+        uint32_t pushWord = VM_Read<uint32_t>(m_bytes + push), convWord = VM_Read<uint32_t>(m_bytes + conv);
+        if ((pushWord >> 24) != 0xC0 || VM_TYPE1(pushWord) != VM_INT || !VM_HAS_OPERAND(pushWord)) return false;
+        if ((convWord >> 24) != 0x07 || VM_TYPE1(convWord) != VM_INT || VM_TYPE2(convWord) != VM_VARIABLE) return false;
+        *value = VM_Read<int32_t>(m_bytes + push + 4);
+        return true;
+    }
+
+    // A try statement's handlers are entered with the thrown value on the
+    // stack the statement started with: they are paths of the code like
+    // branch targets. Offsets pushed as constants right before the hook are
+    // followed and recorded; a throw resumes nowhere else.
+    bool TryHandlers(const TypeStack& s, int32_t pc) {
+        int32_t catchOffset = -1, finallyOffset = -1;
+        if (!PushedConstant(pc, &catchOffset) || !PushedConstant(pc - 12, &finallyOffset)) return true;
+        TypeStack entry = s;
+        if (!Push(entry, VM_VARIABLE, pc)) return false;
+        for (int32_t target : {catchOffset, finallyOffset}) {
+            if (target == -1) continue;
+            if (target < 0 || target >= m_length || target % 4 != 0)
+                return Fail(pc, "a try handler at 0x%x is outside the code", static_cast<unsigned>(target));
+            if (!Reach(target, entry, pc)) return false;
+            m_handlers.push_back(target);
+        }
+        return true;
+    }
+
+public:
+    std::vector<int32_t> m_handlers;
+
+private:
     bool CheckFunction(int32_t id, int32_t argc, int32_t pc) {
         if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
             if (id >= m_limits.builtinCount) return Fail(pc, "builtin function %d is outside the table", id);
@@ -491,6 +544,14 @@ bool VM_VerifyCode(const CCode* code, const VMVerifyLimits& limits, char* error,
     if (record) {
         MEM_FREE(record->leftovers);
         record->leftovers = verifier.TakeLeftovers();
+        MEM_FREE(record->handlerEntries);
+        record->handlerEntries = nullptr;
+        record->handlerCount = static_cast<int32_t>(verifier.m_handlers.size());
+        if (record->handlerCount > 0) {
+            size_t bytes = sizeof(int32_t) * verifier.m_handlers.size();
+            record->handlerEntries = static_cast<int32_t*>(MEM_ALLOC(bytes));
+            memcpy(record->handlerEntries, verifier.m_handlers.data(), bytes);
+        }
     }
     return true;
 }
@@ -519,6 +580,9 @@ bool VM_EnsureVerified(CCode* code) {
     bool armed = VM_BreakpointsArmed();
     VM_DisarmBreakpoints();
     bool sound = VM_VerifyCode(code, VM_CurrentVerifyLimits(code), error, sizeof error, code);
+    // Sound code is translated once, from its words as they are without
+    // breakpoints.
+    if (sound) VM_TranslateCode(code);
     if (armed) VM_ArmBreakpoints();
     if (sound) {
         code->verified = true;

@@ -93,12 +93,22 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
     g_OutputConsole.Output("Create GLES device\n");
     gfx::IGfxDevice* device = gfx::GLDevice_Create(window, width, height);
     if (!device) {
-        g_OutputConsole.Output("Failed to create Direct3D Device. Please check that your drivers are up-to-date.\n");
+        // A size the device cannot hold is the package's fault, which the
+        // start-up reports; the drivers are blamed only for a real failure.
+        if (!GR_D3D_WindowSizeUnsupported(width, height))
+            g_OutputConsole.Output("Failed to create Direct3D Device. Please check that your drivers are up-to-date.\n");
         return false;
     }
     g_OwnsDevice = true;
     g_OutputConsole.Output("Graphics initialisation end...\n");
     return GR_D3D_InitWithDevice(device, width, height, flags);
+}
+
+int32_t GR_D3D_LargestTextureSide() { return gfx::GLDevice_LastLargestTextureSide(); }
+
+bool GR_D3D_WindowSizeUnsupported(int32_t width, int32_t height) {
+    const int32_t largest = GR_D3D_LargestTextureSide();
+    return width < 1 || height < 1 || (largest > 0 && (width > largest || height > largest));
 }
 
 bool GR_D3D_StartFrame() {

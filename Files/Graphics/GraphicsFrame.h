@@ -42,6 +42,10 @@ constexpr uint32_t kStartKeepAspect = 0x10;
 // The graphics start-up the runner calls once its window exists: the window
 // (made with SDL_WINDOW_OPENGL), or null for a hidden window of our own.
 bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t flags);
+// The largest texture side of the device last made (0: none was made yet),
+// and whether a window of that size is beyond it or below one pixel.
+int32_t GR_D3D_LargestTextureSide();
+bool GR_D3D_WindowSizeUnsupported(int32_t width, int32_t height);
 // The same over a device the caller keeps (tests, tools).
 bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t height, uint32_t flags);
 bool GR_D3D_StartFrame();

@@ -1,6 +1,8 @@
 #include "Files/Object/Instance.h"
 
 #include <cmath>
+#include <limits>
+#include <map>
 
 #include "Files/Code/RValue.h"
 #include "Files/Object/Object.h"
@@ -11,9 +13,9 @@
 #include "Platform/MemoryManager.h"
 
 uint64_t g_EventPassStamp = 0;
-InstanceChangeList g_ObjectChangedInstances;
-InstanceChangeList g_DepthChangedInstances;
-InstanceChangeList g_ActivationChangedInstances;
+InstanceChangeList g_ObjectChangedInstances(1);
+InstanceChangeList g_DepthChangedInstances(2);
+InstanceChangeList g_ActivationChangedInstances(4);
 
 namespace {
 
@@ -44,24 +46,24 @@ void InstanceChangeList::AddUnique(CInstance* instance) {
         m_capacity = grown;
     }
     m_items[m_count++] = instance;
+    instance->changeLists |= m_bit;
 }
 
 void InstanceChangeList::Remove(const CInstance* instance) {
+    if (!Contains(instance)) return;
     for (int32_t i = 0; i < m_count; ++i) {
         if (m_items[i] != instance) continue;
         for (int32_t k = i + 1; k < m_count; ++k) m_items[k - 1] = m_items[k];
         --m_count;
+        const_cast<CInstance*>(instance)->changeLists &= uint8_t(~m_bit);
         return;
     }
 }
 
-bool InstanceChangeList::Contains(const CInstance* instance) const {
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_items[i] == instance) return true;
-    return false;
-}
+bool InstanceChangeList::Contains(const CInstance* instance) const { return (instance->changeLists & m_bit) != 0; }
 
 void InstanceChangeList::Clear() {
+    for (int32_t i = 0; i < m_count; ++i) m_items[i]->changeLists &= uint8_t(~m_bit);
     MEM_FREE(m_items);
     m_items = nullptr;
     m_count = m_capacity = 0;
@@ -237,19 +239,93 @@ void CInstance::SetId(int32_t newId, bool rekey) {
     if (rekey) Instance_AddToIdHash(this);
 }
 
-void CInstanceList::InsertByDepth(CInstance* instance) {
-    CInstance* at = head;
-    while (at && !(double(at->recordedDepth) > double(instance->i_depth))) at = at->next;
-    instance->recordedDepth = instance->i_depth;
-    Chain_InsertBefore(*this, at, instance);
+// The members of one depth sit together in a depth-ordered list.
+struct DepthRun {
+    CInstance* first;
+    CInstance* last;
+    int32_t count;
+};
+struct DepthIndex {
+    std::map<float, DepthRun> runs;
+};
+
+CInstanceList::~CInstanceList() { DropIndex(); }
+
+CInstanceList& CInstanceList::operator=(const CInstanceList& other) {
+    if (this == &other) return *this;
+    DropIndex();
+    head = other.head;
+    tail = other.tail;
+    count = other.count;
+    return *this;
 }
 
-void CInstanceList::Append(CInstance* instance) { Chain_Append(*this, instance); }
+void CInstanceList::DropIndex() {
+    delete m_index;
+    m_index = nullptr;
+}
+
+// From the links: only a list in depth order (no member appended out of
+// order, no depth that is not a number) gets an index.
+bool CInstanceList::BuildIndex() {
+    if (m_index) return true;
+    auto* index = new DepthIndex;
+    for (CInstance* i = head; i; i = i->next) {
+        float depth = i->listedDepth;
+        if (std::isnan(depth) || (i->previous && depth < i->previous->listedDepth)) {
+            delete index;
+            return false;
+        }
+        DepthRun& run = index->runs[depth];
+        if (run.count++ == 0) run.first = i;
+        run.last = i;
+    }
+    m_index = index;
+    return true;
+}
+
+void CInstanceList::InsertByDepth(CInstance* instance) {
+    float depth = instance->i_depth;
+    instance->recordedDepth = depth;
+    instance->listedDepth = depth;
+    // Before the first member of greater depth: a NaN is greater than
+    // nothing, so it goes last and the walk serves while it is there.
+    if (std::isnan(depth) || !BuildIndex()) {
+        DropIndex();
+        CInstance* at = head;
+        while (at && !(double(at->recordedDepth) > double(depth))) at = at->next;
+        Chain_InsertBefore(*this, at, instance);
+        return;
+    }
+    auto above = m_index->runs.upper_bound(depth);
+    Chain_InsertBefore(*this, above == m_index->runs.end() ? nullptr : above->second.first, instance);
+    DepthRun& run = m_index->runs[depth];
+    if (run.count++ == 0) run.first = instance;
+    run.last = instance;
+}
+
+void CInstanceList::Append(CInstance* instance) {
+    instance->listedDepth = std::numeric_limits<float>::quiet_NaN();
+    DropIndex();
+    Chain_Append(*this, instance);
+}
 
 void CInstanceList::Remove(CInstance* instance) {
     // Only a member is unlinked: a stray call must not break the links.
     bool member = head == instance || instance->previous || instance->next;
-    if (member) Chain_Remove(*this, instance);
+    if (!member) return;
+    if (m_index) {
+        auto found = m_index->runs.find(instance->listedDepth);
+        if (found == m_index->runs.end()) {
+            DropIndex();
+        } else {
+            DepthRun& run = found->second;
+            if (run.first == instance) run.first = instance->next;
+            if (run.last == instance) run.last = instance->previous;
+            if (--run.count == 0) m_index->runs.erase(found);
+        }
+    }
+    Chain_Remove(*this, instance);
 }
 
 void Instance_AddToIdHash(CInstance* instance) {

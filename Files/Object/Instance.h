@@ -85,18 +85,38 @@ public:
     CInstance* previous = nullptr;
     float i_depth = 0;
     float recordedDepth = 0;
+    // The depth the instance was placed by in a depth-ordered list; NaN when
+    // it was appended out of order.
+    float listedDepth = 0;
+    // The change lists (below) that hold the instance, one bit each.
+    uint8_t changeLists = 0;
 };
 
-// Intrusive list through the instances' next and previous links.
+// Intrusive list through the instances' next and previous links. A list
+// filled by depth keeps, beside the links, the first and last member of
+// each depth, so that a placement finds its spot without a walk; the index
+// is made when first needed, and given up (the walk taking over) while the
+// list holds a member that is not in depth order.
 struct CInstanceList {
     CInstance* head = nullptr;
     CInstance* tail = nullptr;
     int32_t count = 0;
 
+    CInstanceList() = default;
+    ~CInstanceList();
+    // A copy takes the links but not the index, which the next placement makes again.
+    CInstanceList(const CInstanceList& other) : head(other.head), tail(other.tail), count(other.count) {}
+    CInstanceList& operator=(const CInstanceList& other);
+
     // After every member of equal or smaller recorded depth.
     void InsertByDepth(CInstance* instance);
     void Append(CInstance* instance);
     void Remove(CInstance* instance);
+
+private:
+    struct DepthIndex* m_index = nullptr;
+    bool BuildIndex();
+    void DropIndex();
 };
 
 // The pass counter instances record at construction.
@@ -105,7 +125,9 @@ extern uint64_t g_EventPassStamp;
 // instance leaves every such list when it is deleted.
 class InstanceChangeList {
 public:
-    InstanceChangeList() = default;
+    // bit: the list's own bit of an instance's changeLists, so that
+    // membership is known without a search.
+    explicit InstanceChangeList(uint8_t bit) : m_bit(bit) {}
     ~InstanceChangeList() { Clear(); }
     InstanceChangeList(const InstanceChangeList&) = delete;
     InstanceChangeList& operator=(const InstanceChangeList&) = delete;
@@ -121,6 +143,7 @@ private:
     CInstance** m_items = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
+    uint8_t m_bit;
 };
 // Object changed, not yet in the new object's lists.
 extern InstanceChangeList g_ObjectChangedInstances;

@@ -105,6 +105,9 @@ bool Entry_RunGame() {
         Run_Frame();
         ProcessMessages();
     }
+    // A fatal error ended the game: a headless run showed no dialog, so the
+    // report goes to the standard error.
+    if (g_ErrorTerminating && g_LastError && g_LastError->text) Console_HeadlessFailure(g_LastError->text);
     Run_GameEnd();
     Runner_PreShutdown();
     // No quit message is posted here: the window goes with the shutdown, and

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMGarbage.h"
 #include "Files/Extension/Extension_Main.h"
@@ -134,7 +135,9 @@ void RunRoomCreationCode(CRoom* room) {
         Code_ExecuteEvent(room->creationCode, self, self, nullptr, 0);
         QBObjectBase_Free(self);
     }
-    if (g_Headless) s_headlessExit();
+    // A fatal error in the creation code is a failed run: the game ends
+    // through the error path (exit status 1), never as a headless success.
+    if (g_Headless && !g_ErrorTerminating) s_headlessExit();
 }
 
 }  // namespace
@@ -304,4 +307,5 @@ void Run_GameEnd() {
     Instance_ClearChangeLists();
     VM_CollectGarbage();
     Audio_StopAll(true);
+    VM_ReleasePools();
 }

@@ -60,6 +60,7 @@
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Files/Variable/VariableAccess.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
 #include "Linux/Timing.h"
@@ -108,7 +109,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {}},
-    {"Quib..", {}},
+    {"Quib..", {JS_RegisterVMBuiltins}},
 };
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
@@ -124,6 +125,7 @@ int32_t CurrentScore() { return g_Score; }
 void Runner_ReportFailure(const char* text) {
     // Shown only when a display exists; logged in every case.
     if (MessageBox_ShowUtf8(text) == 1) g_OutputConsole.Output("%s\n", text);
+    Console_HeadlessFailure(text);
 }
 
 void Runner_InstallHosts() {
@@ -201,11 +203,16 @@ bool Runner_StartUp() {
     InitCSLFunctions();
 
     g_OutputConsole.Output("Create Window\n");
+    if (const char* refusal = Gen8_WindowSizeRefusal(0)) {
+        Runner_ReportFailure(refusal);
+        return false;
+    }
     MainWindow_Create(g_Gen8Header.windowWidth, g_Gen8Header.windowHeight);
     g_OutputConsole.Output("Init Graphics\n");
     if (!GR_D3D_Init(Window_GetHandle(), g_Gen8Header.windowWidth, g_Gen8Header.windowHeight,
                      g_Gen8Header.optionFlags)) {
-        Runner_ReportFailure("Failed to initialise graphics");
+        const char* refusal = Gen8_WindowSizeRefusal(GR_D3D_LargestTextureSide());
+        Runner_ReportFailure(refusal ? refusal : "Failed to initialise graphics");
         return false;
     }
     g_OutputConsole.Output("IO Init\n");

@@ -1,12 +1,14 @@
 #include "Files/Runner/PackageHeader.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/javascript/JSObject.h"
 
 Gen8Header g_Gen8Header;
 int32_t g_WadVersion = 0;
@@ -112,10 +114,12 @@ bool GEN8_Load(PackageReader& r, uint64_t body, uint32_t length) {
     g_Gen8Header = h;
     g_WadVersion = h.version;
     g_ObjectRuntimeMode = (h.optionFlags & kOptionFlagObjectRuntime) != 0;
+    if (g_ObjectRuntimeMode) JS_InitCoreObjects();
     return true;
 }
 
 void Gen8_Reset() {
+    if (g_ObjectRuntimeMode) JS_FreeCoreObjects();
     g_Gen8Header = Gen8Header{};
     g_WadVersion = 0;
     g_SharedBytecode = false;
@@ -123,4 +127,22 @@ void Gen8_Reset() {
     g_NoExternalCalls = false;
     g_ApplicationSurfaceWidth = 0;
     g_ApplicationSurfaceHeight = 0;
+}
+
+const char* Gen8_WindowSizeRefusal(int32_t largestTexture) {
+    static char text[200];
+    const Gen8Header& h = g_Gen8Header;
+    if (h.version < 8) return nullptr;
+    const bool tooSmall = h.windowWidth < 1 || h.windowHeight < 1;
+    const bool tooLarge = largestTexture > 0 && (h.windowWidth > largestTexture || h.windowHeight > largestTexture);
+    if (!tooSmall && !tooLarge) return nullptr;
+    if (largestTexture > 0)
+        std::snprintf(text, sizeof text,
+                      "The game package is damaged: its window size %d x %d is outside what the device supports "
+                      "(sides of 1 to %d pixels)",
+                      h.windowWidth, h.windowHeight, largestTexture);
+    else
+        std::snprintf(text, sizeof text, "The game package is damaged: its window size %d x %d is below one pixel",
+                      h.windowWidth, h.windowHeight);
+    return text;
 }

@@ -54,3 +54,9 @@ bool Gen8_FirstPass(PackageReader& reader, uint64_t body, uint32_t length);
 bool GEN8_Load(PackageReader& reader, uint64_t body, uint32_t length);
 // Back to the state before any package.
 void Gen8_Reset();
+// The header's window size against what the device can draw: sides of 1 to
+// largestTexture pixels (0: the device is not known yet, so only the lower
+// bound is checked). Null when it fits; otherwise the refusal, worded as a
+// damaged package, valid until the next call. Headers older than format 8
+// carry no window size and always fit.
+const char* Gen8_WindowSizeRefusal(int32_t largestTexture);

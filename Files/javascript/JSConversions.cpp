@@ -1,5 +1,5 @@
-// Conversions of primitive values. Objects convert through their default
-// value (valueOf / toString), which the object runtime provides.
+// The conversions of the object runtime. Objects convert through their
+// default value (valueOf / toString, which may run script code).
 #include "Files/javascript/JSConversions.h"
 
 #include <double-conversion/double-to-string.h>
@@ -236,10 +236,14 @@ int32_t JS_ToNumber(RValue& out, const RValue& value) {
     case VALUE_STRING:
         number = TextToNumber(RValue_GetString(&value));
         break;
-    case VALUE_OBJECT:
-        // Objects convert through their default value, which comes with the
-        // object runtime; until it is here they cannot be converted.
-        return JS_STATUS_FAILED;
+    case VALUE_OBJECT: {
+        RValue primitive;
+        RValue_InitUnset(&primitive);
+        int32_t status = F_JS_ToPrimitive(primitive, value, VALUE_REAL);
+        if (status == JS_STATUS_OK) status = JS_ToNumber(out, primitive);
+        RValue_Free(&primitive);
+        return status;
+    }
     default:
         return JS_STATUS_OK;
     }
@@ -249,6 +253,7 @@ int32_t JS_ToNumber(RValue& out, const RValue& value) {
 
 int32_t JS_ToString(RValue& out, const RValue& value) {
     RValue result;
+    RValue_InitUnset(&result);
     char text[JS_NUMBER_TEXT_SIZE];
     switch (value.Kind()) {
     case VALUE_REAL:
@@ -276,9 +281,15 @@ int32_t JS_ToString(RValue& out, const RValue& value) {
     case VALUE_BOOL:
         RValue_InitString(&result, value.val.real != 0.0 ? "true" : "false");
         break;
-    case VALUE_OBJECT:
-        // Waits for the object runtime's default value, as in JS_ToNumber.
-        return JS_STATUS_FAILED;
+    case VALUE_OBJECT: {
+        RValue primitive;
+        RValue_InitUnset(&primitive);
+        int32_t status = F_JS_ToPrimitive(primitive, value, VALUE_STRING);
+        if (status == JS_STATUS_OK) status = JS_ToString(result, primitive);
+        RValue_Free(&primitive);
+        if (status != JS_STATUS_OK) return status;
+        break;
+    }
     default:
         RValue_InitString(&result, "[[unknown]]");
         break;

@@ -273,6 +273,9 @@ GLuint Compile(GLenum kind, const char* text, char* error = nullptr, int32_t err
     return s;
 }
 
+// The largest texture side of the last context made (0: none was made).
+int32_t s_lastLargestTexture = 0;
+
 bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         g_OutputConsole.Output("GLES: no video subsystem: %s\n", SDL_GetError());
@@ -301,6 +304,14 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
     m_maxTextureSize = max > 0 ? max : 2048;
+    s_lastLargestTexture = m_maxTextureSize;
+    // The default target is a texture: a side the device cannot hold fails
+    // here, with the reason, rather than deep in the storage allocation.
+    if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize) {
+        g_OutputConsole.Output("GLES: a %dx%d target is outside the device's sides of 1 to %d\n", width, height,
+                               m_maxTextureSize);
+        return false;
+    }
 
     if (!BuildProgram()) return false;
     BuildLayouts();
@@ -984,6 +995,8 @@ IGfxDevice* GLDevice_Create(SDL_Window* window, int32_t width, int32_t height) {
     }
     return d;
 }
+
+int32_t GLDevice_LastLargestTextureSide() { return s_lastLargestTexture; }
 
 void GLDevice_Destroy(IGfxDevice* device) { MEM_DELETE(static_cast<GLDevice*>(device)); }
 

@@ -18,5 +18,8 @@ namespace gfx {
 // Null (with the reason logged) when no GL ES 3 context can be made.
 IGfxDevice* GLDevice_Create(SDL_Window* window, int32_t width, int32_t height);
 void GLDevice_Destroy(IGfxDevice* device);
+// The largest texture side of the last GL ES context made, kept when the
+// device then failed (a size beyond it); 0 when no context was ever made.
+int32_t GLDevice_LastLargestTextureSide();
 
 }  // namespace gfx

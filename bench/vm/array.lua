@@ -1,14 +1,12 @@
--- Fills a 10^6-element array with its indices, then sums it (as array.asm).
+-- Fills a 10^6-element array with its indices, then sums it (as array.asm),
+-- as idiomatic Lua: a sequence from 1.
+local n = 1000000
 local a = {}
-local i = 0
-while i < 1000000 do
-  a[i] = i
-  i = i + 1
+for i = 1, n do
+  a[i] = i - 1
 end
 local sum = 0
-i = 0
-while i < 1000000 do
+for i = 1, n do
   sum = sum + a[i]
-  i = i + 1
 end
 print(sum)

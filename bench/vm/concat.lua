@@ -1,8 +1,6 @@
--- Builds a string from 10^5 concatenations (as concat.asm).
+-- Builds a string from 10^5 concatenations (as concat.asm), as idiomatic Lua.
 local s = ""
-local i = 0
-while i < 100000 do
+for _ = 1, 100000 do
   s = s .. "x"
-  i = i + 1
 end
 print(#s)

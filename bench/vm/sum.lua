@@ -1,7 +1,6 @@
--- Sums 1 .. 10^7 in a loop over two locals (the same loop as sum.asm).
-local i, sum = 1, 0
-while i <= 10000000 do
+-- Sums 1 .. 10^7 (the same sum as sum.asm), as idiomatic Lua.
+local sum = 0
+for i = 1, 10000000 do
   sum = sum + i
-  i = i + 1
 end
 print(sum)

@@ -1,9 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 std::string BuiltProgram(const std::string& relativePath) {
     const char* dir = std::getenv("RUNNER_BINARY_DIR");
@@ -12,45 +15,82 @@ std::string BuiltProgram(const std::string& relativePath) {
 
 bool ProgramBuilt(const std::string& relativePath) { return access(BuiltProgram(relativePath).c_str(), X_OK) == 0; }
 
-ProgramOutcome RunProgram(std::vector<std::string> argv) {
-    if (argv.empty()) return {-1, ""};
+namespace {
+
+// Runs the program with its standard output on one pipe and its standard
+// error on the same pipe (merged) or on a second one (apart).
+ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
+    ProgramOutcome out{-1, "", ""};
+    if (argv.empty()) return out;
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
     pointers.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    pid_t pid = fork();
-    if (pid < 0) {
+    int errFds[2] = {-1, -1};
+    if (pipe(fds) != 0) return out;
+    if (apart && pipe(errFds) != 0) {
         close(fds[0]);
         close(fds[1]);
-        return {-1, ""};
+        return out;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
+            if (fd >= 0) close(fd);
+        return out;
     }
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
+        dup2(apart ? errFds[1] : fds[1], STDERR_FILENO);
+        for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
+            if (fd >= 0) close(fd);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
     close(fds[1]);
-    ProgramOutcome out{-1, ""};
+    if (apart) close(errFds[1]);
+    struct pollfd polls[2] = {{fds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+    std::string* into[2] = {&out.output, &out.errors};
+    int open = apart ? 2 : 1;
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.output.append(buffer, size_t(n));
-    close(fds[0]);
+    while (open > 0) {
+        if (poll(polls, apart ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < (apart ? 2 : 1); ++k) {
+            if (polls[k].fd < 0 || polls[k].revents == 0) continue;
+            ssize_t n = read(polls[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into[k]->append(buffer, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(polls[k].fd);
+                polls[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& p : polls)
+        if (p.fd >= 0) close(p.fd);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return out;
     out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return out;
 }
 
-ProgramOutcome RunRunner(const std::vector<std::string>& arguments) {
+std::vector<std::string> RunnerCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{BuiltProgram(kRunnerProgram)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(argv);
+    return argv;
 }
+
+}  // namespace
+
+ProgramOutcome RunProgram(std::vector<std::string> argv) { return Run(std::move(argv), false); }
+ProgramOutcome RunProgramApart(std::vector<std::string> argv) { return Run(std::move(argv), true); }
+ProgramOutcome RunRunner(const std::vector<std::string>& arguments) { return Run(RunnerCommand(arguments), false); }
+ProgramOutcome RunRunnerApart(const std::vector<std::string>& arguments) { return Run(RunnerCommand(arguments), true); }
 
 std::vector<std::string> OutputLines(const std::string& output) {
     std::vector<std::string> lines;

@@ -9,6 +9,7 @@
 struct ProgramOutcome {
     int exitCode;        // 128 + the signal when one ended it; -1 when it could not start
     std::string output;  // standard output and standard error, interleaved as written
+    std::string errors;  // standard error alone (RunProgramApart only)
 };
 
 // Where this build puts the programs the tests run.
@@ -24,8 +25,13 @@ bool ProgramBuilt(const std::string& relativePath);
 // with no display, until it ends.
 ProgramOutcome RunProgram(std::vector<std::string> argv);
 
+// The same with the two streams kept apart: output holds the standard
+// output alone, errors the standard error.
+ProgramOutcome RunProgramApart(std::vector<std::string> argv);
+
 // The runner executable of this build with these arguments.
 ProgramOutcome RunRunner(const std::vector<std::string>& arguments);
+ProgramOutcome RunRunnerApart(const std::vector<std::string>& arguments);
 
 // The output cut into lines, without their line ends.
 std::vector<std::string> OutputLines(const std::string& output);

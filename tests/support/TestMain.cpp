@@ -4,16 +4,23 @@
 
 #include <cstdlib>
 
+#include "Files/Code/VM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 class BlockCountListener : public testing::EmptyTestEventListener {
     int64_t m_start = 0;
-    void OnTestStart(const testing::TestInfo&) override { m_start = MemoryManager::BlocksInUse(); }
+    // The interpreter keeps value stacks and locals objects between runs;
+    // they are not the test's.
+    static int64_t Blocks() {
+        VM_ReleasePools();
+        return MemoryManager::BlocksInUse();
+    }
+    void OnTestStart(const testing::TestInfo&) override { m_start = Blocks(); }
     void OnTestEnd(const testing::TestInfo& info) override {
         if (info.result()->Failed()) return;
-        int64_t now = MemoryManager::BlocksInUse();
+        int64_t now = Blocks();
         EXPECT_EQ(now, m_start) << "memory manager blocks leaked by " << info.test_suite_name() << "." << info.name();
     }
 };

@@ -124,7 +124,7 @@ protected:
         g_ErrorTerminating = false;
         g_ErrorOccurred = false;
         g_LastError = RefString_ReleaseOrNull(g_LastError);
-        JS_ClearPendingThrow();
+        JS_ClearException();
     }
 
     // Writes and loads a package from its description.

@@ -24,6 +24,7 @@ struct Fixup {
     size_t wordOffset;
     std::string label;
     int line;
+    bool byteOffset = false;  // the operand takes the label's byte offset (push.i &label)
 };
 
 std::vector<std::string> Split(const std::string& s, char separator) {
@@ -131,6 +132,10 @@ public:
                 return Report(error);
             }
             std::vector<uint8_t>& bytes = m_program->codes[f.code].bytes;
+            if (f.byteOffset) {
+                memcpy(&bytes[f.wordOffset + 4], &it->second, 4);
+                continue;
+            }
             int32_t words = (it->second - static_cast<int32_t>(f.wordOffset)) / 4;
             uint32_t word;
             memcpy(&word, &bytes[f.wordOffset], 4);
@@ -350,6 +355,10 @@ private:
                     if (!number(0, &v)) return false;
                     imm16(v);
                 }
+            } else if (t1 == VM_INT && !rest.empty() && rest[0].size() > 1 && rest[0][0] == '&') {
+                // A label's byte offset, as try statements give their handlers.
+                operand.assign(4, 0);
+                m_fixups.push_back({m_program->codes.size() - 1, Current()->bytes.size(), rest[0].substr(1), m_line, true});
             } else {
                 if (rest.empty()) return Fail("push needs a value");
                 if (!Constant(t1, rest[0], &word, &operand)) return false;

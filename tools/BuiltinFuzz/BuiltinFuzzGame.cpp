@@ -135,7 +135,7 @@ void ForgetErrors() {
     g_LastError = RefString_ReleaseOrNull(g_LastError);
     g_ErrorOccurred = false;
     g_ErrorTerminating = false;
-    JS_ClearPendingThrow();
+    JS_ClearException();
 }
 
 }  // namespace

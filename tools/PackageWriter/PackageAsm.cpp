@@ -47,7 +47,9 @@ std::string PlaceCalls(const std::string& text, std::vector<std::string>& placed
         std::istringstream words(code);
         std::string mnemonic, name, rest;
         int32_t id = 0;
-        if (words >> mnemonic >> name && mnemonic.rfind("call", 0) == 0 && name[0] != '#' && !scripts.count(name) &&
+        // call.v calls a value and names no function.
+        if (words >> mnemonic >> name && mnemonic.rfind("call", 0) == 0 && mnemonic != "call.v" && name[0] != '#' &&
+            !scripts.count(name) &&
             !Code_Function_Find(name.c_str(), &id)) {
             size_t at = code.find(name, code.find(mnemonic) + mnemonic.size());
             std::string replaced = code;

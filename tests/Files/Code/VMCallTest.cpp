@@ -93,7 +93,7 @@ TEST_F(ScriptCall, CallingAValueThrowsWhyItIsNotCallable) {
     for (const Case& c : cases) {
         ResetErrors();
         VMRunResult r = Run(std::string(".code main\n    push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    ") +
-                            c.callee + "\n    call.v 1\n    push.s \"ran on\"\n    call.i t_log 1\n    ret.v\n");
+                            c.callee + "\n    call.v 1\n    popz.v\n    push.s \"ran on\"\n    conv.s.v\n    call.i t_log 1\n    ret.v\n");
         ASSERT_EQ(r.loadError, "") << c.callee;
         EXPECT_EQ(r.thrown, c.thrown) << c.callee;
         EXPECT_EQ(g_TestLog, "") << c.callee;

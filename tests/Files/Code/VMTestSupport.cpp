@@ -10,6 +10,8 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -76,6 +78,7 @@ class Environment : public testing::Environment {
         Function_Add("t_null", MakeNull, 0, false);
         Function_Add("t_log", Log, -1, false);
         Function_Add("t_sum", Sum, -1, false);
+        JS_RegisterVMBuiltins();
         BuiltinVariable_RegisterArguments();
         ScriptError_SetExitHook(RecordExit);
         g_Headless = true;
@@ -111,19 +114,21 @@ void VMTest::ResetErrors() {
     g_ErrorOccurred = false;
     g_ErrorsNonFatal = false;
     g_LastError = RefString_ReleaseOrNull(g_LastError);
-    JS_ClearPendingThrow();
+    JS_ClearException();
 }
 
 void VMTest::SetUp() {
     ResetErrors();
     g_TestLog.clear();
     g_MathEpsilon = 0.00001;
+    JS_InitCoreObjects();
 }
 
 void VMTest::TearDown() {
     delete m_module;
     m_module = nullptr;
     ResetErrors();
+    JS_FreeCoreObjects();
 }
 
 AsmModule* VMTest::Load(const std::string& program) {
@@ -152,7 +157,11 @@ VMRunResult VMTest::Run(const std::string& program, const std::string& entry) {
     RValue_Free(&result);
     r.exitCodes = s_exitCodes;
     if (g_LastError && g_LastError->text) r.report = g_LastError->text;
-    if (g_JSPendingThrow.pending)
-        r.thrown = std::string(g_JSPendingThrow.kind == JS_ERROR_TYPE ? "TypeError: " : "ReferenceError: ") + g_JSPendingThrow.message;
+    // An exception no handler caught is reported with its text.
+    const std::string uncaught = "Unable to find a handler for exception ";
+    if (size_t at = r.report.find(uncaught); at != std::string::npos) {
+        r.thrown = r.report.substr(at + uncaught.size());
+        r.thrown = r.thrown.substr(0, r.thrown.find('\n'));
+    }
     return r;
 }

@@ -59,6 +59,18 @@ std::string SumLoop(const std::string& sumStart = "push.d 0\n    conv.d.v",
                                 {"push.d 1\n    conv.d.v\n    pop.v.v local.i", counterStart + "\n    pop.v.v local.i"}});
 }
 
+// The same program with its locals pushed by push.v and its constants by
+// push.d (compared and combined as doubles).
+std::string General(std::string program) {
+    const std::pair<std::string, std::string> forms[] = {
+        {"push.l.v local.", "push.v local."}, {"push.i 5\n    set.i.v", "push.d 5\n    set.d.v"},
+        {"push.e 1\n    add.i.v", "push.d 1\n    add.d.v"}};
+    for (const auto& [fast, general] : forms)
+        for (size_t at = program.find(fast); at != std::string::npos; at = program.find(fast, at + general.size()))
+            program.replace(at, fast.size(), general);
+    return program;
+}
+
 TEST_F(Translation, CommonSequencesBecomeOneStep) {
     Load(SumLoop());
     std::vector<VMStep> steps = Steps("main");
@@ -162,6 +174,34 @@ big:
     EXPECT_EQ(main[24 / 4].kind, STEP_PLAIN);  // a builtin: through the call handler
 }
 
+// The benchmark programs in their general forms (push.v local.x, push.v
+// self.argument0, constants pushed and compared as doubles), with small
+// bounds: the same steps as their fast twins, and the same results.
+TEST_F(Translation, GeneralFormsBecomeTheStepsOfTheirFastTwins) {
+    std::string sum = BenchProgram("sum_general", {{"push.d 10000000", "push.d 5"}});
+    Load(sum);
+    std::vector<VMStep> steps = Steps("main");
+    // Offsets: two 12+4+8-byte initialisations, then the loop at 48.
+    EXPECT_EQ(steps[48 / 4].kind, STEP_LOCAL_COMPARE_BRANCH_D);
+    EXPECT_EQ(steps[48 / 4].constant, 5.0);
+    EXPECT_EQ(steps[48 / 4].next, 76);
+    EXPECT_EQ(steps[76 / 4].kind, STEP_LOCALS_ADD_STORE);
+    EXPECT_EQ(steps[104 / 4].kind, STEP_LOCAL_CONST_ADD_STORE_BRANCH_D);
+    EXPECT_EQ(steps[104 / 4].jump, 48);
+    EXPECT_EQ(steps[140 / 4].kind, STEP_PUSH_LOCAL);  // push.v local.sum before the ret
+    ExpectSameAsPlain(sum, "real:15");
+
+    std::string fib = BenchProgram("fib_general", {{"push.d 27", "push.d 15"}});
+    Load(fib);
+    steps = Steps("fib");
+    EXPECT_EQ(steps[0].kind, STEP_ARG_COMPARE_BRANCH_D);
+    EXPECT_EQ(steps[40 / 4].kind, STEP_ARG_CONST_SUB_D);
+    ExpectSameAsPlain(fib, "real:610");
+
+    ExpectSameAsPlain(BenchProgram("array_general", {{"push.d 1000000", "push.d 50"}}), "real:1225");
+    ExpectSameAsPlain(BenchProgram("concat_general", {{"push.d 100000", "push.d 4"}}), "string:xxxx");
+}
+
 TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
     const char* sums[] = {
         "push.d 0\n    conv.d.v", "push.e 3\n    conv.i.v", "push.s \"ab\"\n    conv.s.v",
@@ -172,8 +212,12 @@ TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
         "push.d 1\n    conv.d.v", "push.d 0.999995\n    conv.d.v", "push.d 5.000001\n    conv.d.v",
         "push.e 2\n    conv.i.v\n    call.i t_int32 1", "push.e 2\n    conv.i.v\n    call.i t_int64 1", "push.e 1\n    conv.i.v\n    call.i t_bool 1",
     };
-    for (const char* sum : sums)
-        for (const char* start : starts) ExpectSameAsPlain(SumLoop(sum, start));
+    for (const char* sum : sums) {
+        for (const char* start : starts) {
+            ExpectSameAsPlain(SumLoop(sum, start));
+            ExpectSameAsPlain(General(SumLoop(sum, start)));
+        }
+    }
     ExpectSameAsPlain(SumLoop(), "real:15");
 }
 
@@ -201,6 +245,11 @@ taken:
     ret.v
 )";
                 ExpectSameAsPlain(program);
+                // The general forms: push.v local.x and a double constant.
+                std::string general = program;
+                general.replace(general.find("push.l.v local.x\n    push.e 2\n    set.i.v"), 41,
+                                "push.v local.x\n    push.d 2\n    set.d.v");
+                ExpectSameAsPlain(general);
             }
         }
     }
@@ -378,7 +427,7 @@ TEST_F(Translation, ABreakpointInsideASequenceStopsEveryTime) {
     RValue_Free(&result);
 }
 
-TEST_F(Translation, ChangedBytesAreTranslatedAgain) {
+TEST_F(Translation, BytesChangedInPlaceAreTranslatedAgainOnceDeclared) {
     Load(SumLoop());
     CCode* code = m_module->Find("main");
     RValue result;
@@ -387,6 +436,7 @@ TEST_F(Translation, ChangedBytesAreTranslatedAgain) {
     EXPECT_EQ(VMDescribe(result), "real:15");
     int32_t bound = 3;  // push.i's operand in the loop test
     memcpy(code->bytecode->data + 60, &bound, sizeof bound);
+    VM_InvalidateTranslations();
     Code_Execute(code, nullptr, nullptr, &result, 0);
     EXPECT_EQ(VMDescribe(result), "real:6");
     RValue_Free(&result);

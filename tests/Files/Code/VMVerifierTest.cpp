@@ -50,6 +50,14 @@ const Bad kBad[] = {
     {"CallWithoutArguments", "call.i t_sum 2\npopz.v", "pops below its frame"},
     {"BuiltinArgumentCount", "call.i t_int32 0\npopz.v", "calls t_int32 with 0 arguments; it takes 1"},
     {"OperatorOnDebugStrings", "push.d 1\npush.d 1\nadd.ds.d", "add of the types 0 and 7"},
+    // Calls of values, deletes and try statements are followed like any code.
+    {"ValueCallWithoutItsThis", "push.d 1\nconv.d.v\ncall.v 0\npopz.v", "pops below its frame"},
+    {"AfterAValueCall", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.v 0\npopz.d", "expects .d on the stack, finds .v"},
+    {"AfterADelete", "push.d 1\nconv.d.v\npop.v.8 -9.x\npopz.d", "expects .d on the stack, finds .v"},
+    {"TryHandlerOutside", "push.i -1\nconv.i.v\npush.i 4000\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v",
+     "a try handler at 0xfa0 is outside the code"},
+    {"TryHandlerWithBadCode", "push.i -1\nconv.i.v\npush.i &handler\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
+                              "exit.i\nhandler:\npopz.d", "expects .d on the stack, finds .v"},
 };
 INSTANTIATE_TEST_SUITE_P(Malformed, Verifier, testing::ValuesIn(kBad),
                          [](const testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });

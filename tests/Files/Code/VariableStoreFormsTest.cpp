@@ -35,12 +35,6 @@ TEST_F(VariableStoreForms, ArgumentsOfAnEnclosingCallNeedItsCallObject) {
         {"    push.d 1\n    conv.d.v\n    pop.v.v -13.#261\n    exit.i\n",
          "Unable to find any instance for argument scope '5 / 1'"},
         {"    push.v -13.#261\n    ret.v\n", "Push :: Execution Error - Variable Get"},
-        // A member read pops its target; an element store its target and key.
-        {"    push.d 1\n    conv.d.v\n    push.v -9.#100000\n    ret.v\n",
-         "needs the object runtime, which this runner does not have yet"},
-        {"    push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    push.d 3\n    conv.d.v\n"
-         "    pop.v.v -10.#100000\n    exit.i\n",
-         "needs the object runtime, which this runner does not have yet"},
     };
     for (const Case& c : cases) {
         ResetErrors();

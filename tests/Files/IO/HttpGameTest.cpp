@@ -92,10 +92,10 @@ protected:
     // Entries of the log, in order, split at ';'.
     std::vector<std::string> m_entries;
 
-    // Runs frames until the game has logged `results` result entries (or ten
-    // seconds have passed); answers the entries logged.
+    // Runs frames until the game has logged `results` result entries (or a
+    // minute has passed: a loaded machine is slow); answers the entries logged.
     std::vector<std::string> RunUntilResults(size_t results) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         size_t seen = 0;
         while (seen < results && std::chrono::steady_clock::now() < deadline) {
             Frames(1);

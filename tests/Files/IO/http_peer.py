@@ -9,7 +9,7 @@ certificate and key. Routes:
   /empty      200 with no body
   /missing    404 with a body
   /big        an announced body of 1 MiB
-  /drip       3000 announced bytes sent in pieces over about half a second
+  /drip       3000 announced bytes sent in pieces over about two seconds
   /cut        announces 100 bytes, sends 10 and closes
   /redirect   302 to /hello;  /redirect-file  302 to a file: URL
 """
@@ -75,7 +75,7 @@ class Handler(BaseHTTPRequestHandler):
             for _ in range(6):
                 self.wfile.write(b"d" * 500)
                 self.wfile.flush()
-                time.sleep(0.08)
+                time.sleep(0.4)
         elif url.path == "/cut":
             self.send_response(200)
             self.send_header("Content-Length", "100")

@@ -96,6 +96,7 @@ TEST_F(GarbageCollection, UnreachableObjectsAreReclaimedWhole) {
     EXPECT_EQ(VM_GarbageLastFreed(), 2);
     EXPECT_EQ(Registered(), registered);
     VariableList_FreeNodePool();  // their property nodes wait on the shared free list
+    VM_ReleasePools();            // the run's value stack waits for the next run
     EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
 

@@ -2,6 +2,10 @@
 // setters and the id table.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "Files/Code/ErrStreamConsole.h"
 #include "Files/Runner/PackageFixups.h"
 #include "support/WorldFixture.h"
@@ -85,6 +89,57 @@ TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
     EXPECT_EQ(m_sharedActive.count, 2);
     m_sharedActive.InsertByDepth(first);
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{front->i_id, second->i_id, first->i_id}));
+}
+
+// The list finds a new member's place by an index of its depths; the
+// order must be the one a walk from the head gives: after every member of
+// equal or smaller recorded depth, a NaN last, appended members where they
+// were put. A model list placed by the walk follows every operation.
+TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
+    CInstanceList list;
+    std::vector<CInstance*> model, all;
+    auto place = [&model](CInstance* i) {
+        auto at = model.begin();
+        while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
+        model.insert(at, i);
+    };
+    const float depths[] = {0, 5, -5, 10, 5, -0.0f, 1e30f, -1e30f, std::nanf(""), 2.5f};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int op = 0; op < 600; ++op) {
+        uint32_t what = next(10);
+        if (what < 6 || model.empty()) {
+            CInstance* i = MEM_NEW(CInstance, 0.0f, 0.0f, 200000 + op, -1, false);
+            all.push_back(i);
+            i->i_depth = depths[next(10)];
+            if (what == 5) {
+                list.Append(i);
+                model.push_back(i);
+            } else {
+                place(i);
+                list.InsertByDepth(i);
+            }
+        } else {
+            CInstance* gone = model[next(uint32_t(model.size()))];
+            model.erase(std::find(model.begin(), model.end(), gone));
+            list.Remove(gone);
+            // Back in at a new depth, now and then.
+            if (what == 9) {
+                gone->i_depth = depths[next(10)];
+                place(gone);
+                list.InsertByDepth(gone);
+            }
+        }
+        std::vector<CInstance*> walked;
+        for (CInstance* i = list.head; i; i = i->next) walked.push_back(i);
+        ASSERT_EQ(walked, model) << "after operation " << op;
+        ASSERT_EQ(list.count, int32_t(model.size()));
+    }
+    while (list.head) list.Remove(list.head);
+    for (CInstance* i : all) QBObjectBase_Free(i);
 }
 
 TEST_F(Instances, ChangingObjectTwiceRelinksToTheLastOnly) {

@@ -49,11 +49,53 @@ TEST_F(RunnerBinaryTest, DamagedPackageReportsTheLoadersReason) {
 
 TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
     Touch("assets@readme.txt", "hello");
-    ProgramOutcome r = RunRunner({"-headless", "-game", "missing.win"});
-    EXPECT_NE(r.exitCode, 0);
+    ProgramOutcome r = RunRunnerApart({"-headless", "-game", "missing.win"});
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(File_Exists(Path("assets/readme.txt").c_str()));
-    // Headless console lines are not echoed to the standard output.
-    EXPECT_EQ(r.output.find("Unable to find game"), std::string::npos) << r.output;
+    // Headless console lines are not echoed to the standard output; why the
+    // run failed is still told, on the standard error.
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, "Unable to find game!!: " + Path("missing.win") + "\n");
+}
+
+// A headless run that fails says why on the standard error, once, and ends
+// with exit status 1; the standard output stays quiet as ever.
+TEST_F(RunnerBinaryTest, HeadlessFailuresSayWhyOnStandardError) {
+    if (!ProgramBuilt(kPackageWriterProgram)) GTEST_SKIP() << "the package writer is not built";
+    const std::string endsAtRoomCode = "[asm]\n.code rcode\n    call.i game_end 0\n    popz.v\n    exit.i\n"
+                                       "[room room_one]\ncode = rcode\n";
+    struct Case {
+        const char* what;
+        std::string game;  // a package description; empty: a file that is no package
+        const char* reason;
+    } cases[] = {
+        {"a damaged package", std::string(), "The game package is damaged"},
+        {"a fatal error in the first room's creation code",
+         "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code rcode\n    push.e 99\n    conv.i.v\n"
+         "    call.i room_goto 1\n    popz.v\n    exit.i\n[room room_one]\ncode = rcode\n",
+         "Unexisting room number: 99"},
+        {"a window of no width", "[header]\nversion = 15\nwindow = 0 480\n" + endsAtRoomCode,
+         "The game package is damaged: its window size 0 x 480 is below one pixel"},
+        {"a window taller than any texture", "[header]\nversion = 15\nwindow = 64 1000000\n" + endsAtRoomCode,
+         "The game package is damaged: its window size 64 x 1000000 is outside what the device supports"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.game.empty()) {
+            Touch("game.win", "this is not a game package");
+        } else {
+            Touch("game.txt", c.game.c_str());
+            ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), "game.txt", "-o", "game.win"});
+            ASSERT_EQ(written.exitCode, 0) << written.output;
+        }
+        ProgramOutcome r = RunRunnerApart({"-headless", "-game", "game.win"});
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        EXPECT_EQ(r.output, "");
+        size_t at = r.errors.find(c.reason);
+        EXPECT_NE(at, std::string::npos) << r.errors;
+        EXPECT_EQ(r.errors.find(c.reason, at + 1), std::string::npos) << "told twice:\n" << r.errors;
+        EXPECT_EQ(r.errors.find("Direct3D"), std::string::npos) << r.errors;
+    }
 }
 
 TEST_F(RunnerBinaryTest, ExitGameRunsAfterTheFirstInTheSameProcess) {

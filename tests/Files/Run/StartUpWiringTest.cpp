@@ -24,6 +24,7 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/HighscoreBuiltins.h"
@@ -72,6 +73,7 @@ const Family kFamilies[] = {
     {"DS..", RegisterDataStructureFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
+    {"Quib..", JS_RegisterVMBuiltins},
 };
 
 // The names a family registers, in its order, registered alone.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Object/QBObjectBase.h"
 #include "Files/javascript/JSConversions.h"
 
 namespace {
@@ -113,9 +114,12 @@ TEST(JSToNumber, Kinds) {
     RValue_InitPtr(&v, &out);
     EXPECT_EQ(JS_ToNumber(out, v), JS_STATUS_OK);
     EXPECT_EQ(out.val.real, 5.0);
-    // Objects need the object runtime's default value.
-    RValue_InitObject(&v, reinterpret_cast<QBObjectBase*>(&out));
+    // An object with neither valueOf nor toString has no number.
+    QBObjectBase* bare = QBObjectBase_Alloc(2, VALUE_UNSET);
+    RValue_InitObject(&v, bare);
     EXPECT_EQ(JS_ToNumber(out, v), JS_STATUS_FAILED);
+    QBObjectBase_Free(bare);
+    QBObjectBase_DrainPool();
 
     // out may be the value itself.
     RValue s;
@@ -223,9 +227,12 @@ TEST(JSToString, OtherKinds) {
     EXPECT_EQ(TextOf(v), "[[unknown]]");
 
     RValue out;
-    RValue_InitObject(&v, reinterpret_cast<QBObjectBase*>(&v));
+    QBObjectBase* bare = QBObjectBase_Alloc(2, VALUE_UNSET);
+    RValue_InitObject(&v, bare);
     RValue_InitUndefined(&out);
     EXPECT_EQ(JS_ToString(out, v), JS_STATUS_FAILED);
+    QBObjectBase_Free(bare);
+    QBObjectBase_DrainPool();
 
     // A string is the same record with one more reference; out may be the value.
     RValue s;
@@ -274,9 +281,12 @@ TEST(JSToInt32, ModuloTwoToThe32) {
     EXPECT_EQ(out.val.real, 16.0);
     RValue_Free(&s);
     RValue object;
-    RValue_InitObject(&object, reinterpret_cast<QBObjectBase*>(&out));
+    QBObjectBase* bare = QBObjectBase_Alloc(2, VALUE_UNSET);
+    RValue_InitObject(&object, bare);
     EXPECT_EQ(JS_ToInt32(out, object), JS_STATUS_FAILED);
     EXPECT_EQ(JS_ToUint32(out, object), JS_STATUS_FAILED);
+    QBObjectBase_Free(bare);
+    QBObjectBase_DrainPool();
 }
 
 TEST(JSToBoolean, Kinds) {

@@ -25,8 +25,10 @@ const char* StringText(int32_t index) { return index >= 0 && index < 5 ? kString
 
 // Loops end after this many pumps (4096 branches each), or sooner when they
 // have made a lot of data (arrays grow to whatever index the code writes).
+// The data cap keeps the target, with the sanitizers' shadow and
+// quarantine, under the 1 GB that .ci/fuzz allows it.
 constexpr int kPumpsPerRun = 16;
-constexpr int64_t kBytesPerRun = 256LL * 1024 * 1024;
+constexpr int64_t kBytesPerRun = 128LL * 1024 * 1024;
 int s_pumps = 0;
 void StopLongRuns() {
     if (++s_pumps > kPumpsPerRun || MemoryManager::BytesInUse() > kBytesPerRun) VM_Error(g_VMCurrentContext, "run too long");
@@ -65,6 +67,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<VMFuzzRecord> records = VMFuzz_Split(data, size);
     if (records.empty()) return 0;
+    // Value stacks and locals objects kept between runs are not the input's.
+    VM_ReleasePools();
     int64_t blocks = MemoryManager::BlocksInUse();
     CCode* main = MakeCode(records[0]);
     for (size_t i = 1; i < records.size(); ++i) Script_Add("script", MakeCode(records[i]));
@@ -75,13 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RValue_Free(&result);
     // A run that ended normally must release everything it made; one that
     // ended in an error may leave its aborted frames' entries behind.
-    bool clean = !g_ErrorOccurred && !g_JSPendingThrow.pending;
+    bool clean = !g_ErrorOccurred && !g_JSException.pending;
     MEM_DELETE(main);
     Script_FreeAll();
-    JS_ClearPendingThrow();
+    JS_ClearException();
     g_ErrorOccurred = false;
     g_ErrorTerminating = false;
     g_LastError = RefString_ReleaseOrNull(g_LastError);
+    VM_ReleasePools();
     if (clean && MemoryManager::BlocksInUse() != blocks) abort();
     return 0;
 }

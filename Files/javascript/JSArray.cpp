@@ -1,0 +1,411 @@
+#include "Files/javascript/JSArray.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "Files/Variable/VariableList.h"
+#include "Files/javascript/JSCompare.h"
+#include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSProperty.h"
+#include "Files/javascript/JSThrow.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+constexpr uint32_t kWC = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+QBObjectBase* StorageOf(QBObjectBase* object) {
+    RValue* cell = object ? object->Cell(1) : nullptr;
+    return cell && cell->Kind() == VALUE_OBJECT ? cell->val.obj : nullptr;
+}
+
+void Reserve(QBObjectBase* storage, int64_t capacity) {
+    if (capacity <= storage->capacity) return;
+    storage->cells = static_cast<RValue*>(MEM_REALLOC(storage->cells, sizeof(RValue) * size_t(capacity)));
+    for (int64_t i = storage->capacity; i < capacity; ++i) RValue_InitUnset(&storage->cells[i]);
+    storage->capacity = static_cast<int32_t>(capacity);
+}
+
+// A whole number in [0, limit), else -1.
+int64_t WholeIndex(double d) {
+    if (!(d >= 0 && d < 9007199254740992.0) || d != std::floor(d)) return -1;
+    return static_cast<int64_t>(d);
+}
+
+double KeyNumber(const RValue& key) {
+    switch (key.Kind()) {
+    case VALUE_REAL: return key.val.real;
+    case VALUE_INT32: return key.val.v32;
+    case VALUE_INT64: return static_cast<double>(key.val.v64);
+    default: return std::nan("");
+    }
+}
+
+// A keyed property: an entry of list keyed by the value, replaced when it
+// exists. Integer keys are stored as reals, so a key never takes the form
+// of an id-keyed entry.
+void PutKeyed(CVariableList* list, const RValue& key, const RValue& value) {
+    RValue k;
+    if (key.Kind() == VALUE_INT32 || key.Kind() == VALUE_INT64) RValue_InitReal(&k, KeyNumber(key));
+    else RValue_Copy(&k, &key);
+    k.flags = 0;
+    CVariableListNode* node = list->FindByKey(&k);
+    if (!node) {
+        node = CVariableList::AllocNodeByValue(&k);
+        list->LinkNode(node);
+    }
+    RValue_Free(&k);
+    RValue copy;
+    RValue_Copy(&copy, &value);
+    RValue_Free(&node->value);
+    node->value = copy;
+    node->value.flags = kEWC;
+}
+
+bool GetKeyed(CVariableList* list, const RValue& key, RValue& out) {
+    RValue k;
+    if (key.Kind() == VALUE_INT32 || key.Kind() == VALUE_INT64) RValue_InitReal(&k, KeyNumber(key));
+    else k = key;
+    CVariableListNode* node = list->FindByKey(&k);
+    if (!node) return false;
+    out = node->value;
+    return true;
+}
+
+void SetReal(RValue& result, double d) {
+    RValue_Free(&result);
+    RValue_InitReal(&result, d);
+}
+
+}  // namespace
+
+bool JS_IndexOfName(const char* name, int64_t* index) {
+    if (!name) return false;
+    int64_t value = 0;
+    int digits = 0;
+    for (const char* p = name; *p; ++p, ++digits) {
+        if (*p < '0' || *p > '9' || digits >= 15) return false;
+        value = value * 10 + (*p - '0');
+    }
+    *index = value;
+    return true;
+}
+
+QBObjectBase* JS_ArrayStorage(QBObjectBase* array) { return StorageOf(array); }
+
+QBObjectBase* JS_NewArrayObject() {
+    QBObjectBase* a = JS_NewPlainObjectRecord();
+    JS_SetInternalObject(a, JS_PROTOTYPE, g_JSArrayPrototype ? g_JSArrayPrototype : g_JSObjectPrototype);
+    JS_SetInternalString(a, JS_CLASS, "Array");
+    JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
+    JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
+    QBObjectBase* storage = QBObjectBase_Alloc(0, VALUE_UNSET);
+    RValue_InitObject(a->Cell(1), storage);
+    QBObjectBase* accessor = JS_NewAccessorRecord();
+    accessor->cells[0].val.obj = JS_NewNativeFunction(JS_Array_length_get, 0, false);
+    accessor->cells[0].kind = VALUE_ACCESSOR;
+    accessor->cells[1].val.obj = JS_NewNativeFunction(JS_Array_length_set, 1, false);
+    accessor->cells[1].kind = VALUE_ACCESSOR;
+    a->AddPropertyObject("length", accessor, kWC);
+    return a;
+}
+
+void JS_ArrayCreate(RValue& result, int argc, const RValue* elements) {
+    QBObjectBase* a = JS_NewArrayObject();
+    QBObjectBase* storage = StorageOf(a);
+    for (int i = 0; i < argc; ++i) JS_ArrayStorageSet(storage, i, elements[i]);
+    RValue_Free(&result);
+    RValue_InitObject(&result, a);
+}
+
+bool JS_ArrayGetOwnProperty(const RValue& array, const RValue& key, RValue& out) {
+    QBObjectBase* o = JS_ObjectOf(array);
+    if (!o) return false;
+    if (JS_HasClass(o, "Array")) {
+        QBObjectBase* storage = StorageOf(o);
+        if (!storage) return false;
+        if (key.Kind() == VALUE_REAL || key.Kind() == VALUE_INT32 || key.Kind() == VALUE_INT64) {
+            int64_t index = WholeIndex(KeyNumber(key));
+            if (index >= 0 && index < storage->count) {
+                out = storage->cells[index];
+                return true;
+            }
+            if (index >= storage->count && GetKeyed(storage->properties, key, out)) return true;
+            RValue_InitUndefined(&out);
+            return true;
+        }
+        return GetKeyed(storage->properties, key, out);
+    }
+    return GetKeyed(o->properties, key, out);
+}
+
+void JS_ArrayGetOwnPropertyByName(QBObjectBase* object, RValue& out, const char* name) {
+    int64_t index = 0;
+    if (JS_IndexOfName(name, &index)) {
+        RValue array, key;
+        RValue_InitObject(&array, object);
+        RValue_InitReal(&key, static_cast<double>(index));
+        RValue_InitUnset(&out);
+        if (!JS_ArrayGetOwnProperty(array, key, out)) RValue_InitUnset(&out);
+        // A hole reads as absent.
+        return;
+    }
+    JS_DefaultGetOwnProperty(object, out, name);
+}
+
+bool JS_ArrayStorageSet(QBObjectBase* storage, int64_t index, const RValue& value) {
+    if (index < 0 || !storage) return false;
+    if (index >= JS_ARRAY_DENSE_LIMIT) {
+        RValue key;
+        RValue_InitReal(&key, static_cast<double>(index));
+        PutKeyed(storage->properties, key, value);
+        return true;
+    }
+    if (index >= storage->capacity) {
+        int64_t grown = static_cast<int64_t>(storage->capacity) * 3 / 2;
+        Reserve(storage, grown > index ? grown : index + 1);
+    }
+    if (index >= storage->count) {
+        // Of the new cells, all but the one just before index become
+        // undefined; that one stays a hole.
+        for (int64_t i = storage->count; i + 1 < index; ++i)
+            if (storage->cells[i].Kind() == VALUE_UNSET) RValue_InitUndefined(&storage->cells[i]);
+        storage->count = static_cast<int32_t>(index + 1);
+    }
+    RValue copy;
+    RValue_Copy(&copy, &value);
+    RValue_Free(&storage->cells[index]);
+    storage->cells[index] = copy;
+    storage->cells[index].flags = kEWC;
+    return true;
+}
+
+void JS_ArraySetLength(QBObjectBase* storage, int64_t length) {
+    if (!storage || length < 0) return;
+    if (length > JS_ARRAY_DENSE_LIMIT) length = JS_ARRAY_DENSE_LIMIT;
+    if (length > storage->count) {
+        Reserve(storage, length);
+        for (int64_t i = storage->count; i < length; ++i) RValue_InitUndefined(&storage->cells[i]);
+    } else {
+        for (int64_t i = length; i < storage->count; ++i) {
+            RValue_Free(&storage->cells[i]);
+            RValue_InitUnset(&storage->cells[i]);
+        }
+    }
+    storage->count = static_cast<int32_t>(length);
+}
+
+void JS_ArrayPutByKey(const RValue& array, const RValue& key, const RValue& value) {
+    QBObjectBase* o = JS_ObjectOf(array);
+    if (!o) return;
+    bool isArray = JS_HasClass(o, "Array");
+    if (isArray) {
+        int64_t index = WholeIndex(KeyNumber(key));
+        if (index >= 0) {
+            JS_ArrayStorageSet(StorageOf(o), index, value);
+            return;
+        }
+    }
+    QBObjectBase* holder = isArray ? StorageOf(o) : o;
+    if (holder) PutKeyed(holder->properties, key, value);
+}
+
+int32_t JS_ArrayDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag) {
+    int64_t index = 0;
+    if (JS_IndexOfName(name, &index)) {
+        RValue array, key;
+        RValue_InitObject(&array, object);
+        RValue_InitReal(&key, static_cast<double>(index));
+        JS_ArrayPutByKey(array, key, descriptor);
+        return 1;
+    }
+    return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
+void JS_ArrayPutByName(QBObjectBase* object, const RValue& value, const char* name) {
+    int64_t index = 0;
+    if (JS_IndexOfName(name, &index)) {
+        JS_ArrayDefineOwnProperty(object, name, value, false);
+        return;
+    }
+    JS_DefineOwnProperty(object, name, value, false);
+}
+
+void JS_ArgumentsPutByName(QBObjectBase* object, const RValue& value, const char* name) {
+    int64_t index = 0;
+    QBObjectBase* storage = StorageOf(object);
+    if (JS_IndexOfName(name, &index)) {
+        // Only the cells the call has: arguments[i] never writes past them.
+        if (storage && index < storage->count) {
+            RValue copy;
+            RValue_Copy(&copy, &value);
+            RValue_Free(&storage->cells[index]);
+            storage->cells[index] = copy;
+        }
+        return;
+    }
+    JS_DefineOwnProperty(object, name, value, false);
+}
+
+int32_t JS_ArrayDefaultCompare(const RValue*, const RValue& a, const RValue& b) {
+    bool au = a.Kind() == VALUE_UNDEFINED || a.Kind() == VALUE_UNSET;
+    bool bu = b.Kind() == VALUE_UNDEFINED || b.Kind() == VALUE_UNSET;
+    if (au) return bu ? 0 : 1;
+    if (bu) return -1;
+    RValue ta, tb;
+    RValue_InitUnset(&ta);
+    RValue_InitUnset(&tb);
+    int32_t status = JS_ToString(ta, a);
+    if (status == 0) status = JS_ToString(tb, b);
+    int32_t answer = 0;
+    if (status == JS_STATUS_FAILED) answer = -5;
+    else if (status == JS_STATUS_THROWN) answer = -4;
+    else {
+        int c = std::strcmp(RValue_GetString(&ta) ? RValue_GetString(&ta) : "", RValue_GetString(&tb) ? RValue_GetString(&tb) : "");
+        answer = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    RValue_Free(&ta);
+    RValue_Free(&tb);
+    return answer;
+}
+
+int32_t JS_ArrayUserCompare(const RValue* context, const RValue& a, const RValue& b) {
+    if (!context || context->Kind() != VALUE_OBJECT) return -5;
+    RValue args[2] = {a, b};
+    RValue result;
+    RValue_InitUndefined(&result);
+    int32_t status = JS_Call(nullptr, result, context->val.obj, 2, args);
+    double d = result.val.real;
+    RValue_Free(&result);
+    if (status == 2) return -4;
+    if (status != 0) return -5;
+    d = std::trunc(d);
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+int32_t JS_ArrayQuickSort(RValue* a, int64_t lo, int64_t hi, const RValue* context, JSCompareFn compare) {
+    // Three-way partitioning around the middle element: runs of equal
+    // values end a range at once, and recursing only into the smaller side
+    // keeps the native stack shallow whatever the input.
+    while (lo < hi) {
+        std::swap(a[lo], a[lo + (hi - lo) / 2]);
+        RValue pivot = a[lo];
+        int64_t lt = lo, i = lo + 1, gt = hi;
+        while (i <= gt) {
+            int32_t rc = compare(context, a[i], pivot);
+            if (rc == -4 || rc == -5) return rc;
+            if (rc < 0) std::swap(a[lt++], a[i++]);
+            else if (rc > 0) std::swap(a[i], a[gt--]);
+            else ++i;
+        }
+        if (lt - lo < hi - gt) {
+            if (int32_t rc = JS_ArrayQuickSort(a, lo, lt - 1, context, compare)) return rc;
+            lo = gt + 1;
+        } else {
+            if (int32_t rc = JS_ArrayQuickSort(a, gt + 1, hi, context, compare)) return rc;
+            hi = lt - 1;
+        }
+    }
+    return 0;
+}
+
+void JS_Array_length_get(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    QBObjectBase* o = JS_ThisOf(self);
+    QBObjectBase* storage = o && JS_HasClass(o, "Array") ? StorageOf(o) : nullptr;
+    SetReal(result, storage ? storage->count : 0);
+}
+
+void JS_Array_length_set(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    QBObjectBase* o = JS_ThisOf(self);
+    QBObjectBase* storage = o && JS_HasClass(o, "Array") ? StorageOf(o) : nullptr;
+    RValue_Free(&result);
+    RValue_InitUndefined(&result);
+    if (!storage || argc < 1) return;
+    RValue n;
+    RValue_InitReal(&n, 0.0);
+    if (JS_ToUint32(n, args[0]) != JS_STATUS_OK) return;
+    if (n.val.real > static_cast<double>(JS_ARRAY_DENSE_LIMIT)) {
+        JS_ThrowRangeError("Invalid array length");
+        return;
+    }
+    JS_ArraySetLength(storage, static_cast<int64_t>(n.val.real));
+}
+
+void JS_Array_isArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    bool is = argc > 0 && args[0].kind == VALUE_OBJECT && args[0].val.obj && JS_HasClass(args[0].val.obj, "Array");
+    RValue_Free(&result);
+    RValue_InitBool(&result, is);
+}
+
+void JS_Array_prototype_indexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    QBObjectBase* storage = StorageOf(JS_ThisOf(self));
+    double found = -1;
+    if (storage && storage->count > 0) {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        const RValue& wanted = argc > 0 ? args[0] : undefined;
+        double start = argc > 1 ? JS_ToInteger(args[1]) : 0;
+        if (start < 0) start += storage->count;  // counts from the end, as the language does
+        if (start < 0) start = 0;
+        for (int64_t i = static_cast<int64_t>(start); i < storage->count; ++i)
+            if (JS_StrictEquals(storage->cells[i], wanted)) {
+                found = static_cast<double>(i);
+                break;
+            }
+    }
+    SetReal(result, found);
+}
+
+void JS_Array_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    QBObjectBase* storage = StorageOf(JS_ThisOf(self));
+    double found = -1;
+    if (storage && storage->count > 0) {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        const RValue& wanted = argc > 0 ? args[0] : undefined;
+        double start = argc > 1 ? JS_ToInteger(args[1]) : storage->count - 1;
+        if (start > storage->count - 1) start = storage->count - 1;
+        for (int64_t i = static_cast<int64_t>(start); i >= 0; --i)
+            if (JS_StrictEquals(storage->cells[i], wanted)) {
+                found = static_cast<double>(i);
+                break;
+            }
+    }
+    SetReal(result, found);
+}
+
+void JS_Array_prototype_unshift(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    QBObjectBase* storage = StorageOf(JS_ThisOf(self));
+    if (!storage) {
+        SetReal(result, 0);
+        return;
+    }
+    int64_t length = storage->count;
+    if (argc > 0 && length + argc <= JS_ARRAY_DENSE_LIMIT) {
+        Reserve(storage, length + argc);
+        std::memmove(&storage->cells[argc], &storage->cells[0], sizeof(RValue) * size_t(length));
+        for (int i = 0; i < argc; ++i) {
+            RValue_Copy(&storage->cells[i], &args[i]);
+            storage->cells[i].flags = args[i].flags;
+        }
+        storage->count = static_cast<int32_t>(length + argc);
+    } else if (argc > 0) {
+        JS_ThrowRangeError("Invalid array length");
+        return;
+    }
+    SetReal(result, storage->count);
+}
+
+void JS_Array_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    QBObjectBase* o = JS_ThisOf(self);
+    RValue join;
+    if (o && JS_Get(o, join, "join") == 0 && join.Kind() == VALUE_OBJECT && JS_IsCallable(join)) {
+        JS_Call(o, result, join.val.obj, 0, nullptr);
+        return;
+    }
+    JS_Object_prototype_toString(result, self, other, argc, args);
+}

@@ -1,0 +1,53 @@
+// Array objects: elements live in a storage object held in cell 1 (its
+// cells are the elements, its count the length); properties keyed by a
+// value that is no index live in the storage's named list. The arguments
+// object uses the same layout.
+//
+// Lengths and indices come from scripts, so they are bounded: a dense
+// index beyond JS_ARRAY_DENSE_LIMIT is kept as a keyed property instead of
+// growing the storage, and a length beyond it is a RangeError.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+
+class QBObjectBase;
+
+constexpr int64_t JS_ARRAY_DENSE_LIMIT = 1 << 22;
+
+// Names made of decimal digits only (the empty name is index 0).
+bool JS_IndexOfName(const char* name, int64_t* index);
+
+// A new empty array object ("[[Class]]" "Array", its storage and "length").
+QBObjectBase* JS_NewArrayObject();
+// result becomes an array holding copies of the values.
+void JS_ArrayCreate(RValue& result, int argc, const RValue* elements);
+QBObjectBase* JS_ArrayStorage(QBObjectBase* array);  // null when none
+
+bool JS_ArrayGetOwnProperty(const RValue& array, const RValue& key, RValue& out);
+void JS_ArrayGetOwnPropertyByName(QBObjectBase* object, RValue& out, const char* name);
+void JS_ArrayPutByKey(const RValue& array, const RValue& key, const RValue& value);
+int32_t JS_ArrayDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
+void JS_ArrayPutByName(QBObjectBase* object, const RValue& value, const char* name);
+void JS_ArgumentsPutByName(QBObjectBase* object, const RValue& value, const char* name);
+bool JS_ArrayStorageSet(QBObjectBase* storage, int64_t index, const RValue& value);
+// Sets the storage's length: new elements undefined, dropped ones released.
+void JS_ArraySetLength(QBObjectBase* storage, int64_t length);
+
+// A comparison: <0, 0, >0, or -4 (an exception is pending) / -5 (failed).
+using JSCompareFn = int32_t (*)(const RValue* context, const RValue& a, const RValue& b);
+int32_t JS_ArrayDefaultCompare(const RValue* context, const RValue& a, const RValue& b);
+int32_t JS_ArrayUserCompare(const RValue* context, const RValue& a, const RValue& b);
+// Sorts elements lo..hi in place; 0, or the first error code of a comparison.
+int32_t JS_ArrayQuickSort(RValue* elements, int64_t lo, int64_t hi, const RValue* context, JSCompareFn compare);
+
+// Members (the standard library registers them; self is the array).
+void JS_Array_length_get(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Array_length_set(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Array_isArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Array_prototype_indexOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Array_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Array_prototype_unshift(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Array_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

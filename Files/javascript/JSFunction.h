@@ -1,0 +1,35 @@
+// Function objects: what makes an object callable, calls of script and
+// native functions, accessor getters and setters, the arguments object,
+// construction and instanceof.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+
+class QBObjectBase;
+
+bool JS_IsCallableObject(const QBObjectBase* object);
+bool JS_IsCallable(const RValue& value);
+// 0, or 2 when an exception is pending after the call. thisObject may be null.
+int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args);
+// 1 without calling when the callee is not an object.
+int32_t JS_CallValue(QBObjectBase* thisObject, RValue& result, const RValue& callee, int argc, RValue* args);
+void JS_CallGetter(QBObjectBase* thisObject, RValue& out, const RValue& accessor);
+void JS_CallSetter(QBObjectBase* thisObject, const RValue& value, const RValue& accessor);
+
+// A new activation object for a call of a script function object: its
+// outer scope is the function's "[[Scope]]", its cell 0 the arguments object.
+QBObjectBase* JS_NewActivationObject(QBObjectBase* function, int argc, RValue* args);
+void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, RValue* args, bool strict);
+void JS_ArgumentsGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
+
+// "@@script_ref@@": the function object of a script.
+void F_JS_script_ref(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// "[[Construct]]" routines are called with the function in self.
+void JS_ScriptConstruct(RValue& result, CInstance* function, CInstance* self, int argc, RValue* args);
+// 0 not an instance, 1 an instance, 2 the function's "prototype" is no object.
+int32_t JS_DefaultHasInstance(QBObjectBase* function, const RValue& value);
+// Constructs with function's "[[Construct]]"; false when it has none.
+bool JS_Construct(RValue& result, QBObjectBase* function, CInstance* self, int argc, RValue* args);

@@ -1,0 +1,453 @@
+#include "Files/javascript/JSObject.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Code/RValue.h"
+#include "Files/Runner/PackageFixups.h"
+#include "Files/Variable/VariableList.h"
+#include "Files/Variable/VariableNames.h"
+#include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSProperty.h"
+#include "Files/javascript/JSThrow.h"
+#include "Platform/MemoryManager.h"
+
+QBObjectBase* g_JSObjectPrototype = nullptr;
+QBObjectBase* g_JSFunctionPrototype = nullptr;
+QBObjectBase* g_JSArrayPrototype = nullptr;
+QBObjectBase* g_JSBooleanPrototype = nullptr;
+QBObjectBase* g_JSNumberPrototype = nullptr;
+QBObjectBase* g_JSStringPrototype = nullptr;
+QBObjectBase* g_JSDatePrototype = nullptr;
+QBObjectBase* g_JSErrorPrototype = nullptr;
+QBObjectBase* g_JSEvalErrorPrototype = nullptr;
+QBObjectBase* g_JSRangeErrorPrototype = nullptr;
+QBObjectBase* g_JSReferenceErrorPrototype = nullptr;
+QBObjectBase* g_JSSyntaxErrorPrototype = nullptr;
+QBObjectBase* g_JSTypeErrorPrototype = nullptr;
+QBObjectBase* g_JSURIErrorPrototype = nullptr;
+
+namespace {
+
+constexpr uint32_t kWC = VALUE_FLAG_WRITABLE | VALUE_FLAG_CONFIGURABLE;
+
+// Prototype chains come from scripts (Object.create, "[[Prototype]]" of a
+// constructor's "prototype"); a walk stops after this many links so that a
+// cycle cannot hang the runner.
+constexpr int32_t kChainLimit = 100000;
+
+RValue* OwnNode(const QBObjectBase* object, const char* name) {
+    CVariableListNode* node = object ? object->properties->FindByName(name) : nullptr;
+    return node ? &node->value : nullptr;
+}
+
+// The 129 builtin variable names that belong to the global object, in
+// ascending byte order.
+const char* const kGlobalBuiltinNames[] = {
+    "application_surface", "argument", "argument0", "argument1", "argument10", "argument11", "argument12",
+    "argument13", "argument14", "argument15", "argument2", "argument3", "argument4", "argument5", "argument6",
+    "argument7", "argument8", "argument9", "argument_count", "argument_relative", "async_load", "background_alpha",
+    "background_blend", "background_color", "background_colour", "background_foreground", "background_height",
+    "background_hspeed", "background_htiled", "background_index", "background_showcolor", "background_showcolour",
+    "background_visible", "background_vspeed", "background_vtiled", "background_width", "background_x",
+    "background_xscale", "background_y", "background_yscale", "browser_height", "browser_width", "caption_health",
+    "caption_lives", "caption_score", "craftloom_pro", "craftloom_registered", "craftloom_version", "current_day",
+    "current_hour", "current_minute", "current_month", "current_second", "current_time", "current_weekday",
+    "current_year", "cursor_sprite", "debug_mode", "delta_time", "display_aa", "error_last", "error_occurred",
+    "event_action", "event_number", "event_object", "event_type", "fps", "fps_real", "game_display_name", "game_id",
+    "game_project_name", "game_save_id", "health", "iap_data", "instance_count", "instance_id", "keyboard_key",
+    "keyboard_lastchar", "keyboard_lastkey", "keyboard_string", "lives", "mouse_button", "mouse_lastbutton",
+    "mouse_x", "mouse_y", "os_browser", "os_device", "os_type", "os_version", "pointer_invalid", "pointer_null",
+    "program_directory", "room", "room_caption", "room_first", "room_height", "room_last", "room_persistent",
+    "room_speed", "room_width", "score", "secure_mode", "show_health", "show_lives", "show_score", "temp_directory",
+    "transition_color", "transition_kind", "transition_steps", "undefined", "view_angle", "view_current",
+    "view_enabled", "view_hborder", "view_hport", "view_hspeed", "view_hview", "view_object", "view_surface_id",
+    "view_vborder", "view_visible", "view_vspeed", "view_wport", "view_wview", "view_xport", "view_xview",
+    "view_yport", "view_yview", "webgl_enabled"};
+
+}  // namespace
+
+// ---- internal entries ----
+
+bool JS_IsInternalName(const char* name) { return name && name[0] == '[' && name[1] == '[' && name[2] != '\0'; }
+
+RValue* JS_InternalOwn(const QBObjectBase* object, const char* name) { return OwnNode(object, name); }
+
+RValue* JS_InternalFind(const QBObjectBase* object, const char* name) {
+    int32_t steps = 0;
+    for (const QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps)
+        if (RValue* v = OwnNode(o, name)) return v;
+    return nullptr;
+}
+
+void JS_SetInternal(QBObjectBase* object, const char* name, const RValue& value) {
+    CVariableListNode* node = object->properties->FindByName(name);
+    if (!node) {
+        node = CVariableList::AllocNodeByName(name);
+        object->properties->LinkNode(node);
+    }
+    RValue copy;
+    RValue_Copy(&copy, &value);
+    RValue_Free(&node->value);
+    node->value = copy;
+    node->value.flags = 0;
+}
+
+void JS_SetInternalObject(QBObjectBase* object, const char* name, QBObjectBase* value) {
+    RValue v;
+    if (value) RValue_InitObject(&v, value);
+    else v.val.v64 = 0, v.flags = 0, v.kind = VALUE_NULL;
+    JS_SetInternal(object, name, v);
+}
+
+void JS_SetInternalPointer(QBObjectBase* object, const char* name, void* value) {
+    RValue v;
+    RValue_InitPtr(&v, value);
+    JS_SetInternal(object, name, v);
+}
+
+void JS_SetInternalString(QBObjectBase* object, const char* name, const char* value) {
+    RValue v;
+    RValue_InitString(&v, value);
+    JS_SetInternal(object, name, v);
+    RValue_Free(&v);
+}
+
+void JS_SetInternalReal(QBObjectBase* object, const char* name, double value) {
+    RValue v;
+    RValue_InitReal(&v, value);
+    JS_SetInternal(object, name, v);
+}
+
+void* JS_InternalRoutine(const QBObjectBase* object, const char* name) {
+    RValue* v = JS_InternalFind(object, name);
+    return v && v->Kind() == VALUE_PTR ? v->val.ptr : nullptr;
+}
+
+QBObjectBase* JS_PrototypeOf(const QBObjectBase* object) {
+    RValue* v = OwnNode(object, JS_PROTOTYPE);
+    return v && v->Kind() == VALUE_OBJECT ? v->val.obj : nullptr;
+}
+
+const char* JS_ClassOf(const QBObjectBase* object) {
+    RValue* v = OwnNode(object, JS_CLASS);
+    const char* text = v && v->Kind() == VALUE_STRING ? RValue_GetString(v) : nullptr;
+    return text ? text : "";
+}
+
+bool JS_HasClass(const QBObjectBase* object, const char* className) {
+    return std::strcmp(JS_ClassOf(object), className) == 0;
+}
+
+// ---- property access ----
+
+void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name) {
+    RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
+    if (!entry) {
+        RValue_InitUnset(&out);
+        return;
+    }
+    if (entry->Kind() != VALUE_PTR || !entry->val.ptr) return;
+    if (JS_IsInternalName(name)) {
+        RValue_InitUnset(&out);
+        return;
+    }
+    reinterpret_cast<JSGetOwnPropertyRoutine>(entry->val.ptr)(object, out, name);
+}
+
+void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* name) {
+    RValue_InitUnset(&out);
+    if (JS_IsInternalName(name)) return;
+    if (RValue* v = OwnNode(object, name)) {
+        out = *v;
+    } else {
+        int32_t slot = Variable_FindSlotForObject(object, name);
+        if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) out = *cell;
+    }
+    if (JS_IsAccessorObject(out)) {
+        RValue accessor = out;
+        RValue_InitUnset(&out);
+        JS_CallGetter(object, out, accessor);
+    }
+}
+
+void JS_GetProperty(QBObjectBase* object, RValue& out, const char* name) {
+    int32_t steps = 0;
+    for (QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps) {
+        JS_GetOwnProperty(o, out, name);
+        if (out.Kind() != VALUE_UNSET) return;
+    }
+    RValue_InitUnset(&out);
+}
+
+int32_t JS_Get(QBObjectBase* object, RValue& out, const char* name) {
+    JS_GetProperty(object, out, name);
+    if (out.Kind() == VALUE_UNDEFINED || out.Kind() == VALUE_UNSET) return 0;
+    if (JS_IsAccessorObject(out)) {
+        RValue accessor = out;
+        RValue* getter = accessor.val.obj->Cell(0);
+        RValue_InitUndefined(&out);
+        if (getter && getter->Kind() != VALUE_UNDEFINED && getter->Kind() != VALUE_UNSET)
+            JS_CallGetter(object, out, accessor);
+    }
+    return JS_ExceptionPending() ? JS_STATUS_THROWN : 0;
+}
+
+namespace {
+
+// The stored own property as it is: an accessor stays an accessor. Objects
+// with a [[GetOwnProperty]] of their own are asked through it.
+void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
+    RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
+    int64_t index = 0;
+    // Arrays and arguments objects keep their named properties as every
+    // object does; only their elements need their own routine.
+    bool plainName = entry && entry->Kind() == VALUE_PTR &&
+                     (entry->val.ptr == reinterpret_cast<void*>(JS_DefaultGetOwnProperty) ||
+                      ((entry->val.ptr == reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName) ||
+                        entry->val.ptr == reinterpret_cast<void*>(JS_ArgumentsGetOwnProperty)) &&
+                       !JS_IndexOfName(name, &index)));
+    if (entry && entry->Kind() == VALUE_PTR && !plainName) {
+        JS_GetOwnProperty(object, out, name);
+        return;
+    }
+    RValue_InitUnset(&out);
+    if (!entry || JS_IsInternalName(name)) return;
+    if (RValue* v = OwnNode(object, name)) {
+        out = *v;
+        return;
+    }
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) out = *cell;
+}
+
+void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
+    int32_t steps = 0;
+    for (QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps) {
+        RawOwn(o, out, name);
+        if (out.Kind() != VALUE_UNSET) return;
+    }
+    RValue_InitUnset(&out);
+}
+
+}  // namespace
+
+bool JS_CanPut(QBObjectBase* object, const char* name) {
+    if (JS_IsInternalName(name)) return false;
+    // Assignments must meet accessors as they are stored (the default
+    // [[GetOwnProperty]] would run their getters), or no setter could run.
+    RValue own;
+    RawOwn(object, own, name);
+    if (JS_IsAccessorObject(own)) {
+        RValue* setter = own.val.obj->Cell(1);
+        return setter && setter->Kind() != VALUE_UNDEFINED && setter->Kind() != VALUE_UNSET;
+    }
+    if (own.Kind() == VALUE_UNDEFINED || own.Kind() == VALUE_UNSET) {
+        if (JS_PrototypeOf(object)) {
+            RValue inherited;
+            RawProperty(object, inherited, name);
+            if (inherited.Kind() != VALUE_UNDEFINED && inherited.Kind() != VALUE_UNSET && !JS_IsAccessorObject(inherited))
+                return (inherited.flags & VALUE_FLAG_WRITABLE) != 0;
+        }
+        return object->IsExtensible();
+    }
+    return (own.flags & VALUE_FLAG_WRITABLE) != 0;
+}
+
+void JS_Put(QBObjectBase* object, const RValue& value, const char* name, bool throwFlag) {
+    if (!JS_CanPut(object, name)) {
+        if (throwFlag) JS_ThrowTypeError("NoMessage");
+        return;
+    }
+    RValue own;
+    RawOwn(object, own, name);
+    RValue descriptor = value;
+    if (own.Kind() == VALUE_UNDEFINED || own.Kind() == VALUE_UNSET || JS_IsAccessorObject(own)) {
+        RValue found;
+        RawProperty(object, found, name);
+        if (JS_IsAccessorObject(found)) {
+            JS_CallSetter(object, value, found);
+            return;
+        }
+        descriptor.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+        JS_DefineOwnProperty(object, name, descriptor, throwFlag);
+        return;
+    }
+    descriptor.flags = own.flags & (VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+    const char* cls = JS_ClassOf(object);
+    if (std::strcmp(cls, "Array") == 0) JS_ArrayPutByName(object, descriptor, name);
+    else if (std::strcmp(cls, "Arguments") == 0) JS_ArgumentsPutByName(object, descriptor, name);
+    else JS_DefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
+// ---- objects ----
+
+QBObjectBase* JS_NewObjectRecord() {
+    int32_t cells = g_VariableInstanceCount > 2 ? g_VariableInstanceCount : 2;
+    return QBObjectBase_Alloc(cells, VALUE_UNSET);
+}
+
+void RValue_NewObject(RValue* value) { RValue_InitObject(value, JS_NewObjectRecord()); }
+
+QBObjectBase* JS_NewPlainObjectRecord() {
+    QBObjectBase* o = JS_NewObjectRecord();
+    JS_SetInternalObject(o, JS_PROTOTYPE, g_JSObjectPrototype);
+    JS_SetInternalString(o, JS_CLASS, "Object");
+    JS_SetInternalReal(o, JS_EXTENSIBLE, 1.0);
+    JS_SetInternalPointer(o, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
+    JS_SetInternalPointer(o, JS_DELETE, reinterpret_cast<void*>(JS_DefaultDelete));
+    JS_SetInternalPointer(o, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+    return o;
+}
+
+void JS_NewPlainObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    QBObjectBase* o = JS_NewPlainObjectRecord();
+    RValue_Free(&result);
+    RValue_InitObject(&result, o);
+}
+
+void JS_GivePrototypeCell(QBObjectBase* owner) {
+    QBObjectBase* prototype = JS_NewObjectRecord();
+    RValue constructor;
+    RValue_InitObject(&constructor, owner);
+    prototype->AddPropertyValue("constructor", &constructor, kWC);
+    JS_SetInternalObject(prototype, JS_PROTOTYPE, g_JSObjectPrototype);
+    RValue* cell = owner->Cell(0);
+    RValue_Free(cell);
+    RValue_InitObject(cell, prototype);
+    cell->flags = kWC;
+}
+
+QBObjectBase* JS_NewNativeFunction(BuiltinHandler routine, int32_t length, bool withConstruct) {
+    QBObjectBase* f = JS_NewObjectRecord();
+    JS_SetInternalObject(f, JS_PROTOTYPE, g_JSFunctionPrototype);
+    JS_SetInternalString(f, JS_CLASS, "Function");
+    JS_SetInternalReal(f, JS_EXTENSIBLE, 1.0);
+    JS_SetInternalPointer(f, JS_CALL_CPP, reinterpret_cast<void*>(routine));
+    JS_SetInternalPointer(f, JS_HAS_INSTANCE, reinterpret_cast<void*>(JS_DefaultHasInstance));
+    if (withConstruct) JS_SetInternalPointer(f, JS_CONSTRUCT, reinterpret_cast<void*>(JS_NewPlainObject));
+    f->AddPropertyReal("length", length, 0);
+    return f;
+}
+
+// ---- accessors ----
+
+QBObjectBase* JS_NewAccessorRecord() {
+    QBObjectBase* a = QBObjectBase_Alloc(2, VALUE_UNSET);
+    a->objectKind = OBJECT_KIND_ACCESSOR;
+    return a;
+}
+
+QBObjectBase* JS_NewBuiltinAccessorFunction(void* routine, int32_t length) {
+    QBObjectBase* f = JS_NewObjectRecord();
+    JS_SetInternalObject(f, JS_PROTOTYPE, g_JSFunctionPrototype);
+    JS_SetInternalString(f, JS_CLASS, "Function");
+    JS_SetInternalReal(f, JS_EXTENSIBLE, 1.0);
+    JS_SetInternalPointer(f, JS_CALL_CPP_BUILTIN, routine);
+    JS_SetInternalPointer(f, JS_HAS_INSTANCE, reinterpret_cast<void*>(JS_DefaultHasInstance));
+    JS_SetInternalPointer(f, JS_CONSTRUCT, reinterpret_cast<void*>(JS_NewPlainObject));
+    f->AddPropertyReal("length", length, 0);
+    return f;
+}
+
+QBObjectBase* JS_NewAccessorObject(BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+    QBObjectBase* a = JS_NewAccessorRecord();
+    if (getter) {
+        a->cells[0].val.obj = JS_NewBuiltinAccessorFunction(reinterpret_cast<void*>(getter), 0);
+        a->cells[0].kind = VALUE_ACCESSOR;
+    }
+    if (setter) {
+        a->cells[1].val.obj = JS_NewBuiltinAccessorFunction(reinterpret_cast<void*>(setter), 1);
+        a->cells[1].kind = VALUE_ACCESSOR;
+    }
+    return a;
+}
+
+bool JS_IsAccessorObject(const RValue& value) {
+    return value.Kind() == VALUE_OBJECT && value.val.obj && value.val.obj->objectKind == OBJECT_KIND_ACCESSOR;
+}
+
+bool JS_IsPrimitive(const RValue& value) {
+    switch (value.Kind()) {
+    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32:
+    case VALUE_INT64: case VALUE_NULL: case VALUE_BOOL: return true;
+    default: return false;
+    }
+}
+
+bool IsBuiltinVariableName(const char* name) {
+    if (!name) return false;
+    for (const char* entry : kGlobalBuiltinNames)
+        if (std::strcmp(entry, name) == 0) return true;
+    return false;
+}
+
+// ---- Object.prototype ----
+
+void JS_Object_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    QBObjectBase* o = JS_ThisOf(self);
+    const char* cls = o ? JS_ClassOf(o) : "Undefined";
+    size_t n = std::strlen(cls) + 10;
+    char* text = static_cast<char*>(MEM_ALLOC(n));
+    std::snprintf(text, n, "[object %s]", cls);
+    RValue_Free(&result);
+    RValue_InitString(&result, text);
+    MEM_FREE(text);
+}
+
+void JS_Object_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    RValue_Free(&result);
+    if (QBObjectBase* o = JS_ThisOf(self)) RValue_InitObject(&result, o);
+    else RValue_InitUndefined(&result);
+}
+
+namespace {
+// The own property named by argument 0 (converted to text); unset when none.
+bool OwnByArgument(CInstance* self, int argc, RValue* args, RValue& own) {
+    RValue_InitUnset(&own);
+    QBObjectBase* o = JS_ThisOf(self);
+    if (!o) return false;
+    RValue undefined, name;
+    RValue_InitUndefined(&undefined);
+    RValue_InitUnset(&name);
+    if (JS_ToString(name, argc > 0 ? args[0] : undefined) != JS_STATUS_OK) {
+        RValue_Free(&name);
+        return false;
+    }
+    JS_GetOwnProperty(o, own, RValue_GetString(&name));
+    RValue_Free(&name);
+    return true;
+}
+}  // namespace
+
+void JS_Object_prototype_hasOwnProperty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    RValue own;
+    OwnByArgument(self, argc, args, own);
+    RValue_Free(&result);
+    RValue_InitBool(&result, own.Kind() != VALUE_UNSET);
+}
+
+void JS_Object_prototype_isPrototypeOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    QBObjectBase* o = JS_ThisOf(self);
+    bool found = false;
+    if (argc > 0 && args[0].kind == VALUE_OBJECT && args[0].val.obj) {
+        int32_t steps = 0;
+        for (QBObjectBase* p = JS_PrototypeOf(args[0].val.obj); p && steps < kChainLimit; p = JS_PrototypeOf(p), ++steps)
+            if (p == o) {
+                found = true;
+                break;
+            }
+    }
+    RValue_Free(&result);
+    RValue_InitReal(&result, found ? 1.0 : 0.0);
+}
+
+void JS_Object_prototype_propertyIsEnumerable(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    RValue own;
+    OwnByArgument(self, argc, args, own);
+    bool enumerable = own.Kind() != VALUE_UNSET && own.Kind() != VALUE_UNDEFINED && (own.flags & VALUE_FLAG_ENUMERABLE);
+    RValue_Free(&result);
+    RValue_InitReal(&result, enumerable ? 1.0 : 0.0);
+}

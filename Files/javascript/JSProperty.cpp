@@ -1,0 +1,389 @@
+#include "Files/javascript/JSProperty.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Code/ScriptError.h"
+#include "Files/Variable/VariableList.h"
+#include "Files/Variable/VariableNames.h"
+#include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSThrow.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t kAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+const char* const kForInImbalance =
+    "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
+
+bool Absent(const RValue& v) { return v.Kind() == VALUE_UNSET || v.Kind() == VALUE_UNDEFINED; }
+
+int32_t Reject(bool throwFlag) { return throwFlag ? JS_DEFINE_REJECTED_THROW : 0; }
+
+// The stored place of an own property: its named entry, else its cell.
+RValue* OwnPlace(QBObjectBase* object, const char* name, CVariableListNode** node) {
+    *node = object->properties->FindByName(name);
+    if (*node) return &(*node)->value;
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    return slot >= 2 ? object->Cell(slot) : nullptr;
+}
+
+bool PropertyFlag(QBObjectBase* o, const char* name) {
+    RValue v;
+    JS_GetProperty(o, v, name);
+    return v.Kind() != VALUE_UNSET && JS_ToBoolean(v);
+}
+
+void DefineBool(QBObjectBase* o, const char* name, bool b) {
+    RValue v;
+    RValue_InitBool(&v, b);
+    v.flags = kAttributes;
+    JS_DefineOwnProperty(o, name, v, false);
+}
+
+void DefineValue(QBObjectBase* o, const char* name, const RValue& value) {
+    RValue v = value;
+    v.flags = kAttributes;
+    JS_DefineOwnProperty(o, name, v, false);
+}
+
+void CollectNames(JSPropertyIterator* it) {
+    QBObjectBase* o = it->object;
+    for (int32_t i = 2; i < o->count; ++i) {
+        const char* name = Variable_GetName(nullptr, -1, 100000 + i);
+        if (name && o->cells[i].Kind() != VALUE_UNSET) it->names.emplace_back(name);
+    }
+    RValue* storage = o->Cell(1);
+    if (storage && storage->Kind() == VALUE_OBJECT && storage->val.obj && storage->val.obj != o) {
+        char text[16];
+        for (int32_t i = 0; i < storage->val.obj->count; ++i) {
+            if (storage->val.obj->cells[i].Kind() == VALUE_UNSET) continue;
+            std::snprintf(text, sizeof text, "%d", i);
+            it->names.emplace_back(text);
+        }
+    }
+    // Entries in the order they were added, as a walk over the buckets
+    // would give them in no useful order.
+    std::vector<CVariableListNode*> nodes;
+    for (CVariableListNode* n = o->properties->LastAdded(); n; n = n->link) nodes.push_back(n);
+    for (size_t i = nodes.size(); i > 0; --i) {
+        CVariableListNode* n = nodes[i - 1];
+        if (n->key.Kind() == VALUE_STRING && RValue_GetString(&n->key)) it->names.emplace_back(RValue_GetString(&n->key));
+    }
+}
+
+bool SameStored(const RValue& a, const RValue& b) {
+    return a.Kind() == b.Kind() && a.val.v64 == b.val.v64 && a.flags == b.flags;
+}
+
+// The iterator held by a for-in value, or null.
+JSPropertyIterator* IteratorOf(const RValue& v) {
+    return v.Kind() == VALUE_ITERATOR ? static_cast<JSPropertyIterator*>(v.val.ptr) : nullptr;
+}
+
+}  // namespace
+
+bool JS_IsDataDescriptor(const RValue& d) { return !Absent(d) && !JS_IsAccessorObject(d); }
+bool JS_IsAccessorDescriptor(const RValue& d) { return JS_IsAccessorObject(d); }
+bool JS_IsGenericDescriptor(const RValue& d) { return d.Kind() == VALUE_UNSET; }
+
+int32_t JS_ToPropertyDescriptor(RValue& out, const RValue& object) {
+    QBObjectBase* o = JS_ObjectOf(object);
+    if (!o) return 1;
+    RValue_InitUndefined(&out);
+    bool isData = false;
+    RValue value;
+    JS_GetProperty(o, value, "value");
+    if (value.Kind() != VALUE_UNSET) {
+        out = value;
+        out.flags = 0;
+        isData = true;
+    }
+    uint32_t flags = 0;
+    if (PropertyFlag(o, "enumerable")) flags |= VALUE_FLAG_ENUMERABLE;
+    if (PropertyFlag(o, "configurable")) flags |= VALUE_FLAG_CONFIGURABLE;
+    RValue writable;
+    JS_GetProperty(o, writable, "writable");
+    if (writable.Kind() != VALUE_UNSET) {
+        isData = true;
+        if (JS_ToBoolean(writable)) flags |= VALUE_FLAG_WRITABLE;
+    }
+    out.flags = flags;
+    const char* halves[2] = {"get", "set"};
+    for (int half = 0; half < 2; ++half) {
+        RValue f;
+        JS_GetProperty(o, f, halves[half]);
+        if (f.Kind() == VALUE_UNSET) continue;
+        if (f.Kind() != VALUE_UNDEFINED && !JS_IsCallable(f)) return 1;
+        if (isData) return 1;
+        if (!JS_IsAccessorObject(out)) {
+            RValue_InitObject(&out, JS_NewAccessorRecord());
+            out.flags = flags;
+        }
+        if (f.Kind() == VALUE_OBJECT) {
+            out.val.obj->cells[half].val.obj = f.val.obj;
+            out.val.obj->cells[half].kind = VALUE_ACCESSOR;
+        }
+    }
+    return 0;
+}
+
+void JS_FromPropertyDescriptor(RValue& out, const RValue& d) {
+    if (Absent(d)) {
+        RValue_InitUndefined(&out);
+        return;
+    }
+    JS_NewPlainObject(out, nullptr, nullptr, 0, nullptr);
+    QBObjectBase* o = out.val.obj;
+    if (JS_IsAccessorObject(d)) {
+        const char* halves[2] = {"get", "set"};
+        for (int half = 0; half < 2; ++half) {
+            RValue v;
+            RValue* cell = d.val.obj->Cell(half);
+            if (cell && cell->Kind() == VALUE_ACCESSOR) RValue_InitObject(&v, cell->val.obj);
+            else RValue_InitUndefined(&v);
+            DefineValue(o, halves[half], v);
+        }
+    } else {
+        DefineValue(o, "value", d);
+        DefineBool(o, "writable", d.flags & VALUE_FLAG_WRITABLE);
+    }
+    DefineBool(o, "enumerable", d.flags & VALUE_FLAG_ENUMERABLE);
+    DefineBool(o, "configurable", d.flags & VALUE_FLAG_CONFIGURABLE);
+}
+
+bool JS_SameValueForDefine(const RValue& a, const RValue& b) {
+    uint32_t kind = a.Kind();
+    if (kind != b.Kind()) return false;
+    switch (kind) {
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: {
+        double x, y;
+        std::memcpy(&x, &a.val, 8);
+        std::memcpy(&y, &b.val, 8);
+        return x == y;
+    }
+    case VALUE_STRING: {
+        const char* x = RValue_GetString(&a);
+        const char* y = RValue_GetString(&b);
+        return std::strcmp(x ? x : "", y ? y : "") == 0;
+    }
+    case VALUE_UNDEFINED: case VALUE_NULL: return true;
+    case VALUE_OBJECT: return a.val.obj == b.val.obj;
+    default: return false;
+    }
+}
+
+int32_t JS_DefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag) {
+    auto routine = reinterpret_cast<JSDefineOwnPropertyRoutine>(JS_InternalRoutine(object, JS_DEFINE_OWN_PROPERTY));
+    if (!routine) routine = JS_DefaultDefineOwnProperty;
+    return routine(object, name, descriptor, throwFlag);
+}
+
+int32_t JS_DefaultDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& d, bool throwFlag) {
+    // Internal entries are no properties: nothing a script names reaches them.
+    if (JS_IsInternalName(name)) return Reject(throwFlag);
+    RValue current;
+    JS_GetOwnProperty(object, current, name);
+    RValue* extensible = JS_InternalFind(object, JS_EXTENSIBLE);
+    bool canExtend = extensible && RValue_ToReal(extensible) > 0.5;
+    bool store = false;
+    if (Absent(current)) {
+        if (!canExtend) return Reject(throwFlag);
+        store = true;
+    } else if (d.Kind() == VALUE_UNSET) {
+        return 1;
+    } else if (JS_SameValueForDefine(current, d) && (current.flags & kAttributes) == (d.flags & kAttributes)) {
+        return 1;
+    } else {
+        bool configurable = current.flags & VALUE_FLAG_CONFIGURABLE;
+        if (!configurable) {
+            if (d.flags & VALUE_FLAG_CONFIGURABLE) return Reject(throwFlag);
+            if ((d.flags & VALUE_FLAG_ENUMERABLE) && !(current.flags & VALUE_FLAG_ENUMERABLE)) return Reject(throwFlag);
+        }
+        if (!JS_IsGenericDescriptor(d)) {
+            bool currentData = JS_IsDataDescriptor(current), newData = JS_IsDataDescriptor(d);
+            if (currentData != newData) {
+                // Turning a data property into an accessor or back: a proper
+                // redefinition of a configurable property.
+                if (!configurable) return Reject(throwFlag);
+            } else if (currentData && !configurable && !(current.flags & VALUE_FLAG_WRITABLE)) {
+                if (d.flags & VALUE_FLAG_WRITABLE) return Reject(throwFlag);
+                if (!JS_SameValueForDefine(current, d)) return Reject(throwFlag);
+            }
+        }
+        store = true;
+    }
+    if (!store) return 1;
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) {
+        RValue copy;
+        RValue_Copy(&copy, &d);
+        RValue_Free(cell);
+        *cell = copy;
+        cell->flags = d.flags;
+        return 1;
+    }
+    CVariableListNode* node = object->properties->FindByName(name);
+    if (!node) {
+        node = CVariableList::AllocNodeByName(name);
+        object->properties->LinkNode(node);
+    }
+    RValue copy;
+    RValue_Copy(&copy, &d);
+    RValue_Free(&node->value);
+    node->value = copy;
+    node->value.flags = d.flags;
+    return 1;
+}
+
+void JS_DefaultDelete(QBObjectBase* object, RValue& out, const char* name, bool strict) {
+    RValue_Free(&out);
+    int64_t index = 0;
+    if (JS_IndexOfName(name, &index) && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
+        RValue* storage = object->Cell(1);
+        QBObjectBase* elements = storage && storage->Kind() == VALUE_OBJECT ? storage->val.obj : nullptr;
+        bool inside = elements && index < elements->count;
+        if (inside) {
+            RValue_Free(&elements->cells[index]);
+            RValue_InitUndefined(&elements->cells[index]);
+        }
+        RValue_InitBool(&out, inside);
+        return;
+    }
+    CVariableListNode* node = nullptr;
+    RValue* place = JS_IsInternalName(name) ? nullptr : OwnPlace(object, name, &node);
+    if (!place || place->Kind() == VALUE_UNSET) {
+        RValue_InitBool(&out, true);
+        return;
+    }
+    if (!(place->flags & VALUE_FLAG_CONFIGURABLE)) {
+        if (strict) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+        RValue_InitBool(&out, false);
+        return;
+    }
+    if (node) {
+        object->properties->RemoveNode(node);
+    } else {
+        RValue_Free(place);
+        RValue_InitUnset(place);
+    }
+    RValue_InitBool(&out, true);
+}
+
+void JS_Delete(QBObjectBase* object, RValue& out, const char* name, bool strict) {
+    auto routine = reinterpret_cast<JSDeleteRoutine>(JS_InternalRoutine(object, JS_DELETE));
+    if (!routine) routine = JS_DefaultDelete;
+    routine(object, out, name, strict);
+}
+
+JSPropertyIterator::~JSPropertyIterator() {
+    if (prototype) OwnedPayload_Delete(prototype);
+}
+
+JSPropertyIterator* JS_PropertyIterator_New(QBObjectBase* object, uint32_t mask, bool prototypeWalk) {
+    JSPropertyIterator* it = MEM_NEW(JSPropertyIterator);
+    JS_PropertyIterator_Init(it, object, mask);
+    it->prototypeWalk = prototypeWalk;
+    return it;
+}
+
+void JS_PropertyIterator_Init(JSPropertyIterator* it, QBObjectBase* object, uint32_t mask) {
+    it->object = object;
+    it->mask = mask;
+    it->names.clear();
+    it->position = 0;
+    if (object) CollectNames(it);
+}
+
+bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
+    while (it->position < it->names.size()) {
+        const std::string& candidate = it->names[it->position++];
+        if (!it->internalNames && JS_IsInternalName(candidate.c_str())) continue;
+        RValue value;
+        int64_t index = 0;
+        RValue* storage = it->object->Cell(1);
+        if (JS_IndexOfName(candidate.c_str(), &index) && storage && storage->Kind() == VALUE_OBJECT && storage->val.obj &&
+            index < storage->val.obj->count) {
+            value = storage->val.obj->cells[index];
+        } else {
+            CVariableListNode* node = nullptr;
+            RValue* place = OwnPlace(it->object, candidate.c_str(), &node);
+            if (!place) continue;
+            value = *place;
+        }
+        if (value.Kind() == VALUE_UNSET) continue;
+        if (it->mask && !(value.flags & it->mask)) continue;
+        if (it->origin) {
+            RValue seenFromOrigin, seenHere;
+            JS_GetProperty(it->origin, seenFromOrigin, candidate.c_str());
+            JS_GetProperty(it->object, seenHere, candidate.c_str());
+            if (!SameStored(seenFromOrigin, seenHere)) continue;
+        }
+        *name = candidate;
+        return true;
+    }
+    if (!it->prototypeWalk) return false;
+    if (!it->prototype) {
+        QBObjectBase* next = JS_PrototypeOf(it->object);
+        if (!next) return false;
+        it->prototype = JS_PropertyIterator_New(next, it->mask, true);
+        it->prototype->origin = it->origin ? it->origin : it->object;
+    }
+    if (JS_PropertyIterator_Next(it->prototype, name)) return true;
+    // Exhausted: nothing further up is asked again.
+    OwnedPayload_Delete(it->prototype);
+    it->prototype = nullptr;
+    it->prototypeWalk = false;
+    return false;
+}
+
+void F_JS_delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc > 0) {
+        if (args[0].Kind() == VALUE_PTR && (args[0].flags & VALUE_FLAG_OWNED))
+            OwnedPayload_Delete(static_cast<OwnedPayload*>(args[0].val.ptr));
+        else RValue_Free(&args[0]);
+        RValue_InitUndefined(&args[0]);
+    }
+    RValue_Free(&result);
+    RValue_InitUndefined(&result);
+}
+
+void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_Free(&result);
+    RValue_InitUndefined(&result);
+    if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED || args[0].Kind() == VALUE_NULL) return;
+    RValue object;
+    RValue_InitUndefined(&object);
+    if (F_JS_ToObject(object, args[0]) != JS_STATUS_OK || object.Kind() != VALUE_OBJECT) return;
+    result.val.v64 = 0;
+    result.val.ptr = JS_PropertyIterator_New(object.val.obj, VALUE_FLAG_ENUMERABLE, true);
+    result.flags = 0;
+    result.kind = VALUE_ITERATOR;
+}
+
+void F_JS_ForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_Free(&result);
+    RValue_InitUndefined(&result);
+    JSPropertyIterator* it = argc > 0 ? IteratorOf(args[0]) : nullptr;
+    if (!it) {
+        Builtin_Error("%s", kForInImbalance);
+        return;
+    }
+    std::string name;
+    if (JS_PropertyIterator_Next(it, &name)) RValue_InitString(&result, name.c_str());
+}
+
+void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED) return;
+    JSPropertyIterator* it = IteratorOf(args[0]);
+    if (!it) {
+        Builtin_Error("%s", kForInImbalance);
+        return;
+    }
+    OwnedPayload_Delete(it);
+    RValue_InitUndefined(&args[0]);
+}

@@ -1,0 +1,59 @@
+// Property descriptors, [[DefineOwnProperty]], [[Delete]] and the property
+// iterator behind for-in loops and the key-listing builtins.
+//
+// A descriptor is one value: a data descriptor holds the property's value,
+// an accessor descriptor an accessor object; its flags word carries the
+// attribute bits (absent and false are the same).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+
+class QBObjectBase;
+
+bool JS_IsDataDescriptor(const RValue& descriptor);
+bool JS_IsAccessorDescriptor(const RValue& descriptor);
+bool JS_IsGenericDescriptor(const RValue& descriptor);
+// 1 when object is no object or describes a value and an accessor at once,
+// or a "get"/"set" that is neither callable nor undefined.
+int32_t JS_ToPropertyDescriptor(RValue& out, const RValue& object);
+void JS_FromPropertyDescriptor(RValue& out, const RValue& descriptor);
+bool JS_SameValueForDefine(const RValue& a, const RValue& b);
+
+// 1 accepted, 0 rejected, 2 rejected with the throw flag set (the caller throws).
+constexpr int32_t JS_DEFINE_REJECTED_THROW = 2;
+int32_t JS_DefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
+int32_t JS_DefaultDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
+void JS_DefaultDelete(QBObjectBase* object, RValue& out, const char* name, bool strict);
+// Runs the object's "[[Delete]]"; out becomes a bool.
+void JS_Delete(QBObjectBase* object, RValue& out, const char* name, bool strict);
+
+// One walk over an object's property names: value cells (from cell 2),
+// elements, named entries, then (when asked) the prototype chain, where a
+// name is given only when it is not shadowed. The names are taken when the
+// walk starts and each is checked again when its turn comes, so deleting
+// properties during a walk is safe.
+struct JSPropertyIterator : OwnedPayload {
+    QBObjectBase* object = nullptr;
+    QBObjectBase* origin = nullptr;  // the object a prototype walk works for
+    uint32_t mask = 0;               // 0: every property
+    bool internalNames = false;
+    bool prototypeWalk = false;
+    std::vector<std::string> names;
+    size_t position = 0;
+    JSPropertyIterator* prototype = nullptr;
+    ~JSPropertyIterator() override;
+};
+JSPropertyIterator* JS_PropertyIterator_New(QBObjectBase* object, uint32_t mask, bool prototypeWalk);
+void JS_PropertyIterator_Init(JSPropertyIterator* iterator, QBObjectBase* object, uint32_t mask);
+bool JS_PropertyIterator_Next(JSPropertyIterator* iterator, std::string* name);
+
+// "@@delete@@" and the for-in builtins.
+void F_JS_delete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_ForInIterator(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_ForInIteratorGetNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_ForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,0 +1,210 @@
+#include "Files/javascript/JSUTF16.h"
+
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Writes c as UTF-8 at out; the bytes written.
+int EncodeUTF8(uint32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    if (c < 0x200000) {
+        out[0] = static_cast<char>(0xF0 | (c >> 18));
+        out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (c & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+}  // namespace
+
+void UTF8Cursor::Init(const char* text) { Init(text, text ? static_cast<int64_t>(std::strlen(text)) : 0); }
+
+void UTF8Cursor::Init(const char* text, int64_t bytes) {
+    start = position = text;
+    length = text ? bytes : 0;
+}
+
+uint32_t UTF8Cursor::Next() {
+    if (AtEnd()) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
+    int64_t left = start + length - position;
+    uint32_t lead = p[0];
+    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) {
+        ++position;
+        return kReplacement;
+    }
+    if (extra == 0) {
+        ++position;
+        return lead;
+    }
+    uint32_t c = lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if (i >= left || (p[i] & 0xC0) != 0x80) {
+            position += i;  // the bytes read so far are one bad sequence
+            return kReplacement;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    position += extra + 1;
+    // Overlong forms and values no code point has are not text either.
+    static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
+    return c;
+}
+
+C_UTF16String::~C_UTF16String() { MEM_FREE(units); }
+
+C_UTF16String* C_UTF16String::FromUTF8(const char* text) {
+    C_UTF16String* s = MEM_NEW(C_UTF16String);
+    UTF8Cursor cursor;
+    cursor.Init(text);
+    int64_t n = 0;
+    while (!cursor.AtEnd()) n += cursor.Next() >= 0x10000 ? 2 : 1;
+    s->units = static_cast<uint16_t*>(MEM_ALLOC_CLEAR(sizeof(uint16_t) * size_t(n + 1)));
+    s->length = n;
+    cursor.Init(text);
+    int64_t i = 0;
+    while (!cursor.AtEnd()) {
+        uint32_t c = cursor.Next();
+        if (c >= 0x10000) {
+            s->units[i++] = static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10));
+            s->units[i++] = static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            s->units[i++] = static_cast<uint16_t>(c);
+        }
+    }
+    return s;
+}
+
+void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64_t count) {
+    if (!s || start < 0) start = 0;
+    int64_t end = s ? start + count : 0;
+    if (s && end > s->length) end = s->length;
+    if (end < start) end = start;
+    char* buffer = static_cast<char*>(MEM_ALLOC_CLEAR(size_t(6 * (end - start) + 1)));
+    char* out = buffer;
+    for (int64_t i = start; i < end; ++i) {
+        uint32_t c = s->units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < end) {
+            uint32_t low = s->units[i + 1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            } else {
+                continue;  // a high surrogate before another unit is dropped
+            }
+        }
+        out += EncodeUTF8(c, out);
+    }
+    RValue_Free(&result);
+    RValue_InitString(&result, buffer);
+    MEM_FREE(buffer);
+}
+
+int64_t JS_UTF16IndexOf(const C_UTF16String* text, const C_UTF16String* needle, int64_t from) {
+    if (from < 0) from = 0;
+    if (needle->length == 0) return from < text->length ? from : text->length;
+    if (from >= text->length) return -1;
+    for (int64_t p = from; p + needle->length <= text->length; ++p)
+        if (std::memcmp(text->units + p, needle->units, sizeof(uint16_t) * size_t(needle->length)) == 0) return p;
+    return -1;
+}
+
+uint16_t JS_UTF16CodeUnitAt(const char* text, int64_t index) {
+    UTF8Cursor cursor;
+    cursor.Init(text);
+    int64_t unit = 0;
+    while (!cursor.AtEnd() && index >= 0) {
+        uint32_t c = cursor.Next();
+        if (c < 0x10000) {
+            if (unit == index) return static_cast<uint16_t>(c);
+            ++unit;
+        } else {
+            if (unit == index) return static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10));
+            if (unit + 1 == index) return static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
+            unit += 2;
+        }
+    }
+    return 0;
+}
+
+int64_t* JS_TextMatchAt(const char* text, int64_t position, const char* pattern) {
+    if (!text || !pattern || position < 0 || position > static_cast<int64_t>(std::strlen(text))) return nullptr;
+    size_t n = std::strlen(pattern);
+    if (std::strncmp(text + position, pattern, n) != 0) return nullptr;
+    int64_t* record = static_cast<int64_t*>(MEM_ALLOC(sizeof(int64_t) * 2));
+    record[0] = position + static_cast<int64_t>(n);
+    record[1] = 0;
+    return record;
+}
+
+char* TextBuffer::Reserve(int64_t n) {
+    if (capacity - length - 1 < n) {
+        int64_t grown = (capacity ? capacity : n) * 3 / 2;
+        if (grown < n + length + 1) grown = (n + length + 1) * 3 / 2;
+        char* block = static_cast<char*>(MEM_ALLOC_CLEAR(size_t(grown)));
+        if (text) std::memcpy(block, text, size_t(length + 1));
+        MEM_FREE(text);
+        text = block;
+        capacity = grown;
+    }
+    return text + length;
+}
+
+void TextBuffer::Append(const char* more) {
+    if (!more) return;
+    int64_t n = static_cast<int64_t>(std::strlen(more));
+    char* at = Reserve(n + 1);
+    std::memcpy(at, more, size_t(n + 1));
+    length += n;
+}
+
+void TextBuffer::Free() {
+    MEM_FREE(text);
+    text = nullptr;
+    capacity = length = 0;
+}
+
+void FixedTextBuffer::Make() {
+    text = static_cast<char*>(MEM_ALLOC_CLEAR(kSize));
+    length = 0;
+}
+
+void FixedTextBuffer::Append(const char* more) {
+    if (!more || !text) return;
+    int64_t n = static_cast<int64_t>(std::strlen(more));
+    if (n > kSize - 1 - length) n = kSize - 1 - length;
+    std::memcpy(text + length, more, size_t(n));
+    length += n;
+    text[length] = '\0';
+}
+
+void FixedTextBuffer::Append(char c) {
+    char one[2] = {c, '\0'};
+    Append(one);
+}
+
+void FixedTextBuffer::Free() {
+    MEM_FREE(text);
+    text = nullptr;
+    length = 0;
+}

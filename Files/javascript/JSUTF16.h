@@ -1,0 +1,57 @@
+// Texts as the object runtime's String methods count them: UTF-16 code
+// units beside the runtime's UTF-8 strings, a bounded UTF-8 cursor, and two
+// text builders.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+// Reads code points from UTF-8 text within its length. Invalid or
+// truncated sequences read as U+FFFD and never step past the end.
+struct UTF8Cursor {
+    const char* start = nullptr;
+    const char* position = nullptr;
+    int64_t length = 0;
+    void Init(const char* text);
+    void Init(const char* text, int64_t bytes);
+    uint32_t Next();  // 0 at the end
+    bool AtEnd() const { return position >= start + length; }
+};
+
+// The UTF-16 copy a String object carries.
+struct C_UTF16String : OwnedPayload {
+    uint16_t* units = nullptr;
+    int64_t length = 0;
+    ~C_UTF16String() override;
+    static C_UTF16String* FromUTF8(const char* text);
+};
+
+// result becomes a new string of the UTF-8 form of units start..start+count-1.
+void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64_t count);
+int64_t JS_UTF16IndexOf(const C_UTF16String* text, const C_UTF16String* needle, int64_t from);
+uint16_t JS_UTF16CodeUnitAt(const char* text, int64_t index);
+// A new two-word record {position after the match, 0} when pattern occurs
+// at byte position of text, else null; the caller frees it with MEM_FREE.
+int64_t* JS_TextMatchAt(const char* text, int64_t position, const char* pattern);
+
+// A growable text buffer, kept zero-terminated.
+struct TextBuffer {
+    char* text = nullptr;
+    int64_t capacity = 0;
+    int64_t length = 0;
+    char* Reserve(int64_t n);
+    void Append(const char* more);
+    void Free();
+};
+
+// A text of at most 32768 bytes; appends past that are cut off.
+struct FixedTextBuffer {
+    static constexpr int64_t kSize = 32768;
+    char* text = nullptr;
+    int64_t length = 0;
+    void Make();
+    void Append(const char* more);
+    void Append(char c);
+    void Free();
+};
