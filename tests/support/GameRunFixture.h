@@ -81,6 +81,9 @@ protected:
         RunTest::TearDown();
     }
 
+    // A suite's own test builtins, entered with t_log before the game loads.
+    virtual void AddTestBuiltins() {}
+
     // Writes the description to a package; false when the writer refused it.
     bool Write(const std::string& description, const std::string& name) {
         Touch(name + ".txt", description.c_str());
@@ -100,6 +103,7 @@ protected:
         Function_Add("t_log", T_Log, -1, false);
         Function_Add("t_alarm", T_Alarm, 2, false);
         Function_Add("t_create", T_Create, 1, false);
+        AddTestBuiltins();
         m_started = true;
         // Played in a window that has the focus, unless a test says otherwise.
         g_WindowActive = true;

@@ -21,6 +21,7 @@
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
+#include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
@@ -55,6 +56,12 @@ const Family kFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Game..", RegisterShapeFunctions},
     {"Math..", RegisterMathFunctions},
+    {"Graphic..", RegisterDrawPixelFunctions},
+    {"Graphic..", RegisterDrawColourFunctions},
+    {"Graphic..", RegisterColourFunctions},
+    {"Graphic..", RegisterRenderStateFunctions},
+    {"Graphic..", RegisterDrawShapeFunctions},
+    {"Graphic..", RegisterUserPrimitiveFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
