@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Files/Font/FontTable.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/ReadBack.h"
@@ -152,6 +155,49 @@ TEST_F(FontGame, TextOfEveryKindOfFontReachesThePixels) {
     EXPECT_EQ(parts[19], "0") << log;
 }
 
+// Damaged FONT chunks stop the load with the reader's reason: the package's
+// bytes are patched where the writer put a font's records.
+class DamagedFonts : public GameRunTest {};
+
+TEST_F(DamagedFonts, RecordsOutsideThePackageAreRefused) {
+    WriteGlyphTexture(Path("glyphs.raw"));
+    ASSERT_TRUE(Write(std::string("[header]\nversion = 15\n") + kAssets + "[room r]\n", "fonts.win"));
+    std::ifstream in(Path("fonts.win"), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t body = good.find("FONT") + 8;
+    ASSERT_NE(body, std::string::npos + 8);
+    auto load32 = [&](const std::string& b, size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    const uint32_t definition = load32(good, body + 4), firstGlyph = load32(good, definition + 44);
+    struct Case {
+        size_t at;
+        uint32_t value;
+        const char* reason;
+    } cases[] = {
+        {body, 0x40000000u, "the font table"},
+        {definition + 40, 0x7FFFFFFFu, "the glyph table of a font"},
+        {definition + 44, 0xFFFFFFF0u, "a glyph of a font"},
+        {definition + 44, firstGlyph + 1, "not aligned"},
+        {definition + 28, 0xFFFFFF00u, "the page entry of a font"},
+        {definition + 4, 0xFFFFFF00u, "the face name of a font"},
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        std::memcpy(bad.data() + c.at, &c.value, 4);
+        EXPECT_FALSE(Runner_LoadPackageFromMemory(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()));
+        EXPECT_NE(std::string(Loader_Error()).find(c.reason), std::string::npos) << Loader_Error();
+        EXPECT_EQ(Font_Count(), 0);
+        Game_FreeData();
+    }
+    ASSERT_TRUE(Runner_LoadPackageFromMemory(reinterpret_cast<const uint8_t*>(good.data()), good.size()))
+        << Loader_Error();
+    EXPECT_EQ(Font_Count(), 1);
+    Game_FreeData();
+}
+
 // The font builtins played by the runner executable; "!" marks a message.
 class FontBuiltins : public RunnerExecutableTest {};
 
@@ -175,6 +221,10 @@ TEST_F(FontBuiltins, QueriesChangesAndTheirMessages) {
             Show("font_get_fontname", {"2"}) + Show("font_name", {"2"}) +
             Show("font_replace", {"2", "\"nosuch.ttf\"", "14", "0", "0", "32", "128"}) + Show("font_get_size", {"2"}) +
             Show("font_get_name", {"2"}) +
+            // First characters past either end of the character map: the
+            // list stops there, and the font holds what came before.
+            Show("font_add_sprite", {"0", "255", "0", "0"}) + Show("font_get_last", {"3"}) +
+            Show("font_add_sprite", {"0", "-5", "0", "0"}) + Show("font_get_last", {"4"}) +
             // Measuring leaves the script's string as it was; numbers draw as text.
             Keep("s", "string", {"\"a#b\""}) + Do("draw_set_font", {"-1"}) + Show("string_width", {"global.s"}) +
             ShowVar("global.s") + Show("string_height", {"global.s"}) + Do("draw_text", {"0", "0", "3.5"}) +
@@ -196,7 +246,7 @@ TEST_F(FontBuiltins, QueriesChangesAndTheirMessages) {
                            "<undefined>", "!Trying to delete non-existing font.", "0",
                            "!Trying to replace non-existing font.", "0", "!Trying to replace non-existing font.", "1",
                            "1", "!Trying to replace font from non-existing sprite.", "0", "1", "32", "35", "2", "0",
-                           "255", "1", "nosuch.ttf", "__newfont2", "1", "14", "__newfont2", "11", "a#b", "30"}))
+                           "255", "1", "nosuch.ttf", "__newfont2", "1", "14", "__newfont2", "3", "34", "4", "33", "11", "a#b", "30"}))
         << played.output;
 }
 

@@ -1,6 +1,8 @@
 // Fonts loaded from a real TrueType file (DejaVu Sans from Debian): the
 // glyph cache's page, its cells, the reuse of cells in filling order and
 // the flush when a cell drawn from in the same frame is taken.
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "Files/Font/Font.h"
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/IO/SaveArea.h"
+#include "Host/Fonts/MemoryFace.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -98,9 +101,11 @@ TEST_F(GlyphCacheFonts, GlyphsAreRenderedIntoTheirCellsOnly) {
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
     // Each glyph sits at its cell's corner.
-    for (const GlyphCacheCell* cell = c.m_Head; cell; cell = cell->next)
-        if (cell->occupant) EXPECT_EQ(std::make_pair(int32_t(cell->occupant->x), int32_t(cell->occupant->y)),
-                                      std::make_pair(cell->x, cell->y));
+    for (const GlyphCacheCell* cell = c.m_Head; cell; cell = cell->next) {
+        if (!cell->occupant) continue;
+        EXPECT_EQ(std::make_pair(int32_t(cell->occupant->x), int32_t(cell->occupant->y)),
+                  std::make_pair(cell->x, cell->y));
+    }
 }
 
 TEST_F(GlyphCacheFonts, CellsDrawnFromThisFrameFlushBeforeTheyAreReused) {
@@ -136,6 +141,29 @@ TEST_F(GlyphCacheFonts, AFileThatDoesNotLoadLeavesAnEmptyFont) {
         f->DrawText(0, 0, text.data(), 0, 1);
     }
     EXPECT_EQ(Draws(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A page too small for one cell of the face gets no cells: glyphs find no
+// cell and are never written anywhere.
+TEST_F(GlyphCacheFonts, APageWithoutRoomForACellHoldsNoGlyphs) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fonts::MemoryFace* face = nullptr;
+    ASSERT_EQ(fonts::MemoryFace_Open(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()), &face), 0);
+    ASSERT_EQ(fonts::MemoryFace_SetCharSize(face, 40 * 64), 0);
+    GlyphCache cache;
+    cache.Init(16, 16, face);
+    EXPECT_EQ(cache.m_CellCount, 0);
+    FontGlyph glyph{'A', -1, -1, 10, 10, 10, 0, 0};
+    EXPECT_EQ(cache.LoadGlyph(&glyph, 0), nullptr);
+    EXPECT_EQ(glyph.x, -1);
+    cache.FreeCells();
+    Texture_Free(cache.m_TextureId);
+    fonts::MemoryFace_Close(face);
 }
 
 }  // namespace
