@@ -248,5 +248,3 @@ void Text_DrawColourTransformed(float x, float y, const char* text, int32_t sepa
                                 float alpha) {
     DrawTurned(x, y, text, separation, width, xscale, yscale, angle, true, c1, c2, c3, c4, alpha);
 }
-
-float FModF(float a, float b) { return a - b * std::trunc(a / b); }

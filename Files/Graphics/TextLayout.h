@@ -55,6 +55,3 @@ void Text_DrawColour(float x, float y, const char* text, int32_t separation, int
 void Text_DrawColourTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
                                 float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
                                 float alpha);
-
-// The single-precision remainder a - b x trunc(a / b), with the sign of a.
-float FModF(float a, float b);
