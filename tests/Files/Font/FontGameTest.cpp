@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Platform/MemoryManager.h"
+#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
@@ -47,15 +48,6 @@ void T_Lit(RValue&, CInstance*, CInstance*, int, RValue* args) {
     for (uint32_t p : Pixels(args, w, h)) lit += (p & 0xFFFFFFu) != 0;
     Log() += std::to_string(lit) + ";";
 }
-// t_pixel(x, y, x + 1, y + 1) logs one pixel as 0xRRGGBB in hex.
-void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    int32_t w = 0, h = 0;
-    std::vector<uint32_t> p = Pixels(args, w, h);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x;", p.empty() ? 0xDEADu : p[0] & 0xFFFFFFu);
-    Log() += text;
-}
-
 // An 8 x 8 texture: the left half opaque white, the right half clear.
 void WriteGlyphTexture(const std::string& path) {
     std::ofstream out(path, std::ios::binary);
@@ -93,7 +85,7 @@ protected:
     }
     void AddTestBuiltins() override {
         Function_Add("t_lit", T_Lit, 4, false);
-        Function_Add("t_pixel", T_Pixel, 4, false);
+        Function_Add("t_pixel", T_Pixel, 2, false);
     }
     static std::string Lit(int x1, int y1, int x2, int y2) {
         return Do("t_lit", {std::to_string(x1), std::to_string(y1), std::to_string(x2), std::to_string(y2)});
@@ -112,7 +104,7 @@ TEST_F(FontGame, TextOfEveryKindOfFontReachesThePixels) {
         Show("string_height", {"\"A#B\""}) +
         // Coloured, and scaled twice.
         Do("draw_text_colour", {"30", "10", "\"A\"", "255", "255", "255", "255", "1"}) +
-        Do("t_pixel", {"31", "11", "32", "12"}) +
+        Do("t_pixel", {"31", "11"}) +
         Do("draw_text_transformed", {"40", "10", "\"A\"", "2", "2", "0"}) + Lit(40, 10, 48, 18) +
         // A sprite font from a list of characters, proportional, separation 1.
         Keep("s", "font_add_sprite_ext", {"0", "\"AB\"", "1", "1"}) + Do("draw_set_font", {"global.s"}) +
