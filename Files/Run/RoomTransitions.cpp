@@ -10,6 +10,7 @@
 #include "Files/Code/VMGarbage.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/DrawShapes.h"
+#include "Files/Graphics/TextLayout.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -312,4 +313,5 @@ void Run_GameEnd() {
     VM_CollectGarbage();
     Audio_StopAll(true);
     VM_ReleasePools();
+    Text_Init();
 }

@@ -22,6 +22,9 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/TextBuiltins.h"
+#include "Files/Graphics/TextLayout.h"
+#include "Files/Font/FontTable.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/IO_Main.h"
@@ -93,14 +96,15 @@ constexpr FunctionGroup kFunctionGroups[] = {
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
     // The display, window and screen-saving families come first and the
-    // texture family follows the user primitive when they land.
+    // texture family goes between the user primitive and the text when they land.
     {"Graphic..", {RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
-                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions}},
+                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions,
+                   RegisterTextFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
     // Sprites and backgrounds come before the sounds, fonts after them;
     // script_execute follows the other script builtins.
-    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterFontResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
                     RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
                     RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
@@ -221,6 +225,9 @@ bool Runner_StartUp() {
         Runner_ReportFailure(refusal ? refusal : "Failed to initialise graphics");
         return false;
     }
+    // The font table is still empty here; fonts made later make their own.
+    g_OutputConsole.Output("Font_InitTextures()\n");
+    Font_InitTextures();
     g_OutputConsole.Output("IO Init\n");
     IO_Init();
     IO_LoadVirtualButtons(g_OptionsIniFile);
@@ -304,6 +311,8 @@ void Runner_Shutdown() {
     VM_SetMessagePump(nullptr);
     GR_D3D_Shutdown();
     Texture_FreeAll();
+    Text_Free();
+    Font_FreeAll();
     MainWindow_Destroy();
     VM_Shutdown();
 }

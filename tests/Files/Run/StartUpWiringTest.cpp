@@ -23,6 +23,7 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/TextBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Steam/SteamBuiltins.h"
@@ -62,8 +63,10 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterRenderStateFunctions},
     {"Graphic..", RegisterDrawShapeFunctions},
     {"Graphic..", RegisterUserPrimitiveFunctions},
+    {"Graphic..", RegisterTextFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
+    {"Resource..", RegisterFontResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
     {"Resource..", Function_RegisterVMBuiltins},
     {"Resource..", RegisterPathFunctions},
