@@ -25,6 +25,7 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Particle/ParticleBuiltins.h"
 #include "Files/Steam/SteamBuiltins.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
@@ -72,6 +73,7 @@ const Family kFamilies[] = {
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
     {"Interaction..", RegisterHighscoreFunctions},
+    {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
