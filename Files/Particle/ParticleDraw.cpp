@@ -108,8 +108,8 @@ void ParticleSystem_DrawRange(int32_t system, int32_t first, int32_t end, int32_
         const bool sprite = Sprite_Exists(t->sprite);
         if (!sprite && (t->shape < 0 || t->shape >= kParticleShapeCount)) continue;
         float angle = p.orientation + (t->orientationRelative ? p.direction : 0.0f);
-        angle += t->orientationWiggle * Particle_Wiggle(p, 2, 16);
-        const float size = p.size + t->sizeWiggle * Particle_Wiggle(p, 1, 16);
+        angle += Particle_WiggleBy<2, 16>(p, t->orientationWiggle);
+        const float size = p.size + Particle_WiggleBy<1, 16>(p, t->sizeWiggle);
         if (t->additive && !additive) {
             GR_SetBlendMode(kBlendAdd);
             additive = true;

@@ -100,6 +100,10 @@ void Particle_VectorToDirSpeed(float vx, float vy, float& direction, float& spee
 void ParticleSystem_UpdateMotion(int32_t system) {
     ParticleSystem* s = ParticleSystem_Get(system);
     if (!s) return;
+    // The gravity vector of the type met last: particles of one type
+    // usually come together, and it need not be worked out for each.
+    const ParticleType* gravityType = nullptr;
+    float gx = 0.0f, gy = 0.0f;
     for (int32_t i = 0; i < s->count; ++i) {
         Particle& p = s->particles[size_t(i)];
         const ParticleType* t = ParticleType_Get(p.type);
@@ -111,14 +115,17 @@ void ParticleSystem_UpdateMotion(int32_t system) {
         p.direction += t->directionIncrement;
         p.orientation += t->orientationIncrement;
         if (t->gravityAmount != 0.0f) {
-            const float g = t->gravityAmount, gd = t->gravityDirection * kDegreesToRadians;
+            if (t != gravityType) {
+                const float gd = t->gravityDirection * kDegreesToRadians;
+                gx = t->gravityAmount * std::cos(gd);
+                gy = -t->gravityAmount * std::sin(gd);
+                gravityType = t;
+            }
             const float d = p.direction * kDegreesToRadians;
-            const float vx = g * std::cos(gd) + p.speed * std::cos(d);
-            const float vy = -g * std::sin(gd) - p.speed * std::sin(d);
-            Particle_VectorToDirSpeed(vx, vy, p.direction, p.speed);
+            Particle_VectorToDirSpeed(gx + p.speed * std::cos(d), gy - p.speed * std::sin(d), p.direction, p.speed);
         }
-        const float d = (p.direction + t->directionWiggle * Particle_Wiggle(p, 3, 24)) * kDegreesToRadians;
-        const float v = p.speed + t->speedWiggle * Particle_Wiggle(p, 4, 20);
+        const float d = (p.direction + Particle_WiggleBy<3, 24>(p, t->directionWiggle)) * kDegreesToRadians;
+        const float v = p.speed + Particle_WiggleBy<4, 20>(p, t->speedWiggle);
         p.x += std::cos(d) * v;
         p.y -= std::sin(d) * v;
     }

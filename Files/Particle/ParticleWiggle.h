@@ -7,9 +7,16 @@
 
 #include "Files/Particle/ParticleSystem.h"
 
-inline float Particle_Wiggle(const Particle& p, int32_t k, int32_t period) {
+template <int32_t k, int32_t period>
+inline float Particle_Wiggle(const Particle& p) {
     int64_t step = (int64_t(p.age) + int64_t(p.seed) * k) % period;
     if (step < 0) step += period;
     const float phase = float(step) / (float(period) / 4.0f);
     return (phase > 2.0f ? 4.0f - phase : phase) - 1.0f;
+}
+
+// amount × the wave; no wave is worked out for a wiggle of 0.
+template <int32_t k, int32_t period>
+inline float Particle_WiggleBy(const Particle& p, float amount) {
+    return amount == 0.0f ? 0.0f : amount * Particle_Wiggle<k, period>(p);
 }
