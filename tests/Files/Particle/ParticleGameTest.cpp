@@ -149,6 +149,20 @@ TEST_F(ParticleGame, TheGamesSeedMakesParticlesRepeat) {
     EXPECT_NE(first[0], first[1]);
 }
 
+TEST_F(ParticleGame, ARoomChangeClearsTheEffectsAndKeepsOtherSystems) {
+    const std::string first = Keep("t", "part_type_create") + Keep("s", "part_system_create") +
+                              Do("part_particles_create", {"global.s", "0", "0", "global.t", "3"}) +
+                              Do("effect_create_above", {"6", "10", "10", "1", "255"}) +
+                              Show("part_particles_count", {"2"}) + Do("room_goto_next");
+    const std::string second = Show("part_particles_count", {"global.s"}) + Show("part_particles_count", {"2"});
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code first\n" + first +
+                      "    exit.i\n.code second\n" + second +
+                      "    exit.i\n[object obj]\nevent create 0 = first\n[object obj2]\nevent create 0 = second\n"
+                      "[room r1]\ninstance = obj 0 0\n[room r2]\ninstance = obj2 0 0\n"));
+    Frames(2);
+    EXPECT_EQ(Take(), "1;3;0;");
+}
+
 // Played by the runner executable: what the game and the console printed.
 class ParticleRunner : public RunnerExecutableTest {};
 
