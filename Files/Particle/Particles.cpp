@@ -381,6 +381,12 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
     // Never more than the system can still take.
     n = std::min(n, kMaxParticlesPerSystem - s->count);
     if (n <= 0) return;
+    // A missing type is said once for the burst, not once for each of its
+    // particles (a stream of thousands would fill the log every step).
+    if (!ParticleType_Exists(type)) {
+        CreateParticles(system, 0, 0, type, 1, nullptr);
+        return;
+    }
     if (size_t(s->count) + size_t(n) >= s->particles.size()) s->particles.resize(size_t(s->count) + size_t(n));
     const ParticleEmitter region = *e;
     for (int32_t k = 0; k < n; ++k) {

@@ -171,6 +171,8 @@ TEST_F(ParticleRunner, BadIndicesWriteTheirConsoleLinesAndEffectsCount) {
         Do("part_particles_create", {"7", "0", "0", "0", "1"}) + Keep("s", "part_system_create") +
         Do("part_particles_create", {"global.s", "0", "0", "7", "1"}) +
         Do("part_emitter_stream", {"9", "0", "0", "1"}) + Show("part_emitter_create", {"9"}) +
+        // A burst of a missing type says so once.
+        Keep("e", "part_emitter_create", {"global.s"}) + Do("part_emitter_burst", {"global.s", "global.e", "5", "1000"}) +
         // Rain falls across the room's top, wherever the call asks.
         Do("effect_create_above", {"10", "100", "100", "0", "16777215"}) + Show("part_particles_count", {"2"}) +
         Do("effect_create_below", {"0", "10", "10", "5", "255"}) + Show("part_particles_count", {"1"}) +
@@ -186,6 +188,7 @@ TEST_F(ParticleRunner, BadIndicesWriteTheirConsoleLinesAndEffectsCount) {
     EXPECT_EQ(printed, (std::vector<std::string>{"part_particles_create :: particle system does not exist!",
                                                  "part_particles_create :: particle type does not exist!",
                                                  "part_emitter_stream :: particle system does not exist!", "-1",
+                                                 "part_particles_create :: particle type does not exist!",
                                                  "2", "21", "0"}))
         << r.output;
 }
