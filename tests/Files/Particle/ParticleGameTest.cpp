@@ -108,17 +108,23 @@ TEST_F(ParticleGame, BuiltinsMakeAndDrawASystemFromAStepEvent) {
 
 TEST_F(ParticleGame, SpriteParticlesDrawTheirSpritesFrames) {
     std::ofstream(Path("blue.png"), std::ios::binary) << SolidPng(8, 8, 0x0000FF);
-    const std::string sprite = "[sprite spr_blue]\nsize = 8 8\norigin = 4 4\nframes = 0\n[textures]\ntexture = " +
+    const std::string sprite = "[sprite spr_blue]\nsize = 8 8\norigin = 4 4\nframes = 0\n[sprite spr_none]\n"
+                               "size = 8 8\n[textures]\ntexture = " +
                                Path("blue.png") + "\npage = 0 0 0 8 8 0 0 8 8 8 8\n";
+    // A sprite without frames shows nothing for its particle, and the
+    // particles after it still draw.
     const std::string create = Keep("t", "part_type_create") + Do("part_type_sprite", {"global.t", "0", "1", "0", "0"}) +
+                               Keep("none", "part_type_create") +
+                               Do("part_type_sprite", {"global.none", "1", "1", "0", "0"}) +
                                Keep("s", "part_system_create") +
+                               Do("part_particles_create", {"global.s", "40", "20", "global.none", "1"}) +
                                Do("part_particles_create", {"global.s", "20", "20", "global.t", "1"});
     const std::string step = Do("part_system_drawit", {"global.s"}) + Do("t_pixel", {"20", "20"}) +
-                             Do("t_pixel", {"17", "17"}) + Do("t_pixel", {"26", "20"});
+                             Do("t_pixel", {"17", "17"}) + Do("t_pixel", {"26", "20"}) + Do("t_pixel", {"40", "20"});
     ASSERT_TRUE(StartGame(create, step, sprite));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
-    EXPECT_EQ(Take(), "0000ff;0000ff;000000;");
+    EXPECT_EQ(Take(), "0000ff;0000ff;000000;000000;");
 }
 
 TEST_F(ParticleGame, TheFrameLoopUpdatesAutomaticSystemsAfterTheEndStep) {
