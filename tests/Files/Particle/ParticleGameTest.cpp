@@ -6,16 +6,12 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "Files/Graphics_API/GraphicsDevice.h"
-#include "Files/Graphics_API/ReadBack.h"
-#include "Files/Graphics_API/VertexBatcher.h"
-#include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Particle/ParticleSystem.h"
-#include "Platform/MemoryManager.h"
+#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
@@ -23,19 +19,6 @@ namespace {
 
 using namespace gamerun;
 using namespace gamescript;
-
-// t_pixel(x, y) logs the back buffer's pixel as RRGGBB in hex.
-void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    FlushBatch();
-    int32_t bw = 0, bh = 0;
-    GR_GetBackbufferSize(bw, bh);
-    int32_t w = 1, h = 1;
-    uint32_t* p = ReadBackBuffer(bw, bh, QBGetInt32(args, 0), QBGetInt32(args, 1), w, h);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x;", p ? p[0] & 0xFFFFFFu : 0xDEADu);
-    MEM_FREE(p);
-    Log() += text;
-}
 
 // A PNG of one opaque colour, written with zlib (the format's own deflate).
 std::string SolidPng(int32_t width, int32_t height, uint32_t rgb) {
