@@ -36,6 +36,8 @@
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/ParticleBuiltins.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Physics/PhysicsVariables.h"
@@ -109,7 +111,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
                     RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
-    {"Particle..", {}},
+    {"Particle..", {RegisterParticleFunctions}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
@@ -238,6 +240,7 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Start Frame\n");
     GR_D3D_StartFrame();
     g_OutputConsole.Output("Part Create Textures\n");
+    Particle_InitTextures();
     g_OutputConsole.Output("Debug Init Remote Interface\n");
     g_OutputConsole.Output("VM Init\n");
     VM_Init();
@@ -309,6 +312,8 @@ void Runner_Shutdown() {
     ScriptError_SetHost(nullptr);
     MessageBox_SetLeaveFullscreenHook(nullptr);
     VM_SetMessagePump(nullptr);
+    // The shape textures go while the texture table still holds them.
+    Particle_Shutdown();
     GR_D3D_Shutdown();
     Texture_FreeAll();
     Text_Free();

@@ -26,6 +26,7 @@
 #include "Files/Graphics/TextBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Particle/ParticleBuiltins.h"
 #include "Files/Steam/SteamBuiltins.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
@@ -75,6 +76,7 @@ const Family kFamilies[] = {
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
     {"Interaction..", RegisterHighscoreFunctions},
+    {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
