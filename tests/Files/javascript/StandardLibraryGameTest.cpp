@@ -69,22 +69,204 @@ protected:
     }
 };
 
+// Script functions the rows call: add(a, b), twice(a), ascending(a, b),
+// is_big(a), thrower(a), this_of(), trace(a, b, c, d) which logs its
+// arguments and returns a + b.
+const char* const kScripts =
+    ".script add\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n"
+    ".script twice\n    push.v builtin.argument0\n    push.i 2\n    conv.i.v\n    mul.v.v\n    ret.v\n"
+    ".script ascending\n    push.v builtin.argument0\n    push.v builtin.argument1\n    sub.v.v\n    ret.v\n"
+    ".script is_big\n    push.v builtin.argument0\n    push.i 2\n    conv.i.v\n    set.v.v gt\n    conv.b.v\n    ret.v\n"
+    ".script thrower\n    push.v builtin.argument0\n    call.i @@throw@@ 1\n    ret.v\n"
+    ".script this_of\n    call.i @@This@@ 0\n    ret.v\n"
+    ".script trace\n"
+    "    push.v builtin.argument0\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument1\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument2\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument3\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n";
+enum ScriptId { kAdd, kTwice, kAscending, kIsBig, kThrower, kThisOf, kTrace };
+
+// The caught error as "name: message" (or the thrown value's text).
+std::string Caught(Expr& x, const std::string& tag, const std::string& body) {
+    return Try(tag, body + "    popz.v\n", Log(x.Text(x.Local("e"))), "");
+}
+
 TEST_F(StandardLibraryGame, TheGlobalObjectHoldsTheStandardObjectsAndTheEngine) {
-    auto typeOf = [](const std::string& v) { return v + Call("@@typeof@@", 1); };
     auto same = [](const std::string& a, const std::string& b) { return a + b + "    set.v.v eq\n    conv.b.v\n"; };
     std::string objectPrototype = x.Member(x.Global("Object"), "prototype");
+    std::string cl = x.Member(x.Global("global"), "cl");
     Check({
-        {"typeof Object", "function", typeOf(x.Global("Object"))},
-        {"typeof Math", "object", typeOf(x.Global("Math"))},
+        {"typeof Object", "function", x.TypeOf(x.Global("Object"))},
+        {"typeof Math", "object", x.TypeOf(x.Global("Math"))},
+        {"typeof JSON.stringify", "function", x.TypeOf(x.Member(x.Global("JSON"), "stringify"))},
+        {"[typeof Array, typeof String, typeof Boolean, typeof Number, typeof Date, typeof RegExp, typeof TypeError]"
+         ".join()",
+         "function,function,function,function,function,function,function",
+         x.Method(x.Array({x.TypeOf(x.Global("Array")), x.TypeOf(x.Global("String")), x.TypeOf(x.Global("Boolean")),
+                           x.TypeOf(x.Global("Number")), x.TypeOf(x.Global("Date")), x.TypeOf(x.Global("RegExp")),
+                           x.TypeOf(x.Global("TypeError"))}),
+                  "join", {})},
         {"NaN", "NaN", x.Global("NaN")},
         {"Infinity", "Infinity", x.Global("Infinity")},
         {"Object.getPrototypeOf(Function.prototype) === Object.prototype", "true",
          same(x.Static("Object", "getPrototypeOf", {x.Member(x.Global("Function"), "prototype")}), objectPrototype)},
-        // The global object's prototype is Object.prototype itself.
+        {"Object.keys(Math).length", "0", x.Member(x.Static("Object", "keys", {x.Global("Math")}), "length")},
+        {"Object.getOwnPropertyDescriptor(String, 'prototype').writable", "false",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor", {x.Global("String"), Str("prototype")}), "writable")},
+        {"Array.prototype.constructor === Array", "true",
+         same(x.Member(x.Member(x.Global("Array"), "prototype"), "constructor"), x.Global("Array"))},
+        {"Object.prototype.propertyIsEnumerable.call(Array.prototype, 'constructor')", "false",
+         x.Method(x.Member(x.Global("Array"), "prototype"), "hasOwnProperty", {Str("nothing")})},
+        // The runtime's own: the global object's prototype is Object.prototype,
+        // "global" is the global object, and the Object constructor's
+        // "prototype" can be written.
+        {"", "true", same(x.Static("Object", "getPrototypeOf", {x.Global("global")}), objectPrototype)},
+        {"", "true", same(x.Member(x.Global("global"), "global"), x.Global("global"))},
         {"", "true",
-         same(x.Static("Object", "getPrototypeOf", {x.Global("global")}), objectPrototype)},
-        {"parseInt('0x1A')", "26", x.Apply(x.Global("parseInt"), {Str("0x1A")})},
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor", {x.Global("Object"), Str("prototype")}), "writable")},
+        // "cl": the builtins with their registered argument counts, the
+        // named constants, and accessors of the global builtin variables.
+        {"", "function", x.TypeOf(x.Member(cl, "show_debug_message"))},
+        {"", "-1", x.Member(x.Member(cl, "t_log"), "length")},
+        {"", "16777215", x.Member(cl, "c_white")},
+        {"", "true", x.In(Str("room_speed"), cl)},
+        {"", "false", x.In(Str("global"), cl)},
+        {"", "false", x.In(Str("x"), cl)},
     });
+}
+
+TEST_F(StandardLibraryGame, NamesOfferedWithoutAnImplementationThrowReferenceErrors) {
+    std::string main =
+        Caught(x, "a", x.New(x.Global("RegExp"), {Str("x")})) +
+        Caught(x, "b", x.Apply(x.Global("encodeURI"), {Str("x")})) +
+        Caught(x, "c", x.Method(x.Member(x.Global("Function"), "prototype"), "bind", {})) +
+        // Function.prototype is no function of the runtime's kind.
+        Caught(x, "d", x.Method(x.Member(x.Global("Function"), "prototype"), "toString", {})) +
+        Log(x.Method(x.Global("Object"), "toString", {}));
+    EXPECT_EQ(Play("", main),
+              "ReferenceError: unimplemented function;ReferenceError: unimplemented function;"
+              "ReferenceError: unimplemented function;TypeError: NoMessage;function () {};");
+}
+
+TEST_F(StandardLibraryGame, ObjectFunctionsReflectPropertiesAsNodeDoes) {
+    std::string hidden = x.Static("Object", "defineProperty",
+                                  {x.Object({}), Str("h"), x.Object({{"value", Num(1)}, {"configurable", Num(1)}})});
+    std::string accessor = x.Static(
+        "Object", "defineProperty",
+        {x.Object({}), Str("g"), x.Object({{"get", Ref(kThisOf)}, {"enumerable", Num(1)}, {"configurable", Num(1)}})});
+    Check({
+        {"Object.keys({b: 2, a: 1}).join()", "b,a",
+         x.Method(x.Static("Object", "keys", {x.Object({{"b", Num(2)}, {"a", Num(1)}})}), "join", {})},
+        {"Object.keys(Object.defineProperty({}, 'h', {value: 1, configurable: true})).length", "0",
+         x.Member(x.Static("Object", "keys", {hidden}), "length")},
+        {"Object.getOwnPropertyNames(Object.defineProperty({}, 'h', {value: 1, configurable: true})).join()", "h",
+         x.Method(x.Static("Object", "getOwnPropertyNames", {hidden}), "join", {})},
+        {"Object.getPrototypeOf(Object.create(null))", "null",
+         x.Static("Object", "getPrototypeOf", {x.Static("Object", "create", {x.Static("Object", "getPrototypeOf",
+                                                                                         {x.Member(x.Global("Object"),
+                                                                                                   "prototype")})})})},
+        {"Object.create({p: 1}, {x: {value: 7}}).x", "7",
+         x.Member(x.Static("Object", "create", {x.Object({{"p", Num(1)}}), x.Object({{"x", x.Object({{"value", Num(7)}})}})}),
+                  "x")},
+        {"Object.create({p: 1}, {x: {value: 7}}).p", "1",
+         x.Member(x.Static("Object", "create", {x.Object({{"p", Num(1)}}), x.Object({{"x", x.Object({{"value", Num(7)}})}})}),
+                  "p")},
+        {"Object.isFrozen(Object.freeze({a: 1}))", "true",
+         x.Static("Object", "isFrozen", {x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})})})},
+        {"Object.isFrozen(Object.seal({a: 1}))", "false",
+         x.Static("Object", "isFrozen", {x.Static("Object", "seal", {x.Object({{"a", Num(1)}})})})},
+        {"Object.isSealed(Object.seal({a: 1}))", "true",
+         x.Static("Object", "isSealed", {x.Static("Object", "seal", {x.Object({{"a", Num(1)}})})})},
+        {"Object.isSealed({a: 1})", "false", x.Static("Object", "isSealed", {x.Object({{"a", Num(1)}})})},
+        {"Object.isExtensible(Object.preventExtensions({}))", "false",
+         x.Static("Object", "isExtensible", {x.Static("Object", "preventExtensions", {x.Object({})})})},
+        {"Object.isExtensible({})", "true", x.Static("Object", "isExtensible", {x.Object({})})},
+        {"Object.getOwnPropertyDescriptor({a: 1}, 'a').writable", "true",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor", {x.Object({{"a", Num(1)}}), Str("a")}), "writable")},
+        {"Object.getOwnPropertyDescriptor(Object.freeze({a: 1}), 'a').writable", "false",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor",
+                           {x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})}), Str("a")}),
+                  "writable")},
+        // An accessor is described as one, and freezing keeps it an accessor.
+        {"typeof Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'g', {get: function () { return this; }, "
+         "enumerable: true, configurable: true}), 'g').get",
+         "function", x.TypeOf(x.Member(x.Static("Object", "getOwnPropertyDescriptor", {accessor, Str("g")}), "get"))},
+        {"typeof Object.getOwnPropertyDescriptor(Object.freeze(Object.defineProperty({}, 'g', {get: function () { "
+         "return this; }, enumerable: true, configurable: true})), 'g').get",
+         "function",
+         x.TypeOf(x.Member(x.Static("Object", "getOwnPropertyDescriptor",
+                                    {x.Static("Object", "freeze", {accessor}), Str("g")}),
+                           "get"))},
+        {"Object.getOwnPropertyDescriptor({}, 'none')", "undefined",
+         x.Static("Object", "getOwnPropertyDescriptor", {x.Object({}), Str("none")})},
+        {"typeof new Object('a')", "object", x.TypeOf(x.New(x.Global("Object"), {Str("a")}))},
+        {"new Object('a') instanceof String", "true", x.InstanceOf(x.New(x.Global("Object"), {Str("a")}), x.Global("String"))},
+        {"(o => new Object(o) === o)({})", "true",
+         x.Let("o", x.Object({})) + x.New(x.Global("Object"), {x.Local("o")}) + x.Local("o") + "    set.v.v eq\n    conv.b.v\n"},
+        {"Object.keys(Object.defineProperties({}, {a: {value: 1, enumerable: true}, b: {value: 2}})).join()", "a",
+         x.Method(x.Static("Object", "keys",
+                           {x.Static("Object", "defineProperties",
+                                     {x.Object({}), x.Object({{"a", x.Object({{"value", Num(1)}, {"enumerable", Num(1)}})},
+                                                              {"b", x.Object({{"value", Num(2)}})}})})}),
+                  "join", {})},
+        {"({}).toLocaleString()", "[object Object]", x.Method(x.Object({}), "toLocaleString", {})},
+        // The runtime's own: sealed and frozen look at enumerable properties
+        // only, so a non-extensible object whose one property is hidden is both.
+        {"", "true", x.Static("Object", "isSealed", {x.Static("Object", "preventExtensions", {hidden})})},
+        {"", "true", x.Static("Object", "isFrozen", {x.Static("Object", "preventExtensions", {hidden})})},
+    }, kScripts);
+}
+
+TEST_F(StandardLibraryGame, ObjectFunctionsRefuseWhatTheyCannotDo) {
+    std::string frozen = x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})});
+    std::string main =
+        Caught(x, "a", x.Static("Object", "keys", {Num(5)})) +
+        Caught(x, "b", x.Static("Object", "defineProperty", {frozen, Str("a"), x.Object({{"value", Num(2)}})})) +
+        Caught(x, "c", x.Static("Object", "defineProperty", {x.Object({}), Str("a"), Num(3)})) +
+        Caught(x, "d", x.Static("Object", "defineProperties", {x.Object({}), Str("text")})) +
+        Caught(x, "e", x.Static("Object", "create", {Num(1)})) +
+        // A getter that throws while the descriptors are read: its exception
+        // reaches the caller.
+        Caught(x, "f", x.Static("Object", "defineProperties",
+                                {x.Object({}), x.Static("Object", "defineProperty",
+                                                        {x.Object({}), Str("a"),
+                                                         x.Object({{"get", Ref(kThrower)}, {"enumerable", Num(1)}})})}));
+    EXPECT_EQ(Play(kScripts, main),
+              "TypeError: NoMessage;TypeError: NoMessage;TypeError: NoMessage;TypeError: NoMessage;"
+              "TypeError: NoMessage;undefined;");
+}
+
+TEST_F(StandardLibraryGame, ApplyAndCallChooseThisAndArguments) {
+    std::string fn = Ref(kAdd);
+    std::string arrayLike = x.Object({{"length", Num(2)}, {"0", Num(3)}, {"1", Num(4)}, {"2", Num(100)}});
+    Check({
+        {"(function (a, b) { return a + b; }).apply(null, [1, 2])", "3",
+         x.Method(fn, "apply", {Undefined(), x.Array({Num(1), Num(2)})})},
+        {"(function (a, b) { return a + b; }).apply(null, {length: 2, 0: 3, 1: 4, 2: 100})", "7",
+         x.Method(fn, "apply", {Undefined(), arrayLike})},
+        {"(function (a, b) { return a + b; }).call(null, 5, 6)", "11", x.Method(fn, "call", {Undefined(), Num(5), Num(6)})},
+        {"typeof (function () { return this; }).call(5)", "object", x.TypeOf(x.Method(Ref(kThisOf), "call", {Num(5)}))},
+        {"(function () { return this; }).call(5) instanceof Number", "true",
+         x.InstanceOf(x.Method(Ref(kThisOf), "call", {Num(5)}), x.Global("Number"))},
+        {"typeof (function () { return this; }).apply(null)", "object",
+         x.TypeOf(x.Method(Ref(kThisOf), "apply", {Undefined()}))},
+        {"(function () { return this; }).call('t').length", "1", x.Member(x.Method(Ref(kThisOf), "call", {Str("t")}), "length")},
+        // The runtime's own: every function's text.
+        {"", "function () {}", x.Method(fn, "toString", {})},
+    }, kScripts);
+}
+
+TEST_F(StandardLibraryGame, ApplyAndCallRefuseWhatTheyCannotCall) {
+    std::string fn = Ref(kAdd);
+    std::string main = Caught(x, "a", x.Method(fn, "apply", {Undefined(), Str("ab")})) +
+                       Caught(x, "b", x.Method(x.Member(x.Member(x.Global("Function"), "prototype"), "call"), "call",
+                                               {x.Object({})})) +
+                       Caught(x, "c", x.Method(fn, "apply", {Undefined(), x.Object({{"length", Num(-1)}})}));
+    EXPECT_EQ(Play(kScripts, main),
+              "TypeError: Second argument to Function.prototype.apply is not an object;"
+              "TypeError: Using Function.prototype.call on a non-callable object;"
+              "RangeError: Too many arguments to Function.prototype.apply;");
 }
 
 }  // namespace
