@@ -269,5 +269,147 @@ TEST_F(StandardLibraryGame, ApplyAndCallRefuseWhatTheyCannotCall) {
               "RangeError: Too many arguments to Function.prototype.apply;");
 }
 
+// Array helpers: [1, 2, ..., n] and a method call on a fresh one.
+std::string Numbers(Expr& x, const std::vector<int>& values) {
+    std::vector<std::string> elements;
+    for (int v : values) elements.push_back(Num(v));
+    return x.Array(elements);
+}
+
+TEST_F(StandardLibraryGame, ArrayMethodsWorkThroughPropertiesAsNodeDoes) {
+    auto onA = [&](const std::string& statements, const std::string& value) {
+        return x.Let("a", Numbers(x, {1, 2, 3, 4, 5})) + statements + value;
+    };
+    auto a = [&] { return x.Local("a"); };
+    Check({
+        {"[1, 2, 3].join('-')", "1-2-3", x.Method(Numbers(x, {1, 2, 3}), "join", {Str("-")})},
+        {"[1, null, 3].join()", "1,,3",
+         x.Method(x.Array({Num(1), x.Static("Object", "getPrototypeOf", {x.Member(x.Global("Object"), "prototype")}),
+                           Num(3)}),
+                  "join", {})},
+        {"[1, 2].toString()", "1,2", x.Method(Numbers(x, {1, 2}), "toString", {})},
+        {"[{}, null, {}].toLocaleString()", "[object Object],,[object Object]",
+         x.Method(x.Array({x.Object({}), x.Static("Object", "getPrototypeOf", {x.Member(x.Global("Object"), "prototype")}),
+                           x.Object({})}),
+                  "toLocaleString", {})},
+        {"new Array(1, 2).length", "2", x.Member(x.New(x.Global("Array"), {Num(1), Num(2)}), "length")},
+        {"Array(3).length", "3", x.Member(x.Apply(x.Global("Array"), {Num(3)}), "length")},
+        {"0 in new Array(3)", "false", x.In(Num(0), x.New(x.Global("Array"), {Num(3)}))},
+        {"Array.isArray([])", "true", x.Method(x.Global("Array"), "isArray", {x.Array({})})},
+        {"Array.isArray({})", "false", x.Method(x.Global("Array"), "isArray", {x.Object({})})},
+        {"[1].concat([2, 3], [4]).join()", "1,2,3,4",
+         x.Method(x.Method(Numbers(x, {1}), "concat", {Numbers(x, {2, 3}), Numbers(x, {4})}), "join", {})},
+        {"[1].concat([2], 4).length", "3", x.Member(x.Method(Numbers(x, {1}), "concat", {Numbers(x, {2}), Num(4)}), "length")},
+        {"(a => [a.pop(), a.length])([1, 2, 3, 4, 5]).join()", "5,4",
+         onA(x.Let("r", x.Method(a(), "pop", {})), x.Method(x.Array({x.Local("r"), x.Member(a(), "length")}), "join", {}))},
+        {"[].pop()", "undefined", x.Method(x.Array({}), "pop", {})},
+        {"(a => [a.push(6, 7), a.join()])([1, 2, 3, 4, 5]).join(';')", "7;1,2,3,4,5,6,7",
+         onA(x.Let("r", x.Method(a(), "push", {Num(6), Num(7)})),
+             x.Method(x.Array({x.Local("r"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[1, 2].push()", "2", x.Method(Numbers(x, {1, 2}), "push", {})},
+        {"(a => [a.shift(), a.join()])([1, 2, 3, 4, 5]).join(';')", "1;2,3,4,5",
+         onA(x.Let("r", x.Method(a(), "shift", {})), x.Method(x.Array({x.Local("r"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[].shift()", "undefined", x.Method(x.Array({}), "shift", {})},
+        {"[1, 2, 3, 4, 5].reverse().join()", "5,4,3,2,1", x.Method(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "reverse", {}), "join", {})},
+        {"[1, 2, 3, 4].reverse().join()", "4,3,2,1", x.Method(x.Method(Numbers(x, {1, 2, 3, 4}), "reverse", {}), "join", {})},
+        {"(a => [a.unshift(0), a.join()])([1, 2, 3, 4, 5]).join(';')", "6;0,1,2,3,4,5",
+         onA(x.Let("r", x.Method(a(), "unshift", {Num(0)})),
+             x.Method(x.Array({x.Local("r"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[1, 2, 3, 4, 5].slice(-2).join()", "4,5", x.Method(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "slice", {Num(-2)}), "join", {})},
+        {"[1, 2, 3, 4, 5].slice(1, -1).join()", "2,3,4",
+         x.Method(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "slice", {Num(1), Num(-1)}), "join", {})},
+        {"[1, 2, 3, 4, 5].slice(9).length", "0", x.Member(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "slice", {Num(9)}), "length")},
+        {"(a => [a.splice(1, 2, 'x').join(), a.join(), a.length])([1, 2, 3, 4, 5]).join(';')", "2,3;1,x,4,5;4",
+         onA(x.Let("r", x.Method(a(), "splice", {Num(1), Num(2), Str("x")})),
+             x.Method(x.Array({x.Method(x.Local("r"), "join", {}), x.Method(a(), "join", {}), x.Member(a(), "length")}),
+                      "join", {Str(";")}))},
+        {"(a => [a.splice(1, 0, 'x', 'y').length, a.join()])([1, 2, 3, 4, 5]).join(';')", "0;1,x,y,2,3,4,5",
+         onA(x.Let("r", x.Method(a(), "splice", {Num(1), Num(0), Str("x"), Str("y")})),
+             x.Method(x.Array({x.Member(x.Local("r"), "length"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"(a => [a.splice(-2, 9).join(), a.join()])([1, 2, 3, 4, 5]).join(';')", "4,5;1,2,3",
+         onA(x.Let("r", x.Method(a(), "splice", {Num(-2), Num(9)})),
+             x.Method(x.Array({x.Method(x.Local("r"), "join", {}), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[1, 2, 1].indexOf(1, 1)", "2", x.Method(Numbers(x, {1, 2, 1}), "indexOf", {Num(1), Num(1)})},
+        {"[1, 2, 1].lastIndexOf(1)", "2", x.Method(Numbers(x, {1, 2, 1}), "lastIndexOf", {Num(1)})},
+        // Generic: an array-like plain object.
+        {"(o => [Array.prototype.push.call(o, 'b'), o[1], o.length])({length: 1, 0: 'a'}).join()", "2,b,2",
+         x.Let("o", x.Object({{"length", Num(1)}, {"0", Str("a")}})) +
+             x.Let("r", x.Method(x.Member(x.Member(x.Global("Array"), "prototype"), "push"), "call",
+                                 {x.Local("o"), Str("b")})) +
+             x.Method(x.Array({x.Local("r"), x.Member(x.Local("o"), "1"), x.Member(x.Local("o"), "length")}), "join", {})},
+        {"Array.prototype.join.call({length: 2, 0: 'p', 1: 'q'}, '+')", "p+q",
+         x.Method(x.Member(x.Member(x.Global("Array"), "prototype"), "join"), "call",
+                  {x.Object({{"length", Num(2)}, {"0", Str("p")}, {"1", Str("q")}}), Str("+")})},
+        // The runtime's own: an absent element takes the separator after it
+        // along, a new Array(n) joins to nothing, and concat drops the holes
+        // of array arguments and adds other items as their text.
+        {"", "1-3",
+         x.Let("a", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(a(), Num(0), Num(1)) +
+             x.SetElement(a(), Num(2), Num(3)) + x.Method(a(), "join", {Str("-")})},
+        {"", "", x.Method(x.New(x.Global("Array"), {Num(3)}), "join", {})},
+        {"", "1,2,3,4;4;string",
+         x.Let("b", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(x.Local("b"), Num(0), Num(2)) +
+             x.SetElement(x.Local("b"), Num(2), Num(3)) +
+             x.Let("c", x.Method(Numbers(x, {1}), "concat", {x.Local("b"), Num(4)})) +
+             x.Method(x.Array({x.Method(x.Local("c"), "join", {}), x.Member(x.Local("c"), "length"),
+                               x.TypeOf(x.Member(x.Local("c"), "3"))}),
+                      "join", {Str(";")})},
+    });
+}
+
+TEST_F(StandardLibraryGame, SortAndTheCallbackMethodsCallScripts) {
+    auto joined = [&](const std::string& array) { return x.Method(array, "join", {}); };
+    Check({
+        {"[10, 9, 1].sort().join()", "1,10,9", joined(x.Method(Numbers(x, {10, 9, 1}), "sort", {}))},
+        {"[10, 9, 1, 9].sort((a, b) => a - b).join()", "1,9,9,10",
+         joined(x.Method(Numbers(x, {10, 9, 1, 9}), "sort", {Ref(kAscending)}))},
+        {"['b', 'a', 'c'].sort().join()", "a,b,c", joined(x.Method(x.Array({Str("b"), Str("a"), Str("c")}), "sort", {}))},
+        {"[1, 2, 3].map(a => a * 2).join()", "2,4,6", joined(x.Method(Numbers(x, {1, 2, 3}), "map", {Ref(kTwice)}))},
+        {"[1, 2, 3, 4].filter(a => a > 2).join()", "3,4", joined(x.Method(Numbers(x, {1, 2, 3, 4}), "filter", {Ref(kIsBig)}))},
+        {"[1, 2, 3].every(a => a > 2)", "false", x.Method(Numbers(x, {1, 2, 3}), "every", {Ref(kIsBig)})},
+        {"[3, 4].every(a => a > 2)", "true", x.Method(Numbers(x, {3, 4}), "every", {Ref(kIsBig)})},
+        {"[].every(a => a > 2)", "true", x.Method(x.Array({}), "every", {Ref(kIsBig)})},
+        {"[1, 3].some(a => a > 2)", "true", x.Method(Numbers(x, {1, 3}), "some", {Ref(kIsBig)})},
+        {"[].some(a => a > 2)", "false", x.Method(x.Array({}), "some", {Ref(kIsBig)})},
+        {"[1, 2, 3].forEach(a => a)", "undefined", x.Method(Numbers(x, {1, 2, 3}), "forEach", {Ref(kTwice)})},
+        {"['a', 'b', 'c'].reduce((a, b) => a + b)", "abc", x.Method(x.Array({Str("a"), Str("b"), Str("c")}), "reduce", {Ref(kAdd)})},
+        {"['a', 'b', 'c'].reduceRight((a, b) => a + b)", "cba",
+         x.Method(x.Array({Str("a"), Str("b"), Str("c")}), "reduceRight", {Ref(kAdd)})},
+        {"[1, 2].reduce((a, b) => a + b, 10)", "13", x.Method(Numbers(x, {1, 2}), "reduce", {Ref(kAdd), Num(10)})},
+        // A hole stays a hole through map, and the callback never meets it.
+        {"(a => { a[0] = 1; a[2] = 3; const m = a.map(b => b * 2); return [1 in m, m[2], m.length]; })(new Array(3))"
+         ".join()",
+         "false,6,3",
+         x.Let("a", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(x.Local("a"), Num(0), Num(1)) +
+             x.SetElement(x.Local("a"), Num(2), Num(3)) + x.Let("m", x.Method(x.Local("a"), "map", {Ref(kTwice)})) +
+             x.Method(x.Array({x.In(Num(1), x.Local("m")), x.Member(x.Local("m"), "2"), x.Member(x.Local("m"), "length")}),
+                      "join", {})},
+    }, kScripts);
+}
+
+TEST_F(StandardLibraryGame, ReduceCallsBackWithAccumulatorElementIndexAndArray) {
+    // [1, 2, 3].reduce(trace): trace logs its four arguments and adds.
+    std::string main = Log(x.Method(Numbers(x, {1, 2, 3}), "reduce", {Ref(kTrace)}));
+    EXPECT_EQ(Play(kScripts, main), "1;2;1;1,2,3;3;3;2;1,2,3;6;");
+}
+
+TEST_F(StandardLibraryGame, SortAndCallbacksRefuseWhatTheyCannotCall) {
+    std::string main =
+        // A comparator that throws: the exception reaches the caller.
+        Caught(x, "a", x.Method(Numbers(x, {2, 2, 2}), "sort", {Ref(kThrower)})) +
+        Caught(x, "b", x.Method(Numbers(x, {3, 1}), "sort", {Undefined()})) +
+        Caught(x, "c", x.Method(Numbers(x, {3, 1}), "map", {Num(1)})) +
+        Caught(x, "d", x.Method(x.Array({}), "reduce", {Ref(kAdd)})) +
+        Caught(x, "e", x.Method(Numbers(x, {1}), "forEach", {Ref(kThrower)})) +
+        Caught(x, "f", x.New(x.Global("Array"), {Num(-1)})) +
+        // Sorting many equal values stays shallow.
+        Log(x.Member(x.Method(x.New(x.Global("Array"), {Num(100000)}), "sort", {}), "length"));
+    EXPECT_EQ(Play(kScripts, main),
+              "2;TypeError: Could not call comparison function from Array.prototype.sort;"
+              "TypeError: Could not call comparison function from Array.prototype.map;"
+              "TypeError: Type error occurred in function called by Array.prototype.reduce;1;"
+              "RangeError: Invalid array length;100000;");
+}
+
 }  // namespace
 }  // namespace gamerun
