@@ -411,5 +411,77 @@ TEST_F(StandardLibraryGame, SortAndCallbacksRefuseWhatTheyCannotCall) {
               "RangeError: Invalid array length;100000;");
 }
 
+TEST_F(StandardLibraryGame, ParseIntAndParseFloatReadNumbersAsNodeDoes) {
+    auto parseInt = [&](const std::vector<std::string>& args) { return x.Apply(x.Global("parseInt"), args); };
+    auto parseFloat = [&](const std::string& text) { return x.Apply(x.Global("parseFloat"), {Str(text)}); };
+    Check({
+        {"parseInt('0x1A')", "26", parseInt({Str("0x1A")})},
+        {"parseInt('1A', 16)", "26", parseInt({Str("1A"), Num(16)})},
+        {"parseInt('0x1A', 16)", "26", parseInt({Str("0x1A"), Num(16)})},
+        {"parseInt('  -12abc')", "-12", parseInt({Str("  -12abc")})},
+        {"parseInt('+7')", "7", parseInt({Str("+7")})},
+        {"parseInt('abc')", "NaN", parseInt({Str("abc")})},
+        {"parseInt('15', 1)", "NaN", parseInt({Str("15"), Num(1)})},
+        {"parseInt('15', 37)", "NaN", parseInt({Str("15"), Num(37)})},
+        {"parseInt('z', 36)", "35", parseInt({Str("z"), Num(36)})},
+        {"parseInt('101', 2)", "5", parseInt({Str("101"), Num(2)})},
+        {"parseInt(12.9)", "12", parseInt({Real(12.9)})},
+        {"parseInt()", "NaN", parseInt({})},
+        {"parseFloat('3.5e2xyz')", "350", parseFloat("3.5e2xyz")},
+        {"parseFloat('.5')", "0.5", parseFloat(".5")},
+        {"parseFloat('  -2.25')", "-2.25", parseFloat("  -2.25")},
+        {"parseFloat('x')", "NaN", parseFloat("x")},
+        {"parseFloat('1e-400')", "0", parseFloat("1e-400")},
+        {"isNaN(parseFloat(''))", "true", x.Apply(x.Global("isNaN"), {parseFloat("")})},
+        // The runtime's own: 32-bit arithmetic that wraps, a vertical tab is
+        // no white space, and an overflow to infinity is not a number.
+        {"", "1", parseInt({Str("4294967297")})},
+        {"", "NaN", parseInt({Str("\v5")})},
+        {"", "NaN", parseFloat("1e999")},
+    });
+}
+
+TEST_F(StandardLibraryGame, NewInstanceofAndForInRefuseWhatTheyCannotUse) {
+    auto forInCount = [&](const std::string& tag, const std::string& value) {
+        // for (k in value) n++; log n
+        return x.Let("n", Num(0)) + x.Let("it", value + Call("@@ForInIterator@@", 1)) + tag + "_next:\n" +
+               x.Let("k", x.Local("it") + Call("@@ForInIteratorGetNext@@", 1)) + x.TypeOf(x.Local("k")) +
+               Str("undefined") + "    set.v.v eq\n    bt " + tag + "_done\n" + x.Local("n") + Num(1) +
+               "    add.v.v\n    pop.v.v local.n\n    b " + tag + "_next\n" + tag + "_done:\n" + x.Local("it") +
+               Call("@@ForInIteratorDelete@@", 1) + "    popz.v\n" + Log(x.Local("n"));
+    };
+    std::string main =
+        Caught(x, "a", x.New(x.Object({}), {})) +
+        Caught(x, "b", x.New(Num(3), {})) +
+        Caught(x, "e", x.InstanceOf(x.Object({}), Num(4))) +
+        Caught(x, "f", x.InstanceOf(x.Object({}), x.Object({}))) +
+        Log(x.InstanceOf(Num(4), x.Global("Object"))) +
+        Log(x.InstanceOf(x.Array({}), x.Global("Array"))) +
+        Log(x.InstanceOf(x.Array({}), x.Global("Object"))) +
+        forInCount("u", Undefined()) + forInCount("l", Numbers(x, {7, 8, 9})) +
+        Log(x.Member(x.Array({Num(1), Num(2), Num(3)}), "length"));
+    EXPECT_EQ(Play("", main),
+              "TypeError: Trying to construct something that isn't a function;"
+              "TypeError: Trying to construct something which isn't an object;"
+              "TypeError: Trying to look for instances of something which isn't an object;"
+              "TypeError: Trying to find instances of something which isn't a function (2);"
+              "0;1;1;0;3;3;");
+}
+
+TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
+    std::string inner = x.Object({{"z", Num(1)}});
+    std::string hidden = x.Static("Object", "defineProperty", {x.Object({{"a", Num(1)}}), Str("h"), x.Object({{"value", Num(2)}})});
+    std::string main =
+        Log(x.Static("JSON", "stringify", {x.Object({{"a", Num(1)}, {"b", Str("x")}})})) +
+        // Nested objects become null, undefined an empty object.
+        Log(x.Static("JSON", "stringify", {x.Object({{"o", inner}, {"u", Undefined()}})})) +
+        Log(x.Static("JSON", "stringify", {x.Array({Num(5), Str("s")})})) +
+        Log(x.Static("JSON", "stringify", {hidden})) +
+        Log(x.Static("JSON", "stringify", {x.Object({})})) +
+        Log(x.Static("JSON", "stringify", {Num(5)}));
+    EXPECT_EQ(Play("", main),
+              "{ \"a\": 1, \"b\": \"x\" };{ \"o\": null, \"u\": { } };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;");
+}
+
 }  // namespace
 }  // namespace gamerun
