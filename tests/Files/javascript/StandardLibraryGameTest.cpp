@@ -483,5 +483,42 @@ TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
               "{ \"a\": 1, \"b\": \"x\" };{ \"o\": null, \"u\": { } };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;");
 }
 
+TEST_F(StandardLibraryGame, EveryEntryBuiltinIsRegisteredAndReachableThroughCl) {
+    const char* const names[] = {
+        "$ERROR", "ERROR", "testFailed", "@@typeof@@", "@@new@@", "@@delete@@", "@@try_hook@@",
+        "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@", "@@script_ref@@",
+        "@@instanceof@@", "@@This@@", "@@GlobalScope@@", "@@NewArray@@", "@@NewObject@@", "@@NewProperty@@",
+        "@@ForInIterator@@", "@@ForInIteratorGetNext@@", "@@ForInIteratorDelete@@"};
+    std::string main, expected;
+    for (const char* name : names) {
+        main += Log(x.TypeOf(Str(name) + x.Member(x.Global("global"), "cl") + "    push.v -10.k\n"));
+        expected += "function;";
+    }
+    // Name lookup goes on from the global object to "cl": a constant and a builtin.
+    main += Log(x.Global("c_white")) + Log(x.TypeOf(x.Global("show_debug_message")));
+    EXPECT_EQ(Play("", main), expected + "16777215;function;");
+}
+
+TEST_F(StandardLibraryGame, InstancesShowTheirBuiltinVariablesAndResourcesTheirIndices) {
+    // An object "thing", a room "thing" (index 1) and a script "helper".
+    std::string keys = x.Static("Object", "keys", {Call("@@This@@", 0)});
+    std::string resource = x.Member(x.Global("global"), "resource");
+    std::string create =
+        ".code thing_create\n" + x.Locals() + Log(x.Method(keys, "indexOf", {Str("x")}) + Num(0) + "    set.v.v ge\n    conv.b.v\n") +
+        Log(x.Method(keys, "indexOf", {Str("room_speed")})) +
+        Log(x.Member(resource, "thing")) + Log(x.Member(resource, "helper")) + Log(x.Member(resource, "room_one")) +
+        // script_execute (the builtin, as "cl" holds it) with a function value calls it.
+        Log(x.Method(x.Member(x.Global("global"), "cl"), "script_execute", {Ref(0), Num(3), Num(4)})) + "    exit.i\n";
+    std::string package = "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
+                          ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n"
+                          ".script helper\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n"
+                          "    ret.v\n" +
+                          create + ".code room_code\n    exit.i\n[object thing]\nevent create 0 = thing_create\n"
+                          "[room room_one]\ncode = room_code\ninstance = thing 0 0\n[room thing]\ncode = room_code\n";
+    EXPECT_TRUE(Start(package));
+    Frames(1);
+    EXPECT_EQ(Take(), "1;-1;1;0;0;7;");
+}
+
 }  // namespace
 }  // namespace gamerun
