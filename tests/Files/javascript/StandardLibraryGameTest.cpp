@@ -483,6 +483,21 @@ TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
               "{ \"a\": 1, \"b\": \"x\" };{ \"o\": null, \"u\": { } };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;");
 }
 
+TEST_F(StandardLibraryGame, ParsedJsonObjectsBecomeObjects) {
+    std::string text = "{\\\"a\\\": 1, \\\"n\\\": {\\\"b\\\": \\\"x\\\", \\\"t\\\": true}, \\\"l\\\": [1, 2], \\\"z\\\": null, "
+                       "\\\"[[Class]]\\\": \\\"Array\\\", \\\"a\\\": 2}";
+    std::string parsed = x.Let("p", x.Static("JSON", "parse", {Str(text)}));
+    std::string main = parsed +
+                       Log(x.Method(x.Static("Object", "keys", {x.Local("p")}), "join", {})) +
+                       Log(x.Member(x.Local("p"), "a")) + Log(x.Member(x.Member(x.Local("p"), "n"), "b")) +
+                       Log(x.Member(x.Member(x.Local("p"), "n"), "t")) + Log(x.Member(x.Local("p"), "l")) +
+                       Log(x.In(Str("z"), x.Local("p"))) +
+                       // The member named like an internal entry stays out: p is still a plain object.
+                       Log(x.Method(x.Local("p"), "toString", {})) +
+                       Log(x.Static("JSON", "stringify", {x.Static("JSON", "parse", {Str("{\\\"k\\\": 0.5}")})}));
+    EXPECT_EQ(Play("", main), "a,n,l;2;x;1;0;0;[object Object];{ \"k\": 0.5 };");
+}
+
 TEST_F(StandardLibraryGame, EveryEntryBuiltinIsRegisteredAndReachableThroughCl) {
     const char* const names[] = {
         "$ERROR", "ERROR", "testFailed", "@@typeof@@", "@@new@@", "@@delete@@", "@@try_hook@@",
