@@ -239,6 +239,5 @@ void JS_FreeStandardObjects() {
     g_JSBuiltinsObject = nullptr;
     g_JSRegExpPrototype = nullptr;
     g_JSObjectConstructor = nullptr;
-    JS_ForgetBuiltinVariableAccessors();
     JS_FreeCoreObjects();
 }
