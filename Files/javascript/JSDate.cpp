@@ -6,6 +6,7 @@
 
 #include "Files/Support/DateTime.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
@@ -33,9 +34,19 @@ void SetReal(RValue& result, double d) {
     RValue_InitReal(&result, d);
 }
 
+// A value as a number (NaN and the infinities kept: they make invalid dates).
+double NumberOf(const RValue& v) {
+    RValue number;
+    RValue_InitReal(&number, kNaN);
+    JS_ToNumber(number, v);
+    double d = number.Kind() == VALUE_REAL ? number.val.real : kNaN;
+    RValue_Free(&number);
+    return d;
+}
+
 // The number of args[i], or fallback when it was not passed.
 double NumberArgument(int argc, RValue* args, int i, double fallback) {
-    return i < argc ? QBGetReal(args, i) : fallback;
+    return i < argc ? NumberOf(args[i]) : fallback;
 }
 
 // The time of year, month[, date, hours, minutes, seconds, ms]: the
@@ -167,7 +178,7 @@ void JS_Date_Construct(RValue& result, CInstance*, CInstance*, int argc, RValue*
     double t;
     if (argc == 0) t = CurrentTime();
     else if (argc == 1 && args[0].Kind() == VALUE_STRING) t = JS_ParseDateText(RValue_GetString(&args[0]));
-    else if (argc == 1) t = QBGetReal(args, 0);
+    else if (argc == 1) t = NumberOf(args[0]);
     else t = TimeFromFields(argc, args, kNaN, kNaN);
     QBObjectBase* date = JS_NewPlainObjectRecord();
     JS_SetInternalObject(date, JS_PROTOTYPE, g_JSDatePrototype);
@@ -231,4 +242,24 @@ void JS_Date_prototype_toISOString(RValue& result, CInstance* self, CInstance*, 
                   seconds, ms);
     RValue_Free(&result);
     RValue_InitString(&result, text);
+}
+
+void JS_InitDate() {
+    QBObjectBase* p = JS_StandardPrototype(g_JSDatePrototype, "Date", g_JSObjectPrototype);
+    JS_AddMethod(p, "toISOString", JS_Date_prototype_toISOString, 0, JS_ATTR_WC);
+    // Members the runtime names but does not offer: calling one throws.
+    static const char* const kUnimplemented[] = {
+        "toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
+        "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate",
+        "getDay", "getUTCDay", "getHours", "getUTCHours", "getMinutes", "getUTCMinutes", "getSeconds",
+        "getUTCSeconds", "getMilliseconds", "getUTCMilliseconds", "getTimezoneOffset", "setTime",
+        "setMilliseconds", "setUTCMilliseconds", "setSeconds", "setUTCSeconds", "setMinutes", "setUTCMinutes",
+        "setHours", "setUTCHours", "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear",
+        "setUTCFullYear", "toUTCString", "toJSON"};
+    for (const char* name : kUnimplemented) JS_AddMethod(p, name, JS_Unimplemented, 0, JS_ATTR_WC);
+    QBObjectBase* date = JS_MakeConstructor(JS_Date_Call, 7, JS_Date_Construct, p, JS_ATTR_WC, JS_ATTR_NONE);
+    JS_AddMethod(date, "now", JS_Date_now, 0, JS_ATTR_NONE);
+    JS_AddMethod(date, "UTC", JS_Date_UTC, 7, JS_ATTR_NONE);
+    JS_AddMethod(date, "parse", JS_Date_parse, 0, JS_ATTR_NONE);
+    JS_AddGlobal("Date", date);
 }

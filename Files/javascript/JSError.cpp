@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 
@@ -38,4 +39,31 @@ void JS_Error_prototype_toString(RValue& result, CInstance* self, CInstance*, in
     std::string text = name.empty() ? message : message.empty() ? name : name + ": " + message;
     RValue_Free(&result);
     RValue_InitString(&result, text.c_str());
+}
+
+namespace {
+
+// One error kind: its prototype inherits from parent and carries its own
+// copy of toString.
+void MakeErrorKind(const char* name, BuiltinHandler construct, QBObjectBase*& prototype, QBObjectBase* parent) {
+    QBObjectBase* p = JS_NewPlainObjectRecord();
+    prototype = p;
+    JS_SetInternalString(p, JS_CLASS, "Error");
+    JS_SetInternalObject(p, JS_PROTOTYPE, parent);
+    p->AddPropertyString("name", name, JS_ATTR_NONE);
+    p->AddPropertyString("message", "", JS_ATTR_NONE);
+    JS_AddMethod(p, "toString", JS_Error_prototype_toString, 0, JS_ATTR_NONE);
+    JS_AddGlobal(name, JS_MakeConstructor(construct, 0, construct, p, JS_ATTR_WC, JS_ATTR_NONE));
+}
+
+}  // namespace
+
+void JS_InitErrors() {
+    MakeErrorKind("Error", JS_Error_Construct, g_JSErrorPrototype, g_JSObjectPrototype);
+    MakeErrorKind("EvalError", JS_EvalError_Construct, g_JSEvalErrorPrototype, g_JSErrorPrototype);
+    MakeErrorKind("RangeError", JS_RangeError_Construct, g_JSRangeErrorPrototype, g_JSErrorPrototype);
+    MakeErrorKind("ReferenceError", JS_ReferenceError_Construct, g_JSReferenceErrorPrototype, g_JSErrorPrototype);
+    MakeErrorKind("SyntaxError", JS_SyntaxError_Construct, g_JSSyntaxErrorPrototype, g_JSErrorPrototype);
+    MakeErrorKind("TypeError", JS_TypeError_Construct, g_JSTypeErrorPrototype, g_JSErrorPrototype);
+    MakeErrorKind("URIError", JS_URIError_Construct, g_JSURIErrorPrototype, g_JSErrorPrototype);
 }

@@ -9,6 +9,7 @@
 #include "Files/IO/JsonToMap.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 
@@ -89,4 +90,10 @@ void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     }
     json_object_put(parsed);
     RValue_Free(&text);
+}
+
+void JS_InitJSON() {
+    QBObjectBase* json = JS_NewPlainObjectRecord();
+    JS_AddMethod(json, "parse", JS_JSON_parse, 0, JS_ATTR_WC);
+    JS_AddGlobal("JSON", json);
 }

@@ -12,3 +12,6 @@ struct json_object;
 void JS_ValueFromJson(json_object* json, RValue& out);
 
 void JS_JSON_parse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Builds the JSON object.
+void JS_InitJSON();

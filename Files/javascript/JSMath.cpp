@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSLibrarySetup.h"
+#include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -155,4 +157,30 @@ void JS_Math_min(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 // language asks.
 void JS_Math_random(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, static_cast<double>(std::rand() & 0x7FFF) / 32768.0);
+}
+
+void JS_InitMath() {
+    QBObjectBase* math = JS_NewPlainObjectRecord();
+    JS_SetInternalString(math, JS_CLASS, "Math");
+    static const struct {
+        const char* name;
+        double value;
+    } kConstants[] = {
+        {"E", 2.718281828459045},        {"LN10", 2.302585092994046},  {"LN2", 0.6931471805599453},
+        {"LOG2E", 1.4426950408889634},   {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
+        {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951},
+    };
+    for (const auto& c : kConstants) math->AddPropertyReal(c.name, c.value, JS_ATTR_NONE);
+    static const struct {
+        const char* name;
+        BuiltinHandler routine;
+    } kFunctions[] = {
+        {"abs", JS_Math_abs},     {"acos", JS_Math_acos}, {"asin", JS_Math_asin}, {"atan", JS_Math_atan},
+        {"atan2", JS_Math_atan2}, {"ceil", JS_Math_ceil}, {"cos", JS_Math_cos},   {"exp", JS_Math_exp},
+        {"floor", JS_Math_floor}, {"log", JS_Math_log},   {"max", JS_Math_max},   {"min", JS_Math_min},
+        {"pow", JS_Math_pow},     {"random", JS_Math_random}, {"round", JS_Math_round}, {"sin", JS_Math_sin},
+        {"sqrt", JS_Math_sqrt},   {"tan", JS_Math_tan},
+    };
+    for (const auto& f : kFunctions) JS_AddMethod(math, f.name, f.routine, 0, JS_ATTR_NONE);
+    JS_AddGlobal("Math", math);
 }

@@ -27,3 +27,7 @@ void JS_Number_prototype_toPrecision(RValue& result, CInstance* self, CInstance*
 // Boolean.prototype (Boolean called and constructed are conversions).
 void JS_Boolean_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Boolean_prototype_valueOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Build Number and Boolean: their prototypes and constructors.
+void JS_InitNumber();
+void JS_InitBoolean();

@@ -10,6 +10,7 @@
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
@@ -442,4 +443,31 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
     }
     std::string out = text.substr(0, at) + replacement + text.substr(at + search.size());
     SetText(result, out.c_str());
+}
+
+void JS_InitString() {
+    QBObjectBase* p = JS_StandardPrototype(g_JSStringPrototype, "[[String]]", g_JSObjectPrototype);
+    struct Member {
+        const char* name;
+        BuiltinHandler routine;
+        int32_t length;
+    };
+    static const Member kMembers[] = {
+        {"toString", JS_String_prototype_toString, 0}, {"valueOf", JS_String_prototype_toString, 0},
+        {"charAt", JS_String_prototype_charAt, 1}, {"charCodeAt", JS_String_prototype_charCodeAt, 1},
+        {"concat", JS_String_prototype_concat, 1}, {"indexOf", JS_String_prototype_indexOf, 1},
+        {"lastIndexOf", JS_String_prototype_lastIndexOf, 1}, {"localeCompare", JS_String_prototype_localeCompare, 1},
+        {"match", JS_Unimplemented, 1}, {"replace", JS_String_prototype_replace, 1},
+        {"search", JS_Unimplemented, 1}, {"slice", JS_String_prototype_slice, 2},
+        {"split", JS_String_prototype_split, 2}, {"substring", JS_String_prototype_substring, 2},
+        {"toLowerCase", JS_String_prototype_toLowerCase, 0}, {"toLocaleLowerCase", JS_Unimplemented, 0},
+        {"toUpperCase", JS_String_prototype_toUpperCase, 0}, {"toLocaleUpperCase", JS_Unimplemented, 0},
+        {"trim", JS_String_prototype_trim, 0},
+    };
+    for (const Member& m : kMembers) JS_AddMethod(p, m.name, m.routine, m.length, JS_ATTR_WC);
+    p->AddPropertyReal("length", 0, JS_ATTR_NONE);
+    JS_SetInternalString(p, JS_PRIMITIVE_VALUE, "");
+    QBObjectBase* string = JS_MakeConstructor(JS_String_Call, 1, JS_String_Construct, p, JS_ATTR_NONE, JS_ATTR_NONE);
+    JS_AddMethod(string, "fromCharCode", JS_String_fromCharCode, 1, JS_ATTR_NONE);
+    JS_AddGlobal("String", string);
 }
