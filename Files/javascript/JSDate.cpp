@@ -2,18 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "Files/Support/DateTime.h"
 #include "Files/javascript/JSConversions.h"
-#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Day of the year on which each month starts, in a common year.
 constexpr double kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -37,9 +35,9 @@ void SetReal(RValue& result, double d) {
 // A value as a number (NaN and the infinities kept: they make invalid dates).
 double NumberOf(const RValue& v) {
     RValue number;
-    RValue_InitReal(&number, kNaN);
+    RValue_InitReal(&number, g_JSDateNaN);
     JS_ToNumber(number, v);
-    double d = number.Kind() == VALUE_REAL ? number.val.real : kNaN;
+    double d = number.Kind() == VALUE_REAL ? number.val.real : g_JSDateNaN;
     RValue_Free(&number);
     return d;
 }
@@ -98,7 +96,7 @@ double JS_TimeFromYear(double y) { return JS_DayFromYear(y) * JS_MS_PER_DAY; }
 double JS_YearFromTime(double t) {
     // Times come from scripts unclipped (new Date(1e20)); the year starts
     // from an estimate, so the stepping below moves a year or two at most.
-    if (!std::isfinite(t)) return kNaN;
+    if (!std::isfinite(t)) return g_JSDateNaN;
     double y = std::floor(t / (365.2425 * JS_MS_PER_DAY)) + 1970;
     while (JS_TimeFromYear(y + 1) <= t) y += 1;
     while (JS_TimeFromYear(y) > t) y -= 1;
@@ -125,12 +123,12 @@ double JS_DateFromTime(double t) {
 }
 
 double JS_MakeTime(double hour, double minute, double second, double ms) {
-    if (!std::isfinite(hour) || !std::isfinite(minute) || !std::isfinite(second) || !std::isfinite(ms)) return kNaN;
+    if (!std::isfinite(hour) || !std::isfinite(minute) || !std::isfinite(second) || !std::isfinite(ms)) return g_JSDateNaN;
     return std::floor(hour) * 3600000 + std::floor(minute) * 60000 + std::floor(second) * 1000 + std::floor(ms);
 }
 
 double JS_MakeDay(double year, double month, double date) {
-    if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date)) return kNaN;
+    if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date)) return g_JSDateNaN;
     double m = std::floor(month);
     double y = std::floor(year) + std::floor(m / 12);
     double mn = m - 12 * std::floor(m / 12);
@@ -139,12 +137,12 @@ double JS_MakeDay(double year, double month, double date) {
 }
 
 double JS_MakeDate(double day, double time) {
-    if (!std::isfinite(day) || !std::isfinite(time)) return kNaN;
+    if (!std::isfinite(day) || !std::isfinite(time)) return g_JSDateNaN;
     return day * JS_MS_PER_DAY + time;
 }
 
 double JS_TimeClip(double t) {
-    if (!std::isfinite(t) || std::fabs(t) > JS_MAX_TIME) return kNaN;
+    if (!std::isfinite(t) || std::fabs(t) > JS_MAX_TIME) return g_JSDateNaN;
     return std::floor(t);
 }
 
@@ -179,7 +177,7 @@ void JS_Date_Construct(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (argc == 0) t = CurrentTime();
     else if (argc == 1 && args[0].Kind() == VALUE_STRING) t = JS_ParseDateText(RValue_GetString(&args[0]));
     else if (argc == 1) t = NumberOf(args[0]);
-    else t = TimeFromFields(argc, args, kNaN, kNaN);
+    else t = TimeFromFields(argc, args, g_JSDateNaN, g_JSDateNaN);
     QBObjectBase* date = JS_NewPlainObjectRecord();
     JS_SetInternalObject(date, JS_PROTOTYPE, g_JSDatePrototype);
     JS_SetInternalString(date, JS_CLASS, "Date");
@@ -212,7 +210,7 @@ void JS_Date_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         RValue_Free(&text);
         return;
     }
-    SetReal(result, status == JS_STATUS_OK ? JS_ParseDateText(RValue_GetString(&text)) : kNaN);
+    SetReal(result, status == JS_STATUS_OK ? JS_ParseDateText(RValue_GetString(&text)) : g_JSDateNaN);
     RValue_Free(&text);
 }
 
@@ -223,7 +221,7 @@ void JS_Date_UTC(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 void JS_Date_prototype_toISOString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     QBObjectBase* o = JS_ThisOf(self);
     RValue* value = o ? JS_InternalOwn(o, JS_PRIMITIVE_VALUE) : nullptr;
-    double t = value ? RValue_ToReal(value) : kNaN;
+    double t = value ? RValue_ToReal(value) : g_JSDateNaN;
     // An invalid or unclipped time has no calendar fields to print.
     if (!value || !std::isfinite(t) || std::fabs(t) > JS_MAX_TIME) {
         JS_ThrowRangeError("NoMessage");
@@ -244,8 +242,8 @@ void JS_Date_prototype_toISOString(RValue& result, CInstance* self, CInstance*, 
     RValue_InitString(&result, text);
 }
 
-void JS_InitDate() {
-    QBObjectBase* p = JS_StandardPrototype(g_JSDatePrototype, "Date", g_JSObjectPrototype);
+void JS_InitDateObject(QBObjectBase*) {
+    QBObjectBase* p = g_JSDatePrototype;
     JS_AddMethod(p, "toISOString", JS_Date_prototype_toISOString, 0, JS_ATTR_WC);
     // Members the runtime names but does not offer: calling one throws.
     static const char* const kUnimplemented[] = {
@@ -257,7 +255,7 @@ void JS_InitDate() {
         "setHours", "setUTCHours", "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear",
         "setUTCFullYear", "toUTCString", "toJSON"};
     for (const char* name : kUnimplemented) JS_AddMethod(p, name, JS_Unimplemented, 0, JS_ATTR_WC);
-    QBObjectBase* date = JS_MakeConstructor(JS_Date_Call, 7, JS_Date_Construct, p, JS_ATTR_WC, JS_ATTR_NONE);
+    QBObjectBase* date = JS_NewConstructor(JS_Date_Call, JS_Date_Construct, 7, p, JS_ATTR_WC, JS_ATTR_NONE);
     JS_AddMethod(date, "now", JS_Date_now, 0, JS_ATTR_NONE);
     JS_AddMethod(date, "UTC", JS_Date_UTC, 7, JS_ATTR_NONE);
     JS_AddMethod(date, "parse", JS_Date_parse, 0, JS_ATTR_NONE);

@@ -32,6 +32,3 @@ void JS_Date_now(RValue& result, CInstance* self, CInstance* other, int argc, RV
 void JS_Date_parse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Date_UTC(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Date_prototype_toISOString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Builds Date.prototype and the Date constructor.
-void JS_InitDate();

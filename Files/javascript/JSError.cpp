@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Files/javascript/JSConversions.h"
-#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -41,29 +41,22 @@ void JS_Error_prototype_toString(RValue& result, CInstance* self, CInstance*, in
     RValue_InitString(&result, text.c_str());
 }
 
-namespace {
-
-// One error kind: its prototype inherits from parent and carries its own
-// copy of toString.
-void MakeErrorKind(const char* name, BuiltinHandler construct, QBObjectBase*& prototype, QBObjectBase* parent) {
-    QBObjectBase* p = JS_NewPlainObjectRecord();
-    prototype = p;
-    JS_SetInternalString(p, JS_CLASS, "Error");
-    JS_SetInternalObject(p, JS_PROTOTYPE, parent);
-    p->AddPropertyString("name", name, JS_ATTR_NONE);
-    p->AddPropertyString("message", "", JS_ATTR_NONE);
-    JS_AddMethod(p, "toString", JS_Error_prototype_toString, 0, JS_ATTR_NONE);
-    JS_AddGlobal(name, JS_MakeConstructor(construct, 0, construct, p, JS_ATTR_WC, JS_ATTR_NONE));
-}
-
-}  // namespace
-
-void JS_InitErrors() {
-    MakeErrorKind("Error", JS_Error_Construct, g_JSErrorPrototype, g_JSObjectPrototype);
-    MakeErrorKind("EvalError", JS_EvalError_Construct, g_JSEvalErrorPrototype, g_JSErrorPrototype);
-    MakeErrorKind("RangeError", JS_RangeError_Construct, g_JSRangeErrorPrototype, g_JSErrorPrototype);
-    MakeErrorKind("ReferenceError", JS_ReferenceError_Construct, g_JSReferenceErrorPrototype, g_JSErrorPrototype);
-    MakeErrorKind("SyntaxError", JS_SyntaxError_Construct, g_JSSyntaxErrorPrototype, g_JSErrorPrototype);
-    MakeErrorKind("TypeError", JS_TypeError_Construct, g_JSTypeErrorPrototype, g_JSErrorPrototype);
-    MakeErrorKind("URIError", JS_URIError_Construct, g_JSURIErrorPrototype, g_JSErrorPrototype);
+void JS_InitErrorObjects(QBObjectBase*) {
+    // The prototypes (with their name, message and toString) are the core's.
+    struct Kind {
+        const char* name;
+        BuiltinHandler construct;
+        QBObjectBase* prototype;
+    };
+    const Kind kinds[] = {
+        {"Error", JS_Error_Construct, g_JSErrorPrototype},
+        {"EvalError", JS_EvalError_Construct, g_JSEvalErrorPrototype},
+        {"RangeError", JS_RangeError_Construct, g_JSRangeErrorPrototype},
+        {"ReferenceError", JS_ReferenceError_Construct, g_JSReferenceErrorPrototype},
+        {"SyntaxError", JS_SyntaxError_Construct, g_JSSyntaxErrorPrototype},
+        {"TypeError", JS_TypeError_Construct, g_JSTypeErrorPrototype},
+        {"URIError", JS_URIError_Construct, g_JSURIErrorPrototype},
+    };
+    for (const Kind& k : kinds)
+        JS_AddGlobal(k.name, JS_NewConstructor(k.construct, k.construct, 0, k.prototype, JS_ATTR_WC, JS_ATTR_NONE));
 }

@@ -5,6 +5,3 @@
 
 // "name", then ": " and "message" when both are there.
 void JS_Error_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Builds the seven error kinds: prototypes and constructors.
-void JS_InitErrors();

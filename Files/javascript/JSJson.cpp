@@ -9,8 +9,9 @@
 #include "Files/IO/JsonToMap.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
-#include "Files/javascript/JSLibrarySetup.h"
+#include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -92,8 +93,9 @@ void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     RValue_Free(&text);
 }
 
-void JS_InitJSON() {
-    QBObjectBase* json = JS_NewPlainObjectRecord();
+void JS_InitJsonObject(QBObjectBase*) {
+    QBObjectBase* json = JS_NewPrototypeObject("Object");
     JS_AddMethod(json, "parse", JS_JSON_parse, 0, JS_ATTR_WC);
+    JS_AddMethod(json, "stringify", JS_JsonStringify, 0, JS_ATTR_WC);
     JS_AddGlobal("JSON", json);
 }

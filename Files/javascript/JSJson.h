@@ -12,6 +12,3 @@ struct json_object;
 void JS_ValueFromJson(json_object* json, RValue& out);
 
 void JS_JSON_parse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Builds the JSON object.
-void JS_InitJSON();

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "Files/javascript/JSConversions.h"
-#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -159,9 +159,8 @@ void JS_Math_random(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, static_cast<double>(std::rand() & 0x7FFF) / 32768.0);
 }
 
-void JS_InitMath() {
-    QBObjectBase* math = JS_NewPlainObjectRecord();
-    JS_SetInternalString(math, JS_CLASS, "Math");
+void JS_InitMathObject(QBObjectBase*) {
+    QBObjectBase* math = JS_NewPrototypeObject("Math");
     static const struct {
         const char* name;
         double value;

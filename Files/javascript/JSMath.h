@@ -25,6 +25,3 @@ void JS_Math_tan(RValue& result, CInstance* self, CInstance* other, int argc, RV
 // The pow of the language on doubles (NaN, infinities and signed zeros as
 // the language has them, then the C library's pow).
 double JS_Pow(double x, double y);
-
-// Builds the Math object.
-void JS_InitMath();

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "Files/javascript/JSConversions.h"
-#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -241,30 +241,8 @@ void JS_Number_prototype_toPrecision(RValue& result, CInstance* self, CInstance*
     SetText(result, text);
 }
 
-void JS_Boolean_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    QBObjectBase* o = JS_ThisOf(self);
-    if (!o || !JS_HasClass(o, "Boolean")) {
-        JS_ThrowTypeError("Boolean.toString : object is not a Boolean");
-        return;
-    }
-    RValue* v = JS_InternalOwn(o, JS_PRIMITIVE_VALUE);
-    SetText(result, !v ? "unknown-bool" : RValue_ToReal(v) != 0 ? "true" : "false");
-}
-
-void JS_Boolean_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    QBObjectBase* o = JS_ThisOf(self);
-    if (!o || !JS_HasClass(o, "Boolean")) {
-        JS_ThrowTypeError("Boolean.valueOf : object is not a Boolean");
-        return;
-    }
-    RValue* v = JS_InternalOwn(o, JS_PRIMITIVE_VALUE);
-    if (!v) return;
-    RValue_Free(&result);
-    RValue_InitBool(&result, v->val.v64 != 0);
-}
-
-void JS_InitNumber() {
-    QBObjectBase* p = JS_StandardPrototype(g_JSNumberPrototype, "Number", g_JSObjectPrototype);
+void JS_InitNumberObject(QBObjectBase*) {
+    QBObjectBase* p = g_JSNumberPrototype;
     JS_SetInternalReal(p, JS_PRIMITIVE_VALUE, 0);
     JS_AddMethod(p, "toString", JS_Number_prototype_toString, 0, JS_ATTR_WC);
     JS_AddMethod(p, "toLocaleString", JS_Number_prototype_toLocaleString, 0, JS_ATTR_WC);
@@ -272,7 +250,8 @@ void JS_InitNumber() {
     JS_AddMethod(p, "toFixed", JS_Number_prototype_toFixed, 1, JS_ATTR_WC);
     JS_AddMethod(p, "toExponential", JS_Number_prototype_toExponential, 1, JS_ATTR_WC);
     JS_AddMethod(p, "toPrecision", JS_Number_prototype_toPrecision, 1, JS_ATTR_WC);
-    QBObjectBase* number = JS_MakeConstructor(JS_Number_Call, 1, JS_Number_Construct, p, JS_ATTR_WC, JS_ATTR_NONE);
+    QBObjectBase* number = JS_NewConstructor(JS_Number_Call, JS_Number_Construct, 1, p, JS_ATTR_WC, JS_ATTR_NONE);
+    // The runtime links the Number constructor to Object.prototype, not Function.prototype.
     JS_SetInternalObject(number, JS_PROTOTYPE, g_JSObjectPrototype);
     number->AddPropertyReal("MAX_VALUE", std::numeric_limits<double>::max(), JS_ATTR_NONE);
     number->AddPropertyReal("MIN_VALUE", std::numeric_limits<double>::denorm_min(), JS_ATTR_NONE);
@@ -280,12 +259,4 @@ void JS_InitNumber() {
     number->AddPropertyReal("NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity(), JS_ATTR_NONE);
     number->AddPropertyReal("POSITIVE_INFINITY", std::numeric_limits<double>::infinity(), JS_ATTR_NONE);
     JS_AddGlobal("Number", number);
-}
-
-void JS_InitBoolean() {
-    QBObjectBase* p = JS_StandardPrototype(g_JSBooleanPrototype, "Boolean", g_JSObjectPrototype);
-    JS_SetInternalReal(p, JS_PRIMITIVE_VALUE, 0);
-    JS_AddMethod(p, "toString", JS_Boolean_prototype_toString, 0, JS_ATTR_NONE);
-    JS_AddMethod(p, "valueOf", JS_Boolean_prototype_valueOf, 0, JS_ATTR_NONE);
-    JS_AddGlobal("Boolean", JS_MakeConstructor(JS_Boolean_Call, 0, JS_BooleanConstruct, p, JS_ATTR_WC, JS_ATTR_NONE));
 }

@@ -23,11 +23,3 @@ void JS_Number_prototype_valueOf(RValue& result, CInstance* self, CInstance* oth
 void JS_Number_prototype_toFixed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Number_prototype_toExponential(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Number_prototype_toPrecision(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Boolean.prototype (Boolean called and constructed are conversions).
-void JS_Boolean_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Boolean_prototype_valueOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Build Number and Boolean: their prototypes and constructors.
-void JS_InitNumber();
-void JS_InitBoolean();

@@ -234,6 +234,8 @@ void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
 
 }  // namespace
 
+void JS_GetOwnPropertyStored(QBObjectBase* object, RValue& out, const char* name) { RawOwn(object, out, name); }
+
 bool JS_CanPut(QBObjectBase* object, const char* name) {
     if (JS_IsInternalName(name)) return false;
     // Assignments must meet accessors as they are stored (the default

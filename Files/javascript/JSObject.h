@@ -90,6 +90,9 @@ inline CInstance* JS_AsSelf(QBObjectBase* object) { return reinterpret_cast<CIns
 // ---- property access ----
 void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
+// The own property as stored: an accessor property gives its accessor
+// object instead of running the getter (descriptors, seal and freeze).
+void JS_GetOwnPropertyStored(QBObjectBase* object, RValue& out, const char* name);
 void JS_GetProperty(QBObjectBase* object, RValue& out, const char* name);
 // Answers 2 when a getter left an exception pending, else 0.
 int32_t JS_Get(QBObjectBase* object, RValue& out, const char* name);

@@ -10,8 +10,8 @@
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
-#include "Files/javascript/JSLibrarySetup.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
 #include "Platform/MemoryManager.h"
@@ -445,8 +445,8 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
     SetText(result, out.c_str());
 }
 
-void JS_InitString() {
-    QBObjectBase* p = JS_StandardPrototype(g_JSStringPrototype, "[[String]]", g_JSObjectPrototype);
+void JS_InitStringObject(QBObjectBase*) {
+    QBObjectBase* p = g_JSStringPrototype;
     struct Member {
         const char* name;
         BuiltinHandler routine;
@@ -467,7 +467,7 @@ void JS_InitString() {
     for (const Member& m : kMembers) JS_AddMethod(p, m.name, m.routine, m.length, JS_ATTR_WC);
     p->AddPropertyReal("length", 0, JS_ATTR_NONE);
     JS_SetInternalString(p, JS_PRIMITIVE_VALUE, "");
-    QBObjectBase* string = JS_MakeConstructor(JS_String_Call, 1, JS_String_Construct, p, JS_ATTR_NONE, JS_ATTR_NONE);
+    QBObjectBase* string = JS_NewConstructor(JS_String_Call, JS_String_Construct, 1, p, JS_ATTR_NONE, JS_ATTR_NONE);
     JS_AddMethod(string, "fromCharCode", JS_String_fromCharCode, 1, JS_ATTR_NONE);
     JS_AddGlobal("String", string);
 }

@@ -31,6 +31,3 @@ void JS_String_prototype_toUpperCase(RValue& result, CInstance* self, CInstance*
 void JS_String_prototype_trim(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_String_prototype_split(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Builds String.prototype and the String constructor.
-void JS_InitString();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/javascript/JSBoolean.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSDate.h"
 #include "Files/javascript/JSError.h"
@@ -15,6 +16,7 @@
 #include "Files/javascript/JSMath.h"
 #include "Files/javascript/JSNumber.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
 
@@ -25,13 +27,14 @@ protected:
     void SetUp() override {
         g_ErrorsNonFatal = true;
         JS_InitCoreObjects();
-        JS_InitString();
-        JS_InitMath();
-        JS_InitBoolean();
-        JS_InitErrors();
-        JS_InitNumber();
-        JS_InitDate();
-        JS_InitJSON();
+        // The standard objects alone: unit tests have no global object.
+        JS_InitStringObject(nullptr);
+        JS_InitMathObject(nullptr);
+        JS_InitBooleanObject(nullptr);
+        JS_InitErrorObjects(nullptr);
+        JS_InitNumberObject(nullptr);
+        JS_InitDateObject(nullptr);
+        JS_InitJsonObject(nullptr);
     }
     void TearDown() override {
         JS_ClearException();

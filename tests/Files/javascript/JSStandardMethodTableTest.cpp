@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSBoolean.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSDate.h"
 #include "Files/javascript/JSError.h"

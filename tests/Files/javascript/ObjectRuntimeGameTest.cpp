@@ -57,7 +57,8 @@ TEST_F(ObjectRuntimeGame, ObjectsReachTheirPrototypesMembersAndTypes) {
         Log("    push.v local.p\n" + Call("@@typeof@@", 1)) + Log("    push.v local.Point\n" + Call("@@typeof@@", 1)) +
         Log("    push.v local.p\n    push.v -9.nothing\n" + Call("@@typeof@@", 1)) +
         // p instanceof Point; an object literal's text through toString
-        Log("    push.v local.Point\n    push.v local.p\n" + Call("@@instanceof@@", 2)) +
+        // (the constructor is the first argument: pushed last)
+        Log("    push.v local.p\n    push.v local.Point\n" + Call("@@instanceof@@", 2)) +
         // "y" in p (found up the chain)
         Log(Str("y") + "    push.v local.p\n    set.v.v in\n    conv.b.v\n") +
         Log(Str("2") + Str("b") + Num(1) + Str("a") + Call("@@NewObject@@", 4) + "    push.v -9.b\n");
