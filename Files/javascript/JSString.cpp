@@ -7,6 +7,7 @@
 
 #include <utf8proc.h>
 
+#include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
@@ -180,8 +181,21 @@ void JS_StringGetOwnProperty(QBObjectBase* object, RValue& out, const char* name
         RValue_InitUndefined(&out);
         return;
     }
-    JS_UTF16ToUTF8(s, out, static_cast<int64_t>(index), 1);
-    out.flags = VALUE_FLAG_ENUMERABLE;
+    // Property reads lend their value to the caller, so the character is
+    // kept in the index property itself, which then reads as it.
+    CVariableListNode* node = object->properties->FindByName(name);
+    if (!node) {
+        node = CVariableList::AllocNodeByName(name);
+        object->properties->LinkNode(node);
+        RValue_InitUndefined(&node->value);
+    }
+    RValue character;
+    RValue_InitUndefined(&character);
+    JS_UTF16ToUTF8(s, character, static_cast<int64_t>(index), 1);
+    RValue_Free(&node->value);
+    node->value = character;
+    node->value.flags = VALUE_FLAG_ENUMERABLE;
+    out = node->value;
 }
 
 void JS_String_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
