@@ -258,6 +258,7 @@ bool Runner_DoTheWork() {
     GlobalVarFlags_Init();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
+    if (g_ObjectRuntimeMode) JS_BuildResourceObject();
     if (const char* error = Room_StartError()) {
         Runner_ReportFailure(error);
         return false;

@@ -358,7 +358,10 @@ void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED || args[0].Kind() == VALUE_NULL) return;
     RValue object;
     RValue_InitUndefined(&object);
-    if (F_JS_ToObject(object, args[0]) != JS_STATUS_OK || object.Kind() != VALUE_OBJECT) return;
+    if (F_JS_ToObject(object, args[0]) != JS_STATUS_OK || object.Kind() != VALUE_OBJECT) {
+        JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
+        return;
+    }
     result.val.v64 = 0;
     result.val.ptr = JS_PropertyIterator_New(object.val.obj, VALUE_FLAG_ENUMERABLE, true);
     result.flags = 0;

@@ -15,6 +15,7 @@
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Files/javascript/JSThrow.h"
 
 QBObjectBase* g_JSBuiltinsObject = nullptr;
@@ -238,5 +239,6 @@ void JS_FreeStandardObjects() {
     g_JSBuiltinsObject = nullptr;
     g_JSRegExpPrototype = nullptr;
     g_JSObjectConstructor = nullptr;
+    JS_ForgetBuiltinVariableAccessors();
     JS_FreeCoreObjects();
 }
