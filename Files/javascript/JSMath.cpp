@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSNumber.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSThrow.h"
@@ -81,7 +82,7 @@ double JS_Pow(double x, double y) {
         return IsOddInteger(y) ? -0.0 : 0.0;
     }
     if (x == 0) {
-        if (!std::signbit(x)) return y > 0 ? 0.0 : kInfinity;
+        if (JS_SignBitClear(x)) return y > 0 ? 0.0 : kInfinity;
         if (y > 0) return IsOddInteger(y) ? -0.0 : 0.0;
         return IsOddInteger(y) ? -kInfinity : kInfinity;
     }
