@@ -1,10 +1,12 @@
 // JSON text of script objects and script objects of JSON values.
+#include <cmath>
 #include <string>
 
 #include <json-c/json.h>
 
 #include "Files/IO/JsonToMap.h"
 #include "Files/Object/QBObjectBase.h"
+#include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
@@ -12,6 +14,16 @@
 #include "Files/javascript/JSStandardObjects.h"
 
 namespace {
+
+// Numbers are written as the runtime writes them ("1", "0.1"); values that
+// JSON has no number for are null.
+json_object* JsonOf(const RValue& value) {
+    if (value.Kind() != VALUE_REAL) return Json_FromValue(&value);
+    if (!std::isfinite(value.val.real)) return nullptr;
+    char text[JS_NUMBER_TEXT_SIZE];
+    JS_NumberToText(value.val.real, text);
+    return json_object_new_double_s(value.val.real, text);
+}
 
 void ObjectFromJson(json_object* json, RValue& result, int32_t depth) {
     JS_NewPlainObject(result, nullptr, nullptr, 0, nullptr);
@@ -55,11 +67,11 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
                 RValue_InitUndefined(&value);
                 JS_CallGetter(o, value, accessor);
             }
-            json_object_object_add(out, name.c_str(), Json_FromValue(&value));
+            json_object_object_add(out, name.c_str(), JsonOf(value));
         }
     } else if (argc > 0) {
         // A value that is no object is written as that value.
-        out = Json_FromValue(&args[0]);
+        out = JsonOf(args[0]);
     }
     const char* text = out ? json_object_to_json_string_ext(out, JSON_C_TO_STRING_SPACED) : "null";
     RValue_Free(&result);

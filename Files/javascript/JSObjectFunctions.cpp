@@ -57,6 +57,17 @@ void NamesArray(RValue& result, int argc, RValue* args, uint32_t mask) {
     }
 }
 
+// A definition with the throw flag: a refusal is a TypeError "NoMessage".
+bool Define(QBObjectBase* o, const char* name, const RValue& descriptor) {
+    int32_t answer = JS_DefineOwnProperty(o, name, descriptor, true);
+    if (JS_ExceptionPending()) return false;
+    if (answer == JS_DEFINE_REJECTED_THROW || answer == 0) {
+        JS_ThrowTypeError("NoMessage");
+        return false;
+    }
+    return true;
+}
+
 void StopExtensions(QBObjectBase* o) { JS_SetInternalReal(o, JS_EXTENSIBLE, 0.0); }
 
 // seal and freeze: every own property loses the bits in clear.
@@ -66,8 +77,7 @@ bool Restrict(QBObjectBase* o, uint32_t clear) {
         JS_GetOwnPropertyStored(o, d, name.c_str());
         if (d.Kind() == VALUE_UNSET) continue;
         d.flags &= ~clear;
-        JS_DefineOwnProperty(o, name.c_str(), d, true);
-        if (JS_ExceptionPending()) return false;
+        if (!Define(o, name.c_str(), d)) return false;
     }
     StopExtensions(o);
     return true;
@@ -88,10 +98,8 @@ bool DefineFrom(QBObjectBase* o, const RValue& props) {
         if (JS_ToPropertyDescriptor(descriptor, value) != 0) return false;
         list.emplace_back(name, descriptor);
     }
-    for (auto& [name, descriptor] : list) {
-        JS_DefineOwnProperty(o, name.c_str(), descriptor, true);
-        if (JS_ExceptionPending()) return false;
-    }
+    for (auto& [name, descriptor] : list)
+        if (!Define(o, name.c_str(), descriptor)) return false;
     return true;
 }
 
@@ -186,9 +194,9 @@ void JS_Object_defineProperty(RValue& result, CInstance*, CInstance*, int argc, 
         if (!JS_ExceptionPending()) JS_ThrowTypeError("NoMessage");
         return;
     }
-    JS_DefineOwnProperty(o, RValue_GetString(&name), descriptor, true);
+    bool defined = Define(o, RValue_GetString(&name), descriptor);
     RValue_Free(&name);
-    if (!JS_ExceptionPending()) SetObject(result, o);
+    if (defined) SetObject(result, o);
 }
 
 void JS_Object_defineProperties(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -64,7 +64,7 @@ TEST_F(LibraryMembersGame, DatesErrorsAndJsonAnswer) {
         {x.Member(x.Member(parsed, "a"), "length"), "2"},
         {x.Member(x.Member(parsed, "b"), "c"), "x"},
         {x.Static("JSON", "stringify", {x.Static("JSON", "parse", {Str("{\\\"a\\\":1,\\\"b\\\":\\\"x\\\"}")})}),
-         "{ \"a\": 1.000000, \"b\": \"x\" }"},  // numbers as the engine's JSON writer lays them out
+         "{ \"a\": 1, \"b\": \"x\" }"},
     });
 }
 

@@ -53,7 +53,9 @@ inline std::string Try(const std::string& tag, const std::string& body, const st
 // caught value of Try) for the code's .locals line.
 class Expr {
 public:
-    std::string Global(const std::string& name) const { return "    push.v global." + name + "\n"; }
+    // A name looked up along the scope chain: the global object, then the
+    // engine's builtins object ("cl").
+    std::string Global(const std::string& name) const { return "    push.v -11." + name + "\n"; }
     std::string Member(const std::string& object, const std::string& name) const {
         return object + "    push.v -9." + name + "\n";
     }
@@ -84,6 +86,31 @@ public:
     std::string New(const std::string& constructor, const std::vector<std::string>& args) const {
         return Arguments(args) + constructor + Call("@@new@@", static_cast<int>(args.size()) + 1);
     }
+    // Statements on named locals (declared by Locals()).
+    std::string Let(const std::string& name, const std::string& value) {
+        Declare(name);
+        return value + "    pop.v.v local." + name + "\n";
+    }
+    std::string Local(const std::string& name) {
+        Declare(name);
+        return "    push.v local." + name + "\n";
+    }
+    std::string SetMember(const std::string& object, const std::string& name, const std::string& value) const {
+        return value + object + "    pop.v.v -9." + name + "\n";
+    }
+    // object[key] = value
+    std::string SetElement(const std::string& object, const std::string& key, const std::string& value) const {
+        return value + key + object + "    pop.v.v -10.k\n";
+    }
+    // key in object, as a value
+    std::string In(const std::string& key, const std::string& object) const {
+        return key + object + "    set.v.v in\n    conv.b.v\n";
+    }
+    // value instanceof constructor (the constructor is the first argument)
+    std::string InstanceOf(const std::string& value, const std::string& constructor) const {
+        return value + constructor + Call("@@instanceof@@", 2);
+    }
+    std::string TypeOf(const std::string& value) const { return value + Call("@@typeof@@", 1); }
     // String(value): the text the language gives the value.
     std::string Text(const std::string& value) { return Apply(Global("String"), {value}); }
     std::string Locals() const {
@@ -94,9 +121,15 @@ public:
 
 private:
     std::vector<std::string> m_temps;
+    void Declare(const std::string& name) {
+        for (const std::string& t : m_temps)
+            if (t == name) return;
+        m_temps.push_back(name);
+    }
     std::string Temp() {
-        m_temps.push_back("t" + std::to_string(m_temps.size()));
-        return m_temps.back();
+        std::string name = "t" + std::to_string(m_temps.size());
+        m_temps.push_back(name);
+        return name;
     }
     static std::string Arguments(const std::vector<std::string>& args) {
         std::string code;
