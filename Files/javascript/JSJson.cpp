@@ -20,24 +20,28 @@ constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 
 }  // namespace
 
+void JS_ObjectFromJson(json_object* json, RValue& result) {
+    QBObjectBase* o = JS_NewPlainObjectRecord();
+    RValue_Free(&result);
+    RValue_InitObject(&result, o);
+    if (json_object_get_type(json) != json_type_object) return;
+    json_object_object_foreach(json, key, member) {
+        // Member names are the text's: none may reach an internal entry.
+        if (!member || json_object_get_type(member) == json_type_null || JS_IsInternalName(key)) continue;
+        RValue value;
+        RValue_InitUndefined(&value);
+        JS_ValueFromJson(member, value);
+        o->AddPropertyValue(key, &value, kEWC);
+        RValue_Free(&value);
+    }
+}
+
 void JS_ValueFromJson(json_object* json, RValue& out) {
     // The tokener caps nesting (JSON_MAX_PARSE_DEPTH), so this recursion is bounded.
     switch (json_object_get_type(json)) {
-    case json_type_object: {
-        QBObjectBase* o = JS_NewPlainObjectRecord();
-        RValue_Free(&out);
-        RValue_InitObject(&out, o);
-        json_object_object_foreach(json, key, member) {
-            // Member names are the text's: none may reach an internal entry.
-            if (!member || json_object_get_type(member) == json_type_null || JS_IsInternalName(key)) continue;
-            RValue value;
-            RValue_InitUndefined(&value);
-            JS_ValueFromJson(member, value);
-            o->AddPropertyValue(key, &value, kEWC);
-            RValue_Free(&value);
-        }
+    case json_type_object:
+        JS_ObjectFromJson(json, out);
         return;
-    }
     case json_type_array: {
         size_t n = json_object_array_length(json);
         std::vector<RValue> elements(n);
