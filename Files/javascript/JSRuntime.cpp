@@ -150,6 +150,7 @@ void JS_InitCoreObjects() {
 
 void JS_FreeCoreObjects() {
     VM_RemoveGarbageRoots(MarkRuntimeRoots, nullptr);
+    JS_ForgetBuiltinVariableAccessors();
     RValue_SetObjectTextHook(nullptr);
     JS_ClearException();
     for (QBObjectBase** p : kPrototypes) *p = nullptr;

@@ -1,5 +1,6 @@
 #include "Files/javascript/JSStandardObjects.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -21,8 +22,9 @@
 QBObjectBase* g_JSBuiltinsObject = nullptr;
 QBObjectBase* g_JSRegExpPrototype = nullptr;
 QBObjectBase* g_JSObjectConstructor = nullptr;
-double g_JSDateNaN = std::numeric_limits<double>::quiet_NaN();
-
+// The runtime's not-a-number: every bit set but the sign.
+constexpr double kAllBitsNaN = std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF});
+double g_JSDateNaN = kAllBitsNaN;
 namespace {
 
 void MarkLibraryRoots(void*) {
@@ -81,7 +83,7 @@ void InitGlobalObject(QBObjectBase* global) {
     RValue undefined;
     RValue_InitUndefined(&undefined);
     global->AddPropertyValue("undefined", &undefined, JS_ATTR_NONE);
-    global->AddPropertyReal("NaN", std::numeric_limits<double>::quiet_NaN(), JS_ATTR_NONE);
+    global->AddPropertyReal("NaN", kAllBitsNaN, JS_ATTR_NONE);
     global->AddPropertyReal("Infinity", std::numeric_limits<double>::infinity(), JS_ATTR_NONE);
     JS_AddMethod(global, "isNaN", JS_Global_isNaN, 0, JS_ATTR_WC);
     JS_AddMethod(global, "isFinite", JS_Global_isFinite, 0, JS_ATTR_WC);
@@ -239,6 +241,5 @@ void JS_FreeStandardObjects() {
     g_JSBuiltinsObject = nullptr;
     g_JSRegExpPrototype = nullptr;
     g_JSObjectConstructor = nullptr;
-    JS_ForgetBuiltinVariableAccessors();
     JS_FreeCoreObjects();
 }

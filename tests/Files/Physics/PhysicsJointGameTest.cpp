@@ -10,6 +10,8 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Run/GameCommandsInstances.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 
 namespace {
@@ -51,6 +53,7 @@ protected:
     void AddTestBuiltins() override {
         Function_Add("t_error", T_Error, 0, false);
         Function_Add("t_destroy", T_Destroy, 1, false);
+        Function_Add("t_pixel", gamerun::T_Pixel, 2, false);
     }
 };
 
@@ -151,6 +154,48 @@ TEST_F(PhysicsJointGame, TestOverlapPlacesTheCallersShapes) {
                              "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
     ASSERT_TRUE(Start(game));
     EXPECT_EQ(Take(), "1;0;1;1;0;[physics_test_overlap:  is not valid.];");
+}
+
+}  // namespace
+
+namespace {
+
+// The world's debug view in the library's colours (a static box filled
+// light green, the joint to a ball as a line), nothing for the flags the
+// library has no drawing for, and one body outlined in the draw colour.
+TEST_F(PhysicsJointGame, DebugDrawingReachesThePixels) {
+    const std::string step =
+        Do("draw_clear", {"0"}) + Do("physics_world_draw_debug", {"16"}) + Do("t_pixel", {"100", "100"}) +
+        Do("physics_world_draw_debug", {"1"}) + Do("t_pixel", {"100", "100"}) + Do("t_pixel", {"100", "125"}) +
+        Do("draw_clear", {"0"}) + Do("physics_world_draw_debug", {"2"}) + Do("t_pixel", {"100", "125"}) +
+        Do("t_pixel", {"100", "100"}) + Do("draw_clear", {"0"}) + Do("draw_set_colour", {"16777215"}) +
+        "    call.i physics_draw_debug 0\n    popz.v\n" + Do("t_pixel", {"94", "100"}) +
+        Do("t_pixel", {"95", "100"}) + Do("t_pixel", {"96", "100"}) + Do("t_pixel", {"100", "100"}) +
+        Do("t_pixel", {"100", "125"}) + "    exit.i\n";
+    const std::string game =
+        std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
+        Do("physics_joint_distance_create", {"100001", "100002", "100", "100", "100", "150", "0"}) +
+        "    exit.i\n.code paint\n" + step + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\n" +
+        "[object obj_anchor]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "physics_point = -5 -5\nphysics_point = 5 -5\nphysics_point = 5 5\nphysics_point = -5 5\n"
+        "event step 0 = paint\n[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\n"
+        "physics_point = 0 0\nphysics_point = 5 0\n" +
+        "[room room_one]\nphysics = true 0 0 0.1\ninstance = obj_anchor 100 100 id = 100001\n"
+        "instance = obj_ball 100 150 id = 100002\ninstance = obj_control 0 0 id = 100004\n"
+        "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+    ASSERT_TRUE(Start(game));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    std::string log = Take();
+    // The outline's left edge lights one of the three columns about x 95.
+    ASSERT_EQ(log.size(), 70u) << log;
+    const std::string edge = log.substr(35, 21);
+    EXPECT_NE(edge.find("ffffff"), std::string::npos) << edge;
+    log.erase(35, 21);
+    // No drawing for the obb flag; the static box in light green, nothing
+    // between it and the ball; the joint in the library's grey; the
+    // outline's inside left dark, its joint line in the draw colour.
+    EXPECT_EQ(log, "000000;7fe57f;000000;666666;000000;000000;ffffff;");
 }
 
 }  // namespace

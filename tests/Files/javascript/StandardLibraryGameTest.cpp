@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace gamerun {
 namespace {
 
@@ -31,7 +33,9 @@ std::string NodeAnswers(const std::vector<Row>& rows) {
     for (const Row& r : rows)
         if (!r.js.empty()) program += "try { out.push(String(" + r.js + ")); } catch (e) { out.push(e.name); }\n";
     program += "process.stdout.write(out.join(';') + ';');\n";
-    std::string path = testing::TempDir() + "stdlib_rows.js";
+    // One file per test and process: the suite's tests run side by side.
+    std::string path = testing::TempDir() + "rows_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       "_" + std::to_string(getpid()) + ".js";
     if (FILE* f = std::fopen(path.c_str(), "w")) {
         std::fputs(program.c_str(), f);
         std::fclose(f);
@@ -41,6 +45,8 @@ std::string NodeAnswers(const std::vector<Row>& rows) {
     char buffer[4096];
     size_t n = 0;
     while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) answer.append(buffer, n);
+    pipe.reset();
+    std::remove(path.c_str());
     return answer;
 }
 
