@@ -28,6 +28,14 @@ std::string Log(const std::string& f, std::initializer_list<std::string> args) {
     return Result(f, args) + "    call.i t_log 1\n    popz.v\n";
 }
 std::string Do(const std::string& f, std::initializer_list<std::string> args) { return Result(f, args) + "    popz.v\n"; }
+// physics_joint_get_value and _set_value on the joint id kept in self.NAME.
+std::string Get(const std::string& joint, const std::string& value) {
+    return Real(value) + "    push.v self." + joint + "\n    call.i physics_joint_get_value 2\n    call.i t_log 1\n"
+                                                         "    popz.v\n";
+}
+std::string Set(const std::string& joint, const std::string& value, const std::string& to) {
+    return Real(to) + Real(value) + "    push.v self." + joint + "\n    call.i physics_joint_set_value 3\n    popz.v\n";
+}
 // Logs the last error report's message (or "-") and forgets it.
 std::string LogError() { return "    call.i t_error 0\n    popz.v\n"; }
 
@@ -196,6 +204,39 @@ TEST_F(PhysicsJointGame, DebugDrawingReachesThePixels) {
     // between it and the ball; the joint in the library's grey; the
     // outline's inside left dark, its joint line in the draw colour.
     EXPECT_EQ(log, "000000;7fe57f;000000;666666;000000;000000;ffffff;");
+}
+
+}  // namespace
+
+namespace {
+
+// The other kinds, each made and read and written through the values it
+// has; a value a kind does not have reads 0 and writes nothing.
+TEST_F(PhysicsJointGame, EveryKindReadsAndWritesItsOwnValues) {
+    const std::string create =
+        Result("physics_joint_prismatic_create",
+               {"100001", "100002", "100", "150", "0", "1", "-10", "10", "1", "5", "2", "1", "0"}) +
+        "    pop.v.v self.p\n" +
+        Result("physics_joint_pulley_create",
+               {"100002", "100003", "100", "50", "200", "50", "0", "0", "0", "0", "1", "0"}) +
+        "    pop.v.v self.q\n" +
+        Result("physics_joint_wheel_create",
+               {"100001", "100003", "200", "150", "0", "1", "1", "3", "4", "2", "0.5", "0"}) +
+        "    pop.v.v self.w\n" +
+        Result("physics_joint_friction_create", {"100001", "100003", "200", "150", "6", "7", "0"}) +
+        "    pop.v.v self.f\n" +
+        // Prismatic: motor speed, maximum force written, translation; no frequency.
+        Get("p", "7") + Get("p", "14") + Set("p", "14", "9") + Get("p", "14") + Get("p", "11") + Get("p", "18") +
+        // Pulley: both sides' lengths (100 pixels each); no motor speed to write.
+        Get("q", "15") + Get("q", "16") + Set("q", "7", "3") + Get("q", "7") +
+        // Wheel: motor, spring; the spring written.
+        Get("w", "7") + Get("w", "10") + Get("w", "18") + Get("w", "17") + Set("w", "18", "5") + Get("w", "18") +
+        // Friction: both maxima, a negative one refused.
+        Get("f", "24") + Get("f", "23") + Set("f", "24", "-1") + LogError() + Get("f", "24") + "    exit.i\n";
+    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
+                             create + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\n" + kObjects + kRoom;
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(Take(), "2;5;9;0;0;100;100;0;4;3;2;0.50;5;6;7;[b2IsValid(force) && force >= 0.0f ];6;");
 }
 
 }  // namespace
