@@ -58,7 +58,6 @@ const char* JS_TypeofText(const RValue& value);
 // Wrapper objects of primitives.
 QBObjectBase* JS_NewBooleanObject(bool value);
 QBObjectBase* JS_NewNumberObject(double value);
-QBObjectBase* JS_NewStringObject(const RValue& text);
 
 // Builtins: "@@typeof@@", the global isNaN and isFinite, Boolean called and constructed.
 void F_JS_typeof(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

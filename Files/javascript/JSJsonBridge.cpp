@@ -25,31 +25,7 @@ json_object* JsonOf(const RValue& value) {
     return json_object_new_double_s(value.val.real, text);
 }
 
-void ObjectFromJson(json_object* json, RValue& result, int32_t depth) {
-    JS_NewPlainObject(result, nullptr, nullptr, 0, nullptr);
-    QBObjectBase* o = result.val.obj;
-    if (json_object_get_type(json) != json_type_object) return;
-    json_object_object_foreach(json, key, member) {
-        if (!member || json_object_get_type(member) == json_type_null || JS_IsInternalName(key)) continue;
-        RValue value;
-        RValue_InitUndefined(&value);
-        switch (json_object_get_type(member)) {
-        case json_type_object:
-            // Parsed texts are depth-capped already; this keeps a hand-built tree in bounds too.
-            if (depth < JSON_MAX_PARSE_DEPTH) ObjectFromJson(member, value, depth + 1);
-            else JS_NewPlainObject(value, nullptr, nullptr, 0, nullptr);
-            break;
-        case json_type_array: RValue_InitReal(&value, 0.0); break;
-        default: Json_ToValue(member, &value); break;
-        }
-        o->AddPropertyValue(key, &value, JS_ATTR_EWC);
-        RValue_Free(&value);
-    }
-}
-
 }  // namespace
-
-void JS_ObjectFromJson(json_object* json, RValue& result) { ObjectFromJson(json, result, 0); }
 
 void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     json_object* out = nullptr;

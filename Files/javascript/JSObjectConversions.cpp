@@ -8,6 +8,7 @@
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
 
@@ -83,21 +84,6 @@ QBObjectBase* JS_NewBooleanObject(bool value) {
 QBObjectBase* JS_NewNumberObject(double value) {
     QBObjectBase* o = NewWrapper("Number", g_JSNumberPrototype);
     JS_SetInternalReal(o, JS_PRIMITIVE_VALUE, value);
-    return o;
-}
-
-QBObjectBase* JS_NewStringObject(const RValue& text) {
-    QBObjectBase* o = NewWrapper("String", g_JSStringPrototype);
-    const char* t = RValue_GetString(&text);
-    JS_SetInternalString(o, JS_PRIMITIVE_VALUE, t ? t : "");
-    C_UTF16String* units = C_UTF16String::FromUTF8(t ? t : "");
-    o->AddPropertyReal("length", units->length, 0);
-    RValue owned;
-    RValue_InitPtr(&owned, units);
-    owned.flags = VALUE_FLAG_OWNED;
-    JS_SetInternal(o, JS_PRIMITIVE_VALUE_UTF16, owned);
-    // JS_SetInternal keeps a borrowed copy; ownership goes with the stored entry.
-    JS_InternalOwn(o, JS_PRIMITIVE_VALUE_UTF16)->flags = VALUE_FLAG_OWNED;
     return o;
 }
 

@@ -11,6 +11,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSError.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
@@ -84,32 +85,6 @@ void Method(QBObjectBase* on, const char* name, BuiltinHandler routine, int32_t 
     on->AddPropertyObject(name, f, flags);
 }
 
-// The error kinds' shared toString: name, then ": " and the message when
-// both are there.
-void ErrorToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    QBObjectBase* o = JS_ThisOf(self);
-    if (!o) {
-        JS_ThrowTypeError("Error.prototype.toString called on a value that is not an object");
-        return;
-    }
-    RValue name, message, nameText, messageText;
-    JS_Get(o, name, "name");
-    JS_Get(o, message, "message");
-    RValue_InitUnset(&nameText);
-    RValue_InitUnset(&messageText);
-    if (name.Kind() == VALUE_UNDEFINED || name.Kind() == VALUE_UNSET) RValue_InitString(&nameText, "Error");
-    else JS_ToString(nameText, name);
-    if (message.Kind() == VALUE_UNDEFINED || message.Kind() == VALUE_UNSET) RValue_InitString(&messageText, "");
-    else JS_ToString(messageText, message);
-    std::string n = RValue_GetString(&nameText) ? RValue_GetString(&nameText) : "";
-    std::string m = RValue_GetString(&messageText) ? RValue_GetString(&messageText) : "";
-    std::string joined = n.empty() ? m : m.empty() ? n : n + ": " + m;
-    RValue_Free(&nameText);
-    RValue_Free(&messageText);
-    RValue_Free(&result);
-    RValue_InitString(&result, joined.c_str());
-}
-
 QBObjectBase* NewPrototype(const char* cls, QBObjectBase* prototype) {
     QBObjectBase* p = JS_NewPlainObjectRecord();
     JS_SetInternalObject(p, JS_PROTOTYPE, prototype);
@@ -121,7 +96,7 @@ QBObjectBase* NewErrorPrototype(const char* name, QBObjectBase* prototype) {
     QBObjectBase* p = NewPrototype("Error", prototype);
     p->AddPropertyString("name", name, 0);
     p->AddPropertyString("message", "", 0);
-    Method(p, "toString", ErrorToString, 0, 0);
+    Method(p, "toString", JS_Error_prototype_toString, 0, 0);
     return p;
 }
 

@@ -501,7 +501,8 @@ TEST_F(StandardLibraryGame, ParsedJsonObjectsBecomeObjects) {
                        // The member named like an internal entry stays out: p is still a plain object.
                        Log(x.Method(x.Local("p"), "toString", {})) +
                        Log(x.Static("JSON", "stringify", {x.Static("JSON", "parse", {Str("{\\\"k\\\": 0.5}")})}));
-    EXPECT_EQ(Play("", main), "a,n,l;2;x;1;0;0;[object Object];{ \"k\": 0.5 };");
+    // Arrays stay arrays (l prints as its elements).
+    EXPECT_EQ(Play("", main), "a,n,l;2;x;1;1,2;0;[object Object];{ \"k\": 0.5 };");
 }
 
 TEST_F(StandardLibraryGame, EveryEntryBuiltinIsRegisteredAndReachableThroughCl) {
