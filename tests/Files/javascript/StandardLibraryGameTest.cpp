@@ -71,7 +71,9 @@ protected:
         }
         EXPECT_EQ(Play(scripts, main), expected);
         std::string node = NodeAnswers(rows);
-        if (!node.empty()) EXPECT_EQ(node, expectedNode) << "the table disagrees with node";
+        if (!node.empty()) {
+            EXPECT_EQ(node, expectedNode) << "the table disagrees with node";
+        }
     }
 };
 
