@@ -83,6 +83,24 @@ public:
     SpriteRect GetFrameBounds(int32_t frame) const;
     // The page entry a frame draws through, or null.
     TexturePageEntry* FrameEntry(int32_t frame) const;
+    // ---- drawing (angles in degrees; colours are script colours) ----
+    // Each wraps the frame into the sprite's frames (-1 is the last). The
+    // plain, extended and general draws skip a sprite that cannot touch
+    // the visible part of the room.
+    void DrawSimple(int32_t frame, float x, float y) const;
+    void DrawExt(int32_t frame, float x, float y, float xscale, float yscale, float angle, int32_t colour,
+                 float alpha) const;
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour, float alpha) const;
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, int32_t colour, float alpha) const;
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float rotation, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                     float alpha) const;
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 int32_t colour, float alpha) const;
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float left,
+                   float top, float width, float height, int32_t colour, float alpha) const;
+
     // True when the frames are the package's page entries (no pixels held).
     bool HasPackageFrames() const { return m_PageEntries != nullptr && !m_OwnsPageEntries; }
 
@@ -108,6 +126,9 @@ public:
 
 private:
     void FreePageEntries();
+    // The frame wrapped into 0 .. frame count - 1; -1 when there are none.
+    int32_t WrapFrame(int32_t frame) const;
+    void ReportDrawFailure() const;
     int32_t MaskIndex(int32_t frame) const;
     // The ARGB pixels of a frame held by the sprite; null for frames that
     // live on the package's pages.

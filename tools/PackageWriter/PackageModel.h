@@ -234,6 +234,14 @@ struct SpriteDesc {
     int64_t claimedMasks = -1;  // a mask count written in place of the true one (damaged packages)
 };
 
+// A background record: its flags and the texture page entry it draws from.
+struct BackgroundDesc {
+    std::string name;
+    bool empty = false;
+    int32_t transparent = 0, smooth = 0, preload = 0;
+    int32_t page = -1;  // TPAG index; -1: none
+};
+
 // A chunk written as given (later readers, or damaged packages for tests).
 struct RawChunkDesc {
     std::string tag;
@@ -253,6 +261,7 @@ struct PackageDesc {
     std::vector<PathDesc> paths;
     std::vector<ExtensionDesc> extensions;
     std::vector<SpriteDesc> sprites;
+    std::vector<BackgroundDesc> backgrounds;
     std::vector<RawChunkDesc> rawChunks;
     std::vector<SoundDesc> sounds;
     std::vector<AudioGroupDesc> audioGroups;  // AGRP is written when not empty
