@@ -11,9 +11,9 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/ImageDecode.h"
-#include "Files/Graphics_API/ReadBack.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/PackageReader.h"
+#include "Files/Sprite/PageImage.h"
 #include "Files/Sprite/SpriteDraw.h"
 #include "Platform/MemoryManager.h"
 
@@ -88,26 +88,9 @@ void CBackground::Assign(const CBackground& other) {
 
 bool CBackground::CopyPageToBitmap() {
     if (m_Image != nullptr || m_PageEntry == nullptr) return false;
-    const TexturePageEntry* e = m_PageEntry;
-    TexturePage* page = Texture_Exists(e->texture) ? Texture_Get(e->texture) : nullptr;
-    if (page == nullptr || e->w < 1 || e->h < 1) return false;
-    uint32_t* pixels = ReadSurfacePixels2(page, e->x, e->y, e->w, e->h);
-    if (pixels == nullptr) return false;
-    // The page holds the trimmed rectangle: it goes back where it sits in
-    // the full image, the rest transparent.
-    int32_t w = e->boundW > 0 ? e->boundW : e->w, h = e->boundH > 0 ? e->boundH : e->h;
-    CBitmap32* image = MEM_NEW(CBitmap32, w, h, 0);
-    image->SetAlpha(0);
-    uint32_t* out = image->GetData();
-    for (int32_t y = 0; y < e->h; ++y) {
-        int32_t ty = y + e->yOffset;
-        if (ty < 0 || ty >= h) continue;
-        for (int32_t x = 0; x < e->w; ++x) {
-            int32_t tx = x + e->xOffset;
-            if (tx >= 0 && tx < w) out[size_t(ty) * size_t(w) + size_t(tx)] = pixels[size_t(y) * size_t(e->w) + size_t(x)];
-        }
-    }
-    MEM_FREE(pixels);
+    CBitmap32* image = PageEntry_ReadImage(m_PageEntry, m_Width, m_Height);
+    if (image == nullptr) return false;
+    const int32_t w = image->GetWidth(), h = image->GetHeight();
     m_Image = image;
     m_Width = w;
     m_Height = h;
