@@ -25,9 +25,10 @@ class SpritePixels : public gamerun::GameRunTest {
 protected:
     static constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
 
-    // Starts a blank 64 x 48 game and opens a frame on a black window.
-    bool Open() {
-        if (!Start("[header]\nversion = 15\nwindow = 64 48\n[room r]\nsize = 64 48\n")) return false;
+    // Starts a 64 x 48 game (with what `extra` adds to its description)
+    // and opens a frame on a black window.
+    bool Open(const std::string& extra = "") {
+        if (!Start("[header]\nversion = 15\nwindow = 64 48\n" + extra + "[room r]\nsize = 64 48\n")) return false;
         if (!g_D3DDevice) return false;
         GR_D3D_StartFrame();
         GR_SetTextureInterpolation(false);
@@ -61,6 +62,17 @@ protected:
         ASSERT_NE(png, nullptr);
         std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(png), size);
         MEM_FREE(png);
+    }
+    // A texture of a green 4 x 4 square beside a blue one, as the package's
+    // sprite spr_green (index 0) and background bg_blue (index 0).
+    std::string Atlas() {
+        std::vector<uint32_t> p(8 * 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) p[size_t(y * 8 + x)] = x < 4 ? kGreen : kBlue;
+        WritePng("atlas.png", p, 8, 4);
+        return "[textures]\ntexture = " + Path("atlas.png") +
+               "\npage = 0 0 0 4 4 0 0 4 4 4 4\npage = 0 4 0 4 4 0 0 4 4 4 4\n"
+               "[sprite spr_green]\nsize = 4 4\nbbox = 0 0 3 3\nframes = 0\n[background bg_blue]\npage = 1\n";
     }
     // A 4 x 4 sprite of four 2 x 2 quadrants: red, green / blue, white.
     int32_t Quadrants(int32_t originX = 0, int32_t originY = 0) {
