@@ -10,7 +10,11 @@
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics/WindowMapping.h"
+#include "Files/Graphics_API/Transform3D.h"
 #include "Files/Room/RoomDraw.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Run/RunState.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -104,6 +108,78 @@ TEST_F(RoomDrawGame, DrawEventsSpritesBackgroundsAndTilesReachTheWindow) {
     // The room went through the application surface, of the window's size.
     EXPECT_TRUE(Surface_Exists(g_ApplicationSurface));
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurface), 64);
+}
+
+}  // namespace
+
+namespace {
+
+void T_SurfacePush(RValue&, CInstance*, CInstance*, int, RValue*) {
+    Surface_SetTarget(0, Surface_Create(8, 8, -1));
+}
+
+class RoomViewsGame : public RoomDrawGame {
+protected:
+    void AddTestBuiltins() override {
+        RoomDrawGame::AddTestBuiltins();
+        Function_Add("t_surface_push", T_SurfacePush, 0, false);
+    }
+};
+
+TEST_F(RoomViewsGame, ViewsFollowScaleToTheSurfaceAndTheGuiDrawsInWindowPixels) {
+    // Two ports of 32 x 48 side by side, each showing a view of 16 x 24:
+    // the room is drawn twice its size. View 1 follows the target at
+    // (120, 10).
+    std::string game =
+        "[header]\nversion = 15\nwindow = 64 48\nlast_instance_id = 100000\n[asm]\n"
+        ".code gui\n" + Do("draw_set_colour", {"255"}) + Do("draw_rectangle", {"0", "40", "3", "43", "0"}) +
+        "    exit.i\n.code gui_end\n" + Pixels({{9, 9}, {26, 26}, {57, 21}, {1, 41}, {5, 41}}) + "    exit.i\n" +
+        Atlas() +
+        "[object obj_green]\nsprite = 0\n[object obj_target]\nsprite = 0\n"
+        "[object obj_gui]\nevent draw 64 = gui\nevent draw 75 = gui_end\n"
+        "[room room_one]\nsize = 128 48\ncolour = 0\nshow_colour = true\nflags = 1\n"
+        "view = 1 0 0 16 24 0 0 32 48 4 4 -1 -1 -1\n"
+        "view = 1 64 0 16 24 32 0 32 48 4 4 -1 -1 1\n"
+        "instance = obj_gui 0 0\ninstance = obj_green 4 4\ninstance = obj_target 120 10\n";
+    ASSERT_TRUE(Start(game));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    const std::string expected =
+        // The sprite in view 0 at twice its size; the room colour beside
+        // it; the followed target in view 1.
+        "00ff00;000000;00ff00;"
+        // The GUI square at window pixels.
+        "ff0000;000000;";
+    Frames(1);
+    EXPECT_EQ(Take(), expected);
+    EXPECT_FLOAT_EQ(g_ViewPortScaleX, 1.0f);
+    // A surface twice the window's size: the ports scale up to fill it and
+    // the copy into the window brings the same picture back.
+    g_ApplicationSurfaceResizePending = true;
+    g_ApplicationSurfaceResizeWidth = 128;
+    g_ApplicationSurfaceResizeHeight = 96;
+    Frames(1);
+    EXPECT_EQ(Take(), expected);
+    EXPECT_FLOAT_EQ(g_ViewPortScaleX, 2.0f);
+    EXPECT_FLOAT_EQ(g_ViewPortScaleY, 2.0f);
+    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurface), 128);
+    // The target passed the right border: the view moved to keep it 4
+    // pixels inside.
+    EXPECT_FLOAT_EQ(g_CurrentRoom->views[1]->viewX, 108.0f);
+    EXPECT_FLOAT_EQ(g_CurrentRoom->views[0]->viewX, 0.0f);
+    EXPECT_EQ(g_CurrentView, 0);
+}
+
+TEST_F(RoomViewsGame, AnUnbalancedSurfaceStackIsReportedAndTheGuiSkipped) {
+    std::string game = "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code leaky\n" + Do("t_surface_push") +
+                       "    exit.i\n.code gui\n" + Do("t_log", {"\"gui\""}) + "    exit.i\n"
+                       "[object obj]\nevent draw 0 = leaky\nevent draw 64 = gui\n"
+                       "[room r]\nsize = 64 48\ninstance = obj 0 0\n";
+    ASSERT_TRUE(Start(game));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(2);
+    EXPECT_EQ(Take(), "") << "no GUI layer while the stack is unbalanced";
+    EXPECT_EQ(Surface_StackDepth(), 0) << "the next frame starts balanced";
+    EXPECT_EQ(g_3DMode, 0);
 }
 
 }  // namespace
