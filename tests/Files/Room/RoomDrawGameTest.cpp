@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files/Graphics/ImageDecode.h"
+#include "Files/Graphics/DrawShapes.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics/WindowMapping.h"
@@ -180,6 +181,46 @@ TEST_F(RoomViewsGame, AnUnbalancedSurfaceStackIsReportedAndTheGuiSkipped) {
     EXPECT_EQ(Take(), "") << "no GUI layer while the stack is unbalanced";
     EXPECT_EQ(Surface_StackDepth(), 0) << "the next frame starts balanced";
     EXPECT_EQ(g_3DMode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the particle systems: one system at depth 0 that paints
+// a red square, and one at -2e8, below the depth the room ever draws.
+std::string& ParticleLog() {
+    static std::string log;
+    return log;
+}
+float MaxDepth() { return 0; }
+float NextBelow(float depth) { return depth > -1 ? -2e8f : kNoParticleDepth; }
+void DrawAt(float depth) {
+    ParticleLog() += std::to_string(int(depth)) + ";";
+    Draw_RectangleColour(0, 0, 5, 5, 255, 255, 255, 255, false);
+}
+const RoomParticleDrawer kParticles = {MaxDepth, NextBelow, DrawAt};
+
+TEST_F(RoomDrawGame, ParticleSystemsJoinTheMergeBetweenInstancesAndTiles) {
+    // At one depth: the instance first, the particles over it, the tile
+    // over both. The tile covers only the top-left corner.
+    std::string game = "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code gui\n" +
+                       Pixels({{1, 1}, {4, 4}, {7, 7}}) + "    exit.i\n" + Atlas() +
+                       "[object obj_green]\nsprite = 0\n[object obj_gui]\nevent draw 64 = gui\n"
+                       "[room r]\nsize = 64 48\ncolour = 0\nshow_colour = true\n"
+                       "instance = obj_gui 0 0\ninstance = obj_green 0 0\n";
+    for (bool tiles : {true, false}) {
+        SCOPED_TRACE(tiles ? "by depth, with a tile" : "instances and particles");
+        ParticleLog().clear();
+        Room_SetParticleDrawer(&kParticles);
+        ASSERT_TRUE(Start(game + (tiles ? "tile = 0 0 0 0 0 3 3 0\n" : "")));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        Frames(1);
+        EXPECT_EQ(Take(), std::string(tiles ? "0000ff;" : "ff0000;") + "ff0000;00ff00;");
+        EXPECT_EQ(ParticleLog(), "0;") << "systems at -1e8 and below are never drawn";
+        Room_SetParticleDrawer(nullptr);
+        Finish();
+    }
 }
 
 }  // namespace
