@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
 #include "Files/Buffer/BufferAsync.h"
@@ -41,6 +42,7 @@
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Physics/PhysicsVariables.h"
+#include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
@@ -175,6 +177,8 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
+    Background_Init();
+    RoomDraw_Init();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();

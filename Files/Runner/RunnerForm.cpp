@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
 #include "Files/Extension/Extension_Main.h"
@@ -84,6 +85,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
 bool MainExtensions(PackageReader& r, const PackageChunk& c) { return Extension_Load(r, c.body, c.length); }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
 bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
+bool MainBackgrounds(PackageReader& r, const PackageChunk& c) { return Background_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
 bool MainFonts(PackageReader& r, const PackageChunk& c) { return Font_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
@@ -120,7 +122,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("AGRP"), nullptr, MainAudioGroups},
     {ChunkTag("AUDO"), nullptr, MainAudio},
     {ChunkTag("SPRT"), nullptr, MainSprites},
-    {ChunkTag("BGND"), nullptr, nullptr},
+    {ChunkTag("BGND"), nullptr, MainBackgrounds},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
     {ChunkTag("SHDR"), nullptr, nullptr},
@@ -348,6 +350,7 @@ void Game_FreeData() {
     // Package fonts use their glyph records in place; sprite fonts name sprites.
     Font_FreeAll();
     Sprite_FreeAll();
+    Background_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();

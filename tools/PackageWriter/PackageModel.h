@@ -251,6 +251,14 @@ struct FontDesc {
     std::vector<FontGlyphDesc> glyphs;    // written in the order given
 };
 
+// A background record: its flags and the texture page entry it draws from.
+struct BackgroundDesc {
+    std::string name;
+    bool empty = false;
+    int32_t transparent = 0, smooth = 0, preload = 0;
+    int32_t page = -1;  // TPAG index; -1: none
+};
+
 // A chunk written as given (later readers, or damaged packages for tests).
 struct RawChunkDesc {
     std::string tag;
@@ -274,6 +282,7 @@ struct PackageDesc {
     // The FONT chunk's character map: entry i is fontCharMap[i], or i
     // itself where the list is shorter.
     std::vector<uint16_t> fontCharMap;
+    std::vector<BackgroundDesc> backgrounds;
     std::vector<RawChunkDesc> rawChunks;
     std::vector<SoundDesc> sounds;
     std::vector<AudioGroupDesc> audioGroups;  // AGRP is written when not empty

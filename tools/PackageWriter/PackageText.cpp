@@ -130,7 +130,7 @@ private:
     PackageDesc& d;
     std::string baseDir;
     enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm,
-                         Sound, AudioGroup, Extension, Font } section =
+                         Sound, AudioGroup, Extension, Font, Background } section =
         Section::None;
 
 public:
@@ -148,6 +148,7 @@ private:
     bool Path(const std::vector<std::string>& w, std::string& error);
     bool Sprite(const std::vector<std::string>& w, std::string& error);
     bool Font(const std::vector<std::string>& w, std::string& error);
+    bool Background(const std::vector<std::string>& w, std::string& error);
     bool Script(const std::vector<std::string>& w, std::string& error);
     bool TimeLine(const std::vector<std::string>& w, std::string& error);
     bool Sound(const std::vector<std::string>& w, std::string& error);
@@ -191,6 +192,7 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Extension: return Extension(w, error);
         case Section::Sprite: return Sprite(w, error);
         case Section::Font: return Font(w, error);
+        case Section::Background: return Background(w, error);
         case Section::Chunk:
             if (hasEquals && key == "hex") {
                 for (size_t i = 2; i < w.size(); ++i) {
@@ -272,7 +274,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
                  kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup" ||
-                 kind == "extension" || kind == "font";
+                 kind == "extension" || kind == "font" || kind == "background";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -290,6 +292,12 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
         return true;
     }
     if (kind == "font") { section = Section::Font; d.fonts.push_back({}); d.fonts.back().name = name; return true; }
+    if (kind == "background") {
+        section = Section::Background;
+        d.backgrounds.push_back({});
+        d.backgrounds.back().name = name;
+        return true;
+    }
     if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
@@ -946,6 +954,21 @@ bool Parser::Font(const std::vector<std::string>& w, std::string& error) {
     else if (key == "antialias") f.antialias = v;
     else if (key == "page") f.page = v;
     else { error = "unknown font key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Background(const std::vector<std::string>& w, std::string& error) {
+    BackgroundDesc& b = d.backgrounds.back();
+    if (w.size() != 3 || w[1] != "=") { error = "background lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "empty") return Bool(w[2], b.empty) || (error = "empty is true or false", false);
+    int64_t v = 0;
+    if (!IntArg(w[2], v, error)) return false;
+    if (key == "page") b.page = int32_t(v);
+    else if (key == "transparent") b.transparent = int32_t(v);
+    else if (key == "smooth") b.smooth = int32_t(v);
+    else if (key == "preload") b.preload = int32_t(v);
+    else { error = "unknown background key: " + key; return false; }
     return true;
 }
 

@@ -625,6 +625,21 @@ bool WriteFonts(Out& o, const PackageDesc& d, std::vector<FrameFixup>& entries, 
     return true;
 }
 
+bool WriteBackgrounds(Out& o, const PackageDesc& d, std::vector<FrameFixup>& pages, std::string& error) {
+    if (d.backgrounds.empty()) return true;
+    return WriteResourceChunk(o, "BGND", d.backgrounds, [&](const BackgroundDesc& b) {
+        o.Name(b.name);
+        o.I32(b.transparent);
+        o.I32(b.smooth);
+        o.I32(b.preload);
+        if (b.page >= 0 && size_t(b.page) >= d.texturePageTextures.size())
+            return Fail(error, "background " + b.name + ": no texture page entry " + std::to_string(b.page));
+        pages.push_back({o.Pos(), b.page});
+        o.U32(0);
+        return true;
+    });
+}
+
 void WriteTexturePages(Out& o, const PackageDesc& d, std::vector<uint32_t>& entryAt) {
     if (d.texturePageTextures.empty()) return;
     uint32_t body = o.BeginChunk("TPAG");
@@ -862,7 +877,9 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteScripts(o, d);
     if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
     std::vector<FrameFixup> frames;
-    if (!WriteSprites(o, d, frames, error) || !WriteFonts(o, d, frames, error)) return false;
+    if (!WriteSprites(o, d, frames, error) || !WriteBackgrounds(o, d, frames, error) ||
+        !WriteFonts(o, d, frames, error))
+        return false;
     WritePaths(o, d);
     std::vector<uint32_t> entryAt;
     WriteTexturePages(o, d, entryAt);
