@@ -179,6 +179,7 @@ bool Runner_InitGlobals() {
     Sprite_Init();
     Background_Init();
     RoomDraw_Init();
+    ParticleSystem_JoinRoomDrawing();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();

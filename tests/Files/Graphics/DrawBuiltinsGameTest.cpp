@@ -7,7 +7,6 @@
 
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
-#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
