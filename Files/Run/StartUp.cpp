@@ -22,6 +22,7 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/IO_Main.h"
@@ -113,7 +114,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    {"Shaders..", {InitSteamFunctions}},
+    // The vertex-format family follows the shader builtins when it lands.
+    {"Shaders..", {RegisterShaderFunctions, InitSteamFunctions}},
     {"Quib..", {JS_RegisterVMBuiltins}},
 };
 

@@ -10,6 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
@@ -94,6 +95,7 @@ bool MainAudioGroups(PackageReader& r, const PackageChunk& c) {
     return !g_NewAudio || AudioGroup_Load(r, c.body, c.length);
 }
 bool MainAudio(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_WAVs(r, c.body, 0); }
+bool MainShaders(PackageReader& r, const PackageChunk& c) { return Shader_LoadAll(r, c.body, c.length); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -121,7 +123,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("BGND"), nullptr, nullptr},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
-    {ChunkTag("SHDR"), nullptr, nullptr},
+    {ChunkTag("SHDR"), nullptr, MainShaders},
     {ChunkTag("FONT"), nullptr, nullptr},
     {ChunkTag("TMLN"), nullptr, MainTimeLines},
     {ChunkTag("OBJT"), nullptr, MainObjects},
@@ -343,6 +345,7 @@ void Game_FreeData() {
     Option_Free();
     Path_FreeAll();
     Sprite_FreeAll();
+    Shader_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();

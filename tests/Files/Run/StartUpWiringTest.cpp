@@ -23,6 +23,7 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Steam/SteamBuiltins.h"
@@ -78,6 +79,7 @@ const Family kFamilies[] = {
     {"Physics..", InitPhysicsFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
+    {"Shaders..", RegisterShaderFunctions},
     {"Shaders..", InitSteamFunctions},
     {"Quib..", JS_RegisterVMBuiltins},
 };
