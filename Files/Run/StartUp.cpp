@@ -22,6 +22,9 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
+#include "Files/Graphics/SurfaceBuiltins.h"
+#include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
@@ -86,17 +89,33 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[12];
+    Registrar families[20];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The display, window and screen-saving families come first and the
-    // texture family follows the user primitive when they land.
-    {"Graphic..", {RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
-                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions}},
+    // The window family (with the input builtins), the text family (after
+    // the textures), sprite and background drawing (after the text) and the
+    // skeleton family (after the surfaces) take their places when they land.
+    {"Graphic..", {RegisterDisplayFunctions,
+                   nullptr,  // window
+                   RegisterScreenSaveFunctions,
+                   RegisterDrawPixelFunctions,
+                   RegisterDrawColourFunctions,
+                   RegisterColourFunctions,
+                   RegisterRenderStateFunctions,
+                   RegisterDrawShapeFunctions,
+                   RegisterUserPrimitiveFunctions,
+                   RegisterTextureFunctions,
+                   nullptr,  // text
+                   nullptr,  // sprite and background drawing
+                   RegisterCornerIdFunctions,
+                   RegisterTileFunctions,
+                   RegisterSurfaceFunctions,
+                   nullptr,  // skeletons
+                   RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
     // Sprites and backgrounds come before the sounds, fonts after them;

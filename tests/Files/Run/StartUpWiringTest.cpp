@@ -23,7 +23,10 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
+#include "Files/Graphics/SurfaceBuiltins.h"
+#include "Files/Graphics/TileBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Steam/SteamBuiltins.h"
@@ -57,12 +60,19 @@ const Family kFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Game..", RegisterShapeFunctions},
     {"Math..", RegisterMathFunctions},
+    {"Graphic..", RegisterDisplayFunctions},
+    {"Graphic..", RegisterScreenSaveFunctions},
     {"Graphic..", RegisterDrawPixelFunctions},
     {"Graphic..", RegisterDrawColourFunctions},
     {"Graphic..", RegisterColourFunctions},
     {"Graphic..", RegisterRenderStateFunctions},
     {"Graphic..", RegisterDrawShapeFunctions},
     {"Graphic..", RegisterUserPrimitiveFunctions},
+    {"Graphic..", RegisterTextureFunctions},
+    {"Graphic..", RegisterCornerIdFunctions},
+    {"Graphic..", RegisterTileFunctions},
+    {"Graphic..", RegisterSurfaceFunctions},
+    {"Graphic..", RegisterSwfAAFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
