@@ -4,6 +4,7 @@
 // (then script_execute), paths, timelines, objects, rooms, assets.
 #pragma once
 
+void RegisterSpriteResourceFunctions();
 void RegisterScriptResourceFunctions();
 void RegisterPathFunctions();
 void RegisterTimelineFunctions();

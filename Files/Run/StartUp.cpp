@@ -118,11 +118,13 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    // Sprites and backgrounds come before the sounds, fonts after them;
-    // script_execute follows the other script builtins.
-    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
-                    RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
-                    RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    // Sprites and backgrounds come before the sounds (the background family
+    // follows the sprites when it lands), fonts after them; script_execute
+    // follows the other script builtins.
+    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions,
+                    RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
+                    RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
+                    RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {}},

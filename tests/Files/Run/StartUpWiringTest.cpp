@@ -74,6 +74,7 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterSurfaceFunctions},
     {"Graphic..", RegisterSwfAAFunctions},
     {"File..", RegisterFileFunctions},
+    {"Resource..", RegisterSpriteResourceFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
     {"Resource..", Function_RegisterVMBuiltins},
