@@ -57,10 +57,11 @@ const char* kVertex =
 const char* kFragment =
     "precision mediump float;\\nvarying vec4 v_colour;\\nuniform vec4 u_tint;\\nuniform int u_mode;\\n"
     "uniform vec4 u_list[2];\\nuniform vec4 _u_under;\\nuniform sampler2D cl_BaseTexture;\\n"
-    "uniform vec4 cl_AmbientColour;\\n"
+    "uniform vec4 cl_AmbientColour;\\nuniform sampler2D u_other;\\n"
     "void main() {\\n    vec4 c = v_colour * texture2D(cl_BaseTexture, vec2(0.5));\\n"
     "    if (u_mode == 1) c = u_tint;\\n    if (u_mode == 2) c = u_list[1];\\n"
     "    if (u_mode == 3) c = _u_under;\\n    if (u_mode == 4) c = vec4(cl_AmbientColour.rgb, 1.0);\\n"
+    "    if (u_mode == 5) c = texture2D(u_other, vec2(0.5));\\n"
     "    gl_FragColor = c;\\n}\\n";
 
 class ShaderGame : public GameRunTest {
@@ -118,6 +119,12 @@ TEST_F(ShaderGame, UniformsMatricesAndTheBaseTextureReachThePixels) {
         // Mode 4: the ambient colour the engine uploaded (script colour 0x4080ff).
         Do("shader_set_uniform_i", {"global.mode", "4"}) + Do("draw_rectangle", {"90", "10", "100", "20", "0"}) +
         Do("t_pixel", {"95", "15"}) +
+        // Mode 5: a second sampler reads the texture bound to its stage (a green surface).
+        Keep("surf", "surface_create", {"4", "4"}) + Do("surface_set_target", {"global.surf"}) +
+        Do("draw_clear", {"65280"}) + Do("surface_reset_target") +
+        Keep("stage", "shader_get_sampler_index", {"0", "\"u_other\""}) +
+        Keep("tex", "surface_get_texture", {"global.surf"}) + Do("texture_set_stage", {"global.stage", "global.tex"}) + Do("shader_set_uniform_i", {"global.mode", "5"}) +
+        Do("draw_rectangle", {"110", "10", "120", "20", "0"}) + Do("t_pixel", {"115", "15"}) +
         // A translation matrix moves what is drawn 100 pixels right.
         Do("shader_set_uniform_i", {"global.mode", "0"}) +
         Do("shader_set_uniform_matrix_array", {"global.move", "global.shift"}) +
@@ -143,6 +150,7 @@ TEST_F(ShaderGame, UniformsMatricesAndTheBaseTextureReachThePixels) {
               "00ff00;"   // u_list[1]
               "ffff00;"   // _u_under
               "ff8040;"   // cl_AmbientColour
+              "00ff00;"   // u_other
               "000000;ff0000;"  // moved right by u_move
               "ff0000;");
 }
