@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -172,6 +173,25 @@ TEST_F(ShaderGame, ArgumentChecksAndABrokenShadersReport) {
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
     EXPECT_EQ(Take(), "0;-1;E;E;E;E;E;E;-1;0;1;E;");
+}
+
+// Shader chunks whose offsets or counts point outside the package are
+// refused with the loader's message; nothing is read past the file.
+TEST_F(ShaderGame, DamagedShaderChunksAreRefused) {
+    struct Case {
+        const char* words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"word = 1 0x7FFFFF00", "a shader entry"},
+        {"word = 5", "the shader chunk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_FALSE(StartDrawing("", std::string("[chunk SHDR]\n") + c.words + "\n"));
+        EXPECT_NE(std::string(Loader_Error()).find(c.message), std::string::npos) << Loader_Error();
+        Finish();
+    }
 }
 
 }  // namespace
