@@ -1,5 +1,6 @@
 // 10,000 textured sprites a frame through the batcher, beside a minimal
-// hand-written GL ES loop drawing the same quads on the same context. Both
+// hand-written GL ES loop drawing the same quads on the same context (also
+// at 100,000 quads, the particle drawing's yardstick). Both
 // end each frame by reading a pixel back, so the GPU's work is counted.
 // The ratio of the two times is the batcher's overhead (target: 1.3 or less).
 #include <benchmark/benchmark.h>
@@ -130,11 +131,12 @@ void BM_HandWrittenSprites(benchmark::State& state) {
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
-    std::vector<Vertex> vertices(size_t(kSprites) * 6);
+    const int sprites = int(state.range(0));
+    std::vector<Vertex> vertices(size_t(sprites) * 6);
     uint32_t pixel = 0;
     for (auto _ : state) {
         Vertex* v = vertices.data();
-        for (int i = 0; i < kSprites; ++i, v += 6) {
+        for (int i = 0; i < sprites; ++i, v += 6) {
             float l = SpriteX(i), t = SpriteY(i), r = l + kSide, b = t + kSide;
             v[0] = {l, t, 0, 0xFFFFFFFFu, 0, 0};
             v[1] = {r, t, 0, 0xFFFFFFFFu, 1, 0};
@@ -148,7 +150,7 @@ void BM_HandWrittenSprites(benchmark::State& state) {
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
     }
     benchmark::DoNotOptimize(pixel);
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    state.SetItemsProcessed(state.iterations() * sprites);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteTextures(1, &texture);
@@ -159,6 +161,6 @@ void BM_HandWrittenSprites(benchmark::State& state) {
     Texture_FreeAll();
     GR_D3D_Shutdown();
 }
-BENCHMARK(BM_HandWrittenSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandWrittenSprites)->Arg(kSprites)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

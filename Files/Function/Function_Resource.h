@@ -5,6 +5,8 @@
 #pragma once
 
 void RegisterSpriteResourceFunctions();
+// font_exists .. font_delete, after the sounds.
+void RegisterFontResourceFunctions();
 void RegisterScriptResourceFunctions();
 void RegisterPathFunctions();
 void RegisterTimelineFunctions();

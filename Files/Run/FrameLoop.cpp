@@ -15,6 +15,7 @@
 #include "Files/Object/InstanceMotion.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
@@ -220,12 +221,18 @@ void DoAStep() {
     }
     HandleStep(STEP_END);
     if (StageEnds()) return;
-    // Particle systems update here when they exist.
+    ParticleSystem_UpdateAll();
 
     if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
     if (g_DrawEnabled) {
-        if (s_drawRoom) s_drawRoom();
-        else ClearToRoomColour();
+        if (s_drawRoom) {
+            s_drawRoom();
+        } else {
+            ClearToRoomColour();
+            // Without the room's depth merge the systems that draw
+            // themselves are drawn here, each once.
+            ParticleSystem_DrawAll();
+        }
         UpdateActiveLists();
     }
     if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();

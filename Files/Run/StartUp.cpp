@@ -26,6 +26,9 @@
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
+#include "Files/Graphics/TextBuiltins.h"
+#include "Files/Graphics/TextLayout.h"
+#include "Files/Font/FontTable.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/IO_Main.h"
@@ -37,6 +40,8 @@
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/ParticleBuiltins.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Physics/PhysicsVariables.h"
@@ -96,9 +101,9 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The window family (with the input builtins), the text family (after
-    // the textures), sprite and background drawing (after the text) and the
-    // skeleton family (after the surfaces) take their places when they land.
+    // The window family (with the input builtins), sprite and background
+    // drawing (after the text) and the skeleton family (after the surfaces)
+    // take their places when they land.
     {"Graphic..", {RegisterDisplayFunctions,
                    nullptr,  // window
                    RegisterScreenSaveFunctions,
@@ -109,7 +114,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterDrawShapeFunctions,
                    RegisterUserPrimitiveFunctions,
                    RegisterTextureFunctions,
-                   nullptr,  // text
+                   RegisterTextFunctions,
                    nullptr,  // sprite and background drawing
                    RegisterCornerIdFunctions,
                    RegisterTileFunctions,
@@ -121,13 +126,13 @@ constexpr FunctionGroup kFunctionGroups[] = {
     // Sprites and backgrounds come before the sounds (the background family
     // follows the sprites when it lands), fonts after them; script_execute
     // follows the other script builtins.
-    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions,
+    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
                     RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
                     RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
                     RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
-    {"Particle..", {}},
+    {"Particle..", {RegisterParticleFunctions}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
@@ -244,6 +249,9 @@ bool Runner_StartUp() {
         Runner_ReportFailure(refusal ? refusal : "Failed to initialise graphics");
         return false;
     }
+    // The font table is still empty here; fonts made later make their own.
+    g_OutputConsole.Output("Font_InitTextures()\n");
+    Font_InitTextures();
     g_OutputConsole.Output("IO Init\n");
     IO_Init();
     IO_LoadVirtualButtons(g_OptionsIniFile);
@@ -254,6 +262,7 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Start Frame\n");
     GR_D3D_StartFrame();
     g_OutputConsole.Output("Part Create Textures\n");
+    Particle_InitTextures();
     g_OutputConsole.Output("Debug Init Remote Interface\n");
     g_OutputConsole.Output("VM Init\n");
     VM_Init();
@@ -281,6 +290,7 @@ bool Runner_DoTheWork() {
     GlobalVarFlags_Init();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
+    if (g_ObjectRuntimeMode) JS_BuildResourceObject();
     if (const char* error = Room_StartError()) {
         Runner_ReportFailure(error);
         return false;
@@ -325,8 +335,12 @@ void Runner_Shutdown() {
     ScriptError_SetHost(nullptr);
     MessageBox_SetLeaveFullscreenHook(nullptr);
     VM_SetMessagePump(nullptr);
+    // The shape textures go while the texture table still holds them.
+    Particle_Shutdown();
     GR_D3D_Shutdown();
     Texture_FreeAll();
+    Text_Free();
+    Font_FreeAll();
     MainWindow_Destroy();
     VM_Shutdown();
 }

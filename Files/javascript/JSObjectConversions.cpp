@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
@@ -179,4 +180,21 @@ void JS_BooleanConstruct(RValue& result, CInstance*, CInstance*, int argc, RValu
     QBObjectBase* o = JS_NewBooleanObject(argc > 0 && JS_ToBoolean(args[0]));
     RValue_Free(&result);
     RValue_InitObject(&result, o);
+}
+
+int32_t JS_ToObjectStub(RValue& out, const RValue& value) {
+    switch (value.Kind()) {
+    case VALUE_OBJECT:
+        RValue_Free(&out);
+        RValue_InitObject(&out, value.val.obj);
+        return JS_STATUS_OK;
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL:
+        g_OutputConsole.Output("should be converting this to a Boolean or Number but they don't exist yet\n");
+        return JS_STATUS_FAILED;
+    case VALUE_STRING:
+        g_OutputConsole.Output("should be converting this to a String but they don't exist yet\n");
+        return JS_STATUS_FAILED;
+    case VALUE_UNDEFINED: case VALUE_NULL: return JS_STATUS_FAILED;
+    default: Builtin_Error("unhandled type for F_JS_ToObject"); return JS_STATUS_FAILED;
+    }
 }

@@ -27,8 +27,10 @@
 #include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
+#include "Files/Graphics/TextBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Particle/ParticleBuiltins.h"
 #include "Files/Steam/SteamBuiltins.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
@@ -69,6 +71,7 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterDrawShapeFunctions},
     {"Graphic..", RegisterUserPrimitiveFunctions},
     {"Graphic..", RegisterTextureFunctions},
+    {"Graphic..", RegisterTextFunctions},
     {"Graphic..", RegisterCornerIdFunctions},
     {"Graphic..", RegisterTileFunctions},
     {"Graphic..", RegisterSurfaceFunctions},
@@ -76,6 +79,7 @@ const Family kFamilies[] = {
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSpriteResourceFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
+    {"Resource..", RegisterFontResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
     {"Resource..", Function_RegisterVMBuiltins},
     {"Resource..", RegisterPathFunctions},
@@ -84,6 +88,7 @@ const Family kFamilies[] = {
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
     {"Interaction..", RegisterHighscoreFunctions},
+    {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
