@@ -11,6 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Font/FontTable.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
@@ -98,6 +99,7 @@ bool MainAudioGroups(PackageReader& r, const PackageChunk& c) {
     return !g_NewAudio || AudioGroup_Load(r, c.body, c.length);
 }
 bool MainAudio(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_WAVs(r, c.body, 0); }
+bool MainShaders(PackageReader& r, const PackageChunk& c) { return Shader_LoadAll(r, c.body, c.length); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -125,7 +127,7 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("BGND"), nullptr, MainBackgrounds},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
-    {ChunkTag("SHDR"), nullptr, nullptr},
+    {ChunkTag("SHDR"), nullptr, MainShaders},
     {ChunkTag("FONT"), nullptr, MainFonts},
     {ChunkTag("TMLN"), nullptr, MainTimeLines},
     {ChunkTag("OBJT"), nullptr, MainObjects},
@@ -351,6 +353,7 @@ void Game_FreeData() {
     Font_FreeAll();
     Sprite_FreeAll();
     Background_FreeAll();
+    Shader_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();

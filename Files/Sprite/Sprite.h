@@ -157,6 +157,10 @@ public:
     int32_t m_Index = 0;
     int32_t m_Kind = SPRITE_BITMAP;
 
+    // The ARGB pixels of a frame held by the sprite (width x height); null
+    // for frames that live on the package's pages.
+    const uint32_t* FramePixels(int32_t frame) const;
+
 private:
     void FreePageEntries();
     void FreeRuntimeFrames();
@@ -167,7 +171,4 @@ private:
     int32_t WrapFrame(int32_t frame) const;
     void ReportDrawFailure() const;
     int32_t MaskIndex(int32_t frame) const;
-    // The ARGB pixels of a frame held by the sprite; null for frames that
-    // live on the package's pages.
-    const uint32_t* FramePixels(int32_t frame) const;
 };

@@ -130,7 +130,7 @@ private:
     PackageDesc& d;
     std::string baseDir;
     enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm,
-                         Sound, AudioGroup, Extension, Font, Background } section =
+                         Sound, AudioGroup, Extension, Shader, Font, Background } section =
         Section::None;
 
 public:
@@ -146,6 +146,7 @@ private:
     bool Object(const std::vector<std::string>& w, std::string& error);
     bool Room(const std::vector<std::string>& w, std::string& error);
     bool Path(const std::vector<std::string>& w, std::string& error);
+    bool Shader(const std::vector<std::string>& w, std::string& error);
     bool Sprite(const std::vector<std::string>& w, std::string& error);
     bool Font(const std::vector<std::string>& w, std::string& error);
     bool Background(const std::vector<std::string>& w, std::string& error);
@@ -189,6 +190,7 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Object: return Object(w, error);
         case Section::Room: return Room(w, error);
         case Section::Path: return Path(w, error);
+        case Section::Shader: return Shader(w, error);
         case Section::Extension: return Extension(w, error);
         case Section::Sprite: return Sprite(w, error);
         case Section::Font: return Font(w, error);
@@ -274,7 +276,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
                  kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup" ||
-                 kind == "extension" || kind == "font" || kind == "background";
+                 kind == "extension" || kind == "shader" || kind == "font" || kind == "background";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -283,6 +285,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
+    if (kind == "shader") { section = Section::Shader; d.shaders.push_back({}); d.shaders.back().name = name; return true; }
     if (kind == "sound") { section = Section::Sound; d.sounds.push_back({}); d.sounds.back().name = name; return true; }
     if (kind == "audiogroup") { section = Section::AudioGroup; d.audioGroups.push_back({name}); return true; }
     if (kind == "extension") {
@@ -760,6 +763,32 @@ bool Parser::Path(const std::vector<std::string>& w, std::string& error) {
     else if (key == "closed") p.closed = int32_t(n);
     else if (key == "precision") p.precision = int32_t(n);
     else { error = "unknown path key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Shader(const std::vector<std::string>& w, std::string& error) {
+    ShaderDesc& s = d.shaders.back();
+    if (w.size() < 3 || w[1] != "=") { error = "shader lines are key = value"; return false; }
+    const std::string& key = w[0];
+    static const char* const kPairs[] = {"glsl_es", "glsl", "hlsl9", "hlsl11"};
+    for (int pair = 0; pair < 4; ++pair) {
+        if (key != kPairs[pair]) continue;
+        if (w.size() != 4) { error = key + " = VERTEX FRAGMENT"; return false; }
+        s.sources[2 * pair] = Text(w[2]);
+        s.sources[2 * pair + 1] = Text(w[3]);
+        return true;
+    }
+    if (key == "attributes") {
+        for (size_t i = 2; i < w.size(); ++i) s.attributes.push_back(Text(w[i]));
+        return true;
+    }
+    if (w.size() != 3) { error = "shader lines are key = value"; return false; }
+    if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    int64_t n = 0;
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "kind") s.kind = int32_t(n);
+    else if (key == "version") s.version = int32_t(n);
+    else { error = "unknown shader key: " + key; return false; }
     return true;
 }
 

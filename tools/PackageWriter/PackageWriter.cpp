@@ -540,6 +540,22 @@ void WritePaths(Out& o, const PackageDesc& d) {
     });
 }
 
+void WriteShaders(Out& o, const PackageDesc& d) {
+    WriteResourceChunk(o, "SHDR", d.shaders, [&](const ShaderDesc& s) {
+        o.Name(s.name);
+        o.U32(uint32_t(s.kind) | (s.version >= 0 ? 0x80000000u : 0u));
+        for (const std::string& text : s.sources) o.OptionalName(text);
+        o.U32(uint32_t(s.attributes.size()));
+        for (const std::string& a : s.attributes) o.Name(a);
+        if (s.version >= 0) {
+            o.U32(uint32_t(s.version));
+            int pairs = (s.version >= 1 ? 4 : 0) + (s.version >= 2 ? 2 : 0);
+            for (int i = 0; i < pairs; ++i) o.U32(0), o.U32(0);
+        }
+        return true;
+    });
+}
+
 // Where each sprite frame's entry offset goes, patched once the TPAG
 // entries (written later, as in the editor's packages) have their places.
 struct FrameFixup {
@@ -881,6 +897,7 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
         !WriteFonts(o, d, frames, error))
         return false;
     WritePaths(o, d);
+    WriteShaders(o, d);
     std::vector<uint32_t> entryAt;
     WriteTexturePages(o, d, entryAt);
     for (const FrameFixup& f : frames)
