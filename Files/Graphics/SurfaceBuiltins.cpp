@@ -11,13 +11,10 @@
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Platform/MemoryManager.h"
-
-int32_t g_ApplicationSurfaceResizeWidth = 0;
-int32_t g_ApplicationSurfaceResizeHeight = 0;
-bool g_ApplicationSurfaceResizePending = false;
 
 namespace {
 
