@@ -24,6 +24,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Motion/MotionGrid.h"
@@ -44,6 +45,8 @@
 #include "Files/Run/GameSave.h"
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
+#include "Files/Run/InputBuiltins.h"
+#include "Files/Run/InputQuery.h"
 #include "Files/Run/MainWindow.h"
 #include "Files/Run/MessagePump.h"
 #include "Files/Run/Relaunch.h"
@@ -103,14 +106,14 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
                     RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
                     RegisterRoomResourceFunctions, RegisterAssetFunctions}},
-    {"Interaction..", {RegisterHighscoreFunctions}},
+    {"Interaction..", {RegisterInteractionFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {RegisterGamepadFunctions}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {InitSteamFunctions}},
@@ -152,6 +155,7 @@ void Runner_InstallHosts() {
     Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
     MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
+    InputQuery_SetLeaveFullscreen(MainWindow_LeaveFullScreen);
     // A long script loop keeps the window answering.
     VM_SetMessagePump(ProcessMessages);
 }
@@ -286,6 +290,8 @@ void Runner_Shutdown() {
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();
+    InputQuery_Reset();
+    Interaction_Free();
     BufferAsync_Reset();
     Buffer_DeleteAll();
     DsTables_FreeAll();

@@ -30,6 +30,8 @@
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/HighscoreBuiltins.h"
+#include "Files/Run/InputBuiltins.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/Sound/Audio_Builtins.h"
 #include "Files/Variable/VariableAccess.h"
 #include "support/FileContents.h"
@@ -71,11 +73,12 @@ const Family kFamilies[] = {
     {"Resource..", RegisterObjectFunctions},
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
-    {"Interaction..", RegisterHighscoreFunctions},
+    {"Interaction..", RegisterInteractionFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
     {"Physics..", InitPhysicsFunctions},
+    {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", InitSteamFunctions},
