@@ -150,12 +150,12 @@ bool MainWindow_OnMouseWheel(int32_t delta) {
 void MainWindow_SetFullScreen(bool on) {
     if (on == g_FullScreen) return;
     g_FullScreen = on;
-    Window_SetFullscreen(on);
+    Window_SetFullscreenMode(on);
     g_DisplayChangeCountdown = 1;
 }
 
 void MainWindow_LeaveFullScreen() {
-    if (g_FullScreen) Window_SetFullscreen(false);
+    if (g_FullScreen) Window_SetFullscreenMode(false);
     LeaveFullscreen();
 }
 

@@ -22,6 +22,7 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -97,7 +98,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Math..", {RegisterMathFunctions}},
     // The display, window and screen-saving families come first and the
     // texture family follows the user primitive when they land.
-    {"Graphic..", {RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
+    {"Graphic..", {RegisterWindowFunctions, RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
                    RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
@@ -124,6 +125,11 @@ void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
 int32_t PendingRoom() { return g_PendingRoom; }
 int32_t CurrentRoomIndex() { return g_CurrentRoomIndex; }
 void SetTransitionKind(int32_t kind) { g_TransitionKind = kind; }
+// Boxes show the window's caption once the game set one, else the game's name.
+const char* BoxCaption() {
+    const char* caption = Window_GetCaption();
+    return caption ? caption : Interaction_DialogCaption();
+}
 bool CurrentRoomPersistent() { return g_CurrentRoom && g_CurrentRoom->persistent; }
 bool AllErrorsFatal() { return g_GameOptions.errorsFatal; }
 int32_t CurrentScore() { return g_Score; }
@@ -156,6 +162,7 @@ void Runner_InstallHosts() {
     MainWindow_SetEndGameHandler(EndGame);
     MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
     InputQuery_SetLeaveFullscreen(MainWindow_LeaveFullScreen);
+    MessageBox_SetCaptionGetter(BoxCaption);
     // A long script loop keeps the window answering.
     VM_SetMessagePump(ProcessMessages);
 }
@@ -292,6 +299,7 @@ void Runner_Shutdown() {
     Async_DeleteAll();
     InputQuery_Reset();
     Interaction_Free();
+    Window_ResetState();
     BufferAsync_Reset();
     Buffer_DeleteAll();
     DsTables_FreeAll();

@@ -23,6 +23,7 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Steam/SteamBuiltins.h"
@@ -58,6 +59,7 @@ const Family kFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Game..", RegisterShapeFunctions},
     {"Math..", RegisterMathFunctions},
+    {"Graphic..", RegisterWindowFunctions},
     {"Graphic..", RegisterDrawPixelFunctions},
     {"Graphic..", RegisterDrawColourFunctions},
     {"Graphic..", RegisterColourFunctions},
