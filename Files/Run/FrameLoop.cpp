@@ -4,6 +4,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/IO/IO_Main.h"
@@ -23,6 +25,7 @@
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Steam/Steam.h"
 #include "Linux/Timing.h"
@@ -105,6 +108,17 @@ int64_t Run_FrameSleep(int32_t roomSpeed, int64_t elapsed) {
 }
 
 void Run_Start() {
+    if (Debug_HoldsStart()) {
+        // The first room is entered by the debugger's poll once the
+        // debugger lets the game run, so that its first events can break.
+        g_RunningFlag = 1;
+        g_DebugPaused = 1;
+        g_OutputConsole.Output("Waiting for the debugger on port %d\n", g_DebugServer->Port());
+        g_Profiler.Start(nullptr, 0);
+        Run_EnterMainLoop();
+        return;
+    }
+    if (g_ProfileDumpFile && g_ProfileDumpFile[0]) g_Profiler.Start(g_ProfileDumpFile, g_ProfileDumpFrames);
     if (!g_RunningFlag) {
         g_RunningFlag = 1;
         StartGame();
@@ -146,6 +160,9 @@ void Run_Frame() {
         s_secondStart = s_scheduled;
     }
     ++s_secondFrames;
+    g_Profiler.FrameBegin();
+    Debug_Poll();
+    if (!g_RunningFlag) return;
     Sound_Tick();
 
     if (!g_DebugPaused) {
@@ -157,7 +174,9 @@ void Run_Frame() {
             g_DisplayChangeCountdown = 0;
         }
         GR_D3D_StartFrame();
+        g_Profiler.StepBegin();
         DoAStep();
+        g_Profiler.StepEnd();
         // The frame before a change to another room is not shown.
         GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled);
         if (g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_ABORT;
@@ -165,7 +184,7 @@ void Run_Frame() {
             case PENDING_ROOM_END_GAME:
             case PENDING_ROOM_ABORT:
                 g_RunningFlag = 0;
-                return;
+                break;
             case PENDING_ROOM_RESTART:
                 Run_GameEnd();
                 StartGame();
@@ -177,6 +196,7 @@ void Run_Frame() {
                 break;
         }
     }
+    g_Profiler.FrameEnd();
 }
 
 void DoAStep() {

@@ -12,6 +12,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
@@ -234,11 +236,8 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Debug Init Remote Interface\n");
     g_OutputConsole.Output("VM Init\n");
     VM_Init();
-    if (g_DebugMode && (g_Gen8Header.debugByte & 1) == 0) {
-        // There is no debug server in this runner yet: say so, and run on.
-        g_ErrorConsole.Output("Start debug server\n");
-        g_ErrorConsole.Output("Failed to create debug server\n");
-    }
+    // Only a debug build run with "-debug" listens for a debugger.
+    if (g_DebugMode && (g_Gen8Header.debugByte & 1) == 0) Debug_StartServer();
     g_OutputConsole.Output("Create Score Form\n");
     g_OutputConsole.Output("Create Load Form\n");
     g_OutputConsole.Output("Create Error Form\n");
@@ -273,6 +272,9 @@ void Runner_PreShutdown() {
 }
 
 void Runner_Shutdown() {
+    // The dump names code records and builtins, so it goes while they exist.
+    g_Profiler.DumpIfRequested();
+    Debug_Shutdown();
     Highscore_Save();
     Highscore_Free();
     Run_FreeCarriedInstances();
@@ -285,6 +287,7 @@ void Runner_Shutdown() {
     Steam_Shutdown();
     TempDir_Delete();
     File_CloseAll();
+    g_Profiler.Shutdown();
     Async_DeleteAll();
     BufferAsync_Reset();
     Buffer_DeleteAll();
