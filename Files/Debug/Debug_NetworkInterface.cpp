@@ -44,6 +44,9 @@ constexpr int32_t kDefaultPort = 6502;
 constexpr int32_t kHeaderPortVersion = 13;
 constexpr int32_t kServiceSleepMs = 16;
 
+// Console lines arrive from whichever thread prints; the service thread
+// may send them meanwhile.
+std::mutex s_outputLock;
 std::string s_output;
 std::string s_errorText;
 bool s_breakHookInstalled = false;
@@ -164,7 +167,7 @@ void Debug_Shutdown() {
     }
     g_DebugServerRunning = g_DebugConnected = g_DebugWaitForDebugger = false;
     g_VMStep = VMStepState{};
-    s_output.clear();
+    Debug_TakeOutput();
     s_errorText.clear();
     g_DebugFpsSum = 0;
     g_DebugFpsCount = 0;
@@ -333,12 +336,14 @@ bool Debug_OnServiceThread() { return s_onServiceThread; }
 void Debug_AppendOutput(const char* text) {
     if (!text) return;
     const size_t n = std::strlen(text);
+    std::lock_guard<std::mutex> lock(s_outputLock);
     if (s_output.capacity() < kOutputCapacity) s_output.reserve(kOutputCapacity);
     if (s_output.size() + n > kOutputLimit) return;
     s_output += text;
 }
 
 std::string Debug_TakeOutput() {
+    std::lock_guard<std::mutex> lock(s_outputLock);
     std::string out;
     out.swap(s_output);
     return out;
