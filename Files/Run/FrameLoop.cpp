@@ -6,6 +6,7 @@
 #include "Files/Code/VMGarbage.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/IO/IO_Main.h"
@@ -203,9 +204,13 @@ void DoAStep() {
     const int64_t now = Timing_Time();
     g_DeltaTime = now - s_lastStep;
     s_lastStep = now;
-    VM_CollectGarbage();
-    if (s_pendingLoad) s_pendingLoad();
-    IO_StepUpdate();
+    PerfMarkScope update(0xFF0000FFu, "Update");
+    {
+        PerfMarkScope io(0xFF00FF00u, "IO&Quib");
+        VM_CollectGarbage();
+        if (s_pendingLoad) s_pendingLoad();
+        IO_StepUpdate();
+    }
     if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 
     const AnimationResult seen = Animate();
@@ -244,11 +249,15 @@ void DoAStep() {
 
     if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
     if (g_DrawEnabled) {
+        PerfMarkScope draw(0xFF00FFFFu, "Draw");
         if (s_drawRoom) s_drawRoom();
         else ClearToRoomColour();
         UpdateActiveLists();
     }
-    if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
+    if (g_CurrentRoom) {
+        PerfMarkScope scroll(0xFF008080u, "Scroll");
+        g_CurrentRoom->ScrollBackgrounds();
+    }
     UpdateActiveLists();
     ++g_FrameCounter;
 }
