@@ -10,6 +10,7 @@
 #include "Files/Debug/DebugWire.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Linux/FileSystem.h"
 #include "Linux/Timing.h"
 
 CProfiler g_Profiler;
@@ -66,7 +67,8 @@ void CProfiler::Start(const char* fileName, int32_t dumpIntervalSeconds) {
     if (m_forFile) {
         // A bare name goes to the save area, beside the game's other files.
         const std::string name = fileName;
-        m_fileName = name.find('/') == std::string::npos ? LoadSave_ResolveSavePath(fileName) : name;
+        m_inSaveArea = name.find('/') == std::string::npos;
+        m_fileName = m_inSaveArea ? LoadSave_ResolveSavePath(fileName) : name;
     }
 }
 
@@ -230,6 +232,11 @@ std::string CProfiler::ScopeName(uint32_t key) const {
 
 void CProfiler::DumpToFile() {
     g_OutputConsole.Output("Dumping profile data to %s\n", m_fileName.c_str());
+    // The save area is made when something is first saved into it.
+    if (m_inSaveArea) {
+        const size_t slash = m_fileName.rfind('/');
+        if (slash != std::string::npos) Directory_CreateTree(m_fileName.substr(0, slash).c_str());
+    }
     FILE* file = std::fopen(m_fileName.c_str(), "w");
     if (!file) {
         g_OutputConsole.Output("...FAILED to open file\n");

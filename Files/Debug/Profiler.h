@@ -80,6 +80,7 @@ private:
     bool m_initialised = false, m_enabled = false, m_paused = false, m_inFrame = false;
     bool m_forDebugger = false, m_forFile = false;
     std::string m_fileName;
+    bool m_inSaveArea = false;
     int32_t m_interval = 0;
     uint64_t m_lastDump = 0;
     bool m_dumpTimed = false;
