@@ -246,18 +246,17 @@ void Debug_ClientGone() {
     Debug_SetConnected(false);
 }
 
-bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n) {
+bool Debug_HandleRequest(const uint8_t* data, int64_t n, DebugWriter& reply) {
     DebugReader r(data, size_t(n > 0 ? n : 0));
     const uint32_t magic = r.U32(), word = r.U32(), length = r.U32(), command = r.U32();
     if (r.Failed()) return Refuse("shorter than its header", n);
     if (magic != kDebugMagic || word != kDebugRequestWord) return Refuse("not a debugger request", n);
     if (int64_t(length) != n) return Refuse("length does not match the bytes received", n);
-    DebugWriter reply;
+    reply.Clear();
     switch (command) {
         case 2:
             ReplyHeader(reply, 2);
             Debug_WriteGameStructure(reply);
-            Send(client, reply);
             g_OutputConsole.Output("Debug_SendGameStructure: packet size %d\n", int32_t(reply.Size()));
             return true;
         case 3:
@@ -288,17 +287,25 @@ bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n) {
         case 15:
             ReplyHeader(reply, 15);
             reply.U32(uint32_t(g_DebugPickedInstance));
-            Send(client, reply);
             return true;
         case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
             ReplyHeader(reply, command);
-            if (!Debug_ProcessReadPacket(command, r, reply)) return Refuse(r.Failed() ? r.Why() : "bad batch", n);
-            Send(client, reply);
+            if (!Debug_ProcessReadPacket(command, r, reply)) {
+                reply.Clear();
+                return Refuse(r.Failed() ? r.Why() : "bad batch", n);
+            }
             return true;
         default:
             g_ErrorConsole.Output("ProcessDebugPacket called with unknown command %d\n", int32_t(command));
             return true;
     }
+}
+
+bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n) {
+    DebugWriter reply;
+    if (!Debug_HandleRequest(data, n, reply)) return false;
+    if (reply.Size() > 0) Send(client, reply);
+    return true;
 }
 
 void Debug_BeginModalDialog() {

@@ -61,6 +61,9 @@ void Debug_ClientGone();
 // One whole request of the debugger client (its header's length already
 // matched). False when the request cannot be read: the link is closed.
 bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n);
+// The same without the link: the reply (its length patched in by the
+// sender) stays empty for commands that answer nothing.
+bool Debug_HandleRequest(const uint8_t* data, int64_t n, class DebugWriter& reply);
 
 void Debug_BeginModalDialog();
 void Debug_EndModalDialog();
