@@ -9,6 +9,7 @@
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Records.h"
+#include "Files/Debug/Debug_Watch.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Instance.h"
@@ -276,38 +277,41 @@ void WriteDsValue(DebugReader& r, DebugWriter& w) {
     RValue_Free(&value);
 }
 
-// Watches need the interpreter to run bytecode the debugger compiled;
-// this runner does not run foreign code for a remote peer: every watch is
-// read (so the rest of the request stays in step) and answered as not
-// evaluable.
+// Each watch is read whole first (its names, bytecode and references);
+// a request that does not hold them all is refused.
 void WriteWatches(DebugReader& r, DebugWriter& w) {
     const uint32_t count = r.Count(kIdEntry);
     if (r.Failed()) return;
     w.U32(count);
-    std::vector<uint8_t> scratch;
-    for (uint32_t k = 0; k < count && !r.Failed(); ++k) {
-        const uint32_t id = r.U32();
-        r.Name();
-        r.Bytes(r.U32(), &scratch);
-        for (int table = 0; table < 2 && !r.Failed(); ++table) {
-            const uint32_t refs = r.Count(8);
-            for (uint32_t n = 0; n < refs && !r.Failed(); ++n) {
-                r.Name();
+    VMExecContext* current = g_VMCurrentContext;
+    for (uint32_t k = 0; k < count; ++k) {
+        DebugWatch watch;
+        watch.id = r.U32();
+        watch.text = r.Name();
+        r.Bytes(r.U32(), &watch.bytecode);
+        for (auto* refs : {&watch.variables, &watch.functions}) {
+            const uint32_t n = r.Count(8);
+            for (uint32_t j = 0; j < n && !r.Failed(); ++j) {
+                DebugWatch::Reference ref;
+                ref.name = r.Name();
                 const uint32_t offsets = r.Count(4);
-                r.Skip(size_t(offsets) * 4);
+                for (uint32_t o = 0; o < offsets; ++o) ref.offsets.push_back(r.U32());
+                refs->push_back(std::move(ref));
             }
         }
         const uint32_t strings = r.Count(4);
-        for (uint32_t n = 0; n < strings && !r.Failed(); ++n) r.Name();
-        const uint32_t stringOffsets = r.Count(4);
-        r.Skip(size_t(stringOffsets) * 4);
+        for (uint32_t j = 0; j < strings && !r.Failed(); ++j) watch.strings.push_back(r.Name());
+        const uint32_t offsets = r.Count(4);
+        for (uint32_t o = 0; o < offsets; ++o) watch.stringOffsets.push_back(r.U32());
         if (r.Failed()) return;
-        w.U32(id);
+        g_VMCurrentContext = current;
         RValue value;
-        RValue_InitString(&value, "Unable to evaluate");
+        Debug_EvaluateWatch(watch, &value);
+        w.U32(watch.id);
         VMDebug_WriteValue(w, &value);
         RValue_Free(&value);
     }
+    g_VMCurrentContext = current;
 }
 
 bool ReadCommand(uint32_t sub, DebugReader& r, DebugWriter& w) {

@@ -12,6 +12,7 @@
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_GameData.h"
 #include "Files/Debug/Debug_Records.h"
+#include "Files/Debug/Debug_Watch.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Networking/NetProtocol.h"
 #include "Files/Networking/Networking.h"
@@ -78,6 +79,12 @@ void ReplyHeader(DebugWriter& reply, uint32_t command) {
     reply.U32(kDebugMagic);
     reply.U32(0);
     reply.U32(command);
+}
+
+void ModalHook(bool entering) {
+    if (!g_DebugConnected) return;
+    if (entering) Debug_BeginModalDialog();
+    else Debug_EndModalDialog();
 }
 
 void BreakHook(VMExecContext*) {
@@ -147,6 +154,7 @@ bool Debug_StartServer() {
     Console_SetDebugSink(Debug_AppendOutput);
     Console_SetDebuggerLinkActive(true);
     VM_SetBreakHook(BreakHook);
+    MessageBox_SetModalHook(ModalHook);
     s_breakHookInstalled = true;
     return true;
 }
@@ -159,7 +167,10 @@ void Debug_Shutdown() {
         Debug_ResetBreakpoints();
         CDebugServer::Destroy();
     }
-    if (s_breakHookInstalled) VM_SetBreakHook(nullptr);
+    if (s_breakHookInstalled) {
+        VM_SetBreakHook(nullptr);
+        MessageBox_SetModalHook(nullptr);
+    }
     s_breakHookInstalled = false;
     if (g_DebugServerRunning) {
         Console_SetDebuggerLinkActive(false);
@@ -167,6 +178,7 @@ void Debug_Shutdown() {
     }
     g_DebugServerRunning = g_DebugConnected = g_DebugWaitForDebugger = false;
     g_VMStep = VMStepState{};
+    Debug_FreeWatchScratch();
     Debug_TakeOutput();
     s_errorText.clear();
     g_DebugFpsSum = 0;

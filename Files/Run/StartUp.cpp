@@ -126,6 +126,12 @@ void SetTransitionKind(int32_t kind) { g_TransitionKind = kind; }
 bool CurrentRoomPersistent() { return g_CurrentRoom && g_CurrentRoom->persistent; }
 bool AllErrorsFatal() { return g_GameOptions.errorsFatal; }
 int32_t CurrentScore() { return g_Score; }
+// A connected debugger shows the error and holds the game in its pause.
+bool DebuggerTakesReport(const char* text) {
+    if (!Debug_IsConnected()) return false;
+    Debug_ReportError(text);
+    return true;
+}
 
 }  // namespace
 
@@ -147,6 +153,7 @@ void Runner_InstallHosts() {
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
+    errors.debuggerTakesReport = DebuggerTakesReport;
     ScriptError_SetHost(&errors);
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);

@@ -46,6 +46,10 @@ public:
         m_bytes.push_back(0);
         return *this;
     }
+    Request& Raw(const std::vector<uint8_t>& bytes) {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> out = m_bytes;
         const uint32_t n = uint32_t(out.size());

@@ -3,10 +3,13 @@
 // reader's counts are checked against the bytes left.
 #include <gtest/gtest.h>
 
+#include "Files/Code/VM.h"
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Debug_Watch.h"
 #include "Files/Run/RunState.h"
+#include "Files/Variable/VariableNames.h"
 #include "DebugClient.h"
 
 namespace {
@@ -64,6 +67,11 @@ TEST(DebugRequests, EveryTruncationIsHandledWithinTheBytesGiven) {
         }
     }
     Debug_TakeOutput();
+    // The watch ran with a stand-in instance and the interpreter's pools,
+    // and its variable's name joined the run-time names.
+    Debug_FreeWatchScratch();
+    VM_ReleasePools();
+    Variable_FreeRunTimeNames();
     g_DebugPaused = 0;
     g_PendingRoom = -1;
     g_VMStep = VMStepState{};

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -56,6 +57,7 @@ std::string Game(int port, bool debugBuild = true) {
            Set("global.n", "0") + Do("t_log", {"\"created\""}) + "    exit.i\n.code tick\n" +
            "    push.v global.n\n    push.d 1\n    conv.d.v\n    add.v.v\n    pop.v.v global.n\n" +
            Show("ds_list_find_value", {"global.list", "0"}) + "    exit.i\n" +
+           ".script peek\n    push.v global.n\n    ret.v\n" +
            "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n";
 }
 
@@ -97,6 +99,25 @@ protected:
         ASSERT_TRUE(c.ReadConfirm());
     }
 
+    // Plays frames while the debugger's script runs on its own thread (the
+    // game's thread is held whenever the game stops); its failure, if any.
+    std::string WithDebugger(const std::function<void()>& script) {
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread debugger([&] {
+            try {
+                script();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < until) Frames(1);
+        debugger.join();
+        return failure;
+    }
+
     // Sends a request, runs a frame to serve it, and reads the reply.
     Reply Ask(Client& c, const Request& r, uint32_t expectCommand) {
         c.Send(r);
@@ -126,6 +147,31 @@ std::map<std::string, uint32_t> CodeIndices(Reply& s) {
 }
 
 uint64_t CodeHandle(uint32_t index, uint32_t offset) { return ((uint64_t(index) + 1) << 32) | offset; }
+
+// The stop state once the game has stopped (from the debugger's thread).
+Reply StopState(Client& c, int32_t flags) {
+    for (int tries = 0; tries < 4000; ++tries) {
+        c.Send(Request(11).U32(uint32_t(flags)));
+        uint32_t command = 0;
+        Reply r = c.ReadReply(&command);
+        if (r.U32() == 1) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    throw std::runtime_error("the game never stopped");
+}
+
+// A code record's bytecode, from the game structure.
+std::vector<uint8_t> CodeBytes(Reply s, const std::string& wanted) {
+    s.Skip(4 * 4);
+    const uint32_t n = s.U32();
+    for (uint32_t k = 0; k < n; ++k) {
+        s.U32();
+        const std::string name = s.String();
+        std::vector<uint8_t> block = s.Block();
+        if (name == wanted) return block;
+    }
+    return {};
+}
 
 TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
@@ -259,6 +305,8 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
     Client c;
     LogIn(c);
     Reply s = Ask(c, Request(2), 2);
+    const std::vector<uint8_t> peek = CodeBytes(s, "gml_Script_peek");
+    ASSERT_FALSE(peek.empty());
     const uint32_t tick = CodeIndices(s)["tick"];
     // The second instruction's offset: push.v global.n is two words.
     const uint64_t at = CodeHandle(tick, 8);
@@ -267,71 +315,105 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
 
     // The game stops inside its step: this thread plays the debugger while
     // the game's thread is held in the pause.
-    std::atomic<bool> done{false};
-    std::string failure;
     std::vector<std::string> seen;
-    std::thread debugger([&] {
-        try {
-            auto stopState = [&](int32_t flags) {
-                for (int tries = 0; tries < 2000; ++tries) {
-                    c.Send(Request(11).U32(uint32_t(flags)));
-                    uint32_t command = 0;
-                    Reply r = c.ReadReply(&command);
-                    if (r.U32() == 1) return r;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                throw std::runtime_error("the game never stopped");
-            };
-            Reply r = stopState(16 | 64 | 8);
-            r.U32();
-            EXPECT_EQ(r.U64(), 0u);
-            EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
-            seen.push_back("stopped at " + std::to_string(r.U32()));
-            EXPECT_EQ(r.U32(), 100001u);  // self
-            r.U32();
-            EXPECT_EQ(r.U32(), 0u);  // the step code has no locals
-            EXPECT_EQ(r.U32(), 0u);  // no self record asked for
-            EXPECT_EQ(r.U32(), 0u);  // no script arguments
-            EXPECT_EQ(r.U32(), 1u);  // one frame: the event
-            EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
-            seen.push_back("frame at " + std::to_string(r.U32()));
-            c.Send(Request(6).U32(0));  // step one
-            Reply next = stopState(0);
-            next.U32();
-            next.U64();
-            next.U64();
-            seen.push_back("stepped to " + std::to_string(next.U32()));
-            // Flags 0 still carry the counts, the output and the error text.
-            next.U32();
-            next.U32();
-            EXPECT_EQ(next.U32(), 0u);           // locals not asked for
-            EXPECT_EQ(next.U32(), 0u);           // no self record
-            EXPECT_EQ(next.U32(), 0xFFFFFFFFu);  // no call stack
-            EXPECT_EQ(next.U32(), 0u);           // no globals
-            next.String();
-            next.Skip(6 * 4);
-            EXPECT_EQ(next.U32(), 0u);
-            EXPECT_EQ(next.U32(), 0u);
-            EXPECT_EQ(next.U32(), 0u);
-            EXPECT_EQ(next.String(), "");
-            EXPECT_EQ(next.Left(), 0u);
-            c.Send(Request(9).U32(1).U64(at).U32(0));
-            c.Send(Request(4));
-        } catch (const std::exception& e) {
-            failure = e.what();
-            c.Close();
-        }
-        done = true;
+    const std::string failure = WithDebugger([&] {
+        Reply r = StopState(c, 16 | 64 | 8);
+        r.U32();
+        EXPECT_EQ(r.U64(), 0u);
+        EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
+        seen.push_back("stopped at " + std::to_string(r.U32()));
+        EXPECT_EQ(r.U32(), 100001u);  // self
+        r.U32();
+        EXPECT_EQ(r.U32(), 0u);  // the step code has no locals
+        EXPECT_EQ(r.U32(), 0u);  // no self record asked for
+        EXPECT_EQ(r.U32(), 0u);  // no script arguments
+        EXPECT_EQ(r.U32(), 1u);  // one frame: the event
+        EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
+        seen.push_back("frame at " + std::to_string(r.U32()));
+
+        // Watches run in the stopped code's place: the debugger's own
+        // bytecode (here the script peek's, which returns global.n) and
+        // bytecode that is no code at all.
+        c.Send(Request(10)
+                   .U32(2)
+                   .U32(5).Name("global.n").U32(uint32_t(peek.size())).Raw(peek).U32(0).U32(0).U32(0).U32(0)
+                   .U32(6).Name("junk").U32(4).U32(0).U32(0).U32(0).U32(0).U32(0));
+        uint32_t command = 0;
+        Reply wr = c.ReadReply(&command);
+        EXPECT_EQ(command, 10u);
+        EXPECT_EQ(wr.U32(), 2u);
+        EXPECT_EQ(wr.U32(), 5u);
+        seen.push_back("watch " + wr.Value());
+        EXPECT_EQ(wr.U32(), 6u);
+        seen.push_back("watch " + wr.Value());
+
+        c.Send(Request(6).U32(0));  // step one
+        Reply next = StopState(c, 0);
+        next.U32();
+        next.U64();
+        next.U64();
+        seen.push_back("stepped to " + std::to_string(next.U32()));
+        // Flags 0 still carry the counts, the output and the error text.
+        next.U32();
+        next.U32();
+        EXPECT_EQ(next.U32(), 0u);           // locals not asked for
+        EXPECT_EQ(next.U32(), 0u);           // no self record
+        EXPECT_EQ(next.U32(), 0xFFFFFFFFu);  // no call stack
+        EXPECT_EQ(next.U32(), 0u);           // no globals
+        next.String();
+        next.Skip(6 * 4);
+        EXPECT_EQ(next.U32(), 0u);
+        EXPECT_EQ(next.U32(), 0u);
+        EXPECT_EQ(next.U32(), 0u);
+        EXPECT_EQ(next.String(), "");
+        EXPECT_EQ(next.Left(), 0u);
+        c.Send(Request(9).U32(1).U64(at).U32(0));
+        c.Send(Request(4));
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < until) Frames(1);
-    debugger.join();
     ASSERT_EQ(failure, "");
     // push.d 1 follows push.v global.n; the step stops at conv.d.v after it.
-    EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "frame at 8", "stepped to 20"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "frame at 8", "watch r:0", "watch s:Unable to evaluate",
+                                              "stepped to 20"}));
     Take();
     Frames(2);
     EXPECT_EQ(Take(), "7;7;") << "the breakpoint is gone and the game runs";
+}
+
+TEST_F(DebuggerTest, ARuntimeErrorStopsTheGameAndReachesTheDebuggerOnce) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) + "\n[asm]\n.code tick\n    push.v global.missing\n    popz.v\n"
+                      "    exit.i\n[object obj_a]\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    c.Send(Request(4));
+    std::string error, after = "unread";
+    const std::string failure = WithDebugger([&] {
+        Reply r = StopState(c, 0);
+        r.Skip(4 + 8);
+        r.U64();
+        r.Skip(4 * 3);
+        r.Skip(4 * 3);  // locals, self record, call stack
+        r.U32();        // globals
+        r.String();
+        r.Skip(6 * 4 + 3 * 4);
+        error = r.String();
+        // Still held at the error: the next stop state no longer carries it.
+        Reply again = StopState(c, 0);
+        again.Skip(4 + 8);
+        again.U64();
+        again.Skip(4 * 6);
+        again.U32();
+        again.String();
+        again.Skip(6 * 4 + 3 * 4);
+        after = again.String();
+        c.Send(Request(4));
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_EQ(after, "") << "the error is sent once";
+    // A fatal error ends the game once the debugger lets it go.
+    EXPECT_EQ(Frames(1), 0);
 }
 
 // Each request is sent on a fresh link; each is refused with a logged line,
