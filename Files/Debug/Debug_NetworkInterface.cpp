@@ -23,6 +23,7 @@
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Runner/OptionsIni.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
@@ -51,6 +52,40 @@ std::mutex s_outputLock;
 std::string s_output;
 std::string s_errorText;
 bool s_breakHookInstalled = false;
+
+// The announcement to a debugger host named in options.ini ("debugIP"):
+// a small datagram every half second until a debugger logs in.
+constexpr int64_t kPingIntervalUs = 500000;
+constexpr char kPingText[] = "CLS:Ping";
+qbSocket* s_pingSocket = nullptr;
+int64_t s_lastPing = 0;
+
+void DebuggerCreateIPSocket() {
+    if (g_OptionsIni.debugAddress[0] == '\0') return;
+    g_ErrorConsole.Output("DebuggerCreateIPSocket\n");
+    s_pingSocket = new qbSocket(NET_KIND_UDP);
+    if (s_pingSocket->Open() != 0 || !s_pingSocket->HasHandle()) {
+        delete s_pingSocket;
+        s_pingSocket = nullptr;
+    }
+}
+
+void DebuggerDestroyIPSocket() {
+    if (!s_pingSocket) return;
+    g_ErrorConsole.Output("DebuggerDestroyIPSocket %d\n", s_pingSocket->m_Slot);
+    delete s_pingSocket;
+    s_pingSocket = nullptr;
+}
+
+void PingIP() {
+    const int64_t now = Timing_Time();
+    if (now - s_lastPing <= kPingIntervalUs) return;
+    s_lastPing = now;
+    g_ErrorConsole.Output("PingIP %s Port:%d\n", g_OptionsIni.debugAddress, g_OptionsIni.debugPort);
+    const int64_t sent = s_pingSocket->SendTo(g_OptionsIni.debugAddress, g_OptionsIni.debugPort, kPingText,
+                                              int64_t(sizeof kPingText - 1), true);
+    g_OutputConsole.Output("---sent= %d\n", int32_t(sent));
+}
 
 struct ServiceThread {
     std::thread thread;
@@ -150,6 +185,7 @@ bool Debug_StartServer() {
         return false;
     }
     g_DebugServerRunning = true;
+    DebuggerCreateIPSocket();
     g_DebugWaitForDebugger = true;
     Console_SetDebugSink(Debug_AppendOutput);
     Console_SetDebuggerLinkActive(true);
@@ -167,6 +203,8 @@ void Debug_Shutdown() {
         Debug_ResetBreakpoints();
         CDebugServer::Destroy();
     }
+    DebuggerDestroyIPSocket();
+    s_lastPing = 0;
     if (s_breakHookInstalled) {
         VM_SetBreakHook(nullptr);
         MessageBox_SetModalHook(nullptr);
@@ -197,6 +235,7 @@ void Debug_Poll() {
         g_OutputConsole.Output("Debugger: the game starts\n");
         StartGame();
     }
+    if (s_pingSocket) PingIP();
     if (g_DebugPaused) return;
     g_DebugFpsSum += g_FPSReal;
     ++g_DebugFpsCount;
@@ -249,7 +288,11 @@ void Debug_ResetBreakpoints() { VM_ClearBreakpoints(); }
 
 void Debug_PickInstance() {}
 
-void Debug_ClientLoggedIn() { Debug_SetConnected(true); }
+void Debug_ClientLoggedIn() {
+    // Found: the announcement stops for good.
+    DebuggerDestroyIPSocket();
+    Debug_SetConnected(true);
+}
 
 void Debug_ClientGone() {
     Debug_ResetBreakpoints();

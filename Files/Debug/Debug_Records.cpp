@@ -1,12 +1,16 @@
 #include "Files/Debug/Debug_Records.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics_API/RenderStateCache.h"
+#include "Files/Graphics_API/Transform3D.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
@@ -31,6 +35,8 @@ constexpr int32_t kPageLimit = 50;
 constexpr int64_t kGridAllColumnsCells = 400;
 constexpr uint64_t kValueHandleTag = uint64_t(0xD0) << 56;
 constexpr uint32_t kMissing = 0xFFFFFFFFu;
+// The 32 queued render states, the draw colour, the draw alpha and the 3D flag.
+constexpr uint32_t kGraphicsStateWords = 35;
 
 // Wire kinds 0 list .. 5 grid, to the tables' own order.
 DsKind TableKind(int32_t kind) {
@@ -265,9 +271,17 @@ void VMDebug_WriteDsCounts(DebugWriter& w) {
 }
 
 void VMDebug_WriteGraphicsState(DebugWriter& w, bool wanted) {
-    // The render-state block is the renderer's to give; not asked for here.
-    (void)wanted;
-    w.U32(0);
+    if (!wanted) {
+        w.U32(0);
+        return;
+    }
+    std::vector<uint8_t> states;
+    g_RenderStateCache.WriteStates(states);
+    w.U32(kGraphicsStateWords);
+    w.Raw(states.data(), states.size());
+    w.U32(g_DrawColour);
+    w.U32(uint32_t(g_DrawAlpha));
+    w.U32(g_3DMode ? 1u : 0u);
 }
 
 void Debug_WriteSurfaceList(DebugWriter& w, bool wanted) {

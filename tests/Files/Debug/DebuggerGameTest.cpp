@@ -4,6 +4,7 @@
 // a breakpoint, steps, and restarts the game. Hostile requests close the
 // link and the game plays on.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -290,6 +291,23 @@ TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     c.Send(Request(3));
     Frames(2);
     EXPECT_EQ(Take(), "");
+    // Paused between frames: no code runs; the graphics block as asked.
+    Reply stop = Ask(c, Request(11).U32(2), 11);
+    EXPECT_EQ(stop.U32(), 1u);
+    stop.Skip(4 + 8);
+    EXPECT_EQ(stop.U64(), ~uint64_t(0));
+    EXPECT_EQ(stop.U32(), 0u);  // globals not asked for
+    stop.String();
+    stop.Skip(6 * 4);
+    EXPECT_EQ(stop.U32(), 0u);  // room instances not asked for
+    EXPECT_EQ(stop.U32(), 35u);
+    stop.Skip(32 * 4);
+    stop.U32();                   // draw colour
+    EXPECT_EQ(stop.U32(), 255u);  // draw alpha
+    EXPECT_EQ(stop.U32(), 0u);    // not in 3D
+    EXPECT_EQ(stop.U32(), 0u);    // surfaces not asked for
+    EXPECT_EQ(stop.String(), "");
+    EXPECT_EQ(stop.Left(), 0u);
     c.Send(Request(14));
     Frames(2);
     EXPECT_EQ(Take().rfind("created;", 0), 0u);
@@ -416,6 +434,45 @@ TEST_F(DebuggerTest, ARuntimeErrorStopsTheGameAndReachesTheDebuggerOnce) {
     EXPECT_EQ(Frames(1), 0);
 }
 
+TEST_F(DebuggerTest, TheRunnerAnnouncesItselfToTheDebugHostUntilADebuggerLogsIn) {
+    // The debugger host's side: a datagram socket on 127.0.0.1.
+    int host = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(host, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    getsockname(host, reinterpret_cast<sockaddr*>(&a), &length);
+    Touch("options.ini", ("[DEFAULT]\ndebugIP=127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\n").c_str());
+    auto datagram = [&](int timeoutMs) {
+        pollfd p{host, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return std::vector<uint8_t>{};
+        std::vector<uint8_t> bytes(256);
+        const ssize_t got = recv(host, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? size_t(got) : 0);
+        return bytes;
+    };
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    Frames(1);
+    const std::vector<uint8_t> ping = datagram(5000);
+    ASSERT_EQ(ping.size(), 20u);
+    Reply framed(ping);
+    EXPECT_EQ(framed.U32(), kNetPacketMagic);
+    EXPECT_EQ(framed.U32(), kNetHeaderSize);
+    EXPECT_EQ(framed.U32(), 8u);
+    EXPECT_EQ(std::string(ping.begin() + 12, ping.end()), "CLS:Ping");
+
+    Client c;
+    LogIn(c);
+    while (!datagram(0).empty()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Frames(2);
+    EXPECT_TRUE(datagram(300).empty()) << "a ping after the debugger logged in";
+    close(host);
+    EXPECT_NE(Errors().find("DebuggerDestroyIPSocket"), std::string::npos);
+}
+
 // Each request is sent on a fresh link; each is refused with a logged line,
 // the link closes, and the game goes on.
 TEST_F(DebuggerTest, HostileRequestsCloseTheLinkAndTheGameRunsOn) {
@@ -482,6 +539,7 @@ TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBu
     ASSERT_EQ(getsockname(g_DebugServer->Server()->m_Main->m_Handle, reinterpret_cast<sockaddr*>(&a), &length), 0);
     EXPECT_EQ(ntohl(a.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
     EXPECT_EQ(ntohs(a.sin_port), m_port);
+    EXPECT_EQ(Errors().find("DebuggerCreateIPSocket"), std::string::npos) << "no debugIP, no ping";
     Finish();
     ASSERT_TRUE(Start(Game(m_port, false)));
     EXPECT_EQ(g_DebugServer, nullptr) << "a release build never listens";
