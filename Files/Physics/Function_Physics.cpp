@@ -12,6 +12,8 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/Function_PhysicsJoints.h"
+#include "Files/Physics/PhysicsBuiltinSupport.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoBody = "The instance does not have an associated physics representation";
 constexpr const char* kNoFixture = "The physics fixture does not exist";
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
@@ -30,29 +31,7 @@ constexpr const char* kBadPoint =
 constexpr const char* kNotValid = "  is not valid.";
 constexpr int32_t kTargetSelf = -1, kTargetAll = -3, kInstanceIdBase = 100000;
 
-#define PHYSICS_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance*, int, RValue* args)
-
-double Arg(RValue* args, int i) { return QBGetReal(args, i); }
-float ArgF(RValue* args, int i) { return float(QBGetReal(args, i)); }
-// Whole numbers are the nearest integer, halves to even.
-int32_t ArgInt(RValue* args, int i) {
-    const double d = std::nearbyint(QBGetReal(args, i));
-    return std::isfinite(d) && std::fabs(d) < 2147483648.0 ? int32_t(d) : 0;
-}
-bool ArgFlag(RValue* args, int i) { return QBGetReal(args, i) > 0.5; }
-
-void SetResult(RValue& result, double d) {
-    RValue_Free(&result);
-    RValue_InitReal(&result, d);
-}
-
-CPhysicsWorld* World() { return g_CurrentRoom ? g_CurrentRoom->physicsWorld : nullptr; }
-
-CPhysicsWorld* NeedWorld() {
-    CPhysicsWorld* world = World();
-    if (!world) ReportScriptError(kNoWorld, false);
-    return world;
-}
+using namespace physics_builtin;
 
 CPhysicsObject* NeedBody(CInstance* self) {
     CPhysicsObject* body = self ? self->physicsObject : nullptr;
@@ -264,6 +243,36 @@ PHYSICS_BUILTIN(F_PhysicsRemoveFixture) {
     });
 }
 
+// Self's shapes placed at (x, y) turned by angle (degrees, not negated),
+// tested against the shapes of a target's bodies where they are now.
+bool Overlaps(b2Body* self, const b2Transform& placed, const CInstance* target) {
+    if (!target->physicsObject) return false;
+    b2Body* other = target->physicsObject->Body();
+    for (b2Fixture* a = self->GetFixtureList(); a; a = a->GetNext())
+        for (b2Fixture* b = other->GetFixtureList(); b; b = b->GetNext())
+            if (b2TestOverlap(a->GetShape(), 0, b->GetShape(), 0, placed, other->GetTransform())) return true;
+    return false;
+}
+
+PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
+    SetResult(result, 0);
+    CPhysicsObject* body = NeedBody(self);
+    if (!body) return;
+    int32_t target = ArgInt(args, 3);
+    if (target == kTargetSelf) target = self->i_id;
+    if (target >= kInstanceIdBase && !InstanceTable_FindById(target))
+        return ReportScriptError((std::string("physics_test_overlap:") + kNotValid).c_str(), false);
+    CPhysicsWorld* w = NeedWorld();
+    if (!w) return;
+    const b2Transform placed(b2Vec2(float(Arg(args, 0) * w->Scale()), float(Arg(args, 1) * w->Scale())),
+                             b2Rot(float(Arg(args, 2) * 3.14159265358979323846 / 180.0)));
+    bool found = false;
+    ForEachTarget(target, self, "physics_test_overlap:", [&](CInstance* i) {
+        if (!found && Overlaps(body->Body(), placed, i)) found = true;
+    });
+    if (found) SetResult(result, 1);
+}
+
 struct PhysicsRegistration {
     const char* name;
     BuiltinHandler handler;
@@ -309,10 +318,12 @@ constexpr PhysicsRegistration kPhysicsFunctions[] = {
     {"physics_set_density", F_BodySetter<&CPhysicsObject::SetDensity>, 2},
     {"physics_set_restitution", F_BodySetter<&CPhysicsObject::SetRestitution>, 2},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4},
 };
 
 }  // namespace
 
 void InitPhysicsFunctions() {
     for (const PhysicsRegistration& r : kPhysicsFunctions) Function_Add(r.name, r.handler, r.argumentCount, true);
+    InitPhysicsJointFunctions();
 }

@@ -1,5 +1,6 @@
 #include "Files/Physics/PhysicsObject.h"
 
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomTable.h"
@@ -157,6 +158,7 @@ void CPhysicsObject::Destroy() {
     if (m_body) {
         CPhysicsWorld* world = CPhysicsWorld::Owning(m_body->GetWorld());
         if (world) {
+            PhysicsJoint_DeleteAttached(world, m_body);
             for (auto& [id, b] : m_bindings) world->ForgetFixture(b->fixture);
             m_body->GetWorld()->DestroyBody(m_body);
         }

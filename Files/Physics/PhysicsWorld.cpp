@@ -12,6 +12,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 
 namespace {
@@ -89,6 +90,8 @@ CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    // The library world deletes its joints with itself; their records go now.
+    PhysicsJoint_ForgetWorld(this);
     LiveWorlds().erase(this);
     m_world->SetContactListener(nullptr);
     // Every instance with a body here loses it, whichever room holds the
@@ -119,6 +122,8 @@ void CPhysicsWorld::SetGravity(float x, float y) {
 void CPhysicsWorld::Update(int32_t roomSpeed) {
     if (roomSpeed <= 0 || m_paused) return;
     StorePreviousPositions();
+    // Springs follow the masses, which fixtures and games may have changed.
+    PhysicsJoint_RefreshSprings(this);
     float steps = float(m_updateSpeed) / float(roomSpeed);
     const float dt = 1.0f / float(m_updateSpeed);
     while (steps > 0) {

@@ -13,6 +13,7 @@
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
+struct CPhysicsJoint;
 
 constexpr int32_t kPhysicsCategories = 32;
 constexpr int32_t kPhysicsManifolds = 8;
@@ -72,6 +73,31 @@ public:
 
     // Binds a definition to an instance; the binding id, or -1.
     int32_t BindFixture(CPhysicsFixture* definition, CInstance* instance, float offsetX, float offsetY);
+
+    // Joints between two bodies of this world (made in PhysicsJointCreate.cpp):
+    // positions and lengths in pixels, angles in radians unless named
+    // degrees; each returns the new joint id, or -1.
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                                bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                            float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower, float upper,
+                                bool limit, float maxMotorTorque, float motorSpeed, bool motor, bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                                 float lower, float upper, bool limit, float maxMotorForce, float motorSpeed,
+                                 bool motor, bool collide);
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundAX, float groundAY, float groundBX,
+                              float groundBY, float localAX, float localAY, float localBX, float localBY, float ratio,
+                              bool collide);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                             bool motor, float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio,
+                             bool collide);
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float angleDegrees,
+                            float frequency, float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
+                                float maxTorque, bool collide);
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
+                            CPhysicsJoint* joint2, float ratio);
 
     // The contact stack.
     void RecordContact(b2Contact* contact);

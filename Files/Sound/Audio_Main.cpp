@@ -3,6 +3,7 @@
 // count, start-up and shut-down, and the lookups.
 #include "Files/Sound/Audio_Main.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -84,11 +85,23 @@ void MoveFade(float& gain, float step, int32_t& frames) {
     --frames;
 }
 
+// A device makes only so many sources (a few hundred by default); a game
+// asking for more gets the most the device gives rather than a pool of
+// dead ones, and an absurd count never becomes an absurd allocation.
+constexpr int32_t kMostAudioSources = 4096;
+
 void CreateSources(int32_t count) {
-    g_AudioSourceCount = count;
+    count = std::min(count, kMostAudioSources);
     g_AudioSources.assign(size_t(count), 0);
     AL().GenSources(count, g_AudioSources.data());
-    if (int32_t error = AL().TakeError()) g_OutputConsole.Output("Error creating audio sources %d\n", error);
+    while (int32_t error = AL().TakeError()) {
+        g_OutputConsole.Output("Error creating audio sources %d\n", error);
+        if (count <= 2) break;
+        count /= 2;
+        g_AudioSources.assign(size_t(count), 0);
+        AL().GenSources(count, g_AudioSources.data());
+    }
+    g_AudioSourceCount = count;
     g_OggAudio.Init(kStreamingSlots, count);
     g_AudioMaxVoices = count;
     Audio_CheckALError("Audio_CreateSources");

@@ -95,6 +95,14 @@ TEST_F(VoicesGame, StreamedVoicesAreStolenOnlyByStreamedSounds) {
     Frames(1);
     EXPECT_TRUE(Audio_IsPlaying(kept));
     EXPECT_EQ(Console().find("Audio setting channel count to 2\n"), Console().rfind("Audio setting channel count to 2\n"));
+
+    // More than the device makes: the pool is what it could make, and plays.
+    Audio_SetChannelCount(2000000000);
+    EXPECT_GE(Audio_GetSourceCount(), 2);
+    EXPECT_LE(Audio_GetSourceCount(), 4096);
+    const int afterHuge = Audio_PlaySimpleSound(0, 1, 1);
+    Frames(1);
+    EXPECT_TRUE(Audio_IsPlaying(afterHuge));
 }
 
 TEST_F(VoicesGame, AVoiceStoppedInTheFrameItStartedStops) {

@@ -25,10 +25,13 @@ const char* StringText(int32_t index) { return index >= 0 && index < 5 ? kString
 
 // Loops end after this many pumps (4096 branches each), or sooner when they
 // have made a lot of data (arrays grow to whatever index the code writes).
-// The data cap keeps the target, with the sanitizers' shadow and
-// quarantine, under the 1 GB that .ci/fuzz allows it.
-constexpr int kPumpsPerRun = 16;
-constexpr int64_t kBytesPerRun = 128LL * 1024 * 1024;
+// Both caps are low because the sanitizers' allocator keeps what a run
+// freed: strings grown one size after another leave a cached region per
+// size, so 16 pumps and 128 MB reached 1.5 GB and 10 s on one input; at 4
+// and 32 MB that input takes 0.3 GB and 2 s, under the 1 GB that .ci/fuzz
+// allows the target.
+constexpr int kPumpsPerRun = 4;
+constexpr int64_t kBytesPerRun = 32LL * 1024 * 1024;
 int s_pumps = 0;
 void StopLongRuns() {
     if (++s_pumps > kPumpsPerRun || MemoryManager::BytesInUse() > kBytesPerRun) VM_Error(g_VMCurrentContext, "run too long");

@@ -1,0 +1,156 @@
+// Joints made, read, written and deleted by the builtins in a real game:
+// ids count up and are never reused, values convert between pixels and
+// metres and between degrees and radians, gears are checked and go before
+// the joints they link, a destroyed instance takes its joints with it, and
+// a rigid distance joint holds its body at its length under gravity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Files/Code/ScriptError.h"
+#include "Files/Run/GameCommandsInstances.h"
+#include "support/GameRunFixture.h"
+
+namespace {
+
+using gamerun::GameRunTest;
+
+std::string Real(const std::string& v) { return "    push.d " + v + "\n    conv.d.v\n"; }
+std::string Result(const std::string& f, std::initializer_list<std::string> args) {
+    std::string code;
+    for (auto a = std::rbegin(args); a != std::rend(args); ++a) code += Real(*a);
+    return code + "    call.i " + f + " " + std::to_string(args.size()) + "\n";
+}
+std::string Log(const std::string& f, std::initializer_list<std::string> args) {
+    return Result(f, args) + "    call.i t_log 1\n    popz.v\n";
+}
+std::string Do(const std::string& f, std::initializer_list<std::string> args) { return Result(f, args) + "    popz.v\n"; }
+// Logs the last error report's message (or "-") and forgets it.
+std::string LogError() { return "    call.i t_error 0\n    popz.v\n"; }
+
+void T_Error(RValue&, CInstance*, CInstance*, int, RValue*) {
+    std::string text = "-";
+    if (g_LastError && g_LastError->text) {
+        // The message follows the report's heading, up to its location line.
+        text = g_LastError->text;
+        const size_t at = text.find("\n\n\n");
+        text = at == std::string::npos ? text : text.substr(at + 3);
+        text = text.substr(0, text.find('\n'));
+    }
+    g_LastError = RefString_ReleaseOrNull(g_LastError);
+    gamerun::Log() += "[" + text + "];";
+}
+
+void T_Destroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Command_InstanceDestroy(InstanceTable_FindById(int32_t(args[0].val.real)));
+}
+
+class PhysicsJointGame : public GameRunTest {
+protected:
+    void AddTestBuiltins() override {
+        Function_Add("t_error", T_Error, 0, false);
+        Function_Add("t_destroy", T_Destroy, 1, false);
+    }
+};
+
+constexpr const char* kObjects =
+    "[object obj_anchor]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+    "physics_point = -5 -5\nphysics_point = 5 -5\nphysics_point = 5 5\nphysics_point = -5 5\n"
+    "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = 0 0\n"
+    "physics_point = 5 0\n";
+constexpr const char* kRoom =
+    "[room room_one]\nphysics = true 0 10 0.1\ninstance = obj_anchor 100 100 id = 100001\n"
+    "instance = obj_ball 100 150 id = 100002\ninstance = obj_ball 200 150 id = 100003\n"
+    "instance = obj_control 0 0 id = 100004\n[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+
+TEST_F(PhysicsJointGame, JointsAreMadeReadWrittenAndDeletedById) {
+    const std::string create =
+        // 1: distance joint anchor to ball 1, 50 pixels long; 2: revolute
+        // joint with limits 0 to 90 degrees.
+        Log("physics_joint_distance_create", {"100001", "100002", "100", "100", "100", "150", "0"}) +
+        Log("physics_joint_revolute_create", {"100001", "100003", "200", "150", "0", "90", "1", "0", "0", "0", "0"}) +
+        Log("physics_joint_get_value", {"1", "15"}) + Do("physics_joint_set_value", {"1", "15", "2"}) +
+        Log("physics_joint_get_value", {"1", "15"}) + Log("physics_joint_get_value", {"1", "8"}) +
+        Do("physics_joint_set_value", {"2", "19", "45"}) + Log("physics_joint_get_value", {"2", "19"}) +
+        Log("physics_joint_get_value", {"2", "20"}) + LogError() +
+        // A lower limit above the upper one is refused with the library's check.
+        Do("physics_joint_set_value", {"2", "19", "120"}) + LogError() + Log("physics_joint_get_value", {"2", "19"}) +
+        // 3: a weld at 90 degrees has reference angle -pi/2; 4: a second revolute.
+        Log("physics_joint_weld_create", {"100002", "100003", "150", "150", "90", "0", "0", "0"}) +
+        Log("physics_joint_get_value", {"3", "8"}) +
+        Log("physics_joint_revolute_create", {"100002", "100003", "150", "150", "0", "0", "0", "0", "0", "0", "0"}) +
+        // 5: a gear over the two revolute joints; over a revolute and a
+        // distance joint: -1, without a message.
+        Log("physics_joint_gear_create", {"100002", "100003", "2", "4", "1"}) +
+        Log("physics_joint_gear_create", {"100002", "100003", "2", "1", "1"}) + LogError() +
+        // Deleted ids are not reused: the rope after deleting 3 is 6.
+        Do("physics_joint_delete", {"3"}) + Log("physics_joint_get_value", {"3", "0"}) + LogError() +
+        Log("physics_joint_rope_create", {"100001", "100003", "100", "100", "200", "150", "80", "0"}) +
+        Log("physics_joint_get_value", {"6", "22"}) +
+        Log("physics_joint_revolute_create", {"-1", "100009", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) +
+        LogError() +
+        Log("physics_joint_revolute_create", {"100004", "100002", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) +
+        LogError() +
+        // The same body at both ends is refused as the library would.
+        Log("physics_joint_distance_create", {"100002", "100002", "0", "0", "10", "0", "0"}) + LogError() +
+        // Destroying ball 2 deletes the joints at it, the gear first.
+        Do("t_destroy", {"100003"}) + Do("t_alarm", {"0", "2"}) + "    exit.i\n.code later\n" +
+        Log("physics_joint_get_value", {"5", "0"}) + LogError() + Log("physics_joint_get_value", {"2", "0"}) +
+        LogError() + Log("physics_joint_get_value", {"1", "15"}) + "    exit.i\n";
+    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
+                             create + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\nevent alarm 0 = later\n" +
+                             kObjects + kRoom;
+    ASSERT_TRUE(Start(game));
+    Frames(4);
+    const std::string log = Take();
+    EXPECT_EQ(log,
+              "1;2;50;20;0;45;90;[-];[lower <= upper ];45;3;-1.57;4;5;-1;[-];"
+              "0;[A joint does not exist];6;80;-1;[Unable to find instance: 100009];"
+              "-1;[physics_joint_revolute_create: An instance does not have an associated physics representation];"
+              "-1;[def->bodyA != def->bodyB ];"
+              "0;[A joint does not exist];0;[A joint does not exist];20;")
+        << log;
+}
+
+// Hung from a static anchor by a rigid distance joint of 3 metres, a ball
+// that starts 50 pixels below falls no further than 30 pixels from it.
+TEST_F(PhysicsJointGame, ARigidDistanceJointHoldsItsLength) {
+    const std::string create =
+        Result("physics_joint_distance_create", {"100001", "100002", "100", "100", "100", "150", "0"}) +
+        "    pop.v.v self.j\n" + Real("3") + Real("15") + "    push.v self.j\n" +
+        "    call.i physics_joint_set_value 3\n    popz.v\n    exit.i\n";
+    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
+                             create + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\n" + kObjects + kRoom;
+    ASSERT_TRUE(Start(game));
+    Frames(90);
+    CInstance* ball = InstanceTable_FindById(100002);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_NEAR(std::hypot(ball->i_x - 100, ball->i_y - 100), 30, 0.5);
+    EXPECT_NEAR(ball->i_x, 100, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A probe's own shapes, placed where the game asks, tested against bodies
+// where they are: an instance, every instance of an object, itself.
+TEST_F(PhysicsJointGame, TestOverlapPlacesTheCallersShapes) {
+    const std::string create = Log("physics_test_overlap", {"100", "150", "0", "100002"}) +
+                               Log("physics_test_overlap", {"111", "150", "0", "100002"}) +
+                               Log("physics_test_overlap", {"108", "100", "0", "1"}) +
+                               Log("physics_test_overlap", {"300", "300", "0", "-1"}) +
+                               Log("physics_test_overlap", {"0", "0", "0", "100099"}) + LogError() + "    exit.i\n";
+    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code probe\n") +
+                             create + "[object obj_probe]\nsprite = 0\nevent create 0 = probe\n" +
+                             "physics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = 0 0\nphysics_point = 5 0\n" +
+                             kObjects +
+                             "[room room_one]\nphysics = true 0 10 0.1\ninstance = obj_anchor 100 100 id = 100001\n"
+                             "instance = obj_ball 100 150 id = 100002\ninstance = obj_probe 300 300 id = 100005\n"
+                             "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(Take(), "1;0;1;1;0;[physics_test_overlap:  is not valid.];");
+}
+
+}  // namespace
