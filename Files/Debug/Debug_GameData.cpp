@@ -11,6 +11,11 @@
 #include "Files/Debug/Debug_Records.h"
 #include "Files/Debug/Debug_Watch.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics_API/ReadBack.h"
+#include "Files/Graphics_API/TexturePage.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -314,6 +319,39 @@ void WriteWatches(DebugReader& r, DebugWriter& w) {
     g_VMCurrentContext = current;
 }
 
+// A whole texture page (or a surface's page) as the render-target
+// read-back gives it. Only the main thread may touch the device: the
+// service thread answers every image as unreadable.
+void WriteImage(DebugWriter& w, int32_t id, bool isTexture) {
+    const int32_t texture = isTexture ? id : (Surface_Exists(id) ? Surface_GetTexture(id) : -1);
+    TexturePage* page = g_D3DDevice && !Debug_OnServiceThread() && texture >= 0 ? Texture_Get(texture) : nullptr;
+    const int32_t width = page ? TexturePage_Width(page) : 0, height = page ? TexturePage_Height(page) : 0;
+    uint32_t* pixels = page ? ReadSurfacePixels(page, 0, 0, width, height) : nullptr;
+    if (!pixels) {
+        w.S32(-1);
+        return;
+    }
+    w.S32(texture);
+    w.S32(isTexture ? -1 : id);
+    w.U32(uint32_t(width));
+    w.U32(uint32_t(height));
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    w.U32(uint32_t(bytes));
+    w.Raw(reinterpret_cast<const uint8_t*>(pixels), bytes);
+    MEM_FREE(pixels);
+}
+
+void WriteImages(DebugReader& r, DebugWriter& w) {
+    const uint32_t count = r.Count(8);
+    if (r.Failed()) return;
+    w.U32(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const int32_t id = r.S32();
+        const bool isTexture = r.U32() != 0;
+        WriteImage(w, id, isTexture);
+    }
+}
+
 bool ReadCommand(uint32_t sub, DebugReader& r, DebugWriter& w) {
     switch (sub) {
         case 1: WriteStatus(r, w); break;
@@ -337,18 +375,7 @@ bool ReadCommand(uint32_t sub, DebugReader& r, DebugWriter& w) {
         case 13: WriteDsPages(r, w); break;
         case 16: WriteBuffers(r, w); break;
         case 17: WriteDsValue(r, w); break;
-        case 18: {
-            // Image read-back needs the graphics device on the main thread;
-            // every entry is answered as unreadable.
-            const uint32_t count = r.Count(8);
-            if (r.Failed()) break;
-            w.U32(count);
-            for (uint32_t k = 0; k < count; ++k) {
-                r.U64();
-                w.S32(-1);
-            }
-            break;
-        }
+        case 18: WriteImages(r, w); break;
         default:
             g_OutputConsole.Output("Debug_ReadCommand: unknown command %d\n", int32_t(sub));
             break;

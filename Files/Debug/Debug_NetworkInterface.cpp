@@ -14,10 +14,14 @@
 #include "Files/Debug/Debug_Records.h"
 #include "Files/Debug/Debug_Watch.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/WindowMapping.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Networking/NetProtocol.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceCollision.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/MessagePump.h"
 #include "Files/Run/RoomTransitions.h"
@@ -236,6 +240,7 @@ void Debug_Poll() {
         StartGame();
     }
     if (s_pingSocket) PingIP();
+    if (g_DebugPaused) Debug_PickInstance();
     if (g_DebugPaused) return;
     g_DebugFpsSum += g_FPSReal;
     ++g_DebugFpsCount;
@@ -245,6 +250,7 @@ int32_t Debug_WaitWhilePaused() {
     if (!g_DebugServer) return 0;
     g_DebugPaused = 1;
     while (g_DebugPaused && g_DebugServer) {
+        Debug_PickInstance();
         ProcessMessages();
         g_DebugServer->Server()->Process();
         if (g_VMStep.mode >= 0) return 1;
@@ -286,7 +292,23 @@ void Debug_Step(int32_t mode) {
 
 void Debug_ResetBreakpoints() { VM_ClearBreakpoints(); }
 
-void Debug_PickInstance() {}
+void Debug_PickInstance() {
+    // A click while paused: the first live instance of the room under it.
+    static bool leftWasDown = false;
+    const bool down = g_IOLiveState.buttonDown[0] != 0;
+    if (down == leftWasDown) return;
+    leftWasDown = down;
+    if (!down) return;
+    g_DebugPickedInstance = -1;
+    int32_t x = 0, y = 0;
+    Window_MapToRoom(g_IOLiveState.mouseX, g_IOLiveState.mouseY, &x, &y);
+    CInstanceList* active = Instance_ActiveList();
+    for (CInstance* i = active ? active->head : nullptr; i; i = i->next) {
+        if (i->i_marked || i->i_deactivated || !Instance_CollisionPoint(i, float(x), float(y), true)) continue;
+        g_DebugPickedInstance = i->i_id;
+        return;
+    }
+}
 
 void Debug_ClientLoggedIn() {
     // Found: the announcement stops for good.

@@ -19,6 +19,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
@@ -308,6 +310,17 @@ TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     EXPECT_EQ(stop.U32(), 0u);    // surfaces not asked for
     EXPECT_EQ(stop.String(), "");
     EXPECT_EQ(stop.Left(), 0u);
+    // The renderer's white page, read back; no surface 77.
+    Reply images = Ask(c, Request(18).U32(2).U32(uint32_t(g_WhiteTexture)).U32(1).U32(77).U32(0), 18);
+    EXPECT_EQ(images.U32(), 2u);
+    EXPECT_EQ(images.S32(), g_WhiteTexture);
+    EXPECT_EQ(images.S32(), -1);
+    EXPECT_EQ(images.U32(), 1u);
+    EXPECT_EQ(images.U32(), 1u);
+    EXPECT_EQ(images.U32(), 4u);
+    EXPECT_EQ(images.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(images.S32(), -1);
+    EXPECT_EQ(images.Left(), 0u);
     c.Send(Request(14));
     Frames(2);
     EXPECT_EQ(Take().rfind("created;", 0), 0u);
@@ -471,6 +484,36 @@ TEST_F(DebuggerTest, TheRunnerAnnouncesItselfToTheDebugHostUntilADebuggerLogsIn)
     EXPECT_TRUE(datagram(300).empty()) << "a ping after the debugger logged in";
     close(host);
     EXPECT_NE(Errors().find("DebuggerDestroyIPSocket"), std::string::npos);
+}
+
+TEST_F(DebuggerTest, AClickWhilePausedPicksTheFirstInstanceUnderIt) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) +
+                      "\n[object obj_a]\nsprite = 0\n[room room_one]\nsize = 64 48\n"
+                      "instance = obj_a 0 0\ninstance = obj_a 5 5\n"
+                      "[sprite spr_block]\nsize = 10 10\nbbox = 0 0 9 9\nbbox_mode = 2\nframes = -1\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    c.Send(Request(4));
+    Frames(2);
+    c.Send(Request(3));
+    Frames(1);
+    struct Click {
+        int x, y;
+        uint32_t picked;
+    };
+    // Both instances hold (7, 7): the earlier in the room's list is picked.
+    for (const Click& k : {Click{7, 7, 100001u}, Click{12, 12, 100002u}, Click{40, 40, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+        IO_OnMouseMove(k.x, k.y);
+        IO_OnMouseDown(1, k.x, k.y);
+        Frames(1);
+        IO_OnMouseUp(1, k.x, k.y);
+        Frames(1);
+        Reply r = Ask(c, Request(15), 15);
+        EXPECT_EQ(r.U32(), k.picked);
+    }
 }
 
 // Each request is sent on a fresh link; each is refused with a logged line,
