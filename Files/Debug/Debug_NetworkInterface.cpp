@@ -63,6 +63,7 @@ constexpr int64_t kPingIntervalUs = 500000;
 constexpr char kPingText[] = "CLS:Ping";
 qbSocket* s_pingSocket = nullptr;
 int64_t s_lastPing = 0;
+bool s_pinged = false;  // the first ping goes at once
 
 void DebuggerCreateIPSocket() {
     if (g_OptionsIni.debugAddress[0] == '\0') return;
@@ -83,7 +84,8 @@ void DebuggerDestroyIPSocket() {
 
 void PingIP() {
     const int64_t now = Timing_Time();
-    if (now - s_lastPing <= kPingIntervalUs) return;
+    if (s_pinged && now - s_lastPing <= kPingIntervalUs) return;
+    s_pinged = true;
     s_lastPing = now;
     g_ErrorConsole.Output("PingIP %s Port:%d\n", g_OptionsIni.debugAddress, g_OptionsIni.debugPort);
     const int64_t sent = s_pingSocket->SendTo(g_OptionsIni.debugAddress, g_OptionsIni.debugPort, kPingText,
@@ -208,7 +210,7 @@ void Debug_Shutdown() {
         CDebugServer::Destroy();
     }
     DebuggerDestroyIPSocket();
-    s_lastPing = 0;
+    s_pinged = false;
     if (s_breakHookInstalled) {
         VM_SetBreakHook(nullptr);
         MessageBox_SetModalHook(nullptr);
