@@ -1,7 +1,12 @@
 // 10,000 textured sprites a frame through the batcher, beside a minimal
-// hand-written GL ES loop drawing the same quads on the same context. Both
+// hand-written GL ES loop drawing the same quads on the same context (also
+// at 100,000 quads, the particle drawing's yardstick). Both
 // end each frame by reading a pixel back, so the GPU's work is counted.
 // The ratio of the two times is the batcher's overhead (target: 1.3 or less).
+// The same sprites as 10,000 instances of a room drawn by the room drawer
+// (depth merge, default sprite draw, culling, the application surface and
+// its copy into the window) measure the whole draw stage against the same
+// hand-written loop (target: 1.0 or less).
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -14,6 +19,13 @@
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/RoomDraw.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -55,6 +67,48 @@ void BM_BatcherSprites(benchmark::State& state) {
     GR_D3D_Shutdown();
 }
 BENCHMARK(BM_BatcherSprites)->Unit(benchmark::kMillisecond);
+
+void BM_RoomDrawerSprites(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
+        state.SkipWithError("no GL ES 3 context");
+        return;
+    }
+    RoomDraw_Init();
+    // Argument 0: the room is drawn straight into the window.
+    g_ApplicationSurfaceEnabled = state.range(0) != 0;
+    g_ApplicationSurfaceWidth = kWidth;
+    g_ApplicationSurfaceHeight = kHeight;
+    std::vector<uint32_t> pixels = SpritePixels();
+    int32_t sprite = Sprite_AddEmpty();
+    Sprite_Data(sprite)->LoadFromImage(pixels.data(), kSide, kSide, 1, false, false, false, 0, 0, true);
+    int32_t object = Object_Add();
+    CRoom* room = MEM_NEW(CRoom);
+    room->width = kWidth;
+    room->height = kHeight;
+    // The hand-written loop clears nothing: neither does the room (a clear
+    // before 10,000 quads costs the software rasterizer more than the
+    // quads themselves).
+    room->showColour = false;
+    Room_SetCurrent(room);
+    for (int i = 0; i < kSprites; ++i) room->CreateInstance(SpriteX(i), SpriteY(i), object)->i_spriteindex = sprite;
+    for (auto _ : state) {
+        GR_D3D_StartFrame();
+        DrawRoom();
+        ReadOnePixel();
+        GR_D3D_EndFrame(false);
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+    Room_SetCurrent(nullptr);
+    room->Clear();
+    MEM_DELETE(room);
+    Object_FreeAll();
+    Sprite_FreeAll();
+    Surface_FreeAll();
+    Texture_FreeAll();
+    GR_D3D_Shutdown();
+}
+BENCHMARK(BM_RoomDrawerSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 const char* kVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
@@ -130,11 +184,12 @@ void BM_HandWrittenSprites(benchmark::State& state) {
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
-    std::vector<Vertex> vertices(size_t(kSprites) * 6);
+    const int sprites = int(state.range(0));
+    std::vector<Vertex> vertices(size_t(sprites) * 6);
     uint32_t pixel = 0;
     for (auto _ : state) {
         Vertex* v = vertices.data();
-        for (int i = 0; i < kSprites; ++i, v += 6) {
+        for (int i = 0; i < sprites; ++i, v += 6) {
             float l = SpriteX(i), t = SpriteY(i), r = l + kSide, b = t + kSide;
             v[0] = {l, t, 0, 0xFFFFFFFFu, 0, 0};
             v[1] = {r, t, 0, 0xFFFFFFFFu, 1, 0};
@@ -148,7 +203,7 @@ void BM_HandWrittenSprites(benchmark::State& state) {
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
     }
     benchmark::DoNotOptimize(pixel);
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    state.SetItemsProcessed(state.iterations() * sprites);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteTextures(1, &texture);
@@ -159,6 +214,6 @@ void BM_HandWrittenSprites(benchmark::State& state) {
     Texture_FreeAll();
     GR_D3D_Shutdown();
 }
-BENCHMARK(BM_HandWrittenSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandWrittenSprites)->Arg(kSprites)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/javascript/JSFunction.h"
 
 namespace {
 constexpr int kMaxScriptArguments = 16;
@@ -13,6 +14,11 @@ constexpr int kMaxScriptArguments = 16;
 void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 1) {
         ReportScriptError("Trying to execute non-existing script.", false);
+        return;
+    }
+    // A function value of the object runtime is called like any function value.
+    if (g_ObjectRuntimeMode && args[0].Kind() == VALUE_OBJECT && JS_IsCallable(args[0])) {
+        JS_CallValue(reinterpret_cast<QBObjectBase*>(self), result, args[0], argc - 1, args + 1);
         return;
     }
     // One index for the existence check and the run: a script index of 1.7

@@ -4,6 +4,8 @@
 // (then script_execute), paths, timelines, objects, rooms, assets.
 #pragma once
 
+// font_exists .. font_delete, after the sounds.
+void RegisterFontResourceFunctions();
 void RegisterScriptResourceFunctions();
 void RegisterPathFunctions();
 void RegisterTimelineFunctions();

@@ -112,6 +112,17 @@ CBitmap32::CBitmap32(const TBitmap* bitmap, bool removeBackground, bool smooth, 
     AfterImport(removeBackground, smooth);
 }
 
+CBitmap32* CBitmap32::FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
+                                 bool keepAlpha) {
+    auto* img = MEM_NEW(CBitmap32);
+    if (pixels == nullptr || w < 1 || h < 1 || !SidesFit(w, h)) return img;
+    img->Allocate(w, h);
+    std::memcpy(img->m_pixels, pixels, size_t(w) * size_t(h) * 4);
+    if (!keepAlpha) img->SetAlpha(255);
+    img->AfterImport(removeBackground, smooth);
+    return img;
+}
+
 CBitmap32* CBitmap32::MakeGradient(int32_t w, int32_t h, int32_t c1, int32_t c2, int32_t kind) {
     if (w < 1) w = 1;
     if (h < 1) h = 1;

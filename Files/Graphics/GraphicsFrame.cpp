@@ -36,6 +36,7 @@ int32_t g_WhiteTexture = -1;
 uint64_t g_PresentTime = 0;
 bool g_FullScreen = false;
 int32_t g_PendingBackbufferWidth = -1, g_PendingBackbufferHeight = -1;
+int32_t g_RenderFrameNumber = 0;
 
 namespace {
 bool g_OwnsDevice = false;
@@ -145,6 +146,7 @@ void EndFrame() {
 bool GR_D3D_EndFrame(bool present) {
     if (!g_D3DDevice) return false;
     EndFrame();
+    ++g_RenderFrameNumber;
     if (!present) return true;
     int64_t start = Timing_Time();
     bool ok = g_D3DDevice->Present();

@@ -31,6 +31,9 @@ extern uint64_t g_PresentTime;
 extern bool g_FullScreen;
 // A back-buffer size the window asked for (-1: none); the next reset takes it.
 extern int32_t g_PendingBackbufferWidth, g_PendingBackbufferHeight;
+// The renderer's frame number, advanced at every frame's end (the glyph
+// caches stamp the cells a frame reads with it).
+extern int32_t g_RenderFrameNumber;
 
 // Start-up flags (the game's option flags).
 constexpr uint32_t kStartFullScreen = 0x1;

@@ -5,10 +5,12 @@
 #include <map>
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/VM.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsRoom.h"
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/VariableList.h"
+#include "Files/javascript/JSRuntime.h"
 #include "Platform/Chain.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -80,6 +82,8 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool lin
     i_id = id;
     slotIndex = g_ObjectSlotTable.Add(this);
     objectKind = OBJECT_KIND_INSTANCE;
+    // Scripts of the object runtime reach the builtin variables as properties.
+    if (g_ObjectRuntimeMode) JS_AddBuiltinVariableAccessors(this);
 }
 
 CInstance::~CInstance() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Code/VM.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
@@ -147,7 +148,10 @@ bool QBObjectBase::IsExtensible() const {
 
 RValue* QBObjectBase::FindOrCreateProperty(const char* name) {
     int32_t slot = Variable_FindSlotForObject(this, name);
-    if (slot >= 0 && slot < count) return &cells[slot];
+    // The object runtime's own objects keep their element storage in cell
+    // 1: a name with that slot is a named property there.
+    bool storageCell = slot == 1 && g_ObjectRuntimeMode && objectKind == OBJECT_KIND_PLAIN && this != g_GlobalObject;
+    if (slot >= 0 && slot < count && !storageCell) return &cells[slot];
     CVariableListNode* node = properties->FindByName(name);
     if (!node) {
         node = CVariableList::AllocNodeByName(name);

@@ -118,6 +118,22 @@ PHYSICS_BUILTIN(F_PhysicsPauseEnable) {
     world->SetPaused(ArgFlag(args, 0));
 }
 
+PHYSICS_BUILTIN(F_PhysicsWorldDrawDebug) {
+    (void)result;
+    (void)self;
+    const double flags = Arg(args, 0);
+    if (CPhysicsWorld* world = NeedWorld())
+        world->DrawDebug(std::isfinite(flags) && std::fabs(flags) < 4294967296.0 ? uint32_t(int64_t(flags)) : 0);
+}
+
+PHYSICS_BUILTIN(F_PhysicsDrawDebug) {
+    (void)result;
+    (void)args;
+    CPhysicsWorld* world = NeedWorld();
+    if (world && self && self->physicsObject && world->Scale() != 0)
+        self->physicsObject->DrawDebug(1.0f / world->Scale());
+}
+
 // Fixture definitions.
 
 PHYSICS_BUILTIN(F_PhysicsFixtureCreate) {
@@ -285,6 +301,8 @@ constexpr PhysicsRegistration kPhysicsFunctions[] = {
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
     {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
     {"physics_fixture_delete", F_PhysicsFixtureDelete, 1},
     {"physics_fixture_set_kinematic", F_FixtureSetter<Kinematic>, 1},

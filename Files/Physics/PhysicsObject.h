@@ -52,6 +52,10 @@ public:
     void ApplyTorque(float torque);
     void ApplyAngularImpulse(float impulse);
 
+    // Outlines the body's shapes and joints in the current colour; k turns
+    // metres into pixels.
+    void DrawDebug(float k) const;
+
     // Removes the body (its fixtures go with it) and every binding.
     void Destroy();
 

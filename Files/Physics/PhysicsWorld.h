@@ -99,6 +99,10 @@ public:
     int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
                             CPhysicsJoint* joint2, float ratio);
 
+    // Draws the library world's debug view; flags are the game's
+    // phy_debug_render_* bits.
+    void DrawDebug(uint32_t renderFlags);
+
     // The contact stack.
     void RecordContact(b2Contact* contact);
     void ForgetFixture(const b2Fixture* fixture);

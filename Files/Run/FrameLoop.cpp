@@ -18,6 +18,7 @@
 #include "Files/Object/InstanceMotion.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
@@ -245,13 +246,19 @@ void DoAStep() {
     }
     HandleStep(STEP_END);
     if (StageEnds()) return;
-    // Particle systems update here when they exist.
+    ParticleSystem_UpdateAll();
 
     if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
     if (g_DrawEnabled) {
         PerfMarkScope draw(0xFF00FFFFu, "Draw");
-        if (s_drawRoom) s_drawRoom();
-        else ClearToRoomColour();
+        if (s_drawRoom) {
+            s_drawRoom();
+        } else {
+            ClearToRoomColour();
+            // Without the room's depth merge the systems that draw
+            // themselves are drawn here, each once.
+            ParticleSystem_DrawAll();
+        }
         UpdateActiveLists();
     }
     if (g_CurrentRoom) {

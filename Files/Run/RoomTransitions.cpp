@@ -10,6 +10,7 @@
 #include "Files/Code/VMGarbage.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/DrawShapes.h"
+#include "Files/Graphics/TextLayout.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventLists.h"
@@ -17,6 +18,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/QBObjectBase.h"
+#include "Files/Particle/Effects.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/RoomTable.h"
@@ -194,6 +197,8 @@ void StartGame() {
     g_TransitionKind = 0;
     // A restarted game draws circles as a new one does.
     Draw_ResetCirclePrecision();
+    // Types and systems of the game that ended do not survive a restart.
+    Particle_ClearAll();
     FreeKept();
     GrowKept(Room_Count());
     // Copies carried out of the game that ended do not survive a restart.
@@ -283,6 +288,7 @@ void Run_RoomStart(int32_t index, bool first) {
         room->CopyFrom(Room_Data(index), true);
     }
     Layer_BuildFromRoom(room);
+    Effect_Clear();
     Room_ResizeWindow();
     MergeCarried(room);
     // Instances carried in from another room left their bodies in its world.
@@ -312,4 +318,5 @@ void Run_GameEnd() {
     VM_CollectGarbage();
     Audio_StopAll(true);
     VM_ReleasePools();
+    Text_Init();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
 #include "Files/Buffer/BufferAsync.h"
@@ -24,6 +25,9 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/TextBuiltins.h"
+#include "Files/Graphics/TextLayout.h"
+#include "Files/Font/FontTable.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/IO_Main.h"
@@ -35,9 +39,12 @@
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/ParticleBuiltins.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Physics/PhysicsVariables.h"
+#include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
@@ -95,19 +102,20 @@ constexpr FunctionGroup kFunctionGroups[] = {
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
     // The display, window and screen-saving families come first and the
-    // texture family follows the user primitive when they land.
+    // texture family goes between the user primitive and the text when they land.
     {"Graphic..", {RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
-                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions}},
+                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions,
+                   RegisterTextFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
     // Sprites and backgrounds come before the sounds, fonts after them;
     // script_execute follows the other script builtins.
-    {"Resource..", {RegisterSoundResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
+    {"Resource..", {RegisterSoundResourceFunctions, RegisterFontResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
                     RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
                     RegisterRoomResourceFunctions, RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
-    {"Particle..", {}},
+    {"Particle..", {RegisterParticleFunctions}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
@@ -178,6 +186,8 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
+    Background_Init();
+    RoomDraw_Init();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();
@@ -230,6 +240,9 @@ bool Runner_StartUp() {
         Runner_ReportFailure(refusal ? refusal : "Failed to initialise graphics");
         return false;
     }
+    // The font table is still empty here; fonts made later make their own.
+    g_OutputConsole.Output("Font_InitTextures()\n");
+    Font_InitTextures();
     g_OutputConsole.Output("IO Init\n");
     IO_Init();
     IO_LoadVirtualButtons(g_OptionsIniFile);
@@ -240,6 +253,7 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Start Frame\n");
     GR_D3D_StartFrame();
     g_OutputConsole.Output("Part Create Textures\n");
+    Particle_InitTextures();
     g_OutputConsole.Output("Debug Init Remote Interface\n");
     g_OutputConsole.Output("VM Init\n");
     VM_Init();
@@ -264,6 +278,7 @@ bool Runner_DoTheWork() {
     GlobalVarFlags_Init();
     g_OutputConsole.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
+    if (g_ObjectRuntimeMode) JS_BuildResourceObject();
     if (const char* error = Room_StartError()) {
         Runner_ReportFailure(error);
         return false;
@@ -312,8 +327,12 @@ void Runner_Shutdown() {
     ScriptError_SetHost(nullptr);
     MessageBox_SetLeaveFullscreenHook(nullptr);
     VM_SetMessagePump(nullptr);
+    // The shape textures go while the texture table still holds them.
+    Particle_Shutdown();
     GR_D3D_Shutdown();
     Texture_FreeAll();
+    Text_Free();
+    Font_FreeAll();
     MainWindow_Destroy();
     VM_Shutdown();
 }

@@ -8,7 +8,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
-#include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSStandardObjects.h"
 
 Gen8Header g_Gen8Header;
 int32_t g_WadVersion = 0;
@@ -114,12 +114,12 @@ bool GEN8_Load(PackageReader& r, uint64_t body, uint32_t length) {
     g_Gen8Header = h;
     g_WadVersion = h.version;
     g_ObjectRuntimeMode = (h.optionFlags & kOptionFlagObjectRuntime) != 0;
-    if (g_ObjectRuntimeMode) JS_InitCoreObjects();
+    if (g_ObjectRuntimeMode) JS_InitStandardObjects();
     return true;
 }
 
 void Gen8_Reset() {
-    if (g_ObjectRuntimeMode) JS_FreeCoreObjects();
+    if (g_ObjectRuntimeMode) JS_FreeStandardObjects();
     g_Gen8Header = Gen8Header{};
     g_WadVersion = 0;
     g_SharedBytecode = false;

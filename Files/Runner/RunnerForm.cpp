@@ -7,9 +7,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Font/FontTable.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
@@ -83,7 +85,9 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
 bool MainExtensions(PackageReader& r, const PackageChunk& c) { return Extension_Load(r, c.body, c.length); }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
 bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
+bool MainBackgrounds(PackageReader& r, const PackageChunk& c) { return Background_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
+bool MainFonts(PackageReader& r, const PackageChunk& c) { return Font_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
 bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
@@ -118,11 +122,11 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("AGRP"), nullptr, MainAudioGroups},
     {ChunkTag("AUDO"), nullptr, MainAudio},
     {ChunkTag("SPRT"), nullptr, MainSprites},
-    {ChunkTag("BGND"), nullptr, nullptr},
+    {ChunkTag("BGND"), nullptr, MainBackgrounds},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
     {ChunkTag("SHDR"), nullptr, nullptr},
-    {ChunkTag("FONT"), nullptr, nullptr},
+    {ChunkTag("FONT"), nullptr, MainFonts},
     {ChunkTag("TMLN"), nullptr, MainTimeLines},
     {ChunkTag("OBJT"), nullptr, MainObjects},
     {ChunkTag("ROOM"), nullptr, MainRooms},
@@ -282,6 +286,7 @@ bool Game_ProcessChunks() {
     TimeLine_Reset();
     Object_InitTable();
     Room_Init();
+    Font_Init();
     Option_SetDefaults();
     // The globals: a cell per global slot, and as many as an instance has,
     // so that code naming either kind of slot stays inside the object.
@@ -342,7 +347,10 @@ void Game_FreeData() {
     Extension_FreeAll();
     Option_Free();
     Path_FreeAll();
+    // Package fonts use their glyph records in place; sprite fonts name sprites.
+    Font_FreeAll();
     Sprite_FreeAll();
+    Background_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();

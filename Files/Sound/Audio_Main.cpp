@@ -592,6 +592,8 @@ static bool AnyVoice(int32_t id, bool (*test)(const CAudioVoice*)) {
 bool Audio_IsPlaying(int32_t id) { return AnyVoice(id, Audio_VoiceIsPlaying); }
 bool Audio_IsPaused(int32_t id) { return AnyVoice(id, Audio_VoiceIsPaused); }
 
+int32_t Audio_AssetCount() { return int32_t(g_AudioSoundNames.size()); }
+
 bool Audio_Exists(int32_t id) {
     if (g_AudioDisabled) return false;
     if (id >= kVoiceBase) return Audio_VoiceIsPlaying(Audio_FindVoice(id));

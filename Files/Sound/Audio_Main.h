@@ -57,6 +57,8 @@ CAudioAsset* Audio_GetSound(int32_t id);
 bool Audio_IsPlaying(int32_t id);
 bool Audio_IsPaused(int32_t id);
 bool Audio_Exists(int32_t id);
+// Asset ids run from 0 below this (deleted ones no longer exist).
+int32_t Audio_AssetCount();
 // 1 streamed, 0 not, -1 no such sound or audio disabled.
 int32_t Audio_GetType(int32_t soundId);
 const char* Audio_GetName(int32_t id);

@@ -47,6 +47,9 @@ int32_t F_JS_ToObject(RValue& out, const RValue& value);
 // As F_JS_ToObject for the Object constructor: 1 for undefined and null.
 int32_t JS_ToObjectForConstructor(RValue& result, QBObjectBase* function, CInstance* self, int argc,
                                   const RValue& value);
+// Objects only: 0 with out the object; every other kind 1 (numbers and
+// texts with a console line that they are not wrapped here).
+int32_t JS_ToObjectStub(RValue& out, const RValue& value);
 double JS_ToInteger(const RValue& value);
 uint32_t JS_DoubleExponentBits(double d);
 // The typeof text of a value.
@@ -55,7 +58,6 @@ const char* JS_TypeofText(const RValue& value);
 // Wrapper objects of primitives.
 QBObjectBase* JS_NewBooleanObject(bool value);
 QBObjectBase* JS_NewNumberObject(double value);
-QBObjectBase* JS_NewStringObject(const RValue& text);
 
 // Builtins: "@@typeof@@", the global isNaN and isFinite, Boolean called and constructed.
 void F_JS_typeof(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

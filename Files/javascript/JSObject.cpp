@@ -164,7 +164,7 @@ void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* nam
         out = *v;
     } else {
         int32_t slot = Variable_FindSlotForObject(object, name);
-        if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) out = *cell;
+        if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) out = *cell;
     }
     if (JS_IsAccessorObject(out)) {
         RValue accessor = out;
@@ -220,7 +220,7 @@ void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
         return;
     }
     int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) out = *cell;
+    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) out = *cell;
 }
 
 void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
@@ -233,6 +233,8 @@ void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
 }
 
 }  // namespace
+
+void JS_GetOwnPropertyStored(QBObjectBase* object, RValue& out, const char* name) { RawOwn(object, out, name); }
 
 bool JS_CanPut(QBObjectBase* object, const char* name) {
     if (JS_IsInternalName(name)) return false;

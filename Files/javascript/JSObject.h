@@ -88,8 +88,14 @@ inline QBObjectBase* JS_ThisOf(CInstance* self) { return reinterpret_cast<QBObje
 inline CInstance* JS_AsSelf(QBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 // ---- property access ----
+// Cells that hold named properties: every slot but 1, which keeps the
+// element storage of arrays and arguments objects ("prototype" is slot 0).
+inline bool JS_IsPropertySlot(int32_t slot) { return slot == 0 || slot >= 2; }
 void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
+// The own property as stored: an accessor property gives its accessor
+// object instead of running the getter (descriptors, seal and freeze).
+void JS_GetOwnPropertyStored(QBObjectBase* object, RValue& out, const char* name);
 void JS_GetProperty(QBObjectBase* object, RValue& out, const char* name);
 // Answers 2 when a getter left an exception pending, else 0.
 int32_t JS_Get(QBObjectBase* object, RValue& out, const char* name);

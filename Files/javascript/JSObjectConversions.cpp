@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
 
@@ -82,21 +84,6 @@ QBObjectBase* JS_NewBooleanObject(bool value) {
 QBObjectBase* JS_NewNumberObject(double value) {
     QBObjectBase* o = NewWrapper("Number", g_JSNumberPrototype);
     JS_SetInternalReal(o, JS_PRIMITIVE_VALUE, value);
-    return o;
-}
-
-QBObjectBase* JS_NewStringObject(const RValue& text) {
-    QBObjectBase* o = NewWrapper("String", g_JSStringPrototype);
-    const char* t = RValue_GetString(&text);
-    JS_SetInternalString(o, JS_PRIMITIVE_VALUE, t ? t : "");
-    C_UTF16String* units = C_UTF16String::FromUTF8(t ? t : "");
-    o->AddPropertyReal("length", units->length, 0);
-    RValue owned;
-    RValue_InitPtr(&owned, units);
-    owned.flags = VALUE_FLAG_OWNED;
-    JS_SetInternal(o, JS_PRIMITIVE_VALUE_UTF16, owned);
-    // JS_SetInternal keeps a borrowed copy; ownership goes with the stored entry.
-    JS_InternalOwn(o, JS_PRIMITIVE_VALUE_UTF16)->flags = VALUE_FLAG_OWNED;
     return o;
 }
 
@@ -179,4 +166,21 @@ void JS_BooleanConstruct(RValue& result, CInstance*, CInstance*, int argc, RValu
     QBObjectBase* o = JS_NewBooleanObject(argc > 0 && JS_ToBoolean(args[0]));
     RValue_Free(&result);
     RValue_InitObject(&result, o);
+}
+
+int32_t JS_ToObjectStub(RValue& out, const RValue& value) {
+    switch (value.Kind()) {
+    case VALUE_OBJECT:
+        RValue_Free(&out);
+        RValue_InitObject(&out, value.val.obj);
+        return JS_STATUS_OK;
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL:
+        g_OutputConsole.Output("should be converting this to a Boolean or Number but they don't exist yet\n");
+        return JS_STATUS_FAILED;
+    case VALUE_STRING:
+        g_OutputConsole.Output("should be converting this to a String but they don't exist yet\n");
+        return JS_STATUS_FAILED;
+    case VALUE_UNDEFINED: case VALUE_NULL: return JS_STATUS_FAILED;
+    default: Builtin_Error("unhandled type for F_JS_ToObject"); return JS_STATUS_FAILED;
+    }
 }

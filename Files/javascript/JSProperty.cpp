@@ -29,7 +29,7 @@ RValue* OwnPlace(QBObjectBase* object, const char* name, CVariableListNode** nod
     *node = object->properties->FindByName(name);
     if (*node) return &(*node)->value;
     int32_t slot = Variable_FindSlotForObject(object, name);
-    return slot >= 2 ? object->Cell(slot) : nullptr;
+    return JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr;
 }
 
 bool PropertyFlag(QBObjectBase* o, const char* name) {
@@ -186,8 +186,10 @@ int32_t JS_DefineOwnProperty(QBObjectBase* object, const char* name, const RValu
 int32_t JS_DefaultDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& d, bool throwFlag) {
     // Internal entries are no properties: nothing a script names reaches them.
     if (JS_IsInternalName(name)) return Reject(throwFlag);
+    // The property as stored: an accessor is compared as an accessor, and
+    // its getter does not run.
     RValue current;
-    JS_GetOwnProperty(object, current, name);
+    JS_GetOwnPropertyStored(object, current, name);
     RValue* extensible = JS_InternalFind(object, JS_EXTENSIBLE);
     bool canExtend = extensible && RValue_ToReal(extensible) > 0.5;
     bool store = false;
@@ -219,7 +221,7 @@ int32_t JS_DefaultDefineOwnProperty(QBObjectBase* object, const char* name, cons
     }
     if (!store) return 1;
     int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = slot >= 2 ? object->Cell(slot) : nullptr) {
+    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) {
         RValue copy;
         RValue_Copy(&copy, &d);
         RValue_Free(cell);
@@ -358,7 +360,10 @@ void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED || args[0].Kind() == VALUE_NULL) return;
     RValue object;
     RValue_InitUndefined(&object);
-    if (F_JS_ToObject(object, args[0]) != JS_STATUS_OK || object.Kind() != VALUE_OBJECT) return;
+    if (F_JS_ToObject(object, args[0]) != JS_STATUS_OK || object.Kind() != VALUE_OBJECT) {
+        JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
+        return;
+    }
     result.val.v64 = 0;
     result.val.ptr = JS_PropertyIterator_New(object.val.obj, VALUE_FLAG_ENUMERABLE, true);
     result.flags = 0;

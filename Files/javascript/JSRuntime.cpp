@@ -11,6 +11,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSError.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
@@ -84,32 +85,6 @@ void Method(QBObjectBase* on, const char* name, BuiltinHandler routine, int32_t 
     on->AddPropertyObject(name, f, flags);
 }
 
-// The error kinds' shared toString: name, then ": " and the message when
-// both are there.
-void ErrorToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    QBObjectBase* o = JS_ThisOf(self);
-    if (!o) {
-        JS_ThrowTypeError("Error.prototype.toString called on a value that is not an object");
-        return;
-    }
-    RValue name, message, nameText, messageText;
-    JS_Get(o, name, "name");
-    JS_Get(o, message, "message");
-    RValue_InitUnset(&nameText);
-    RValue_InitUnset(&messageText);
-    if (name.Kind() == VALUE_UNDEFINED || name.Kind() == VALUE_UNSET) RValue_InitString(&nameText, "Error");
-    else JS_ToString(nameText, name);
-    if (message.Kind() == VALUE_UNDEFINED || message.Kind() == VALUE_UNSET) RValue_InitString(&messageText, "");
-    else JS_ToString(messageText, message);
-    std::string n = RValue_GetString(&nameText) ? RValue_GetString(&nameText) : "";
-    std::string m = RValue_GetString(&messageText) ? RValue_GetString(&messageText) : "";
-    std::string joined = n.empty() ? m : m.empty() ? n : n + ": " + m;
-    RValue_Free(&nameText);
-    RValue_Free(&messageText);
-    RValue_Free(&result);
-    RValue_InitString(&result, joined.c_str());
-}
-
 QBObjectBase* NewPrototype(const char* cls, QBObjectBase* prototype) {
     QBObjectBase* p = JS_NewPlainObjectRecord();
     JS_SetInternalObject(p, JS_PROTOTYPE, prototype);
@@ -121,7 +96,7 @@ QBObjectBase* NewErrorPrototype(const char* name, QBObjectBase* prototype) {
     QBObjectBase* p = NewPrototype("Error", prototype);
     p->AddPropertyString("name", name, 0);
     p->AddPropertyString("message", "", 0);
-    Method(p, "toString", ErrorToString, 0, 0);
+    Method(p, "toString", JS_Error_prototype_toString, 0, 0);
     return p;
 }
 
@@ -175,6 +150,7 @@ void JS_InitCoreObjects() {
 
 void JS_FreeCoreObjects() {
     VM_RemoveGarbageRoots(MarkRuntimeRoots, nullptr);
+    JS_ForgetBuiltinVariableAccessors();
     RValue_SetObjectTextHook(nullptr);
     JS_ClearException();
     for (QBObjectBase** p : kPrototypes) *p = nullptr;
@@ -246,27 +222,59 @@ void F_JS_GlobalScope(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_JS_new(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    QBObjectBase* f = argc > 0 ? JS_ObjectOf(args[0]) : nullptr;
     RValue_Free(&result);
     RValue_InitUndefined(&result);
-    if (!f || !JS_Construct(result, f, self, argc - 1, args + 1)) JS_ThrowTypeError("Object is not a constructor");
+    // No argument at all is a constructor that does not exist.
+    if (argc < 1 || args[0].Kind() == VALUE_UNSET) {
+        JS_ThrowReferenceError("Trying to find a constructor which does not exist");
+        return;
+    }
+    QBObjectBase* f = JS_ObjectOf(args[0]);
+    if (!f) {
+        JS_ThrowTypeError("Trying to construct something which isn't an object");
+        return;
+    }
+    // Only the constructor's own routine counts, never an inherited one.
+    RValue* construct = JS_InternalOwn(f, JS_CONSTRUCT);
+    if (!construct || construct->Kind() != VALUE_PTR || !construct->val.ptr) {
+        JS_ThrowTypeError("Trying to construct something that isn't a function");
+        return;
+    }
+    reinterpret_cast<BuiltinHandler>(construct->val.ptr)(result, JS_AsSelf(f), self, argc - 1, args + 1);
 }
 
+// Arguments: the right-hand side (the constructor), then the left-hand side.
 void F_JS_instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue unset;
+    RValue_InitUnset(&unset);
+    const RValue& right = argc > 0 ? args[0] : unset;
+    const RValue& left = argc > 1 ? args[1] : unset;
+    if (left.Kind() == VALUE_UNSET) {
+        JS_ThrowReferenceError("lhs of instanceof does not exist");
+        return;
+    }
+    if (right.Kind() == VALUE_UNSET) {
+        JS_ThrowReferenceError("rhs of instanceof does not exist");
+        return;
+    }
     RValue_Free(&result);
     RValue_InitBool(&result, false);
-    QBObjectBase* f = argc > 1 ? JS_ObjectOf(args[1]) : nullptr;
-    auto hasInstance = reinterpret_cast<JSHasInstanceRoutine>(f ? JS_InternalRoutine(f, JS_HAS_INSTANCE) : nullptr);
-    if (!hasInstance) {
-        JS_ThrowTypeError("Right-hand side of instanceof is not callable");
+    if (right.Kind() != VALUE_OBJECT) {
+        JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
         return;
     }
-    int32_t answer = hasInstance(f, args[0]);
-    if (answer == 2) {
-        JS_ThrowTypeError("Function has non-object prototype in instanceof check");
+    QBObjectBase* f = right.val.obj;
+    if (!f) return;
+    // Internal entries are out of the property namespace: ask the chain directly.
+    RValue* found = JS_InternalFind(f, JS_HAS_INSTANCE);
+    if (found && found->Kind() == VALUE_PTR && found->val.ptr) {
+        int32_t answer = reinterpret_cast<JSHasInstanceRoutine>(found->val.ptr)(f, left);
+        if (answer == 2) JS_ThrowTypeError("Left-hand side of instanceof is not an object");
+        else RValue_InitBool(&result, answer == 1);
         return;
     }
-    RValue_InitBool(&result, answer == 1);
+    if (found && found->Kind() == VALUE_PTR) JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
+    else JS_ThrowTypeError("Trying to find instances of something which isn't a function (2)");
 }
 
 void F_JS_NewArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { JS_ArrayCreate(result, argc, args); }

@@ -4,6 +4,8 @@
 
 #include "Files/Code/Function.h"
 
+class QBObjectBase;
+
 // The 21 entry builtins ("$ERROR" ... "@@ForInIteratorDelete@@"), in their
 // fixed order; registered for every game at the end of the "Quib.." group.
 void JS_RegisterVMBuiltins();
@@ -17,3 +19,11 @@ void F_JS_GlobalScope(RValue& result, CInstance* self, CInstance* other, int arg
 void F_JS_new(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JS_instanceof(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JS_NewArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Adds the accessor properties of an instance's builtin variables (every
+// builtin variable that is not global), enumerable; JS_Forget... drops the
+// shared accessors at game end.
+void JS_AddBuiltinVariableAccessors(QBObjectBase* instance);
+void JS_ForgetBuiltinVariableAccessors();
+// The global "resource" object: every resource's index under its name.
+void JS_BuildResourceObject();

@@ -6,9 +6,9 @@
 
 namespace {
 constexpr uint32_t kReplacement = 0xFFFD;
+}  // namespace
 
-// Writes c as UTF-8 at out; the bytes written.
-int EncodeUTF8(uint32_t c, char* out) {
+int JS_EncodeUTF8(uint32_t c, char* out) {
     if (c < 0x80) {
         out[0] = static_cast<char>(c);
         return 1;
@@ -33,7 +33,6 @@ int EncodeUTF8(uint32_t c, char* out) {
     }
     return 0;
 }
-}  // namespace
 
 void UTF8Cursor::Init(const char* text) { Init(text, text ? static_cast<int64_t>(std::strlen(text)) : 0); }
 
@@ -113,7 +112,7 @@ void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64
                 continue;  // a high surrogate before another unit is dropped
             }
         }
-        out += EncodeUTF8(c, out);
+        out += JS_EncodeUTF8(c, out);
     }
     RValue_Free(&result);
     RValue_InitString(&result, buffer);

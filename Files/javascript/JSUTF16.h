@@ -19,6 +19,10 @@ struct UTF8Cursor {
     bool AtEnd() const { return position >= start + length; }
 };
 
+// Writes c as UTF-8 at out (up to four bytes; a lone surrogate takes the
+// three-byte form of its value); the bytes written.
+int JS_EncodeUTF8(uint32_t c, char* out);
+
 // The UTF-16 copy a String object carries.
 struct C_UTF16String : OwnedPayload {
     uint16_t* units = nullptr;

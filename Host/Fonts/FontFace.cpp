@@ -1,6 +1,7 @@
 #include "Host/Fonts/FontFace.h"
 
 #include <fontconfig/fontconfig.h>
+#include "Host/Fonts/FreeTypeLibrary.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -17,13 +18,9 @@ struct FontFace {
 
 namespace {
 
-FT_Library g_Library = nullptr;
 constexpr int32_t kDefaultPixelHeight = 16;
 
-bool EnsureLibrary() {
-    if (!g_Library && FT_Init_FreeType(&g_Library) != 0) g_Library = nullptr;
-    return g_Library != nullptr && FcInit();
-}
+bool EnsureLibrary() { return FreeType_Library() != nullptr && FcInit(); }
 
 // The best-matching file for the request, "" when fontconfig has none.
 std::string MatchFile(const FontRequest& r, int* index) {
@@ -73,7 +70,7 @@ FontFace* FontFace_Open(const FontRequest& r) {
     std::string file = MatchFile(r, &index);
     if (file.empty()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(g_Library, file.c_str(), index, &face) != 0) return nullptr;
+    if (FT_New_Face(FreeType_Library(), file.c_str(), index, &face) != 0) return nullptr;
     // A cell height is ascent + descent: the em is scaled down so the cell fits.
     int32_t em = r.height < 0 ? -r.height : r.height > 0 ? r.height : kDefaultPixelHeight;
     int64_t ascent = 0, descent = 0;

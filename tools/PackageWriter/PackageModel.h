@@ -234,6 +234,31 @@ struct SpriteDesc {
     int64_t claimedMasks = -1;  // a mask count written in place of the true one (damaged packages)
 };
 
+// A font of the FONT chunk: glyph rectangles on a texture page entry.
+struct FontGlyphDesc {
+    int32_t code = 0, x = 0, y = 0, width = 0, height = 0, shift = 0, offset = 0;
+};
+struct FontDesc {
+    std::string name;
+    bool empty = false;
+    std::string face = "Arial";
+    int32_t size = 12;
+    bool bold = false, italic = false;
+    int32_t first = 32, last = 127;
+    int32_t charset = 0, antialias = -1;  // antialias -1: not given
+    int32_t page = -1;                    // a texture page entry (index into [textures] pages); -1 none
+    float scaleX = 1, scaleY = 1;
+    std::vector<FontGlyphDesc> glyphs;    // written in the order given
+};
+
+// A background record: its flags and the texture page entry it draws from.
+struct BackgroundDesc {
+    std::string name;
+    bool empty = false;
+    int32_t transparent = 0, smooth = 0, preload = 0;
+    int32_t page = -1;  // TPAG index; -1: none
+};
+
 // A chunk written as given (later readers, or damaged packages for tests).
 struct RawChunkDesc {
     std::string tag;
@@ -253,6 +278,11 @@ struct PackageDesc {
     std::vector<PathDesc> paths;
     std::vector<ExtensionDesc> extensions;
     std::vector<SpriteDesc> sprites;
+    std::vector<FontDesc> fonts;
+    // The FONT chunk's character map: entry i is fontCharMap[i], or i
+    // itself where the list is shorter.
+    std::vector<uint16_t> fontCharMap;
+    std::vector<BackgroundDesc> backgrounds;
     std::vector<RawChunkDesc> rawChunks;
     std::vector<SoundDesc> sounds;
     std::vector<AudioGroupDesc> audioGroups;  // AGRP is written when not empty

@@ -130,7 +130,7 @@ private:
     PackageDesc& d;
     std::string baseDir;
     enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm,
-                         Sound, AudioGroup, Extension } section =
+                         Sound, AudioGroup, Extension, Font, Background } section =
         Section::None;
 
 public:
@@ -147,6 +147,8 @@ private:
     bool Room(const std::vector<std::string>& w, std::string& error);
     bool Path(const std::vector<std::string>& w, std::string& error);
     bool Sprite(const std::vector<std::string>& w, std::string& error);
+    bool Font(const std::vector<std::string>& w, std::string& error);
+    bool Background(const std::vector<std::string>& w, std::string& error);
     bool Script(const std::vector<std::string>& w, std::string& error);
     bool TimeLine(const std::vector<std::string>& w, std::string& error);
     bool Sound(const std::vector<std::string>& w, std::string& error);
@@ -189,6 +191,8 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Path: return Path(w, error);
         case Section::Extension: return Extension(w, error);
         case Section::Sprite: return Sprite(w, error);
+        case Section::Font: return Font(w, error);
+        case Section::Background: return Background(w, error);
         case Section::Chunk:
             if (hasEquals && key == "hex") {
                 for (size_t i = 2; i < w.size(); ++i) {
@@ -270,7 +274,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
                  kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup" ||
-                 kind == "extension";
+                 kind == "extension" || kind == "font" || kind == "background";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -285,6 +289,13 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
         section = Section::Extension;
         d.extensions.push_back({});
         d.extensions.back().name = name;
+        return true;
+    }
+    if (kind == "font") { section = Section::Font; d.fonts.push_back({}); d.fonts.back().name = name; return true; }
+    if (kind == "background") {
+        section = Section::Background;
+        d.backgrounds.push_back({});
+        d.backgrounds.back().name = name;
         return true;
     }
     if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
@@ -897,6 +908,67 @@ bool Parser::Sprite(const std::vector<std::string>& w, std::string& error) {
     else if (key == "kind") s.kind = v;
     else if (key == "mask_count") s.claimedMasks = n[0];
     else { error = "unknown sprite key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Font(const std::vector<std::string>& w, std::string& error) {
+    FontDesc& f = d.fonts.back();
+    if (w.size() < 3 || w[1] != "=") { error = "font lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "face") { f.face = Text(w[2]); return true; }
+    if (key == "empty") return Bool(w[2], f.empty) || (error = "empty is true or false", false);
+    if (key == "bold") return Bool(w[2], f.bold) || (error = "bold is true or false", false);
+    if (key == "italic") return Bool(w[2], f.italic) || (error = "italic is true or false", false);
+    if (key == "scale") {
+        double x = 0, y = 0;
+        if (w.size() != 4 || !Real(w[2], x) || !Real(w[3], y)) { error = "scale takes 2 numbers"; return false; }
+        f.scaleX = float(x), f.scaleY = float(y);
+        return true;
+    }
+    std::vector<int64_t> n;
+    for (size_t i = 2; i < w.size(); ++i) {
+        int64_t v;
+        if (!IntArg(w[i], v, error)) return false;
+        n.push_back(v);
+    }
+    if (key == "charmap") {
+        // charmap = INDEX CODE...: map entries from INDEX on.
+        if (n.empty() || n[0] < 0 || n[0] + int64_t(n.size()) - 1 > 256) { error = "charmap = INDEX CODE..."; return false; }
+        std::vector<uint16_t>& map = d.fontCharMap;
+        while (map.size() < 256) map.push_back(uint16_t(map.size()));
+        for (size_t k = 1; k < n.size(); ++k) map[size_t(n[0]) + k - 1] = uint16_t(n[k]);
+        return true;
+    }
+    if (key == "glyph") {
+        if (n.size() != 7) { error = "glyph = CODE X Y W H SHIFT OFFSET"; return false; }
+        f.glyphs.push_back({int32_t(n[0]), int32_t(n[1]), int32_t(n[2]), int32_t(n[3]), int32_t(n[4]), int32_t(n[5]),
+                            int32_t(n[6])});
+        return true;
+    }
+    if (n.size() != 1) { error = key + " takes 1 number"; return false; }
+    int32_t v = int32_t(n[0]);
+    if (key == "size") f.size = v;
+    else if (key == "first") f.first = v;
+    else if (key == "last") f.last = v;
+    else if (key == "charset") f.charset = v;
+    else if (key == "antialias") f.antialias = v;
+    else if (key == "page") f.page = v;
+    else { error = "unknown font key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Background(const std::vector<std::string>& w, std::string& error) {
+    BackgroundDesc& b = d.backgrounds.back();
+    if (w.size() != 3 || w[1] != "=") { error = "background lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "empty") return Bool(w[2], b.empty) || (error = "empty is true or false", false);
+    int64_t v = 0;
+    if (!IntArg(w[2], v, error)) return false;
+    if (key == "page") b.page = int32_t(v);
+    else if (key == "transparent") b.transparent = int32_t(v);
+    else if (key == "smooth") b.smooth = int32_t(v);
+    else if (key == "preload") b.preload = int32_t(v);
+    else { error = "unknown background key: " + key; return false; }
     return true;
 }
 

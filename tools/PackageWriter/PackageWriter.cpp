@@ -585,6 +585,61 @@ bool WriteSprites(Out& o, const PackageDesc& d, std::vector<FrameFixup>& frames,
     });
 }
 
+// Fonts: each definition, its glyph records after it, then the character
+// map at the chunk's end. Page entries are patched as sprite frames are.
+bool WriteFonts(Out& o, const PackageDesc& d, std::vector<FrameFixup>& entries, std::string& error) {
+    if (d.fonts.empty()) return true;
+    uint32_t body = o.BeginChunk("FONT");
+    uint32_t table = o.BeginTable(uint32_t(d.fonts.size()));
+    for (size_t i = 0; i < d.fonts.size(); ++i) {
+        const FontDesc& f = d.fonts[i];
+        if (f.empty) continue;
+        o.SetEntry(table, uint32_t(i));
+        o.Name(f.name);
+        o.Name(f.face);
+        o.I32(f.size);
+        o.U32(f.bold ? 1 : 0);
+        o.U32(f.italic ? 1 : 0);
+        o.U32(uint32_t(f.first & 0xFFFF) | uint32_t(f.charset & 0xFF) << 16 |
+              (f.antialias >= 0 ? uint32_t(f.antialias + 1) & 0xFF : 0) << 24);
+        o.I32(f.last);
+        if (f.page >= 0 && size_t(f.page) >= d.texturePageTextures.size())
+            return Fail(error, "font " + f.name + ": no texture page entry " + std::to_string(f.page));
+        if (f.page >= 0) entries.push_back({o.Pos(), f.page});
+        o.U32(0);
+        o.F32(f.scaleX);
+        o.F32(f.scaleY);
+        o.U32(uint32_t(f.glyphs.size()));
+        uint32_t offsets = o.Pos();
+        for (size_t g = 0; g < f.glyphs.size(); ++g) o.U32(0);
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            const FontGlyphDesc& glyph = f.glyphs[g];
+            o.Set32(offsets + 4 * uint32_t(g), o.Pos());
+            o.U16(uint16_t(glyph.code));
+            for (int32_t v : {glyph.x, glyph.y, glyph.width, glyph.height, glyph.shift, glyph.offset, 0})
+                o.U16(uint16_t(v));
+        }
+    }
+    for (int i = 0; i < 256; ++i) o.U16(size_t(i) < d.fontCharMap.size() ? d.fontCharMap[size_t(i)] : uint16_t(i));
+    o.EndChunk(body);
+    return true;
+}
+
+bool WriteBackgrounds(Out& o, const PackageDesc& d, std::vector<FrameFixup>& pages, std::string& error) {
+    if (d.backgrounds.empty()) return true;
+    return WriteResourceChunk(o, "BGND", d.backgrounds, [&](const BackgroundDesc& b) {
+        o.Name(b.name);
+        o.I32(b.transparent);
+        o.I32(b.smooth);
+        o.I32(b.preload);
+        if (b.page >= 0 && size_t(b.page) >= d.texturePageTextures.size())
+            return Fail(error, "background " + b.name + ": no texture page entry " + std::to_string(b.page));
+        pages.push_back({o.Pos(), b.page});
+        o.U32(0);
+        return true;
+    });
+}
+
 void WriteTexturePages(Out& o, const PackageDesc& d, std::vector<uint32_t>& entryAt) {
     if (d.texturePageTextures.empty()) return;
     uint32_t body = o.BeginChunk("TPAG");
@@ -822,7 +877,9 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteScripts(o, d);
     if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
     std::vector<FrameFixup> frames;
-    if (!WriteSprites(o, d, frames, error)) return false;
+    if (!WriteSprites(o, d, frames, error) || !WriteBackgrounds(o, d, frames, error) ||
+        !WriteFonts(o, d, frames, error))
+        return false;
     WritePaths(o, d);
     std::vector<uint32_t> entryAt;
     WriteTexturePages(o, d, entryAt);

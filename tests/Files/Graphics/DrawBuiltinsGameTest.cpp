@@ -1,18 +1,13 @@
 // The drawing and colour builtins called by a game played in process, read
-// back as real pixels of the back buffer. Nothing dispatches draw events in
-// a frame yet, so the game draws from its step event and reads the pixels
-// there, before the frame clears to the room colour.
+// back as real pixels of the back buffer. The game draws from its step
+// event and reads the pixels there, before the room is drawn over them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
-#include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
-#include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/RenderStateCache.h"
-#include "Files/Graphics_API/VertexBatcher.h"
-#include "Platform/MemoryManager.h"
+#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
@@ -20,20 +15,6 @@ namespace {
 
 using namespace gamerun;
 using namespace gamescript;
-
-// t_pixel(x, y) logs the back buffer's pixel as 0xRRGGBB in hex, read
-// straight from the device after what the game drew reached it.
-void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    FlushBatch();
-    int32_t bw = 0, bh = 0;
-    GR_GetBackbufferSize(bw, bh);
-    int32_t w = 1, h = 1;
-    uint32_t* p = ReadBackBuffer(bw, bh, QBGetInt32(args, 0), QBGetInt32(args, 1), w, h);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x;", p ? p[0] & 0xFFFFFFu : 0xDEADu);
-    MEM_FREE(p);
-    Log() += text;
-}
 
 class DrawBuiltinsGame : public GameRunTest {
 protected:

@@ -175,7 +175,9 @@ TEST_F(PhysicsGame, ASensorReportsItsOverlapOnce) {
     // Both instances, once each.
     EXPECT_EQ(Take(), "hit;hit;");
     for (CInstance* i = g_CurrentRoom->active.head; i; i = i->next)
-        if (i->i_objindex == 0) EXPECT_GT(i->i_y, 110);
+        if (i->i_objindex == 0) {
+            EXPECT_GT(i->i_y, 110);
+        }
 }
 
 // Fixture definitions built and bound by the builtins: binding ids count

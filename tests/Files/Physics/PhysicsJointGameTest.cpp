@@ -10,6 +10,8 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Run/GameCommandsInstances.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 
 namespace {
@@ -26,6 +28,14 @@ std::string Log(const std::string& f, std::initializer_list<std::string> args) {
     return Result(f, args) + "    call.i t_log 1\n    popz.v\n";
 }
 std::string Do(const std::string& f, std::initializer_list<std::string> args) { return Result(f, args) + "    popz.v\n"; }
+// physics_joint_get_value and _set_value on the joint id kept in self.NAME.
+std::string Get(const std::string& joint, const std::string& value) {
+    return Real(value) + "    push.v self." + joint + "\n    call.i physics_joint_get_value 2\n    call.i t_log 1\n"
+                                                         "    popz.v\n";
+}
+std::string Set(const std::string& joint, const std::string& value, const std::string& to) {
+    return Real(to) + Real(value) + "    push.v self." + joint + "\n    call.i physics_joint_set_value 3\n    popz.v\n";
+}
 // Logs the last error report's message (or "-") and forgets it.
 std::string LogError() { return "    call.i t_error 0\n    popz.v\n"; }
 
@@ -51,6 +61,7 @@ protected:
     void AddTestBuiltins() override {
         Function_Add("t_error", T_Error, 0, false);
         Function_Add("t_destroy", T_Destroy, 1, false);
+        Function_Add("t_pixel", gamerun::T_Pixel, 2, false);
     }
 };
 
@@ -151,6 +162,81 @@ TEST_F(PhysicsJointGame, TestOverlapPlacesTheCallersShapes) {
                              "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
     ASSERT_TRUE(Start(game));
     EXPECT_EQ(Take(), "1;0;1;1;0;[physics_test_overlap:  is not valid.];");
+}
+
+}  // namespace
+
+namespace {
+
+// The world's debug view in the library's colours (a static box filled
+// light green, the joint to a ball as a line), nothing for the flags the
+// library has no drawing for, and one body outlined in the draw colour.
+TEST_F(PhysicsJointGame, DebugDrawingReachesThePixels) {
+    const std::string step =
+        Do("draw_clear", {"0"}) + Do("physics_world_draw_debug", {"16"}) + Do("t_pixel", {"100", "100"}) +
+        Do("physics_world_draw_debug", {"1"}) + Do("t_pixel", {"100", "100"}) + Do("t_pixel", {"100", "125"}) +
+        Do("draw_clear", {"0"}) + Do("physics_world_draw_debug", {"2"}) + Do("t_pixel", {"100", "125"}) +
+        Do("t_pixel", {"100", "100"}) + Do("draw_clear", {"0"}) + Do("draw_set_colour", {"16777215"}) +
+        "    call.i physics_draw_debug 0\n    popz.v\n" + Do("t_pixel", {"94", "100"}) +
+        Do("t_pixel", {"95", "100"}) + Do("t_pixel", {"96", "100"}) + Do("t_pixel", {"100", "100"}) +
+        Do("t_pixel", {"100", "125"}) + "    exit.i\n";
+    const std::string game =
+        std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
+        Do("physics_joint_distance_create", {"100001", "100002", "100", "100", "100", "150", "0"}) +
+        "    exit.i\n.code paint\n" + step + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\n" +
+        "[object obj_anchor]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "physics_point = -5 -5\nphysics_point = 5 -5\nphysics_point = 5 5\nphysics_point = -5 5\n"
+        "event step 0 = paint\n[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\n"
+        "physics_point = 0 0\nphysics_point = 5 0\n" +
+        "[room room_one]\nphysics = true 0 0 0.1\ninstance = obj_anchor 100 100 id = 100001\n"
+        "instance = obj_ball 100 150 id = 100002\ninstance = obj_control 0 0 id = 100004\n"
+        "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+    ASSERT_TRUE(Start(game));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    std::string log = Take();
+    // The outline's left edge lights one of the three columns about x 95.
+    ASSERT_EQ(log.size(), 70u) << log;
+    const std::string edge = log.substr(35, 21);
+    EXPECT_NE(edge.find("ffffff"), std::string::npos) << edge;
+    log.erase(35, 21);
+    // No drawing for the obb flag; the static box in light green, nothing
+    // between it and the ball; the joint in the library's grey; the
+    // outline's inside left dark, its joint line in the draw colour.
+    EXPECT_EQ(log, "000000;7fe57f;000000;666666;000000;000000;ffffff;");
+}
+
+}  // namespace
+
+namespace {
+
+// The other kinds, each made and read and written through the values it
+// has; a value a kind does not have reads 0 and writes nothing.
+TEST_F(PhysicsJointGame, EveryKindReadsAndWritesItsOwnValues) {
+    const std::string create =
+        Result("physics_joint_prismatic_create",
+               {"100001", "100002", "100", "150", "0", "1", "-10", "10", "1", "5", "2", "1", "0"}) +
+        "    pop.v.v self.p\n" +
+        Result("physics_joint_pulley_create",
+               {"100002", "100003", "100", "50", "200", "50", "0", "0", "0", "0", "1", "0"}) +
+        "    pop.v.v self.q\n" +
+        Result("physics_joint_wheel_create",
+               {"100001", "100003", "200", "150", "0", "1", "1", "3", "4", "2", "0.5", "0"}) +
+        "    pop.v.v self.w\n" +
+        Result("physics_joint_friction_create", {"100001", "100003", "200", "150", "6", "7", "0"}) +
+        "    pop.v.v self.f\n" +
+        // Prismatic: motor speed, maximum force written, translation; no frequency.
+        Get("p", "7") + Get("p", "14") + Set("p", "14", "9") + Get("p", "14") + Get("p", "11") + Get("p", "18") +
+        // Pulley: both sides' lengths (100 pixels each); no motor speed to write.
+        Get("q", "15") + Get("q", "16") + Set("q", "7", "3") + Get("q", "7") +
+        // Wheel: motor, spring; the spring written.
+        Get("w", "7") + Get("w", "10") + Get("w", "18") + Get("w", "17") + Set("w", "18", "5") + Get("w", "18") +
+        // Friction: both maxima, a negative one refused.
+        Get("f", "24") + Get("f", "23") + Set("f", "24", "-1") + LogError() + Get("f", "24") + "    exit.i\n";
+    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
+                             create + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\n" + kObjects + kRoom;
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(Take(), "2;5;9;0;0;100;100;0;4;3;2;0.50;5;6;7;[b2IsValid(force) && force >= 0.0f ];6;");
 }
 
 }  // namespace

@@ -23,8 +23,10 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/TextBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Particle/ParticleBuiltins.h"
 #include "Files/Steam/SteamBuiltins.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Files/Run/GameBuiltins.h"
@@ -62,8 +64,10 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterRenderStateFunctions},
     {"Graphic..", RegisterDrawShapeFunctions},
     {"Graphic..", RegisterUserPrimitiveFunctions},
+    {"Graphic..", RegisterTextFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
+    {"Resource..", RegisterFontResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
     {"Resource..", Function_RegisterVMBuiltins},
     {"Resource..", RegisterPathFunctions},
@@ -72,6 +76,7 @@ const Family kFamilies[] = {
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
     {"Interaction..", RegisterHighscoreFunctions},
+    {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},

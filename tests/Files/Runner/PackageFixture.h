@@ -148,9 +148,17 @@ inline PackageDesc SmallGame(int32_t version) {
     Put(step.bytes, 0x9D000000);  // exit
     d.code.push_back(step);
     d.scripts.push_back({"main", "gml_Script_main"});
-    d.objects.push_back({"obj_base", -1, true, false, false, 0, "", -1, {}});
-    d.objects.push_back({"obj_player", 2, true, true, false, -10, "obj_base", -1,
-                         {{3, 0, "gml_Object_obj_player_Step_0"}}});
+    ObjectDesc base;
+    base.name = "obj_base";
+    d.objects.push_back(base);
+    ObjectDesc player;
+    player.name = "obj_player";
+    player.sprite = 2;
+    player.solid = true;
+    player.depth = -10;
+    player.parent = "obj_base";
+    player.events = {{3, 0, "gml_Object_obj_player_Step_0"}};
+    d.objects.push_back(player);
     RoomDesc room;
     room.name = "room_start";
     room.caption = "Start";

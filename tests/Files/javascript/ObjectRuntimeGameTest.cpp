@@ -3,30 +3,15 @@
 // function values and construction, try/catch/finally, and the runtime's
 // refusals of hostile input. Each game's room-start code logs with t_log.
 #include "support/GameRunFixture.h"
+#include "Files/javascript/ObjectRuntimeScript.h"
 
 #include <string>
 
 namespace gamerun {
 namespace {
 
-// A package with the object-runtime flag whose one room runs main as its
-// creation code; scripts is more assembler text (the first script is
-// function id 100000). The compiler gives the name "prototype" slot 0: the
-// first code names it first.
-std::string Game(const std::string& scripts, const std::string& main) {
-    return "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
-           ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n" +
-           scripts + ".code main\n" + main + "    exit.i\n[room room_one]\ncode = main\n";
-}
-
-// Assembler helpers: a logged value (the value's code leaves one .v entry).
-std::string Log(const std::string& value) { return value + "    call.i t_log 1\n    popz.v\n"; }
-std::string Str(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
-std::string Num(int n) { return "    push.i " + std::to_string(n) + "\n    conv.i.v\n"; }
-std::string Call(const std::string& function, int argc) {
-    return "    call.i " + function + " " + std::to_string(argc) + "\n";
-}
-std::string Ref(int script) { return Num(100000 + script) + Call("@@script_ref@@", 1); }
+using namespace jsasm;
+using jsasm::Log;  // the assembler helper, not the fixture's log
 
 class ObjectRuntimeGame : public GameRunTest {
 protected:
@@ -57,7 +42,8 @@ TEST_F(ObjectRuntimeGame, ObjectsReachTheirPrototypesMembersAndTypes) {
         Log("    push.v local.p\n" + Call("@@typeof@@", 1)) + Log("    push.v local.Point\n" + Call("@@typeof@@", 1)) +
         Log("    push.v local.p\n    push.v -9.nothing\n" + Call("@@typeof@@", 1)) +
         // p instanceof Point; an object literal's text through toString
-        Log("    push.v local.Point\n    push.v local.p\n" + Call("@@instanceof@@", 2)) +
+        // (the constructor is the first argument: pushed last)
+        Log("    push.v local.p\n    push.v local.Point\n" + Call("@@instanceof@@", 2)) +
         // "y" in p (found up the chain)
         Log(Str("y") + "    push.v local.p\n    set.v.v in\n    conv.b.v\n") +
         Log(Str("2") + Str("b") + Num(1) + Str("a") + Call("@@NewObject@@", 4) + "    push.v -9.b\n");
@@ -96,17 +82,6 @@ TEST_F(ObjectRuntimeGame, AccessorsRunScriptsAndForInListsEachNameOnce) {
         // delete o.a: the prototype's a shows through
         "    push.v local.o\n    pop.v.8 -9.a\n" + Log("") + Log("    push.v local.o\n    push.v -9.a\n");
     EXPECT_EQ(Play(scripts, main), "8;21;a;b;c;1;9;");
-}
-
-// try { body } catch (local e) { handler } finally { last }, as the
-// compiler lays it out: the handlers are entered with the thrown value on
-// the stack the statement started with; paths into the finally block carry
-// one value (the thrown one, or a stand-in), which it drops first.
-std::string Try(const std::string& tag, const std::string& body, const std::string& handler, const std::string& last) {
-    return "    push.i &" + tag + "_finally\n    conv.i.v\n    push.i &" + tag + "_catch\n    conv.i.v\n" +
-           Call("@@try_hook@@", 2) + "    popz.v\n" + body + Call("@@try_unhook@@", 0) + "    b " + tag + "_finally\n" +
-           tag + "_catch:\n" + Call("@@finish_catch@@", 0) + "    popz.v\n    pop.v.v local.e\n" + handler + Num(0) +
-           tag + "_finally:\n    popz.v\n" + last + Call("@@finish_finally@@", 0) + "    popz.v\n";
 }
 
 TEST_F(ObjectRuntimeGame, ThrowsReachTheirHandlersAcrossScriptAndNativeFrames) {

@@ -1,0 +1,92 @@
+// 100,000 live particles a frame. The update is measured against the
+// 16.7 ms frame of a room at speed 60 (target: under 4 ms on one core); the
+// drawing is measured beside BM_HandWrittenSprites/100000 of RendererBench,
+// the same number of 16-pixel quads written by hand (target ratio: 1.3 or
+// less). Both drawing loops end by reading a pixel back.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/EmbeddedImages.h"
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/ReadBack.h"
+#include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Particle/ParticleSystem.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kParticles = 100000;
+constexpr int kWidth = 640, kHeight = 480, kSide = 16;
+constexpr double kFrameAtSpeed60Ms = 1000.0 / 60.0;
+
+// A system of kParticles that live through the whole run. Plain particles
+// drift (speed and direction); full ones use every stage of the update:
+// gravity, wiggles, growth, colour and alpha over life.
+int32_t LiveSystem(bool full) {
+    Random_SetSeed(1);
+    int32_t t = ParticleType_Create();
+    ParticleType_SetShape(t, PT_SHAPE_SQUARE);
+    ParticleType_SetSize(t, 0.25f, 0.25f, 0, 0);
+    ParticleType_SetLife(t, 1000000000, 1000000000);
+    ParticleType_SetSpeed(t, 0.5f, 2.0f, 0, 0);
+    ParticleType_SetDirection(t, 0, 360, 0, 0);
+    if (full) {
+        ParticleType_SetSize(t, 0.25f, 0.25f, 0.0001f, 0.01f);
+        ParticleType_SetSpeed(t, 0.5f, 2.0f, -0.001f, 0.2f);
+        ParticleType_SetDirection(t, 0, 360, 0.5f, 5);
+        ParticleType_SetGravity(t, 0.01f, 270);
+        ParticleType_SetColour3(t, 0x0000FF, 0x00FF00, 0xFF0000);
+        ParticleType_SetAlpha3(t, 1, 0.8f, 0.5f);
+    }
+    int32_t s = ParticleSystem_Create();
+    ParticleSystem_CreateParticles(s, 0, 0, t, kParticles);
+    ParticleSystem* system = ParticleSystem_Get(s);
+    for (int i = 0; i < kParticles; ++i) {
+        system->particles[size_t(i)].x = float((i * 37) % (kWidth - kSide) + kSide / 2);
+        system->particles[size_t(i)].y = float((i * 53) % (kHeight - kSide) + kSide / 2);
+    }
+    return s;
+}
+
+// Arg 0: plain particles; 1: full ones. frame_share is the part of a
+// 16.7 ms frame (room speed 60) that one update takes.
+void BM_ParticleUpdate(benchmark::State& state) {
+    int32_t s = LiveSystem(state.range(0) != 0);
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) ParticleSystem_Update(s);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations() * kParticles);
+    state.counters["frame_share"] = ms / double(state.iterations()) / kFrameAtSpeed60Ms;
+    Particle_ClearAll();
+}
+BENCHMARK(BM_ParticleUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ParticleDraw(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
+        state.SkipWithError("no GL ES 3 context");
+        return;
+    }
+    EmbeddedImages_RegisterBuiltIn();
+    Particle_InitTextures();
+    int32_t s = LiveSystem(false);
+    for (auto _ : state) {
+        GR_D3D_StartFrame();
+        ParticleSystem_Draw(s);
+        FlushBatch();
+        int32_t w = 1, h = 1;
+        MEM_FREE(ReadBackBuffer(kWidth, kHeight, 0, 0, w, h));
+        GR_D3D_EndFrame(false);
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+    Particle_Shutdown();
+    Texture_FreeAll();
+    GR_D3D_Shutdown();
+}
+BENCHMARK(BM_ParticleDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,172 @@
+// 1,000 balls falling into a pile on a ground, through the real runner (a
+// package with a physics room; every ball has a collision event with balls
+// and the ground, as games that want contacts do) beside the same bodies
+// stepped by the physics library alone (same places, shapes, materials,
+// step and iterations). Reported: ms per step of each, the runner's
+// counted above an empty room, and their ratio, in CPU time of the main
+// thread.
+#include <benchmark/benchmark.h>
+
+#include <box2d/box2d.h>
+
+#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/SaveArea.h"
+#include "Files/Run/FrameLoop.h"
+#include "Files/Run/MessagePump.h"
+#include "Files/Run/Relaunch.h"
+#include "Files/Run/RoomTransitions.h"
+#include "Files/Run/RunState.h"
+#include "Files/Run/StartUp.h"
+#include "Files/Runner/RunnerForm.h"
+#include "Files/Variable/BuiltinVariables.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Physics/PhysicsObject.h"
+#include "Files/Room/Room.h"
+#include "Platform/MemoryManager.h"
+#include "tools/PackageWriter/PackageText.h"
+#include "tools/PackageWriter/PackageWriter.h"
+
+namespace {
+
+constexpr int kBalls = 1000, kColumns = 40, kSteps = 300;
+constexpr float kScale = 0.1f;  // metres per pixel
+constexpr float kSpacing = 12, kLeft = 100, kTop = 50, kRadius = 5;
+constexpr float kGroundX = 340, kGroundY = 500, kGroundHalfWidth = 300, kGroundHalfHeight = 10;
+
+float BallX(int i) { return kLeft + float(i % kColumns) * kSpacing; }
+float BallY(int i) { return kTop + float(i / kColumns) * kSpacing; }
+
+std::string Game() {
+    std::string game =
+        "[header]\nversion = 15\n[asm]\n.code hit\n    exit.i\n"
+        "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = 0 0\n"
+        "physics_point = 5 0\nevent collision 0 = hit\nevent collision 1 = hit\n"
+        "[object obj_ground]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "physics_point = -300 -10\nphysics_point = 300 -10\nphysics_point = 300 10\nphysics_point = -300 10\n"
+        "[room room_empty]\nspeed = 60\n[room room_pile]\nspeed = 60\nphysics = true 0 10 0.1\n"
+        "instance = obj_ground 340 500\n";
+    for (int i = 0; i < kBalls; ++i)
+        game += "instance = obj_ball " + std::to_string(int(BallX(i))) + " " + std::to_string(int(BallY(i))) + "\n";
+    return game + "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+}
+
+// CPU time of this thread: frames are paced to the room speed even without
+// the frame limiter, and waiting is not work.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double RunnerFrames(int frames) {
+    const double start = ThreadMilliseconds();
+    for (int f = 0; f < frames && g_RunningFlag; ++f) {
+        IO_SnapshotPointers();
+        Run_Frame();
+        ProcessMessages();
+    }
+    return (ThreadMilliseconds() - start) / frames;
+}
+
+// The mean height of the balls in the current room, in pixels.
+double MeanBallHeight() {
+    double sum = 0;
+    for (CInstance* i = g_CurrentRoom->active.head; i; i = i->next)
+        if (i->physicsObject && i->physicsObject->Body()->GetType() == b2_dynamicBody) sum += i->i_y;
+    return sum / kBalls;
+}
+
+// The same pile in a library world of its own: ms per step, and the
+// balls' mean height at the end.
+double LibraryAlone(double* height) {
+    b2World world(b2Vec2(0, 10));
+    b2BodyDef groundDef;
+    groundDef.position.Set(kGroundX * kScale, kGroundY * kScale);
+    b2PolygonShape groundShape;
+    groundShape.SetAsBox(kGroundHalfWidth * kScale, kGroundHalfHeight * kScale);
+    b2FixtureDef groundFixture;
+    groundFixture.shape = &groundShape;
+    groundFixture.friction = 0.2f;
+    world.CreateBody(&groundDef)->CreateFixture(&groundFixture);
+    b2CircleShape ball;
+    ball.m_radius = kRadius * kScale;
+    for (int i = 0; i < kBalls; ++i) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(BallX(i) * kScale, BallY(i) * kScale);
+        b2FixtureDef fixture;
+        fixture.shape = &ball;
+        fixture.density = 1;
+        fixture.friction = 0.2f;
+        world.CreateBody(&def)->CreateFixture(&fixture);
+    }
+    const double start = ThreadMilliseconds();
+    for (int s = 0; s < kSteps; ++s) {
+        world.Step(1.0f / 60.0f, 10, 10);
+        world.ClearForces();
+    }
+    const double t = (ThreadMilliseconds() - start) / kSteps;
+    double sum = 0;
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() == b2_dynamicBody) sum += b->GetPosition().y / kScale;
+    *height = sum / kBalls;
+    return t;
+}
+
+void BM_PhysicsPile1000Balls(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    char dir[] = "/tmp/physics-pile-XXXXXX";
+    if (!mkdtemp(dir)) return state.SkipWithError("no temporary directory");
+    const std::string path = std::string(dir) + "/game.win";
+    BuiltinVariable_Init();
+    packagewriter::PackageDesc desc;
+    std::string error;
+    if (!packagewriter::ParseDescription(Game(), ".", desc, error) || !packagewriter::WritePackageFile(desc, path, error))
+        return state.SkipWithError(error.c_str());
+    double empty = 0, pile = 0, alone = 0, runnerHeight = 0, aloneHeight = 0;
+    for (auto _ : state) {
+        g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
+        memcpy(g_GameFileName, path.c_str(), path.size() + 1);
+        g_FrameLimiter = false;
+        Runner_InitGlobals();
+        if (!Runner_StartUp()) return state.SkipWithError("the game did not start");
+        RunnerFrames(30);
+        empty = RunnerFrames(kSteps);
+        Run_GotoRoom(1);
+        pile = RunnerFrames(kSteps) - empty;
+        runnerHeight = MeanBallHeight();
+        g_RunningFlag = 0;
+        Run_GameEnd();
+        Runner_PreShutdown();
+        Runner_Shutdown();
+        MessagePump_Reset();
+        Game_FreeData();
+        SaveArea_Reset();
+        Run_FreeGlobals();
+        MEM_FREE(g_GameFileName);
+        g_GameFileName = nullptr;
+        alone = LibraryAlone(&aloneHeight);
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+    state.counters["runner_step_ms"] = pile;
+    state.counters["library_step_ms"] = alone;
+    state.counters["ratio"] = alone > 0 ? pile / alone : 0;
+    printf("1000 balls into a pile: %.3f ms a step through the runner (above an empty room), %.3f ms by the library "
+           "alone, ratio %.2f\n",
+           pile, alone, alone > 0 ? pile / alone : 0);
+    // The same simulation both ways: the balls end at the same height.
+    printf("mean ball height after %d steps: %.3f through the runner, %.3f by the library alone\n", kSteps,
+           runnerHeight, aloneHeight);
+}
+BENCHMARK(BM_PhysicsPile1000Balls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,87 @@
+// String, Math, Number, Boolean, Error, Date and JSON members as a game
+// compiled for the object runtime reaches them: through the global object,
+// called as the compiler lays calls out, in the real runner. (Their answers
+// are checked against node member by member in JSStandardMethodTableTest.)
+#include "support/GameRunFixture.h"
+#include "Files/javascript/ObjectRuntimeScript.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gamerun {
+namespace {
+
+using namespace jsasm;
+using jsasm::Log;  // the assembler helper, not the fixture's log
+
+class LibraryMembersGame : public GameRunTest {
+protected:
+    Expr x;
+
+    // Logs String(value) of each expression; the expected texts in order.
+    void Check(const std::vector<std::pair<std::string, std::string>>& rows) {
+        std::string main, expected;
+        for (const auto& [code, text] : rows) {
+            main += Log(x.Text(code));
+            expected += text + ";";
+        }
+        EXPECT_TRUE(Start(Game("", x.Locals() + main)));
+        Frames(1);
+        EXPECT_EQ(Take(), expected);
+    }
+    std::string NewString(const std::string& text) { return x.New(x.Global("String"), {Str(text)}); }
+};
+
+TEST_F(LibraryMembersGame, StringMathNumberAndBooleanMembersAnswer) {
+    std::string words = x.Method(NewString("a,b,,c"), "split", {Str(",")});
+    Check({
+        {x.Method(NewString("abc"), "charAt", {Num(1)}), "b"},
+        {x.Member(words, "length"), "4"},
+        {x.Method(NewString("Hello"), "toUpperCase", {}), "HELLO"},
+        {x.Method(NewString("abc"), "replace", {Str("b"), Str("[$&]")}), "a[b]c"},
+        {x.Static("String", "fromCharCode", {Num(72), Num(105)}), "Hi"},
+        {x.Member(NewString("abc"), "1"), "b"},
+        {x.Method(Str("primitive"), "indexOf", {Str("i")}), "2"},
+        {x.Static("Math", "round", {Real(2.5)}), "2"},
+        {x.Static("Math", "max", {}), "-Infinity"},
+        {x.Static("Math", "pow", {Num(2), Num(10)}), "1024"},
+        {x.Member(x.Global("Math"), "PI"), "3.141592653589793"},
+        {x.Method(x.New(x.Global("Number"), {Num(255)}), "toString", {Num(16)}), "ff"},
+        {x.Method(x.New(x.Global("Number"), {Real(1.005)}), "toFixed", {Num(2)}), "1.00"},
+        {x.Apply(x.Global("Number"), {Str(" 42 ")}), "42"},
+        {x.Method(x.New(x.Global("Boolean"), {Num(1)}), "toString", {}), "true"},
+    });
+}
+
+TEST_F(LibraryMembersGame, DatesErrorsAndJsonAnswer) {
+    std::string parsed = x.Static("JSON", "parse", {Str("{\\\"a\\\":[1,2],\\\"b\\\":{\\\"c\\\":\\\"x\\\"}}")});
+    Check({
+        {x.Static("Date", "UTC", {Num(2016), Num(2), Num(1)}), "1456790400000"},
+        {x.Static("Date", "parse", {Str("2016-05-17T10:20:30.250+02:00")}), "1463473230250"},
+        {x.Method(x.New(x.Global("Date"), {Real(1e12)}), "toISOString", {}), "2001-09-09T01:46:40.000Z"},
+        {x.New(x.Global("TypeError"), {Str("x")}), "TypeError: x"},
+        {x.Member(x.Member(parsed, "a"), "length"), "2"},
+        {x.Member(x.Member(parsed, "b"), "c"), "x"},
+        {x.Static("JSON", "stringify", {x.Static("JSON", "parse", {Str("{\\\"a\\\":1,\\\"b\\\":\\\"x\\\"}")})}),
+         "{ \"a\": 1, \"b\": \"x\" }"},
+    });
+}
+
+TEST_F(LibraryMembersGame, MembersThrowErrorsTheGameCatches) {
+    std::string main =
+        Try("radix", Log(x.Method(x.New(x.Global("Number"), {Num(5)}), "toString", {Num(1)})),
+            Log(x.Text("    push.v local.e\n")), "") +
+        Try("json", Log(x.Static("JSON", "parse", {Str("1 2")})), Log(x.Text("    push.v local.e\n")), "") +
+        Try("date", Log(x.Method(x.New(x.Global("Date"), {Num(0)}), "getTime", {})),
+            Log(x.Text("    push.v local.e\n")), "");
+    EXPECT_TRUE(Start(Game("", x.Locals() + main)));
+    Frames(1);
+    EXPECT_EQ(Take(),
+              "RangeError: Number.prototype.toString radix must be between 2 and 36 inclusive.;"
+              "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 2 of input;"
+              "ReferenceError: unimplemented function;");
+}
+
+}  // namespace
+}  // namespace gamerun

@@ -1,0 +1,548 @@
+// The object runtime's standard library as games compiled for it meet it:
+// each table row is an expression in the language, what node (the
+// reference for the standard language) prints for it, and the same
+// expression as the compiler would lay it out. Rows where the runtime
+// deliberately differs from the standard carry the runtime's own answer
+// and no node text.
+#include "support/GameRunFixture.h"
+#include "Files/javascript/ObjectRuntimeScript.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace gamerun {
+namespace {
+
+using namespace jsasm;
+using jsasm::Log;  // the assembler helper, not the fixture's log
+
+struct Row {
+    std::string js;        // the expression in the language; empty: the runtime differs on purpose
+    std::string expected;  // String(expression)
+    std::string code;      // the expression laid out in assembler
+};
+
+// Runs node on the rows' expressions; empty when node is not installed.
+std::string NodeAnswers(const std::vector<Row>& rows) {
+    std::string program = "const out = [];\n";
+    for (const Row& r : rows)
+        if (!r.js.empty()) program += "try { out.push(String(" + r.js + ")); } catch (e) { out.push(e.name); }\n";
+    program += "process.stdout.write(out.join(';') + ';');\n";
+    // One file per test and process: the suite's tests run side by side.
+    std::string path = testing::TempDir() + "rows_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       "_" + std::to_string(getpid()) + ".js";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs(program.c_str(), f);
+        std::fclose(f);
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("node " + path + " 2>/dev/null").c_str(), "r"), pclose);
+    std::string answer;
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) answer.append(buffer, n);
+    pipe.reset();
+    std::remove(path.c_str());
+    return answer;
+}
+
+class StandardLibraryGame : public GameRunTest {
+protected:
+    Expr x;
+
+    std::string Play(const std::string& scripts, const std::string& main) {
+        EXPECT_TRUE(Start(Game(scripts, x.Locals() + main)));
+        Frames(1);
+        return Take();
+    }
+
+    // Logs String(row) for each row; compares with the expected texts, and
+    // those with node's where node is there.
+    void Check(const std::vector<Row>& rows, const std::string& scripts = "") {
+        std::string main, expected, expectedNode;
+        for (const Row& r : rows) {
+            main += Log(x.Text(r.code));
+            expected += r.expected + ";";
+            if (!r.js.empty()) expectedNode += r.expected + ";";
+        }
+        EXPECT_EQ(Play(scripts, main), expected);
+        std::string node = NodeAnswers(rows);
+        if (!node.empty()) {
+            EXPECT_EQ(node, expectedNode) << "the table disagrees with node";
+        }
+    }
+};
+
+// Script functions the rows call: add(a, b), twice(a), ascending(a, b),
+// is_big(a), thrower(a), this_of(), trace(a, b, c, d) which logs its
+// arguments and returns a + b.
+const char* const kScripts =
+    ".script add\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n"
+    ".script twice\n    push.v builtin.argument0\n    push.i 2\n    conv.i.v\n    mul.v.v\n    ret.v\n"
+    ".script ascending\n    push.v builtin.argument0\n    push.v builtin.argument1\n    sub.v.v\n    ret.v\n"
+    ".script is_big\n    push.v builtin.argument0\n    push.i 2\n    conv.i.v\n    set.v.v gt\n    conv.b.v\n    ret.v\n"
+    ".script thrower\n    push.v builtin.argument0\n    call.i @@throw@@ 1\n    ret.v\n"
+    ".script this_of\n    call.i @@This@@ 0\n    ret.v\n"
+    ".script trace\n"
+    "    push.v builtin.argument0\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument1\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument2\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument3\n    call.i t_log 1\n    popz.v\n"
+    "    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n";
+enum ScriptId { kAdd, kTwice, kAscending, kIsBig, kThrower, kThisOf, kTrace };
+
+// The caught error as "name: message" (or the thrown value's text).
+std::string Caught(Expr& x, const std::string& tag, const std::string& body) {
+    return Try(tag, body + "    popz.v\n", Log(x.Text(x.Local("e"))), "");
+}
+
+TEST_F(StandardLibraryGame, TheGlobalObjectHoldsTheStandardObjectsAndTheEngine) {
+    auto same = [](const std::string& a, const std::string& b) { return a + b + "    set.v.v eq\n    conv.b.v\n"; };
+    std::string objectPrototype = x.Member(x.Global("Object"), "prototype");
+    std::string cl = x.Member(x.Global("global"), "cl");
+    Check({
+        {"typeof Object", "function", x.TypeOf(x.Global("Object"))},
+        {"typeof Math", "object", x.TypeOf(x.Global("Math"))},
+        {"typeof JSON.stringify", "function", x.TypeOf(x.Member(x.Global("JSON"), "stringify"))},
+        {"[typeof Array, typeof String, typeof Boolean, typeof Number, typeof Date, typeof RegExp, typeof TypeError]"
+         ".join()",
+         "function,function,function,function,function,function,function",
+         x.Method(x.Array({x.TypeOf(x.Global("Array")), x.TypeOf(x.Global("String")), x.TypeOf(x.Global("Boolean")),
+                           x.TypeOf(x.Global("Number")), x.TypeOf(x.Global("Date")), x.TypeOf(x.Global("RegExp")),
+                           x.TypeOf(x.Global("TypeError"))}),
+                  "join", {})},
+        {"NaN", "NaN", x.Global("NaN")},
+        {"Infinity", "Infinity", x.Global("Infinity")},
+        {"Object.getPrototypeOf(Function.prototype) === Object.prototype", "true",
+         same(x.Static("Object", "getPrototypeOf", {x.Member(x.Global("Function"), "prototype")}), objectPrototype)},
+        {"Object.keys(Math).length", "0", x.Member(x.Static("Object", "keys", {x.Global("Math")}), "length")},
+        {"Object.getOwnPropertyDescriptor(String, 'prototype').writable", "false",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor", {x.Global("String"), Str("prototype")}), "writable")},
+        {"Array.prototype.constructor === Array", "true",
+         same(x.Member(x.Member(x.Global("Array"), "prototype"), "constructor"), x.Global("Array"))},
+        {"Object.prototype.propertyIsEnumerable.call(Array.prototype, 'constructor')", "false",
+         x.Method(x.Member(x.Global("Array"), "prototype"), "hasOwnProperty", {Str("nothing")})},
+        // The runtime's own: the global object's prototype is Object.prototype,
+        // "global" is the global object, and the Object constructor's
+        // "prototype" can be written.
+        {"", "true", same(x.Static("Object", "getPrototypeOf", {x.Global("global")}), objectPrototype)},
+        {"", "true", same(x.Member(x.Global("global"), "global"), x.Global("global"))},
+        {"", "true",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor", {x.Global("Object"), Str("prototype")}), "writable")},
+        // "cl": the builtins with their registered argument counts, the
+        // named constants, and accessors of the global builtin variables.
+        {"", "function", x.TypeOf(x.Member(cl, "show_debug_message"))},
+        {"", "-1", x.Member(x.Member(cl, "t_log"), "length")},
+        {"", "16777215", x.Member(cl, "c_white")},
+        {"", "true", x.In(Str("room_speed"), cl)},
+        {"", "false", x.In(Str("global"), cl)},
+        {"", "false", x.In(Str("x"), cl)},
+    });
+}
+
+TEST_F(StandardLibraryGame, NamesOfferedWithoutAnImplementationThrowReferenceErrors) {
+    std::string main =
+        Caught(x, "a", x.New(x.Global("RegExp"), {Str("x")})) +
+        Caught(x, "b", x.Apply(x.Global("encodeURI"), {Str("x")})) +
+        Caught(x, "c", x.Method(x.Member(x.Global("Function"), "prototype"), "bind", {})) +
+        // Function.prototype is no function of the runtime's kind.
+        Caught(x, "d", x.Method(x.Member(x.Global("Function"), "prototype"), "toString", {})) +
+        Log(x.Method(x.Global("Object"), "toString", {}));
+    EXPECT_EQ(Play("", main),
+              "ReferenceError: unimplemented function;ReferenceError: unimplemented function;"
+              "ReferenceError: unimplemented function;TypeError: NoMessage;function () {};");
+}
+
+TEST_F(StandardLibraryGame, ObjectFunctionsReflectPropertiesAsNodeDoes) {
+    std::string hidden = x.Static("Object", "defineProperty",
+                                  {x.Object({}), Str("h"), x.Object({{"value", Num(1)}, {"configurable", Num(1)}})});
+    std::string accessor = x.Static(
+        "Object", "defineProperty",
+        {x.Object({}), Str("g"), x.Object({{"get", Ref(kThisOf)}, {"enumerable", Num(1)}, {"configurable", Num(1)}})});
+    Check({
+        {"Object.keys({b: 2, a: 1}).join()", "b,a",
+         x.Method(x.Static("Object", "keys", {x.Object({{"b", Num(2)}, {"a", Num(1)}})}), "join", {})},
+        {"Object.keys(Object.defineProperty({}, 'h', {value: 1, configurable: true})).length", "0",
+         x.Member(x.Static("Object", "keys", {hidden}), "length")},
+        {"Object.getOwnPropertyNames(Object.defineProperty({}, 'h', {value: 1, configurable: true})).join()", "h",
+         x.Method(x.Static("Object", "getOwnPropertyNames", {hidden}), "join", {})},
+        {"Object.getPrototypeOf(Object.create(null))", "null",
+         x.Static("Object", "getPrototypeOf", {x.Static("Object", "create", {x.Static("Object", "getPrototypeOf",
+                                                                                         {x.Member(x.Global("Object"),
+                                                                                                   "prototype")})})})},
+        {"Object.create({p: 1}, {x: {value: 7}}).x", "7",
+         x.Member(x.Static("Object", "create", {x.Object({{"p", Num(1)}}), x.Object({{"x", x.Object({{"value", Num(7)}})}})}),
+                  "x")},
+        {"Object.create({p: 1}, {x: {value: 7}}).p", "1",
+         x.Member(x.Static("Object", "create", {x.Object({{"p", Num(1)}}), x.Object({{"x", x.Object({{"value", Num(7)}})}})}),
+                  "p")},
+        {"Object.isFrozen(Object.freeze({a: 1}))", "true",
+         x.Static("Object", "isFrozen", {x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})})})},
+        {"Object.isFrozen(Object.seal({a: 1}))", "false",
+         x.Static("Object", "isFrozen", {x.Static("Object", "seal", {x.Object({{"a", Num(1)}})})})},
+        {"Object.isSealed(Object.seal({a: 1}))", "true",
+         x.Static("Object", "isSealed", {x.Static("Object", "seal", {x.Object({{"a", Num(1)}})})})},
+        {"Object.isSealed({a: 1})", "false", x.Static("Object", "isSealed", {x.Object({{"a", Num(1)}})})},
+        {"Object.isExtensible(Object.preventExtensions({}))", "false",
+         x.Static("Object", "isExtensible", {x.Static("Object", "preventExtensions", {x.Object({})})})},
+        {"Object.isExtensible({})", "true", x.Static("Object", "isExtensible", {x.Object({})})},
+        {"Object.getOwnPropertyDescriptor({a: 1}, 'a').writable", "true",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor", {x.Object({{"a", Num(1)}}), Str("a")}), "writable")},
+        {"Object.getOwnPropertyDescriptor(Object.freeze({a: 1}), 'a').writable", "false",
+         x.Member(x.Static("Object", "getOwnPropertyDescriptor",
+                           {x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})}), Str("a")}),
+                  "writable")},
+        // An accessor is described as one, and freezing keeps it an accessor.
+        {"typeof Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'g', {get: function () { return this; }, "
+         "enumerable: true, configurable: true}), 'g').get",
+         "function", x.TypeOf(x.Member(x.Static("Object", "getOwnPropertyDescriptor", {accessor, Str("g")}), "get"))},
+        {"typeof Object.getOwnPropertyDescriptor(Object.freeze(Object.defineProperty({}, 'g', {get: function () { "
+         "return this; }, enumerable: true, configurable: true})), 'g').get",
+         "function",
+         x.TypeOf(x.Member(x.Static("Object", "getOwnPropertyDescriptor",
+                                    {x.Static("Object", "freeze", {accessor}), Str("g")}),
+                           "get"))},
+        {"Object.getOwnPropertyDescriptor({}, 'none')", "undefined",
+         x.Static("Object", "getOwnPropertyDescriptor", {x.Object({}), Str("none")})},
+        {"typeof new Object('a')", "object", x.TypeOf(x.New(x.Global("Object"), {Str("a")}))},
+        {"new Object('a') instanceof String", "true", x.InstanceOf(x.New(x.Global("Object"), {Str("a")}), x.Global("String"))},
+        {"(o => new Object(o) === o)({})", "true",
+         x.Let("o", x.Object({})) + x.New(x.Global("Object"), {x.Local("o")}) + x.Local("o") + "    set.v.v eq\n    conv.b.v\n"},
+        {"Object.keys(Object.defineProperties({}, {a: {value: 1, enumerable: true}, b: {value: 2}})).join()", "a",
+         x.Method(x.Static("Object", "keys",
+                           {x.Static("Object", "defineProperties",
+                                     {x.Object({}), x.Object({{"a", x.Object({{"value", Num(1)}, {"enumerable", Num(1)}})},
+                                                              {"b", x.Object({{"value", Num(2)}})}})})}),
+                  "join", {})},
+        {"({}).toLocaleString()", "[object Object]", x.Method(x.Object({}), "toLocaleString", {})},
+        // The runtime's own: sealed and frozen look at enumerable properties
+        // only, so a non-extensible object whose one property is hidden is both.
+        {"", "true", x.Static("Object", "isSealed", {x.Static("Object", "preventExtensions", {hidden})})},
+        {"", "true", x.Static("Object", "isFrozen", {x.Static("Object", "preventExtensions", {hidden})})},
+    }, kScripts);
+}
+
+TEST_F(StandardLibraryGame, ObjectFunctionsRefuseWhatTheyCannotDo) {
+    std::string frozen = x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})});
+    std::string main =
+        Caught(x, "a", x.Static("Object", "keys", {Num(5)})) +
+        Caught(x, "b", x.Static("Object", "defineProperty", {frozen, Str("a"), x.Object({{"value", Num(2)}})})) +
+        Caught(x, "c", x.Static("Object", "defineProperty", {x.Object({}), Str("a"), Num(3)})) +
+        Caught(x, "d", x.Static("Object", "defineProperties", {x.Object({}), Str("text")})) +
+        Caught(x, "e", x.Static("Object", "create", {Num(1)})) +
+        // A getter that throws while the descriptors are read: its exception
+        // reaches the caller.
+        Caught(x, "f", x.Static("Object", "defineProperties",
+                                {x.Object({}), x.Static("Object", "defineProperty",
+                                                        {x.Object({}), Str("a"),
+                                                         x.Object({{"get", Ref(kThrower)}, {"enumerable", Num(1)}})})}));
+    EXPECT_EQ(Play(kScripts, main),
+              "TypeError: NoMessage;TypeError: NoMessage;TypeError: NoMessage;TypeError: NoMessage;"
+              "TypeError: NoMessage;undefined;");
+}
+
+TEST_F(StandardLibraryGame, ApplyAndCallChooseThisAndArguments) {
+    std::string fn = Ref(kAdd);
+    std::string arrayLike = x.Object({{"length", Num(2)}, {"0", Num(3)}, {"1", Num(4)}, {"2", Num(100)}});
+    Check({
+        {"(function (a, b) { return a + b; }).apply(null, [1, 2])", "3",
+         x.Method(fn, "apply", {Undefined(), x.Array({Num(1), Num(2)})})},
+        {"(function (a, b) { return a + b; }).apply(null, {length: 2, 0: 3, 1: 4, 2: 100})", "7",
+         x.Method(fn, "apply", {Undefined(), arrayLike})},
+        {"(function (a, b) { return a + b; }).call(null, 5, 6)", "11", x.Method(fn, "call", {Undefined(), Num(5), Num(6)})},
+        {"typeof (function () { return this; }).call(5)", "object", x.TypeOf(x.Method(Ref(kThisOf), "call", {Num(5)}))},
+        {"(function () { return this; }).call(5) instanceof Number", "true",
+         x.InstanceOf(x.Method(Ref(kThisOf), "call", {Num(5)}), x.Global("Number"))},
+        {"typeof (function () { return this; }).apply(null)", "object",
+         x.TypeOf(x.Method(Ref(kThisOf), "apply", {Undefined()}))},
+        {"(function () { return this; }).call('t').length", "1", x.Member(x.Method(Ref(kThisOf), "call", {Str("t")}), "length")},
+        // The runtime's own: every function's text.
+        {"", "function () {}", x.Method(fn, "toString", {})},
+    }, kScripts);
+}
+
+TEST_F(StandardLibraryGame, ApplyAndCallRefuseWhatTheyCannotCall) {
+    std::string fn = Ref(kAdd);
+    std::string main = Caught(x, "a", x.Method(fn, "apply", {Undefined(), Str("ab")})) +
+                       Caught(x, "b", x.Method(x.Member(x.Member(x.Global("Function"), "prototype"), "call"), "call",
+                                               {x.Object({})})) +
+                       Caught(x, "c", x.Method(fn, "apply", {Undefined(), x.Object({{"length", Num(-1)}})}));
+    EXPECT_EQ(Play(kScripts, main),
+              "TypeError: Second argument to Function.prototype.apply is not an object;"
+              "TypeError: Using Function.prototype.call on a non-callable object;"
+              "RangeError: Too many arguments to Function.prototype.apply;");
+}
+
+// Array helpers: [1, 2, ..., n] and a method call on a fresh one.
+std::string Numbers(Expr& x, const std::vector<int>& values) {
+    std::vector<std::string> elements;
+    for (int v : values) elements.push_back(Num(v));
+    return x.Array(elements);
+}
+
+TEST_F(StandardLibraryGame, ArrayMethodsWorkThroughPropertiesAsNodeDoes) {
+    auto onA = [&](const std::string& statements, const std::string& value) {
+        return x.Let("a", Numbers(x, {1, 2, 3, 4, 5})) + statements + value;
+    };
+    auto a = [&] { return x.Local("a"); };
+    Check({
+        {"[1, 2, 3].join('-')", "1-2-3", x.Method(Numbers(x, {1, 2, 3}), "join", {Str("-")})},
+        {"[1, null, 3].join()", "1,,3",
+         x.Method(x.Array({Num(1), x.Static("Object", "getPrototypeOf", {x.Member(x.Global("Object"), "prototype")}),
+                           Num(3)}),
+                  "join", {})},
+        {"[1, 2].toString()", "1,2", x.Method(Numbers(x, {1, 2}), "toString", {})},
+        {"[{}, null, {}].toLocaleString()", "[object Object],,[object Object]",
+         x.Method(x.Array({x.Object({}), x.Static("Object", "getPrototypeOf", {x.Member(x.Global("Object"), "prototype")}),
+                           x.Object({})}),
+                  "toLocaleString", {})},
+        {"new Array(1, 2).length", "2", x.Member(x.New(x.Global("Array"), {Num(1), Num(2)}), "length")},
+        {"Array(3).length", "3", x.Member(x.Apply(x.Global("Array"), {Num(3)}), "length")},
+        {"0 in new Array(3)", "false", x.In(Num(0), x.New(x.Global("Array"), {Num(3)}))},
+        {"Array.isArray([])", "true", x.Method(x.Global("Array"), "isArray", {x.Array({})})},
+        {"Array.isArray({})", "false", x.Method(x.Global("Array"), "isArray", {x.Object({})})},
+        {"[1].concat([2, 3], [4]).join()", "1,2,3,4",
+         x.Method(x.Method(Numbers(x, {1}), "concat", {Numbers(x, {2, 3}), Numbers(x, {4})}), "join", {})},
+        {"[1].concat([2], 4).length", "3", x.Member(x.Method(Numbers(x, {1}), "concat", {Numbers(x, {2}), Num(4)}), "length")},
+        {"(a => [a.pop(), a.length])([1, 2, 3, 4, 5]).join()", "5,4",
+         onA(x.Let("r", x.Method(a(), "pop", {})), x.Method(x.Array({x.Local("r"), x.Member(a(), "length")}), "join", {}))},
+        {"[].pop()", "undefined", x.Method(x.Array({}), "pop", {})},
+        {"(a => [a.push(6, 7), a.join()])([1, 2, 3, 4, 5]).join(';')", "7;1,2,3,4,5,6,7",
+         onA(x.Let("r", x.Method(a(), "push", {Num(6), Num(7)})),
+             x.Method(x.Array({x.Local("r"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[1, 2].push()", "2", x.Method(Numbers(x, {1, 2}), "push", {})},
+        {"(a => [a.shift(), a.join()])([1, 2, 3, 4, 5]).join(';')", "1;2,3,4,5",
+         onA(x.Let("r", x.Method(a(), "shift", {})), x.Method(x.Array({x.Local("r"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[].shift()", "undefined", x.Method(x.Array({}), "shift", {})},
+        {"[1, 2, 3, 4, 5].reverse().join()", "5,4,3,2,1", x.Method(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "reverse", {}), "join", {})},
+        {"[1, 2, 3, 4].reverse().join()", "4,3,2,1", x.Method(x.Method(Numbers(x, {1, 2, 3, 4}), "reverse", {}), "join", {})},
+        {"(a => [a.unshift(0), a.join()])([1, 2, 3, 4, 5]).join(';')", "6;0,1,2,3,4,5",
+         onA(x.Let("r", x.Method(a(), "unshift", {Num(0)})),
+             x.Method(x.Array({x.Local("r"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[1, 2, 3, 4, 5].slice(-2).join()", "4,5", x.Method(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "slice", {Num(-2)}), "join", {})},
+        {"[1, 2, 3, 4, 5].slice(1, -1).join()", "2,3,4",
+         x.Method(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "slice", {Num(1), Num(-1)}), "join", {})},
+        {"[1, 2, 3, 4, 5].slice(9).length", "0", x.Member(x.Method(Numbers(x, {1, 2, 3, 4, 5}), "slice", {Num(9)}), "length")},
+        {"(a => [a.splice(1, 2, 'x').join(), a.join(), a.length])([1, 2, 3, 4, 5]).join(';')", "2,3;1,x,4,5;4",
+         onA(x.Let("r", x.Method(a(), "splice", {Num(1), Num(2), Str("x")})),
+             x.Method(x.Array({x.Method(x.Local("r"), "join", {}), x.Method(a(), "join", {}), x.Member(a(), "length")}),
+                      "join", {Str(";")}))},
+        {"(a => [a.splice(1, 0, 'x', 'y').length, a.join()])([1, 2, 3, 4, 5]).join(';')", "0;1,x,y,2,3,4,5",
+         onA(x.Let("r", x.Method(a(), "splice", {Num(1), Num(0), Str("x"), Str("y")})),
+             x.Method(x.Array({x.Member(x.Local("r"), "length"), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"(a => [a.splice(-2, 9).join(), a.join()])([1, 2, 3, 4, 5]).join(';')", "4,5;1,2,3",
+         onA(x.Let("r", x.Method(a(), "splice", {Num(-2), Num(9)})),
+             x.Method(x.Array({x.Method(x.Local("r"), "join", {}), x.Method(a(), "join", {})}), "join", {Str(";")}))},
+        {"[1, 2, 1].indexOf(1, 1)", "2", x.Method(Numbers(x, {1, 2, 1}), "indexOf", {Num(1), Num(1)})},
+        {"[1, 2, 1].lastIndexOf(1)", "2", x.Method(Numbers(x, {1, 2, 1}), "lastIndexOf", {Num(1)})},
+        // Generic: an array-like plain object.
+        {"(o => [Array.prototype.push.call(o, 'b'), o[1], o.length])({length: 1, 0: 'a'}).join()", "2,b,2",
+         x.Let("o", x.Object({{"length", Num(1)}, {"0", Str("a")}})) +
+             x.Let("r", x.Method(x.Member(x.Member(x.Global("Array"), "prototype"), "push"), "call",
+                                 {x.Local("o"), Str("b")})) +
+             x.Method(x.Array({x.Local("r"), x.Member(x.Local("o"), "1"), x.Member(x.Local("o"), "length")}), "join", {})},
+        {"Array.prototype.join.call({length: 2, 0: 'p', 1: 'q'}, '+')", "p+q",
+         x.Method(x.Member(x.Member(x.Global("Array"), "prototype"), "join"), "call",
+                  {x.Object({{"length", Num(2)}, {"0", Str("p")}, {"1", Str("q")}}), Str("+")})},
+        // The runtime's own: an absent element takes the separator after it
+        // along, a new Array(n) joins to nothing, and concat drops the holes
+        // of array arguments and adds other items as their text.
+        {"", "1-3",
+         x.Let("a", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(a(), Num(0), Num(1)) +
+             x.SetElement(a(), Num(2), Num(3)) + x.Method(a(), "join", {Str("-")})},
+        {"", "", x.Method(x.New(x.Global("Array"), {Num(3)}), "join", {})},
+        {"", "1,2,3,4;4;string",
+         x.Let("b", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(x.Local("b"), Num(0), Num(2)) +
+             x.SetElement(x.Local("b"), Num(2), Num(3)) +
+             x.Let("c", x.Method(Numbers(x, {1}), "concat", {x.Local("b"), Num(4)})) +
+             x.Method(x.Array({x.Method(x.Local("c"), "join", {}), x.Member(x.Local("c"), "length"),
+                               x.TypeOf(x.Member(x.Local("c"), "3"))}),
+                      "join", {Str(";")})},
+    });
+}
+
+TEST_F(StandardLibraryGame, SortAndTheCallbackMethodsCallScripts) {
+    auto joined = [&](const std::string& array) { return x.Method(array, "join", {}); };
+    Check({
+        {"[10, 9, 1].sort().join()", "1,10,9", joined(x.Method(Numbers(x, {10, 9, 1}), "sort", {}))},
+        {"[10, 9, 1, 9].sort((a, b) => a - b).join()", "1,9,9,10",
+         joined(x.Method(Numbers(x, {10, 9, 1, 9}), "sort", {Ref(kAscending)}))},
+        {"['b', 'a', 'c'].sort().join()", "a,b,c", joined(x.Method(x.Array({Str("b"), Str("a"), Str("c")}), "sort", {}))},
+        {"[1, 2, 3].map(a => a * 2).join()", "2,4,6", joined(x.Method(Numbers(x, {1, 2, 3}), "map", {Ref(kTwice)}))},
+        {"[1, 2, 3, 4].filter(a => a > 2).join()", "3,4", joined(x.Method(Numbers(x, {1, 2, 3, 4}), "filter", {Ref(kIsBig)}))},
+        {"[1, 2, 3].every(a => a > 2)", "false", x.Method(Numbers(x, {1, 2, 3}), "every", {Ref(kIsBig)})},
+        {"[3, 4].every(a => a > 2)", "true", x.Method(Numbers(x, {3, 4}), "every", {Ref(kIsBig)})},
+        {"[].every(a => a > 2)", "true", x.Method(x.Array({}), "every", {Ref(kIsBig)})},
+        {"[1, 3].some(a => a > 2)", "true", x.Method(Numbers(x, {1, 3}), "some", {Ref(kIsBig)})},
+        {"[].some(a => a > 2)", "false", x.Method(x.Array({}), "some", {Ref(kIsBig)})},
+        {"[1, 2, 3].forEach(a => a)", "undefined", x.Method(Numbers(x, {1, 2, 3}), "forEach", {Ref(kTwice)})},
+        {"['a', 'b', 'c'].reduce((a, b) => a + b)", "abc", x.Method(x.Array({Str("a"), Str("b"), Str("c")}), "reduce", {Ref(kAdd)})},
+        {"['a', 'b', 'c'].reduceRight((a, b) => a + b)", "cba",
+         x.Method(x.Array({Str("a"), Str("b"), Str("c")}), "reduceRight", {Ref(kAdd)})},
+        {"[1, 2].reduce((a, b) => a + b, 10)", "13", x.Method(Numbers(x, {1, 2}), "reduce", {Ref(kAdd), Num(10)})},
+        // A hole stays a hole through map, and the callback never meets it.
+        {"(a => { a[0] = 1; a[2] = 3; const m = a.map(b => b * 2); return [1 in m, m[2], m.length]; })(new Array(3))"
+         ".join()",
+         "false,6,3",
+         x.Let("a", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(x.Local("a"), Num(0), Num(1)) +
+             x.SetElement(x.Local("a"), Num(2), Num(3)) + x.Let("m", x.Method(x.Local("a"), "map", {Ref(kTwice)})) +
+             x.Method(x.Array({x.In(Num(1), x.Local("m")), x.Member(x.Local("m"), "2"), x.Member(x.Local("m"), "length")}),
+                      "join", {})},
+    }, kScripts);
+}
+
+TEST_F(StandardLibraryGame, ReduceCallsBackWithAccumulatorElementIndexAndArray) {
+    // [1, 2, 3].reduce(trace): trace logs its four arguments and adds.
+    std::string main = Log(x.Method(Numbers(x, {1, 2, 3}), "reduce", {Ref(kTrace)}));
+    EXPECT_EQ(Play(kScripts, main), "1;2;1;1,2,3;3;3;2;1,2,3;6;");
+}
+
+TEST_F(StandardLibraryGame, SortAndCallbacksRefuseWhatTheyCannotCall) {
+    std::string main =
+        // A comparator that throws: the exception reaches the caller.
+        Caught(x, "a", x.Method(Numbers(x, {2, 2, 2}), "sort", {Ref(kThrower)})) +
+        Caught(x, "b", x.Method(Numbers(x, {3, 1}), "sort", {Undefined()})) +
+        Caught(x, "c", x.Method(Numbers(x, {3, 1}), "map", {Num(1)})) +
+        Caught(x, "d", x.Method(x.Array({}), "reduce", {Ref(kAdd)})) +
+        Caught(x, "e", x.Method(Numbers(x, {1}), "forEach", {Ref(kThrower)})) +
+        Caught(x, "f", x.New(x.Global("Array"), {Num(-1)})) +
+        // Sorting many equal values stays shallow.
+        Log(x.Member(x.Method(x.New(x.Global("Array"), {Num(100000)}), "sort", {}), "length"));
+    EXPECT_EQ(Play(kScripts, main),
+              "2;TypeError: Could not call comparison function from Array.prototype.sort;"
+              "TypeError: Could not call comparison function from Array.prototype.map;"
+              "TypeError: Type error occurred in function called by Array.prototype.reduce;1;"
+              "RangeError: Invalid array length;100000;");
+}
+
+TEST_F(StandardLibraryGame, ParseIntAndParseFloatReadNumbersAsNodeDoes) {
+    auto parseInt = [&](const std::vector<std::string>& args) { return x.Apply(x.Global("parseInt"), args); };
+    auto parseFloat = [&](const std::string& text) { return x.Apply(x.Global("parseFloat"), {Str(text)}); };
+    Check({
+        {"parseInt('0x1A')", "26", parseInt({Str("0x1A")})},
+        {"parseInt('1A', 16)", "26", parseInt({Str("1A"), Num(16)})},
+        {"parseInt('0x1A', 16)", "26", parseInt({Str("0x1A"), Num(16)})},
+        {"parseInt('  -12abc')", "-12", parseInt({Str("  -12abc")})},
+        {"parseInt('+7')", "7", parseInt({Str("+7")})},
+        {"parseInt('abc')", "NaN", parseInt({Str("abc")})},
+        {"parseInt('15', 1)", "NaN", parseInt({Str("15"), Num(1)})},
+        {"parseInt('15', 37)", "NaN", parseInt({Str("15"), Num(37)})},
+        {"parseInt('z', 36)", "35", parseInt({Str("z"), Num(36)})},
+        {"parseInt('101', 2)", "5", parseInt({Str("101"), Num(2)})},
+        {"parseInt(12.9)", "12", parseInt({Real(12.9)})},
+        {"parseInt()", "NaN", parseInt({})},
+        {"parseFloat('3.5e2xyz')", "350", parseFloat("3.5e2xyz")},
+        {"parseFloat('.5')", "0.5", parseFloat(".5")},
+        {"parseFloat('  -2.25')", "-2.25", parseFloat("  -2.25")},
+        {"parseFloat('x')", "NaN", parseFloat("x")},
+        {"parseFloat('1e-400')", "0", parseFloat("1e-400")},
+        {"isNaN(parseFloat(''))", "true", x.Apply(x.Global("isNaN"), {parseFloat("")})},
+        // The runtime's own: 32-bit arithmetic that wraps, a vertical tab is
+        // no white space, and an overflow to infinity is not a number.
+        {"", "1", parseInt({Str("4294967297")})},
+        {"", "NaN", parseInt({Str("\v5")})},
+        {"", "NaN", parseFloat("1e999")},
+    });
+}
+
+TEST_F(StandardLibraryGame, NewInstanceofAndForInRefuseWhatTheyCannotUse) {
+    auto forInCount = [&](const std::string& tag, const std::string& value) {
+        // for (k in value) n++; log n
+        return x.Let("n", Num(0)) + x.Let("it", value + Call("@@ForInIterator@@", 1)) + tag + "_next:\n" +
+               x.Let("k", x.Local("it") + Call("@@ForInIteratorGetNext@@", 1)) + x.TypeOf(x.Local("k")) +
+               Str("undefined") + "    set.v.v eq\n    bt " + tag + "_done\n" + x.Local("n") + Num(1) +
+               "    add.v.v\n    pop.v.v local.n\n    b " + tag + "_next\n" + tag + "_done:\n" + x.Local("it") +
+               Call("@@ForInIteratorDelete@@", 1) + "    popz.v\n" + Log(x.Local("n"));
+    };
+    std::string main =
+        Caught(x, "a", x.New(x.Object({}), {})) +
+        Caught(x, "b", x.New(Num(3), {})) +
+        Caught(x, "e", x.InstanceOf(x.Object({}), Num(4))) +
+        Caught(x, "f", x.InstanceOf(x.Object({}), x.Object({}))) +
+        Log(x.InstanceOf(Num(4), x.Global("Object"))) +
+        Log(x.InstanceOf(x.Array({}), x.Global("Array"))) +
+        Log(x.InstanceOf(x.Array({}), x.Global("Object"))) +
+        forInCount("u", Undefined()) + forInCount("l", Numbers(x, {7, 8, 9})) +
+        Log(x.Member(x.Array({Num(1), Num(2), Num(3)}), "length"));
+    EXPECT_EQ(Play("", main),
+              "TypeError: Trying to construct something that isn't a function;"
+              "TypeError: Trying to construct something which isn't an object;"
+              "TypeError: Trying to look for instances of something which isn't an object;"
+              "TypeError: Trying to find instances of something which isn't a function (2);"
+              "0;1;1;0;3;3;");
+}
+
+TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
+    std::string inner = x.Object({{"z", Num(1)}});
+    std::string hidden = x.Static("Object", "defineProperty", {x.Object({{"a", Num(1)}}), Str("h"), x.Object({{"value", Num(2)}})});
+    std::string main =
+        Log(x.Static("JSON", "stringify", {x.Object({{"a", Num(1)}, {"b", Str("x")}})})) +
+        // Nested objects become null, undefined an empty object.
+        Log(x.Static("JSON", "stringify", {x.Object({{"o", inner}, {"u", Undefined()}})})) +
+        Log(x.Static("JSON", "stringify", {x.Array({Num(5), Str("s")})})) +
+        Log(x.Static("JSON", "stringify", {hidden})) +
+        Log(x.Static("JSON", "stringify", {x.Object({})})) +
+        Log(x.Static("JSON", "stringify", {Num(5)}));
+    EXPECT_EQ(Play("", main),
+              "{ \"a\": 1, \"b\": \"x\" };{ \"o\": null, \"u\": { } };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;");
+}
+
+TEST_F(StandardLibraryGame, ParsedJsonObjectsBecomeObjects) {
+    std::string text = "{\\\"a\\\": 1, \\\"n\\\": {\\\"b\\\": \\\"x\\\", \\\"t\\\": true}, \\\"l\\\": [1, 2], \\\"z\\\": null, "
+                       "\\\"[[Class]]\\\": \\\"Array\\\", \\\"a\\\": 2}";
+    std::string parsed = x.Let("p", x.Static("JSON", "parse", {Str(text)}));
+    std::string main = parsed +
+                       Log(x.Method(x.Static("Object", "keys", {x.Local("p")}), "join", {})) +
+                       Log(x.Member(x.Local("p"), "a")) + Log(x.Member(x.Member(x.Local("p"), "n"), "b")) +
+                       Log(x.Member(x.Member(x.Local("p"), "n"), "t")) + Log(x.Member(x.Local("p"), "l")) +
+                       Log(x.In(Str("z"), x.Local("p"))) +
+                       // The member named like an internal entry stays out: p is still a plain object.
+                       Log(x.Method(x.Local("p"), "toString", {})) +
+                       Log(x.Static("JSON", "stringify", {x.Static("JSON", "parse", {Str("{\\\"k\\\": 0.5}")})}));
+    // Arrays stay arrays (l prints as its elements).
+    EXPECT_EQ(Play("", main), "a,n,l;2;x;1;1,2;0;[object Object];{ \"k\": 0.5 };");
+}
+
+TEST_F(StandardLibraryGame, EveryEntryBuiltinIsRegisteredAndReachableThroughCl) {
+    const char* const names[] = {
+        "$ERROR", "ERROR", "testFailed", "@@typeof@@", "@@new@@", "@@delete@@", "@@try_hook@@",
+        "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@", "@@script_ref@@",
+        "@@instanceof@@", "@@This@@", "@@GlobalScope@@", "@@NewArray@@", "@@NewObject@@", "@@NewProperty@@",
+        "@@ForInIterator@@", "@@ForInIteratorGetNext@@", "@@ForInIteratorDelete@@"};
+    std::string main, expected;
+    for (const char* name : names) {
+        main += Log(x.TypeOf(Str(name) + x.Member(x.Global("global"), "cl") + "    push.v -10.k\n"));
+        expected += "function;";
+    }
+    // Name lookup goes on from the global object to "cl": a constant and a builtin.
+    main += Log(x.Global("c_white")) + Log(x.TypeOf(x.Global("show_debug_message")));
+    EXPECT_EQ(Play("", main), expected + "16777215;function;");
+}
+
+TEST_F(StandardLibraryGame, InstancesShowTheirBuiltinVariablesAndResourcesTheirIndices) {
+    // An object "thing", a room "thing" (index 1) and a script "helper".
+    std::string keys = x.Static("Object", "keys", {Call("@@This@@", 0)});
+    std::string resource = x.Member(x.Global("global"), "resource");
+    std::string create =
+        ".code thing_create\n" + x.Locals() + Log(x.Method(keys, "indexOf", {Str("x")}) + Num(0) + "    set.v.v ge\n    conv.b.v\n") +
+        Log(x.Method(keys, "indexOf", {Str("room_speed")})) +
+        Log(x.Member(resource, "thing")) + Log(x.Member(resource, "helper")) + Log(x.Member(resource, "room_one")) +
+        // script_execute (the builtin, as "cl" holds it) with a function value calls it.
+        Log(x.Method(x.Member(x.Global("global"), "cl"), "script_execute", {Ref(0), Num(3), Num(4)})) + "    exit.i\n";
+    std::string package = "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
+                          ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n"
+                          ".script helper\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n"
+                          "    ret.v\n" +
+                          create + ".code room_code\n    exit.i\n[object thing]\nevent create 0 = thing_create\n"
+                          "[room room_one]\ncode = room_code\ninstance = thing 0 0\n[room thing]\ncode = room_code\n";
+    EXPECT_TRUE(Start(package));
+    Frames(1);
+    EXPECT_EQ(Take(), "1;-1;1;0;0;7;");
+}
+
+}  // namespace
+}  // namespace gamerun
