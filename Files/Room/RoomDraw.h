@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Particle/ParticleSystem.h"  // kNoParticleDepth
 #include "Platform/Matrix.h"
 
 class CInstance;
@@ -36,7 +37,6 @@ extern CInstance* g_DrawingInstance;
 // greatest depth of the systems drawn automatically, nextDepthBelow the
 // next depth below one; both answer kNoParticleDepth when there is none.
 // drawAtDepth draws every such system within 0.01 of a depth.
-constexpr float kNoParticleDepth = -1e9f;
 struct RoomParticleDrawer {
     float (*maxDepth)();
     float (*nextDepthBelow)(float depth);

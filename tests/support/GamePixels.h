@@ -11,18 +11,4 @@
 #include "Platform/MemoryManager.h"
 #include "support/GameRunFixture.h"
 
-namespace gamerun {
-
-inline void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    FlushBatch();
-    int32_t bw = 0, bh = 0;
-    GR_GetBackbufferSize(bw, bh);
-    int32_t w = 1, h = 1;
-    uint32_t* p = ReadBackBuffer(bw, bh, QBGetInt32(args, 0), QBGetInt32(args, 1), w, h);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x;", p ? p[0] & 0xFFFFFFu : 0xDEADu);
-    MEM_FREE(p);
-    Log() += text;
-}
-
-}  // namespace gamerun
+// T_Pixel itself lives in GameRunFixture.h, beside the other test builtins.
