@@ -65,3 +65,7 @@ void MessageBox_SetCaptionGetter(MessageBoxCaptionGetter getter);
 // Called before the box is shown: the renderer installs LeaveFullscreen.
 using MessageBoxLeaveFullscreenHook = void (*)();
 void MessageBox_SetLeaveFullscreenHook(MessageBoxLeaveFullscreenHook hook);
+// Called around the modal box (the remote debugger keeps its link served
+// while the box holds the main thread); null for none.
+using MessageBoxModalHook = void (*)(bool entering);
+void MessageBox_SetModalHook(MessageBoxModalHook hook);

@@ -9,11 +9,14 @@
 namespace {
 std::atomic<MessageBoxCaptionGetter> g_captionGetter{nullptr};
 std::atomic<MessageBoxLeaveFullscreenHook> g_leaveFullscreen{nullptr};
+std::atomic<MessageBoxModalHook> g_modal{nullptr};
 }  // namespace
 
 void MessageBox_SetCaptionGetter(MessageBoxCaptionGetter getter) { g_captionGetter.store(getter); }
 
 void MessageBox_SetLeaveFullscreenHook(MessageBoxLeaveFullscreenHook hook) { g_leaveFullscreen.store(hook); }
+
+void MessageBox_SetModalHook(MessageBoxModalHook hook) { g_modal.store(hook); }
 
 int MessageBox_ShowUtf8(const char* text) {
     if (text == nullptr) text = "";
@@ -25,7 +28,10 @@ int MessageBox_ShowUtf8(const char* text) {
     const char* caption = nullptr;
     if (MessageBoxCaptionGetter getter = g_captionGetter.load()) caption = getter();
     // SDL takes UTF-8 text and does the UTF-16 conversion itself.
+    MessageBoxModalHook modal = g_modal.load();
+    if (modal) modal(true);
     int result = Dialogs_ShowMessage(text, caption != nullptr ? caption : "");
+    if (modal) modal(false);
     // No display to show it on: the text still reaches the log.
     if (result == 0) g_OutputConsole.Output("%s\n", text);
     return result;

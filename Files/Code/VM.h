@@ -149,6 +149,8 @@ struct VMStringSource {
     const char* (*text)(int32_t index);  // null outside the table
 };
 void VM_SetStringSource(const VMStringSource* source);
+// The source in force (the debugger's watches swap in their own and back).
+VMStringSource VM_GetStringSource();
 int32_t VM_StringCount();
 const char* VM_StringText(int32_t index);  // null outside the table
 

@@ -9,6 +9,7 @@
 #include "Files/Code/VMTranslate.h"
 
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
+VMStepState g_VMStep;
 bool g_VMBreakpointsArmed = false;
 
 namespace {
@@ -81,4 +82,28 @@ uint8_t* VM_HandleBreakpoint(uint8_t* sp, VMExecContext* context) {
     }
     if (wasArmed) VM_ArmBreakpoints();
     return sp;
+}
+
+int32_t VM_LineAt(const VMExecContext* context, int32_t offset) {
+    const VMLinePair* pair = context && context->lineTable ? VM_FindLineEntry(context->lineTable, offset) : nullptr;
+    // Code without lines steps one instruction at a time.
+    return pair ? VM_GetLineNumber(pair, context->source, nullptr) : -2 - offset;
+}
+
+bool VM_StepCheck(VMExecContext* context, int32_t offset) {
+    if (g_VMStep.mode < 0) return false;
+    const bool otherCode = context->code != g_VMStep.code;
+    if (!otherCode && VM_LineAt(context, offset) == g_VMStep.line) return false;
+    if (g_VMStep.mode != 0) {
+        if (context->callDepth > g_VMStep.depth) return false;
+        if (g_VMStep.mode == 2 && !otherCode) return false;
+    }
+    g_VMStep.mode = -1;
+    context->instructionOffset = offset;
+    context->pc = offset;
+    const bool wasArmed = g_VMBreakpointsArmed;
+    VM_DisarmBreakpoints();
+    if (s_hook) s_hook(context);
+    if (wasArmed) VM_ArmBreakpoints();
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Code/VMBreakpoints.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMCall.h"
 #include "Files/Code/VMCompareReal.h"
@@ -215,7 +216,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
 #define VM_SELECT_STEPS()                                                                         \
     do {                                                                                          \
         steps = nullptr;                                                                          \
-        if (!VM_BreakpointsArmed()) {                                                             \
+        if (!VM_BreakpointsArmed() && g_VMStep.mode < 0) {                                        \
             translation = VM_TranslationOf(context->code);                                        \
             if (translation && !translation->labelled) {                                          \
                 for (int32_t i = 0; i < translation->length / 4; ++i) {                           \
@@ -251,6 +252,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
             goto* next_->label;                        \
         }                                              \
         if (pc >= length) goto end_of_code;            \
+        if (g_VMStep.mode >= 0) goto step_check;       \
         word = VM_Read<uint32_t>(code + pc);           \
         operand = code + pc + 4;                       \
         VM_PLAIN();                                    \
@@ -758,6 +760,21 @@ switched:  // the running code may be another one; the stack block has not moved
     VM_SELECT_STEPS();
     VM_PUSHED();
 
+step_check:
+    // The debugger's single step: the instruction at pc runs after the
+    // hook, with whatever it changed reloaded.
+    if (VM_StepCheck(context, pc)) {
+        code = context->codeBytes;
+        length = context->codeLength;
+        locals = context->locals;
+        VM_SELECT_STEPS();
+        if (steps) VM_NEXT();
+    }
+    if (pc >= length) goto end_of_code;
+    word = VM_Read<uint32_t>(code + pc);
+    operand = code + pc + 4;
+    VM_PLAIN();
+
 grow:
     sp = VM_GrowStack(sp, context);
     limit = context->stackBlock + VM_STACK_MARGIN;
@@ -886,8 +903,10 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
         }
         return true;
     }
-    if (code->bytecode && code->bytecode->size > 0)
+    if (code->bytecode && code->bytecode->size > 0) {
+        ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
         VM_ExecuteCode(code, self, other, result, nullptr, 0, nullptr, flags, nullptr);
+    }
     return true;
 }
 

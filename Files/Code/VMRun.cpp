@@ -122,6 +122,7 @@ void VM_ReleasePools() {
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
 void VM_SetStringSource(const VMStringSource* source) { s_strings = source ? *source : VMStringSource{}; }
+VMStringSource VM_GetStringSource() { return s_strings; }
 int32_t VM_StringCount() { return s_strings.count ? s_strings.count() : 0; }
 const char* VM_StringText(int32_t index) { return s_strings.text ? s_strings.text(index) : nullptr; }
 void VM_SetVariableNamer(VMVariableNamer namer) { s_namer = namer; }

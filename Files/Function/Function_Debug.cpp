@@ -2,11 +2,11 @@
 // overlay switch.
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Event.h"
-#include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-constexpr uint32_t kDebugFlagFrameRate = 2;
 constexpr int32_t kMessageBufferStart = 256;
 }  // namespace
 
@@ -31,6 +31,6 @@ void F_ShowDebugMessage(RValue& result, CInstance*, CInstance*, int, RValue* arg
 
 void F_ShowDebugOverlay(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     RValue_InitReal(&result, 0);
-    if (QBGetBool(args, 0)) g_DebugFlags |= kDebugFlagFrameRate;
-    else g_DebugFlags &= ~kDebugFlagFrameRate;
+    if (QBGetBool(args, 0)) g_DebugOverlayFlags |= kOverlayFps;
+    else g_DebugOverlayFlags &= ~kOverlayFps;
 }

@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/RealTruncate.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics/WindowMapping.h"
@@ -81,6 +82,7 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
     }
     GR_SetViewProjection(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
     g_OpenFrameCount = 0;
+    PerfOverlay_Init();
     // The package's texture pages are read after start-up: they become pages here.
     Texture_InstallPackageHook();
     if (g_WhiteTexture < 0 || !Texture_Exists(g_WhiteTexture)) {
@@ -120,6 +122,7 @@ bool GR_D3D_StartFrame() {
     g_DrawCallCount = 0;
     g_TextureSwapCount = 0;
     ++g_OpenFrameCount;
+    PerfOverlay_FrameBegin();
     return true;
 }
 
@@ -133,6 +136,8 @@ void EndFrame() {
     // the surface stack with it, so the two stacks never drift apart.
     Surface_UnwindStack();
     if (g_RenderTargetDepth != 0) PopAllRenderTargets();
+    // On top of everything the frame drew, on the window's own target.
+    DebugOverlay_Draw();
     FlushBatch();
     RecycleBatchBuffers();
 }
@@ -157,6 +162,8 @@ bool GR_D3D_RefreshFrame() {
 }
 
 void GR_D3D_Shutdown() {
+    if (g_D3DDevice) PerfOverlay_PrintFPSSummary();
+    PerfOverlay_Shutdown();
     if (g_WhiteTexture >= 0) Texture_Free(g_WhiteTexture);
     g_WhiteTexture = -1;
     Surface_FreeAll();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Networking/NetEvents.h"
 #include "Files/Networking/NetProtocol.h"
 #include "Files/Networking/Networking.h"
@@ -66,7 +67,7 @@ int32_t qbServer::Init(int32_t kind, int32_t port, int32_t clientLimit, bool deb
         delete main;
         return -1;
     }
-    if (int32_t r = main->Bind(port); r < 0) {
+    if (int32_t r = main->Bind(port, debugger && !Debug_ListenEverywhere()); r < 0) {
         g_OutputConsole.Output("cannot bind port \n");
         delete main;
         return r;
@@ -167,6 +168,7 @@ void qbServer::Disconnect(qbSocket* client) {
     if (RemoveClient(m_Master, client)) --m_ClientCount;
     client->Shutdown();
     client->m_State = SOCKET_CLOSED;
+    if (client->m_Debugger && state >= SOCKET_CONNECTED) Debug_ClientGone();
     const int32_t slot = Network_FreeClientSlot(client);
     if (slot < 0) {
         Network_Retire(client);
@@ -250,7 +252,9 @@ void qbServer::HandleClientData(qbSocket* client, const uint8_t* data, int64_t n
             Confirmation(confirm);
             client->Send(confirm, sizeof confirm);
             client->m_State = SOCKET_CONNECTED;
-            NetEvent_PostConnect(m_Slot, client->m_Slot, client->m_Port, client->m_Address, true);
+            // The debugger's link is no game's business: no event.
+            if (client->m_Debugger) Debug_ClientLoggedIn();
+            else NetEvent_PostConnect(m_Slot, client->m_Slot, client->m_Port, client->m_Address, true);
             return;
         }
         g_OutputConsole.Output("ERROR: login failed\n");
@@ -259,6 +263,12 @@ void qbServer::HandleClientData(qbSocket* client, const uint8_t* data, int64_t n
         return;
     }
     if (m_Kind == NET_KIND_TCP && client->m_State != SOCKET_CONNECTED) return;
+    if (client->m_Debugger) {
+        // A request the link cannot read closes it: what follows in the
+        // stream cannot be trusted to start a packet.
+        if (!ProcessDebugPacket(client, data, n)) client->Shutdown();
+        return;
+    }
     if (!client->ReceivePacket(n, data)) client->Shutdown();
 }
 

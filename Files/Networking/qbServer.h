@@ -23,6 +23,8 @@ public:
     qbServer(const qbServer&) = delete;
     qbServer& operator=(const qbServer&) = delete;
 
+    // A debugger server listens on 127.0.0.1 only, unless the debugger's
+    // setting opens it to every address.
     int32_t Init(int32_t kind, int32_t port, int32_t clientLimit, bool debugger);
     void SetId(int32_t slot);
     void Process();

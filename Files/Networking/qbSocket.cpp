@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/DebugWire.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Networking/NetEvents.h"
@@ -236,7 +237,15 @@ bool qbSocket::ReadHeader() {
         return true;
     }
     const uint8_t* h = m_Receive.data();
-    if (Word(h) == kNetPacketMagic) {
+    if (m_Debugger && Word(h) == kDebugMagic && Word(h + 4) == kDebugRequestWord) {
+        // A debugger request names its whole length, header included.
+        const int64_t total = Word(h + 8);
+        if (total < int64_t(kDebugRequestHeaderSize) || total > kNetMaxPacketSize) {
+            Violation("bad debugger request length", total);
+            return false;
+        }
+        m_ExpectedSize = total;
+    } else if (Word(h) == kNetPacketMagic) {
         const int64_t headerSize = Word(h + 4);
         const int64_t total = int64_t(Word(h + 8)) + kNetHeaderSize;
         if (headerSize != kNetHeaderSize) {

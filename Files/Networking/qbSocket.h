@@ -49,7 +49,7 @@ public:
     void Close();
     int32_t Open();
     void CreateByKind();
-    int32_t Bind(int32_t port);
+    int32_t Bind(int32_t port, bool loopbackOnly = false);
     int32_t Listen(int32_t backlog);
     NetHandle Accept(char address[16], int32_t* port);
     int64_t Recv(void* buffer, int64_t n);

@@ -4,6 +4,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -26,6 +29,7 @@
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Steam/Steam.h"
 #include "Linux/Timing.h"
@@ -108,6 +112,17 @@ int64_t Run_FrameSleep(int32_t roomSpeed, int64_t elapsed) {
 }
 
 void Run_Start() {
+    if (Debug_HoldsStart()) {
+        // The first room is entered by the debugger's poll once the
+        // debugger lets the game run, so that its first events can break.
+        g_RunningFlag = 1;
+        g_DebugPaused = 1;
+        g_OutputConsole.Output("Waiting for the debugger on port %d\n", g_DebugServer->Port());
+        g_Profiler.Start(nullptr, 0);
+        Run_EnterMainLoop();
+        return;
+    }
+    if (g_ProfileDumpFile && g_ProfileDumpFile[0]) g_Profiler.Start(g_ProfileDumpFile, g_ProfileDumpFrames);
     if (!g_RunningFlag) {
         g_RunningFlag = 1;
         StartGame();
@@ -149,6 +164,9 @@ void Run_Frame() {
         s_secondStart = s_scheduled;
     }
     ++s_secondFrames;
+    g_Profiler.FrameBegin();
+    Debug_Poll();
+    if (!g_RunningFlag) return;
     Sound_Tick();
 
     if (!g_DebugPaused) {
@@ -160,7 +178,9 @@ void Run_Frame() {
             g_DisplayChangeCountdown = 0;
         }
         GR_D3D_StartFrame();
+        g_Profiler.StepBegin();
         DoAStep();
+        g_Profiler.StepEnd();
         // The frame before a change to another room is not shown.
         GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled);
         if (g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_ABORT;
@@ -168,7 +188,7 @@ void Run_Frame() {
             case PENDING_ROOM_END_GAME:
             case PENDING_ROOM_ABORT:
                 g_RunningFlag = 0;
-                return;
+                break;
             case PENDING_ROOM_RESTART:
                 Run_GameEnd();
                 StartGame();
@@ -181,15 +201,20 @@ void Run_Frame() {
                 break;
         }
     }
+    g_Profiler.FrameEnd();
 }
 
 void DoAStep() {
     const int64_t now = Timing_Time();
     g_DeltaTime = now - s_lastStep;
     s_lastStep = now;
-    VM_CollectGarbage();
-    if (s_pendingLoad) s_pendingLoad();
-    IO_StepUpdate();
+    PerfMarkScope update(0xFF0000FFu, "Update");
+    {
+        PerfMarkScope io(0xFF00FF00u, "IO&Quib");
+        VM_CollectGarbage();
+        if (s_pendingLoad) s_pendingLoad();
+        IO_StepUpdate();
+    }
     if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 
     const AnimationResult seen = Animate();
@@ -228,6 +253,7 @@ void DoAStep() {
 
     if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
     if (g_DrawEnabled) {
+        PerfMarkScope draw(0xFF00FFFFu, "Draw");
         if (s_drawRoom) {
             s_drawRoom();
         } else {
@@ -238,7 +264,10 @@ void DoAStep() {
         }
         UpdateActiveLists();
     }
-    if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
+    if (g_CurrentRoom) {
+        PerfMarkScope scroll(0xFF008080u, "Scroll");
+        g_CurrentRoom->ScrollBackgrounds();
+    }
     UpdateActiveLists();
     ++g_FrameCounter;
 }

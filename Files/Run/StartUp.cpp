@@ -13,6 +13,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
@@ -162,6 +164,12 @@ const char* BoxCaption() {
 bool CurrentRoomPersistent() { return g_CurrentRoom && g_CurrentRoom->persistent; }
 bool AllErrorsFatal() { return g_GameOptions.errorsFatal; }
 int32_t CurrentScore() { return g_Score; }
+// A connected debugger shows the error and holds the game in its pause.
+bool DebuggerTakesReport(const char* text) {
+    if (!Debug_IsConnected()) return false;
+    Debug_ReportError(text);
+    return true;
+}
 
 }  // namespace
 
@@ -183,6 +191,7 @@ void Runner_InstallHosts() {
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
+    errors.debuggerTakesReport = DebuggerTakesReport;
     ScriptError_SetHost(&errors);
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
@@ -281,11 +290,8 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Debug Init Remote Interface\n");
     g_OutputConsole.Output("VM Init\n");
     VM_Init();
-    if (g_DebugMode && (g_Gen8Header.debugByte & 1) == 0) {
-        // There is no debug server in this runner yet: say so, and run on.
-        g_ErrorConsole.Output("Start debug server\n");
-        g_ErrorConsole.Output("Failed to create debug server\n");
-    }
+    // Only a debug build run with "-debug" listens for a debugger.
+    if (g_DebugMode && (g_Gen8Header.debugByte & 1) == 0) Debug_StartServer();
     g_OutputConsole.Output("Create Score Form\n");
     g_OutputConsole.Output("Create Load Form\n");
     g_OutputConsole.Output("Create Error Form\n");
@@ -321,6 +327,9 @@ void Runner_PreShutdown() {
 }
 
 void Runner_Shutdown() {
+    // The dump names code records and builtins, so it goes while they exist.
+    g_Profiler.DumpIfRequested();
+    Debug_Shutdown();
     Highscore_Save();
     Highscore_Free();
     Run_FreeCarriedInstances();
@@ -333,6 +342,7 @@ void Runner_Shutdown() {
     Steam_Shutdown();
     TempDir_Delete();
     File_CloseAll();
+    g_Profiler.Shutdown();
     Async_DeleteAll();
     InputQuery_Reset();
     Interaction_Free();

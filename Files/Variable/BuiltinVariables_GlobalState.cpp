@@ -10,7 +10,6 @@ RefString* g_LivesCaption = nullptr;
 RefString* g_HealthCaption = nullptr;
 
 float g_FPSReal = 0;
-uint32_t g_DebugFlags = 0;
 int32_t g_ApplicationSurface = int32_t(0xFEEEDEAD);
 int32_t g_DisplayAALevels = 0;
 double g_IapData = -1;

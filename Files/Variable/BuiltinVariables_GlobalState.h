@@ -16,7 +16,6 @@ extern RefString* g_HealthCaption;
 void GameCaptions_Free();
 
 extern float g_FPSReal;               // rate of the last frame
-extern uint32_t g_DebugFlags;         // debug overlay; bit 1 the frame-rate line
 extern int32_t g_ApplicationSurface;  // 0xFEEEDEAD until created
 extern int32_t g_DisplayAALevels;     // sum of 2, 4, 8, 16 usable multisample levels
 extern double g_IapData;              // last in-app purchase value, -1 at start

@@ -149,3 +149,11 @@ void Variable_FreeRunTimeNames() { g_InstanceVariableNames.Free(); }
 
 void Code_Variable_Shutdown() {}
 
+
+int32_t Variable_PackageNameCount(bool global) {
+    return global ? g_PackageGlobalNames.count : g_PackageInstanceNames.count;
+}
+
+const char* Variable_PackageNameAt(bool global, int32_t slot) {
+    return (global ? g_PackageGlobalNames : g_PackageInstanceNames).At(slot);
+}

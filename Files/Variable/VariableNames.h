@@ -29,6 +29,10 @@ int32_t Variable_SetName(const char* name, int32_t instanceKind, int32_t index);
 // One record of the FUNC locals block.
 void Variable_AddLocalNames(const char* codeName, int32_t count, const char* const* names);
 int32_t Variable_FindGlobalName(const char* name);    // slot or -1
+// The package's global (or instance) names by slot, for the debugger; null
+// for a slot without one.
+int32_t Variable_PackageNameCount(bool global);
+const char* Variable_PackageNameAt(bool global, int32_t slot);
 int32_t Variable_FindInstanceName(const char* name);  // slot or -1
 
 class QBObjectBase;

@@ -120,7 +120,9 @@ int32_t NetHost_SetBroadcast(NetHandle h) { return SetInt(h, SOL_SOCKET, SO_BROA
 int32_t NetHost_SetReceiveTimeout(NetHandle h, int32_t ms) { return SetTimeout(h, SO_RCVTIMEO, ms); }
 int32_t NetHost_SetSendTimeout(NetHandle h, int32_t ms) { return SetTimeout(h, SO_SNDTIMEO, ms); }
 
-int32_t NetHost_Bind(NetHandle h, int32_t port) {
+int32_t NetHost_Bind(NetHandle h, int32_t port) { return NetHost_BindAddress(h, port, false); }
+
+int32_t NetHost_BindAddress(NetHandle h, int32_t port, bool loopbackOnly) {
     if (port < 0 || port > 65535) {
         s_LastError = NET_ERR_INVAL;
         return -1;
@@ -128,7 +130,7 @@ int32_t NetHost_Bind(NetHandle h, int32_t port) {
     // A server started again on its port must not wait out the old
     // connections' TIME_WAIT.
     SetInt(h, SOL_SOCKET, SO_REUSEADDR, 1);
-    sockaddr_in a = Address(htonl(INADDR_ANY), port);
+    sockaddr_in a = Address(htonl(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY), port);
     return Checked(bind(h, reinterpret_cast<sockaddr*>(&a), sizeof a));
 }
 

@@ -115,8 +115,8 @@ int32_t qbSocket::Open() {
     return SetTimeouts(m_ReceiveTimeoutMs, m_SendTimeoutMs);
 }
 
-int32_t qbSocket::Bind(int32_t port) {
-    int32_t r = NetHost_Bind(m_Handle, port);
+int32_t qbSocket::Bind(int32_t port, bool loopbackOnly) {
+    int32_t r = NetHost_BindAddress(m_Handle, port, loopbackOnly);
     if (r < 0) g_OutputConsole.Output("Error (0x%8x): Can't bind port\n", NetHost_LastError());
     return r;
 }

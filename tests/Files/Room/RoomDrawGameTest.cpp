@@ -212,9 +212,10 @@ TEST_F(RoomDrawGame, ParticleSystemsJoinTheMergeBetweenInstancesAndTiles) {
     for (bool tiles : {true, false}) {
         SCOPED_TRACE(tiles ? "by depth, with a tile" : "instances and particles");
         ParticleLog().clear();
-        Room_SetParticleDrawer(&kParticles);
         ASSERT_TRUE(Start(game + (tiles ? "tile = 0 0 0 0 0 3 3 0\n" : "")));
         if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        // In place of the particle systems the start-up joined to the drawer.
+        Room_SetParticleDrawer(&kParticles);
         Frames(1);
         EXPECT_EQ(Take(), std::string(tiles ? "0000ff;" : "ff0000;") + "ff0000;00ff00;");
         EXPECT_EQ(ParticleLog(), "0;") << "systems at -1e8 and below are never drawn";

@@ -307,12 +307,12 @@ TEST_F(EventBuiltins, DebugMessagesGoToStandardOutput) {
 }
 
 TEST_F(EventBuiltins, OverlaySwitchTouchesOnlyItsOwnFlag) {
-    g_DebugFlags = 0x31;
+    g_DebugOverlayFlags = 0x31;
     Run("overlay_on");
-    EXPECT_EQ(g_DebugFlags, 0x33u);
+    EXPECT_EQ(g_DebugOverlayFlags, 0x33);
     Run("overlay_off");
-    EXPECT_EQ(g_DebugFlags, 0x31u);
-    g_DebugFlags = 0;
+    EXPECT_EQ(g_DebugOverlayFlags, 0x31);
+    g_DebugOverlayFlags = 0;
 }
 
 }  // namespace

@@ -1,0 +1,462 @@
+#include "Files/Debug/Debug_Records.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Debug/DebugWire.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics_API/RenderStateCache.h"
+#include "Files/Graphics_API/Transform3D.h"
+#include "Files/Object/CollisionSprite.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceBBox.h"
+#include "Files/Object/QBObjectBase.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Run/RunState.h"
+#include "Files/Support/DS_Grid.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS_Priority.h"
+#include "Files/Support/DS_Queue.h"
+#include "Files/Support/DS_Stack.h"
+#include "Files/Support/DS_Tables.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableNames.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+constexpr int32_t kLocalIdBase = 200000;
+constexpr int32_t kPageLimit = 50;
+constexpr int64_t kGridAllColumnsCells = 400;
+constexpr uint64_t kValueHandleTag = uint64_t(0xD0) << 56;
+constexpr uint32_t kMissing = 0xFFFFFFFFu;
+// The 32 queued render states, the draw colour, the draw alpha and the 3D flag.
+constexpr uint32_t kGraphicsStateWords = 35;
+
+// Wire kinds 0 list .. 5 grid, to the tables' own order.
+DsKind TableKind(int32_t kind) {
+    static const DsKind kinds[6] = {DS_KIND_LIST, DS_KIND_MAP, DS_KIND_STACK, DS_KIND_QUEUE, DS_KIND_PRIORITY,
+                                    DS_KIND_GRID};
+    return kinds[kind];
+}
+
+uint32_t Bool(bool b) { return b ? 1u : 0u; }
+}  // namespace
+
+uint64_t Debug_CodeHandle(const CCode* code) { return code ? (uint64_t(uint32_t(code->codeIndex)) + 1) << 32 : 0; }
+
+bool Debug_ResolveInstruction(uint64_t handle, CCode** out, int32_t* offset) {
+    const uint64_t index = (handle >> 32) - 1;
+    const uint64_t at = handle & 0xFFFFFFFFu;
+    for (CCode* code = g_CodeList; code; code = code->next) {
+        if (uint64_t(uint32_t(code->codeIndex)) != index || !code->bytecode || !code->bytecode->data) continue;
+        // Only an instruction's first word may become a break word: an
+        // operand swapped for one would change what the code does.
+        const VMBuffer* b = code->bytecode;
+        for (int64_t pc = code->startOffset; pc + 4 <= b->size;) {
+            if (uint64_t(pc) == at) {
+                *out = code;
+                *offset = int32_t(pc);
+                return true;
+            }
+            if (uint64_t(pc) > at) break;
+            uint32_t word;
+            std::memcpy(&word, b->data + pc, 4);
+            const int32_t size = VM_InstructionSize(word);
+            if (size <= 0) break;
+            pc += size;
+        }
+        return false;
+    }
+    return false;
+}
+
+uint64_t Debug_ValueHandle(const RValue* value) {
+    // Stable for the value while it lives, and nothing it can be turned
+    // back into: a hash of the address under a tag.
+    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(value->val.ptr));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return kValueHandleTag | (x & 0x00FFFFFFFFFFFFFFull);
+}
+
+void VMDebug_WriteValue(DebugWriter& w, const RValue* v) {
+    w.U32(v->kind & KIND_MASK);
+    switch (v->Kind()) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            w.F64(v->val.real);
+            break;
+        case VALUE_STRING:
+            w.String(RValue_GetString(v));
+            break;
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+            w.U64(Debug_ValueHandle(v));
+            break;
+        case VALUE_INT32:
+            w.S32(v->val.v32);
+            break;
+        case VALUE_INT64:
+            w.U64(uint64_t(v->val.v64));
+            break;
+        default:
+            break;
+    }
+}
+
+void VMDebug_WriteValueArray(DebugWriter& w, const RValue* values, bool wanted, int32_t firstId, int32_t count) {
+    if (!values || !wanted || count <= 0) {
+        w.U32(0);
+        return;
+    }
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (values[i].Kind() == VALUE_UNSET) continue;
+        w.S32(firstId + i);
+        VMDebug_WriteValue(w, &values[i]);
+        ++n;
+    }
+    w.Patch(at, n);
+}
+
+void VMDebug_WriteGlobals(DebugWriter& w, bool wanted) {
+    if (!wanted || !g_GlobalObject) {
+        w.U32(0);
+        return;
+    }
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    for (int32_t slot = 0; slot < g_GlobalObject->count; ++slot) {
+        const RValue* v = g_GlobalObject->Cell(slot);
+        if (!v || v->Kind() == VALUE_UNSET) continue;
+        w.S32(slot);
+        VMDebug_WriteValue(w, v);
+        ++n;
+    }
+    w.Patch(at, n);
+}
+
+void VMDebug_WriteInstance(DebugWriter& w, CInstance* i) {
+    w.U32(uint32_t(i->i_id));
+    w.U32(uint32_t(i->i_objindex));
+    for (float f : {i->i_x, i->i_y, i->i_direction, i->i_friction, i->i_gravity, i->i_gravitydir, i->i_hspeed,
+                    i->i_vspeed, i->i_speed, i->i_xprevious, i->i_yprevious})
+        w.F32(f);
+    w.U32(uint32_t(i->i_spriteindex));
+    w.F32(i->i_imagealpha);
+    w.F32(i->i_imageangle);
+    w.U32(i->i_imageblend);
+    w.F32(i->i_imageindex);
+    CollisionSpriteInfo sprite{};
+    const bool hasSprite = CollisionSprite_Info(i->i_spriteindex, &sprite);
+    w.U32(hasSprite ? uint32_t(sprite.frameCount) : 0);
+    w.F32(i->i_imagespeed);
+    w.F32(i->i_imagescalex);
+    w.F32(i->i_imagescaley);
+    for (int32_t a = 0; a < 12; ++a) w.U32(uint32_t(i->GetAlarm(a)));
+    w.U32(uint32_t(i->i_pathindex));
+    w.F32(i->i_pathposition);
+    w.F32(i->i_pathpositionprevious);
+    w.U32(uint32_t(i->i_pathend));
+    w.F32(i->i_pathscale);
+    w.F32(i->i_pathspeed);
+    w.F32(i->i_pathorientation);
+    w.F32(i->i_xstart);
+    w.F32(i->i_ystart);
+    w.U32(Bool(i->i_persistent));
+    w.F32(i->i_depth);
+    w.U32(Bool(i->i_visible));
+    w.S32(i->i_maskindex);
+    w.U32(Bool(i->i_solid));
+    if (i->dirty) Instance_ComputeBoundingBox(i);
+    w.S32(i->i_bbox[1]);
+    w.S32(i->i_bbox[3]);
+    w.S32(i->i_bbox[0]);
+    w.S32(i->i_bbox[2]);
+    if (hasSprite) {
+        w.F32(float(sprite.width) * i->i_imagescalex);
+        w.F32(float(sprite.height) * i->i_imagescaley);
+        w.F32(float(sprite.originX) * i->i_imagescalex);
+        w.F32(float(sprite.originY) * i->i_imagescaley);
+    } else {
+        for (int k = 0; k < 4; ++k) w.F32(0);
+    }
+    // The physics block: the body's figures are the physics family's; an
+    // instance without a body has 18 zero words.
+    for (int k = 0; k < 18; ++k) w.U32(0);
+    w.U32(uint32_t(i->i_timelineindex));
+    w.U32(Bool(i->i_timelinerunning));
+    w.F32(i->i_timelinespeed);
+    w.F32(i->i_timelineposition);
+    w.U32(Bool(i->i_timelineloop));
+    VMDebug_WriteValueArray(w, i->cells, true, kVariableIdFirstNamed, i->count);
+}
+
+namespace {
+void WriteLocals(DebugWriter& w, const VMExecContext* context, bool wanted) {
+    const VMLocals* locals = context ? context->locals : nullptr;
+    VMDebug_WriteValueArray(w, locals ? locals->cells : nullptr, wanted, kLocalIdBase, locals ? locals->count : 0);
+}
+
+void WriteArguments(DebugWriter& w, const RValue* args, int32_t argc) {
+    w.U32(uint32_t(argc > 0 && args ? argc : 0));
+    for (int32_t k = 0; args && k < argc; ++k) VMDebug_WriteValue(w, &args[k]);
+}
+}  // namespace
+
+void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool wanted) {
+    if (!wanted) {
+        w.U32(kMissing);
+        return;
+    }
+    WriteArguments(w, g_ScriptArguments, g_ScriptArgCount);
+    const size_t at = w.Placeholder();
+    uint32_t frames = 0;
+    // The running frame, then each caller that the frame records keep.
+    if (context && context->code) {
+        w.U64(Debug_CodeHandle(context->code));
+        w.U32(uint32_t(context->instructionOffset));
+        w.U32(context->self ? uint32_t(context->self->i_id) : 0);
+        w.U32(context->other ? uint32_t(context->other->i_id) : 0);
+        WriteArguments(w, g_ScriptArguments, g_ScriptArgCount);
+        WriteLocals(w, context, true);
+        ++frames;
+        const uint8_t* end = context->stackBlock ? context->stackBlock + context->stackSize : nullptr;
+        const VMCallFrame* frame = context->frame;
+        for (int32_t depth = context->callDepth; frame && end && depth > 0 && frame->callerBytecode; --depth) {
+            w.U64(Debug_CodeHandle(frame->callerCode));
+            w.U32(uint32_t(frame->callerPc));
+            w.U32(frame->callerSelf ? uint32_t(frame->callerSelf->i_id) : 0);
+            w.U32(frame->callerOther ? uint32_t(frame->callerOther->i_id) : 0);
+            w.U32(0);
+            // Each frame shows its own locals.
+            const VMLocals* locals = frame->callerLocals;
+            VMDebug_WriteValueArray(w, locals ? locals->cells : nullptr, true, kLocalIdBase,
+                                    locals ? locals->count : 0);
+            ++frames;
+            if (frame->callerFrameOffset < 0) break;
+            frame = reinterpret_cast<const VMCallFrame*>(end - frame->callerFrameOffset);
+        }
+    }
+    w.Patch(at, frames);
+}
+
+void VMDebug_WriteRoomInstances(DebugWriter& w, bool wanted) {
+    CInstanceList* active = Instance_ActiveList();
+    if (!wanted || !active) {
+        w.U32(0);
+        return;
+    }
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    for (CInstance* i = active->head; i; i = i->next, ++n) {
+        w.U32(uint32_t(i->i_id));
+        w.U32(uint32_t(i->i_objindex));
+    }
+    w.Patch(at, n);
+}
+
+void VMDebug_WriteDsCounts(DebugWriter& w) {
+    for (DsKind kind : {DS_KIND_LIST, DS_KIND_STACK, DS_KIND_MAP, DS_KIND_QUEUE, DS_KIND_PRIORITY, DS_KIND_GRID})
+        w.U32(uint32_t(g_DsTables[kind].count));
+}
+
+void VMDebug_WriteGraphicsState(DebugWriter& w, bool wanted) {
+    if (!wanted) {
+        w.U32(0);
+        return;
+    }
+    std::vector<uint8_t> states;
+    g_RenderStateCache.WriteStates(states);
+    w.U32(kGraphicsStateWords);
+    w.Raw(states.data(), states.size());
+    w.U32(g_DrawColour);
+    w.U32(uint32_t(g_DrawAlpha));
+    w.U32(g_3DMode ? 1u : 0u);
+}
+
+void Debug_WriteSurfaceList(DebugWriter& w, bool wanted) {
+    (void)wanted;
+    w.U32(0);
+}
+
+int32_t VMDebug_WritePageWindow(DebugWriter& w, int32_t size, int32_t start, int32_t* first) {
+    int32_t page;
+    if (start < 0) {
+        start = 0;
+        page = size <= kPageLimit ? size : 0;
+    } else {
+        page = size - start;
+        if (page > kPageLimit) page = kPageLimit;
+    }
+    w.U32(uint32_t(size));
+    w.U32(uint32_t(page));
+    *first = start;
+    return page;
+}
+
+void VMDebug_WriteDsPage(DebugWriter& w, int32_t kind, int32_t index, int32_t start) {
+    void* ds = kind >= 0 && kind < 6 ? DsTable_Get(TableKind(kind), index) : nullptr;
+    if (!ds) {
+        w.U32(kMissing);
+        return;
+    }
+    int32_t first = 0;
+    switch (kind) {
+        case 0: {
+            auto* list = static_cast<CDS_List*>(ds);
+            const int32_t page = VMDebug_WritePageWindow(w, list->Size(), start, &first);
+            for (int32_t k = 0; k < page; ++k) VMDebug_WriteValue(w, list->GetValue(first + k));
+            break;
+        }
+        case 1: {
+            auto* map = static_cast<CDS_Map*>(ds);
+            const int32_t page = VMDebug_WritePageWindow(w, map->Size(), start, &first);
+            DsMapEntry* e = map->FindFirst();
+            for (int32_t k = 0; e && k < first; ++k) e = map->Next(e);
+            for (int32_t k = 0; e && k < page; ++k, e = map->Next(e)) {
+                VMDebug_WriteValue(w, &e->key);
+                VMDebug_WriteValue(w, &e->value);
+            }
+            break;
+        }
+        case 2: {
+            auto* stack = static_cast<CDS_Stack*>(ds);
+            const int32_t size = stack->Size();
+            const int32_t page = VMDebug_WritePageWindow(w, size, start, &first);
+            for (int32_t k = 0; k < page; ++k) VMDebug_WriteValue(w, stack->Slot(size - 1 - first - k));
+            break;
+        }
+        case 3: {
+            auto* queue = static_cast<CDS_Queue*>(ds);
+            const int32_t page = VMDebug_WritePageWindow(w, queue->Size(), start, &first);
+            for (int32_t k = 0; k < page; ++k) VMDebug_WriteValue(w, queue->Slot(queue->HeadIndex() + first + k));
+            break;
+        }
+        case 4: {
+            auto* pq = static_cast<CDS_Priority*>(ds);
+            const int32_t page = VMDebug_WritePageWindow(w, pq->Size(), start, &first);
+            for (int32_t k = 0; k < page; ++k) {
+                VMDebug_WriteValue(w, pq->ValueAt(first + k));
+                RValue priority = *pq->PriorityAt(first + k);
+                w.F64(priority.Kind() == VALUE_REAL ? priority.val.real : 0.0);
+            }
+            break;
+        }
+        case 5: {
+            auto* grid = static_cast<CDS_Grid*>(ds);
+            const int32_t width = grid->Width(), height = grid->Height();
+            w.U32(uint32_t(width));
+            w.U32(uint32_t(height));
+            int32_t from = 0, columns = 0;
+            if (start >= 0) {
+                // A column beyond the grid has nothing to send.
+                from = start;
+                columns = start < width ? 1 : 0;
+            } else if (int64_t(width) * height <= kGridAllColumnsCells) {
+                columns = width;
+            }
+            w.U32(uint32_t(columns));
+            for (int32_t x = from; x < from + columns; ++x)
+                for (int32_t y = 0; y < height; ++y) VMDebug_WriteValue(w, grid->Cell(x, y));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+namespace {
+bool Replace(RValue* cell, const RValue* value) {
+    if (!cell) return false;
+    RValue_Assign(cell, value);
+    return true;
+}
+}  // namespace
+
+bool VMDebug_SetDsValue(int32_t kind, int32_t index, int32_t position, int32_t row, const RValue* value) {
+    void* ds = kind >= 0 && kind < 6 ? DsTable_Get(TableKind(kind), index) : nullptr;
+    if (!ds || position < 0) return false;
+    switch (kind) {
+        case 0: {
+            auto* list = static_cast<CDS_List*>(ds);
+            return position < list->Size() && Replace(list->GetValue(position), value);
+        }
+        case 1: {
+            auto* map = static_cast<CDS_Map*>(ds);
+            DsMapEntry* e = map->FindFirst();
+            for (int32_t k = 0; e && k < position; ++k) e = map->Next(e);
+            return e && Replace(&e->value, value);
+        }
+        case 2: {
+            auto* stack = static_cast<CDS_Stack*>(ds);
+            if (position >= stack->Size()) return false;
+            return Replace(const_cast<RValue*>(stack->Slot(stack->Size() - 1 - position)), value);
+        }
+        case 3: {
+            auto* queue = static_cast<CDS_Queue*>(ds);
+            if (position >= queue->Size()) return false;
+            return Replace(const_cast<RValue*>(queue->Slot(queue->HeadIndex() + position)), value);
+        }
+        case 4: {
+            auto* pq = static_cast<CDS_Priority*>(ds);
+            if (position >= pq->Size()) return false;
+            return Replace(const_cast<RValue*>(pq->ValueAt(position)), value);
+        }
+        case 5: {
+            auto* grid = static_cast<CDS_Grid*>(ds);
+            if (position >= grid->Width() || row < 0 || row >= grid->Height()) return false;
+            grid->SetCell(position, row, value);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+uint32_t Debug_MemoryInUse() {
+    const int64_t bytes = MemoryManager::BytesInUse();
+    return bytes > 0 ? uint32_t(bytes) : 0;
+}
+
+void VMDebug_WriteRunningState(DebugWriter& w, int32_t flags) {
+    VMDebug_WriteGlobals(w, (flags & 8) != 0);
+    VMDebug_WriteDsCounts(w);
+    VMDebug_WriteRoomInstances(w, (flags & 1) != 0);
+}
+
+void VMDebug_WriteStopState(DebugWriter& w, int32_t flags) {
+    const VMExecContext* context = g_VMCurrentContext;
+    if (context && context->code) {
+        w.U64(Debug_CodeHandle(context->code));
+        w.U32(uint32_t(context->instructionOffset));
+        w.U32(context->self ? uint32_t(context->self->i_id) : 0);
+        w.U32(context->other ? uint32_t(context->other->i_id) : 0);
+        WriteLocals(w, context, (flags & 16) != 0);
+        if ((flags & 32) && context->self) {
+            w.U32(1);
+            VMDebug_WriteInstance(w, context->self);
+        } else {
+            w.U32(0);
+        }
+        VMDebug_WriteCallStack(w, context, (flags & 64) != 0);
+    } else {
+        w.U64(~uint64_t(0));
+    }
+    VMDebug_WriteGlobals(w, (flags & 8) != 0);
+    w.String(Debug_TakeOutput());
+    VMDebug_WriteDsCounts(w);
+    VMDebug_WriteRoomInstances(w, (flags & 1) != 0);
+    VMDebug_WriteGraphicsState(w, (flags & 2) != 0);
+    Debug_WriteSurfaceList(w, (flags & 4) != 0);
+    w.String(Debug_TakeErrorText());
+}

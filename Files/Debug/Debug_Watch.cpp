@@ -1,0 +1,117 @@
+#include "Files/Debug/Debug_Watch.h"
+
+#include <cstring>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMLocals.h"
+#include "Files/Code/VMVerify.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Object/Instance.h"
+#include "Files/Variable/VariableNames.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr const char* kUnable = "Unable to evaluate";
+constexpr uint32_t kStringPushWord = 0xC0070000u;
+
+CInstance* s_scratch = nullptr;
+const std::vector<std::string>* s_watchStrings = nullptr;
+
+int32_t WatchStringCount() { return s_watchStrings ? int32_t(s_watchStrings->size()) : 0; }
+const char* WatchStringText(int32_t index) {
+    return s_watchStrings && index >= 0 && index < WatchStringCount() ? (*s_watchStrings)[size_t(index)].c_str()
+                                                                        : nullptr;
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t w;
+    std::memcpy(&w, b.data() + at, 4);
+    return w;
+}
+void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t w) { std::memcpy(b.data() + at, &w, 4); }
+
+// Every patched word lies whole inside the bytecode; false otherwise.
+bool Patch(DebugWatch& w) {
+    std::vector<uint8_t>& b = w.bytecode;
+    for (const DebugWatch::Reference& ref : w.variables) {
+        const int32_t id = Variable_GetID(ref.name.c_str());
+        for (uint32_t offset : ref.offsets) {
+            if (uint64_t(offset) + 8 > b.size()) return false;
+            PutWord(b, offset + 4, (WordAt(b, offset + 4) & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
+        }
+    }
+    for (const DebugWatch::Reference& ref : w.functions) {
+        int32_t id = -1;
+        if (!Code_Function_Find(ref.name.c_str(), &id)) return false;
+        for (uint32_t offset : ref.offsets) {
+            if (uint64_t(offset) + 8 > b.size()) return false;
+            PutWord(b, offset + 4, uint32_t(id));
+        }
+    }
+    for (uint32_t offset : w.stringOffsets) {
+        if (offset < 4 || uint64_t(offset) > b.size()) return false;
+        PutWord(b, offset - 4, kStringPushWord);
+    }
+    return true;
+}
+
+void Unable(RValue* out) {
+    RValue_Free(out);
+    RValue_InitString(out, kUnable);
+}
+
+}  // namespace
+
+void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
+    RValue_InitUndefined(out);
+    // A watch runs game code: only on the main thread, never while a modal
+    // dialog holds it.
+    if (Debug_OnServiceThread() || watch.bytecode.empty() || watch.bytecode.size() % 4 != 0 || !Patch(watch)) {
+        Unable(out);
+        return;
+    }
+    VMExecContext* current = g_VMCurrentContext;
+    CInstance* self = current && current->self ? current->self : nullptr;
+    CInstance* other = current && current->other ? current->other : self;
+    if (!self) {
+        if (!s_scratch) s_scratch = MEM_NEW(CInstance, 0.0f, 0.0f, 0, 0, false);
+        self = other = s_scratch;
+    }
+    VMLocals* locals = current ? current->locals : nullptr;
+
+    CCode* code = MEM_NEW(CCode, -1, false);
+    code->name = "watch";
+    code->bytecode = MEM_NEW(VMBuffer);
+    code->bytecode->size = int32_t(watch.bytecode.size());
+    code->bytecode->data = static_cast<uint8_t*>(MEM_ALLOC(watch.bytecode.size()));
+    code->bytecode->ownsData = true;
+    std::memcpy(code->bytecode->data, watch.bytecode.data(), watch.bytecode.size());
+    if (locals) code->localsCount = locals->count;
+
+    const VMStringSource previous = VM_GetStringSource();
+    static const VMStringSource watchStrings{WatchStringCount, WatchStringText};
+    s_watchStrings = &watch.strings;
+    VM_SetStringSource(&watchStrings);
+    const bool nonFatal = g_ErrorsNonFatal;
+    g_ErrorsNonFatal = true;
+    g_ErrorOccurred = false;
+    const bool sound = VM_EnsureVerified(code);
+    if (sound) VM_ExecuteCode(code, self, other, out, locals, 0, nullptr, 0, nullptr);
+    const bool failed = !sound || g_ErrorOccurred;
+    g_ErrorOccurred = false;
+    g_ErrorsNonFatal = nonFatal;
+    VM_SetStringSource(&previous);
+    s_watchStrings = nullptr;
+    g_VMCurrentContext = current;
+    MEM_DELETE(code);
+    if (failed) Unable(out);
+}
+
+void Debug_FreeWatchScratch() {
+    MEM_DELETE(s_scratch);
+    s_scratch = nullptr;
+}

@@ -1,0 +1,594 @@
+// A debugger on 127.0.0.1 drives a game played in this process: it logs
+// in, reads the game structure, lets the game run, reads instances,
+// globals, data structures and buffers, writes into a list, sets and hits
+// a breakpoint, steps, and restarts the game. Hostile requests close the
+// link and the game plays on.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/VMBreakpoints.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Networking/qbServer.h"
+#include "Files/Networking/qbSocket.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Support/DS_Tables.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+#include "DebugClient.h"
+
+namespace gamerun {
+namespace {
+
+using namespace gamescript;
+using debugclient::Client;
+using debugclient::Reply;
+using debugclient::Request;
+
+int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+constexpr uint32_t kTagCode = 0x434F4445;
+
+// The game: its create event makes a list holding 7 and a buffer of 5
+// bytes; every step adds one to global.n and logs the list's first value.
+std::string Game(int port, bool debugBuild = true) {
+    return "[header]\nversion = 15\nwindow = 64 48\ndebugger_port = " + std::to_string(port) + "\n" +
+           (debugBuild ? "debug = true\n" : "") + "[asm]\n.code make\n" + Keep("list", "ds_list_create") +
+           Do("ds_list_add", {"global.list", "7"}) + Keep("buf", "buffer_create", {"5", "0", "1"}) +
+           Set("global.n", "0") + Do("t_log", {"\"created\""}) + "    exit.i\n.code tick\n" +
+           "    push.v global.n\n    push.d 1\n    conv.d.v\n    add.v.v\n    pop.v.v global.n\n" +
+           Show("ds_list_find_value", {"global.list", "0"}) + "    exit.i\n" +
+           ".script peek\n    push.v global.n\n    ret.v\n" +
+           "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n";
+}
+
+class DebuggerTest : public GameRunTest {
+protected:
+    int m_port = 0;
+    std::string m_errors;
+
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+        m_errors = Path("errors.log");
+        Console_SetLogFile(0, m_errors.c_str());
+        m_port = FreePort();
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        Console_SetLogFile(0, nullptr);
+        Printer() = "show_debug_message";
+        DsTables_FreeAll();
+    }
+    void AddTestBuiltins() override { g_DebugMode = true; }
+
+    std::string Errors() const {
+        std::ifstream in(m_errors);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Connects and logs in, with the frames the server needs in between.
+    void LogIn(Client& c) {
+        ASSERT_TRUE(c.Connect(m_port));
+        Frames(1);
+        ASSERT_TRUE(c.ReadGreeting());
+        c.SendLogin();
+        Frames(1);
+        ASSERT_TRUE(c.ReadConfirm());
+    }
+
+    // Plays frames while the debugger's script runs on its own thread (the
+    // game's thread is held whenever the game stops); its failure, if any.
+    std::string WithDebugger(const std::function<void()>& script) {
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread debugger([&] {
+            try {
+                script();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < until) Frames(1);
+        debugger.join();
+        return failure;
+    }
+
+    // Sends a request, runs a frame to serve it, and reads the reply.
+    Reply Ask(Client& c, const Request& r, uint32_t expectCommand) {
+        c.Send(r);
+        Frames(1);
+        uint32_t command = 0;
+        Reply reply = c.ReadReply(&command);
+        EXPECT_EQ(command, expectCommand);
+        return reply;
+    }
+};
+
+// Code records by name, from the game structure.
+std::map<std::string, uint32_t> CodeIndices(Reply& s) {
+    std::map<std::string, uint32_t> codes;
+    EXPECT_EQ(s.U32(), 0x5645525Fu);  // 'VER_'
+    EXPECT_EQ(s.U32(), 4u);
+    EXPECT_EQ(s.U32(), 0u);
+    EXPECT_EQ(s.U32(), kTagCode);
+    const uint32_t n = s.U32();
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t index = s.U32();
+        const std::string name = s.String();
+        EXPECT_FALSE(s.Block().empty()) << name;
+        codes[name] = index;
+    }
+    return codes;
+}
+
+uint64_t CodeHandle(uint32_t index, uint32_t offset) { return ((uint64_t(index) + 1) << 32) | offset; }
+
+// The stop state once the game has stopped (from the debugger's thread).
+Reply StopState(Client& c, int32_t flags) {
+    for (int tries = 0; tries < 4000; ++tries) {
+        c.Send(Request(11).U32(uint32_t(flags)));
+        uint32_t command = 0;
+        Reply r = c.ReadReply(&command);
+        if (r.U32() == 1) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    throw std::runtime_error("the game never stopped");
+}
+
+// A code record's bytecode, from the game structure.
+std::vector<uint8_t> CodeBytes(Reply s, const std::string& wanted) {
+    s.Skip(4 * 4);
+    const uint32_t n = s.U32();
+    for (uint32_t k = 0; k < n; ++k) {
+        s.U32();
+        const std::string name = s.String();
+        std::vector<uint8_t> block = s.Block();
+        if (name == wanted) return block;
+    }
+    return {};
+}
+
+TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    ASSERT_NE(g_DebugServer, nullptr);
+    // Held before its first room until the debugger lets it go.
+    Frames(3);
+    EXPECT_EQ(Take(), "");
+    Client c;
+    LogIn(c);
+    EXPECT_NE(Errors().find("Debugger connected"), std::string::npos);
+
+    Reply s = Ask(c, Request(2), 2);
+    auto codes = CodeIndices(s);
+    ASSERT_EQ(codes.count("make"), 1u);
+    ASSERT_EQ(codes.count("tick"), 1u);
+    EXPECT_EQ(s.U32(), 0x4F424A5Fu);  // 'OBJ_'
+    EXPECT_EQ(s.U32(), 1u);
+    EXPECT_EQ(s.U32(), 0u);  // obj_a
+    s.Skip(5 * 4);
+    EXPECT_EQ(s.String(), "obj_a");
+    std::vector<uint32_t> eventsPerRow;
+    for (int row = 0; row < 11; ++row) {
+        const uint32_t n = s.U32();
+        eventsPerRow.push_back(n);
+        for (uint32_t e = 0; e < n; ++e) {
+            EXPECT_EQ(s.U32(), 0u);  // subtype
+            const uint32_t code = s.U32();
+            EXPECT_EQ(s.U64(), CodeHandle(code, 0));
+            EXPECT_EQ(s.String(), row == 0 ? "make" : "tick");
+        }
+    }
+    EXPECT_EQ(eventsPerRow, (std::vector<uint32_t>{1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s.U32(), 0x53435254u);  // 'SCRT'
+
+    c.Send(Request(4));  // resume: the first room starts, and its first step runs
+    Frames(2);
+    EXPECT_EQ(Take(), "created;7;7;");
+
+    // A batch of two status requests: both answered, each after its sub-command.
+    Reply st = Ask(c, Request(19).U32(2).U32(1).U32(0xAB).U32(0).U32(1).U32(0xCD).U32(0), 19);
+    EXPECT_EQ(st.U32(), 2u);
+    for (uint32_t token : {0xABu, 0xCDu}) {
+        EXPECT_EQ(st.U32(), 1u);
+        EXPECT_EQ(st.U32(), 0u);  // not paused
+        EXPECT_EQ(st.U32(), token);
+        st.S32();  // frames per second
+        st.U32();  // memory
+        EXPECT_EQ(st.U64(), 0u);
+        st.String();                // console output
+        EXPECT_EQ(st.S32(), 0);     // no profile: not enabled for the debugger
+    }
+    EXPECT_EQ(st.Left(), 0u);
+    Take();
+
+    // The instance, its first fields, and a missing id.
+    Reply in = Ask(c, Request(7).U32(2).U32(100001).U32(5), 7);
+    EXPECT_EQ(in.U32(), 2u);
+    EXPECT_EQ(in.U32(), 100001u);
+    EXPECT_EQ(in.U32(), 1u);
+    EXPECT_EQ(in.U32(), 100001u);
+    EXPECT_EQ(in.U32(), 0u);  // object_index
+    EXPECT_EQ(in.F32(), 0.0f);
+    in.Skip((79 - 3) * 4);
+    EXPECT_EQ(in.U32(), 0u);  // no own variables
+    EXPECT_EQ(in.U32(), 5u);
+    EXPECT_EQ(in.U32(), 0u);  // no such instance
+    Take();
+
+    // The running state with globals: list, buffer and n are set.
+    Reply run = Ask(c, Request(11).U32(8 | 1), 11);
+    EXPECT_EQ(run.U32(), 0u);
+    const uint32_t globals = run.U32();
+    std::vector<std::string> values;
+    for (uint32_t k = 0; k < globals; ++k) {
+        run.S32();
+        values.push_back(run.Value());
+    }
+    EXPECT_EQ(globals, 3u);
+    EXPECT_NE(std::find(values.begin(), values.end(), "r:0"), values.end()) << "the list id";
+    for (int k = 0; k < 6; ++k) run.U32();  // data-structure counts
+    EXPECT_EQ(run.U32(), 1u);               // one instance in the room
+    EXPECT_EQ(run.U32(), 100001u);
+    EXPECT_EQ(run.U32(), 0u);
+    Take();
+
+    // A page of the list; then 42 is written into it and the game reads it.
+    Reply page = Ask(c, Request(13).U32(2).U32(0).U32(0).U32(uint32_t(-1)).U32(0).U32(9).U32(0), 13);
+    EXPECT_EQ(page.U32(), 2u);
+    EXPECT_EQ(page.U32(), 0u);
+    EXPECT_EQ(page.U32(), 0u);
+    EXPECT_EQ(page.U32(), 0u);  // a negative start is sent as 0
+    EXPECT_EQ(page.U32(), 1u);  // size
+    EXPECT_EQ(page.U32(), 1u);  // page
+    EXPECT_EQ(page.Value(), "r:7");
+    page.Skip(12);
+    EXPECT_EQ(page.U32(), 0xFFFFFFFFu);  // list 9 does not exist
+    Reply wrote = Ask(c, Request(17).U32(0).U32(0).U32(0).U32(0).U32(0).F64(42), 17);
+    EXPECT_EQ(wrote.U32(), 1u);
+    Reply refused = Ask(c, Request(17).U32(0).U32(0).U32(1).U32(0).U32(0).F64(1), 17);
+    EXPECT_EQ(refused.U32(), 0u) << "position 1 is beyond the list";
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), "42;");
+
+    // The buffer: page 3 lies beyond its 5 bytes, so the last page comes.
+    Reply buffers = Ask(c, Request(16).U32(1).U32(0).U32(3), 16);
+    EXPECT_EQ(buffers.U32(), 1u);
+    EXPECT_EQ(buffers.U32(), 0u);
+    EXPECT_EQ(buffers.U32(), 5u);
+    buffers.Skip(3 * 4);
+    EXPECT_EQ(buffers.U32(), 0u);  // offset
+    EXPECT_EQ(buffers.U32(), 5u);  // length
+    Take();
+
+    // Pause holds the steps; restart begins the game again from its first room.
+    c.Send(Request(3));
+    Frames(2);
+    EXPECT_EQ(Take(), "");
+    // Paused between frames: no code runs; the graphics block as asked.
+    Reply stop = Ask(c, Request(11).U32(2), 11);
+    EXPECT_EQ(stop.U32(), 1u);
+    stop.Skip(4 + 8);
+    EXPECT_EQ(stop.U64(), ~uint64_t(0));
+    EXPECT_EQ(stop.U32(), 0u);  // globals not asked for
+    stop.String();
+    stop.Skip(6 * 4);
+    EXPECT_EQ(stop.U32(), 0u);  // room instances not asked for
+    EXPECT_EQ(stop.U32(), 35u);
+    stop.Skip(32 * 4);
+    stop.U32();                   // draw colour
+    EXPECT_EQ(stop.U32(), 255u);  // draw alpha
+    EXPECT_EQ(stop.U32(), 0u);    // not in 3D
+    EXPECT_EQ(stop.U32(), 0u);    // surfaces not asked for
+    EXPECT_EQ(stop.String(), "");
+    EXPECT_EQ(stop.Left(), 0u);
+    // The renderer's white page, read back; no surface 77.
+    Reply images = Ask(c, Request(18).U32(2).U32(uint32_t(g_WhiteTexture)).U32(1).U32(77).U32(0), 18);
+    EXPECT_EQ(images.U32(), 2u);
+    EXPECT_EQ(images.S32(), g_WhiteTexture);
+    EXPECT_EQ(images.S32(), -1);
+    EXPECT_EQ(images.U32(), 1u);
+    EXPECT_EQ(images.U32(), 1u);
+    EXPECT_EQ(images.U32(), 4u);
+    EXPECT_EQ(images.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(images.S32(), -1);
+    EXPECT_EQ(images.Left(), 0u);
+    c.Send(Request(14));
+    Frames(2);
+    EXPECT_EQ(Take().rfind("created;", 0), 0u);
+
+    c.Close();
+    Frames(2);
+    EXPECT_NE(Errors().find("Debugger disconnected"), std::string::npos);
+    EXPECT_EQ(Frames(2), 2);
+}
+
+TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    Client c;
+    LogIn(c);
+    Reply s = Ask(c, Request(2), 2);
+    const std::vector<uint8_t> peek = CodeBytes(s, "gml_Script_peek");
+    ASSERT_FALSE(peek.empty());
+    const uint32_t tick = CodeIndices(s)["tick"];
+    // The second instruction's offset: push.v global.n is two words.
+    const uint64_t at = CodeHandle(tick, 8);
+    c.Send(Request(9).U32(1).U64(at).U32(1));
+    c.Send(Request(4));
+
+    // The game stops inside its step: this thread plays the debugger while
+    // the game's thread is held in the pause.
+    std::vector<std::string> seen;
+    const std::string failure = WithDebugger([&] {
+        Reply r = StopState(c, 16 | 64 | 8);
+        r.U32();
+        EXPECT_EQ(r.U64(), 0u);
+        EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
+        seen.push_back("stopped at " + std::to_string(r.U32()));
+        EXPECT_EQ(r.U32(), 100001u);  // self
+        r.U32();
+        EXPECT_EQ(r.U32(), 0u);  // the step code has no locals
+        EXPECT_EQ(r.U32(), 0u);  // no self record asked for
+        EXPECT_EQ(r.U32(), 0u);  // no script arguments
+        EXPECT_EQ(r.U32(), 1u);  // one frame: the event
+        EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
+        seen.push_back("frame at " + std::to_string(r.U32()));
+
+        // Watches run in the stopped code's place: the debugger's own
+        // bytecode (here the script peek's, which returns global.n) and
+        // bytecode that is no code at all.
+        c.Send(Request(10)
+                   .U32(2)
+                   .U32(5).Name("global.n").U32(uint32_t(peek.size())).Raw(peek).U32(0).U32(0).U32(0).U32(0)
+                   .U32(6).Name("junk").U32(4).U32(0).U32(0).U32(0).U32(0).U32(0));
+        uint32_t command = 0;
+        Reply wr = c.ReadReply(&command);
+        EXPECT_EQ(command, 10u);
+        EXPECT_EQ(wr.U32(), 2u);
+        EXPECT_EQ(wr.U32(), 5u);
+        seen.push_back("watch " + wr.Value());
+        EXPECT_EQ(wr.U32(), 6u);
+        seen.push_back("watch " + wr.Value());
+
+        c.Send(Request(6).U32(0));  // step one
+        Reply next = StopState(c, 0);
+        next.U32();
+        next.U64();
+        next.U64();
+        seen.push_back("stepped to " + std::to_string(next.U32()));
+        // Flags 0 still carry the counts, the output and the error text.
+        next.U32();
+        next.U32();
+        EXPECT_EQ(next.U32(), 0u);           // locals not asked for
+        EXPECT_EQ(next.U32(), 0u);           // no self record
+        EXPECT_EQ(next.U32(), 0xFFFFFFFFu);  // no call stack
+        EXPECT_EQ(next.U32(), 0u);           // no globals
+        next.String();
+        next.Skip(6 * 4);
+        EXPECT_EQ(next.U32(), 0u);
+        EXPECT_EQ(next.U32(), 0u);
+        EXPECT_EQ(next.U32(), 0u);
+        EXPECT_EQ(next.String(), "");
+        EXPECT_EQ(next.Left(), 0u);
+        c.Send(Request(9).U32(1).U64(at).U32(0));
+        c.Send(Request(4));
+    });
+    ASSERT_EQ(failure, "");
+    // push.d 1 follows push.v global.n; the step stops at conv.d.v after it.
+    EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "frame at 8", "watch r:0", "watch s:Unable to evaluate",
+                                              "stepped to 20"}));
+    Take();
+    Frames(2);
+    EXPECT_EQ(Take(), "7;7;") << "the breakpoint is gone and the game runs";
+}
+
+TEST_F(DebuggerTest, ARuntimeErrorStopsTheGameAndReachesTheDebuggerOnce) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) + "\n[asm]\n.code tick\n    push.v global.missing\n    popz.v\n"
+                      "    exit.i\n[object obj_a]\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    c.Send(Request(4));
+    std::string error, after = "unread";
+    const std::string failure = WithDebugger([&] {
+        Reply r = StopState(c, 0);
+        r.Skip(4 + 8);
+        r.U64();
+        r.Skip(4 * 3);
+        r.Skip(4 * 3);  // locals, self record, call stack
+        r.U32();        // globals
+        r.String();
+        r.Skip(6 * 4 + 3 * 4);
+        error = r.String();
+        // Still held at the error: the next stop state no longer carries it.
+        Reply again = StopState(c, 0);
+        again.Skip(4 + 8);
+        again.U64();
+        again.Skip(4 * 6);
+        again.U32();
+        again.String();
+        again.Skip(6 * 4 + 3 * 4);
+        after = again.String();
+        c.Send(Request(4));
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_EQ(after, "") << "the error is sent once";
+    // A fatal error ends the game once the debugger lets it go.
+    EXPECT_EQ(Frames(1), 0);
+}
+
+TEST_F(DebuggerTest, TheRunnerAnnouncesItselfToTheDebugHostUntilADebuggerLogsIn) {
+    // The debugger host's side: a datagram socket on 127.0.0.1.
+    int host = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(host, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    getsockname(host, reinterpret_cast<sockaddr*>(&a), &length);
+    Touch("options.ini", ("[DEFAULT]\ndebugIP=127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\n").c_str());
+    auto datagram = [&](int timeoutMs) {
+        pollfd p{host, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return std::vector<uint8_t>{};
+        std::vector<uint8_t> bytes(256);
+        const ssize_t got = recv(host, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? size_t(got) : 0);
+        return bytes;
+    };
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    Frames(1);
+    const std::vector<uint8_t> ping = datagram(5000);
+    ASSERT_EQ(ping.size(), 20u);
+    Reply framed(ping);
+    EXPECT_EQ(framed.U32(), kNetPacketMagic);
+    EXPECT_EQ(framed.U32(), kNetHeaderSize);
+    EXPECT_EQ(framed.U32(), 8u);
+    EXPECT_EQ(std::string(ping.begin() + 12, ping.end()), "CLS:Ping");
+
+    Client c;
+    LogIn(c);
+    while (!datagram(0).empty()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Frames(2);
+    EXPECT_TRUE(datagram(300).empty()) << "a ping after the debugger logged in";
+    close(host);
+    EXPECT_NE(Errors().find("DebuggerDestroyIPSocket"), std::string::npos);
+}
+
+TEST_F(DebuggerTest, AClickWhilePausedPicksTheFirstInstanceUnderIt) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) +
+                      "\n[object obj_a]\nsprite = 0\n[room room_one]\nsize = 64 48\n"
+                      "instance = obj_a 0 0\ninstance = obj_a 5 5\n"
+                      "[sprite spr_block]\nsize = 10 10\nbbox = 0 0 9 9\nbbox_mode = 2\nframes = -1\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    c.Send(Request(4));
+    Frames(2);
+    c.Send(Request(3));
+    Frames(1);
+    struct Click {
+        int x, y;
+        uint32_t picked;
+    };
+    // Both instances hold (7, 7): the earlier in the room's list is picked.
+    for (const Click& k : {Click{7, 7, 100001u}, Click{12, 12, 100002u}, Click{40, 40, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+        IO_OnMouseMove(k.x, k.y);
+        IO_OnMouseDown(1, k.x, k.y);
+        Frames(1);
+        IO_OnMouseUp(1, k.x, k.y);
+        Frames(1);
+        Reply r = Ask(c, Request(15), 15);
+        EXPECT_EQ(r.U32(), k.picked);
+    }
+}
+
+// Each request is sent on a fresh link; each is refused with a logged line,
+// the link closes, and the game goes on.
+TEST_F(DebuggerTest, HostileRequestsCloseTheLinkAndTheGameRunsOn) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    auto raw = [](std::vector<uint32_t> words) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t w : words)
+            for (int b = 0; b < 4; ++b) bytes.push_back(uint8_t(w >> (8 * b)));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a length below the header", raw({kDebugMagic, kDebugRequestWord, 8, 2})},
+        {"a length beyond any packet", raw({kDebugMagic, kDebugRequestWord, 0x7FFFFFFF, 2})},
+        {"instances counted past the bytes", Request(7).U32(0x40000000).Bytes()},
+        {"a status without its flags", Request(1).U32(5).Bytes()},
+        {"a name longer than the request", Request(17).U32(0).U32(0).U32(0).U32(0).U32(1).U32(1000).Bytes()},
+        {"breakpoints counted past the bytes", Request(9).U32(3).U64(1).U32(1).Bytes()},
+        {"a batch inside a batch", Request(19).U32(1).U32(19).U32(0).Bytes()},
+        {"a watch whose bytecode is longer than the request",
+         Request(10).U32(1).U32(7).Name("x").U32(100000).Bytes()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Client c;
+        LogIn(c);
+        c.Send(k.bytes);
+        Frames(2);
+        EXPECT_TRUE(c.Closed()) << "the link stayed open";
+        Frames(1);
+    }
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find("Debugger: malformed request"), std::string::npos);
+    // The first link that went let the game run; it ran all along.
+    EXPECT_EQ(Take().rfind("created;7;", 0), 0u);
+    Frames(2);
+    EXPECT_EQ(Take(), "7;7;");
+}
+
+TEST_F(DebuggerTest, UnknownCommandsAndBadBreakpointsAreLoggedAndTheLinkStays) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    Client c;
+    LogIn(c);
+    Reply s = Ask(c, Request(2), 2);
+    const uint32_t tick = CodeIndices(s)["tick"];
+    c.Send(Request(77));
+    // Offset 4 is the operand of the first instruction, not an instruction.
+    c.Send(Request(9).U32(2).U64(CodeHandle(tick, 4)).U32(1).U64(CodeHandle(9999, 0)).U32(1));
+    Frames(2);
+    for (const VMBreakpoint& b : g_VMBreakpoints) EXPECT_EQ(b.address, nullptr);
+    EXPECT_NE(Errors().find("ProcessDebugPacket called with unknown command 77"), std::string::npos);
+    Reply st = Ask(c, Request(1).U32(1).U32(0), 1);
+    EXPECT_EQ(st.U32(), 1u) << "still paused before the first room";
+}
+
+TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    ASSERT_NE(g_DebugServer, nullptr);
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    ASSERT_EQ(getsockname(g_DebugServer->Server()->m_Main->m_Handle, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    EXPECT_EQ(ntohl(a.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
+    EXPECT_EQ(ntohs(a.sin_port), m_port);
+    EXPECT_EQ(Errors().find("DebuggerCreateIPSocket"), std::string::npos) << "no debugIP, no ping";
+    Finish();
+    ASSERT_TRUE(Start(Game(m_port, false)));
+    EXPECT_EQ(g_DebugServer, nullptr) << "a release build never listens";
+    Frames(1);
+    EXPECT_EQ(Take(), "created;7;");
+}
+
+}  // namespace
+}  // namespace gamerun

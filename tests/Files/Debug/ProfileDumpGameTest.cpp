@@ -1,0 +1,62 @@
+// "-profiledump" on a game played in this process: the file in the save
+// area names the step and the event code with their counts; and the frame
+// rate the overlay measures reaches fps_real.
+#include <fstream>
+#include <sstream>
+
+#include "Files/IO/SaveArea.h"
+#include "Files/Run/RunnerFlags.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+
+namespace gamerun {
+namespace {
+
+using namespace gamescript;
+
+class ProfileDumpGame : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        Printer() = "t_log";
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        Printer() = "show_debug_message";
+    }
+    void AddTestBuiltins() override {
+        g_ProfileDumpFile = static_cast<char*>(MEM_ALLOC(sizeof "prof.txt"));
+        std::memcpy(g_ProfileDumpFile, "prof.txt", sizeof "prof.txt");
+        g_ProfileDumpFrames = 0;
+    }
+};
+
+TEST_F(ProfileDumpGame, TheDumpAtExitCountsTheFramesAndTheEventCode) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code tick\n" +
+                      Show("real", {"builtin.fps_real"}) + "    exit.i\n"
+                      "[object obj_a]\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    const std::string file = LoadSave_ResolveSavePath("prof.txt");
+    EXPECT_EQ(Frames(4), 4);
+    // Measured at each frame's end: the first step reads the start value.
+    const std::string log = Take();
+    const double third = std::stod(log.substr(log.find(';', log.find(';') + 1) + 1));
+    EXPECT_GT(third, 0.0) << log;
+    Finish();
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good()) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dump = text.str();
+    EXPECT_NE(dump.find("(Win32)\n\nFrame Count:                   4\n"), std::string::npos) << dump;
+    // Every step ran the event once: one call per frame.
+    for (const char* scope : {"[DoAStep]", "tick"}) {
+        const size_t at = dump.find(std::string("\n") + scope + " ");
+        ASSERT_NE(at, std::string::npos) << scope << "\n" << dump;
+        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(line.substr(line.size() - 6), " 1.000") << line;
+    }
+}
+
+}  // namespace
+}  // namespace gamerun
