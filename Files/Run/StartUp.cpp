@@ -24,6 +24,7 @@
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
+#include "Files/Graphics/SpriteDrawBuiltins.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
@@ -103,9 +104,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The window family (with the input builtins), sprite and background
-    // drawing (after the text) and the skeleton family (after the surfaces)
-    // take their places when they land.
+    // The window family (with the input builtins) and the skeleton family
+    // (after the surfaces) take their places when they land.
     {"Graphic..", {RegisterDisplayFunctions,
                    nullptr,  // window
                    RegisterScreenSaveFunctions,
@@ -117,7 +117,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterUserPrimitiveFunctions,
                    RegisterTextureFunctions,
                    RegisterTextFunctions,
-                   nullptr,  // sprite and background drawing
+                   RegisterSpriteDrawFunctions,
                    RegisterCornerIdFunctions,
                    RegisterTileFunctions,
                    RegisterSurfaceFunctions,

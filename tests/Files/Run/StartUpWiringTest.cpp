@@ -25,6 +25,7 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
+#include "Files/Graphics/SpriteDrawBuiltins.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
@@ -72,6 +73,7 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterUserPrimitiveFunctions},
     {"Graphic..", RegisterTextureFunctions},
     {"Graphic..", RegisterTextFunctions},
+    {"Graphic..", RegisterSpriteDrawFunctions},
     {"Graphic..", RegisterCornerIdFunctions},
     {"Graphic..", RegisterTileFunctions},
     {"Graphic..", RegisterSurfaceFunctions},
