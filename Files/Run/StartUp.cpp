@@ -125,10 +125,10 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    // Sprites and backgrounds come before the sounds (the background family
-    // follows the sprites when it lands), fonts after them; script_execute
-    // follows the other script builtins.
-    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
+    // Sprites and backgrounds come before the sounds, fonts after them;
+    // script_execute follows the other script builtins.
+    {"Resource..", {RegisterSpriteResourceFunctions, RegisterBackgroundResourceFunctions,
+                    RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
                     RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
                     RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
                     RegisterAssetFunctions}},

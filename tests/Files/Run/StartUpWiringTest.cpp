@@ -80,6 +80,7 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterSwfAAFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSpriteResourceFunctions},
+    {"Resource..", RegisterBackgroundResourceFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterFontResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
