@@ -50,7 +50,7 @@ protected:
         return "[textures]\ntexture = " + Path("atlas.png") +
                "\npage = 0 0 0 8 8 0 0 8 8 8 8\npage = 0 8 0 8 8 0 0 8 8 8 8\npage = 0 16 0 8 8 0 0 8 8 8 8\n"
                "[sprite spr_frames]\nsize = 8 8\nbbox = 0 0 7 7\nframes = 0 1\n"
-               "[background bg_blue]\npage = 2\n";
+               "[sprite spr_vector]\nkind = 1\n[background bg_blue]\npage = 2\n";
     }
 
     std::string Pixels(std::initializer_list<std::pair<int, int>> points) {
@@ -59,11 +59,13 @@ protected:
         return code;
     }
 
-    bool StartGame(const std::string& draw, const std::string& gui) {
+    bool StartGame(const std::string& draw, const std::string& gui, const std::string& create = "") {
         std::string game = "[header]\nversion = 15\nwindow = 128 64\nlast_instance_id = 100001\n[asm]\n"
+                           ".code painter_create\n" + create + "    exit.i\n"
                            ".code painter_draw\n" + draw + "    exit.i\n"
                            ".code painter_gui\n" + gui + "    exit.i\n" + Atlas() +
-                           "[object obj_painter]\nsprite = 0\nevent draw 0 = painter_draw\n"
+                           "[object obj_painter]\nsprite = 0\nevent create 0 = painter_create\n"
+                           "event draw 0 = painter_draw\n"
                            "event draw 64 = painter_gui\n"
                            "[room room_one]\nsize = 128 64\ncolour = 0\nshow_colour = true\n"
                            "instance = obj_painter 100 40 id = 100001\n";
@@ -87,7 +89,12 @@ TEST_F(SpriteDrawGame, SpritesAndBackgroundsDrawnFromTheDrawEventReachTheWindow)
         Do("draw_background_ext", {"0", "40", "20", "2", "2", "0", "16711680", "1"}) +
         // A missing sprite or background reports and draws nothing.
         Do("draw_sprite", {"7", "0", "70", "20"}) + ShowVar("builtin.error_last") +
-        Do("draw_background", {"5", "70", "30"}) + ShowVar("builtin.error_last");
+        Do("draw_background", {"5", "70", "30"}) + ShowVar("builtin.error_last") +
+        // Cut rectangles are for bitmap frames only.
+        Do("draw_sprite_part", {"1", "0", "0", "0", "4", "4", "70", "40"}) + ShowVar("builtin.error_last") +
+        Do("draw_sprite_general", {"1", "0", "0", "0", "4", "4", "70", "40", "1", "1", "0", "255", "255", "255",
+                                   "255", "1"}) +
+        ShowVar("builtin.error_last");
     std::string gui = Pixels({{4, 4},      // red frame 1
                               {14, 4},     // image_index 1.9: frame 1
                               {35, 15},    // ext twice the size: green at (35, 15)
@@ -113,10 +120,45 @@ TEST_F(SpriteDrawGame, SpritesAndBackgroundsDrawnFromTheDrawEventReachTheWindow)
     size_t background = log.find("Trying to draw non-existing background.");
     ASSERT_NE(sprite, std::string::npos) << log;
     ASSERT_NE(background, std::string::npos) << log;
+    size_t part = log.find("draw_sprite_part: not supported for vector sprites");
+    size_t general = log.find("draw_sprite_general: not supported for vector sprites");
     EXPECT_LT(sprite, background);
+    EXPECT_LT(background, part);
+    EXPECT_NE(general, std::string::npos) << log;
     EXPECT_EQ(log.substr(log.rfind("#\n;") + 3),
               "ff0000;ff0000;00ff00;000000;00ff00;000000;00ff00;000000;ff0000;"
               "0000ff;0000ff;000000;0000ff;000000;000000;");
+}
+
+TEST_F(SpriteDrawGame, SpritesAndBackgroundsMadeAtRunTimeAreDrawn) {
+    // An 8 x 4 strip of two frames: yellow, then magenta.
+    uint32_t strip[8 * 4];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) strip[y * 8 + x] = x < 4 ? 0xFFFFFF00u : 0xFFFF00FFu;
+    WritePNG("strip.png", strip, 8, 4);
+    std::string create =
+        Keep("strip", "sprite_add", {"\"strip.png\"", "2", "0", "0", "0", "0"}) +
+        Show("sprite_get_number", {"global.strip"}) + Show("sprite_get_width", {"global.strip"}) +
+        Show("sprite_add", {"\"missing.png\"", "1", "0", "0", "0", "0"}) +
+        // A copy of the package sprite, with frames of its own.
+        Keep("copy", "sprite_duplicate", {"0"}) + Show("sprite_get_number", {"global.copy"}) +
+        // The copy takes the strip's two frames after its own two.
+        Do("sprite_merge", {"global.copy", "global.strip"}) + Show("sprite_get_number", {"global.copy"}) +
+        Keep("square", "background_create_colour", {"6", "6", "65280"}) +
+        Show("background_get_width", {"global.square"}) + Show("background_get_width", {"99"}) +
+        Keep("blank", "background_duplicate", {"global.square"}) +
+        Show("background_exists", {"global.blank"});
+    std::string draw = Do("draw_sprite", {"global.strip", "1", "0", "0"}) +
+                       Do("draw_sprite", {"global.strip", "0", "10", "0"}) +
+                       Do("draw_sprite", {"global.copy", "3", "20", "0"}) +
+                       Do("draw_background", {"global.square", "30", "0"});
+    std::string gui = Pixels({{1, 1}, {11, 1}, {21, 1}, {35, 5}, {37, 1}});
+    ASSERT_TRUE(StartGame(draw, gui, create));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::string made = Take();
+    Frames(1);
+    EXPECT_EQ(made, "2;4;-1;2;4;6;-1;1;");
+    EXPECT_EQ(Take(), "ff00ff;ffff00;ff00ff;00ff00;000000;");
 }
 
 }  // namespace
