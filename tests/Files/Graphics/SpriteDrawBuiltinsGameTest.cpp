@@ -161,4 +161,34 @@ TEST_F(SpriteDrawGame, SpritesAndBackgroundsMadeAtRunTimeAreDrawn) {
     EXPECT_EQ(Take(), "ff00ff;ffff00;ff00ff;00ff00;000000;");
 }
 
+TEST_F(SpriteDrawGame, SurfacesBecomeSpritesAndBackgrounds) {
+    std::string create =
+        Keep("surf", "surface_create", {"4", "4"}) + Do("surface_set_target", {"global.surf"}) +
+        Do("draw_clear", {"255"}) + Do("surface_reset_target") +
+        Keep("fromsurf", "sprite_create_from_surface", {"global.surf", "0", "0", "4", "4", "0", "0", "0", "0"}) +
+        Show("sprite_get_width", {"global.fromsurf"}) + Show("sprite_get_preload", {"global.fromsurf"}) +
+        // A missing surface (-1 names none) leaves the new sprite empty
+        // rather than grabbing the window.
+        Keep("nosurf", "sprite_create_from_surface", {"-1", "0", "0", "4", "4", "0", "0", "0", "0"}) +
+        Show("sprite_get_number", {"global.nosurf"}) +
+        Keep("bgsurf", "background_create_from_surface", {"global.surf", "0", "0", "4", "4", "0", "0"}) +
+        Show("background_get_height", {"global.bgsurf"}) +
+        // A second frame from the surface, then sprite_replace with a list
+        // of the wrong length answers -1.
+        Do("sprite_add_from_surface", {"global.fromsurf", "global.surf", "0", "0", "4", "4", "0", "0"}) +
+        Show("sprite_get_number", {"global.fromsurf"}) +
+        Show("sprite_replace", {"global.fromsurf", "\"strip.png\"", "1", "0", "0", "0", "0", "0"}) +
+        Do("sprite_assign", {"global.fromsurf", "55"}) + ShowVar("builtin.error_last");
+    std::string draw = Do("draw_sprite", {"global.fromsurf", "1", "0", "0"}) +
+                       Do("draw_background", {"global.bgsurf", "10", "0"});
+    std::string gui = Pixels({{1, 1}, {11, 1}, {5, 5}});
+    ASSERT_TRUE(StartGame(draw, gui, create));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::string made = Take();
+    Frames(1);
+    EXPECT_EQ(made.substr(0, made.find("#")), "4;0;0;4;2;-1;");
+    EXPECT_NE(made.find("Cannot assign to or from non-existing sprite"), std::string::npos) << made;
+    EXPECT_EQ(Take(), "ff0000;ff0000;000000;");
+}
+
 }  // namespace
