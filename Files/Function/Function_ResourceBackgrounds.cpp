@@ -70,11 +70,12 @@ BACKGROUND_BUILTIN(F_BackgroundCreateGradient) {
                                     IntArg(argc, args, 3), IntArg(argc, args, 4), PreloadArg(argc, args, 5, true));
     RValue_InitReal(&result, index);
 }
-// A rectangle of the window (surface -1) or of an existing surface; a
-// missing surface never falls back to the window.
-void FillFromGrab(CBackground* b, int32_t surface, int argc, RValue* args, int at, bool transparent, bool smooth,
-                  bool preload) {
-    if (surface >= 0 && !Surface_Exists(surface)) return;
+// A rectangle of the window or of an existing surface; a script's surface
+// id never reaches the window, not even -1.
+void FillFromGrab(CBackground* b, bool fromScreen, int32_t surface, int argc, RValue* args, int at,
+                  bool transparent, bool smooth, bool preload) {
+    if (fromScreen) surface = -1;
+    else if (!Surface_Exists(surface)) return;
     CBitmap32* image = Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1),
                                         IntArg(argc, args, at + 2), IntArg(argc, args, at + 3), transparent, smooth);
     if (image) b->CreateFromImage(image, transparent, smooth, preload);
@@ -82,14 +83,14 @@ void FillFromGrab(CBackground* b, int32_t surface, int argc, RValue* args, int a
 BACKGROUND_BUILTIN(F_BackgroundCreateFromScreen) {
     int32_t index;
     CBackground* b = NewSlot(&index);
-    FillFromGrab(b, -1, argc, args, 0, FlagArg(argc, args, 4), FlagArg(argc, args, 5),
+    FillFromGrab(b, true, -1, argc, args, 0, FlagArg(argc, args, 4), FlagArg(argc, args, 5),
                  argc >= 7 && FlagArg(argc, args, 6));
     RValue_InitReal(&result, index);
 }
 BACKGROUND_BUILTIN(F_BackgroundCreateFromSurface) {
     int32_t index;
     CBackground* b = NewSlot(&index);
-    FillFromGrab(b, IntArg(argc, args, 0), argc, args, 1, BoolArg(argc, args, 5), BoolArg(argc, args, 6),
+    FillFromGrab(b, false, IntArg(argc, args, 0), argc, args, 1, BoolArg(argc, args, 5), BoolArg(argc, args, 6),
                  PreloadArg(argc, args, 7, true));
     RValue_InitReal(&result, index);
 }

@@ -124,13 +124,14 @@ bool FlagArg(int argc, RValue* args, int i) { return IntArg(argc, args, i) > 0; 
 const char* TextArg(int argc, RValue* args, int i) { return i < argc ? QBGetString(args, i) : nullptr; }
 
 SPRITE_BUILTIN(F_SpriteAdd) {
-    // The older list also gives precise and preload.
+    // (name, frames, transparent, smooth, origin), or the older list with
+    // precise before transparent and preload before the origin.
     bool old = argc >= 8;
-    int f = old ? 2 : 0;
     bool precise = old && FlagArg(argc, args, 2), preload = old && FlagArg(argc, args, 5);
-    RValue_InitReal(&result, Sprite_Add(TextArg(argc, args, 0), IntArg(argc, args, 1), precise,
-                                        FlagArg(argc, args, 2 + (old ? 1 : 0)), FlagArg(argc, args, 3 + (old ? 1 : 0)),
-                                        preload, IntArg(argc, args, 4 + f), IntArg(argc, args, 5 + f)));
+    bool transparent = FlagArg(argc, args, old ? 3 : 2), smooth = FlagArg(argc, args, old ? 4 : 3);
+    int o = old ? 6 : 4;
+    RValue_InitReal(&result, Sprite_Add(TextArg(argc, args, 0), IntArg(argc, args, 1), precise, transparent, smooth,
+                                        preload, IntArg(argc, args, o), IntArg(argc, args, o + 1)));
 }
 SPRITE_BUILTIN(F_SpriteReplace) {
     RValue_InitReal(&result, -1);
@@ -146,11 +147,13 @@ SPRITE_BUILTIN(F_SpriteReplace) {
     RValue_InitReal(&result, ok ? 1 : 0);
 }
 
-// A rectangle of the window (surface -1) or of a surface that exists, as
-// an image; null when nothing could be read. A missing surface never falls
-// back to the window.
-CBitmap32* Grab(int32_t surface, int argc, RValue* args, int at, bool removeBack, bool smooth) {
-    if (surface >= 0 && !Surface_Exists(surface)) return nullptr;
+constexpr int32_t kScreen = -1;
+// A rectangle of the window (kScreen) or of a surface that exists, as an
+// image; null when nothing could be read. A script's surface id never
+// reaches the window, not even -1.
+CBitmap32* Grab(int32_t surface, int argc, RValue* args, int at, bool removeBack, bool smooth, bool fromScreen) {
+    if (!fromScreen && !Surface_Exists(surface)) return nullptr;
+    if (fromScreen) surface = kScreen;
     return Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1), IntArg(argc, args, at + 2),
                             IntArg(argc, args, at + 3), removeBack, smooth);
 }
@@ -169,8 +172,9 @@ SPRITE_BUILTIN(F_SpriteCreateFromScreen) {
     bool precise = !old || FlagArg(argc, args, 4), preload = !old || FlagArg(argc, args, 7);
     bool transparent = FlagArg(argc, args, old ? 5 : 4), smooth = FlagArg(argc, args, old ? 6 : 5);
     int o = old ? 8 : 6;
-    RValue_InitReal(&result, NewSpriteFromGrab(Grab(-1, argc, args, 0, transparent, smooth), precise, transparent,
-                                               smooth, preload, IntArg(argc, args, o), IntArg(argc, args, o + 1)));
+    CBitmap32* image = Grab(kScreen, argc, args, 0, transparent, smooth, true);
+    RValue_InitReal(&result, NewSpriteFromGrab(image, precise, transparent, smooth, preload, IntArg(argc, args, o),
+                                               IntArg(argc, args, o + 1)));
 }
 SPRITE_BUILTIN(F_SpriteCreateFromSurface) {
     bool old = argc >= 11;
@@ -178,29 +182,32 @@ SPRITE_BUILTIN(F_SpriteCreateFromSurface) {
     bool transparent = FlagArg(argc, args, old ? 6 : 5), smooth = FlagArg(argc, args, old ? 7 : 6);
     int o = old ? 9 : 7;
     RValue_InitReal(&result,
-                    NewSpriteFromGrab(Grab(IntArg(argc, args, 0), argc, args, 1, transparent, smooth), precise,
+                    NewSpriteFromGrab(Grab(IntArg(argc, args, 0), argc, args, 1, transparent, smooth, false), precise,
                                       transparent, smooth, preload, IntArg(argc, args, o), IntArg(argc, args, o + 1)));
 }
-void AddFrameFrom(int32_t surface, int argc, RValue* args, int at, const char* refusal) {
+void AddFrameFrom(int32_t surface, bool fromScreen, int argc, RValue* args, int at, const char* refusal) {
     CSprite* s = SpriteArg(argc, args);
     if (!s) return;
     if (s->m_Kind != SPRITE_BITMAP) return ReportScriptError(refusal, false);
-    CBitmap32* image = Grab(surface, argc, args, at, FlagArg(argc, args, at + 4), FlagArg(argc, args, at + 5));
+    CBitmap32* image =
+        Grab(surface, argc, args, at, FlagArg(argc, args, at + 4), FlagArg(argc, args, at + 5), fromScreen);
     if (image) Sprite_AddImageFrame(IntArg(argc, args, 0), image);
 }
 SPRITE_BUILTIN(F_SpriteAddFromScreen) {
     (void)result;
-    AddFrameFrom(-1, argc, args, 1, "sprite_add_from_screen: not supported with vector sprites");
+    AddFrameFrom(kScreen, true, argc, args, 1, "sprite_add_from_screen: not supported with vector sprites");
 }
 SPRITE_BUILTIN(F_SpriteAddFromSurface) {
     (void)result;
-    AddFrameFrom(IntArg(argc, args, 1), argc, args, 2, "sprite_add_from_surface: not supported with vector sprites");
+    AddFrameFrom(IntArg(argc, args, 1), false, argc, args, 2,
+                 "sprite_add_from_surface: not supported with vector sprites");
 }
 SPRITE_BUILTIN(F_SpriteDuplicate) {
     RValue_InitReal(&result, -1);
     CSprite* s = SpriteArg(argc, args);
     if (!s) return;
-    if (s->m_Kind == SPRITE_VECTOR) return ReportScriptError("sprite_duplicate: not supported for vector sprites", false);
+    if (s->m_Kind == SPRITE_VECTOR)
+        return ReportScriptError("sprite_duplicate: not supported for vector sprites", false);
     if (s->m_Kind == SPRITE_SKELETON)
         return ReportScriptError("sprite_duplicate: not supported for skeleton based sprites", false);
     RValue_InitReal(&result, Sprite_Duplicate(IntArg(argc, args, 0)));
