@@ -4,7 +4,15 @@
 // (then script_execute), paths, timelines, objects, rooms, assets.
 #pragma once
 
+#include <cstdint>
+
+// Makes the device texture of a sprite frame's or background's texture
+// value (a texture id or a page entry; -1 is none) now, where textures are
+// made on demand.
+void Resource_PrefetchTexture(int64_t value);
+
 void RegisterSpriteResourceFunctions();
+void RegisterBackgroundResourceFunctions();
 // font_exists .. font_delete, after the sounds.
 void RegisterFontResourceFunctions();
 void RegisterScriptResourceFunctions();

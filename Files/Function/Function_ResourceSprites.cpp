@@ -1,6 +1,6 @@
-// The sprite builtins of the resource family that work on the sprite table
-// as it stands: queries, collision settings, deleting, saving a frame and
-// prefetching textures. Missing sprites answer -1 to queries and leave the
+// The sprite builtins of the resource family: queries, collision settings,
+// making sprites from files, the screen and surfaces, copying, merging,
+// deleting, saving a frame and prefetching textures. Missing sprites answer -1 to queries and leave the
 // settings alone.
 #include <cmath>
 
@@ -10,6 +10,7 @@
 #include "Files/Function/Function_ObjectSpriteBoxes.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Surface.h"
 #include "Files/Graphics/ImageFiles.h"
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Sprite/Sprite.h"
@@ -116,16 +117,165 @@ SPRITE_BUILTIN(F_SpriteSave) {
     WritePNGFile(name, pixels, s->m_Width, s->m_Height);
 }
 
-// A texture value of a frame: a page entry's texture or a texture id.
-void Prefetch(int64_t value) {
-    int32_t id = -1;
-    TexturePageEntry* entry = nullptr;
-    if (value == -1 || !Texture_ResolveValue(value, id, entry)) return;
-    if (entry) id = entry->texture;
-    if (Texture_Exists(id)) PrefetchTexture(Texture_Get(id));
+
+// ---- sprites made and changed at run time ----
+
+bool FlagArg(int argc, RValue* args, int i) { return IntArg(argc, args, i) > 0; }
+const char* TextArg(int argc, RValue* args, int i) { return i < argc ? QBGetString(args, i) : nullptr; }
+
+SPRITE_BUILTIN(F_SpriteAdd) {
+    // (name, frames, transparent, smooth, origin), or the older list with
+    // precise before transparent and preload before the origin.
+    bool old = argc >= 8;
+    bool precise = old && FlagArg(argc, args, 2), preload = old && FlagArg(argc, args, 5);
+    bool transparent = FlagArg(argc, args, old ? 3 : 2), smooth = FlagArg(argc, args, old ? 4 : 3);
+    int o = old ? 6 : 4;
+    RValue_InitReal(&result, Sprite_Add(TextArg(argc, args, 0), IntArg(argc, args, 1), precise, transparent, smooth,
+                                        preload, IntArg(argc, args, o), IntArg(argc, args, o + 1)));
 }
+SPRITE_BUILTIN(F_SpriteReplace) {
+    RValue_InitReal(&result, -1);
+    if ((argc != 7 && argc != 9) || !SpriteArg(argc, args)) return;
+    int32_t index = IntArg(argc, args, 0);
+    const char* name = TextArg(argc, args, 1);
+    int32_t frames = IntArg(argc, args, 2);
+    bool ok = argc == 7 ? Sprite_Replace(index, name, frames, true, FlagArg(argc, args, 3), FlagArg(argc, args, 4),
+                                         true, IntArg(argc, args, 5), IntArg(argc, args, 6))
+                        : Sprite_Replace(index, name, frames, FlagArg(argc, args, 3), FlagArg(argc, args, 4),
+                                         FlagArg(argc, args, 5), FlagArg(argc, args, 6), IntArg(argc, args, 7),
+                                         IntArg(argc, args, 8));
+    RValue_InitReal(&result, ok ? 1 : 0);
+}
+
+constexpr int32_t kScreen = -1;
+// A rectangle of the window (kScreen) or of a surface that exists, as an
+// image; null when nothing could be read. A script's surface id never
+// reaches the window, not even -1.
+CBitmap32* Grab(int32_t surface, int argc, RValue* args, int at, bool removeBack, bool smooth, bool fromScreen) {
+    if (!fromScreen && !Surface_Exists(surface)) return nullptr;
+    if (fromScreen) surface = kScreen;
+    return Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1), IntArg(argc, args, at + 2),
+                            IntArg(argc, args, at + 3), removeBack, smooth);
+}
+// The new sprite's index, an empty sprite when nothing was grabbed.
+int32_t NewSpriteFromGrab(CBitmap32* image, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t originX, int32_t originY) {
+    if (image == nullptr) return Sprite_AddEmpty();
+    int32_t index = Sprite_AddImage(image, precise, transparent, smooth, originX, originY);
+    Sprite_Data(index)->m_Preload = preload;
+    return index;
+}
+SPRITE_BUILTIN(F_SpriteCreateFromScreen) {
+    // (x, y, w, h, transparent, smooth, origin), or the older list with
+    // precise and preload.
+    bool old = argc >= 10;
+    bool precise = !old || FlagArg(argc, args, 4), preload = !old || FlagArg(argc, args, 7);
+    bool transparent = FlagArg(argc, args, old ? 5 : 4), smooth = FlagArg(argc, args, old ? 6 : 5);
+    int o = old ? 8 : 6;
+    CBitmap32* image = Grab(kScreen, argc, args, 0, transparent, smooth, true);
+    RValue_InitReal(&result, NewSpriteFromGrab(image, precise, transparent, smooth, preload, IntArg(argc, args, o),
+                                               IntArg(argc, args, o + 1)));
+}
+SPRITE_BUILTIN(F_SpriteCreateFromSurface) {
+    bool old = argc >= 11;
+    bool precise = !old || FlagArg(argc, args, 5), preload = old && FlagArg(argc, args, 8);
+    bool transparent = FlagArg(argc, args, old ? 6 : 5), smooth = FlagArg(argc, args, old ? 7 : 6);
+    int o = old ? 9 : 7;
+    RValue_InitReal(&result,
+                    NewSpriteFromGrab(Grab(IntArg(argc, args, 0), argc, args, 1, transparent, smooth, false), precise,
+                                      transparent, smooth, preload, IntArg(argc, args, o), IntArg(argc, args, o + 1)));
+}
+void AddFrameFrom(int32_t surface, bool fromScreen, int argc, RValue* args, int at, const char* refusal) {
+    CSprite* s = SpriteArg(argc, args);
+    if (!s) return;
+    if (s->m_Kind != SPRITE_BITMAP) return ReportScriptError(refusal, false);
+    CBitmap32* image =
+        Grab(surface, argc, args, at, FlagArg(argc, args, at + 4), FlagArg(argc, args, at + 5), fromScreen);
+    if (image) Sprite_AddImageFrame(IntArg(argc, args, 0), image);
+}
+SPRITE_BUILTIN(F_SpriteAddFromScreen) {
+    (void)result;
+    AddFrameFrom(kScreen, true, argc, args, 1, "sprite_add_from_screen: not supported with vector sprites");
+}
+SPRITE_BUILTIN(F_SpriteAddFromSurface) {
+    (void)result;
+    AddFrameFrom(IntArg(argc, args, 1), false, argc, args, 2,
+                 "sprite_add_from_surface: not supported with vector sprites");
+}
+SPRITE_BUILTIN(F_SpriteDuplicate) {
+    RValue_InitReal(&result, -1);
+    CSprite* s = SpriteArg(argc, args);
+    if (!s) return;
+    if (s->m_Kind == SPRITE_VECTOR)
+        return ReportScriptError("sprite_duplicate: not supported for vector sprites", false);
+    if (s->m_Kind == SPRITE_SKELETON)
+        return ReportScriptError("sprite_duplicate: not supported for skeleton based sprites", false);
+    RValue_InitReal(&result, Sprite_Duplicate(IntArg(argc, args, 0)));
+}
+
+// The checks sprite_assign and sprite_merge share, each with its own
+// texts; the destination and source when both may be used.
+struct PairTexts {
+    const char* missing;
+    const char* destVector;
+    const char* srcVector;
+    const char* destSkeleton;
+    const char* srcSkeleton;
+};
+bool UsablePair(int argc, RValue* args, const PairTexts& texts, CSprite** dest, CSprite** src) {
+    int32_t d = IntArg(argc, args, 0), s = IntArg(argc, args, 1);
+    *dest = Sprite_Exists(d) ? Sprite_Data(d) : nullptr;
+    *src = Sprite_Exists(s) ? Sprite_Data(s) : nullptr;
+    const char* refusal = nullptr;
+    if (!*dest || !*src) refusal = texts.missing;
+    else if ((*dest)->m_Kind == SPRITE_VECTOR) refusal = texts.destVector;
+    else if ((*src)->m_Kind == SPRITE_VECTOR) refusal = texts.srcVector;
+    else if ((*dest)->m_Kind == SPRITE_SKELETON) refusal = texts.destSkeleton;
+    else if ((*src)->m_Kind == SPRITE_SKELETON) refusal = texts.srcSkeleton;
+    if (refusal) ReportScriptError(refusal, false);
+    return refusal == nullptr;
+}
+SPRITE_BUILTIN(F_SpriteAssign) {
+    (void)result;
+    static const PairTexts texts = {
+        "Cannot assign to or from non-existing sprite",
+        "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite",
+        "sprite_assign: not supported for vector sprites - source sprite is a vector sprite",
+        "sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton sprite",
+        "sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton sprite"};
+    CSprite *dest, *src;
+    if (UsablePair(argc, args, texts, &dest, &src) && !Sprite_Assign(IntArg(argc, args, 0), IntArg(argc, args, 1)))
+        ReportScriptError("Error assigning a sprite.", false);
+}
+SPRITE_BUILTIN(F_SpriteMerge) {
+    (void)result;
+    static const PairTexts texts = {
+        "Cannot merge to or from non-existing sprite",
+        "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite",
+        "sprite_merge: not supported for vector sprites - source sprite is a vector sprite",
+        "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite",
+        "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite"};
+    CSprite *dest, *src;
+    if (UsablePair(argc, args, texts, &dest, &src)) dest->Merge(*src);
+}
+SPRITE_BUILTIN(F_SpriteSetAlphaFromSprite) {
+    (void)result;
+    int32_t d = IntArg(argc, args, 0), s = IntArg(argc, args, 1);
+    if (!Sprite_Exists(d) || !Sprite_Exists(s)) return;
+    CSprite &dest = *Sprite_Data(d), &src = *Sprite_Data(s);
+    if (dest.m_Kind != SPRITE_BITMAP)
+        return ReportScriptError(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite",
+            false);
+    if (src.m_Kind != SPRITE_BITMAP)
+        return ReportScriptError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
+                                 "transparency from is a vector sprite",
+                                 false);
+    dest.SetAlphaFromSprite(src);
+}
+
 void PrefetchFrames(const CSprite& s) {
-    for (int32_t f = 0; f < s.m_FrameCount; ++f) Prefetch(s.GetTexture(f));
+    for (int32_t f = 0; f < s.m_FrameCount; ++f) Resource_PrefetchTexture(s.GetTexture(f));
 }
 
 SPRITE_BUILTIN(F_SpritePrefetch) {
@@ -178,9 +328,6 @@ struct Registration {
     BuiltinHandler handler;
     int32_t argumentCount;
 };
-// The builtins that make, replace, merge, grab and copy sprites, and the
-// background builtins, take their places among these when the runtime
-// sprite and background operations land.
 constexpr Registration kSprites[] = {
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_name", F_SpriteGetName, 1},
@@ -204,7 +351,17 @@ constexpr Registration kSprites[] = {
     {"sprite_set_bbox", F_SpriteSetBBox, 5},
     {"sprite_set_precise", F_SpriteSetPrecise, 2},
     {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
     {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
     {"sprite_save", F_SpriteSave, 3},
     {"sprite_prefetch", F_SpritePrefetch, 1},
     {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
@@ -215,6 +372,14 @@ constexpr Registration kSprites[] = {
 };
 
 }  // namespace
+
+void Resource_PrefetchTexture(int64_t value) {
+    int32_t id = -1;
+    TexturePageEntry* entry = nullptr;
+    if (value == -1 || !Texture_ResolveValue(value, id, entry)) return;
+    if (entry) id = entry->texture;
+    if (Texture_Exists(id)) PrefetchTexture(Texture_Get(id));
+}
 
 void RegisterSpriteResourceFunctions() {
     for (const Registration& r : kSprites) Function_Add(r.name, r.handler, r.argumentCount, false);

@@ -26,6 +26,7 @@
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
+#include "Files/Graphics/SpriteDrawBuiltins.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
@@ -109,8 +110,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // Sprite and background drawing (after the text) and the skeleton
-    // family (after the surfaces) take their places when they land.
+    // The skeleton family (after the surfaces) takes its place when it lands.
     {"Graphic..", {RegisterDisplayFunctions,
                    RegisterWindowFunctions,
                    RegisterScreenSaveFunctions,
@@ -122,7 +122,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterUserPrimitiveFunctions,
                    RegisterTextureFunctions,
                    RegisterTextFunctions,
-                   nullptr,  // sprite and background drawing
+                   RegisterSpriteDrawFunctions,
                    RegisterCornerIdFunctions,
                    RegisterTileFunctions,
                    RegisterSurfaceFunctions,
@@ -130,10 +130,10 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    // Sprites and backgrounds come before the sounds (the background family
-    // follows the sprites when it lands), fonts after them; script_execute
-    // follows the other script builtins.
-    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
+    // Sprites and backgrounds come before the sounds, fonts after them;
+    // script_execute follows the other script builtins.
+    {"Resource..", {RegisterSpriteResourceFunctions, RegisterBackgroundResourceFunctions,
+                    RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
                     RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
                     RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
                     RegisterAssetFunctions}},

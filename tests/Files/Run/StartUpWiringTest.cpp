@@ -25,6 +25,7 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
+#include "Files/Graphics/SpriteDrawBuiltins.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
@@ -76,12 +77,14 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterUserPrimitiveFunctions},
     {"Graphic..", RegisterTextureFunctions},
     {"Graphic..", RegisterTextFunctions},
+    {"Graphic..", RegisterSpriteDrawFunctions},
     {"Graphic..", RegisterCornerIdFunctions},
     {"Graphic..", RegisterTileFunctions},
     {"Graphic..", RegisterSurfaceFunctions},
     {"Graphic..", RegisterSwfAAFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSpriteResourceFunctions},
+    {"Resource..", RegisterBackgroundResourceFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterFontResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},

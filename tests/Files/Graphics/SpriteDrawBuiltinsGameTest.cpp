@@ -1,0 +1,194 @@
+// Sprites and backgrounds drawn by the draw_sprite and draw_background
+// builtins from a game's draw event, read back as real pixels by the GUI
+// layer after the room reached the window.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "Files/Graphics/ImageDecode.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Platform/MemoryManager.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+
+namespace {
+
+using namespace gamerun;
+using namespace gamescript;
+
+constexpr uint32_t kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
+
+class SpriteDrawGame : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        Printer() = "show_debug_message";
+    }
+    void AddTestBuiltins() override { Function_Add("t_pixel", T_Pixel, 2, false); }
+
+    void WritePNG(const std::string& name, const uint32_t* pixels, int w, int h) {
+        int32_t size = 0;
+        PNGStage stage;
+        uint8_t* png = EncodePNG(pixels, w, h, &size, &stage);
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(png), size);
+        MEM_FREE(png);
+    }
+
+    // A 24 x 8 texture: two 8 x 8 frames of the sprite (green, then red)
+    // and a blue background beside them, each its own page entry.
+    std::string Atlas() {
+        uint32_t pixels[24 * 8];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 24; ++x) pixels[y * 24 + x] = x < 8 ? kGreen : x < 16 ? kRed : kBlue;
+        WritePNG("atlas.png", pixels, 24, 8);
+        return "[textures]\ntexture = " + Path("atlas.png") +
+               "\npage = 0 0 0 8 8 0 0 8 8 8 8\npage = 0 8 0 8 8 0 0 8 8 8 8\npage = 0 16 0 8 8 0 0 8 8 8 8\n"
+               "[sprite spr_frames]\nsize = 8 8\nbbox = 0 0 7 7\nframes = 0 1\n"
+               "[sprite spr_vector]\nkind = 1\n[background bg_blue]\npage = 2\n";
+    }
+
+    std::string Pixels(std::initializer_list<std::pair<int, int>> points) {
+        std::string code;
+        for (auto [x, y] : points) code += Do("t_pixel", {std::to_string(x), std::to_string(y)});
+        return code;
+    }
+
+    bool StartGame(const std::string& draw, const std::string& gui, const std::string& create = "") {
+        std::string game = "[header]\nversion = 15\nwindow = 128 64\nlast_instance_id = 100001\n[asm]\n"
+                           ".code painter_create\n" + create + "    exit.i\n"
+                           ".code painter_draw\n" + draw + "    exit.i\n"
+                           ".code painter_gui\n" + gui + "    exit.i\n" + Atlas() +
+                           "[object obj_painter]\nsprite = 0\nevent create 0 = painter_create\n"
+                           "event draw 0 = painter_draw\n"
+                           "event draw 64 = painter_gui\n"
+                           "[room room_one]\nsize = 128 64\ncolour = 0\nshow_colour = true\n"
+                           "instance = obj_painter 100 40 id = 100001\n";
+        return Start(game);
+    }
+};
+
+TEST_F(SpriteDrawGame, SpritesAndBackgroundsDrawnFromTheDrawEventReachTheWindow) {
+    std::string draw =
+        // Frame 1 is the red one; a negative frame is the instance's own
+        // (image_index 1.9 draws frame 1).
+        Do("draw_sprite", {"0", "1", "0", "0"}) + Set("self.image_index", "1.9") +
+        Do("draw_sprite", {"0", "-1", "10", "0"}) +
+        Do("draw_sprite_ext", {"0", "0", "20", "0", "2", "2", "0", "16777215", "1"}) +
+        Do("draw_sprite_stretched", {"0", "0", "40", "0", "16", "4"}) +
+        Do("draw_sprite_part", {"0", "0", "0", "0", "4", "4", "60", "0"}) +
+        // The instance's own sprite at its place: draw_self.
+        Do("draw_self") +
+        Do("draw_background", {"0", "0", "20"}) +
+        Do("draw_background_stretched", {"0", "10", "20", "20", "10"}) +
+        Do("draw_background_ext", {"0", "40", "20", "2", "2", "0", "16711680", "1"}) +
+        // A missing sprite or background reports and draws nothing.
+        Do("draw_sprite", {"7", "0", "70", "20"}) + ShowVar("builtin.error_last") +
+        Do("draw_background", {"5", "70", "30"}) + ShowVar("builtin.error_last") +
+        // Cut rectangles are for bitmap frames only.
+        Do("draw_sprite_part", {"1", "0", "0", "0", "4", "4", "70", "40"}) + ShowVar("builtin.error_last") +
+        Do("draw_sprite_general", {"1", "0", "0", "0", "4", "4", "70", "40", "1", "1", "0", "255", "255", "255",
+                                   "255", "1"}) +
+        ShowVar("builtin.error_last");
+    std::string gui = Pixels({{4, 4},      // red frame 1
+                              {14, 4},     // image_index 1.9: frame 1
+                              {35, 15},    // ext twice the size: green at (35, 15)
+                              {37, 17},    // beyond the scaled sprite
+                              {55, 2},     // stretched to 16 x 4
+                              {55, 6},     // below the stretched sprite
+                              {62, 2},     // the 4 x 4 part
+                              {62, 6},     // below the part
+                              {103, 43},   // draw_self at the instance (frame 1 after image_index)
+                              {4, 24},     // background
+                              {25, 25},    // stretched background 20 x 10
+                              {25, 32},    // below it
+                              {53, 33},    // ext twice the size, blended with blue
+                              {57, 37},    // beyond it
+                              {74, 24}});  // the missing sprite drew nothing
+    ASSERT_TRUE(StartGame(draw, gui));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    std::string log = Take();
+    // The draw event's two reports (the whole report text each), then the
+    // GUI layer's pixels.
+    size_t sprite = log.find("Trying to draw non-existing sprite.");
+    size_t background = log.find("Trying to draw non-existing background.");
+    ASSERT_NE(sprite, std::string::npos) << log;
+    ASSERT_NE(background, std::string::npos) << log;
+    size_t part = log.find("draw_sprite_part: not supported for vector sprites");
+    size_t general = log.find("draw_sprite_general: not supported for vector sprites");
+    EXPECT_LT(sprite, background);
+    EXPECT_LT(background, part);
+    EXPECT_NE(general, std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.rfind("#\n;") + 3),
+              "ff0000;ff0000;00ff00;000000;00ff00;000000;00ff00;000000;ff0000;"
+              "0000ff;0000ff;000000;0000ff;000000;000000;");
+}
+
+TEST_F(SpriteDrawGame, SpritesAndBackgroundsMadeAtRunTimeAreDrawn) {
+    // An 8 x 4 strip of two frames: yellow, then magenta.
+    uint32_t strip[8 * 4];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) strip[y * 8 + x] = x < 4 ? 0xFFFFFF00u : 0xFFFF00FFu;
+    WritePNG("strip.png", strip, 8, 4);
+    std::string create =
+        Keep("strip", "sprite_add", {"\"strip.png\"", "2", "0", "0", "0", "0"}) +
+        Show("sprite_get_number", {"global.strip"}) + Show("sprite_get_width", {"global.strip"}) +
+        Show("sprite_add", {"\"missing.png\"", "1", "0", "0", "0", "0"}) +
+        // A copy of the package sprite, with frames of its own.
+        Keep("copy", "sprite_duplicate", {"0"}) + Show("sprite_get_number", {"global.copy"}) +
+        // The copy takes the strip's two frames after its own two.
+        Do("sprite_merge", {"global.copy", "global.strip"}) + Show("sprite_get_number", {"global.copy"}) +
+        Keep("square", "background_create_colour", {"6", "6", "65280"}) +
+        Show("background_get_width", {"global.square"}) + Show("background_get_width", {"99"}) +
+        Keep("blank", "background_duplicate", {"global.square"}) +
+        Show("background_exists", {"global.blank"});
+    std::string draw = Do("draw_sprite", {"global.strip", "1", "0", "0"}) +
+                       Do("draw_sprite", {"global.strip", "0", "10", "0"}) +
+                       Do("draw_sprite", {"global.copy", "3", "20", "0"}) +
+                       Do("draw_background", {"global.square", "30", "0"});
+    std::string gui = Pixels({{1, 1}, {11, 1}, {21, 1}, {35, 5}, {37, 1}});
+    ASSERT_TRUE(StartGame(draw, gui, create));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::string made = Take();
+    Frames(1);
+    EXPECT_EQ(made, "2;4;-1;2;4;6;-1;1;");
+    EXPECT_EQ(Take(), "ff00ff;ffff00;ff00ff;00ff00;000000;");
+}
+
+TEST_F(SpriteDrawGame, SurfacesBecomeSpritesAndBackgrounds) {
+    std::string create =
+        Keep("surf", "surface_create", {"4", "4"}) + Do("surface_set_target", {"global.surf"}) +
+        Do("draw_clear", {"255"}) + Do("surface_reset_target") +
+        Keep("fromsurf", "sprite_create_from_surface", {"global.surf", "0", "0", "4", "4", "0", "0", "0", "0"}) +
+        Show("sprite_get_width", {"global.fromsurf"}) + Show("sprite_get_preload", {"global.fromsurf"}) +
+        // A missing surface (-1 names none) leaves the new sprite empty
+        // rather than grabbing the window.
+        Keep("nosurf", "sprite_create_from_surface", {"-1", "0", "0", "4", "4", "0", "0", "0", "0"}) +
+        Show("sprite_get_number", {"global.nosurf"}) +
+        Keep("bgsurf", "background_create_from_surface", {"global.surf", "0", "0", "4", "4", "0", "0"}) +
+        Show("background_get_height", {"global.bgsurf"}) +
+        // A second frame from the surface, then sprite_replace with a list
+        // of the wrong length answers -1.
+        Do("sprite_add_from_surface", {"global.fromsurf", "global.surf", "0", "0", "4", "4", "0", "0"}) +
+        Show("sprite_get_number", {"global.fromsurf"}) +
+        Show("sprite_replace", {"global.fromsurf", "\"strip.png\"", "1", "0", "0", "0", "0", "0"}) +
+        Do("sprite_assign", {"global.fromsurf", "55"}) + ShowVar("builtin.error_last");
+    std::string draw = Do("draw_sprite", {"global.fromsurf", "1", "0", "0"}) +
+                       Do("draw_background", {"global.bgsurf", "10", "0"});
+    std::string gui = Pixels({{1, 1}, {11, 1}, {5, 5}});
+    ASSERT_TRUE(StartGame(draw, gui, create));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::string made = Take();
+    Frames(1);
+    EXPECT_EQ(made.substr(0, made.find("#")), "4;0;0;4;2;-1;");
+    EXPECT_NE(made.find("Cannot assign to or from non-existing sprite"), std::string::npos) << made;
+    EXPECT_EQ(Take(), "ff0000;ff0000;000000;");
+}
+
+}  // namespace
