@@ -7,6 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamLeaderboards.h"
 #include "Files/Steam/SteamUserStats.h"
 
 namespace {
@@ -52,6 +53,20 @@ void ResetAllStatsAchievements(RValue& r, RValue*) {
     Real(r, 0);
 }
 void StatsReady(RValue& r, RValue*) { Real(r, Steam_StatsReady()); }
+void CreateLeaderboard(RValue& r, RValue* a) {
+    Real(r, Steam_CreateLeaderboard(QBGetString(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2)));
+}
+void UploadScore(RValue& r, RValue* a) { Real(r, Steam_UploadScore(QBGetString(a, 0), QBGetInt32(a, 1), -1)); }
+void UploadScoreBuffer(RValue& r, RValue* a) {
+    Real(r, Steam_UploadScore(QBGetString(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2)));
+}
+void DownloadScoresAroundUser(RValue& r, RValue* a) {
+    Real(r, Steam_DownloadScoresAroundUser(QBGetString(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2)));
+}
+void DownloadScores(RValue& r, RValue* a) {
+    Real(r, Steam_DownloadScores(QBGetString(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2)));
+}
+void DownloadFriendsScores(RValue& r, RValue* a) { Real(r, Steam_DownloadFriendsScores(QBGetString(a, 0))); }
 
 // In registration order: a builtin's id is its position in the table.
 constexpr SteamBuiltin kSteamBuiltins[] = {
@@ -95,12 +110,12 @@ constexpr SteamBuiltin kSteamBuiltins[] = {
     {"steam_reset_all_stats", 0, Unready::Zero, ResetAllStats},
     {"steam_reset_all_stats_achievements", 0, Unready::Zero, ResetAllStatsAchievements},
     {"steam_stats_ready", 0, Unready::MinusOne, StatsReady},
-    {"steam_create_leaderboard", 3, Unready::MinusOne},
-    {"steam_upload_score", 2, Unready::MinusOne},
-    {"steam_download_scores_around_user", 3, Unready::MinusOne},
-    {"steam_download_scores", 3, Unready::MinusOne},
-    {"steam_download_friends_scores", 1, Unready::MinusOne},
-    {"steam_upload_score_buffer", 3, Unready::MinusOne},
+    {"steam_create_leaderboard", 3, Unready::MinusOne, CreateLeaderboard},
+    {"steam_upload_score", 2, Unready::MinusOne, UploadScore},
+    {"steam_download_scores_around_user", 3, Unready::MinusOne, DownloadScoresAroundUser},
+    {"steam_download_scores", 3, Unready::MinusOne, DownloadScores},
+    {"steam_download_friends_scores", 1, Unready::MinusOne, DownloadFriendsScores},
+    {"steam_upload_score_buffer", 3, Unready::MinusOne, UploadScoreBuffer},
     {"steam_get_app_id", 0, Unready::MinusOne, GetAppId},
     {"steam_get_user_account_id", 0, Unready::MinusOne, GetUserAccountId},
     {"steam_ugc_download", 2, Unready::MinusOne},

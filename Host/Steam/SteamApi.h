@@ -11,6 +11,18 @@
 using HSteamUser = int32_t;
 using HSteamPipe = int32_t;
 using SteamAPICall_t = uint64_t;
+using SteamLeaderboard_t = uint64_t;
+using SteamLeaderboardEntries_t = uint64_t;
+using UGCHandle_t = uint64_t;
+
+// One downloaded leaderboard row.
+struct LeaderboardEntry_t {
+    uint64_t steamIdUser;
+    int32_t globalRank;
+    int32_t score;
+    int32_t detailCount;
+    UGCHandle_t ugc;
+};
 
 // Given to the client; receives warnings as (severity, text).
 using SteamWarningHook = void (*)(int severity, const char* text);
@@ -33,6 +45,15 @@ public:
 
 protected:
     ~ISteamUser() = default;
+};
+
+class ISteamFriends {
+public:
+    virtual const char* GetPersonaName() = 0;
+    virtual const char* GetFriendPersonaName(uint64_t steamIdFriend) = 0;
+
+protected:
+    ~ISteamFriends() = default;
 };
 
 class ISteamUtils {
@@ -58,6 +79,17 @@ public:
     // Answered later by a UserStatsStored_t callback.
     virtual bool StoreStats() = 0;
     virtual bool ResetAllStats(bool achievementsToo) = 0;
+    // Leaderboards: each call answers a call handle whose result arrives
+    // later through a registered call result.
+    virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) = 0;
+    virtual SteamAPICall_t FindLeaderboard(const char* name) = 0;
+    virtual const char* GetLeaderboardName(SteamLeaderboard_t board) = 0;
+    virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, int32_t method, int32_t score,
+                                                  const int32_t* details, int32_t detailCount) = 0;
+    virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board, int32_t kind, int32_t start,
+                                                      int32_t end) = 0;
+    virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
+                                               LeaderboardEntry_t* entry, int32_t* details, int32_t maxDetails) = 0;
 
 protected:
     ~ISteamUserStats() = default;
@@ -99,6 +131,27 @@ struct UserAchievementStored_t {
     char name[128];
     uint32_t currentProgress;
     uint32_t maxProgress;
+};
+
+constexpr int kLeaderboardFindResultId = 1104;
+struct LeaderboardFindResult_t {
+    SteamLeaderboard_t board;
+    uint8_t found;
+};
+constexpr int kLeaderboardScoresDownloadedId = 1105;
+struct LeaderboardScoresDownloaded_t {
+    SteamLeaderboard_t board;
+    SteamLeaderboardEntries_t entries;
+    int32_t entryCount;
+};
+constexpr int kLeaderboardScoreUploadedId = 1106;
+struct LeaderboardScoreUploaded_t {
+    uint8_t success;
+    SteamLeaderboard_t board;
+    int32_t score;
+    uint8_t scoreChanged;
+    int32_t globalRankNew;
+    int32_t globalRankPrevious;
 };
 
 // The flat entry points, one pointer type each.

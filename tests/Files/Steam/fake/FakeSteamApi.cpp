@@ -3,28 +3,45 @@
 // as a line in the file FAKE_STEAM_RECORD names:
 //   FAKE_STEAM_INITSAFE=0      the client does not start;
 //   FAKE_STEAM_REFUSE=VERSION  the interface with that version is refused;
-//   FAKE_STEAM_WARNING=TEXT    sent to the warning hook as soon as it is set.
+//   FAKE_STEAM_WARNING=TEXT    sent to the warning hook as soon as it is set;
+//   FAKE_STEAM_LOGGED_OFF=1    the user is not logged on;
+//   FAKE_STEAM_BOARDS=A,B      the leaderboards that exist (others are made
+//                              only by a find-or-create);
+//   FAKE_STEAM_FIND_IO_FAILS=N the first N leaderboard finds fail on I/O.
 // Built with FAKE_STEAM_WITHOUT_CALL_RESULT it lacks one entry point.
 // The user is logged on, the app is 480, and stats live in memory: asked
-// for, they arrive at the next pump, as do the answers to a store.
+// for, they arrive at the next pump, as do the answers to a store and to
+// every call. Each leaderboard already holds two other players, one with a
+// name that needs escaping and score details.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdarg>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Host/Steam/SteamApi.h"
 
 namespace {
 
-void Record(const char* format, const char* text = "", int a = 0, int b = 0) {
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...) {
     const char* path = std::getenv("FAKE_STEAM_RECORD");
     if (!path) return;
     FILE* file = std::fopen(path, "a");
     if (!file) return;
-    std::fprintf(file, format, text, a, b);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(file, format, args);
+    va_end(args);
     std::fputc('\n', file);
     std::fclose(file);
+}
+
+bool EnvIs(const char* name, const char* value) {
+    const char* set = std::getenv(name);
+    return set && std::strcmp(set, value) == 0;
 }
 
 // Interfaces the runner does not use are just distinct addresses here.
@@ -43,9 +60,71 @@ void Deliver(int id, void* record) {
 
 class FakeUser final : public ISteamUser {
 public:
-    bool BLoggedOn() override { return true; }
+    bool BLoggedOn() override { return !EnvIs("FAKE_STEAM_LOGGED_OFF", "1"); }
     uint64_t GetSteamID() override { return kSteamId; }
 } s_user;
+
+constexpr uint64_t kAnnId = 1001, kBobId = 1002;
+
+class FakeFriends final : public ISteamFriends {
+public:
+    const char* GetPersonaName() override { return "Me"; }
+    const char* GetFriendPersonaName(uint64_t id) override {
+        if (id == kSteamId) return "Me";
+        if (id == kAnnId) return "Ann \"the \\ best\"";
+        if (id == kBobId) return "Bob\tTab\x01";
+        return "";
+    }
+} s_friends;
+
+// Answers to calls, delivered at the next pump to the call result
+// registered for them.
+struct PendingCall {
+    SteamAPICall_t call;
+    std::vector<uint8_t> record;
+    bool ioFailure;
+};
+std::vector<PendingCall> s_pending;
+std::map<SteamAPICall_t, SteamCallbackBase*> s_callResults;
+SteamAPICall_t s_lastCall = 100;
+
+template <typename Record>
+SteamAPICall_t Answer(const Record& record, bool ioFailure = false) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+    s_pending.push_back({++s_lastCall, std::vector<uint8_t>(bytes, bytes + sizeof record), ioFailure});
+    return s_lastCall;
+}
+
+struct Score {
+    uint64_t user;
+    int32_t score;
+    std::vector<int32_t> details;
+};
+struct Board {
+    std::string name;
+    std::vector<Score> scores;
+};
+std::vector<Board> s_boards;  // handle = index + 1
+std::vector<std::vector<LeaderboardEntry_t>> s_downloads;
+std::vector<std::vector<std::vector<int32_t>>> s_downloadDetails;
+
+SteamLeaderboard_t BoardHandle(const char* name, bool create) {
+    for (size_t i = 0; i < s_boards.size(); ++i)
+        if (s_boards[i].name == name) return i + 1;
+    const char* existing = std::getenv("FAKE_STEAM_BOARDS");
+    std::string list = std::string(",") + (existing ? existing : "") + ",";
+    if (!create && list.find(std::string(",") + name + ",") == std::string::npos) return 0;
+    s_boards.push_back({name, {{kAnnId, 500, {}}, {kBobId, 100, {7, 8, 9}}}});
+    return s_boards.size();
+}
+
+int s_findsAnswered = 0;
+SteamAPICall_t AnswerFind(SteamLeaderboard_t board) {
+    const char* fails = std::getenv("FAKE_STEAM_FIND_IO_FAILS");
+    const bool ioFailure = fails && s_findsAnswered < std::atoi(fails);
+    ++s_findsAnswered;
+    return Answer(LeaderboardFindResult_t{board, uint8_t(board != 0)}, ioFailure);
+}
 
 class FakeUtils final : public ISteamUtils {
 public:
@@ -105,6 +184,71 @@ public:
         return true;
     }
 
+    SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) override {
+        Record("FindOrCreateLeaderboard %s %d %d", name, sortMethod, displayType);
+        return AnswerFind(BoardHandle(name, true));
+    }
+    SteamAPICall_t FindLeaderboard(const char* name) override {
+        Record("FindLeaderboard %s", name);
+        return AnswerFind(BoardHandle(name, false));
+    }
+    const char* GetLeaderboardName(SteamLeaderboard_t board) override {
+        return board >= 1 && board <= s_boards.size() ? s_boards[board - 1].name.c_str() : "";
+    }
+    SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, int32_t method, int32_t score,
+                                          const int32_t* details, int32_t detailCount) override {
+        Record("UploadLeaderboardScore %d %d %d %d", int(board), method, score, detailCount);
+        LeaderboardScoreUploaded_t answer{};
+        answer.board = board;
+        answer.score = score;
+        if (board < 1 || board > s_boards.size()) return Answer(answer);
+        answer.success = 1;
+        std::vector<Score>& scores = s_boards[board - 1].scores;
+        auto mine = std::find_if(scores.begin(), scores.end(), [](const Score& s) { return s.user == kSteamId; });
+        if (mine == scores.end() || mine->score < score) {
+            if (mine != scores.end()) scores.erase(mine);
+            scores.push_back({kSteamId, score, std::vector<int32_t>(details, details + detailCount)});
+            answer.scoreChanged = 1;
+        }
+        return Answer(answer);
+    }
+    SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board, int32_t kind, int32_t start,
+                                              int32_t end) override {
+        Record("DownloadLeaderboardEntries %d %d %d %d", int(board), kind, start, end);
+        LeaderboardScoresDownloaded_t answer{board, 0, 0};
+        if (board < 1 || board > s_boards.size()) return Answer(answer, true);
+        std::vector<Score> scores = s_boards[board - 1].scores;
+        std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.score > b.score; });
+        int32_t userRank = 0;
+        for (size_t i = 0; i < scores.size(); ++i)
+            if (scores[i].user == kSteamId) userRank = int32_t(i) + 1;
+        std::vector<LeaderboardEntry_t> entries;
+        std::vector<std::vector<int32_t>> details;
+        for (size_t i = 0; i < scores.size(); ++i) {
+            const int32_t rank = int32_t(i) + 1;
+            const bool wanted = kind == 2 || (kind == 0 && rank >= start && rank <= end) ||
+                                (kind == 1 && userRank && rank >= userRank + start && rank <= userRank + end);
+            if (!wanted) continue;
+            entries.push_back({scores[i].user, rank, scores[i].score, int32_t(scores[i].details.size()), 0});
+            details.push_back(scores[i].details);
+        }
+        s_downloads.push_back(entries);
+        s_downloadDetails.push_back(details);
+        answer.entries = s_downloads.size();
+        answer.entryCount = int32_t(entries.size());
+        return Answer(answer);
+    }
+    bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t handle, int32_t index, LeaderboardEntry_t* entry,
+                                       int32_t* details, int32_t maxDetails) override {
+        if (handle < 1 || handle > s_downloads.size() || index < 0 ||
+            size_t(index) >= s_downloads[handle - 1].size())
+            return false;
+        *entry = s_downloads[handle - 1][size_t(index)];
+        const std::vector<int32_t>& words = s_downloadDetails[handle - 1][size_t(index)];
+        for (int32_t i = 0; i < maxDetails && size_t(i) < words.size(); ++i) details[i] = words[size_t(i)];
+        return true;
+    }
+
 private:
     std::map<std::string, int32_t> m_ints;
     std::map<std::string, float> m_floats;
@@ -119,6 +263,7 @@ public:
         if (refused && std::strcmp(refused, version) == 0) return nullptr;
         if (std::strcmp(version, "SteamUser018") == 0) return &s_user;
         if (std::strcmp(version, "SteamUtils007") == 0) return &s_utils;
+        if (std::strcmp(version, "SteamFriends015") == 0) return &s_friends;
         if (std::strcmp(version, "STEAMUSERSTATS_INTERFACE_VERSION011") == 0) return &s_userStats;
         return &s_interfaces[std::strlen(version) % sizeof s_interfaces];
     }
@@ -159,8 +304,26 @@ __attribute__((visibility("default"))) void SteamAPI_RunCallbacks() {
         stored = {kAppId, 1};
         Deliver(kUserStatsStoredId, &stored);
     }
+    // Calls made while answering are answered at the next pump.
+    std::vector<PendingCall> due;
+    due.swap(s_pending);
+    for (PendingCall& answer : due) {
+        auto found = s_callResults.find(answer.call);
+        if (found == s_callResults.end()) continue;
+        SteamCallbackBase* result = found->second;
+        s_callResults.erase(found);
+        result->Run(answer.record.data(), answer.ioFailure, answer.call);
+    }
 }
-__attribute__((visibility("default"))) void SteamAPI_Shutdown() { Record("Shutdown"); }
+__attribute__((visibility("default"))) void SteamAPI_Shutdown() {
+    Record("Shutdown");
+    s_pending.clear();
+    s_callResults.clear();
+    s_boards.clear();
+    s_downloads.clear();
+    s_downloadDetails.clear();
+    s_findsAnswered = 0;
+}
 __attribute__((visibility("default"))) HSteamUser SteamAPI_GetHSteamUser() { return 7; }
 __attribute__((visibility("default"))) HSteamPipe SteamAPI_GetHSteamPipe() { return 9; }
 __attribute__((visibility("default"))) void SteamAPI_RegisterCallback(void* callback, int id) {
@@ -171,8 +334,13 @@ __attribute__((visibility("default"))) void SteamAPI_UnregisterCallback(void* ca
         it = it->second == callback ? s_callbacks.erase(it) : std::next(it);
 }
 #ifndef FAKE_STEAM_WITHOUT_CALL_RESULT
-__attribute__((visibility("default"))) void SteamAPI_RegisterCallResult(void*, SteamAPICall_t) {}
+__attribute__((visibility("default"))) void SteamAPI_RegisterCallResult(void* result, SteamAPICall_t call) {
+    s_callResults[call] = static_cast<SteamCallbackBase*>(result);
+}
 #endif
-__attribute__((visibility("default"))) void SteamAPI_UnregisterCallResult(void*, SteamAPICall_t) {}
+__attribute__((visibility("default"))) void SteamAPI_UnregisterCallResult(void* result, SteamAPICall_t call) {
+    auto found = s_callResults.find(call);
+    if (found != s_callResults.end() && found->second == result) s_callResults.erase(found);
+}
 
 }  // extern "C"
