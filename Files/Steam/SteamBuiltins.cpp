@@ -1,13 +1,18 @@
 #include "Files/Steam/SteamBuiltins.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "Files/Code/Function.h"
 #include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamFriends.h"
 #include "Files/Steam/SteamLeaderboards.h"
+#include "Files/Steam/SteamRemoteStorage.h"
 #include "Files/Steam/SteamUserStats.h"
 
 namespace {
@@ -28,6 +33,47 @@ struct SteamBuiltin {
 
 void Real(RValue& result, double value) { RValue_InitReal(&result, value); }
 
+void ActivateOverlay(RValue& r, RValue* a) { Real(r, Steam_ActivateOverlay(QBGetInt32(a, 0))); }
+void IsOverlayEnabled(RValue& r, RValue*) { Real(r, Steam_IsOverlayEnabled()); }
+void IsOverlayActivated(RValue& r, RValue*) { Real(r, Steam_IsOverlayActivated()); }
+void GetPersonaName(RValue& r, RValue*) { RValue_SetString(&r, Steam_GetPersonaName()); }
+void IsCloudEnabledForApp(RValue& r, RValue*) { Real(r, Steam_IsCloudEnabledForApp()); }
+void IsCloudEnabledForAccount(RValue& r, RValue*) { Real(r, Steam_IsCloudEnabledForAccount()); }
+void FilePersisted(RValue& r, RValue* a) { Real(r, Steam_FilePersisted(QBGetString(a, 0))); }
+void GetQuotaTotal(RValue& r, RValue*) { Real(r, Steam_GetQuotaTotal()); }
+void GetQuotaFree(RValue& r, RValue*) { Real(r, Steam_GetQuotaFree()); }
+// The size is clamped to the text, so no byte past it is ever sent.
+void FileWrite(RValue& r, RValue* a) {
+    const char* name = QBGetString(a, 0);
+    const char* data = QBGetString(a, 1);
+    const int32_t size = QBGetInt32(a, 2);
+    const size_t length = data ? std::strlen(data) : 0;
+    Real(r, Steam_FileWrite(name, data ? data : "", int32_t(std::clamp<int64_t>(size, 0, int64_t(length)))));
+}
+void FileWriteFile(RValue& r, RValue* a) { Real(r, Steam_FileWriteFile(QBGetString(a, 0), QBGetString(a, 1))); }
+void FileRead(RValue& r, RValue* a) {
+    std::string text;
+    RValue_SetString(&r, Steam_FileRead(QBGetString(a, 0), &text) ? text.c_str() : nullptr);
+}
+void FileDelete(RValue& r, RValue* a) { Real(r, Steam_FileDelete(QBGetString(a, 0))); }
+void FileExists(RValue& r, RValue* a) { Real(r, Steam_FileExists(QBGetString(a, 0))); }
+void FileSize(RValue& r, RValue* a) { Real(r, Steam_FileSize(QBGetString(a, 0))); }
+void FileShare(RValue& r, RValue* a) { Real(r, Steam_FileShare(QBGetString(a, 0))); }
+void PublishWorkshopFile(RValue& r, RValue* a) {
+    Real(r, Steam_PublishWorkshopFile(QBGetString(a, 0), QBGetString(a, 1), QBGetString(a, 2), QBGetString(a, 3)));
+}
+void IsScreenshotRequested(RValue& r, RValue*) { Real(r, Steam_IsScreenshotRequested()); }
+void SendScreenshot(RValue& r, RValue* a) {
+    Real(r, Steam_SendScreenshot(QBGetString(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2)));
+}
+void CurrentGameLanguage(RValue& r, RValue*) { RValue_SetString(&r, Steam_CurrentGameLanguage()); }
+void AvailableLanguages(RValue& r, RValue*) { RValue_SetString(&r, Steam_AvailableLanguages()); }
+void ActivateOverlayBrowser(RValue& r, RValue* a) { Real(r, Steam_ActivateOverlayBrowser(QBGetString(a, 0))); }
+void ActivateOverlayUser(RValue& r, RValue* a) {
+    Real(r, Steam_ActivateOverlayUser(QBGetString(a, 0), QBGetInt64(a, 1)));
+}
+void ActivateOverlayStore(RValue& r, RValue* a) { Real(r, Steam_ActivateOverlayStore(QBGetInt32(a, 0))); }
+void GetUserPersonaName(RValue& r, RValue* a) { Real(r, Steam_GetUserPersonaName(QBGetInt64(a, 0))); }
 void IsUserLoggedOn(RValue& r, RValue*) { Real(r, Steam_IsUserLoggedOn()); }
 void GetUserSteamId(RValue& r, RValue*) { RValue_InitInt64(&r, Steam_GetUserId()); }
 void GetAppId(RValue& r, RValue*) { Real(r, Steam_GetAppId()); }
@@ -70,34 +116,34 @@ void DownloadFriendsScores(RValue& r, RValue* a) { Real(r, Steam_DownloadFriends
 
 // In registration order: a builtin's id is its position in the table.
 constexpr SteamBuiltin kSteamBuiltins[] = {
-    {"steam_activate_overlay", 1, Unready::MinusOne},
-    {"steam_is_overlay_enabled", 0, Unready::MinusOne},
-    {"steam_is_overlay_activated", 0, Unready::MinusOne},
-    {"steam_get_persona_name", 0, Unready::NoText},
+    {"steam_activate_overlay", 1, Unready::MinusOne, ActivateOverlay},
+    {"steam_is_overlay_enabled", 0, Unready::MinusOne, IsOverlayEnabled},
+    {"steam_is_overlay_activated", 0, Unready::MinusOne, IsOverlayActivated},
+    {"steam_get_persona_name", 0, Unready::NoText, GetPersonaName},
     {"steam_initialised", 0, Unready::Zero},
-    {"steam_is_cloud_enabled_for_app", 0, Unready::MinusOne},
-    {"steam_is_cloud_enabled_for_account", 0, Unready::MinusOne},
-    {"steam_file_persisted", 1, Unready::MinusOne},
-    {"steam_get_quota_total", 0, Unready::MinusOne},
-    {"steam_get_quota_free", 0, Unready::MinusOne},
-    {"steam_file_write", 3, Unready::MinusOne},
-    {"steam_file_write_file", 2, Unready::MinusOne},
-    {"steam_file_read", 1, Unready::NoText},
-    {"steam_file_delete", 1, Unready::MinusOne},
-    {"steam_file_exists", 1, Unready::MinusOne},
-    {"steam_file_size", 1, Unready::MinusOne},
-    {"steam_file_share", 1, Unready::MinusOne},
-    {"steam_publish_workshop_file", 4, Unready::MinusOne},
-    {"steam_is_screenshot_requested", 0, Unready::MinusOne},
-    {"steam_send_screenshot", 3, Unready::MinusOne},
+    {"steam_is_cloud_enabled_for_app", 0, Unready::MinusOne, IsCloudEnabledForApp},
+    {"steam_is_cloud_enabled_for_account", 0, Unready::MinusOne, IsCloudEnabledForAccount},
+    {"steam_file_persisted", 1, Unready::MinusOne, FilePersisted},
+    {"steam_get_quota_total", 0, Unready::MinusOne, GetQuotaTotal},
+    {"steam_get_quota_free", 0, Unready::MinusOne, GetQuotaFree},
+    {"steam_file_write", 3, Unready::MinusOne, FileWrite},
+    {"steam_file_write_file", 2, Unready::MinusOne, FileWriteFile},
+    {"steam_file_read", 1, Unready::NoText, FileRead},
+    {"steam_file_delete", 1, Unready::MinusOne, FileDelete},
+    {"steam_file_exists", 1, Unready::MinusOne, FileExists},
+    {"steam_file_size", 1, Unready::MinusOne, FileSize},
+    {"steam_file_share", 1, Unready::MinusOne, FileShare},
+    {"steam_publish_workshop_file", 4, Unready::MinusOne, PublishWorkshopFile},
+    {"steam_is_screenshot_requested", 0, Unready::MinusOne, IsScreenshotRequested},
+    {"steam_send_screenshot", 3, Unready::MinusOne, SendScreenshot},
     {"steam_is_user_logged_on", 0, Unready::MinusOne, IsUserLoggedOn},
     {"steam_get_user_steam_id", 0, Unready::Int64MinusOne, GetUserSteamId},
-    {"steam_current_game_language", 1, Unready::NoText},
-    {"steam_available_languages", 1, Unready::NoText},
-    {"steam_activate_overlay_browser", 1, Unready::Zero},
-    {"steam_activate_overlay_user", 2, Unready::Zero},
-    {"steam_activate_overlay_store", 1, Unready::Zero},
-    {"steam_get_user_persona_name", 1, Unready::Zero},
+    {"steam_current_game_language", 1, Unready::NoText, CurrentGameLanguage},
+    {"steam_available_languages", 1, Unready::NoText, AvailableLanguages},
+    {"steam_activate_overlay_browser", 1, Unready::Zero, ActivateOverlayBrowser},
+    {"steam_activate_overlay_user", 2, Unready::Zero, ActivateOverlayUser},
+    {"steam_activate_overlay_store", 1, Unready::Zero, ActivateOverlayStore},
+    {"steam_get_user_persona_name", 1, Unready::Zero, GetUserPersonaName},
     {"steam_set_achievement", 1, Unready::MinusOne, SetAchievement},
     {"steam_get_achievement", 1, Unready::MinusOne, GetAchievement},
     {"steam_clear_achievement", 1, Unready::MinusOne, ClearAchievement},

@@ -51,6 +51,12 @@ class ISteamFriends {
 public:
     virtual const char* GetPersonaName() = 0;
     virtual const char* GetFriendPersonaName(uint64_t steamIdFriend) = 0;
+    virtual void ActivateGameOverlay(const char* dialog) = 0;
+    virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t steamId) = 0;
+    virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+    virtual void ActivateGameOverlayToStore(uint32_t appId, int32_t flag) = 0;
+    // True when the client must fetch the name first.
+    virtual bool RequestUserInformation(uint64_t steamId, bool nameOnly) = 0;
 
 protected:
     ~ISteamFriends() = default;
@@ -59,9 +65,58 @@ protected:
 class ISteamUtils {
 public:
     virtual uint32_t GetAppID() = 0;
+    virtual bool IsOverlayEnabled() = 0;
 
 protected:
     ~ISteamUtils() = default;
+};
+
+class ISteamApps {
+public:
+    virtual const char* GetCurrentGameLanguage() = 0;
+    virtual const char* GetAvailableGameLanguages() = 0;
+
+protected:
+    ~ISteamApps() = default;
+};
+
+// Cloud files of the user, by cloud file name.
+class ISteamRemoteStorage {
+public:
+    virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+    virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+    virtual bool FileForget(const char* name) = 0;
+    virtual bool FileDelete(const char* name) = 0;
+    // Answered by a RemoteStorageFileShareResult_t call result.
+    virtual SteamAPICall_t FileShare(const char* name) = 0;
+    virtual bool SetSyncPlatforms(const char* name, uint32_t platforms) = 0;
+    virtual bool FileExists(const char* name) = 0;
+    virtual bool FilePersisted(const char* name) = 0;
+    virtual int32_t GetFileSize(const char* name) = 0;
+    virtual bool GetQuota(uint64_t* totalBytes, uint64_t* availableBytes) = 0;
+    virtual bool IsCloudEnabledForAccount() = 0;
+    virtual bool IsCloudEnabledForApp() = 0;
+    // Answered by a RemoteStoragePublishFileResult_t call result; tags may
+    // be null.
+    virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId,
+                                               const char* title, const char* description, int32_t visibility,
+                                               const void* tags, int32_t fileType) = 0;
+
+protected:
+    ~ISteamRemoteStorage() = default;
+};
+
+class ISteamScreenshots {
+public:
+    // The new screenshot's handle.
+    virtual uint32_t AddScreenshotToLibrary(const char* file, const char* thumbnail, int32_t width,
+                                            int32_t height) = 0;
+    // While hooked, the client's screenshot key raises ScreenshotRequested_t
+    // instead of taking one itself.
+    virtual void HookScreenshots(bool hook) = 0;
+
+protected:
+    ~ISteamScreenshots() = default;
 };
 
 class ISteamUserStats {
@@ -152,6 +207,27 @@ struct LeaderboardScoreUploaded_t {
     uint8_t scoreChanged;
     int32_t globalRankNew;
     int32_t globalRankPrevious;
+};
+
+constexpr int kGameOverlayActivatedId = 331;
+struct GameOverlayActivated_t {
+    uint8_t active;
+};
+constexpr int kRemoteStorageFileShareResultId = 1307;
+struct RemoteStorageFileShareResult_t {
+    int32_t result;
+    UGCHandle_t file;
+    char name[260];
+};
+constexpr int kRemoteStoragePublishFileResultId = 1309;
+struct RemoteStoragePublishFileResult_t {
+    int32_t result;
+    uint64_t publishedFileId;
+    bool needsToAcceptAgreement;
+};
+constexpr int kScreenshotRequestedId = 2302;
+struct ScreenshotRequested_t {
+    uint8_t unused;
 };
 
 // The flat entry points, one pointer type each.

@@ -29,7 +29,8 @@ protected:
         Steam_SetProgramDirectory(nullptr);
         Steam_ResetForNextGame();
         for (const char* name : {"FAKE_STEAM_RECORD", "FAKE_STEAM_INITSAFE", "FAKE_STEAM_REFUSE", "FAKE_STEAM_WARNING",
-                                 "FAKE_STEAM_LOGGED_OFF", "FAKE_STEAM_BOARDS", "FAKE_STEAM_FIND_IO_FAILS"})
+                                 "FAKE_STEAM_LOGGED_OFF", "FAKE_STEAM_BOARDS", "FAKE_STEAM_FIND_IO_FAILS",
+                                 "FAKE_STEAM_SHARE_FAILS"})
             unsetenv(name);
     }
 

@@ -176,7 +176,7 @@ TEST_F(SteamGame, AFullStartPumpsEachFrameAndShutsDown) {
           "STEAMHTTP_INTERFACE_VERSION002", "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001", "SteamController003",
           "STEAMUGC_INTERFACE_VERSION007"})
         expected += std::string("GetInterface ") + version + (version == std::string("SteamUtils007") ? " 0 9\n" : " 7 9\n");
-    expected += "SetWarningMessageHook\nRequestCurrentStats\nRunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n";
+    expected += "SetWarningMessageHook\nRequestCurrentStats\nHookScreenshots 1\nRunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n";
     EXPECT_EQ(ReadWholeFile(Path("calls.txt")), expected);
 }
 

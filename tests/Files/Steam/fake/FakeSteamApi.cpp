@@ -7,12 +7,15 @@
 //   FAKE_STEAM_LOGGED_OFF=1    the user is not logged on;
 //   FAKE_STEAM_BOARDS=A,B      the leaderboards that exist (others are made
 //                              only by a find-or-create);
-//   FAKE_STEAM_FIND_IO_FAILS=N the first N leaderboard finds fail on I/O.
+//   FAKE_STEAM_FIND_IO_FAILS=N the first N leaderboard finds fail on I/O;
+//   FAKE_STEAM_SHARE_FAILS=F   sharing the cloud file F fails.
 // Built with FAKE_STEAM_WITHOUT_CALL_RESULT it lacks one entry point.
 // The user is logged on, the app is 480, and stats live in memory: asked
 // for, they arrive at the next pump, as do the answers to a store and to
 // every call. Each leaderboard already holds two other players, one with a
-// name that needs escaping and score details.
+// name that needs escaping and score details. Cloud files live in memory;
+// the overlay reports itself active at the pump after it is opened, and a
+// screenshot is requested at the first pump after the game hooks them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,18 +67,13 @@ public:
     uint64_t GetSteamID() override { return kSteamId; }
 } s_user;
 
-constexpr uint64_t kAnnId = 1001, kBobId = 1002;
-
-class FakeFriends final : public ISteamFriends {
-public:
-    const char* GetPersonaName() override { return "Me"; }
-    const char* GetFriendPersonaName(uint64_t id) override {
-        if (id == kSteamId) return "Me";
-        if (id == kAnnId) return "Ann \"the \\ best\"";
-        if (id == kBobId) return "Bob\tTab\x01";
-        return "";
-    }
-} s_friends;
+// Callbacks raised by calls, delivered at the next pump.
+std::vector<std::pair<int, std::vector<uint8_t>>> s_pendingCallbacks;
+template <typename Record>
+void Raise(int id, const Record& record) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+    s_pendingCallbacks.push_back({id, std::vector<uint8_t>(bytes, bytes + sizeof record)});
+}
 
 // Answers to calls, delivered at the next pump to the call result
 // registered for them.
@@ -94,6 +92,97 @@ SteamAPICall_t Answer(const Record& record, bool ioFailure = false) {
     s_pending.push_back({++s_lastCall, std::vector<uint8_t>(bytes, bytes + sizeof record), ioFailure});
     return s_lastCall;
 }
+
+constexpr uint64_t kAnnId = 1001, kBobId = 1002;
+
+class FakeFriends final : public ISteamFriends {
+public:
+    const char* GetPersonaName() override { return "Me"; }
+    const char* GetFriendPersonaName(uint64_t id) override {
+        if (id == kSteamId) return "Me";
+        if (id == kAnnId) return "Ann \"the \\ best\"";
+        if (id == kBobId) return "Bob\tTab\x01";
+        return "";
+    }
+    void ActivateGameOverlay(const char* dialog) override {
+        Record("ActivateGameOverlay %s", dialog);
+        Raise(kGameOverlayActivatedId, GameOverlayActivated_t{1});
+    }
+    void ActivateGameOverlayToUser(const char* dialog, uint64_t id) override {
+        Record("ActivateGameOverlayToUser %s %llu", dialog, static_cast<unsigned long long>(id));
+    }
+    void ActivateGameOverlayToWebPage(const char* url) override { Record("ActivateGameOverlayToWebPage %s", url); }
+    void ActivateGameOverlayToStore(uint32_t app, int32_t flag) override {
+        Record("ActivateGameOverlayToStore %u %d", app, flag);
+    }
+    // Ann's name is known; anyone else's must be fetched.
+    bool RequestUserInformation(uint64_t id, bool) override { return id != kAnnId; }
+} s_friends;
+
+class FakeApps final : public ISteamApps {
+public:
+    const char* GetCurrentGameLanguage() override { return "english"; }
+    const char* GetAvailableGameLanguages() override { return "english,german"; }
+} s_apps;
+
+class FakeRemoteStorage final : public ISteamRemoteStorage {
+public:
+    bool FileWrite(const char* name, const void* data, int32_t size) override {
+        Record("FileWrite %s %d", name, size);
+        m_files[name].assign(static_cast<const char*>(data), size_t(size));
+        return true;
+    }
+    int32_t FileRead(const char* name, void* data, int32_t size) override {
+        auto found = m_files.find(name);
+        if (found == m_files.end()) return 0;
+        const int32_t n = std::min(size, int32_t(found->second.size()));
+        std::memcpy(data, found->second.data(), size_t(n));
+        return n;
+    }
+    bool FileForget(const char* name) override {
+        Record("FileForget %s", name);
+        return true;
+    }
+    bool FileDelete(const char* name) override { return m_files.erase(name) > 0; }
+    SteamAPICall_t FileShare(const char* name) override;
+    bool SetSyncPlatforms(const char* name, uint32_t platforms) override {
+        Record("SetSyncPlatforms %s %x", name, platforms);
+        return true;
+    }
+    bool FileExists(const char* name) override { return m_files.count(name) > 0; }
+    bool FilePersisted(const char* name) override { return m_files.count(name) > 0; }
+    int32_t GetFileSize(const char* name) override {
+        auto found = m_files.find(name);
+        return found == m_files.end() ? 0 : int32_t(found->second.size());
+    }
+    bool GetQuota(uint64_t* total, uint64_t* available) override {
+        *total = 1000;
+        *available = 1000;
+        for (const auto& file : m_files) *available -= file.second.size();
+        return true;
+    }
+    bool IsCloudEnabledForAccount() override { return true; }
+    bool IsCloudEnabledForApp() override { return true; }
+    SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t app, const char* title,
+                                       const char* description, int32_t visibility, const void*,
+                                       int32_t type) override;
+    void Clear() { m_files.clear(); }
+
+private:
+    std::map<std::string, std::string> m_files;
+} s_remoteStorage;
+
+class FakeScreenshots final : public ISteamScreenshots {
+public:
+    uint32_t AddScreenshotToLibrary(const char* file, const char*, int32_t width, int32_t height) override {
+        Record("AddScreenshotToLibrary %s %d %d", file, width, height);
+        return 0x80000005u;
+    }
+    void HookScreenshots(bool hook) override {
+        Record("HookScreenshots %d", int(hook));
+        if (hook) Raise(kScreenshotRequestedId, ScreenshotRequested_t{});
+    }
+} s_screenshots;
 
 struct Score {
     uint64_t user;
@@ -118,6 +207,21 @@ SteamLeaderboard_t BoardHandle(const char* name, bool create) {
     return s_boards.size();
 }
 
+SteamAPICall_t FakeRemoteStorage::FileShare(const char* name) {
+    Record("FileShare %s", name);
+    RemoteStorageFileShareResult_t result{};
+    result.result = EnvIs("FAKE_STEAM_SHARE_FAILS", name) ? 2 : 1;
+    std::snprintf(result.name, sizeof result.name, "%s", name);
+    return Answer(result);
+}
+
+SteamAPICall_t FakeRemoteStorage::PublishWorkshopFile(const char* file, const char* preview, uint32_t app,
+                                                      const char* title, const char* description,
+                                                      int32_t visibility, const void*, int32_t type) {
+    Record("PublishWorkshopFile %s|%s|%u|%s|%s|%d|%d", file, preview, app, title, description, visibility, type);
+    return Answer(RemoteStoragePublishFileResult_t{1, 555, false});
+}
+
 int s_findsAnswered = 0;
 SteamAPICall_t AnswerFind(SteamLeaderboard_t board) {
     const char* fails = std::getenv("FAKE_STEAM_FIND_IO_FAILS");
@@ -129,6 +233,7 @@ SteamAPICall_t AnswerFind(SteamLeaderboard_t board) {
 class FakeUtils final : public ISteamUtils {
 public:
     uint32_t GetAppID() override { return kAppId; }
+    bool IsOverlayEnabled() override { return true; }
 } s_utils;
 
 class FakeUserStats final : public ISteamUserStats {
@@ -264,6 +369,9 @@ public:
         if (std::strcmp(version, "SteamUser018") == 0) return &s_user;
         if (std::strcmp(version, "SteamUtils007") == 0) return &s_utils;
         if (std::strcmp(version, "SteamFriends015") == 0) return &s_friends;
+        if (std::strcmp(version, "STEAMAPPS_INTERFACE_VERSION007") == 0) return &s_apps;
+        if (std::strcmp(version, "STEAMREMOTESTORAGE_INTERFACE_VERSION013") == 0) return &s_remoteStorage;
+        if (std::strcmp(version, "STEAMSCREENSHOTS_INTERFACE_VERSION002") == 0) return &s_screenshots;
         if (std::strcmp(version, "STEAMUSERSTATS_INTERFACE_VERSION011") == 0) return &s_userStats;
         return &s_interfaces[std::strlen(version) % sizeof s_interfaces];
     }
@@ -304,6 +412,9 @@ __attribute__((visibility("default"))) void SteamAPI_RunCallbacks() {
         stored = {kAppId, 1};
         Deliver(kUserStatsStoredId, &stored);
     }
+    std::vector<std::pair<int, std::vector<uint8_t>>> raised;
+    raised.swap(s_pendingCallbacks);
+    for (auto& callback : raised) Deliver(callback.first, callback.second.data());
     // Calls made while answering are answered at the next pump.
     std::vector<PendingCall> due;
     due.swap(s_pending);
@@ -318,7 +429,9 @@ __attribute__((visibility("default"))) void SteamAPI_RunCallbacks() {
 __attribute__((visibility("default"))) void SteamAPI_Shutdown() {
     Record("Shutdown");
     s_pending.clear();
+    s_pendingCallbacks.clear();
     s_callResults.clear();
+    s_remoteStorage.Clear();
     s_boards.clear();
     s_downloads.clear();
     s_downloadDetails.clear();
