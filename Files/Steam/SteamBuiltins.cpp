@@ -13,6 +13,7 @@
 #include "Files/Steam/SteamFriends.h"
 #include "Files/Steam/SteamLeaderboards.h"
 #include "Files/Steam/SteamRemoteStorage.h"
+#include "Files/Steam/SteamUGC.h"
 #include "Files/Steam/SteamUserStats.h"
 
 namespace {
@@ -74,6 +75,45 @@ void ActivateOverlayUser(RValue& r, RValue* a) {
 }
 void ActivateOverlayStore(RValue& r, RValue* a) { Real(r, Steam_ActivateOverlayStore(QBGetInt32(a, 0))); }
 void GetUserPersonaName(RValue& r, RValue* a) { Real(r, Steam_GetUserPersonaName(QBGetInt64(a, 0))); }
+void UgcDownload(RValue& r, RValue* a) { Real(r, Steam_UgcDownload(QBGetInt64(a, 0), QBGetString(a, 1))); }
+void UgcSubscribeItem(RValue& r, RValue* a) { Real(r, Steam_UgcSubscribeItem(QBGetInt64(a, 0))); }
+void UgcUnsubscribeItem(RValue& r, RValue* a) { Real(r, Steam_UgcUnsubscribeItem(QBGetInt64(a, 0))); }
+void UgcNumSubscribedItems(RValue& r, RValue*) { Real(r, Steam_UgcNumSubscribedItems()); }
+void UgcGetSubscribedItems(RValue& r, RValue* a) { Real(r, Steam_UgcGetSubscribedItems(QBGetInt32(a, 0))); }
+void UgcGetItemInstallInfo(RValue& r, RValue* a) {
+    Real(r, Steam_UgcGetItemInstallInfo(QBGetInt64(a, 0), QBGetInt32(a, 1)));
+}
+void UgcGetItemUpdateInfo(RValue& r, RValue* a) {
+    Real(r, Steam_UgcGetItemUpdateInfo(QBGetInt64(a, 0), QBGetInt32(a, 1)));
+}
+void UgcRequestItemDetails(RValue& r, RValue* a) {
+    Real(r, Steam_UgcRequestItemDetails(QBGetInt64(a, 0), QBGetInt32(a, 1)));
+}
+void UgcCreateQueryUser(RValue& r, RValue* a) {
+    RValue_InitInt64(&r, Steam_UgcCreateQueryUserOwn(QBGetInt32(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2),
+                                                     QBGetInt32(a, 3)));
+}
+void UgcCreateQueryUserEx(RValue& r, RValue* a) {
+    RValue_InitInt64(&r, Steam_UgcCreateQueryUser(QBGetInt32(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2),
+                                                  QBGetInt32(a, 3), QBGetInt64(a, 4), QBGetInt32(a, 5),
+                                                  QBGetInt32(a, 6)));
+}
+void UgcCreateQueryAll(RValue& r, RValue* a) {
+    RValue_InitInt64(&r, Steam_UgcCreateQueryAllOwn(QBGetInt32(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2)));
+}
+void UgcCreateQueryAllEx(RValue& r, RValue* a) {
+    RValue_InitInt64(&r, Steam_UgcCreateQueryAll(QBGetInt32(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2),
+                                                 QBGetInt32(a, 3), QBGetInt32(a, 4)));
+}
+template <UgcQuerySetting S>
+void UgcQueryText(RValue& r, RValue* a) {
+    Real(r, Steam_UgcQuerySetText(QBGetInt64(a, 0), S, QBGetString(a, 1)));
+}
+template <UgcQuerySetting S>
+void UgcQueryNumber(RValue& r, RValue* a) {
+    Real(r, Steam_UgcQuerySetNumber(QBGetInt64(a, 0), S, QBGetInt32(a, 1)));
+}
+void UgcSendQuery(RValue& r, RValue* a) { Real(r, Steam_UgcSendQuery(QBGetInt64(a, 0))); }
 void IsUserLoggedOn(RValue& r, RValue*) { Real(r, Steam_IsUserLoggedOn()); }
 void GetUserSteamId(RValue& r, RValue*) { RValue_InitInt64(&r, Steam_GetUserId()); }
 void GetAppId(RValue& r, RValue*) { Real(r, Steam_GetAppId()); }
@@ -164,7 +204,7 @@ constexpr SteamBuiltin kSteamBuiltins[] = {
     {"steam_upload_score_buffer", 3, Unready::MinusOne, UploadScoreBuffer},
     {"steam_get_app_id", 0, Unready::MinusOne, GetAppId},
     {"steam_get_user_account_id", 0, Unready::MinusOne, GetUserAccountId},
-    {"steam_ugc_download", 2, Unready::MinusOne},
+    {"steam_ugc_download", 2, Unready::MinusOne, UgcDownload},
     {"steam_ugc_create_item", 2, Unready::MinusOne},
     {"steam_ugc_start_item_update", 2, Unready::Zero},
     {"steam_ugc_set_item_title", 2, Unready::MinusOne},
@@ -175,27 +215,27 @@ constexpr SteamBuiltin kSteamBuiltins[] = {
     {"steam_ugc_set_item_preview", 2, Unready::MinusOne},
     {"steam_ugc_submit_item_update", 2, Unready::MinusOne},
     {"steam_ugc_get_item_update_progress", 2, Unready::MinusOne},
-    {"steam_ugc_subscribe_item", 1, Unready::MinusOne},
-    {"steam_ugc_unsubscribe_item", 1, Unready::MinusOne},
-    {"steam_ugc_num_subscribed_items", 0, Unready::MinusOne},
-    {"steam_ugc_get_subscribed_items", 1, Unready::MinusOne},
-    {"steam_ugc_get_item_install_info", 2, Unready::MinusOne},
-    {"steam_ugc_get_item_update_info", 2, Unready::MinusOne},
-    {"steam_ugc_request_item_details", 2, Unready::MinusOne},
-    {"steam_ugc_create_query_user", 4, Unready::Int64MinusOne},
-    {"steam_ugc_create_query_user_ex", 7, Unready::Int64MinusOne},
-    {"steam_ugc_create_query_all", 3, Unready::Int64MinusOne},
-    {"steam_ugc_create_query_all_ex", 5, Unready::Int64MinusOne},
-    {"steam_ugc_query_set_cloud_filename_filter", 2, Unready::MinusOne},
-    {"steam_ugc_query_set_match_any_tag", 2, Unready::MinusOne},
-    {"steam_ugc_query_set_search_text", 2, Unready::MinusOne},
-    {"steam_ugc_query_set_ranked_by_trend_days", 2, Unready::MinusOne},
-    {"steam_ugc_query_add_required_tag", 2, Unready::MinusOne},
-    {"steam_ugc_query_add_excluded_tag", 2, Unready::MinusOne},
-    {"steam_ugc_query_set_return_long_description", 2, Unready::MinusOne},
-    {"steam_ugc_query_set_return_total_only", 2, Unready::MinusOne},
-    {"steam_ugc_query_set_allow_cached_response", 2, Unready::MinusOne},
-    {"steam_ugc_send_query", 1, Unready::MinusOne},
+    {"steam_ugc_subscribe_item", 1, Unready::MinusOne, UgcSubscribeItem},
+    {"steam_ugc_unsubscribe_item", 1, Unready::MinusOne, UgcUnsubscribeItem},
+    {"steam_ugc_num_subscribed_items", 0, Unready::MinusOne, UgcNumSubscribedItems},
+    {"steam_ugc_get_subscribed_items", 1, Unready::MinusOne, UgcGetSubscribedItems},
+    {"steam_ugc_get_item_install_info", 2, Unready::MinusOne, UgcGetItemInstallInfo},
+    {"steam_ugc_get_item_update_info", 2, Unready::MinusOne, UgcGetItemUpdateInfo},
+    {"steam_ugc_request_item_details", 2, Unready::MinusOne, UgcRequestItemDetails},
+    {"steam_ugc_create_query_user", 4, Unready::Int64MinusOne, UgcCreateQueryUser},
+    {"steam_ugc_create_query_user_ex", 7, Unready::Int64MinusOne, UgcCreateQueryUserEx},
+    {"steam_ugc_create_query_all", 3, Unready::Int64MinusOne, UgcCreateQueryAll},
+    {"steam_ugc_create_query_all_ex", 5, Unready::Int64MinusOne, UgcCreateQueryAllEx},
+    {"steam_ugc_query_set_cloud_filename_filter", 2, Unready::MinusOne, UgcQueryText<UgcQuerySetting::CloudFileNameFilter>},
+    {"steam_ugc_query_set_match_any_tag", 2, Unready::MinusOne, UgcQueryNumber<UgcQuerySetting::MatchAnyTag>},
+    {"steam_ugc_query_set_search_text", 2, Unready::MinusOne, UgcQueryText<UgcQuerySetting::SearchText>},
+    {"steam_ugc_query_set_ranked_by_trend_days", 2, Unready::MinusOne, UgcQueryNumber<UgcQuerySetting::RankedByTrendDays>},
+    {"steam_ugc_query_add_required_tag", 2, Unready::MinusOne, UgcQueryText<UgcQuerySetting::RequiredTag>},
+    {"steam_ugc_query_add_excluded_tag", 2, Unready::MinusOne, UgcQueryText<UgcQuerySetting::ExcludedTag>},
+    {"steam_ugc_query_set_return_long_description", 2, Unready::MinusOne, UgcQueryNumber<UgcQuerySetting::ReturnLongDescription>},
+    {"steam_ugc_query_set_return_total_only", 2, Unready::MinusOne, UgcQueryNumber<UgcQuerySetting::ReturnTotalOnly>},
+    {"steam_ugc_query_set_allow_cached_response", 2, Unready::MinusOne, UgcQueryNumber<UgcQuerySetting::AllowCachedResponse>},
+    {"steam_ugc_send_query", 1, Unready::MinusOne, UgcSendQuery},
 };
 constexpr size_t kSteamBuiltinCount = sizeof kSteamBuiltins / sizeof kSteamBuiltins[0];
 constexpr size_t kActivateOverlay = 0, kInitialised = 4;

@@ -101,10 +101,56 @@ public:
     virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId,
                                                const char* title, const char* description, int32_t visibility,
                                                const void* tags, int32_t fileType) = 0;
+    // Answered by a RemoteStorageDownloadUGCResult_t call result.
+    virtual SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t priority) = 0;
 
 protected:
     ~ISteamRemoteStorage() = default;
 };
+
+struct SteamUGCDetails_t;
+using UGCQueryHandle_t = uint64_t;
+using PublishedFileId_t = uint64_t;
+
+// Workshop items: queries of the catalogue, subscriptions and installs.
+class ISteamUGC {
+public:
+    virtual UGCQueryHandle_t CreateQueryUserUGCRequest(uint32_t accountId, int32_t listType, int32_t matchingType,
+                                                       int32_t sortOrder, uint32_t creatorAppId,
+                                                       uint32_t consumerAppId, uint32_t page) = 0;
+    virtual UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorAppId,
+                                                      uint32_t consumerAppId, uint32_t page) = 0;
+    // Answered by a SteamUGCQueryCompleted_t call result.
+    virtual SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) = 0;
+    virtual bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) = 0;
+    virtual bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) = 0;
+    virtual bool AddRequiredTag(UGCQueryHandle_t query, const char* tag) = 0;
+    virtual bool AddExcludedTag(UGCQueryHandle_t query, const char* tag) = 0;
+    virtual bool SetReturnLongDescription(UGCQueryHandle_t query, bool value) = 0;
+    virtual bool SetReturnTotalOnly(UGCQueryHandle_t query, bool value) = 0;
+    virtual bool SetAllowCachedResponse(UGCQueryHandle_t query, uint32_t maxAgeSeconds) = 0;
+    virtual bool SetCloudFileNameFilter(UGCQueryHandle_t query, const char* fileName) = 0;
+    virtual bool SetMatchAnyTag(UGCQueryHandle_t query, bool value) = 0;
+    virtual bool SetSearchText(UGCQueryHandle_t query, const char* text) = 0;
+    virtual bool SetRankedByTrendDays(UGCQueryHandle_t query, uint32_t days) = 0;
+    // Answered by a SteamUGCRequestUGCDetailsResult_t call result.
+    virtual SteamAPICall_t RequestUGCDetails(PublishedFileId_t item, uint32_t maxAgeSeconds) = 0;
+    // Answered by RemoteStorage(Un)subscribePublishedFileResult_t.
+    virtual SteamAPICall_t SubscribeItem(PublishedFileId_t item) = 0;
+    virtual SteamAPICall_t UnsubscribeItem(PublishedFileId_t item) = 0;
+    virtual uint32_t GetNumSubscribedItems() = 0;
+    virtual uint32_t GetSubscribedItems(PublishedFileId_t* items, uint32_t maxEntries) = 0;
+    virtual uint32_t GetItemState(PublishedFileId_t item) = 0;
+    virtual bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                                    uint32_t* timeStamp) = 0;
+    virtual bool GetItemDownloadInfo(PublishedFileId_t item, uint64_t* downloaded, uint64_t* total) = 0;
+
+protected:
+    ~ISteamUGC() = default;
+};
+constexpr uint32_t kItemStateLegacyItem = 2;
+constexpr uint32_t kItemStateNeedsUpdate = 8;
+constexpr uint32_t kItemStateDownloading = 16;
 
 class ISteamScreenshots {
 public:
@@ -228,6 +274,74 @@ struct RemoteStoragePublishFileResult_t {
 constexpr int kScreenshotRequestedId = 2302;
 struct ScreenshotRequested_t {
     uint8_t unused;
+};
+
+struct SteamUGCDetails_t {
+    PublishedFileId_t publishedFileId;
+    int32_t result;
+    int32_t fileType;
+    uint32_t creatorAppId;
+    uint32_t consumerAppId;
+    char title[129];
+    char description[8000];
+    uint64_t steamIdOwner;
+    uint32_t timeCreated;
+    uint32_t timeUpdated;
+    uint32_t timeAddedToUserList;
+    int32_t visibility;
+    bool banned;
+    bool acceptedForUse;
+    bool tagsTruncated;
+    char tags[1025];
+    UGCHandle_t file;
+    UGCHandle_t previewFile;
+    char fileName[260];
+    int32_t fileSize;
+    int32_t previewFileSize;
+    char url[256];
+    uint32_t votesUp;
+    uint32_t votesDown;
+    float score;
+    uint32_t numChildren;
+};
+constexpr int kSteamUGCQueryCompletedId = 3401;
+struct SteamUGCQueryCompleted_t {
+    UGCQueryHandle_t handle;
+    int32_t result;
+    uint32_t numResults;
+    uint32_t totalMatching;
+    bool cachedData;
+};
+constexpr int kSteamUGCRequestUGCDetailsResultId = 3402;
+struct SteamUGCRequestUGCDetailsResult_t {
+    SteamUGCDetails_t details;
+    bool cachedData;
+};
+constexpr int kRemoteStorageDownloadUGCResultId = 1317;
+struct RemoteStorageDownloadUGCResult_t {
+    int32_t result;
+    UGCHandle_t file;
+    uint32_t appId;
+    int32_t sizeInBytes;
+    char fileName[260];
+    uint64_t steamIdOwner;
+};
+constexpr int kRemoteStorageSubscribeResultId = 1313;
+constexpr int kRemoteStorageUnsubscribeResultId = 1315;
+struct RemoteStorageSubscriptionResult_t {
+    int32_t result;
+    PublishedFileId_t publishedFileId;
+};
+constexpr int kPublishedFileSubscribedId = 1321;
+constexpr int kPublishedFileUnsubscribedId = 1322;
+struct RemoteStoragePublishedFileSubscription_t {
+    PublishedFileId_t publishedFileId;
+    uint32_t appId;
+};
+constexpr int kItemInstalledId = 3405;
+struct ItemInstalled_t {
+    uint32_t appId;
+    PublishedFileId_t publishedFileId;
 };
 
 // The flat entry points, one pointer type each.

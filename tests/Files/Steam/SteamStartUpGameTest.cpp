@@ -157,6 +157,7 @@ TEST_F(SteamGame, AFullStartPumpsEachFrameAndShutsDown) {
               "Steam - Steam_Screenshots_Init()\n"
               "Steam - Steam_Friends_Init()\n"
               "Steam - Steam_UGC_Init()\n"
+              "Logged in steam user id " + std::to_string(0x0110000100abcdefULL) + "\n"
               "SteamUGC is NULL, stopping init\n"
               "g_bSteamInitialised being set to trueSteam_Init\n"
               "LoadSteamLib and _steamInit both ok\n");

@@ -8,7 +8,10 @@
 //   FAKE_STEAM_BOARDS=A,B      the leaderboards that exist (others are made
 //                              only by a find-or-create);
 //   FAKE_STEAM_FIND_IO_FAILS=N the first N leaderboard finds fail on I/O;
-//   FAKE_STEAM_SHARE_FAILS=F   sharing the cloud file F fails.
+//   FAKE_STEAM_SHARE_FAILS=F   sharing the cloud file F fails;
+//   FAKE_STEAM_WORKSHOP=DIR    the user is subscribed to items 11 (installed
+//                              in DIR/11) and 12 (a legacy item, its file
+//                              DIR/12/item.bin); item 13 lies in DIR/11/sub.
 // Built with FAKE_STEAM_WITHOUT_CALL_RESULT it lacks one entry point.
 // The user is logged on, the app is 480, and stats live in memory: asked
 // for, they arrive at the next pump, as do the answers to a store and to
@@ -22,6 +25,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <map>
+#include <set>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -166,11 +171,156 @@ public:
     SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t app, const char* title,
                                        const char* description, int32_t visibility, const void*,
                                        int32_t type) override;
+    // Writes the content where the runner asks.
+    SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t priority) override {
+        Record("UGCDownloadToLocation %d %s %u", int(content), location, priority);
+        if (FILE* file = std::fopen(location, "wb")) {
+            std::fputs("workshop content", file);
+            std::fclose(file);
+        }
+        RemoteStorageDownloadUGCResult_t answer{};
+        answer.result = 1;
+        answer.file = content;
+        answer.appId = kAppId;
+        answer.sizeInBytes = 16;
+        std::snprintf(answer.fileName, sizeof answer.fileName, "level%d.dat", int(content));
+        return Answer(answer);
+    }
     void Clear() { m_files.clear(); }
 
 private:
     std::map<std::string, std::string> m_files;
 } s_remoteStorage;
+
+constexpr uint64_t kItems[] = {11, 12};
+
+std::string WorkshopDir() {
+    const char* dir = std::getenv("FAKE_STEAM_WORKSHOP");
+    return dir ? dir : "";
+}
+
+SteamUGCDetails_t ItemDetails(uint64_t id) {
+    SteamUGCDetails_t d{};
+    d.publishedFileId = id;
+    d.result = 1;
+    d.consumerAppId = kAppId;
+    std::snprintf(d.title, sizeof d.title, "Item %d", int(id));
+    std::snprintf(d.description, sizeof d.description, "about \"%d\"", int(id));
+    d.steamIdOwner = kSteamId;
+    d.votesUp = 3;
+    d.score = 0.5f;
+    std::snprintf(d.tags, sizeof d.tags, "maps,hard");
+    return d;
+}
+
+class FakeUGC final : public ISteamUGC {
+public:
+    UGCQueryHandle_t CreateQueryUserUGCRequest(uint32_t account, int32_t list, int32_t match, int32_t sort,
+                                               uint32_t creator, uint32_t consumer, uint32_t page) override {
+        Record("CreateQueryUserUGCRequest %u %d %d %d %u %u %u", account, list, match, sort, creator, consumer, page);
+        return ++m_lastQuery;
+    }
+    UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t type, int32_t match, uint32_t creator, uint32_t consumer,
+                                              uint32_t page) override {
+        Record("CreateQueryAllUGCRequest %d %d %u %u %u", type, match, creator, consumer, page);
+        return ++m_lastQuery;
+    }
+    // Three results, the middle one unreadable; none when only the total
+    // is asked for.
+    SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) override {
+        Record("SendQueryUGCRequest %d", int(query));
+        const bool totalOnly = m_totalOnly.count(query) > 0;
+        return Answer(SteamUGCQueryCompleted_t{query, 1, totalOnly ? 0u : 3u, 3u, false});
+    }
+    bool GetQueryUGCResult(UGCQueryHandle_t, uint32_t index, SteamUGCDetails_t* details) override {
+        if (index == 1) return false;
+        *details = ItemDetails(index == 0 ? 11 : 12);
+        return true;
+    }
+    bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) override {
+        Record("ReleaseQueryUGCRequest %d", int(query));
+        return true;
+    }
+    bool AddRequiredTag(UGCQueryHandle_t q, const char* tag) override { return Set(q, "AddRequiredTag", tag); }
+    bool AddExcludedTag(UGCQueryHandle_t q, const char* tag) override { return Set(q, "AddExcludedTag", tag); }
+    bool SetReturnLongDescription(UGCQueryHandle_t q, bool v) override { return Set(q, "SetReturnLongDescription", v); }
+    bool SetReturnTotalOnly(UGCQueryHandle_t q, bool v) override {
+        if (v) m_totalOnly.insert(q);
+        return Set(q, "SetReturnTotalOnly", v);
+    }
+    bool SetAllowCachedResponse(UGCQueryHandle_t q, uint32_t age) override {
+        return Set(q, "SetAllowCachedResponse", int(age));
+    }
+    bool SetCloudFileNameFilter(UGCQueryHandle_t q, const char* name) override {
+        return Set(q, "SetCloudFileNameFilter", name);
+    }
+    bool SetMatchAnyTag(UGCQueryHandle_t q, bool v) override { return Set(q, "SetMatchAnyTag", v); }
+    bool SetSearchText(UGCQueryHandle_t q, const char* text) override { return Set(q, "SetSearchText", text); }
+    bool SetRankedByTrendDays(UGCQueryHandle_t q, uint32_t days) override {
+        return Set(q, "SetRankedByTrendDays", int(days));
+    }
+    // Item 11 is known; any other lookup fails.
+    SteamAPICall_t RequestUGCDetails(PublishedFileId_t item, uint32_t) override {
+        SteamUGCRequestUGCDetailsResult_t answer{};
+        answer.details = ItemDetails(item);
+        if (item != 11) answer.details.result = 9;
+        answer.cachedData = true;
+        return Answer(answer);
+    }
+    // The client also reports the subscription (and another app's), and
+    // installs item 13.
+    SteamAPICall_t SubscribeItem(PublishedFileId_t item) override {
+        Record("SubscribeItem %d", int(item));
+        Raise(kPublishedFileSubscribedId, RemoteStoragePublishedFileSubscription_t{item + 1000, kAppId + 1});
+        Raise(kPublishedFileSubscribedId, RemoteStoragePublishedFileSubscription_t{item, kAppId});
+        Raise(kItemInstalledId, ItemInstalled_t{kAppId, 13});
+        return Answer(RemoteStorageSubscriptionResult_t{1, item});
+    }
+    SteamAPICall_t UnsubscribeItem(PublishedFileId_t item) override {
+        Record("UnsubscribeItem %d", int(item));
+        Raise(kPublishedFileUnsubscribedId, RemoteStoragePublishedFileSubscription_t{item, kAppId});
+        return Answer(RemoteStorageSubscriptionResult_t{2, item});
+    }
+    uint32_t GetNumSubscribedItems() override { return WorkshopDir().empty() ? 0 : 2; }
+    uint32_t GetSubscribedItems(PublishedFileId_t* items, uint32_t max) override {
+        uint32_t n = 0;
+        for (; n < max && n < GetNumSubscribedItems(); ++n) items[n] = kItems[n];
+        return n;
+    }
+    uint32_t GetItemState(PublishedFileId_t item) override {
+        if (item == 12) return 4 | kItemStateLegacyItem;
+        if (item == 13) return 4 | kItemStateNeedsUpdate | kItemStateDownloading;
+        return 4;
+    }
+    bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* size, char* folder, uint32_t folderSize,
+                            uint32_t* stamp) override {
+        const std::string dir = WorkshopDir();
+        const char* place = item == 11 ? "/11" : item == 12 ? "/12/item.bin" : item == 13 ? "/11/sub" : nullptr;
+        if (dir.empty() || !place) return false;
+        *size = 4096;
+        *stamp = 1;
+        std::snprintf(folder, folderSize, "%s%s", dir.c_str(), place);
+        return true;
+    }
+    bool GetItemDownloadInfo(PublishedFileId_t item, uint64_t* downloaded, uint64_t* total) override {
+        if (item != 13) return false;
+        *downloaded = 50;
+        *total = 100;
+        return true;
+    }
+
+private:
+    template <typename Value>
+    bool Set(UGCQueryHandle_t query, const char* what, Value value) {
+        if constexpr (std::is_same_v<Value, const char*>)
+            Record("%s %d %s", what, int(query), value);
+        else
+            Record("%s %d %d", what, int(query), int(value));
+        return query != 0;
+    }
+    UGCQueryHandle_t m_lastQuery = 900;
+    std::set<UGCQueryHandle_t> m_totalOnly;
+} s_ugc;
 
 class FakeScreenshots final : public ISteamScreenshots {
 public:
@@ -372,6 +522,7 @@ public:
         if (std::strcmp(version, "STEAMAPPS_INTERFACE_VERSION007") == 0) return &s_apps;
         if (std::strcmp(version, "STEAMREMOTESTORAGE_INTERFACE_VERSION013") == 0) return &s_remoteStorage;
         if (std::strcmp(version, "STEAMSCREENSHOTS_INTERFACE_VERSION002") == 0) return &s_screenshots;
+        if (std::strcmp(version, "STEAMUGC_INTERFACE_VERSION007") == 0) return &s_ugc;
         if (std::strcmp(version, "STEAMUSERSTATS_INTERFACE_VERSION011") == 0) return &s_userStats;
         return &s_interfaces[std::strlen(version) % sizeof s_interfaces];
     }
