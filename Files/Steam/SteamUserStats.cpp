@@ -2,6 +2,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Steam/Steam.h"
+#include "Files/Steam/SteamCallback.h"
+#include "Files/Steam/SteamLeaderboards.h"
 #include "Files/Steam/SteamServices.h"
 
 namespace {
@@ -17,36 +19,6 @@ ISteamUserStats* Stats() {
 
 // Callbacks of other apps sharing the client are not ours.
 bool ForThisApp(uint64_t gameId) { return Utils() && gameId == uint64_t(Utils()->GetAppID()); }
-
-// A callback object registered for its lifetime; the handler gets the
-// record, already checked for size.
-template <typename Record>
-class SteamCallback final : public SteamCallbackBase {
-public:
-    using Handler = void (*)(const Record& record);
-    SteamCallback(int id, Handler handler) : m_handler(handler) {
-        m_callbackId = id;
-        const SteamEntryPoints& entries = Steam_Entries();
-        if (!entries.registerCallback) return;
-        m_flags |= kSteamCallbackRegistered;
-        entries.registerCallback(this, id);
-    }
-    ~SteamCallback() {
-        const SteamEntryPoints& entries = Steam_Entries();
-        if ((m_flags & kSteamCallbackRegistered) && entries.unregisterCallback) entries.unregisterCallback(this);
-    }
-    SteamCallback(const SteamCallback&) = delete;
-    SteamCallback& operator=(const SteamCallback&) = delete;
-
-    void Run(void* record, bool, SteamAPICall_t) override { Run(record); }
-    void Run(void* record) override {
-        if (record) m_handler(*static_cast<const Record*>(record));
-    }
-    int GetCallbackSizeBytes() override { return int(sizeof(Record)); }
-
-private:
-    Handler m_handler;
-};
 
 void OnStatsReceived(const UserStatsReceived_t& r) {
     if (!ForThisApp(r.gameId)) return;
@@ -101,6 +73,7 @@ void Steam_UserStats_Init() {
     s_callbacks = new UserStatCallbacks;
     s_statsReceived = false;
     s_statsPending = false;
+    Steam_Leaderboards_Init();
     if (Stats()) Stats()->RequestCurrentStats();
 }
 
@@ -114,6 +87,7 @@ void Steam_UserStats_Update() {
 void Steam_UserStats_Shutdown() {
     delete s_callbacks;
     s_callbacks = nullptr;
+    Steam_Leaderboards_Shutdown();
     s_statsReceived = false;
     s_statsPending = false;
 }

@@ -6,67 +6,15 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <regex>
+#include <cstdint>
 #include <string>
 
-#include "Files/Steam/Steam.h"
 #include "support/FileContents.h"
-#include "tests/Files/Function/WorldGameFixture.h"
+#include "tests/Files/Steam/SteamGameFixture.h"
 
 namespace {
 
-using namespace worldgame;
-
-class SteamGame : public WorldGameTest {
-protected:
-    void SetUp() override {
-        WorldGameTest::SetUp();
-        if (IsSkipped()) return;
-        Steam_SetProgramDirectory(Dir().c_str());
-        setenv("FAKE_STEAM_RECORD", Path("calls.txt").c_str(), 1);
-    }
-    void TearDown() override {
-        WorldGameTest::TearDown();
-        Steam_SetProgramDirectory(nullptr);
-        Steam_ResetForNextGame();
-        for (const char* name : {"FAKE_STEAM_RECORD", "FAKE_STEAM_INITSAFE", "FAKE_STEAM_REFUSE", "FAKE_STEAM_WARNING"})
-            unsetenv(name);
-    }
-
-    // The game's program directory, without a trailing separator.
-    std::string Dir() const {
-        std::string dir = Path("");
-        return dir.substr(0, dir.size() - 1);
-    }
-
-    static std::string Game(int appId, const std::string& code) {
-        return "[header]\nversion = 15\nsteam_app_id = " + std::to_string(appId) + "\n[asm]\n.code probe\n" + code +
-               "    exit.i\n[object obj_probe]\nevent create 0 = probe\n[room room_one]\ninstance = obj_probe 0 0\n";
-    }
-
-    // Starts the game; what the Steam builtins' registrar logged (between
-    // its group's name and the next one's), with error numbers as N.
-    std::string StartUpLog(int appId, const std::string& code = "") {
-        testing::internal::CaptureStdout();
-        const bool started = Start(Game(appId, code));
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(started);
-        size_t from = out.find("Shaders..");
-        size_t to = out.find("Quib..", from);
-        if (from == std::string::npos || to == std::string::npos) return "(no Steam group in the log)";
-        from += std::string("Shaders..").size();
-        return std::regex_replace(out.substr(from, to - from), std::regex("error -?[0-9]+"), "error N");
-    }
-
-    // Copies the stand-in library into the game's program directory.
-    void InstallLibrary(const char* variant) {
-        std::string from = std::string(FAKE_STEAM_DIR) + "/" + variant + "/libsteam_api.so";
-        std::string cmd = "cp '" + from + "' '" + Path("libsteam_api.so") + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-};
+using namespace steamgame;
 
 TEST_F(SteamGame, EveryBuiltinAnswersItsValueWithoutSteam) {
     struct Row {
@@ -209,6 +157,7 @@ TEST_F(SteamGame, AFullStartPumpsEachFrameAndShutsDown) {
               "Steam - Steam_Screenshots_Init()\n"
               "Steam - Steam_Friends_Init()\n"
               "Steam - Steam_UGC_Init()\n"
+              "Logged in steam user id " + std::to_string(0x0110000100abcdefULL) + "\n"
               "SteamUGC is NULL, stopping init\n"
               "g_bSteamInitialised being set to trueSteam_Init\n"
               "LoadSteamLib and _steamInit both ok\n");
@@ -228,7 +177,7 @@ TEST_F(SteamGame, AFullStartPumpsEachFrameAndShutsDown) {
           "STEAMHTTP_INTERFACE_VERSION002", "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001", "SteamController003",
           "STEAMUGC_INTERFACE_VERSION007"})
         expected += std::string("GetInterface ") + version + (version == std::string("SteamUtils007") ? " 0 9\n" : " 7 9\n");
-    expected += "SetWarningMessageHook\nRequestCurrentStats\nRunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n";
+    expected += "SetWarningMessageHook\nRequestCurrentStats\nHookScreenshots 1\nRunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n";
     EXPECT_EQ(ReadWholeFile(Path("calls.txt")), expected);
 }
 
