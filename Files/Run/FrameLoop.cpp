@@ -4,6 +4,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/IO/IO_Main.h"
@@ -187,6 +188,7 @@ void DoAStep() {
     VM_CollectGarbage();
     if (s_pendingLoad) s_pendingLoad();
     IO_StepUpdate();
+    Platform_Tick();
     if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 
     const AnimationResult seen = Animate();

@@ -19,6 +19,7 @@
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
@@ -119,8 +120,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    {"Shaders..", {InitSteamFunctions}},
-    {"Quib..", {JS_RegisterVMBuiltins}},
+    {"Shaders..", {InitSteamFunctions, InitPushFunctions}},
+    {"Quib..", {InitQuibFunctions, JS_RegisterVMBuiltins}},
 };
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
@@ -172,6 +173,7 @@ bool Runner_InitGlobals() {
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
     Physics_InstallVariables();
+    BuiltinVariable_SetPlatformFamily(Platform_RegisterOSVariables);
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();

@@ -20,6 +20,7 @@
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Function/MathBuiltins.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
@@ -84,6 +85,8 @@ const Family kFamilies[] = {
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", InitSteamFunctions},
+    {"Shaders..", InitPushFunctions},
+    {"Quib..", InitQuibFunctions},
     {"Quib..", JS_RegisterVMBuiltins},
 };
 
