@@ -9,6 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Function/AchievementCache.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
@@ -312,6 +313,7 @@ const Entry kPlatformBuiltins[] = {
 void Platform_SetPauseEvent() { g_PauseEventPending = 1; }
 
 void Platform_Tick() {
+    Achievement_Tick();
     if (g_PauseEventPending) {
         g_OSPaused = 1;
         g_PauseEventPending = 0;
@@ -332,5 +334,17 @@ void Platform_RegisterOSVariables() {
 }
 
 void InitQuibFunctions() {
+    AchievementCache_Load();
+    // No achievement service exists on this platform.
+    g_AchievementsAvailable = false;
     for (const Entry& e : kPlatformBuiltins) Function_Add(e.name, e.handler, e.argc, true);
+    RegisterAchievementFunctions();
+}
+
+void Platform_Shutdown() {
+    AchievementCache_Save();
+    AchievementCache_Clear();
+    Platform_ClearQueuedScriptCalls();
+    g_OSPaused = 0;
+    g_PauseEventPending = 0;
 }

@@ -15,7 +15,7 @@ void Platform_RegisterOSVariables();
 
 // The main window lost the focus: os_is_paused reads 1 for the next step.
 void Platform_SetPauseEvent();
-// Once per step, in the input stage.
+// Once per step, in the input stage: the achievement posts, then the pause event.
 void Platform_Tick();
 extern uint8_t g_OSPaused;
 
@@ -28,3 +28,9 @@ void Platform_QueueScriptCall(int32_t script, int argc, const RValue* args);
 void Platform_RunQueuedScriptCalls();
 // Drops every queued call (at the end of a run).
 void Platform_ClearQueuedScriptCalls();
+
+// The achievement builtins, registered by InitQuibFunctions.
+void RegisterAchievementFunctions();
+// The runner's shutdown: saves the achievement cache and empties what this
+// family keeps for the next run in the process.
+void Platform_Shutdown();

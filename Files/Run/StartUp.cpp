@@ -294,6 +294,7 @@ void Runner_Shutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     ObjectEventLists_Free();
+    Platform_Shutdown();
     Network_DestroyAll();
     Steam_Shutdown();
     TempDir_Delete();
