@@ -339,6 +339,7 @@ void InitQuibFunctions() {
     g_AchievementsAvailable = false;
     for (const Entry& e : kPlatformBuiltins) Function_Add(e.name, e.handler, e.argc, true);
     RegisterAchievementFunctions();
+    RegisterNoEffectFunctions();
 }
 
 void Platform_Shutdown() {

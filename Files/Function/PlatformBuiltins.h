@@ -29,8 +29,12 @@ void Platform_RunQueuedScriptCalls();
 // Drops every queued call (at the end of a run).
 void Platform_ClearQueuedScriptCalls();
 
-// The achievement builtins, registered by InitQuibFunctions.
+// The achievement builtins and those of services that exist only on other
+// platforms, registered by InitQuibFunctions; the tablet features of one
+// such platform register last of all, after the object runtime's entries.
 void RegisterAchievementFunctions();
+void RegisterNoEffectFunctions();
+void InitWin8Functions();
 // The runner's shutdown: saves the achievement cache and empties what this
 // family keeps for the next run in the process.
 void Platform_Shutdown();

@@ -121,7 +121,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
     {"Shaders..", {InitSteamFunctions, InitPushFunctions}},
-    {"Quib..", {InitQuibFunctions, JS_RegisterVMBuiltins}},
+    {"Quib..", {InitQuibFunctions, JS_RegisterVMBuiltins, InitWin8Functions}},
 };
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }

@@ -88,6 +88,7 @@ const Family kFamilies[] = {
     {"Shaders..", InitPushFunctions},
     {"Quib..", InitQuibFunctions},
     {"Quib..", JS_RegisterVMBuiltins},
+    {"Quib..", InitWin8Functions},
 };
 
 // The names a family registers, in its order, registered alone.
