@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
 
 #include <cctype>
@@ -125,3 +126,26 @@ bool Platform_IsNetworkConnected() {
 }
 
 const char* Platform_GetPlayerDirectory() { return "player"; }
+
+bool Platform_NicenessOfLevel(int32_t level, int* niceness) {
+    switch (level) {
+        case -3: *niceness = 19; return true;
+        case -2: *niceness = 10; return true;
+        case -1: *niceness = 5; return true;
+        case 1: *niceness = -5; return true;
+        case 2: *niceness = -10; return true;
+        case 3: return false;
+        default: *niceness = 0; return true;
+    }
+}
+
+void Platform_SetProgramPriority(int32_t level) {
+    int niceness = 0;
+    if (!Platform_NicenessOfLevel(level, &niceness)) {
+        g_OutputConsole.Output("set_program_priority: the realtime priority is not granted\n");
+        return;
+    }
+    // On Linux this is the calling thread's niceness: the main thread's.
+    if (setpriority(PRIO_PROCESS, 0, niceness) != 0)
+        g_OutputConsole.Output("set_program_priority: the priority could not be changed\n");
+}

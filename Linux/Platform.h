@@ -3,6 +3,7 @@
 // the kernel version, the network state and the machine's identifier.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Hands a URL to the desktop's opener. Back-slashes become slashes and
@@ -38,3 +39,11 @@ double Platform_OSVersionOfRelease(const char* release);
 bool Platform_IsNetworkConnected();
 // The text "player": put before the achievement cache's file name.
 const char* Platform_GetPlayerDirectory();
+
+// set_program_priority's levels: -3 idle, -2 lowest, -1 below normal,
+// 1 above normal, 2 highest; anything else normal. The realtime level (3)
+// is refused: a game must not be able to starve the desktop. Raising above
+// normal needs the right to do so, without which the priority stays.
+// The niceness a level asks for, or false for a refused level.
+bool Platform_NicenessOfLevel(int32_t level, int* niceness);
+void Platform_SetProgramPriority(int32_t level);

@@ -35,6 +35,12 @@ void Platform_ClearQueuedScriptCalls();
 void RegisterAchievementFunctions();
 void RegisterNoEffectFunctions();
 void InitWin8Functions();
+
+// The miscellaneous family's desktop builtins, each called at its place in
+// that family's registration.
+void RegisterWindowHandleFunctions();
+void RegisterPriorityAndTitleFunctions();
+void RegisterClipboardFunctions();
 // The runner's shutdown: saves the achievement cache and empties what this
 // family keeps for the next run in the process.
 void Platform_Shutdown();

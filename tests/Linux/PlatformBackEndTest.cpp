@@ -52,4 +52,20 @@ TEST(PlatformBackEnd, KernelVersionIsMajorAndMinor) {
     EXPECT_GT(Platform_GetOSVersion(), 0);
 }
 
+TEST(PlatformBackEnd, PriorityLevelsMapToNicenessAndRealtimeIsRefused) {
+    struct Case {
+        int32_t level;
+        bool granted;
+        int niceness;
+    } cases[] = {{-3, true, 19}, {-2, true, 10}, {-1, true, 5}, {0, true, 0}, {1, true, -5},
+                 {2, true, -10}, {3, false, 0},  {7, true, 0},  {-9, true, 0}};
+    for (const Case& c : cases) {
+        int niceness = 123;
+        EXPECT_EQ(Platform_NicenessOfLevel(c.level, &niceness), c.granted) << c.level;
+        if (c.granted) {
+            EXPECT_EQ(niceness, c.niceness) << c.level;
+        }
+    }
+}
+
 }  // namespace

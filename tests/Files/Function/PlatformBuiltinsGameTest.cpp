@@ -13,6 +13,8 @@
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Run/MainWindow.h"
 #include "Host/Window/Window.h"
+
+#include <SDL.h>
 #include "Linux/Platform.h"
 #include "WorldGameFixture.h"
 
@@ -215,6 +217,16 @@ TEST_F(PlatformBuiltinsGame, PushHasNoServiceAndQueuedCallsRunNextStep) {
     EXPECT_EQ(Take(), "text2.50;");
     Frames(1);
     EXPECT_EQ(Take(), "");
+}
+
+TEST_F(PlatformBuiltinsGame, ClipboardAndCaptionReachTheDesktop) {
+    std::string code = Do("clipboard_set_text", {"\"h\xc3\xa9llo\""}) + Show("clipboard_has_text") +
+                       Show("clipboard_get_text") + Do("clipboard_set_text", {"5"}) + Show("clipboard_get_text") +
+                       Do("set_application_title", {"\"My game\""}) + Do("set_application_title", {"3"}) +
+                       Show("set_program_priority", {"7"});
+    ASSERT_TRUE(StartWith(code));
+    EXPECT_EQ(Take(), "1;h\xc3\xa9llo;h\xc3\xa9llo;0;");
+    EXPECT_STREQ(SDL_GetWindowTitle(Window_GetHandle()), "My game");
 }
 
 }  // namespace
