@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
 #include "Files/Buffer/BufferAsync.h"
@@ -23,6 +24,10 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
+#include "Files/Graphics/SurfaceBuiltins.h"
+#include "Files/Graphics/TileBuiltins.h"
+#include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
 #include "Files/Graphics/TextLayout.h"
 #include "Files/Font/FontTable.h"
@@ -42,6 +47,7 @@
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Physics/PhysicsVariables.h"
+#include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
@@ -91,25 +97,42 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[12];
+    Registrar families[20];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The display, window and screen-saving families come first and the
-    // texture family goes between the user primitive and the text when they land.
-    {"Graphic..", {RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
-                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions,
-                   RegisterTextFunctions}},
+    // The window family (with the input builtins), sprite and background
+    // drawing (after the text) and the skeleton family (after the surfaces)
+    // take their places when they land.
+    {"Graphic..", {RegisterDisplayFunctions,
+                   nullptr,  // window
+                   RegisterScreenSaveFunctions,
+                   RegisterDrawPixelFunctions,
+                   RegisterDrawColourFunctions,
+                   RegisterColourFunctions,
+                   RegisterRenderStateFunctions,
+                   RegisterDrawShapeFunctions,
+                   RegisterUserPrimitiveFunctions,
+                   RegisterTextureFunctions,
+                   RegisterTextFunctions,
+                   nullptr,  // sprite and background drawing
+                   RegisterCornerIdFunctions,
+                   RegisterTileFunctions,
+                   RegisterSurfaceFunctions,
+                   nullptr,  // skeletons
+                   RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    // Sprites and backgrounds come before the sounds, fonts after them;
-    // script_execute follows the other script builtins.
-    {"Resource..", {RegisterSoundResourceFunctions, RegisterFontResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
-                    RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
-                    RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    // Sprites and backgrounds come before the sounds (the background family
+    // follows the sprites when it lands), fonts after them; script_execute
+    // follows the other script builtins.
+    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
+                    RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
+                    RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
+                    RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {RegisterParticleFunctions}},
@@ -120,7 +143,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    {"Shaders..", {InitSteamFunctions, InitPushFunctions}},
+    // The vertex-format family follows the shader builtins when it lands.
+    {"Shaders..", {RegisterShaderFunctions, InitSteamFunctions, InitPushFunctions}},
     {"Quib..", {InitQuibFunctions, JS_RegisterVMBuiltins, InitWin8Functions}},
 };
 
@@ -177,6 +201,9 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
+    Background_Init();
+    RoomDraw_Init();
+    ParticleSystem_JoinRoomDrawing();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();
