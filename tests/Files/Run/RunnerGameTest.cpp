@@ -66,7 +66,7 @@ TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
     ProgramOutcome r = RunRunner({"-game", "game.win"});
     const char* steps[] = {"Quib Games Runner v1.0(999)[r32908]", "Get Resolution", "HighScore..Game..Math..Graphic.."
                            "Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
-                           "Buffers..Networking..Shaders..Quib..Fini", "Create Window", "Init Graphics", "IO Init",
+                           "Buffers..Networking..Shaders..InitPushFunctions...Quib..Fini", "Create Window", "Init Graphics", "IO Init",
                            "Process Messages", "Splash!", "Start Frame", "Part Create Textures",
                            "Debug Init Remote Interface", "VM Init", "Create Score Form", "Create Load Form",
                            "Create Error Form", "Do The Work", "PrepareGame()", "Run_Start", "StartGame()",
