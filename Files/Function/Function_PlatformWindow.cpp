@@ -3,6 +3,7 @@
 // and the clipboard.
 #include "Files/Code/Function.h"
 #include "Files/Function/PlatformBuiltins.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Host/Window/Clipboard.h"
 #include "Host/Window/Window.h"
@@ -22,7 +23,8 @@ void F_SetProgramPriority(RValue& result, CInstance*, CInstance*, int, RValue* a
     RValue_InitReal(&result, 0);
 }
 
-// A value that is not a string leaves the caption as it is.
+// A value that is not a string leaves the caption as it is; the caption
+// itself is the window family's.
 void F_SetApplicationTitle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc >= 1 && IsString(&args[0])) {
         const char* text = RValue_GetString(&args[0]);
