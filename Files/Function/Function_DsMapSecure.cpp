@@ -1,5 +1,6 @@
 // ds_map_secure_save and ds_map_secure_load: a map as JSON in a file of the
 // save area that only this machine loads again.
+#include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/DsMapSecureBuiltins.h"
 #include "Files/Function/Function_DS_Common.h"
@@ -23,7 +24,10 @@ void F_DsMapSecureSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (name != nullptr) {
         int32_t length = 0;
         uint8_t* file = DsMapSecure_Encode(json, &length);
-        LoadSave_WriteFile(name, file, length);
+        if (file == nullptr)
+            g_OutputConsole.Output("ds_map_secure_save: this machine has no identifier to bind the file to\n");
+        else
+            LoadSave_WriteFile(name, file, length);
         MEM_FREE(file);
     }
     MEM_FREE(json);

@@ -1,9 +1,10 @@
 // The miscellaneous family's registration, in the order the table holds
 // it. The platform builtins that stand between these groups (window
-// handles, program priority, clipboard) are registered by their own
-// families once those land.
+// handles, program priority and caption, clipboard) come from the
+// platform family's file.
 #include "Files/Extension/Function_External.h"
 #include "Files/Function/DateBuiltins.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Runner/PackageHeader.h"
 
@@ -58,7 +59,10 @@ void RegisterMiscFunctions() {
     // A package that forbids external calls (or a game launched by another)
     // has no external_* names at all.
     if (!g_NoExternalCalls) RegisterExternalFunctions();
+    RegisterWindowHandleFunctions();
     AddAll(kDebugFunctions);
+    RegisterPriorityAndTitleFunctions();
     AddAll(kAlarmAndVariableFunctions);
+    RegisterClipboardFunctions();
     RegisterDateFunctions();
 }

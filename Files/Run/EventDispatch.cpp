@@ -1,5 +1,6 @@
 #include "Files/Run/EventDispatch.h"
 
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/HttpRequest.h"
@@ -269,6 +270,8 @@ void HandleOther() {
 }
 
 void HandleAsync() {
+    Push_ProcessEvents();
+    Platform_RunQueuedScriptCalls();
     HTTP_ReapThreads();
     ProcessAsyncRequests();
 }

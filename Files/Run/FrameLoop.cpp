@@ -7,6 +7,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -214,6 +215,7 @@ void DoAStep() {
         VM_CollectGarbage();
         if (s_pendingLoad) s_pendingLoad();
         IO_StepUpdate();
+        Platform_Tick();
     }
     if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -110,7 +111,10 @@ void MainWindow_Proc(const WindowMessage& m) {
             break;
         case WindowMessageKind::Quit: break;  // the pump ends the main loop
         case WindowMessageKind::Size: OnSize(m.a, m.b); break;
-        case WindowMessageKind::Focus: g_WindowActive = m.a != 0; break;
+        case WindowMessageKind::Focus:
+            g_WindowActive = m.a != 0;
+            if (!g_WindowActive) Platform_SetPauseEvent();
+            break;
         case WindowMessageKind::KeyDown: OnKeyDownMessage(m); break;
         case WindowMessageKind::KeyUp: OnKeyUpMessage(m); break;
         case WindowMessageKind::Char: IO_OnChar(char16_t(m.a)); break;

@@ -22,6 +22,7 @@
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/MathBuiltins.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
@@ -148,8 +149,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
     // The vertex-format family follows the shader builtins when it lands.
-    {"Shaders..", {RegisterShaderFunctions, InitSteamFunctions}},
-    {"Quib..", {JS_RegisterVMBuiltins}},
+    {"Shaders..", {RegisterShaderFunctions, InitSteamFunctions, InitPushFunctions}},
+    {"Quib..", {InitQuibFunctions, JS_RegisterVMBuiltins, InitWin8Functions}},
 };
 
 void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
@@ -215,6 +216,7 @@ bool Runner_InitGlobals() {
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
     Physics_InstallVariables();
+    BuiltinVariable_SetPlatformFamily(Platform_RegisterOSVariables);
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
@@ -338,6 +340,7 @@ void Runner_Shutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     ObjectEventLists_Free();
+    Platform_Shutdown();
     Network_DestroyAll();
     Steam_Shutdown();
     TempDir_Delete();

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char kNoMachineId[] = "NOT SUPPORTED";
 constexpr const char kMachineIdPath[] = "/etc/machine-id";
 
 DsMapSecureKey g_Key;
@@ -36,15 +35,17 @@ char* DsMapSecure_ReadMachineId() {
         std::fclose(f);
     }
     size_t n = std::strcspn(line, "\r\n \t");
-    if (n == 0) return CopyText(kNoMachineId, sizeof kNoMachineId - 1);
+    if (n == 0) return nullptr;
     return CopyText(line, n);
 }
 
 char* DsMapSecure_BuildHeader() {
     char* id = g_MachineIdSource ? g_MachineIdSource() : DsMapSecure_ReadMachineId();
+    // Without an identifier there is no machine to bind to: a shared
+    // stand-in would let every such machine read every other's files.
     if (id == nullptr || id[0] == '\0') {
         MEM_FREE(id);
-        id = CopyText(kNoMachineId, sizeof kNoMachineId - 1);
+        return nullptr;
     }
     const int32_t length = int32_t(std::strlen(id));
     // p: the signed byte at the key's index, modulo the length. A negative
@@ -83,6 +84,7 @@ char* DsMapSecure_BuildHeader() {
 bool DsMapSecure_CheckHeader(const char* header) {
     if (header == nullptr) return false;
     char* expected = DsMapSecure_BuildHeader();
+    if (expected == nullptr) return false;
     bool same = std::strncmp(header, expected, kDsMapSecureHeaderLength) == 0 &&
                 std::strlen(header) >= size_t(kDsMapSecureHeaderLength);
     MEM_FREE(expected);
@@ -90,10 +92,11 @@ bool DsMapSecure_CheckHeader(const char* header) {
 }
 
 uint8_t* DsMapSecure_Encode(const char* json, int32_t* length) {
+    char* header = DsMapSecure_BuildHeader();
+    if (header == nullptr) return nullptr;
     size_t textBytes = std::strlen(json) + 1;  // the terminator is encoded too
     size_t encodedSize = Base64_EncodedSize(textBytes);
     uint8_t* file = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kDsMapSecureHeaderLength + encodedSize));
-    char* header = DsMapSecure_BuildHeader();
     std::memcpy(file, header, kDsMapSecureHeaderLength);
     MEM_FREE(header);
     size_t encoded = Base64_Encode(json, textBytes, reinterpret_cast<char*>(file) + kDsMapSecureHeaderLength);

@@ -12,6 +12,10 @@ constexpr const char* kDenied[] = {
     "sleep",               // a hostile duration holds the process for hours
     "execute_program",     // runs a program of the machine
     "execute_shell",       // runs a program of the machine
+    // Start the desktop's opener on what the input names, or switch to
+    // another game package at the end of the frame.
+    "url_open", "url_open_ext", "url_open_full", "Quib_OpenURL", "Quib_OpenURL_ext", "Quib_OpenURL_full",
+    "qbg_player_run",
     "highscore_show",      // opens the highscore dialog and waits for a player
     "highscore_show_ext",  // the same
     "http_get",            // requests go out to whatever address the input names

@@ -20,6 +20,7 @@
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Function/MathBuiltins.h"
+#include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
@@ -105,7 +106,10 @@ const Family kFamilies[] = {
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", RegisterShaderFunctions},
     {"Shaders..", InitSteamFunctions},
+    {"Shaders..", InitPushFunctions},
+    {"Quib..", InitQuibFunctions},
     {"Quib..", JS_RegisterVMBuiltins},
+    {"Quib..", InitWin8Functions},
 };
 
 // The names a family registers, in its order, registered alone.

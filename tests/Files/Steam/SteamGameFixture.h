@@ -46,14 +46,15 @@ protected:
     }
 
     // Starts the game; what the Steam builtins' registrar logged (between
-    // its group's name and the next one's), with error numbers as N.
+    // its group's name and the push registrar's line after it), with error
+    // numbers as N.
     std::string StartUpLog(int appId, const std::string& code = "") {
         testing::internal::CaptureStdout();
         const bool started = Start(Game(appId, code));
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(started);
         size_t from = out.find("Shaders..");
-        size_t to = out.find("Quib..", from);
+        size_t to = out.find("InitPushFunctions...", from);
         if (from == std::string::npos || to == std::string::npos) return "(no Steam group in the log)";
         from += std::string("Shaders..").size();
         return std::regex_replace(out.substr(from, to - from), std::regex("error -?[0-9]+"), "error N");

@@ -107,12 +107,18 @@ TEST_F(DsMapSecure, FilesRoundTripOnlyOnTheSameMachine) {
     EXPECT_NE(Header(), before);
 }
 
-TEST_F(DsMapSecure, MachinesWithoutAnIdentifierShareTheFallback) {
-    g_FakeId = "";
-    DsMapSecure_SetMachineIdSource(FakeMachineId);
-    std::string none = Header();
+// Such machines would otherwise share one key and read each other's files.
+TEST_F(DsMapSecure, MachinesWithoutAnIdentifierBindNothing) {
     g_FakeId = "NOT SUPPORTED";
-    EXPECT_EQ(Header(), none);
+    DsMapSecure_SetMachineIdSource(FakeMachineId);
+    int32_t length = 0;
+    uint8_t* file = DsMapSecure_Encode("{}", &length);
+    ASSERT_NE(file, nullptr);
+    g_FakeId = "";
+    EXPECT_EQ(DsMapSecure_BuildHeader(), nullptr);
+    EXPECT_EQ(DsMapSecure_Encode("{}", &length), nullptr);
+    EXPECT_EQ(DsMapSecure_Decode(file, length), nullptr);
+    MEM_FREE(file);
     DsMapSecure_SetMachineIdSource(nullptr);
     char* id = DsMapSecure_ReadMachineId();
     EXPECT_GT(std::strlen(id), 0u);
