@@ -131,6 +131,10 @@ int32_t Audio_StopRecording(int32_t recorder);
 int32_t Audio_CreateStream(const char* fileName);
 int32_t Audio_DestroyStream(int32_t soundId);
 
+// ---- sync groups (the rest are COggAudio's, Audio_Ogg.h) ----
+int32_t Audio_CreateSyncGroup(bool looping);
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
+
 // ---- audio groups ----
 bool AudioGroup_LoadGroup(int32_t group);
 bool AudioGroup_UnloadGroup(int32_t group);
