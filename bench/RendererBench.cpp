@@ -3,6 +3,10 @@
 // at 100,000 quads, the particle drawing's yardstick). Both
 // end each frame by reading a pixel back, so the GPU's work is counted.
 // The ratio of the two times is the batcher's overhead (target: 1.3 or less).
+// The same sprites as 10,000 instances of a room drawn by the room drawer
+// (depth merge, default sprite draw, culling, the application surface and
+// its copy into the window) measure the whole draw stage against the same
+// hand-written loop (target: 1.0 or less).
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -15,6 +19,13 @@
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/RoomDraw.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -56,6 +67,48 @@ void BM_BatcherSprites(benchmark::State& state) {
     GR_D3D_Shutdown();
 }
 BENCHMARK(BM_BatcherSprites)->Unit(benchmark::kMillisecond);
+
+void BM_RoomDrawerSprites(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
+        state.SkipWithError("no GL ES 3 context");
+        return;
+    }
+    RoomDraw_Init();
+    // Argument 0: the room is drawn straight into the window.
+    g_ApplicationSurfaceEnabled = state.range(0) != 0;
+    g_ApplicationSurfaceWidth = kWidth;
+    g_ApplicationSurfaceHeight = kHeight;
+    std::vector<uint32_t> pixels = SpritePixels();
+    int32_t sprite = Sprite_AddEmpty();
+    Sprite_Data(sprite)->LoadFromImage(pixels.data(), kSide, kSide, 1, false, false, false, 0, 0, true);
+    int32_t object = Object_Add();
+    CRoom* room = MEM_NEW(CRoom);
+    room->width = kWidth;
+    room->height = kHeight;
+    // The hand-written loop clears nothing: neither does the room (a clear
+    // before 10,000 quads costs the software rasterizer more than the
+    // quads themselves).
+    room->showColour = false;
+    Room_SetCurrent(room);
+    for (int i = 0; i < kSprites; ++i) room->CreateInstance(SpriteX(i), SpriteY(i), object)->i_spriteindex = sprite;
+    for (auto _ : state) {
+        GR_D3D_StartFrame();
+        DrawRoom();
+        ReadOnePixel();
+        GR_D3D_EndFrame(false);
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+    Room_SetCurrent(nullptr);
+    room->Clear();
+    MEM_DELETE(room);
+    Object_FreeAll();
+    Sprite_FreeAll();
+    Surface_FreeAll();
+    Texture_FreeAll();
+    GR_D3D_Shutdown();
+}
+BENCHMARK(BM_RoomDrawerSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 const char* kVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;

@@ -31,6 +31,10 @@ constexpr int32_t kRoomStopAfterError = -400;
 
 ScriptErrorExitHook s_exitHook = nullptr;
 ScriptErrorHost s_host = {};
+struct {
+    const char* name;
+    bool fragment;
+} s_shaderContext = {};
 
 void EndProcessOrGame(int exitCode) {
     if (g_LaunchedByPlayer) {
@@ -73,6 +77,11 @@ void ReportFatal(int exitCode, const char* format, va_list args) {
 
 void ScriptError_SetExitHook(ScriptErrorExitHook hook) { s_exitHook = hook; }
 void ScriptError_SetHost(const ScriptErrorHost* host) { s_host = host ? *host : ScriptErrorHost{}; }
+
+void ScriptError_SetShaderContext(const char* shaderName, bool fragmentShader) {
+    s_shaderContext.name = shaderName;
+    s_shaderContext.fragment = fragmentShader;
+}
 
 void VM_Error(VMExecContext* context, const char* format, ...) {
     if (g_ErrorsNonFatal) {
@@ -140,6 +149,11 @@ void ReportScriptError(const char* text, bool fatal) {
 
     ScriptErrorLocation location;
     if (s_host.describeLocation) s_host.describeLocation(&location);
+    if (s_shaderContext.name) {
+        location.eventType = SCRIPT_ERROR_EVENT_SHADER;
+        location.shaderName = s_shaderContext.name;
+        location.fragmentShader = s_shaderContext.fragment;
+    }
     char* header = static_cast<char*>(MEM_ALLOC(kHeaderSize));
     if (location.eventType == SCRIPT_ERROR_EVENT_SHADER) {
         snprintf(header, kHeaderSize, "%s%s\n\n\n%s\n",

@@ -41,6 +41,10 @@ struct ScriptErrorLocation {
     const char* shaderName = "";
 };
 
+// While a shader's compile error is reported, the report names the shader
+// and the failing program in place of the event; null name ends it.
+void ScriptError_SetShaderContext(const char* shaderName, bool fragmentShader);
+
 // What the report's consequences reach in other subsystems. Every member may
 // be null: that consequence is then skipped (headless tools, tests).
 struct ScriptErrorHost {

@@ -4,6 +4,7 @@
 // (then script_execute), paths, timelines, objects, rooms, assets.
 #pragma once
 
+void RegisterSpriteResourceFunctions();
 // font_exists .. font_delete, after the sounds.
 void RegisterFontResourceFunctions();
 void RegisterScriptResourceFunctions();

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/ImageDecode.h"
+#include "Files/Graphics/ImageFiles.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/MemoryStream.h"
 #include "Platform/MemoryManager.h"
@@ -110,6 +111,17 @@ void CBitmap32::AfterImport(bool removeBackground, bool smooth) {
 CBitmap32::CBitmap32(const TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha) {
     FromBitmap(bitmap, keepAlpha);
     AfterImport(removeBackground, smooth);
+}
+
+CBitmap32* CBitmap32::FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
+                                 bool keepAlpha) {
+    auto* img = MEM_NEW(CBitmap32);
+    if (pixels == nullptr || w < 1 || h < 1 || !SidesFit(w, h)) return img;
+    img->Allocate(w, h);
+    std::memcpy(img->m_pixels, pixels, size_t(w) * size_t(h) * 4);
+    if (!keepAlpha) img->SetAlpha(255);
+    img->AfterImport(removeBackground, smooth);
+    return img;
 }
 
 CBitmap32* CBitmap32::MakeGradient(int32_t w, int32_t h, int32_t c1, int32_t c2, int32_t kind) {
@@ -301,24 +313,7 @@ void CBitmap32::WriteToStream(CStream* stream) const {
     stream->ZCompress(&pixels);
 }
 
-bool CBitmap32::WritePNG(const char* name) const {
-    if (!m_valid || !name) return false;
-    static const char* const kMessages[] = {
-        "[write_png_file] png_create_write_struct failed\n", "[write_png_file] png_create_info_struct failed\n",
-        "[write_png_file] Error during init_io\n",           "[write_png_file] Error during writing header\n",
-        "[write_png_file] Error during writing bytes\n",     "[write_png_file] Error during end of write\n"};
-    int32_t size = 0;
-    PNGStage stage = PNGStage::Done;
-    uint8_t* bytes = EncodePNG(m_pixels, m_width, m_height, &size, &stage);
-    if (!bytes) {
-        g_OutputConsole.Output("%s", kMessages[stage < PNGStage::Done ? int(stage) : 0]);
-        return false;
-    }
-    bool ok = LoadSave_WriteFile(name, bytes, size);
-    MEM_FREE(bytes);
-    if (!ok) g_OutputConsole.Output("[write_png_file] File %s could not be opened for writing\n", name);
-    return ok;
-}
+bool CBitmap32::WritePNG(const char* name) const { return m_valid && WritePNGFile(name, m_pixels, m_width, m_height); }
 
 void CBitmap32::Free() {
     MEM_FREE(m_pixels);

@@ -49,6 +49,11 @@ public:
     CBitmap32(const TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha);
     // Gradient between two script colours (GradientKind); other kinds are
     // black and opaque.
+    // Decoded pixels (0xAARRGGBB rows) as CBitmap32(TBitmap*, ...) takes
+    // a 32-bit bitmap: opaque unless keepAlpha, then background removal
+    // and smoothing. Invalid when the sides do not fit.
+    static CBitmap32* FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
+                                 bool keepAlpha);
     static CBitmap32* MakeGradient(int32_t w, int32_t h, int32_t c1, int32_t c2, int32_t kind);
     ~CBitmap32();
     CBitmap32& operator=(const CBitmap32&) = delete;

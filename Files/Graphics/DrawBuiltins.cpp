@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Code/Function.h"
+#include "Files/Graphics/BuiltinArgs.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/DrawShapes.h"
@@ -16,36 +17,7 @@
 
 namespace {
 
-// A script may call a builtin with fewer arguments than the table gives;
-// the missing ones read as 0 instead of past the argument array.
-struct Args {
-    int argc;
-    RValue* args;
-    float F(int i) const { return i < argc ? QBGetFloat(args, i) : 0.0f; }
-    double D(int i) const { return i < argc ? QBGetReal(args, i) : 0.0; }
-    int32_t I(int i) const { return i < argc ? QBGetInt32(args, i) : 0; }
-    int64_t L(int i) const { return i < argc ? QBGetInt64(args, i) : 0; }
-    bool B(int i) const { return i < argc && QBGetBool(args, i); }
-    bool Positive(int i) const { return D(i) > 0; }
-    intptr_t P(int i) const { return i < argc ? QBGetPtrOrInt(args, i) : -1; }
-};
-
-#define DRAW_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-#define ARGS         \
-    Args a{argc, args}; \
-    (void)a;          \
-    (void)result
-
-struct Registration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
-template <size_t N>
-void AddAll(const Registration (&table)[N]) {
-    for (const Registration& r : table) Function_Add(r.name, r.handler, r.argumentCount, false);
-}
+using namespace builtinargs;
 
 // ---- pixels ----
 

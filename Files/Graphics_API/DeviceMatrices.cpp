@@ -5,6 +5,7 @@
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Run/RunnerFlags.h"
 
@@ -43,6 +44,7 @@ void SetMatrix(int kind, const Matrix& m) {
     const Matrix& toDevice = kind == MATRIX_PROJECTION ? g_DeviceProjection : g_Matrices[kind];
     g_D3DDevice->SetTransform(kinds[kind], &toDevice.m[0][0]);
     if (kind == MATRIX_PROJECTION) D3D_UpdateFogRange();
+    Shader_MatricesChanged();
 }
 
 namespace {
@@ -55,6 +57,10 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     for (int k = 0; k < 3; ++k) GetMatrix(k, saved[k]);
     const Matrix savedDevice = g_DeviceProjection;
     g_RenderStateCache.SaveState();
+    // The quad is drawn by the built-in program, whatever shader the game set.
+    ShaderRecord* savedShader = g_CurrentShader;
+    Shader_SetPending(nullptr);
+    Shader_ApplyPending();
     g_RenderStateCache.SetState(RS_ZENABLE, 1);
     g_RenderStateCache.SetState(RS_ZFUNC, 8);
     g_RenderStateCache.SetState(RS_ALPHABLENDENABLE, 0);
@@ -85,6 +91,8 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     g_DeviceProjection = savedDevice;
     g_D3DDevice->SetTransform(gfx::kTransformProjection, &g_DeviceProjection.m[0][0]);
     g_ProjectionOffset = 1;
+    Shader_SetPending(savedShader);
+    Shader_ApplyPending();
 }
 
 }  // namespace

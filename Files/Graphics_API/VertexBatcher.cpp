@@ -91,10 +91,12 @@ void UnallocVerts(int32_t count) {
     g_Batch.written = count >= g_Batch.written ? 0 : g_Batch.written - count;
 }
 
+int32_t g_BaseTextureStage = 0;
+
 void FlushBatch() {
     BatchState& b = g_Batch;
     if (b.kind >= 0) {
-        SetTexture(0, b.page == kNoPage ? nullptr : b.page);
+        if (g_BaseTextureStage >= 0) SetTexture(g_BaseTextureStage, b.page == kNoPage ? nullptr : b.page);
         int32_t primitives = gfx::PrimitiveCount(b.kind, b.written);
         if (primitives >= 1 && g_D3DDevice) {
             g_D3DDevice->DrawPrimitives(b.kind, primitives, b.block, b.written, b.fvf);

@@ -41,6 +41,9 @@ constexpr uint32_t kVertexFormatHandleBit = 0x1000000;
 void* AllocVerts(int32_t kind, TexturePage* page, uint32_t vertexSize, int32_t count);
 void UnallocVerts(int32_t count);
 void FlushBatch();
+// The stage the batch's page is bound to: 0 without a shader, the shader's
+// base-texture sampler with one (-1 binds nothing).
+extern int32_t g_BaseTextureStage;
 void RecycleBatchBuffers();
 void FreeBatchPool();
 int32_t VertexFormatStride(uint32_t code);

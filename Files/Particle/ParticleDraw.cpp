@@ -152,3 +152,9 @@ void ParticleSystem_DrawAll() {
          depth = ParticleSystem_NextDepthBelow(depth))
         ParticleSystem_DrawAtDepth(depth);
 }
+
+void ParticleSystem_JoinRoomDrawing() {
+    static const RoomParticleDrawer drawer = {ParticleSystem_MaxDepth, ParticleSystem_NextDepthBelow,
+                                              ParticleSystem_DrawAtDepth};
+    Room_SetParticleDrawer(&drawer);
+}

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Room/RoomDraw.h"
+
 enum ParticleShape : int32_t {
     PT_SHAPE_PIXEL = 0, PT_SHAPE_DISK, PT_SHAPE_SQUARE, PT_SHAPE_LINE, PT_SHAPE_STAR, PT_SHAPE_CIRCLE,
     PT_SHAPE_RING, PT_SHAPE_SPHERE, PT_SHAPE_FLARE, PT_SHAPE_SPARK, PT_SHAPE_EXPLOSION, PT_SHAPE_CLOUD,
@@ -179,10 +181,12 @@ void ParticleSystem_Draw(int32_t system);
 void ParticleSystem_DrawRange(int32_t system, int32_t first, int32_t end, int32_t step);
 // The depth walk of the room drawing: start at MaxDepth, draw the systems of
 // that depth (DrawAtDepth), step to NextDepthBelow until it answers -1e9.
-// Every automatic-draw system is drawn exactly once in such a walk.
-constexpr float kNoParticleDepth = -1e9f;
+// Every automatic-draw system is drawn exactly once in such a walk; the
+// walk ends at kNoParticleDepth (the room drawer's).
 float ParticleSystem_MaxDepth();
 float ParticleSystem_NextDepthBelow(float depth);
 void ParticleSystem_DrawAtDepth(float depth);
 // The whole walk, for a frame drawn without the room's depth merge.
 void ParticleSystem_DrawAll();
+// Hands the walk to the room drawer's depth merge.
+void ParticleSystem_JoinRoomDrawing();

@@ -3,8 +3,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Graphics/ImageFiles.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameCommandsError.h"
+#include "Host/Window/Window.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ void Command_SaveScreenshot(const char* fileName) {
         ReportScriptError("Trying to save screen to empty image file name.", false);
         return;
     }
-    // Written once the renderer can write image files.
-    g_OutputConsole.Output("%s(\"%s\") not implemented\n", g_CurrentFunctionName ? g_CurrentFunctionName : "screen_save",
-                           fileName);
+    int32_t w = 0, h = 0;
+    Window_GetClientSize(&w, &h);
+    ScreenSave(fileName, 0, 0, w, h);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
 #include "Files/Buffer/BufferAsync.h"
@@ -22,6 +23,10 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
+#include "Files/Graphics/SurfaceBuiltins.h"
+#include "Files/Graphics/TileBuiltins.h"
+#include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
 #include "Files/Graphics/TextLayout.h"
 #include "Files/Font/FontTable.h"
@@ -41,6 +46,7 @@
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
 #include "Files/Physics/PhysicsVariables.h"
+#include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
@@ -90,25 +96,42 @@ using Registrar = void (*)();
 // yet registers nothing; it takes its place in its group when it lands.
 struct FunctionGroup {
     const char* logText;
-    Registrar families[12];
+    Registrar families[20];
 };
 constexpr FunctionGroup kFunctionGroups[] = {
     {"HighScore..", {Highscore_Load}},
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The display, window and screen-saving families come first and the
-    // texture family goes between the user primitive and the text when they land.
-    {"Graphic..", {RegisterDrawPixelFunctions, RegisterDrawColourFunctions, RegisterColourFunctions,
-                   RegisterRenderStateFunctions, RegisterDrawShapeFunctions, RegisterUserPrimitiveFunctions,
-                   RegisterTextFunctions}},
+    // The window family (with the input builtins), sprite and background
+    // drawing (after the text) and the skeleton family (after the surfaces)
+    // take their places when they land.
+    {"Graphic..", {RegisterDisplayFunctions,
+                   nullptr,  // window
+                   RegisterScreenSaveFunctions,
+                   RegisterDrawPixelFunctions,
+                   RegisterDrawColourFunctions,
+                   RegisterColourFunctions,
+                   RegisterRenderStateFunctions,
+                   RegisterDrawShapeFunctions,
+                   RegisterUserPrimitiveFunctions,
+                   RegisterTextureFunctions,
+                   RegisterTextFunctions,
+                   nullptr,  // sprite and background drawing
+                   RegisterCornerIdFunctions,
+                   RegisterTileFunctions,
+                   RegisterSurfaceFunctions,
+                   nullptr,  // skeletons
+                   RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
-    // Sprites and backgrounds come before the sounds, fonts after them;
-    // script_execute follows the other script builtins.
-    {"Resource..", {RegisterSoundResourceFunctions, RegisterFontResourceFunctions, RegisterScriptResourceFunctions, Function_RegisterVMBuiltins,
-                    RegisterPathFunctions, RegisterTimelineFunctions, RegisterObjectFunctions,
-                    RegisterRoomResourceFunctions, RegisterAssetFunctions}},
+    // Sprites and backgrounds come before the sounds (the background family
+    // follows the sprites when it lands), fonts after them; script_execute
+    // follows the other script builtins.
+    {"Resource..", {RegisterSpriteResourceFunctions, RegisterSoundResourceFunctions, RegisterFontResourceFunctions,
+                    RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
+                    RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
+                    RegisterAssetFunctions}},
     {"Interaction..", {RegisterHighscoreFunctions}},
     {"3D..", {}},
     {"Particle..", {RegisterParticleFunctions}},
@@ -119,7 +142,8 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    {"Shaders..", {InitSteamFunctions}},
+    // The vertex-format family follows the shader builtins when it lands.
+    {"Shaders..", {RegisterShaderFunctions, InitSteamFunctions}},
     {"Quib..", {JS_RegisterVMBuiltins}},
 };
 
@@ -175,6 +199,9 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
+    Background_Init();
+    RoomDraw_Init();
+    ParticleSystem_JoinRoomDrawing();
     Highscore_Init();
     GameSave_SetKeptRooms(Run_KeptRoomTable());
     Instance_ClearChangeLists();

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/VM.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Font/FontTable.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
@@ -84,6 +86,7 @@ bool MainOptions(PackageReader& r, const PackageChunk& c) {
 bool MainExtensions(PackageReader& r, const PackageChunk& c) { return Extension_Load(r, c.body, c.length); }
 bool MainPaths(PackageReader& r, const PackageChunk& c) { return Path_Load(r, c.body, c.length); }
 bool MainSprites(PackageReader& r, const PackageChunk& c) { return Sprite_Load(r, c.body, c.length); }
+bool MainBackgrounds(PackageReader& r, const PackageChunk& c) { return Background_Load(r, c.body, c.length); }
 bool MainRooms(PackageReader& r, const PackageChunk& c) { return Room_Load(r, c.body, c.length); }
 bool MainFonts(PackageReader& r, const PackageChunk& c) { return Font_Load(r, c.body, c.length); }
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
@@ -96,6 +99,7 @@ bool MainAudioGroups(PackageReader& r, const PackageChunk& c) {
     return !g_NewAudio || AudioGroup_Load(r, c.body, c.length);
 }
 bool MainAudio(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_WAVs(r, c.body, 0); }
+bool MainShaders(PackageReader& r, const PackageChunk& c) { return Shader_LoadAll(r, c.body, c.length); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
     if (!TXTR_HasTextureMaker()) return true;  // textures are made once the renderer exists
@@ -120,10 +124,10 @@ const ChunkKind kChunkKinds[] = {
     {ChunkTag("AGRP"), nullptr, MainAudioGroups},
     {ChunkTag("AUDO"), nullptr, MainAudio},
     {ChunkTag("SPRT"), nullptr, MainSprites},
-    {ChunkTag("BGND"), nullptr, nullptr},
+    {ChunkTag("BGND"), nullptr, MainBackgrounds},
     {ChunkTag("PATH"), nullptr, MainPaths},
     {ChunkTag("SCPT"), nullptr, MainScripts},
-    {ChunkTag("SHDR"), nullptr, nullptr},
+    {ChunkTag("SHDR"), nullptr, MainShaders},
     {ChunkTag("FONT"), nullptr, MainFonts},
     {ChunkTag("TMLN"), nullptr, MainTimeLines},
     {ChunkTag("OBJT"), nullptr, MainObjects},
@@ -348,6 +352,8 @@ void Game_FreeData() {
     // Package fonts use their glyph records in place; sprite fonts name sprites.
     Font_FreeAll();
     Sprite_FreeAll();
+    Background_FreeAll();
+    Shader_FreeAll();
     Script_Shutdown();
     TimeLine_Shutdown();
     Object_FreeAll();

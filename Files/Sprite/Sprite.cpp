@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/PackageReader.h"
 #include "Platform/MemoryManager.h"
@@ -24,7 +25,10 @@ CSprite::~CSprite() { Clear(); }
 
 void CSprite::FreePageEntries() {
     if (m_OwnsPageEntries && m_PageEntries != nullptr) {
-        for (int32_t i = 0; i < m_FrameCount; ++i) MEM_FREE(m_PageEntries[i]);
+        for (int32_t i = 0; i < m_FrameCount; ++i) {
+            if (m_PageEntries[i] != nullptr) TexturePageEntry_Unregister(m_PageEntries[i]);
+            MEM_FREE(m_PageEntries[i]);
+        }
     }
     MEM_FREE(m_PageEntries);
     m_PageEntries = nullptr;
@@ -33,6 +37,8 @@ void CSprite::FreePageEntries() {
 
 void CSprite::Clear() {
     FreePageEntries();
+    FreeTextures();
+    FreeRuntimeFrames();
     m_FrameCount = 0;
     m_BBox = {0, 0, 0, 0};
     m_Width = m_Height = 1;
@@ -165,4 +171,7 @@ TexturePageEntry* CSprite::FrameEntry(int32_t frame) const {
     return m_PageEntries[frame];
 }
 
-const uint32_t* CSprite::FramePixels(int32_t) const { return nullptr; }
+const uint32_t* CSprite::FramePixels(int32_t frame) const {
+    const CBitmap32* image = FrameImage(frame);
+    return image != nullptr ? image->GetData() : nullptr;
+}

@@ -8,6 +8,7 @@
 
 #include "Files/Object/CollisionSprite.h"
 
+class CBitmap32;
 class PackageReader;
 struct TexturePageEntry;
 
@@ -83,6 +84,53 @@ public:
     SpriteRect GetFrameBounds(int32_t frame) const;
     // The page entry a frame draws through, or null.
     TexturePageEntry* FrameEntry(int32_t frame) const;
+    // ---- drawing (angles in degrees; colours are script colours) ----
+    // Each wraps the frame into the sprite's frames (-1 is the last). The
+    // plain, extended and general draws skip a sprite that cannot touch
+    // the visible part of the room.
+    void DrawSimple(int32_t frame, float x, float y) const;
+    void DrawExt(int32_t frame, float x, float y, float xscale, float yscale, float angle, int32_t colour,
+                 float alpha) const;
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour, float alpha) const;
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, int32_t colour, float alpha) const;
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float rotation, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                     float alpha) const;
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 int32_t colour, float alpha) const;
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float left,
+                   float top, float width, float height, int32_t colour, float alpha) const;
+
+    // ---- frames made at run time (each a CBitmap32 with its own texture
+    // and page entry) ----
+    // An image file: the strip of frames side by side; false when it
+    // cannot be read or decoded.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int32_t originX, int32_t originY, bool keepAlpha);
+    // Image bytes chosen by their first bytes (JPEG, GIF, PNG); false
+    // when none decodes.
+    bool LoadFromData(const uint8_t* data, uint64_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                      int32_t originX, int32_t originY, bool keepAlpha);
+    // Decoded pixels (0xAARRGGBB rows) cut into frames side by side.
+    bool LoadFromImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                       bool transparent, bool smooth, int32_t originX, int32_t originY, bool keepAlpha);
+    // The sprite becomes one frame of the image, which it takes over.
+    void CreateFromImage(CBitmap32* image, bool precise, bool transparent, bool smooth, bool preload, int32_t originX,
+                         int32_t originY);
+    // Appends the image (taken over) as a frame of the sprite's size.
+    void AddFrameFromImage(CBitmap32* image);
+    void Merge(const CSprite& source);
+    void SetAlphaFromSprite(const CSprite& source);
+    void Assign(const CSprite& source);
+    // Runtime frames from the pixels of the package's pages; false when
+    // a page cannot be read or the sprite is not a bitmap sprite.
+    bool CopyPagesToBitmaps();
+    void CreateTextures();
+    void CreateRuntimeTPEs();
+    bool HasRuntimeFrames() const { return m_Bitmaps != nullptr; }
+    const CBitmap32* FrameImage(int32_t frame) const;
+
     // True when the frames are the package's page entries (no pixels held).
     bool HasPackageFrames() const { return m_PageEntries != nullptr && !m_OwnsPageEntries; }
 
@@ -102,14 +150,25 @@ public:
     int32_t m_MaskCount = 0;
     CollisionMask* m_Masks = nullptr;
     TexturePageEntry** m_PageEntries = nullptr;  // one per frame; null for vector and skeleton sprites
+    CBitmap32** m_Bitmaps = nullptr;  // runtime frames, m_BitmapCount of them
+    int32_t m_BitmapCount = 0;
+    int32_t* m_Textures = nullptr;  // one texture per runtime frame
     const char* m_Name = nullptr;  // the table's string
     int32_t m_Index = 0;
     int32_t m_Kind = SPRITE_BITMAP;
 
+    // The ARGB pixels of a frame held by the sprite (width x height); null
+    // for frames that live on the package's pages.
+    const uint32_t* FramePixels(int32_t frame) const;
+
 private:
     void FreePageEntries();
+    void FreeRuntimeFrames();
+    void FreeTextures();
+    // After the frames changed: textures, page entries, box and masks.
+    void RebuildFromFrames();
+    // The frame wrapped into 0 .. frame count - 1; -1 when there are none.
+    int32_t WrapFrame(int32_t frame) const;
+    void ReportDrawFailure() const;
     int32_t MaskIndex(int32_t frame) const;
-    // The ARGB pixels of a frame held by the sprite; null for frames that
-    // live on the package's pages.
-    const uint32_t* FramePixels(int32_t frame) const;
 };

@@ -62,6 +62,14 @@ struct ResourceSlots {
         return index;
     }
 
+    // Takes back the last slot appended (an addition that failed), so that
+    // the next addition gets its index again.
+    void DropLast() {
+        if (count <= 0) return;
+        Empty(count - 1);
+        --count;
+    }
+
     // Deletes the item and the name of a slot and leaves it empty.
     void Empty(int32_t index) {
         MEM_DELETE(items[index]);

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Host/GLES/GLShaders.h"
@@ -123,6 +124,7 @@ public:
                                  int32_t errorSize) override;
     void ReleaseProgram(ProgramHandle program) override;
     int32_t ProgramUniforms(ProgramHandle program, UniformInfo* out, int32_t max) override;
+    int32_t LastCompileFailedStage() const override { return m_failedStage; }
     void UseProgram(ProgramHandle program) override;
     void SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* values) override;
     void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) override;
@@ -210,6 +212,7 @@ private:
     float m_projection[16] = {};
     bool m_uniformsDirty = true;
     ProgramHandle m_current = 0;
+    int32_t m_failedStage = 0;
     struct Layout {
         VertexElement elements[kMaxVertexElements];
         int32_t count;
@@ -657,8 +660,15 @@ ProgramHandle GLDevice::CompileProgram(const char* vertexText, const char* fragm
                                        int32_t attributeCount, char* error, int32_t errorSize) {
     if (error && errorSize > 0) error[0] = 0;
     if (!vertexText || !fragmentText) return 0;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexText, error, errorSize);
+    const char* colourName = nullptr;
+    for (int32_t i = 0; i < attributeCount; ++i)
+        if (attributeNames && attributeNames[i] && attributeLocations && attributeLocations[i] == kAttribColour)
+            colourName = attributeNames[i];
+    std::string adapted = AdaptVertexProgram(vertexText, colourName);
+    m_failedStage = 0;
+    GLuint vs = Compile(GL_VERTEX_SHADER, adapted.c_str(), error, errorSize);
     if (!vs) return 0;
+    m_failedStage = 1;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentText, error, errorSize);
     if (!fs) {
         glDeleteShader(vs);
@@ -669,7 +679,8 @@ ProgramHandle GLDevice::CompileProgram(const char* vertexText, const char* fragm
     glAttachShader(p, fs);
     for (int32_t i = 0; i < attributeCount; ++i)
         if (attributeNames && attributeNames[i] && attributeLocations)
-            glBindAttribLocation(p, GLuint(attributeLocations[i]), attributeNames[i]);
+            glBindAttribLocation(p, GLuint(attributeLocations[i]),
+                                 attributeLocations[i] == kAttribColour ? kRawColourAttribute : attributeNames[i]);
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -724,6 +735,7 @@ void GLDevice::SetUniformFloats(int32_t location, int32_t components, int32_t co
         case 2: glUniform2fv(location, count, v); break;
         case 3: glUniform3fv(location, count, v); break;
         case 4: glUniform4fv(location, count, v); break;
+        case 9: glUniformMatrix3fv(location, count, GL_FALSE, v); break;
         case 16: glUniformMatrix4fv(location, count, GL_FALSE, v); break;
         default: break;
     }

@@ -1,5 +1,8 @@
 #include "Host/GLES/GLShaders.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace gfx {
 
 // Matrices arrive row-major for row vectors (p' = p x M). GL reads the same
@@ -111,5 +114,65 @@ void main() {
     o_colour = c;
 }
 )";
+
+namespace {
+
+bool IdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+}  // namespace
+
+std::string AdaptVertexProgram(const char* text, const char* colourName) {
+    std::string in = text ? text : "", out;
+    // A #version line must stay first.
+    size_t start = in.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && in.compare(start, 8, "#version") == 0) {
+        size_t eol = in.find('\n', start);
+        eol = eol == std::string::npos ? in.size() : eol + 1;
+        out = in.substr(0, eol);
+        in.erase(0, eol);
+        if (out.back() != '\n') out += '\n';
+    }
+    out += "#define main cl_GameMain\n";
+    // Identifiers are renamed outside comments; the statement's first word
+    // tells the colour attribute's declaration from its uses.
+    std::string firstWord, lastWord, colourType = "vec4";
+    bool statementStart = true;
+    for (size_t i = 0; i < in.size();) {
+        char c = in[i];
+        if (c == '/' && i + 1 < in.size() && (in[i + 1] == '/' || in[i + 1] == '*')) {
+            size_t end = in[i + 1] == '/' ? in.find('\n', i) : in.find("*/", i + 2);
+            end = end == std::string::npos ? in.size() : end + (in[i + 1] == '/' ? 0 : 2);
+            out.append(in, i, end - i);
+            i = end;
+            continue;
+        }
+        if (IdentStart(c)) {
+            size_t end = i;
+            while (end < in.size() && IdentChar(in[end])) ++end;
+            std::string word = in.substr(i, end - i);
+            i = end;
+            if (statementStart) firstWord = word, statementStart = false;
+            if (colourName && word == colourName) {
+                if (firstWord == "attribute" || firstWord == "in") {
+                    out += kRawColourAttribute;
+                    colourType = lastWord;
+                } else {
+                    out += std::string("(") + kRawColourAttribute + (colourType == "vec3" ? ".zyx)" : ".zyxw)");
+                }
+            } else {
+                out += word;
+            }
+            lastWord = word;
+            continue;
+        }
+        if (c == ';' || c == '{' || c == '}' || c == '#') statementStart = true;
+        out += c;
+        ++i;
+    }
+    out += "\n#undef main\nvoid main() {\n    cl_GameMain();\n"
+           "    gl_Position = vec4(gl_Position.x, -gl_Position.y, 2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
+    return out;
+}
 
 }  // namespace gfx

@@ -2,6 +2,8 @@
 // texture modulation, alpha test and fog, driven by uniforms.
 #pragma once
 
+#include <string>
+
 namespace gfx {
 
 // Attribute locations every vertex layout binds.
@@ -17,6 +19,15 @@ constexpr int kVariantAlphaTest = 4;
 constexpr int kFixedVariants = 8;
 
 extern const char* const kFixedVertexShader;
+
+// A game's vertex program reads the colour through this attribute, bound to
+// the colour location, in place of the name it declared.
+constexpr const char* kRawColourAttribute = "cl_RawColour";
+// A game's vertex program made to write GL's clip space (y mirrored, depth
+// stretched, as the built-in program does) by running its main and then
+// converting gl_Position; the attribute named colourName (null: none) is
+// read through kRawColourAttribute with the bytes B, G, R, A put in order.
+std::string AdaptVertexProgram(const char* text, const char* colourName);
 extern const char* const kFixedFragmentShader;
 
 }  // namespace gfx

@@ -142,6 +142,27 @@ struct UniformInfo {
     int32_t size;
 };
 
+// What a uniform's type holds per element: columns x rows values, integer
+// (or boolean) rather than float, or a sampler. Unknown types are float4.
+struct UniformShape {
+    int32_t columns, rows;
+    bool integer, sampler;
+};
+inline UniformShape DescribeUniformType(uint32_t type) {
+    switch (type) {
+        case 0x1406: return {1, 1, false, false};                       // float
+        case 0x8B50: case 0x8B51: case 0x8B52: return {int32_t(type - 0x8B50) + 2, 1, false, false};
+        case 0x1404: case 0x8B56: return {1, 1, true, false};           // int, bool
+        case 0x8B53: case 0x8B54: case 0x8B55: return {int32_t(type - 0x8B53) + 2, 1, true, false};
+        case 0x8B57: case 0x8B58: case 0x8B59: return {int32_t(type - 0x8B57) + 2, 1, true, false};
+        case 0x8B5A: return {2, 2, false, false};                       // matrices
+        case 0x8B5B: return {3, 3, false, false};
+        case 0x8B5C: return {4, 4, false, false};
+        case 0x8B5E: case 0x8B5F: case 0x8B60: case 0x8B62: return {1, 1, true, true};  // samplers
+        default: return {4, 1, false, false};
+    }
+}
+
 class IGfxDevice {
 public:
     virtual ~IGfxDevice() = default;
@@ -185,15 +206,22 @@ public:
     virtual void EnableLight(int32_t index, bool on) = 0;
     // Compiles a GLSL ES vertex and fragment text pair, binding the named
     // attributes to the given locations. 0 with the compiler's log in error.
+    // The vertex program writes the renderer's clip space (y up, depth 0..1)
+    // and reads the attribute bound to the colour location as R, G, B, A,
+    // as the built-in program does; the device adapts the text to GL.
     virtual ProgramHandle CompileProgram(const char* vertexText, const char* fragmentText,
                                          const char* const* attributeNames, const int32_t* attributeLocations,
                                          int32_t attributeCount, char* error, int32_t errorSize) = 0;
+    // Which program of the last failed compile failed: 0 vertex, 1 fragment
+    // (a failed link counts as the fragment program's).
+    virtual int32_t LastCompileFailedStage() const { return 0; }
     virtual void ReleaseProgram(ProgramHandle program) = 0;
     // Fills up to max entries; answers how many uniforms the program has.
     virtual int32_t ProgramUniforms(ProgramHandle program, UniformInfo* out, int32_t max) = 0;
     virtual void UseProgram(ProgramHandle program) = 0;
     // Sets a uniform of the program in use: count elements of components
-    // floats each (1..4, or 16 for a matrix, row-major as everywhere here).
+    // floats each (1..4, or 9 and 16 for 3x3 and 4x4 matrices, row-major as
+    // everywhere here).
     virtual void SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* values) = 0;
     virtual void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) = 0;
     // Row-major matrices, points as row vectors; depth range 0..1.

@@ -181,6 +181,15 @@ void Window_SetCaption(const char* utf8) {
     if (s_window) SDL_SetWindowTitle(s_window, utf8 ? utf8 : "");
 }
 
+void Window_GetScreenMouse(int32_t* x, int32_t* y) {
+    int mx = 0, my = 0;
+    SDL_GetGlobalMouseState(&mx, &my);
+    if (x) *x = mx;
+    if (y) *y = my;
+}
+
+void Window_SetScreenMouse(int32_t x, int32_t y) { SDL_WarpMouseGlobal(x, y); }
+
 void Window_GetClientSize(int32_t* width, int32_t* height) {
     int w = 0, h = 0;
     if (s_window) SDL_GetWindowSize(s_window, &w, &h);

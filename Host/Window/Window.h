@@ -68,5 +68,8 @@ bool Window_IsFullscreen();
 void Window_ShowCursor(bool shown);
 // While captured, button-up messages arrive even outside the window.
 void Window_CaptureMouse(bool captured);
+// The mouse on the desktop, in screen coordinates.
+void Window_GetScreenMouse(int32_t* x, int32_t* y);
+void Window_SetScreenMouse(int32_t x, int32_t y);
 void Window_TakeFocus();
 void Window_BringToFront();

@@ -13,6 +13,9 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics_API/ReadBack.h"
+#include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Object/Instance.h"
@@ -47,6 +50,19 @@ inline void T_Log(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 inline void T_Alarm(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     if (self) self->SetAlarm(QBGetInt32(args, 0), QBGetInt32(args, 1));
+}
+// t_pixel(x, y) logs the back buffer's pixel as 0xRRGGBB in hex, read
+// straight from the device after what the game drew reached it.
+inline void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    FlushBatch();
+    int32_t bw = 0, bh = 0;
+    GR_GetBackbufferSize(bw, bh);
+    int32_t w = 1, h = 1;
+    uint32_t* p = ReadBackBuffer(bw, bh, QBGetInt32(args, 0), QBGetInt32(args, 1), w, h);
+    char text[16];
+    std::snprintf(text, sizeof text, "%06x;", p ? p[0] & 0xFFFFFFu : 0xDEADu);
+    MEM_FREE(p);
+    Log() += text;
 }
 inline void T_Create(RValue&, CInstance*, CInstance*, int, RValue* args) {
     Command_InstanceCreate(QBGetInt32(args, 0), 0, 0);

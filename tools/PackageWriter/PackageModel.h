@@ -172,6 +172,19 @@ struct PathDesc {
     std::vector<PathPointDesc> points;
 };
 
+// A shader of the SHDR chunk: four (vertex, fragment) source pairs (GLSL
+// ES, GLSL, HLSL 9, HLSL 11; empty texts are written as offset 0) and the
+// vertex attribute names. A version >= 0 writes the extended entry with
+// that blob-list version and no blobs.
+struct ShaderDesc {
+    std::string name;
+    bool empty = false;
+    int32_t kind = 1;
+    std::string sources[8];
+    std::vector<std::string> attributes;
+    int32_t version = -1;
+};
+
 // A sound of the SOND chunk. Its audio (a WAV or Ogg Vorbis file image)
 // goes into the package's AUDO chunk for group 0, or into the group's file
 // "audiogroupN.dat" beside the package for group N.
@@ -251,6 +264,14 @@ struct FontDesc {
     std::vector<FontGlyphDesc> glyphs;    // written in the order given
 };
 
+// A background record: its flags and the texture page entry it draws from.
+struct BackgroundDesc {
+    std::string name;
+    bool empty = false;
+    int32_t transparent = 0, smooth = 0, preload = 0;
+    int32_t page = -1;  // TPAG index; -1: none
+};
+
 // A chunk written as given (later readers, or damaged packages for tests).
 struct RawChunkDesc {
     std::string tag;
@@ -268,12 +289,14 @@ struct PackageDesc {
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
     std::vector<PathDesc> paths;
+    std::vector<ShaderDesc> shaders;
     std::vector<ExtensionDesc> extensions;
     std::vector<SpriteDesc> sprites;
     std::vector<FontDesc> fonts;
     // The FONT chunk's character map: entry i is fontCharMap[i], or i
     // itself where the list is shorter.
     std::vector<uint16_t> fontCharMap;
+    std::vector<BackgroundDesc> backgrounds;
     std::vector<RawChunkDesc> rawChunks;
     std::vector<SoundDesc> sounds;
     std::vector<AudioGroupDesc> audioGroups;  // AGRP is written when not empty

@@ -130,7 +130,7 @@ private:
     PackageDesc& d;
     std::string baseDir;
     enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm,
-                         Sound, AudioGroup, Extension, Font } section =
+                         Sound, AudioGroup, Extension, Shader, Font, Background } section =
         Section::None;
 
 public:
@@ -146,8 +146,10 @@ private:
     bool Object(const std::vector<std::string>& w, std::string& error);
     bool Room(const std::vector<std::string>& w, std::string& error);
     bool Path(const std::vector<std::string>& w, std::string& error);
+    bool Shader(const std::vector<std::string>& w, std::string& error);
     bool Sprite(const std::vector<std::string>& w, std::string& error);
     bool Font(const std::vector<std::string>& w, std::string& error);
+    bool Background(const std::vector<std::string>& w, std::string& error);
     bool Script(const std::vector<std::string>& w, std::string& error);
     bool TimeLine(const std::vector<std::string>& w, std::string& error);
     bool Sound(const std::vector<std::string>& w, std::string& error);
@@ -188,9 +190,11 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Object: return Object(w, error);
         case Section::Room: return Room(w, error);
         case Section::Path: return Path(w, error);
+        case Section::Shader: return Shader(w, error);
         case Section::Extension: return Extension(w, error);
         case Section::Sprite: return Sprite(w, error);
         case Section::Font: return Font(w, error);
+        case Section::Background: return Background(w, error);
         case Section::Chunk:
             if (hasEquals && key == "hex") {
                 for (size_t i = 2; i < w.size(); ++i) {
@@ -272,7 +276,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
                  kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup" ||
-                 kind == "extension" || kind == "font";
+                 kind == "extension" || kind == "shader" || kind == "font" || kind == "background";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
@@ -281,6 +285,7 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
     if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
+    if (kind == "shader") { section = Section::Shader; d.shaders.push_back({}); d.shaders.back().name = name; return true; }
     if (kind == "sound") { section = Section::Sound; d.sounds.push_back({}); d.sounds.back().name = name; return true; }
     if (kind == "audiogroup") { section = Section::AudioGroup; d.audioGroups.push_back({name}); return true; }
     if (kind == "extension") {
@@ -290,6 +295,12 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
         return true;
     }
     if (kind == "font") { section = Section::Font; d.fonts.push_back({}); d.fonts.back().name = name; return true; }
+    if (kind == "background") {
+        section = Section::Background;
+        d.backgrounds.push_back({});
+        d.backgrounds.back().name = name;
+        return true;
+    }
     if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
@@ -755,6 +766,32 @@ bool Parser::Path(const std::vector<std::string>& w, std::string& error) {
     return true;
 }
 
+bool Parser::Shader(const std::vector<std::string>& w, std::string& error) {
+    ShaderDesc& s = d.shaders.back();
+    if (w.size() < 3 || w[1] != "=") { error = "shader lines are key = value"; return false; }
+    const std::string& key = w[0];
+    static const char* const kPairs[] = {"glsl_es", "glsl", "hlsl9", "hlsl11"};
+    for (int pair = 0; pair < 4; ++pair) {
+        if (key != kPairs[pair]) continue;
+        if (w.size() != 4) { error = key + " = VERTEX FRAGMENT"; return false; }
+        s.sources[2 * pair] = Text(w[2]);
+        s.sources[2 * pair + 1] = Text(w[3]);
+        return true;
+    }
+    if (key == "attributes") {
+        for (size_t i = 2; i < w.size(); ++i) s.attributes.push_back(Text(w[i]));
+        return true;
+    }
+    if (w.size() != 3) { error = "shader lines are key = value"; return false; }
+    if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    int64_t n = 0;
+    if (!IntArg(w[2], n, error)) return false;
+    if (key == "kind") s.kind = int32_t(n);
+    else if (key == "version") s.version = int32_t(n);
+    else { error = "unknown shader key: " + key; return false; }
+    return true;
+}
+
 // Sound kinds by name, or a number written as given.
 const KindName kSoundKinds[] = {{"plain", 0}, {"streamed", 100}, {"uncompressed", 101}, {"compressed", 102},
                                 {"decompressed", 103}};
@@ -946,6 +983,21 @@ bool Parser::Font(const std::vector<std::string>& w, std::string& error) {
     else if (key == "antialias") f.antialias = v;
     else if (key == "page") f.page = v;
     else { error = "unknown font key: " + key; return false; }
+    return true;
+}
+
+bool Parser::Background(const std::vector<std::string>& w, std::string& error) {
+    BackgroundDesc& b = d.backgrounds.back();
+    if (w.size() != 3 || w[1] != "=") { error = "background lines are key = value"; return false; }
+    const std::string& key = w[0];
+    if (key == "empty") return Bool(w[2], b.empty) || (error = "empty is true or false", false);
+    int64_t v = 0;
+    if (!IntArg(w[2], v, error)) return false;
+    if (key == "page") b.page = int32_t(v);
+    else if (key == "transparent") b.transparent = int32_t(v);
+    else if (key == "smooth") b.smooth = int32_t(v);
+    else if (key == "preload") b.preload = int32_t(v);
+    else { error = "unknown background key: " + key; return false; }
     return true;
 }
 

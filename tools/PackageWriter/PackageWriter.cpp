@@ -540,6 +540,22 @@ void WritePaths(Out& o, const PackageDesc& d) {
     });
 }
 
+void WriteShaders(Out& o, const PackageDesc& d) {
+    WriteResourceChunk(o, "SHDR", d.shaders, [&](const ShaderDesc& s) {
+        o.Name(s.name);
+        o.U32(uint32_t(s.kind) | (s.version >= 0 ? 0x80000000u : 0u));
+        for (const std::string& text : s.sources) o.OptionalName(text);
+        o.U32(uint32_t(s.attributes.size()));
+        for (const std::string& a : s.attributes) o.Name(a);
+        if (s.version >= 0) {
+            o.U32(uint32_t(s.version));
+            int pairs = (s.version >= 1 ? 4 : 0) + (s.version >= 2 ? 2 : 0);
+            for (int i = 0; i < pairs; ++i) o.U32(0), o.U32(0);
+        }
+        return true;
+    });
+}
+
 // Where each sprite frame's entry offset goes, patched once the TPAG
 // entries (written later, as in the editor's packages) have their places.
 struct FrameFixup {
@@ -623,6 +639,21 @@ bool WriteFonts(Out& o, const PackageDesc& d, std::vector<FrameFixup>& entries, 
     for (int i = 0; i < 256; ++i) o.U16(size_t(i) < d.fontCharMap.size() ? d.fontCharMap[size_t(i)] : uint16_t(i));
     o.EndChunk(body);
     return true;
+}
+
+bool WriteBackgrounds(Out& o, const PackageDesc& d, std::vector<FrameFixup>& pages, std::string& error) {
+    if (d.backgrounds.empty()) return true;
+    return WriteResourceChunk(o, "BGND", d.backgrounds, [&](const BackgroundDesc& b) {
+        o.Name(b.name);
+        o.I32(b.transparent);
+        o.I32(b.smooth);
+        o.I32(b.preload);
+        if (b.page >= 0 && size_t(b.page) >= d.texturePageTextures.size())
+            return Fail(error, "background " + b.name + ": no texture page entry " + std::to_string(b.page));
+        pages.push_back({o.Pos(), b.page});
+        o.U32(0);
+        return true;
+    });
 }
 
 void WriteTexturePages(Out& o, const PackageDesc& d, std::vector<uint32_t>& entryAt) {
@@ -862,8 +893,11 @@ bool WritePackage(const PackageDesc& d, std::vector<uint8_t>& out, std::string& 
     WriteScripts(o, d);
     if (!WriteTimeLines(o, d, error) || !WriteObjects(o, d, error) || !WriteRooms(o, d, error)) return false;
     std::vector<FrameFixup> frames;
-    if (!WriteSprites(o, d, frames, error) || !WriteFonts(o, d, frames, error)) return false;
+    if (!WriteSprites(o, d, frames, error) || !WriteBackgrounds(o, d, frames, error) ||
+        !WriteFonts(o, d, frames, error))
+        return false;
     WritePaths(o, d);
+    WriteShaders(o, d);
     std::vector<uint32_t> entryAt;
     WriteTexturePages(o, d, entryAt);
     for (const FrameFixup& f : frames)

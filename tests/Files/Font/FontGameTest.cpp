@@ -18,7 +18,6 @@
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Platform/MemoryManager.h"
-#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 

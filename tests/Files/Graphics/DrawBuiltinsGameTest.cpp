@@ -1,14 +1,12 @@
 // The drawing and colour builtins called by a game played in process, read
-// back as real pixels of the back buffer. Nothing dispatches draw events in
-// a frame yet, so the game draws from its step event and reads the pixels
-// there, before the frame clears to the room colour.
+// back as real pixels of the back buffer. The game draws from its step
+// event and reads the pixels there, before the room is drawn over them.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
-#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 

@@ -143,7 +143,9 @@ TEST_F(DrawPixels, HealthBarsFillToTheirAmountInTheMixedColour) {
         Draw_Healthbar(0, 0, 40, 10, c.amount, back, minimum, middle, maximum, c.direction, true, false);
         auto s = Screen();
         EXPECT_EQ(At(s, c.x, c.y), c.bar) << c.amount << " " << c.direction;
-        if (c.amount < 100 && c.amount > 0) EXPECT_EQ(At(s, c.bx, c.by), kBlue) << c.amount;
+        if (c.amount < 100 && c.amount > 0) {
+            EXPECT_EQ(At(s, c.bx, c.by), kBlue) << c.amount;
+        }
     }
     // Without the back nothing but the bar; the border outlines it in black.
     ClearScreen(0xFFFFFFFFu, 1, 0, 7);
@@ -200,7 +202,9 @@ TEST_F(DrawPixels, UserPrimitivesOfEveryKind) {
         Draw_PrimitiveEnd();
         auto s = Screen();
         EXPECT_EQ(At(s, c.x, c.y), kGreen) << c.kind;
-        if (c.lit >= 0) EXPECT_EQ(LitTotal(s), c.lit) << c.kind;
+        if (c.lit >= 0) {
+            EXPECT_EQ(LitTotal(s), c.lit) << c.kind;
+        }
     }
     // The vertex without a colour takes the draw colour; a second end draws again.
     ClearScreen(0xFF000000u, 1, 0, 7);

@@ -11,7 +11,6 @@
 
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Particle/ParticleSystem.h"
-#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 

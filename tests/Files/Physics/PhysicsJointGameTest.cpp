@@ -11,7 +11,6 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Run/GameCommandsInstances.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
-#include "support/GamePixels.h"
 #include "support/GameRunFixture.h"
 
 namespace {

@@ -23,6 +23,10 @@
 #include "Files/Function/ShapeBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
+#include "Files/Graphics/ShaderBuiltins.h"
+#include "Files/Graphics/SurfaceBuiltins.h"
+#include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
@@ -58,14 +62,22 @@ const Family kFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Game..", RegisterShapeFunctions},
     {"Math..", RegisterMathFunctions},
+    {"Graphic..", RegisterDisplayFunctions},
+    {"Graphic..", RegisterScreenSaveFunctions},
     {"Graphic..", RegisterDrawPixelFunctions},
     {"Graphic..", RegisterDrawColourFunctions},
     {"Graphic..", RegisterColourFunctions},
     {"Graphic..", RegisterRenderStateFunctions},
     {"Graphic..", RegisterDrawShapeFunctions},
     {"Graphic..", RegisterUserPrimitiveFunctions},
+    {"Graphic..", RegisterTextureFunctions},
     {"Graphic..", RegisterTextFunctions},
+    {"Graphic..", RegisterCornerIdFunctions},
+    {"Graphic..", RegisterTileFunctions},
+    {"Graphic..", RegisterSurfaceFunctions},
+    {"Graphic..", RegisterSwfAAFunctions},
     {"File..", RegisterFileFunctions},
+    {"Resource..", RegisterSpriteResourceFunctions},
     {"Resource..", RegisterSoundResourceFunctions},
     {"Resource..", RegisterFontResourceFunctions},
     {"Resource..", RegisterScriptResourceFunctions},
@@ -83,6 +95,7 @@ const Family kFamilies[] = {
     {"Physics..", InitPhysicsFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
+    {"Shaders..", RegisterShaderFunctions},
     {"Shaders..", InitSteamFunctions},
     {"Quib..", JS_RegisterVMBuiltins},
 };

@@ -1,0 +1,4 @@
+// The tile builtins of the graphics group.
+#pragma once
+
+void RegisterTileFunctions();

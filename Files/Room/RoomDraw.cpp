@@ -1,0 +1,549 @@
+#include "Files/Room/RoomDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/Graphics/WindowMapping.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/Graphics_API/RenderStateCache.h"
+#include "Files/Graphics_API/Transform3D.h"
+#include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/EventPerform.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceBBox.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/RoomTable.h"
+#include "Files/Run/FrameLoop.h"
+#include "Files/Run/RunState.h"
+#include "Files/Runner/PackageHeader.h"
+#include "Files/Sprite/SpriteTable.h"
+#include "Files/Variable/BuiltinVariables_GlobalState.h"
+
+bool g_ApplicationSurfaceEnabled = true;
+bool g_ApplicationSurfaceDrawEnabled = true;
+int32_t g_ApplicationSurfaceSavedWidth = -1, g_ApplicationSurfaceSavedHeight = -1;
+bool g_ApplicationSurfaceResizePending = false;
+int32_t g_ApplicationSurfaceResizeWidth = 0, g_ApplicationSurfaceResizeHeight = 0;
+
+int32_t g_GUIWidth = -1, g_GUIHeight = -1;
+bool g_GUIMaximise = false;
+float g_GUIMaximiseScaleX = 1, g_GUIMaximiseScaleY = 1;
+float g_GUIMaximiseOffsetX = kGUINoOffset, g_GUIMaximiseOffsetY = kGUINoOffset;
+Matrix g_GUIInverseMatrix;
+bool g_InGUIPass = false;
+
+CInstance* g_DrawingInstance = nullptr;
+
+namespace {
+
+// The draw events (all of event type 8).
+constexpr int32_t kDraw = 0, kDrawGUI = 64, kDrawBegin = 72, kDrawEnd = 73, kDrawGUIBegin = 74, kDrawGUIEnd = 75,
+                  kPreDraw = 76, kPostDraw = 77;
+constexpr int32_t kNoApplicationSurface = int32_t(0xFEEEDEAD);
+// Depths of the fixed layers in 3D: instances, tiles and particles are
+// kept in front of the backgrounds.
+constexpr float kBackgroundDepth = 12000, kForegroundDepth = -12000, kDrawEndDepth = -13000, kLayerLimit = 11000;
+// Particle systems at or below this depth are never drawn by the room.
+constexpr float kParticleFloor = -1e8f;
+
+const RoomParticleDrawer* s_particles = nullptr;
+
+float ParticleMaxDepth() { return s_particles && s_particles->maxDepth ? s_particles->maxDepth() : kNoParticleDepth; }
+float ParticleNextBelow(float p) {
+    return s_particles && s_particles->nextDepthBelow ? s_particles->nextDepthBelow(p) : kNoParticleDepth;
+}
+
+int32_t BackbufferWidth() {
+    int32_t w = 0, h = 0;
+    GR_GetBackbufferSize(w, h);
+    return w;
+}
+int32_t BackbufferHeight() {
+    int32_t w = 0, h = 0;
+    GR_GetBackbufferSize(w, h);
+    return h;
+}
+
+void SetCurrentRect(const IntRect& rect) {
+    g_ViewRegionBounds = rect;
+    GR_MarkViewBoundsDirty();
+}
+
+// The whole back buffer as viewport, view and projection.
+void WholeBackbuffer() {
+    GR_SetViewport(0, 0, BackbufferWidth(), BackbufferHeight());
+    GR_SetViewProjection(0, 0, float(BackbufferWidth()), float(BackbufferHeight()), 0);
+}
+
+IntRect BackbufferRect() { return {0, 0, BackbufferWidth(), BackbufferHeight()}; }
+
+void ClearToWindowColour() { Draw_Clear(0xFF000000u | uint32_t(Window_GetColour())); }
+
+bool Visible(const CInstance* i) { return i->i_visible && !i->i_marked && !i->i_deactivated; }
+
+bool HasEvent(const CInstance* i, int32_t type, int32_t subtype) {
+    return i->object != nullptr && i->object->HasEvent(type, subtype);
+}
+
+// An image index as a whole frame: rounded down, so that every form of
+// the merge shows the same frame; values no frame can have count as 0.
+int32_t WholeFrame(float index) {
+    return std::isfinite(index) && std::fabs(index) < 2e9f ? int32_t(std::floor(index)) : 0;
+}
+
+void DrawInstance(CInstance* i) {
+    if (HasEvent(i, EVENT_DRAW, kDraw)) {
+        Event_Perform(i, i, EVENT_DRAW, kDraw);
+        return;
+    }
+    const CSprite* sprite = Sprite_Data(i->i_spriteindex);
+    if (sprite == nullptr) return;
+    g_DrawingInstance = i;
+    if (i->i_imagescalex == 1 && i->i_imagescaley == 1 && i->i_imageangle == 0 && i->i_imageblend == 0xFFFFFF &&
+        i->i_imagealpha == 1)
+        sprite->DrawSimple(WholeFrame(i->i_imageindex), i->i_x, i->i_y);
+    else
+        sprite->DrawExt(WholeFrame(i->i_imageindex), i->i_x, i->i_y, i->i_imagescalex, i->i_imagescaley,
+                        i->i_imageangle, int32_t(i->i_imageblend & 0xFFFFFF), i->i_imagealpha);
+    g_DrawingInstance = nullptr;
+}
+
+void DrawTile(const RoomTile& t, const IntRect& rect) {
+    const CBackground* b = Background_Data(t.background);
+    if (b == nullptr) return;
+    float x2 = t.x + float(t.width) * t.xscale, y2 = t.y + float(t.height) * t.yscale;
+    float left = std::min(t.x, x2), right = std::max(t.x, x2), top = std::min(t.y, y2), bottom = std::max(t.y, y2);
+    // Touching the view counts as overlapping it.
+    if (float(rect.right) >= left && float(rect.bottom) >= top && right >= float(rect.left) &&
+        bottom >= float(rect.top))
+        b->DrawPart(float(t.left), float(t.top), float(t.width), float(t.height), t.x, t.y, t.xscale, t.yscale,
+                    t.blend, t.alpha);
+}
+
+void DrawBackgrounds(const CRoom& room, const IntRect& rect, bool foregrounds) {
+    for (int32_t k = 0; k < kRoomBackgroundSlots; ++k) {
+        const RoomBackground* rb = room.backgrounds[k];
+        if (rb == nullptr || !rb->visible || rb->foreground != foregrounds) continue;
+        const CBackground* b = Background_Data(rb->index);
+        if (b == nullptr) continue;
+        b->DrawTiled(rb->x, rb->y, rb->xscale, rb->yscale, rb->tileX, rb->tileY, float(rect.left), float(rect.top),
+                     float(rect.right - rect.left), float(rect.bottom - rect.top), rb->blend, rb->alpha);
+    }
+}
+
+// The depth merge, deepest first. Tiles and particles join when asked:
+// the cheaper forms leave out what the room does not have.
+void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
+    CRoom* room = g_CurrentRoom;
+    CInstance* i = room->active.tail;
+    int32_t t = 0;
+    float p = particles ? ParticleMaxDepth() : kNoParticleDepth;
+    auto depthFor = [&](float d) {
+        if (setDepth || g_3DMode) D3D_SetDepth(std::min(d, kLayerLimit));
+    };
+    auto skipHidden = [&] {
+        while (i != nullptr && !Visible(i)) i = i->previous;
+        while (tiles && t < room->tileCount && !room->tiles[t].visible) ++t;
+    };
+    for (;;) {
+        skipHidden();
+        bool haveTile = tiles && t < room->tileCount;
+        if (!haveTile && i == nullptr && p <= kParticleFloor) break;
+        if ((i == nullptr || p > i->i_depth) && (!haveTile || p >= room->tiles[t].depth) && p > kParticleFloor) {
+            depthFor(p);
+            if (s_particles && s_particles->drawAtDepth) s_particles->drawAtDepth(p);
+            p = ParticleNextBelow(p);
+        } else if (haveTile && (i == nullptr || room->tiles[t].depth > i->i_depth)) {
+            depthFor(room->tiles[t].depth);
+            DrawTile(room->tiles[t], rect);
+            ++t;
+        } else {
+            // Read the next one first: the draw event may move this instance.
+            CInstance* previous = i->previous;
+            depthFor(i->i_depth);
+            DrawInstance(i);
+            i = previous;
+        }
+        if (room != g_CurrentRoom) break;
+    }
+    FlushBatch();
+}
+
+void PerformEvent(int32_t type, int32_t subtype, bool clear, bool* cleared) {
+    CRoom* room = g_CurrentRoom;
+    if (room == nullptr) return;
+    for (CInstance* i = room->active.tail, *previous = nullptr; i != nullptr; i = previous) {
+        previous = i->previous;
+        if (!Visible(i) || !HasEvent(i, type, subtype)) continue;
+        if (clear && !*cleared) {
+            ClearToWindowColour();
+            *cleared = true;
+        }
+        Event_Perform(i, i, type, subtype);
+    }
+}
+
+// The application surface as the frame begins: made, freed or resized as
+// asked since the last frame.
+void ApplicationSurfaceUpkeep() {
+    // Without a device no surface can hold the room: the frame draws
+    // (into nothing) straight to the window.
+    if (!g_D3DDevice) {
+        g_ApplicationSurfaceInUse = false;
+        return;
+    }
+    if (!g_ApplicationSurfaceEnabled) {
+        g_ApplicationSurfaceWidth = BackbufferWidth();
+        g_ApplicationSurfaceHeight = BackbufferHeight();
+        if (Surface_Exists(g_ApplicationSurface)) Surface_Free(g_ApplicationSurface, true);
+        g_ApplicationSurface = kNoApplicationSurface;
+    } else {
+        if (!g_ApplicationSurfaceInUse && g_ApplicationSurfaceSavedWidth > 0) {
+            g_ApplicationSurfaceWidth = g_ApplicationSurfaceSavedWidth;
+            g_ApplicationSurfaceHeight = g_ApplicationSurfaceSavedHeight;
+        }
+        if (g_ApplicationSurfaceWidth < 1 || g_ApplicationSurfaceHeight < 1) {
+            g_ApplicationSurfaceWidth = BackbufferWidth();
+            g_ApplicationSurfaceHeight = BackbufferHeight();
+        }
+        if (g_ApplicationSurface < 0 || !Surface_Exists(g_ApplicationSurface)) {
+            int32_t w = g_ApplicationSurfaceWidth, h = g_ApplicationSurfaceHeight;
+            g_ApplicationSurface = Surface_Create(w, h, -1);
+            g_ApplicationSurfaceWidth = w;
+            g_ApplicationSurfaceHeight = h;
+        }
+        if (g_ApplicationSurfaceResizePending) {
+            g_ApplicationSurfaceResizePending = false;
+            Surface_Resize(g_ApplicationSurface, g_ApplicationSurfaceResizeWidth, g_ApplicationSurfaceResizeHeight);
+            g_ApplicationSurfaceWidth = g_ApplicationSurfaceResizeWidth;
+            g_ApplicationSurfaceHeight = g_ApplicationSurfaceResizeHeight;
+        }
+    }
+    g_ApplicationSurfaceInUse = g_ApplicationSurfaceEnabled;
+}
+
+void DrawViews(CRoom& room) {
+    if (room.viewClear) ClearToWindowColour();
+    for (int32_t v = 0; v < kRoomViewSlots; ++v) {
+        g_CurrentView = v;
+        RoomView* view = room.views[v];
+        if (view == nullptr || !view->visible) continue;
+        bool ownSurface = view->surface != -1 && Surface_Exists(view->surface);
+        if (ownSurface) {
+            FlushBatch();
+            Surface_SetTarget(0, view->surface);
+            GR_SetViewport(0, 0, Surface_GetWidth(view->surface), Surface_GetHeight(view->surface));
+        } else {
+            GR_SetViewport(int32_t(double(view->portX) * double(g_ViewPortScaleX)),
+                           int32_t(double(view->portY) * double(g_ViewPortScaleY)),
+                           int32_t(double(view->portW) * double(g_ViewPortScaleX)),
+                           int32_t(double(view->portH) * double(g_ViewPortScaleY)));
+        }
+        GR_SetViewProjection(view->viewX, view->viewY, view->viewW, view->viewH, view->angle);
+        DrawTheRoom(g_ViewRegionBounds);
+        if (ownSurface) Surface_ResetTarget();
+        if (g_CurrentRoom != &room) return;
+    }
+    FlushBatch();
+}
+
+void DrawCursor() {
+    const CSprite* cursor = Sprite_Data(g_CursorSprite);
+    if (cursor == nullptr) return;
+    Matrix view;
+    Matrix_SetTranslation(view, -float(BackbufferWidth()) / 2, -float(BackbufferHeight()) / 2, 16000);
+    SetMatrix(MATRIX_VIEW, view);
+    uint8_t skip = g_SkipVisibilityTest;
+    g_SkipVisibilityTest = 1;
+    cursor->DrawExt(g_FrameCounter, float(Window_GetRawMouseX()), float(Window_GetRawMouseY()), 1, 1, 0, 0xFFFFFF, 1);
+    g_SkipVisibilityTest = skip;
+}
+
+// Follows one view's instance, as far as the borders and speeds allow.
+void FollowInstance(const CRoom& room, RoomView& view) {
+    CInstance* target = nullptr;
+    if (view.followedObject >= 100000) {
+        target = InstanceTable_FindById(view.followedObject);
+    } else if (const CObject* o = ObjectTable_Find(view.followedObject)) {
+        for (auto* n = o->allInstances.First(); n != nullptr; n = n->next)
+            if (!n->item->i_marked && !n->item->i_deactivated) {
+                target = n->item;
+                break;
+            }
+    }
+    if (target == nullptr || target->i_marked || target->i_deactivated) return;
+    if (target->dirty) Instance_ComputeBoundingBox(target);
+    auto axis = [](float at, int32_t border, float pos, float size, int32_t roomSize, int32_t speed) {
+        float n;
+        if (2.0f * float(border) < size) {
+            if (at - float(border) < pos) n = at - float(border);
+            else if (at + float(border) > pos + size) n = at + float(border) - size;
+            else n = pos;
+        } else {
+            n = at - size * 0.5f;
+        }
+        if (n < 0) n = 0;
+        if (n + size > float(roomSize)) n = float(roomSize) - size;
+        if (speed >= 0) {
+            if (n < pos && pos - n > float(speed)) n = pos - float(speed);
+            if (n > pos && n - pos > float(speed)) n = pos + float(speed);
+        }
+        return n;
+    };
+    float ix = std::floor(target->i_x), iy = std::floor(target->i_y);
+    float nx = axis(ix, view.borderH, view.viewX, view.viewW, room.width, view.speedH);
+    float ny = axis(iy, view.borderV, view.viewY, view.viewH, room.height, view.speedV);
+    view.viewX = nx;
+    view.viewY = ny;
+}
+
+}  // namespace
+
+void Room_SetParticleDrawer(const RoomParticleDrawer* drawer) { s_particles = drawer; }
+
+void RoomDraw_Init() {
+    g_ApplicationSurfaceEnabled = true;
+    g_ApplicationSurfaceDrawEnabled = true;
+    g_ApplicationSurfaceInUse = true;
+    g_ApplicationSurfaceSavedWidth = g_ApplicationSurfaceSavedHeight = -1;
+    g_ApplicationSurfaceResizePending = false;
+    g_GUIWidth = g_GUIHeight = -1;
+    g_GUIMaximise = false;
+    g_GUIMaximiseScaleX = g_GUIMaximiseScaleY = 1;
+    g_GUIMaximiseOffsetX = g_GUIMaximiseOffsetY = kGUINoOffset;
+    Matrix_SetIdentity(g_GUIInverseMatrix);
+    g_InGUIPass = false;
+    g_ViewPortScaleX = g_ViewPortScaleY = 1;
+    g_DrawingInstance = nullptr;
+    Run_SetRoomDrawer(DrawRoom);
+}
+
+void Room_PerformDrawEvent(IntRect rect, int32_t type, int32_t subtype) {
+    SetCurrentRect(rect);
+    bool cleared = false;
+    PerformEvent(type, subtype, false, &cleared);
+}
+
+bool Room_PerformPreDrawEvent(IntRect rect, int32_t type, int32_t subtype, bool clear) {
+    SetCurrentRect(rect);
+    bool cleared = false;
+    PerformEvent(type, subtype, clear, &cleared);
+    return cleared;
+}
+
+void Room_DrawByDepth(IntRect rect) { Merge(rect, true, true, true); }
+void Room_DrawInstancesAndParticles(IntRect rect) { Merge(rect, false, true, false); }
+void Room_DrawInstances() { Merge(g_ViewRegionBounds, false, false, false); }
+
+void DrawTheRoom(IntRect rect) {
+    CRoom* room = g_CurrentRoom;
+    if (room == nullptr) return;
+    SetCurrentRect(rect);
+    uint32_t flags = g_3DMode ? 2 : 0;
+    uint32_t colour = 0;
+    if (room->showColour) {
+        flags |= 1;
+        colour = 0xFF000000u | (uint32_t(room->colour) & 0xFFFFFFu);
+    }
+    if (flags != 0) ClearScreen(colour, 1.0f, 0, flags | 2 | 4);
+    Room_PerformDrawEvent(rect, EVENT_DRAW, kDrawBegin);
+    if (g_CurrentRoom != room) return;
+    D3D_SetDepth(kBackgroundDepth);
+    DrawBackgrounds(*room, rect, false);
+    if (room->tileCount > 0) Room_DrawByDepth(rect);
+    else if (room->active.head != nullptr && ParticleMaxDepth() > kNoParticleDepth)
+        Room_DrawInstancesAndParticles(rect);
+    else if (room->active.head != nullptr) Room_DrawInstances();
+    else Room_DrawByDepth(rect);
+    if (g_CurrentRoom != room) return;
+    D3D_SetDepth(kForegroundDepth);
+    DrawBackgrounds(*room, rect, true);
+    D3D_SetDepth(kDrawEndDepth);
+    Room_PerformDrawEvent(rect, EVENT_DRAW, kDrawEnd);
+}
+
+void Room_UpdateViews() {
+    CRoom* room = g_CurrentRoom;
+    if (room == nullptr) return;
+    if (!room->viewsEnabled) {
+        for (int32_t v = 0; v < kRoomViewSlots; ++v) Window_ClearViewMapping(v);
+        return;
+    }
+    for (int32_t v = 0; v < kRoomViewSlots; ++v) {
+        RoomView* view = room->views[v];
+        if (view != nullptr && view->visible) FollowInstance(*room, *view);
+    }
+    int32_t minX = 999999, maxX = -999999, minY = 999999, maxY = -999999;
+    for (int32_t v = 0; v < kRoomViewSlots; ++v) {
+        Window_ClearViewMapping(v);
+        const RoomView* view = room->views[v];
+        if (view == nullptr || !view->visible) continue;
+        Window_SetViewMapping(v, float(view->portX), float(view->portY), float(view->portW), float(view->portH),
+                              view->viewX, view->viewY, view->viewW, view->viewH, view->angle, view->surface);
+        minX = std::min(minX, view->portX);
+        maxX = std::max(maxX, view->portX + view->portW);
+        minY = std::min(minY, view->portY);
+        maxY = std::max(maxY, view->portY + view->portH);
+    }
+    g_ViewPortScaleX = float(double(g_ApplicationSurfaceWidth) / double(maxX - minX));
+    g_ViewPortScaleY = float(double(g_ApplicationSurfaceHeight) / double(maxY - minY));
+}
+
+void DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                            bool applyStates) {
+    FlushBatch();
+    if (Surface_GetTexture(surface) < 0) return;
+    float sw = float(Surface_GetWidth(surface)), sh = float(Surface_GetHeight(surface));
+    if (applyStates) {
+        for (int id : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE,
+                       RS_STENCILENABLE})
+            ApplyRenderState(id, 0);
+    }
+    float ox = 0, oy = 0, w = width, h = height;
+    if (keepAspect && sw > 0 && sh > 0) {
+        float a = sw / sh;
+        if (height > width / a) {
+            h = (sh / sw) * width;
+            oy = (height - h) * 0.5f;
+        } else if (width / a > height) {
+            w = height * a;
+            ox = (width - w) * 0.5f;
+        }
+    }
+    Surface_DrawStretched(surface, x + ox, y + oy, w, h, 0xFFFFFF, 1);
+    FlushBatch();
+    if (applyStates) g_RenderStateCache.ForceApplyAll();
+}
+
+void GUI_ComputeTransform(Matrix& matrix, Matrix& inverse, float& sx, float& sy, float& ox, float& oy) {
+    Matrix_SetIdentity(matrix);
+    Matrix_SetIdentity(inverse);
+    float W = float(BackbufferWidth()), H = float(BackbufferHeight());
+    float gw = g_GUIWidth < 0 ? W : float(g_GUIWidth), gh = g_GUIHeight < 0 ? H : float(g_GUIHeight);
+    if (!g_GUIMaximise) {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        Window_GetScaleOffset(&left, &top, &right, &bottom);
+        sx = g_GUIWidth < 0 ? 1.0f : float(right - left) / gw;
+        sy = g_GUIHeight < 0 ? 1.0f : float(bottom - top) / gh;
+        ox = -std::floor(float(right - left) * 0.5f);
+        oy = -std::floor(float(bottom - top) * 0.5f);
+    } else {
+        ox = -std::floor(W * 0.5f);
+        oy = -std::floor(H * 0.5f);
+        if (g_GUIMaximiseOffsetX != kGUINoOffset) ox += g_GUIMaximiseOffsetX;
+        if (g_GUIMaximiseOffsetY != kGUINoOffset) oy += g_GUIMaximiseOffsetY;
+        sx = g_GUIMaximiseScaleX;
+        sy = g_GUIMaximiseScaleY;
+    }
+    if (sx == 0) sx = 1;
+    if (sy == 0) sy = 1;
+    matrix.m[0][0] = sx;
+    matrix.m[1][1] = sy;
+    matrix.m[3][0] = ox;
+    matrix.m[3][1] = oy;
+    matrix.m[3][2] = 1;
+    inverse.m[0][0] = 1 / sx;
+    inverse.m[1][1] = 1 / sy;
+    inverse.m[3][0] = -(W * 0.5f + ox) / sx;
+    inverse.m[3][1] = -(H * 0.5f + oy) / sy;
+    inverse.m[3][2] = -1;
+}
+
+void GUI_SetProjection() {
+    Matrix m;
+    float sx = 1, sy = 1, ox = 0, oy = 0;
+    GUI_ComputeTransform(m, g_GUIInverseMatrix, sx, sy, ox, oy);
+    SetMatrix(MATRIX_VIEW, m);
+    float W = float(BackbufferWidth()), H = float(BackbufferHeight());
+    IntRect rect = {int32_t(std::floor((-W / 2 - ox) / sx)), int32_t(std::floor((-H / 2 - oy) / sy)),
+                    int32_t(std::ceil((W / 2 - ox) / sx)), int32_t(std::ceil((H / 2 - oy) / sy))};
+    SetCurrentRect(rect);
+}
+
+void GUI_Begin() {
+    GR_SetViewport(0, 0, BackbufferWidth(), BackbufferHeight());
+    Matrix projection;
+    Matrix_BuildOrtho(projection, float(BackbufferWidth()), -float(BackbufferHeight()), 1, 32000);
+    SetMatrix(MATRIX_PROJECTION, projection);
+    GUI_SetProjection();
+}
+
+void DrawRoom() {
+    CRoom* room = g_CurrentRoom;
+    if (room == nullptr) return;
+    ApplicationSurfaceUpkeep();
+    const bool useSurface = g_ApplicationSurfaceInUse && Surface_Exists(g_ApplicationSurface);
+    WholeBackbuffer();
+    g_ViewPortScaleX = g_ViewPortScaleY = 1;
+
+    bool pendingClear = room->clearDisplay && g_ApplicationSurfaceInUse;
+    if (Room_PerformPreDrawEvent(BackbufferRect(), EVENT_DRAW, kPreDraw, pendingClear)) pendingClear = false;
+    if (g_CurrentRoom != room) return;
+
+    // A set that fails leaves the frame drawing into the back buffer.
+    const bool targetSet = useSurface && Surface_SetTarget(0, g_ApplicationSurface);
+    Room_UpdateViews();
+    room->SortTiles();
+    if (room->viewsEnabled) {
+        DrawViews(*room);
+    } else {
+        g_CurrentView = 0;
+        FlushBatch();
+        int32_t w = targetSet ? g_ApplicationSurfaceWidth : BackbufferWidth();
+        int32_t h = targetSet ? g_ApplicationSurfaceHeight : BackbufferHeight();
+        GR_SetViewport(0, 0, w, h);
+        GR_SetViewProjection(0, 0, float(room->width), float(room->height), 0);
+        DrawTheRoom(g_ViewRegionBounds);
+    }
+    if (targetSet) Surface_ResetTarget();
+
+    // Post-draw, into the back buffer in window pixels.
+    const uint8_t saved3D = g_3DMode;
+    g_3DMode = 0;
+    WholeBackbuffer();
+    const float scaleX = g_ViewPortScaleX, scaleY = g_ViewPortScaleY;
+    g_ViewPortScaleX = g_ViewPortScaleY = 1;
+    if (pendingClear) ClearToWindowColour();
+    Room_PerformDrawEvent(BackbufferRect(), EVENT_DRAW, kPostDraw);
+
+    if (Surface_StackDepth() != 0) {
+        ShowErrorMessage("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+        // The surface stack goes back to the window so the next frame
+        // starts balanced, and 3D mode returns as it was.
+        Surface_UnwindStack();
+        D3D_SetEnabled(saved3D != 0);
+        g_CurrentView = 0;
+        return;
+    }
+    g_ViewPortScaleX = scaleX;
+    g_ViewPortScaleY = scaleY;
+    if (g_ApplicationSurfaceDrawEnabled && targetSet)
+        DrawApplicationSurface(g_ApplicationSurface, 0, 0, float(BackbufferWidth()), float(BackbufferHeight()),
+                               g_KeepAspectRatio, true);
+
+    // The GUI layer, in 2D whatever the room used.
+    const uint8_t savedPerspective = g_GraphicsState.perspective;
+    g_3DMode = saved3D;
+    D3D_SetEnabled(false);
+    D3D_SetDepth(0);
+    g_InGUIPass = true;
+    GUI_Begin();
+    for (int32_t subtype : {kDrawGUIBegin, kDrawGUI, kDrawGUIEnd}) {
+        GUI_SetProjection();
+        IntRect rect = g_ViewRegionBounds;
+        Room_PerformDrawEvent(rect, EVENT_DRAW, subtype);
+    }
+    g_InGUIPass = false;
+
+    DrawCursor();
+    D3D_SetEnabled(saved3D != 0);
+    g_GraphicsState.perspective = savedPerspective;
+    g_CurrentView = 0;
+}
