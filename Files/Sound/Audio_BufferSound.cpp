@@ -90,7 +90,6 @@ void ReportProcessed(CAudioVoice* voice, int32_t queueId, bool shutdown) {
             Audio_FreeBufferSound(kBufferSoundBase + int32_t(i));
             break;
         }
-        if (queueId < kPlayQueueBase || queueId >= kStreamBase) continue;
         const int32_t map = CreateDsMap(3, "queue_id", double(queueId), nullptr, "buffer_id", double(bufferIndex),
                                         nullptr, "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr);
         Async_PostEvent(map, kEventPlayQueue);
@@ -251,7 +250,9 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferId, int32_t offset
 }
 
 void Audio_QueueFinished(CAudioVoice* voice, int32_t queueId, bool shutdown) {
-    if (!voice || !HasSource(voice)) return;
+    // Only a queue's source holds queued buffers; unqueueing from a source
+    // that plays one whole buffer is a device error.
+    if (!voice || !HasSource(voice) || queueId < kPlayQueueBase || queueId >= kStreamBase) return;
     ReportProcessed(voice, queueId, shutdown);
 }
 
