@@ -81,8 +81,8 @@ extern VirtualKey* g_VirtualKeys;  // null before IO_Init and after IO_Shutdown
 // ---- life cycle and the step ----
 void IO_Init();
 void IO_Shutdown();
-// The step's input stage. Playback, recording and the gamepads hook in here
-// once they exist.
+// The step's input stage: the live record (or the playback file), the
+// gamepads, the virtual keys, then the recording.
 void IO_StepUpdate();
 void IO_UpdateFromMessages();
 // The main loop's copy of the live pointer records before every frame.
@@ -145,3 +145,9 @@ void IO_VirtualKeyHitTest();
 // answers false and changes nothing.
 void IO_SaveState(IBuffer* buffer);
 bool IO_LoadState(IBuffer* buffer);
+
+// ---- mouse-button answers of the builtins (button codes: -1 any, 0 none,
+// 1 left, 2 right, 3 middle) ----
+double IO_CheckMouseButton(int32_t button, int32_t device);
+double IO_CheckMouseButtonPressed(int32_t button, int32_t device);
+double IO_CheckMouseButtonReleased(int32_t button, int32_t device);

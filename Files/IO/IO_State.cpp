@@ -3,7 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/InputRecord.h"
 #include "Files/Support/Utf8.h"
 
 IOState g_IOState;
@@ -109,8 +111,15 @@ void IO_StepUpdate() {
     std::memset(s.wheelDown, 0, sizeof s.wheelDown);
     std::memset(s.buttonPressed, 0, sizeof s.buttonPressed);
     std::memset(s.buttonReleased, 0, sizeof s.buttonReleased);
+    // A played-back run takes no input of its own at all.
+    if (IO_PlaybackOn()) {
+        IO_PlaybackStep();
+        return;
+    }
     IO_UpdateFromMessages();
+    Gamepad_Poll();
     IO_VirtualKeyHitTest();
+    IO_RecordStep();
 }
 
 void IO_Clear() {

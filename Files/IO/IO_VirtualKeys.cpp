@@ -6,7 +6,10 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Constants.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/InputRecord.h"
+#include "Files/IO/Joystick.h"
 #include "Files/IO/IniFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -68,9 +71,13 @@ void IO_Init() {
         g_VirtualKeys[i] = VirtualKey{};
         g_VirtualKeys[i].slot = int16_t(i);
     }
+    IO_RecordOpen();
+    Joystick_Reset();
 }
 
 void IO_Shutdown() {
+    IO_RecordClose();
+    Gamepad_Shutdown();
     MEM_FREE(g_VirtualKeys);
     g_VirtualKeys = nullptr;
 }

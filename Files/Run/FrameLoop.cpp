@@ -6,7 +6,9 @@
 #include "Files/Code/VMGarbage.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Joystick.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Event.h"
@@ -170,6 +172,7 @@ void Run_Frame() {
             case PENDING_ROOM_RESTART:
                 Run_GameEnd();
                 StartGame();
+                Gamepad_PostDiscoveredEvents();
                 break;
             case PENDING_ROOM_NONE:
                 break;
@@ -203,7 +206,7 @@ void DoAStep() {
     if (StageEnds()) return;
     HandleKeyboard();
     if (StageEnds()) return;
-    // Joystick events come with the gamepads.
+    HandleJoystick(HandleJoystickEvent);
     if (StageEnds()) return;
     HandleMouse();
     if (StageEnds()) return;

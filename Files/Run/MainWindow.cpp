@@ -4,7 +4,9 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/WindowMapping.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Joystick.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MessagePump.h"
 #include "Files/Runner/PackageHeader.h"
@@ -116,7 +118,10 @@ void MainWindow_Proc(const WindowMessage& m) {
         case WindowMessageKind::MouseDown: MainWindow_OnMouseDown(m.a, m.b, m.c); break;
         case WindowMessageKind::MouseUp: MainWindow_OnMouseUp(m.a, m.b, m.c); break;
         case WindowMessageKind::MouseWheel: MainWindow_OnMouseWheel(m.a); break;
-        case WindowMessageKind::DeviceChange: break;  // the gamepads rescan on their own poll
+        case WindowMessageKind::DeviceChange:
+            Gamepad_Scan();
+            Joystick_Poll();
+            break;
     }
 }
 
@@ -145,12 +150,12 @@ bool MainWindow_OnMouseWheel(int32_t delta) {
 void MainWindow_SetFullScreen(bool on) {
     if (on == g_FullScreen) return;
     g_FullScreen = on;
-    Window_SetFullscreen(on);
+    Window_SetFullscreenMode(on);
     g_DisplayChangeCountdown = 1;
 }
 
 void MainWindow_LeaveFullScreen() {
-    if (g_FullScreen) Window_SetFullscreen(false);
+    if (g_FullScreen) Window_SetFullscreenMode(false);
     LeaveFullscreen();
 }
 

@@ -30,8 +30,10 @@
 #include "Files/Graphics/TextBuiltins.h"
 #include "Files/Graphics/TextLayout.h"
 #include "Files/Font/FontTable.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Motion/MotionGrid.h"
@@ -55,6 +57,8 @@
 #include "Files/Run/GameSave.h"
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
+#include "Files/Run/InputBuiltins.h"
+#include "Files/Run/InputQuery.h"
 #include "Files/Run/MainWindow.h"
 #include "Files/Run/MessagePump.h"
 #include "Files/Run/Relaunch.h"
@@ -103,11 +107,10 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The window family (with the input builtins), sprite and background
-    // drawing (after the text) and the skeleton family (after the surfaces)
-    // take their places when they land.
+    // Sprite and background drawing (after the text) and the skeleton
+    // family (after the surfaces) take their places when they land.
     {"Graphic..", {RegisterDisplayFunctions,
-                   nullptr,  // window
+                   RegisterWindowFunctions,
                    RegisterScreenSaveFunctions,
                    RegisterDrawPixelFunctions,
                    RegisterDrawColourFunctions,
@@ -132,14 +135,14 @@ constexpr FunctionGroup kFunctionGroups[] = {
                     RegisterScriptResourceFunctions, Function_RegisterVMBuiltins, RegisterPathFunctions,
                     RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
                     RegisterAssetFunctions}},
-    {"Interaction..", {RegisterHighscoreFunctions}},
+    {"Interaction..", {RegisterInteractionFunctions}},
     {"3D..", {}},
     {"Particle..", {RegisterParticleFunctions}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {RegisterGamepadFunctions}},
     {"Buffers..", {RegisterBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
     // The vertex-format family follows the shader builtins when it lands.
@@ -151,6 +154,11 @@ void SetPendingRoom(int32_t room) { g_PendingRoom = room; }
 int32_t PendingRoom() { return g_PendingRoom; }
 int32_t CurrentRoomIndex() { return g_CurrentRoomIndex; }
 void SetTransitionKind(int32_t kind) { g_TransitionKind = kind; }
+// Boxes show the window's caption once the game set one, else the game's name.
+const char* BoxCaption() {
+    const char* caption = Window_GetCaption();
+    return caption ? caption : Interaction_DialogCaption();
+}
 bool CurrentRoomPersistent() { return g_CurrentRoom && g_CurrentRoom->persistent; }
 bool AllErrorsFatal() { return g_GameOptions.errorsFatal; }
 int32_t CurrentScore() { return g_Score; }
@@ -182,6 +190,8 @@ void Runner_InstallHosts() {
     Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
     MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
+    InputQuery_SetLeaveFullscreen(MainWindow_LeaveFullScreen);
+    MessageBox_SetCaptionGetter(BoxCaption);
     // A long script loop keeps the window answering.
     VM_SetMessagePump(ProcessMessages);
 }
@@ -324,6 +334,9 @@ void Runner_Shutdown() {
     TempDir_Delete();
     File_CloseAll();
     Async_DeleteAll();
+    InputQuery_Reset();
+    Interaction_Free();
+    Window_ResetState();
     BufferAsync_Reset();
     Buffer_DeleteAll();
     DsTables_FreeAll();

@@ -29,3 +29,20 @@ void Dialogs_ShowFatalMessage(const char* utf8Text, const char* utf8Caption) {
     if (!CanShowBoxes()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Caption, utf8Text, nullptr);
 }
+
+int Dialogs_AskQuestion(const char* utf8Text, const char* utf8Caption) {
+    if (!CanShowBoxes()) return 0;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = utf8Caption ? utf8Caption : "";
+    box.message = utf8Text ? utf8Text : "";
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return 0;
+    return pressed == 1 ? 1 : 0;
+}

@@ -6,3 +6,20 @@
 int Dialogs_ShowMessage(const char* utf8Text, const char* utf8Caption);
 // The box of fatal errors (out of memory): safe to call from any state of the program.
 void Dialogs_ShowFatalMessage(const char* utf8Text, const char* utf8Caption);
+
+#include <string>
+
+// The yes/no box: 1 for yes, 0 for no or when no box can be shown.
+int Dialogs_AskQuestion(const char* utf8Text, const char* utf8Caption);
+// Our input dialog in a window of its own: Enter answers, Escape or
+// closing cancels. True with the text for an answer; false at once when
+// no dialog can be shown.
+bool Dialogs_InputText(const char* utf8Caption, const char* utf8Prompt, const char* utf8Default, std::string* answer);
+// The same with a user name field and a masked password field (Tab moves
+// between them).
+bool Dialogs_InputLogin(const char* utf8User, const char* utf8Password, std::string* user, std::string* password);
+// Runs with the offscreen video driver show the input dialog too (tests
+// answer it with pushed key events); other boxes stay unshown there.
+void Dialogs_ShowInputOffscreen(bool shown);
+// Overwrites a text that held a secret before it is freed.
+void Dialogs_Wipe(std::string* text);

@@ -93,3 +93,17 @@ bool KeyTable_Find(SDL_Keycode key, KeyTableEntry* out) {
     }
     return false;
 }
+
+bool KeyTable_FindVirtual(int32_t vk, SDL_Keycode* out) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        *out = vk >= 'A' ? SDL_Keycode(SDLK_a + (vk - 'A')) : SDL_Keycode(vk);
+        return true;
+    }
+    for (const KeyTableEntry& entry : kKeys) {
+        if (entry.vk == vk) {
+            *out = entry.sdl;
+            return true;
+        }
+    }
+    return false;
+}

@@ -14,3 +14,5 @@ struct KeyTableEntry {
 
 // The entry of an SDL key; false for a key the runner does not know.
 bool KeyTable_Find(SDL_Keycode key, KeyTableEntry* out);
+// The first SDL key that gives this virtual-key code; false for none.
+bool KeyTable_FindVirtual(int32_t vk, SDL_Keycode* out);

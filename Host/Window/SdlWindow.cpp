@@ -177,7 +177,7 @@ void Window_PostQuit() {
     SDL_PushEvent(&e);
 }
 
-void Window_SetCaption(const char* utf8) {
+void Window_SetTitle(const char* utf8) {
     if (s_window) SDL_SetWindowTitle(s_window, utf8 ? utf8 : "");
 }
 
@@ -204,7 +204,7 @@ void Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight,
     SDL_SetWindowMaximumSize(s_window, maxWidth > 0 ? maxWidth : 0, maxHeight > 0 ? maxHeight : 0);
 }
 
-void Window_SetFullscreen(bool on) {
+void Window_SetFullscreenMode(bool on) {
     if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
@@ -235,4 +235,61 @@ void Window_BringToFront() {
     if (s_window == nullptr) return;
     SDL_ShowWindow(s_window);
     SDL_RaiseWindow(s_window);
+}
+
+void Window_GetClientPosition(int32_t* x, int32_t* y) {
+    int px = 0, py = 0;
+    if (s_window) SDL_GetWindowPosition(s_window, &px, &py);
+    *x = px;
+    *y = py;
+}
+
+void Window_SetClientPosition(int32_t x, int32_t y) {
+    if (s_window) SDL_SetWindowPosition(s_window, x, y);
+}
+
+void Window_SetClientSize(int32_t width, int32_t height) {
+    if (s_window) SDL_SetWindowSize(s_window, width, height);
+}
+
+void Window_CenterOnDisplay() {
+    if (s_window) SDL_SetWindowPosition(s_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+int32_t Window_DisplayCount() {
+    if (!s_videoStarted) return 0;
+    int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+
+bool Window_DisplayBounds(int32_t display, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    SDL_Rect r;
+    if (!s_videoStarted || SDL_GetDisplayBounds(display, &r) != 0) return false;
+    *left = r.x;
+    *top = r.y;
+    *right = r.x + r.w;
+    *bottom = r.y + r.h;
+    return true;
+}
+
+void Window_WarpMouse(int32_t x, int32_t y) {
+    if (s_window) SDL_WarpMouseInWindow(s_window, x, y);
+}
+
+void Window_SetSystemCursor(WindowCursor cursor) {
+    if (!s_videoStarted || cursor < 0 || cursor >= kCursorCount) return;
+    if (cursor == kCursorNone) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    static const SDL_SystemCursor kShapes[kCursorCount] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_WAIT,   SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+        SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL};
+    // Made once and kept: SDL shows a cursor only while it lives.
+    static SDL_Cursor* s_cursors[kCursorCount] = {};
+    if (!s_cursors[cursor]) s_cursors[cursor] = SDL_CreateSystemCursor(kShapes[cursor]);
+    if (s_cursors[cursor]) SDL_SetCursor(s_cursors[cursor]);
+    SDL_ShowCursor(SDL_ENABLE);
 }

@@ -59,13 +59,32 @@ bool Window_ProcessMessages();
 // Queues the quit message.
 void Window_PostQuit();
 
-void Window_SetCaption(const char* utf8);
+void Window_SetTitle(const char* utf8);
 void Window_GetClientSize(int32_t* width, int32_t* height);
 // Limits of the client size for the user's resizing; 0 or less is no limit.
 void Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight, int32_t maxHeight);
-void Window_SetFullscreen(bool on);
+void Window_SetFullscreenMode(bool on);
 bool Window_IsFullscreen();
 void Window_ShowCursor(bool shown);
+// The client area's top-left corner on the screen, and moving it there.
+void Window_GetClientPosition(int32_t* x, int32_t* y);
+void Window_SetClientPosition(int32_t x, int32_t y);
+void Window_SetClientSize(int32_t width, int32_t height);
+// Centres the window on the display it is on.
+void Window_CenterOnDisplay();
+// The displays in the system's order, in screen coordinates.
+int32_t Window_DisplayCount();
+bool Window_DisplayBounds(int32_t display, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// Moves the mouse to a client position.
+void Window_WarpMouse(int32_t x, int32_t y);
+// The system cursors the window can show; the ones the system lacks show
+// the arrow. kCursorNone hides the cursor.
+enum WindowCursor : int32_t {
+    kCursorArrow, kCursorNone, kCursorCross, kCursorBeam, kCursorSizeNESW, kCursorSizeNS, kCursorSizeNWSE,
+    kCursorSizeWE, kCursorUpArrow, kCursorWait, kCursorHand, kCursorNo, kCursorAppStarting, kCursorHelp,
+    kCursorSizeAll, kCursorCount
+};
+void Window_SetSystemCursor(WindowCursor cursor);
 // While captured, button-up messages arrive even outside the window.
 void Window_CaptureMouse(bool captured);
 // The mouse on the desktop, in screen coordinates.

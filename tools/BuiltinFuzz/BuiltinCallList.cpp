@@ -37,6 +37,18 @@ constexpr const char* kDenied[] = {
     // memory manager ends the process ("Out of Memory") instead of refusing.
     "ds_grid_create",
     "ds_grid_resize",
+    // They wait for a person: a key, a button, or an answer in a dialog.
+    "keyboard_wait",
+    "mouse_wait",
+    "show_message",
+    "show_question",
+    "get_string",
+    "get_integer",
+    "show_message_async",
+    "show_question_async",
+    "get_string_async",
+    "get_integer_async",
+    "get_login_async",
 };
 
 bool Denied(const char* name) {

@@ -28,6 +28,7 @@
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Particle/ParticleBuiltins.h"
@@ -36,6 +37,8 @@
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/HighscoreBuiltins.h"
+#include "Files/Run/InputBuiltins.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/Sound/Audio_Builtins.h"
 #include "Files/Variable/VariableAccess.h"
 #include "support/FileContents.h"
@@ -63,6 +66,7 @@ const Family kFamilies[] = {
     {"Game..", RegisterShapeFunctions},
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterDisplayFunctions},
+    {"Graphic..", RegisterWindowFunctions},
     {"Graphic..", RegisterScreenSaveFunctions},
     {"Graphic..", RegisterDrawPixelFunctions},
     {"Graphic..", RegisterDrawColourFunctions},
@@ -87,12 +91,13 @@ const Family kFamilies[] = {
     {"Resource..", RegisterObjectFunctions},
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
-    {"Interaction..", RegisterHighscoreFunctions},
+    {"Interaction..", RegisterInteractionFunctions},
     {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
     {"Physics..", InitPhysicsFunctions},
+    {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", RegisterShaderFunctions},

@@ -1,0 +1,132 @@
+#include "Files/Graphics/Graphics_Window.h"
+
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/WindowMapping.h"
+#include "Files/Option/Option.h"
+#include "Files/Run/MainWindow.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+char* s_caption = nullptr;
+int32_t s_cursorConstant = 0;
+int32_t s_minWidth = 0, s_maxWidth = 0, s_minHeight = 0, s_maxHeight = 0;
+
+// The cursor each constant 0..-22 selects.
+constexpr WindowCursor kCursorOfConstant[23] = {
+    kCursorArrow,  kCursorNone,     kCursorArrow,  kCursorCross,     kCursorBeam,   kCursorNone,
+    kCursorSizeNESW, kCursorSizeNS, kCursorSizeNWSE, kCursorSizeWE,  kCursorUpArrow, kCursorWait,
+    kCursorHand,   kCursorNo,       kCursorNo,     kCursorNo,        kCursorNo,     kCursorNo,
+    kCursorNo,     kCursorAppStarting, kCursorHelp, kCursorHand,     kCursorSizeAll};
+
+void ApplyLimits() { Window_SetSizeLimits(s_minWidth, s_maxWidth, s_minHeight, s_maxHeight); }
+
+}  // namespace
+
+void Window_SetCaption(const char* text) {
+    if (!text) text = "";
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC(n));
+    std::memcpy(copy, text, n);
+    MEM_FREE(s_caption);
+    s_caption = copy;
+    Window_SetTitle(s_caption);
+}
+
+const char* Window_GetCaption() { return s_caption; }
+
+void Window_SetFullscreen(bool on) { MainWindow_SetFullScreen(on); }
+bool Window_GetFullscreen() { return g_FullScreen; }
+void Window_Center() { Window_CenterOnDisplay(); }
+void Window_SetPosition(int32_t x, int32_t y) { Window_SetClientPosition(x, y); }
+
+int32_t Window_GetX() {
+    int32_t x, y;
+    Window_GetClientPosition(&x, &y);
+    return x;
+}
+
+int32_t Window_GetY() {
+    int32_t x, y;
+    Window_GetClientPosition(&x, &y);
+    return y;
+}
+
+int32_t Window_GetWidth() {
+    if (!Window_Exists()) {
+        g_OutputConsole.Output("GetClientRect failed\n");
+        return 0;
+    }
+    int32_t w, h;
+    Window_GetClientSize(&w, &h);
+    return w;
+}
+
+int32_t Window_GetHeight() {
+    int32_t w = 0, h = 0;
+    Window_GetClientSize(&w, &h);
+    return h;
+}
+
+void Window_SetSize(int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return;
+    int32_t w = 0, h = 0;
+    Window_GetClientSize(&w, &h);
+    if ((width == w && height == h) || g_FullScreen) return;
+    g_PendingBackbufferWidth = width;
+    g_PendingBackbufferHeight = height;
+    Window_SetClientSize(width, height);
+    if (g_DisplayChangeCountdown != 1 && g_DisplayChangeCountdown <= 10) g_DisplayChangeCountdown = 10;
+}
+
+int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records) {
+    *records = nullptr;
+    int32_t count = Window_DisplayCount();
+    if (count <= 0) return 0;
+    double* out = static_cast<double*>(MEM_ALLOC_CLEAR(sizeof(double) * 8 * size_t(count)));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        Window_DisplayBounds(i, &left, &top, &right, &bottom);
+        double* r = out + 8 * i;
+        if (x2 > left && x1 < right && y2 > top && y1 < bottom) {
+            r[0] = x1 > left ? x1 : left;
+            r[1] = y1 > top ? y1 : top;
+            r[2] = x2 < right ? x2 : right;
+            r[3] = y2 < bottom ? y2 : bottom;
+        }
+        r[4] = left;
+        r[5] = top;
+        r[6] = right;
+        r[7] = bottom;
+    }
+    *records = out;
+    return count;
+}
+
+void Window_SetMousePosition(int32_t x, int32_t y) {
+    if (g_WindowActive) Window_WarpMouse(x, y);
+}
+
+void Window_SetCursor(int32_t constant) {
+    s_cursorConstant = constant;
+    if (constant > 0 || constant < -22) return;
+    // With the option off the constant is kept and no cursor is shown.
+    if (g_GameOptions.showCursor) Window_SetSystemCursor(kCursorOfConstant[-constant]);
+}
+
+int32_t Window_GetCursor() { return s_cursorConstant; }
+
+void Window_SetMinWidth(int32_t value) { s_minWidth = value, ApplyLimits(); }
+void Window_SetMaxWidth(int32_t value) { s_maxWidth = value, ApplyLimits(); }
+void Window_SetMinHeight(int32_t value) { s_minHeight = value, ApplyLimits(); }
+void Window_SetMaxHeight(int32_t value) { s_maxHeight = value, ApplyLimits(); }
+
+void Window_ResetState() {
+    MEM_FREE(s_caption);
+    s_caption = nullptr;
+    s_cursorConstant = 0;
+    s_minWidth = s_maxWidth = s_minHeight = s_maxHeight = 0;
+}

@@ -1,0 +1,40 @@
+// The operations behind the window builtins: the caption, full screen,
+// position, size, the visible parts of a rectangle per display, the mouse
+// position and the cursor. Size and full-screen changes are applied by the
+// frame loop's display change, not at once.
+#pragma once
+
+#include <cstdint>
+
+// UTF-8; null or empty sets the empty caption.
+void Window_SetCaption(const char* text);
+// The last caption set; null before the first.
+const char* Window_GetCaption();
+void Window_SetFullscreen(bool on);
+bool Window_GetFullscreen();
+void Window_Center();
+void Window_SetPosition(int32_t x, int32_t y);
+int32_t Window_GetX();
+int32_t Window_GetY();
+int32_t Window_GetWidth();
+int32_t Window_GetHeight();
+void Window_SetSize(int32_t width, int32_t height);
+// Per display, eight numbers: the part of (x1, y1)-(x2, y2) on it (zeros
+// when it does not overlap), then the display's rectangle. Answers the
+// display count; *records is a new manager block of 8 × count doubles
+// (null for none).
+int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records);
+// Only while the window is active.
+void Window_SetMousePosition(int32_t x, int32_t y);
+void Window_SetCursor(int32_t constant);
+int32_t Window_GetCursor();
+// The limits the window applies to the player's resizing; 0 or less: none.
+void Window_SetMinWidth(int32_t value);
+void Window_SetMaxWidth(int32_t value);
+void Window_SetMinHeight(int32_t value);
+void Window_SetMaxHeight(int32_t value);
+// Back to the state before the first game (caption, cursor, limits).
+void Window_ResetState();
+
+// The window family of the graphics builtins.
+void RegisterWindowFunctions();

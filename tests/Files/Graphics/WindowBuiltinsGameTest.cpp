@@ -1,0 +1,87 @@
+// The window builtins in games played in process in an offscreen window:
+// the caption reaches the window's title, size and full-screen requests
+// schedule one display change, the cursor constant is kept, and the
+// visible parts of a rectangle come per display.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Run/MainWindow.h"
+#include "Host/Window/Window.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+
+namespace {
+
+using namespace gamerun;
+using namespace gamescript;
+
+class WindowBuiltinsGame : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        Printer() = "show_debug_message";
+    }
+
+    // Runs the code in the create event of the one instance.
+    bool StartWith(const std::string& code) {
+        return Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code go\n" + code +
+                     "    exit.i\n[object obj]\nevent create 0 = go\n[room r]\nsize = 64 48\ninstance = obj 0 0\n");
+    }
+};
+
+TEST_F(WindowBuiltinsGame, CaptionSizeAndCursor) {
+    ASSERT_TRUE(StartWith(Do("window_set_caption", {"\"Über uns\""}) + Show("window_get_caption") +
+                          Show("window_get_width") + Show("window_get_height") +
+                          Do("window_set_cursor", {"-20"}) + Show("window_get_cursor") +
+                          Do("window_set_cursor", {"7"}) + Show("window_get_cursor") +
+                          Show("window_get_fullscreen") + Show("window_get_sizeable")));
+    EXPECT_EQ(Take(), "Über uns;64;48;-20;7;0;0;");
+    EXPECT_STREQ(SDL_GetWindowTitle(Window_GetHandle()), "Über uns");
+}
+
+TEST_F(WindowBuiltinsGame, SizeAndFullScreenRequestsScheduleOneDisplayChange) {
+    struct Case {
+        const char* code;
+        int32_t countdown;  // right after the code ran
+    } cases[] = {
+        {"window_set_size(64, 48)", 0},   // the client size already
+        {"window_set_size(0, 100)", 0},   // a side below 1
+        {"window_set_size(100, 80)", 10},
+        {"window_set_fullscreen twice", 1},
+    };
+    std::string code[] = {Do("window_set_size", {"64", "48"}), Do("window_set_size", {"0", "100"}),
+                          Do("window_set_size", {"100", "80"}),
+                          Do("window_set_fullscreen", {"1"}) + Do("window_set_fullscreen", {"1"})};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        ASSERT_TRUE(StartWith(code[k]));
+        EXPECT_EQ(g_DisplayChangeCountdown, cases[k].countdown) << cases[k].code;
+        Finish();
+    }
+    ASSERT_TRUE(StartWith(Do("window_set_size", {"100", "80"})));
+    Frames(12);
+    EXPECT_EQ(g_DeviceWidth, 100) << "the back buffer follows once the change is applied";
+    EXPECT_EQ(g_DeviceHeight, 80);
+}
+
+TEST_F(WindowBuiltinsGame, VisibleRectsCutTheRectangleToEachDisplay) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(StartWith(Keep("r", "window_get_visible_rects", {"-10", "-20", "30", "40"}) +
+                          Show("array_length_1d", {"global.r"}) + Show("array_get", {"global.r", "0"}) +
+                          Show("array_get", {"global.r", "1"}) + Show("array_get", {"global.r", "2"}) +
+                          Show("array_get", {"global.r", "3"})));
+    ASSERT_TRUE(Window_DisplayBounds(0, &left, &top, &right, &bottom));
+    ASSERT_EQ(Window_DisplayCount(), 1) << "the offscreen driver has one display";
+    EXPECT_EQ(Take(), "8;" + std::to_string(std::max(-10, left)) + ";" + std::to_string(std::max(-20, top)) + ";" +
+                          std::to_string(std::min(30, right)) + ";" + std::to_string(std::min(40, bottom)) + ";");
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The dialogs in games played in process: asynchronous requests answer
+// one at a time, oldest first, as dialog events with their maps; with no
+// dialog to show they answer as cancelled at the next asynchronous stage,
+// and our input dialog, shown offscreen, is answered by pushed key events.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Support/DS_Tables.h"
+#include "Host/Dialogs/Dialogs.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+
+namespace {
+
+using namespace gamerun;
+using namespace gamescript;
+
+std::string Field(const char* key) { return Invoke("ds_map_find_value", {"builtin.async_load", std::string("\"") + key + "\""}); }
+
+// The dialog event logs the map's id, status, result and value, or for a
+// login its user name and password.
+const std::string kOnDialog = ".code on_dialog\n" + Field("password") + Field("username") + Field("value") +
+                              Field("result") + Field("status") + Field("id") +
+                              "    call.i t_log 6\n    popz.v\n    exit.i\n";
+
+class DialogGame : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+    }
+    void TearDown() override {
+        Dialogs_ShowInputOffscreen(false);
+        GameRunTest::TearDown();
+        Printer() = "show_debug_message";
+        DsTables_FreeAll();
+    }
+
+    bool StartWith(const std::string& stepCode) {
+        return Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code go\n" + stepCode + "    exit.i\n" +
+                     kOnDialog + "[object obj]\nevent other 63 = on_dialog\nevent create 0 = go\n"
+                     "[room r]\ninstance = obj 0 0\n");
+    }
+
+    // Typing reaches the dialog once it is on screen: the keys are pushed
+    // from a timer while the step waits in the dialog. "\r", "\t", "\b"
+    // and "\x1b" are Enter, Tab, Backspace and Escape; other entries are text.
+    void TypeLater(std::vector<std::string> entries) {
+        m_typing = std::move(entries);
+        SDL_InitSubSystem(SDL_INIT_TIMER);
+        SDL_AddTimer(300, [](Uint32, void* self) -> Uint32 {
+            for (const std::string& entry : static_cast<DialogGame*>(self)->m_typing) {
+                if (entry == "\r") PushKey(SDLK_RETURN);
+                else if (entry == "\t") PushKey(SDLK_TAB);
+                else if (entry == "\b") PushKey(SDLK_BACKSPACE);
+                else if (entry == "\x1b") PushKey(SDLK_ESCAPE);
+                else PushText(entry.c_str());
+            }
+            return 0;
+        }, this);
+    }
+    std::vector<std::string> m_typing;
+
+    static void PushText(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        SDL_PushEvent(&e);
+    }
+    static void PushKey(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(DialogGame, WithNoDialogToShowEveryRequestAnswersCancelledInOrder) {
+    ASSERT_TRUE(StartWith(Show("get_string_async", {"\"name?\"", "\"x\""}) +
+                          Show("get_integer_async", {"\"n?\"", "\"1\""}) + Show("show_question_async", {"\"q\""}) +
+                          Show("show_message_async", {"\"m\""}) + Show("get_login_async", {"\"me\"", "\"pw\""}) +
+                          Show("get_string", {"\"blocking?\"", "\"d\""}) + Show("show_question", {"\"sure?\""})));
+    std::string made = Take();
+    int first = std::stoi(made);
+    auto id = [&](int k) { return std::to_string(first + k); };
+    EXPECT_EQ(made, id(0) + ";" + id(1) + ";" + id(2) + ";" + id(3) + ";" + id(4) + ";;0;")
+        << "ids at once; the blocking ones cancelled";
+    // One dialog is on screen at a time: each asynchronous stage answers one.
+    std::string answered;
+    for (int k = 0; k < 5; ++k) {
+        Frames(1);
+        answered += Take();
+    }
+    EXPECT_EQ(answered, id(0) + "00undefinedundefined;" + id(1) + "00undefinedundefined;" + id(2) +
+                            "00undefinedundefined;" + id(3) + "1undefinedundefinedundefinedundefined;" + id(4) +
+                            "0undefinedundefined;")
+        << "in the order they were made";
+    Frames(1);
+    EXPECT_EQ(Take(), "") << "each answered once";
+}
+
+TEST_F(DialogGame, TheInputDialogTakesTypedTextAndEnter) {
+    Dialogs_ShowInputOffscreen(true);
+    ASSERT_TRUE(StartWith(Show("get_integer_async", {"\"n?\"", "\"\""}) +
+                          Show("get_login_async", {"\"\"", "\"\""})));
+    int first = std::stoi(Take());
+    // The first dialog: 12abc and Enter.
+    TypeLater({"12abc", "\r"});
+    Frames(1);
+    EXPECT_EQ(Take(), std::to_string(first) + "112abc12undefinedundefined;");
+    // The login, shown next: a user name, Tab, a password with '#' in it, Enter.
+    TypeLater({"ab", "\t", "x#y", "\r"});
+    Frames(1);
+    EXPECT_EQ(Take(), std::to_string(first + 1) + "3undefinedundefinedabx#y;");
+}
+
+TEST_F(DialogGame, EscapeCancelsAndBackspaceEdits) {
+    Dialogs_ShowInputOffscreen(true);
+    std::string game = "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code ask\n" +
+                       Show("get_string", {"\"?\"", "\"ab\""}) + "    exit.i\n" +
+                       "[object obj]\nevent step 0 = ask\n[room r]\ninstance = obj 0 0\n";
+    ASSERT_TRUE(Start(game));
+    TypeLater({"\b", "c", "\x1b"});
+    Frames(1);
+    TypeLater({"\b", "c", "\r"});
+    Frames(1);
+    EXPECT_EQ(Take(), ";ac;") << "cancelled, then the default edited";
+}
+
+}  // namespace
