@@ -11,6 +11,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ namespace {
     (void)args;                 \
     if (g_AudioDisabled) return
 
-// The bit of the overlay's flag word that shows the voice panel.
+// The bits of the overlay's flag word that show the voice panel and the
+// sync-group panel.
 constexpr int32_t kVoicePanelBit = 0x10;
+constexpr int32_t kSyncGroupPanelBit = 0x20;
 
 void SetReal(RValue& result, double value) { RValue_InitReal(&result, value); }
 void SetBool(RValue& result, bool value) { RValue_InitReal(&result, value ? 1 : 0); }
@@ -189,6 +192,90 @@ AUDIO_BUILTIN(F_AudioGroupSetGain) {
     AudioGroup_SetGain(QBGetInt32(args, 0), QBGetFloat(args, 1), QBGetInt32(args, 2));
 }
 
+// ---- buffer sounds, play queues, recording and streams ----
+AUDIO_BUILTIN(F_AudioCreateBufferSound) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_CreateBufferSound(QBGetInt32(args, 0), QBGetInt32(args, 1), QBGetInt32(args, 2),
+                                            QBGetInt32(args, 3), QBGetInt32(args, 4), QBGetInt32(args, 5)));
+}
+AUDIO_BUILTIN(F_AudioFreeBufferSound) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_FreeBufferSound(QBGetInt32(args, 0)));
+}
+AUDIO_BUILTIN(F_AudioCreatePlayQueue) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_CreatePlayQueue(QBGetInt32(args, 0), QBGetInt32(args, 1), QBGetInt32(args, 2)));
+}
+// Registered without a fixed count, so a call without the queue reads as 0.
+void F_AudioFreePlayQueue(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (g_AudioDisabled) return;
+    SetReal(result, Audio_FreePlayQueue(argc > 0 ? QBGetInt32(args, 0) : 0));
+}
+AUDIO_BUILTIN(F_AudioQueueSound) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_QueueBufferSound(QBGetInt32(args, 0), QBGetInt32(args, 1), QBGetInt32(args, 2),
+                                           QBGetInt32(args, 3)));
+}
+AUDIO_BUILTIN(F_AudioStartRecording) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_StartRecording(QBGetInt32(args, 0)));
+}
+// Stopping always runs: a recorder must be closable even with audio off.
+AUDIO_BUILTIN(F_AudioStopRecording) { SetReal(result, Audio_StopRecording(QBGetInt32(args, 0))); }
+AUDIO_BUILTIN(F_AudioGetRecorderCount) { AUDIO_ENABLED_OR_RETURN; SetReal(result, Audio_GetRecorderCount()); }
+AUDIO_BUILTIN(F_AudioGetRecorderInfo) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_GetRecorderInfo(QBGetInt32(args, 0)));
+}
+AUDIO_BUILTIN(F_AudioCreateStream) {
+    AUDIO_ENABLED_OR_RETURN;
+    const char* name = QBGetString(args, 0);
+    SetReal(result, Audio_CreateStream(name ? name : ""));
+}
+AUDIO_BUILTIN(F_AudioDestroyStream) { AUDIO_ENABLED_OR_RETURN; SetReal(result, Audio_DestroyStream(QBGetInt32(args, 0))); }
+
+// ---- sync groups ----
+// The group calls without an answer leave a real without a value.
+void SetNoValue(RValue& result) { RValue_InitReal(&result, 0); }
+AUDIO_BUILTIN(F_AudioCreateSyncGroup) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_CreateSyncGroup(QBGetInt32(args, 0) > 0));
+}
+#define SYNC_GROUP_CALL(handler, method)          \
+    AUDIO_BUILTIN(handler) {                        \
+        AUDIO_ENABLED_OR_RETURN;                    \
+        SetNoValue(result);                         \
+        g_OggAudio.method(QBGetInt32(args, 0));     \
+    }
+SYNC_GROUP_CALL(F_AudioDestroySyncGroup, DestroySyncGroup)
+SYNC_GROUP_CALL(F_AudioStartSyncGroup, StartSyncGroup)
+SYNC_GROUP_CALL(F_AudioStopSyncGroup, StopSyncGroup)
+SYNC_GROUP_CALL(F_AudioPauseSyncGroup, PauseSyncGroup)
+SYNC_GROUP_CALL(F_AudioResumeSyncGroup, ResumeSyncGroup)
+AUDIO_BUILTIN(F_AudioPlayInSyncGroup) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, Audio_PlayInSyncGroup(QBGetInt32(args, 0), QBGetInt32(args, 1)));
+}
+AUDIO_BUILTIN(F_AudioSyncGroupGetTrackPos) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetReal(result, g_OggAudio.GetSyncGroupTrackPos(QBGetInt32(args, 0)));
+}
+AUDIO_BUILTIN(F_AudioSyncGroupIsPlaying) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetBool(result, g_OggAudio.IsSyncGroupPlaying(QBGetInt32(args, 0)));
+}
+
+// Shows one group's panel in place of the voice panel; -1 hides both. The
+// overlay's other panels keep their bits.
+AUDIO_BUILTIN(F_AudioSyncGroupDebug) {
+    AUDIO_ENABLED_OR_RETURN;
+    SetNoValue(result);
+    const int32_t group = QBGetInt32(args, 0);
+    g_OggAudio.SetSyncDebugIndex(group);
+    g_DebugOverlayFlags &= ~(kVoicePanelBit | kSyncGroupPanelBit);
+    if (group != -1) g_DebugOverlayFlags |= kSyncGroupPanelBit;
+}
+
 // ---- debug and the retired music calls ----
 AUDIO_BUILTIN(F_AudioDebug) {
     AUDIO_ENABLED_OR_RETURN;
@@ -217,7 +304,7 @@ struct AudioRegistration {
     BuiltinHandler handler;
     int32_t argumentCount;
 };
-// The order is the builtins' ids: append, never reorder.
+// The order is the builtins' ids, the families in their documented order.
 const AudioRegistration kAudioFunctions[] = {
     {"audio_play_sound", F_AudioPlaySound, 3},
     {"audio_play_sound_on", F_AudioPlaySoundOn, 4},
@@ -284,6 +371,27 @@ const AudioRegistration kAudioFunctions[] = {
     {"audio_group_name", F_AudioGroupName, 1},
     {"audio_group_stop_all", F_AudioGroupStopAll, 1},
     {"audio_group_set_gain", F_AudioGroupSetGain, 3},
+    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
+    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3},
+    {"audio_free_play_queue", F_AudioFreePlayQueue, 0},
+    {"audio_queue_sound", F_AudioQueueSound, 4},
+    {"audio_start_recording", F_AudioStartRecording, 1},
+    {"audio_stop_recording", F_AudioStopRecording, 1},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0},
+    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1},
+    {"audio_create_stream", F_AudioCreateStream, 1},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1},
     {"audio_debug", F_AudioDebug, 1},
     {"audio_play_music", F_AudioPlayMusic, 2},
     {"audio_stop_music", F_AudioStopMusic, 0},

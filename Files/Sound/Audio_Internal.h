@@ -48,6 +48,8 @@ public:
     float startPosition = 0;
     int32_t group = 0;
     bool isPlayQueue = false;
+    int32_t queueFormat = 0;    // play queues: buffer_u8 or buffer_s16
+    int32_t queueChannels = 0;  // play queues: audio_mono, audio_stereo or audio_3d
 
     bool OggPlayed() const { return streamed || compressed; }
     // Makes the sound playable when it belongs to the group (see Audio_Main.cpp).
@@ -136,6 +138,12 @@ void Audio_FillVoice(CAudioVoice* voice, int32_t soundId, bool loop, double prio
 int32_t Audio_FadeFrames(int32_t milliseconds);
 // voice gain x asset gain x emitter gain.
 float Audio_VoiceLevel(const CAudioVoice* voice);
+
+// Buffer sounds, play queues, recorders and streams (Audio_BufferSound.cpp).
+void Audio_QueueFinished(CAudioVoice* voice, int32_t queueId, bool shutdown);
+void Audio_UpdateRecorders();
+void Audio_UpdateQueues();
+void Audio_FreeRecorders();
 
 void Audio_UpdateEmitters();
 void Audio_FreeEmitters();

@@ -385,6 +385,7 @@ void Audio_ReleaseVoice(CAudioVoice* v) {
     v->stopRequested = false;
     if (v->emitter) v->emitter->RemoveVoice(v);
     v->emitter = nullptr;
+    Audio_QueueFinished(v, v->soundId, true);
     if (HasSource(v)) AL().SetBuffer(VoiceSource(v), 0);
 }
 
@@ -497,6 +498,8 @@ void Audio_Tick() {
         if (HasSource(v)) AL().SetFloat(VoiceSource(v), SourceFloat::Gain, Audio_VoiceLevel(v));
     }
     Audio_UpdateEmitters();
+    Audio_UpdateRecorders();
+    Audio_UpdateQueues();
     if (int32_t error = AL().TakeError()) g_OutputConsole.Output("OpenAL error: %d (%s)\n", error, "Audio_Tick End");
 }
 
@@ -544,6 +547,7 @@ void Audio_Quit() {
     if (!g_NewAudio) return;
     Audio_StopAll(true);
     g_OggAudio.Shutdown();
+    Audio_FreeRecorders();
     AudioGroup_FreeAll();
     Audio_ForgetEmitterVoices();
     DeleteSources();

@@ -116,6 +116,25 @@ int32_t Audio_GetListenerCount();
 int32_t Audio_SoundGetListenerMask(int32_t voiceId);
 void Audio_SoundSetListenerMask(int32_t voiceId, int32_t mask);
 
+// ---- buffer sounds, play queues, recording and streams ----
+int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, int32_t offset, int32_t length,
+                                int32_t channels);
+int32_t Audio_FreeBufferSound(int32_t soundId);
+int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels);
+int32_t Audio_QueueBufferSound(int32_t queueId, int32_t buffer, int32_t offset, int32_t length);
+int32_t Audio_FreePlayQueue(int32_t queueId);
+int32_t Audio_GetRecorderCount();
+// A new ds_map describing the capture device, or -1.
+int32_t Audio_GetRecorderInfo(int32_t device);
+int32_t Audio_StartRecording(int32_t device);
+int32_t Audio_StopRecording(int32_t recorder);
+int32_t Audio_CreateStream(const char* fileName);
+int32_t Audio_DestroyStream(int32_t soundId);
+
+// ---- sync groups (the rest are COggAudio's, Audio_Ogg.h) ----
+int32_t Audio_CreateSyncGroup(bool looping);
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
+
 // ---- audio groups ----
 bool AudioGroup_LoadGroup(int32_t group);
 bool AudioGroup_UnloadGroup(int32_t group);

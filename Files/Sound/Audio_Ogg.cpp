@@ -434,10 +434,48 @@ void COggAudio::ReadInfo(CAudioAsset* sound) {
     sound->length = total == OV_EINVAL ? 0.0f : float(double(total) / double(info->rate));
 }
 
+// ---------------------------------------------------------------- a decoder for others
+
+struct OggSoundDecoder::Impl {
+    Decoder d;
+    MemorySource memory;
+};
+
+OggSoundDecoder::OggSoundDecoder() = default;
+OggSoundDecoder::~OggSoundDecoder() = default;
+
+int OggSoundDecoder::Open(CAudioAsset* sound) {
+    Close();
+    m = std::make_unique<Impl>();
+    const int r = OpenSound(sound, m->d, m->memory);
+    if (r < 0) m.reset();
+    return r;
+}
+void OggSoundDecoder::Close() { m.reset(); }
+bool OggSoundDecoder::IsOpen() const { return m != nullptr; }
+int32_t OggSoundDecoder::Channels() const {
+    vorbis_info* info = m ? ov_info(&m->d.file, -1) : nullptr;
+    return info ? info->channels : 1;
+}
+int32_t OggSoundDecoder::Rate() const {
+    vorbis_info* info = m ? ov_info(&m->d.file, -1) : nullptr;
+    return info ? int32_t(info->rate) : 0;
+}
+int64_t OggSoundDecoder::TotalSamples() { return m ? ov_pcm_total(&m->d.file, -1) : 0; }
+long OggSoundDecoder::Read(uint8_t* out, int32_t bytes) {
+    int bitstream = 0;
+    return m ? ov_read(&m->d.file, reinterpret_cast<char*>(out), bytes, 0, 2, 1, &bitstream) : 0;
+}
+int OggSoundDecoder::RewindRaw() { return m ? ov_raw_seek(&m->d.file, 0) : OV_EINVAL; }
+int64_t OggSoundDecoder::PcmTell() { return m ? ov_pcm_tell(&m->d.file) : 0; }
+int OggSoundDecoder::PcmSeek(int64_t sample) { return m ? ov_pcm_seek(&m->d.file, sample) : OV_EINVAL; }
+int OggSoundDecoder::TimeSeek(double seconds) { return m ? ov_time_seek(&m->d.file, seconds) : OV_EINVAL; }
+
 // ---------------------------------------------------------------- main-thread side
 
 COggAudio::COggAudio() = default;
 COggAudio::~COggAudio() { Shutdown(); }
+
 
 void COggAudio::Init(int32_t slotCount, int32_t sourceCount) {
     Shutdown();  // no slot is dropped under its running thread
@@ -567,6 +605,7 @@ void COggAudio::ResumeSound(int32_t sourceIndex) {
 }
 
 void COggAudio::Update() {
+    PrintSyncGroupMessages();
     for (auto& slot : m_slots) {
         if (!slot->started) continue;
         {
@@ -615,6 +654,7 @@ float COggAudio::GetChannelPosition(int32_t sourceIndex, bool loop) {
 }
 
 void COggAudio::Shutdown() {
+    DestroyAllSyncGroups();
     for (auto& slot : m_slots) {
         if (!slot->started) continue;
         {

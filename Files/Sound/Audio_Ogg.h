@@ -19,6 +19,39 @@
 class CAudioAsset;
 class CAudioVoice;
 struct SOggThread;
+struct SOggSyncGroup;
+// Sync groups are complete only in Audio_SyncGroup.cpp.
+struct SyncGroupDeleter {
+    void operator()(SOggSyncGroup* group) const;
+};
+
+// One decoder over a sound's Ogg Vorbis data: its file when streamed, else
+// its image in memory. Used by one thread at a time.
+class OggSoundDecoder {
+public:
+    OggSoundDecoder();
+    ~OggSoundDecoder();
+    OggSoundDecoder(const OggSoundDecoder&) = delete;
+    OggSoundDecoder& operator=(const OggSoundDecoder&) = delete;
+
+    // The library's code, below 0 on failure.
+    int Open(CAudioAsset* sound);
+    void Close();
+    bool IsOpen() const;
+    int32_t Channels() const;
+    int32_t Rate() const;
+    int64_t TotalSamples();
+    // 16-bit little-endian samples into out; bytes read, 0 at the end, below 0 on error.
+    long Read(uint8_t* out, int32_t bytes);
+    int RewindRaw();
+    int64_t PcmTell();
+    int PcmSeek(int64_t sample);
+    int TimeSeek(double seconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 
 class COggAudio {
 public:
@@ -42,6 +75,22 @@ public:
     void Update();
     float GetChannelPosition(int32_t sourceIndex, bool loop);
 
+    // Sync groups (Audio_SyncGroup.cpp): members mixed in lockstep into one
+    // source by the group's own thread. Invalid ids do nothing.
+    int32_t CreateSyncGroup(bool looping);
+    void DestroySyncGroup(int32_t group);
+    // The member index, or -1 (no such group, a streamed sound without a file).
+    int32_t PlayInSyncGroup(int32_t group, CAudioAsset* sound);
+    void StartSyncGroup(int32_t group);
+    void StopSyncGroup(int32_t group);
+    void PauseSyncGroup(int32_t group);
+    void ResumeSyncGroup(int32_t group);
+    double GetSyncGroupTrackPos(int32_t group);
+    bool IsSyncGroupPlaying(int32_t group);
+    // The group the sync-group panel shows; -1 for none.
+    void SetSyncDebugIndex(int32_t group) { m_syncDebugIndex = group; }
+    int32_t SyncDebugIndex() const { return m_syncDebugIndex; }
+
     // The whole sound decoded into a new device buffer; 0 on failure.
     static uint32_t DecompressOgg(CAudioAsset* sound);
     // Fills the sound's length, rate, channels and total samples.
@@ -49,9 +98,14 @@ public:
 
 private:
     SOggThread* SlotOf(int32_t sourceIndex, int32_t& channel);
+    SOggSyncGroup* SyncGroupOf(int32_t group);
+    void DestroyAllSyncGroups();
+    void PrintSyncGroupMessages();
     bool EnsureStarted(SOggThread* slot);
 
     std::vector<std::unique_ptr<SOggThread>> m_slots;
+    std::vector<std::unique_ptr<SOggSyncGroup, SyncGroupDeleter>> m_syncGroups;
+    int32_t m_syncDebugIndex = -1;
     int32_t m_slotCount = 0;
     int32_t m_channelCount = 0;
 };

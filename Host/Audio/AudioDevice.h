@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace audio {
 
@@ -65,6 +67,8 @@ public:
     virtual bool IsBuffer(uint32_t buffer) = 0;
     // Signed 16-bit little-endian samples, interleaved; channels 1 or 2.
     virtual void BufferData(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) = 0;
+    // Unsigned 8-bit samples (128 is silence), interleaved; channels 1 or 2.
+    virtual void BufferData8(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) = 0;
     // False when the device reports an error asking for them.
     virtual bool GetBufferInfo(uint32_t buffer, BufferInfo& out) = 0;
     // A new buffer from a whole WAV file image; 0 when it cannot be read.
@@ -75,6 +79,17 @@ public:
     virtual void SetListenerOrientation(const float orientation[6]) = 0;
     virtual void SetListenerGain(float gain) = 0;
     virtual void SetDistanceModel(DistanceModel model) = 0;
+
+    // Capture (recording) devices: 16-bit mono samples at a fixed rate.
+    // A capture handle is null when the device cannot be opened.
+    virtual std::vector<std::string> CaptureDeviceNames() = 0;
+    virtual void* CaptureOpen(const char* name, int32_t rate, int32_t bufferSamples) = 0;
+    virtual void CaptureStart(void* capture) = 0;
+    virtual void CaptureStop(void* capture) = 0;
+    virtual void CaptureClose(void* capture) = 0;
+    // Samples captured and not read yet.
+    virtual int32_t CaptureAvailable(void* capture) = 0;
+    virtual void CaptureRead(void* capture, void* out, int32_t samples) = 0;
 };
 
 // The device in use.

@@ -105,6 +105,9 @@ public:
     void BufferData(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
         alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples, bytes, rate);
     }
+    void BufferData8(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
+        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8, samples, bytes, rate);
+    }
     bool GetBufferInfo(uint32_t buffer, BufferInfo& out) override {
         alGetBufferi(buffer, AL_SIZE, &out.size);
         alGetBufferi(buffer, AL_BITS, &out.bits);
@@ -124,6 +127,27 @@ public:
     }
     void SetListenerOrientation(const float orientation[6]) override { alListenerfv(AL_ORIENTATION, orientation); }
     void SetListenerGain(float gain) override { alListenerf(AL_GAIN, gain); }
+    std::vector<std::string> CaptureDeviceNames() override {
+        std::vector<std::string> names;
+        // A list of NUL-terminated names ended by an empty one.
+        const ALCchar* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+        for (const ALCchar* at = list; at && *at; at += names.back().size() + 1) names.emplace_back(at);
+        return names;
+    }
+    void* CaptureOpen(const char* name, int32_t rate, int32_t bufferSamples) override {
+        return alcCaptureOpenDevice(name, ALCuint(rate), AL_FORMAT_MONO16, bufferSamples);
+    }
+    void CaptureStart(void* capture) override { alcCaptureStart(static_cast<ALCdevice*>(capture)); }
+    void CaptureStop(void* capture) override { alcCaptureStop(static_cast<ALCdevice*>(capture)); }
+    void CaptureClose(void* capture) override { alcCaptureCloseDevice(static_cast<ALCdevice*>(capture)); }
+    int32_t CaptureAvailable(void* capture) override {
+        ALCint n = 0;
+        alcGetIntegerv(static_cast<ALCdevice*>(capture), ALC_CAPTURE_SAMPLES, 1, &n);
+        return n;
+    }
+    void CaptureRead(void* capture, void* out, int32_t samples) override {
+        alcCaptureSamples(static_cast<ALCdevice*>(capture), out, samples);
+    }
     void SetDistanceModel(DistanceModel model) override {
         static const ALenum kModels[] = {AL_NONE,
                                          AL_INVERSE_DISTANCE,

@@ -4,13 +4,17 @@
 // console is kept in a file so tests can read what was logged.
 #pragma once
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Linux/Timing.h"
 #include "Platform/Thread.h"
 #include "support/AudioFiles.h"
+#include "support/ChildProcess.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -62,6 +66,51 @@ protected:
         const bool ogg = name.size() > 4 && name.compare(name.size() - 4, 4, ".ogg") == 0;
         WriteBytes(Path(name), ogg ? ToneOgg(tone) : ToneWav(tone));
     }
+
+    // Runs the test named by the filter in a child process of this binary
+    // whose device is OpenAL Soft's "wave" driver writing the mix to the
+    // file (the driver and its configuration are chosen once per process).
+    // The child sees the variable set.
+    ProgramOutcome PlayInWaveChild(const std::string& filter, const std::string& mix, const char* childVariable) {
+        Touch("alsoft.conf", ("[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
+                              "dither = false\noutput-limiter = false\nhrtf = false\n[wave]\nfile = " + mix + "\n")
+                                 .c_str());
+        setenv(childVariable, "1", 1);
+        setenv("ALSOFT_CONF", Path("alsoft.conf").c_str(), 1);
+        const char* drivers = std::getenv("ALSOFT_DRIVERS");
+        const std::string keptDrivers = drivers ? drivers : "";
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        ProgramOutcome child = RunProgram({"/proc/self/exe", "--gtest_filter=" + filter});
+        unsetenv(childVariable);
+        unsetenv("ALSOFT_CONF");
+        if (drivers) setenv("ALSOFT_DRIVERS", keptDrivers.c_str(), 1);
+        else unsetenv("ALSOFT_DRIVERS");
+        return child;
+    }
 };
+
+// One sounding stretch of a mix: where it starts, how long it sounds (in
+// samples), the amplitude of each channel, and how far it is from the
+// source tone (-1 when its length is not the tone's).
+struct Segment {
+    long start = 0, length = 0;
+    double left = 0, right = 0, residual = -1;
+};
+
+// The mix cut into segments by wave_segments.py; empty with the script's
+// output in *failure when it fails.
+inline std::vector<Segment> MeasureSegments(const std::string& mix, const std::string& source, std::string* failure) {
+    const std::string script = std::string(std::getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Sound/wave_segments.py";
+    ProgramOutcome measured = RunProgram({"/usr/bin/env", "python3", script, mix, source});
+    std::vector<Segment> segments;
+    if (measured.exitCode != 0) {
+        *failure = measured.output;
+        return segments;
+    }
+    std::istringstream lines(measured.output);
+    for (Segment s; lines >> s.start >> s.length >> s.left >> s.right >> s.residual;) segments.push_back(s);
+    *failure = measured.output;
+    return segments;
+}
 
 }  // namespace soundgame

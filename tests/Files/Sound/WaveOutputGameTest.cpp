@@ -7,11 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "SoundGameFixture.h"
-#include "support/ChildProcess.h"
 
 namespace {
 
@@ -66,11 +64,6 @@ double ModelGain(const WaveCase& c) {
     }
 }
 
-struct Segment {
-    long start = 0, length = 0;
-    double left = 0, right = 0, residual = -1;
-};
-
 class WaveOutputGame : public SoundGameTest {};
 
 TEST_F(WaveOutputGame, ChildPlaysTheCases) {
@@ -102,29 +95,12 @@ TEST_F(WaveOutputGame, ChildPlaysTheCases) {
 TEST_F(WaveOutputGame, PlayedSoundsReachTheMix) {
     if (std::getenv(kChildVariable)) GTEST_SKIP();
     const std::string mix = Path("mix.wav");
-    Touch("alsoft.conf", ("[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
-                          "dither = false\noutput-limiter = false\nhrtf = false\n[wave]\nfile = " + mix + "\n")
-                             .c_str());
     WriteBytes(Path("tone.wav"), ToneWav(kTone));
-    setenv(kChildVariable, "1", 1);
-    setenv("ALSOFT_CONF", Path("alsoft.conf").c_str(), 1);
-    const char* drivers = std::getenv("ALSOFT_DRIVERS");
-    const std::string keptDrivers = drivers ? drivers : "";
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    ProgramOutcome child = RunProgram({"/proc/self/exe", "--gtest_filter=WaveOutputGame.ChildPlaysTheCases"});
-    unsetenv(kChildVariable);
-    unsetenv("ALSOFT_CONF");
-    if (drivers) setenv("ALSOFT_DRIVERS", keptDrivers.c_str(), 1);
-    else unsetenv("ALSOFT_DRIVERS");
+    ProgramOutcome child = PlayInWaveChild("WaveOutputGame.ChildPlaysTheCases", mix, kChildVariable);
     ASSERT_EQ(child.exitCode, 0) << child.output;
-
-    const std::string script = std::string(std::getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Sound/wave_segments.py";
-    ProgramOutcome measured = RunProgram({"/usr/bin/env", "python3", script, mix, Path("tone.wav")});
-    ASSERT_EQ(measured.exitCode, 0) << measured.output;
-    std::vector<Segment> segments;
-    std::istringstream lines(measured.output);
-    for (Segment s; lines >> s.start >> s.length >> s.left >> s.right >> s.residual;) segments.push_back(s);
-    ASSERT_EQ(segments.size(), std::size(kCases)) << measured.output;
+    std::string measured;
+    const std::vector<Segment> segments = MeasureSegments(mix, Path("tone.wav"), &measured);
+    ASSERT_EQ(segments.size(), std::size(kCases)) << measured;
 
     const Segment& ref = segments[0];
     const long toneLength = long(kTone.seconds * kTone.rate);

@@ -88,4 +88,5 @@ def main():
         print(a, n, "%.2f" % amplitude(left), "%.2f" % amplitude(right), "%.6f" % residual)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,484 @@
+// Sync groups: up to one slot's worth of compressed or streamed sounds
+// mixed in lockstep by the group's own thread into one pair of 64-KB blocks
+// queued on the group's single source. One sample clock drives every
+// member, each read at the clock modulo its own length, so members of
+// different lengths loop on their own and never drift apart. A member whose
+// sound is nearly silent is not decoded and rejoins at the clock's position.
+//
+// The main thread writes requests and members' play commands under the
+// group's "OggMutex"; the thread takes them over every 16 ms and does all
+// decoding, mixing and queueing. Threads never print: messages wait in the
+// group until the main thread's update prints them.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Files/Base/Console.h"
+#include "Files/Option/Option.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Internal.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Linux/Timing.h"
+#include "Platform/Mutex.h"
+#include "Platform/Thread.h"
+
+using audio::SourceFloat;
+using audio::SourceInt;
+using audio::SourceState;
+
+namespace {
+
+constexpr int32_t kHalfBytes = 65536;
+constexpr int32_t kHalfSamples = kHalfBytes / 2;
+constexpr int32_t kMessageBytes = 2048;
+constexpr int32_t kPassMilliseconds = 16;
+constexpr float kSilentGain = 0.01f;
+constexpr int32_t kSyncGroupGrowth = 8;
+
+enum MemberState : int32_t { kIdle = 0, kPlaying = 1, kLooping = 2, kEnded = 3 };
+
+}  // namespace
+
+struct SOggSyncMember {
+    OggSoundDecoder decoder;
+    CAudioAsset* sound = nullptr;
+    int32_t state = kIdle;
+    float gain = 0;  // the gain mixed last time
+    int64_t totalSamples = 0;
+    int32_t buffersPlayed = 0;
+    std::unique_ptr<int16_t[]> block;
+    // Written by the main thread; read and cleared by the thread under the lock.
+    uint8_t active = 0;
+    uint8_t command = 0;
+    CAudioAsset* pendingSound = nullptr;
+};
+
+struct SOggSyncGroup {
+    char message[kMessageBytes] = {};
+    bool hasMessage = false;
+    bool quit = false;
+    bool started = false;
+    std::unique_ptr<SOggSyncMember[]> members;
+    int32_t memberCount = 0;
+    int32_t added = 0;
+    int32_t groupId = -1;
+    std::atomic<int64_t> playedSamples{0};
+    int64_t queuedSamples = 0;
+    int32_t fails = 0;
+    std::unique_ptr<uint8_t[]> commandCopies;
+    std::unique_ptr<Mutex> lock;
+    std::unique_ptr<Thread> thread;
+    bool stopRequest = false, startRequest = false, pauseRequest = false, resumeRequest = false;
+    bool loop = false;
+    bool playing = false;
+    std::unique_ptr<int16_t[]> mix;  // two halves, one per group buffer
+    uint32_t buffers[2] = {0, 0};
+    uint32_t source = 0;
+    int32_t currentHalf = 0;
+    // Samples per half for the first member's channel count.
+    int32_t samplesPerHalf = kHalfSamples;
+    int32_t channels = 1;
+    int32_t rate = 0;
+
+    void Message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void FreeMembers();
+};
+
+void SOggSyncGroup::Message(const char* format, ...) {
+    char one[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(one, sizeof one, format, args);
+    va_end(args);
+    MutexGuard guard(*lock);
+    const size_t used = std::strlen(message);
+    std::snprintf(message + used, sizeof message - used, "%s", one);
+    hasMessage = true;
+}
+
+void SOggSyncGroup::FreeMembers() {
+    members.reset();
+    commandCopies.reset();
+    memberCount = 0;
+}
+
+namespace {
+
+// The mixing rule: the member's samples scaled by a gain that moves in a
+// straight line from its last mixed gain to its present one over the
+// block, added to the mix and kept inside the 16-bit range.
+void SyncGroup_MixBlock(int16_t* out, const int16_t* in, int32_t n, float from, float to) {
+    for (int32_t i = 0; i < n; ++i) {
+        const float g = from + (to - from) * float(i) / float(n);
+        const int32_t sum = int32_t(g * float(in[i])) + int32_t(out[i]);
+        out[i] = int16_t(std::clamp(sum, -32767, 32767));
+    }
+}
+
+void CloseMember(SOggSyncGroup& g, SOggSyncMember& m) {
+    m.decoder.Close();
+    m.state = kIdle;
+    m.buffersPlayed = 0;
+    MutexGuard guard(*g.lock);
+    m.active = 0;
+}
+
+// Decodes up to one block into the member's own block and mixes it into
+// the group's current half; the bytes decoded.
+int32_t DecodeAndMix(SOggSyncGroup& g, SOggSyncMember& m, bool loop) {
+    uint8_t* block = reinterpret_cast<uint8_t*>(m.block.get());
+    int32_t filled = 0;
+    bool rewound = false;
+    int32_t sinceRewind = 0;
+    while (filled < kHalfBytes) {
+        const long n = m.decoder.Read(block + filled, kHalfBytes - filled);
+        if (n < 0) {
+            g.Message("ov_read error: %d\n", int(n));
+            return 0;
+        }
+        if (n == 0) {
+            // A looping stream that gives nothing after a rewind would rewind forever.
+            if (!loop || (rewound && sinceRewind == 0)) break;
+            if (int r = m.decoder.RewindRaw(); r != 0) {
+                g.Message("ov_raw_seek error %d\n", r);
+                break;
+            }
+            rewound = true;
+            sinceRewind = 0;
+            continue;
+        }
+        filled += int32_t(n);
+        sinceRewind += int32_t(n);
+    }
+    if (filled > 0) {
+        const float to = m.sound->gain;
+        SyncGroup_MixBlock(g.mix.get() + g.currentHalf * kHalfSamples, m.block.get(), filled / 2, m.gain, to);
+        m.gain = to;
+    }
+    return filled;
+}
+
+void OpenMembers(SOggSyncGroup& g, int32_t count, bool loop) {
+    for (int32_t i = 0; i < count; ++i) {
+        SOggSyncMember& m = g.members[i];
+        if (!m.sound) continue;
+        m.gain = m.sound->gain;
+        if (m.decoder.Open(m.sound) < 0) continue;  // plays nothing; the others go on
+        m.state = loop ? kLooping : kPlaying;
+        m.buffersPlayed = 0;
+        m.totalSamples = m.decoder.TotalSamples();
+        if (m.sound->gain < kSilentGain) continue;
+        if (DecodeAndMix(g, m, loop) == 0) CloseMember(g, m);
+    }
+}
+
+void NextBlocks(SOggSyncGroup& g, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        SOggSyncMember& m = g.members[i];
+        if (m.state == kIdle || !m.sound) continue;
+        uint8_t active;
+        {
+            MutexGuard guard(*g.lock);
+            active = m.active;
+        }
+        if (m.sound->gain >= kSilentGain && active) {
+            ++m.buffersPlayed;
+            const int64_t expected = m.totalSamples > 0 ? g.queuedSamples % m.totalSamples : 0;
+            if (m.decoder.PcmTell() != expected) m.decoder.PcmSeek(expected);
+            if (DecodeAndMix(g, m, g.loop) == 0) m.state = kEnded;
+        }
+        if (m.state == kEnded) CloseMember(g, m);
+    }
+}
+
+void Upload(SOggSyncGroup& g, int32_t half, uint32_t buffer) {
+    AL().BufferData(buffer, g.channels == 1 ? 1 : 2, g.mix.get() + half * kHalfSamples, kHalfBytes,
+                    g.rate > 0 ? g.rate : 44100);
+}
+
+void ZeroHalf(SOggSyncGroup& g, int32_t half) {
+    std::memset(g.mix.get() + half * kHalfSamples, 0, kHalfBytes);
+}
+
+void StartGroup(SOggSyncGroup& g, int32_t& n) {
+    ZeroHalf(g, 0);
+    ZeroHalf(g, 1);
+    g.queuedSamples = 0;
+    n = 0;
+    for (int32_t i = 0; i < g.memberCount; ++i)
+        if (g.members[i].sound) n = i + 1;
+    g.currentHalf = 0;
+    OpenMembers(g, n, true);
+    // The mix takes the first member's format.
+    SOggSyncMember& first = g.members[0];
+    g.channels = first.decoder.IsOpen() ? first.decoder.Channels() : 1;
+    g.rate = first.decoder.IsOpen() ? first.decoder.Rate() : 44100;
+    g.samplesPerHalf = kHalfBytes / (g.channels * 2);
+    Upload(g, 0, g.buffers[0]);
+    g.currentHalf = 1;
+    g.queuedSamples += g.samplesPerHalf;
+    g.playedSamples = g.queuedSamples;
+    NextBlocks(g, n);
+    Upload(g, 1, g.buffers[1]);
+    g.queuedSamples += g.samplesPerHalf;
+    AL().Queue(g.source, 2, g.buffers);
+    g.playedSamples = g.queuedSamples;
+    AL().Play(g.source);
+    AL().SetFloat(g.source, SourceFloat::Gain, 1.0f);
+    g.currentHalf = 0;
+}
+
+void Refill(SOggSyncGroup& g, int32_t n) {
+    for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersProcessed); k > 0; --k) {
+        const uint32_t buffer = AL().Unqueue(g.source);
+        if (buffer == 0) break;
+        const int64_t played = g.queuedSamples + g.samplesPerHalf;
+        ZeroHalf(g, g.currentHalf);
+        NextBlocks(g, n);
+        Upload(g, g.currentHalf, buffer);
+        g.currentHalf ^= 1;
+        g.queuedSamples = played;
+        g.playedSamples = played;
+        AL().Queue(g.source, 1, &buffer);
+    }
+}
+
+int32_t SyncGroupThread_Main(Thread* thread) {
+    SOggSyncGroup& g = *static_cast<SOggSyncGroup*>(thread->Argument());
+    int32_t n = 0;
+    for (;;) {
+        const int64_t t0 = Timing_Time();
+        bool quit, start, stop, pause, resume;
+        {
+            MutexGuard guard(*g.lock);
+            quit = g.quit;
+            start = g.startRequest;
+            stop = g.stopRequest;
+            pause = g.pauseRequest;
+            resume = g.resumeRequest;
+            g.startRequest = g.stopRequest = g.pauseRequest = g.resumeRequest = false;
+            for (int32_t i = 0; i < g.memberCount; ++i) {
+                SOggSyncMember& m = g.members[i];
+                g.commandCopies[i] = m.command;
+                m.command = 0;
+                m.sound = m.pendingSound;
+            }
+        }
+        if (quit) break;
+        const SourceState state = AL().State(g.source);
+        if (start) StartGroup(g, n);
+        if (stop) {
+            AL().Stop(g.source);
+            for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+            n = 0;
+        } else if (!start && n > 0 && state == SourceState::Stopped) {
+            // The source ran dry before a refill: fill and restart it.
+            Refill(g, n);
+            AL().Play(g.source);
+            ++g.fails;
+        } else if (!start && state == SourceState::Playing) {
+            Refill(g, n);
+        }
+        if (pause && state == SourceState::Playing) AL().Pause(g.source);
+        if (resume && state == SourceState::Paused) AL().Play(g.source);
+        const double elapsed = double(Timing_Time() - t0) * 0.001;
+        const int32_t sleep = int32_t(kPassMilliseconds - elapsed);
+        if (sleep > 0) Thread_Sleep(sleep);
+    }
+    AL().Stop(g.source);
+    for (int32_t i = 0; i < g.memberCount; ++i)
+        if (g.members[i].state != kIdle) CloseMember(g, g.members[i]);
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- main-thread side
+
+void SyncGroupDeleter::operator()(SOggSyncGroup* group) const { delete group; }
+
+SOggSyncGroup* COggAudio::SyncGroupOf(int32_t group) {
+    if (group < 0 || group >= int32_t(m_syncGroups.size())) return nullptr;
+    return m_syncGroups[size_t(group)].get();
+}
+
+int32_t COggAudio::CreateSyncGroup(bool looping) {
+    std::unique_ptr<SOggSyncGroup, SyncGroupDeleter> record(new SOggSyncGroup);
+    record->loop = looping;
+    size_t slot = 0;
+    while (slot < m_syncGroups.size() && m_syncGroups[slot]) ++slot;
+    if (slot == m_syncGroups.size()) m_syncGroups.resize(m_syncGroups.size() + kSyncGroupGrowth);
+    SOggSyncGroup& g = *record;
+    m_syncGroups[slot] = std::move(record);
+
+    const int32_t perSlot = m_slotCount > 0 ? m_channelCount / m_slotCount : 32;
+    g.members.reset(new SOggSyncMember[size_t(perSlot)]);
+    g.memberCount = perSlot;
+    for (int32_t i = 0; i < perSlot; ++i) g.members[i].block.reset(new int16_t[kHalfSamples]);
+    g.groupId = int32_t(slot);
+    g.mix.reset(new int16_t[2 * kHalfSamples]());
+    AL().GenSources(1, &g.source);
+    AL().SetFloat(g.source, SourceFloat::Gain, 0);
+    AL().SetRelative(g.source, true);
+    AL().GenBuffers(2, g.buffers);
+    g.currentHalf = 0;
+    g.commandCopies.reset(new uint8_t[size_t(perSlot)]());
+    g.lock = std::make_unique<Mutex>("OggMutex");
+    g.thread = std::make_unique<Thread>();
+    if (!g.thread->Start(SyncGroupThread_Main, &g)) {
+        g_OutputConsole.Output("Error %d creating ogg thread\n", g.thread->LastError());
+        g.FreeMembers();
+        g.thread.reset();
+        g.lock.reset();
+    } else {
+        g.started = true;
+    }
+    return int32_t(slot);
+}
+
+void COggAudio::DestroySyncGroup(int32_t group) {
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g) return;
+    if (g->started) {
+        {
+            MutexGuard guard(*g->lock);
+            g->quit = true;
+        }
+        g->thread->WaitForExit();
+        if (g->hasMessage) g_OutputConsole.Output("%s", g->message);
+        g->FreeMembers();
+    }
+    AL().DeleteSources(1, &g->source);
+    AL().DeleteBuffers(2, g->buffers);
+    m_syncGroups[size_t(group)].reset();
+}
+
+void COggAudio::DestroyAllSyncGroups() {
+    for (size_t i = 0; i < m_syncGroups.size(); ++i) DestroySyncGroup(int32_t(i));
+    m_syncGroups.clear();
+}
+
+void COggAudio::PrintSyncGroupMessages() {
+    for (auto& g : m_syncGroups) {
+        if (!g || !g->started) continue;
+        MutexGuard guard(*g->lock);
+        if (!g->hasMessage) continue;
+        g_OutputConsole.Output("%s", g->message);
+        g->message[0] = 0;
+        g->hasMessage = false;
+    }
+}
+
+int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
+    if (sound->streamed && sound->streamPath.empty()) {
+        g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
+                               sound->fileName.c_str());
+        return -1;
+    }
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g || !g->started) return -1;
+    const int32_t index = g->added;
+    // Refused past the members the group has, without an index that would
+    // name a member that does not exist.
+    if (index >= g->memberCount) {
+        g_OutputConsole.Output("Too many sounds added to sync group, not adding this one.\n");
+        return -1;
+    }
+    ++g->added;
+    MutexGuard guard(*g->lock);
+    SOggSyncMember& m = g->members[index];
+    m.command = 1;
+    m.pendingSound = sound;
+    m.active = 1;
+    m.buffersPlayed = 0;
+    return index;
+}
+
+void COggAudio::StartSyncGroup(int32_t group) {
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g || !g->started || g->added == 0) return;
+    MutexGuard guard(*g->lock);
+    g->startRequest = true;
+    g->playing = true;
+}
+
+void COggAudio::StopSyncGroup(int32_t group) {
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g || !g->started) return;
+    MutexGuard guard(*g->lock);
+    g->stopRequest = true;
+    g->playing = false;
+}
+
+void COggAudio::PauseSyncGroup(int32_t group) {
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g || !g->started) return;
+    MutexGuard guard(*g->lock);
+    g->pauseRequest = true;
+}
+
+void COggAudio::ResumeSyncGroup(int32_t group) {
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g || !g->started) return;
+    MutexGuard guard(*g->lock);
+    g->resumeRequest = true;
+}
+
+double COggAudio::GetSyncGroupTrackPos(int32_t group) {
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g) return -1;
+    double rate = 44100;
+    if (g->started && g->memberCount > 0) {
+        CAudioAsset* first;
+        {
+            MutexGuard guard(*g->lock);
+            first = g->members[0].pendingSound;
+        }
+        if (first) {
+            if (first->sampleRate == 0) ReadInfo(first);
+            if (first->sampleRate > 0) rate = first->sampleRate;
+        }
+    }
+    const int64_t offset = AL().GetInt(g->source, SourceInt::SampleOffset);
+    return double(offset + g->playedSamples.load()) / rate;
+}
+
+bool COggAudio::IsSyncGroupPlaying(int32_t group) {
+    if (!Audio_Running()) return false;
+    SOggSyncGroup* g = SyncGroupOf(group);
+    if (!g || !g->started) return false;
+    MutexGuard guard(*g->lock);
+    return g->playing;
+}
+
+// ---------------------------------------------------------------- the script's entry points
+
+int32_t Audio_CreateSyncGroup(bool looping) {
+    const int32_t id = g_OggAudio.CreateSyncGroup(looping);
+    Audio_CheckALError("Audio_CreateSyncGroup");
+    return id;
+}
+
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
+    if (!Audio_Running()) return -1;
+    CAudioAsset* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        g_OutputConsole.Output("Error: no sound exists for soundid %d\n", soundId);
+        return -1;
+    }
+    if (!sound->OggPlayed()) {
+        g_OutputConsole.Output("Error: cannot play uncompressed sounds in a sync group\n");
+        return -1;
+    }
+    if (!AudioGroup_IsLoaded(sound->group)) {
+        g_OutputConsole.Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
+        return -1;
+    }
+    if (sound->streamed && sound->streamPath.empty()) Audio_ResolveStreamPath(sound);
+    return g_OggAudio.PlayInSyncGroup(group, sound);
+}

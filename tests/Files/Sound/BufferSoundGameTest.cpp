@@ -1,0 +1,179 @@
+// Sounds games make at run time, played in process (null device): buffer
+// sounds cut from binary buffers, play queues handing each played buffer
+// back through the asynchronous event, capture devices (none here) and
+// streams of Ogg files named by the game.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/Buffer/BufferTable.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Support/DS_Tables.h"
+#include "SoundGameFixture.h"
+
+namespace {
+
+using namespace soundgame;
+using namespace gamescript;
+
+class BufferSoundGame : public SoundGameTest {
+protected:
+    void TearDown() override {
+        SoundGameTest::TearDown();
+        DsTables_FreeAll();
+        Buffer_DeleteAll();
+        g_LastError = RefString_ReleaseOrNull(g_LastError);
+        g_AudioDisabled = false;
+    }
+    // The controller runs the code when it is created; its event 74 prints
+    // each play-queue report as queue;buffer;shutdown.
+    bool StartWith(const std::string& code) {
+        Tone("tone.ogg", {.seconds = 1.0});
+        const std::string report = Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_id\""}) + PrintTop() +
+                                   Invoke("ds_map_find_value", {"builtin.async_load", "\"buffer_id\""}) + PrintTop() +
+                                   Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_shutdown\""}) +
+                                   PrintTop();
+        return Start(std::string(kNewAudio) + "[asm]\n.code controller_create\n" + code +
+                     "    exit.i\n.code on_queue\n" + report +
+                     "    exit.i\n[object obj_controller]\nevent create 0 = controller_create\n"
+                     "event other 74 = on_queue\n[room room_one]\ninstance = obj_controller 0 0\n");
+    }
+    std::string LastError() { return g_LastError && g_LastError->text ? g_LastError->text : ""; }
+};
+
+// buffer_create(size, buffer_fixed, 1) then a fill with a 16-bit value.
+std::string MakeBuffer(const std::string& global, int bytes) {
+    return Keep(global, "buffer_create", {std::to_string(bytes), "0", "1"}) +
+           Do("buffer_fill", {"global." + global, "0", "4", "1000", std::to_string(bytes)});
+}
+
+TEST_F(BufferSoundGame, PlayQueueReportsEachBufferAsItFinishes) {
+    // Three 0.1 s buffers of 16-bit mono at 22050 Hz.
+    const std::string code = MakeBuffer("a", 4410) + MakeBuffer("b", 4410) + MakeBuffer("c", 4410) +
+                             Keep("q", "audio_create_play_queue", {"4", "22050", "0"}) + ShowVar("global.q") +
+                             Do("audio_queue_sound", {"global.q", "global.a", "0", "0"}) +
+                             Do("audio_queue_sound", {"global.q", "global.b", "0", "0"}) +
+                             Do("audio_queue_sound", {"global.q", "global.c", "0", "0"}) +
+                             Show("audio_is_playing", {"global.q"}) +
+                             Keep("v", "audio_play_sound", {"global.q", "0", "0"}) +
+                             Show("audio_is_playing", {"global.q"});
+    ASSERT_TRUE(StartWith(code));
+    EXPECT_EQ(Take(), "200000;0;1;");
+    EXPECT_NE(Console().find("create queue 200000\n"), std::string::npos);
+    std::string events;
+    ASSERT_TRUE(FramesUntil([&] { return (events += Take()).size() >= 3 * 11; }, 3000)) << events;
+    EXPECT_EQ(events, "200000;0;0;200000;1;0;200000;2;0;") << "one report per buffer, in the order played";
+    // The queued buffer sounds were freed as they were reported: their
+    // buffers may be deleted again.
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(Buffer_Get(b)->m_UseCount, 0) << b;
+
+    // Freeing a queue with unplayed buffers hands every one back at once.
+    EXPECT_GT(Audio_QueueBufferSound(200000, 0, 0, 0), 400000);
+    EXPECT_GT(Audio_QueueBufferSound(200000, 1, 0, 0), 400000);
+    EXPECT_EQ(Audio_FreePlayQueue(200000), 1);
+    EXPECT_EQ(Audio_FreePlayQueue(200000), 0);
+    Frames(2);
+    EXPECT_EQ(Take(), "200000;0;1;200000;1;1;");
+    EXPECT_EQ(Audio_QueueBufferSound(200000, 0, 0, 0), -1);
+    EXPECT_NE(Console().find("audio_queue_buffer_sound : Invalid queue id: 200000\n"), std::string::npos);
+}
+
+TEST_F(BufferSoundGame, BufferSoundsTakeTheirFormatRateAndRange) {
+    ASSERT_TRUE(StartWith(""));
+    const int u8 = Buffer_Create(100, 0, 1);
+    const int s16 = Buffer_Create(64000, 0, 1);
+    struct Case {
+        const char* what;
+        int buffer, format, rate, offset, length, channels;
+        double seconds;  // -1: refused
+    };
+    const Case cases[] = {
+        {"rate below 1000 is 1000", u8, 1, 500, 0, 0, 0, 0.1},
+        {"rate above 48000 is 48000", s16, 4, 96000, 0, 0, 0, 64000 / 2 / 48000.0},
+        {"stereo 16-bit, one second", s16, 4, 16000, 0, 0, 1, 1.0},
+        {"offset 10, the rest of the buffer", u8, 1, 1000, 10, 0, 2, 0.09},
+        {"negative offset starts at 0", u8, 1, 1000, -5, 50, 0, 0.05},
+        {"past the end", u8, 1, 1000, 60, 50, 0, -1},
+        {"no such buffer", 77, 1, 1000, 0, 0, 0, -1},
+        {"format buffer_s8", u8, 2, 1000, 0, 0, 0, -1},
+        {"channels 3", u8, 1, 1000, 0, 0, 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = Audio_CreateBufferSound(c.buffer, c.format, c.rate, c.offset, c.length, c.channels);
+        if (c.seconds < 0) {
+            EXPECT_EQ(id, -1);
+            continue;
+        }
+        ASSERT_GE(id, 100000);
+        EXPECT_NEAR(Audio_GetLength(id), c.seconds, 1e-4);
+    }
+    const std::string console = Console();
+    EXPECT_NE(console.find("audio_create_buffer_sound: Invalid buffer id: 77\n"), std::string::npos);
+    EXPECT_NE(console.find("not enough data in buffer to create sound with offset 60 length 50"), std::string::npos);
+    EXPECT_EQ(LastError(), "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
+    // Each live sound holds its buffer; freeing releases it, once.
+    EXPECT_EQ(Buffer_Get(u8)->m_UseCount, 3);
+    EXPECT_EQ(Audio_FreeBufferSound(100000), 1);
+    EXPECT_EQ(Audio_FreeBufferSound(100000), 0);
+    EXPECT_EQ(Buffer_Get(u8)->m_UseCount, 2);
+    EXPECT_EQ(Audio_CreateBufferSound(u8, 1, 1000, 0, 0, 0), 100000) << "a freed slot is taken again";
+    // The samples were copied: the sound plays after its buffer is gone.
+    Audio_FreeBufferSound(100003);
+    Audio_FreeBufferSound(100004);
+    Audio_FreeBufferSound(100000);
+    Buffer_Delete(u8);
+    const int voice = Audio_PlaySimpleSound(100002, 1, 1);
+    Frames(1);
+    EXPECT_TRUE(Audio_IsPlaying(voice));
+}
+
+TEST_F(BufferSoundGame, RecordersAnswerForDevicesThatAreNotThere) {
+    const std::string code =
+        Keep("n", "audio_get_recorder_count") + Show("audio_get_recorder_info", {"global.n"}) +
+        Invoke("audio_get_recorder_info", {"global.n"}) + "    push.d 1\n    conv.d.v\n    add.v.v\n    popz.v\n" +
+        Show("audio_stop_recording", {"0"}) + Show("audio_create_stream", {"\"missing.ogg\""}) +
+        Keep("s", "audio_create_stream", {"\"tone.ogg\""}) + ShowVar("global.s") +
+        Keep("v", "audio_play_sound", {"global.s", "1", "0"});
+    ASSERT_TRUE(StartWith(code));
+    EXPECT_EQ(Take(), "-1;-1;-1;300000;");
+    const int count = Audio_GetRecorderCount();
+    EXPECT_EQ(Audio_GetRecorderInfo(count + 1), -1);
+    EXPECT_EQ(Audio_StartRecording(count + 1), -1);
+    EXPECT_EQ(Audio_StartRecording(count), -1);
+    const std::string console = Console();
+    const std::string n = std::to_string(count), n1 = std::to_string(count + 1);
+    for (const std::string& line :
+         {"audio_get_recorder_info: device " + n + " no longer attached\n",
+          "audio_get_recorder_info: device " + n1 + " not available\n",
+          "audio_start_recording: device " + n1 + " out of range\n",
+          "audio_start_recording: device " + n + " not available\n",
+          std::string("audio_stop_recording : recorder 0 is not currently recording\n"),
+          std::string("audio_create_stream : could not file file 'missing.ogg'\n"), std::string("create stream 300000\n")})
+        EXPECT_NE(console.find(line), std::string::npos) << line;
+
+    // The stream plays from its file like a streamed sound.
+    ASSERT_TRUE(FramesUntil([] { return Audio_IsPlaying(300000); }));
+    EXPECT_NEAR(Audio_GetLength(300000), 1.0, 0.01);
+    EXPECT_EQ(Audio_DestroyStream(300000), 1);
+    EXPECT_EQ(Audio_DestroyStream(300000), -1);
+    EXPECT_EQ(Audio_DestroyStream(5), -1);
+    EXPECT_NE(Console().find("audio_destroy_stream : Invalid stream id: 5\n"), std::string::npos);
+    Frames(3);
+    EXPECT_FALSE(Audio_IsPlaying(300000));
+}
+
+TEST_F(BufferSoundGame, StopRecordingRunsWithAudioDisabled) {
+    g_AudioDisabled = true;
+    ASSERT_TRUE(StartWith(Show("audio_stop_recording", {"3"}) + Show("audio_create_play_queue", {"4", "1", "0"})));
+    // Stopping ran and answered -1; making a queue did not run.
+    EXPECT_EQ(Take().substr(0, 3), "-1;");
+    const std::string console = Console();
+    EXPECT_NE(console.find("audio_stop_recording : recorder 3 is not currently recording\n"), std::string::npos);
+    EXPECT_EQ(console.find("create queue"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Sync groups in games played in process: the builtins through game code
+// (null device), and what the group's thread mixes, read back from OpenAL
+// Soft's "wave" driver in a child process and checked against a Python
+// model of the lockstep clock, the gain ramp and the clamp.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Files/Support/DS_Tables.h"
+#include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
+
+namespace {
+
+using namespace soundgame;
+using namespace gamescript;
+
+constexpr const char* kChildVariable = "RUNNER_SYNC_WAVE_CHILD";
+// Two looping members of different lengths, loud enough that their sum clamps.
+const ToneShape kLong{.rate = 44100, .channels = 1, .seconds = 0.5, .frequency = 441.0, .amplitude = 0.6};
+const ToneShape kShort{.rate = 44100, .channels = 1, .seconds = 0.25, .frequency = 441.0, .amplitude = 0.6};
+constexpr int kBlock = 32768;
+
+class SyncGroupGame : public SoundGameTest {
+protected:
+    void TearDown() override {
+        SoundGameTest::TearDown();
+        DsTables_FreeAll();
+        g_DebugOverlayFlags = 0;
+    }
+    // Sounds 0 and 1 are Ogg images played from memory, 2 a WAV.
+    bool StartWith(const std::string& code) {
+        Tone("a.ogg", kLong);
+        Tone("b.ogg", kShort);
+        Tone("w.wav", kShort);
+        return Start(std::string(kNewAudio) + "[asm]\n.code controller_create\n" + code +
+                     "    exit.i\n[object obj_controller]\nevent create 0 = controller_create\n"
+                     "[sound snd_a]\nkind = compressed\naudio = a.ogg\n"
+                     "[sound snd_b]\nkind = compressed\naudio = b.ogg\n[sound snd_w]\naudio = w.wav\n"
+                     "[room room_one]\ninstance = obj_controller 0 0\n");
+    }
+};
+
+TEST_F(SyncGroupGame, BuiltinsBuildStartStopAndDestroyAGroup) {
+    const std::string code =
+        // 0.5 reads as the integer 0: a group that does not loop.
+        Keep("g", "audio_create_sync_group", {"0.5"}) + ShowVar("global.g") +
+        Show("audio_play_in_sync_group", {"global.g", "2", "0", "0"}) + Show("audio_play_in_sync_group", {"global.g", "99", "0", "0"}) +
+        Do("audio_start_sync_group", {"global.g"}) + Show("audio_sync_group_is_playing", {"global.g"}) +
+        Show("audio_play_in_sync_group", {"global.g", "0", "0", "0"}) + Show("audio_play_in_sync_group", {"global.g", "1", "0", "0"}) +
+        Do("audio_start_sync_group", {"global.g"}) + Show("audio_sync_group_is_playing", {"global.g"}) +
+        Show("audio_sync_group_get_track_pos", {"7"}) + Show("audio_sync_group_is_playing", {"7"}) +
+        Show("audio_create_sync_group", {"1"});
+    ASSERT_TRUE(StartWith(code));
+    EXPECT_EQ(Take(), "0;-1;-1;0;0;1;1;-1;0;1;");
+    const std::string console = Console();
+    EXPECT_NE(console.find("Error: cannot play uncompressed sounds in a sync group\n"), std::string::npos);
+    EXPECT_NE(console.find("Error: no sound exists for soundid 99\n"), std::string::npos);
+
+    // The clock runs on as the thread queues blocks.
+    PlayFor(300);
+    const double early = g_OggAudio.GetSyncGroupTrackPos(0);
+    PlayFor(300);
+    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(0), early);
+    EXPECT_GT(early, 0);
+
+    g_OggAudio.PauseSyncGroup(0);
+    PlayFor(100);
+    g_OggAudio.ResumeSyncGroup(0);
+    g_OggAudio.StopSyncGroup(0);
+    EXPECT_FALSE(g_OggAudio.IsSyncGroupPlaying(0));
+    g_OggAudio.DestroySyncGroup(0);
+    EXPECT_EQ(g_OggAudio.GetSyncGroupTrackPos(0), -1);
+    EXPECT_EQ(Audio_CreateSyncGroup(false), 0) << "a destroyed group's slot is taken again";
+
+    // One slot's worth of members (32 with the default pool); the next is
+    // refused without an index.
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(Audio_PlayInSyncGroup(0, i % 2), i);
+    EXPECT_EQ(Audio_PlayInSyncGroup(0, 0), -1);
+    EXPECT_NE(Console().find("Too many sounds added to sync group, not adding this one.\n"), std::string::npos);
+    // The panel shows one group in place of the voice panel; -1 hides both.
+    g_DebugOverlayFlags = 0x10 | 0x1;
+    CallBuiltin("audio_sync_group_debug", {0});
+    EXPECT_EQ(g_DebugOverlayFlags, 0x20 | 0x1);
+    EXPECT_EQ(g_OggAudio.SyncDebugIndex(), 0);
+    CallBuiltin("audio_sync_group_debug", {-1});
+    EXPECT_EQ(g_DebugOverlayFlags, 0x1);
+}
+
+TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
+    ASSERT_TRUE(StartWith(""));
+    const int group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, 1), 1);
+    g_OggAudio.StartSyncGroup(group);
+    PlayFor(1000);
+    // The short member's gain falls to 0.3 over the next block the thread
+    // mixes (a gain below 0.01 would silence it at once, without a ramp).
+    Audio_SetGain(1, 0.3, 0);
+    PlayFor(2800);
+    g_OggAudio.StopSyncGroup(group);
+    PlayFor(200);
+}
+
+TEST_F(SyncGroupGame, MembersMixInLockstep) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildPlaysAFadingGroup", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    WriteBytes(Path("a.wav"), ToneWav(kLong));
+    WriteBytes(Path("b.wav"), ToneWav(kShort));
+    const std::string script = std::string(std::getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Sound/sync_model.py";
+    ProgramOutcome measured = RunProgram({"/usr/bin/env", "python3", script, mix, Path("a.wav"), Path("b.wav"),
+                                          std::to_string(5 * kBlock)});
+    ASSERT_EQ(measured.exitCode, 0) << measured.output;
+    std::istringstream fields(measured.output);
+    int rampBlock = 0;
+    double clamped = 1, unclamped = 0;
+    ASSERT_TRUE(fields >> rampBlock >> clamped >> unclamped) << measured.output;
+    // Set after a second, the fade lands on a block mixed after the change.
+    EXPECT_GE(rampBlock, 2);
+    EXPECT_LE(rampBlock, 4);
+    EXPECT_LT(clamped, 1e-3) << "the mix follows the model: " << measured.output;
+    EXPECT_GT(unclamped, 3 * clamped) << "the clamp shows in the mix: " << measured.output;
+}
+
+}  // namespace
