@@ -65,7 +65,7 @@ bool RefusesKind(const CSprite& sprite, const char* vectorText, const char* skel
     return false;
 }
 
-#define SPRITE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+#define SPRITE_BUILTIN(name) void name(RValue& result, [[maybe_unused]] CInstance* self, CInstance*, int argc, RValue* args)
 
 SPRITE_BUILTIN(F_DrawSelf) {
     ARGS;

@@ -103,8 +103,12 @@ TEST(Bitmap, FilesWrittenByPythonLoadAsWritten) {
             EXPECT_EQ(b.GetFormat(), kBitmapFormat32) << name;
             EXPECT_EQ(b.GetData()[3], 255) << name;
         }
-        if (name == "rgb32.bmp") EXPECT_EQ(b.GetData()[3], 128);
-        if (name == "up24.bmp") EXPECT_EQ(b.GetPitch(), 9);  // rows held unpadded
+        if (name == "rgb32.bmp") {
+            EXPECT_EQ(b.GetData()[3], 128);
+        }
+        if (name == "up24.bmp") {
+            EXPECT_EQ(b.GetPitch(), 9);  // rows held unpadded
+        }
         std::remove((std::string(dir) + "/" + name).c_str());
         ++files;
     }
