@@ -87,7 +87,10 @@ TEST_F(SteamGame, CloudFilesOverlayAndScreenshotsGoThroughTheClient) {
               "RunCallbacks\nRunCallbacks\nRunCallbacks\nRunCallbacks\n"
               "FileShare save.txt\nFileShare copy.txt\n"
               "RunCallbacks\nRunCallbacks\nRunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n");
-    EXPECT_EQ(out.substr(out.find("StartGame()")),
+    // From the start of the game to Steam's shut-down (the frame summary follows).
+    const size_t from = out.find("StartGame()"), to = out.find("Steam_Shutdown\n");
+    ASSERT_NE(to, std::string::npos) << out;
+    EXPECT_EQ(out.substr(from, to + 15 - from),
               "StartGame()\n"
               "File read failed: file does not exist\n"
               "Failed to find local file nofile\n"
