@@ -143,8 +143,12 @@ TEST_F(Console, NullFormatDoesNothing) {
     Console_SetLogFile(1, log.c_str());
     testing::internal::CaptureStdout();
     tagIConsole* console = &g_OutputConsole;
+    // A null format prints nothing (callers may pass one through).
     const char* none = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     console->Output(none);
+#pragma GCC diagnostic pop
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(FileExists(log));
 }

@@ -64,8 +64,9 @@ TEST_F(RunnerGameTest, GameThatPausesWhileBehindPlaysWithoutADesktop) {
 TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
     ASSERT_TRUE(Write(Game(), "game.win"));
     ProgramOutcome r = RunRunner({"-game", "game.win"});
-    const char* steps[] = {"Quib Games Runner v1.0(999)[r32908]", "Get Resolution", "HighScore..Game..Math..Graphic.."
-                           "Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..",
+    const char* steps[] = {"Quib Games Runner v1.0(999)[r32908]", "Get Resolution",
+                           ("HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
+                            "Sound..Physics..Gamepad.."),
                            // the four gamepad slots log as they are made
                            "GAMEPAD: 4 axis values (last)", "GAMEPAD: 4 axis values (last)",
                            "GAMEPAD: 4 axis values (last)", "GAMEPAD: 4 axis values (last)",

@@ -38,7 +38,7 @@ protected:
 TEST_F(DsMapSecure, HeaderMatchesAnIndependentDerivation) {
     // The derivation redone with Python's hashlib, for several identifiers
     // (a byte above 0x7F included, whose signed value is negative).
-    const char* ids[] = {"0123456789abcdef0123456789abcdef", "NOT SUPPORTED", "x", "ab\xC3\xA9" "cd"};
+    const char* ids[] = {"0123456789abcdef0123456789abcdef", "NOT SUPPORTED", "x", ("ab\xC3\xA9" "cd")};
     DsMapSecureKey key;
     for (const char* id : ids) {
         g_FakeId = id;
