@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Animation/SkeletonWorld.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/VMGarbage.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
@@ -60,7 +61,7 @@ bool StageEnds() {
     return g_PendingRoom != PENDING_ROOM_NONE;
 }
 
-int32_t FrameCount(const CInstance* i);
+int32_t FrameCount(CInstance* i);
 
 struct AnimationResult {
     bool timeline;
@@ -93,8 +94,11 @@ AnimationResult Animate() {
     return seen;
 }
 
-// The sprite's frame count; 0 without a sprite.
-int32_t FrameCount(const CInstance* i) {
+// The sprite's frame count (a skeleton's: its animation's frames); 0
+// without a sprite.
+int32_t FrameCount(CInstance* i) {
+    int32_t skeletonFrames = Skeleton_InstanceFrameCount(i);
+    if (skeletonFrames >= 0) return skeletonFrames;
     CollisionSpriteInfo info;
     return CollisionSprite_Info(i->i_spriteindex, &info) ? info.frameCount : 0;
 }

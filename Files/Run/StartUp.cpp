@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Files/Animation/SkeletonWorld.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
@@ -111,7 +112,6 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The skeleton family (after the surfaces) takes its place when it lands.
     {"Graphic..", {RegisterDisplayFunctions,
                    RegisterWindowFunctions,
                    RegisterScreenSaveFunctions,
@@ -127,7 +127,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterCornerIdFunctions,
                    RegisterTileFunctions,
                    RegisterSurfaceFunctions,
-                   nullptr,  // skeletons
+                   RegisterSkeletonFunctions,
                    RegisterSwfAAFunctions}},
     {"Action..", {}},
     {"File..", {RegisterFileFunctions}},
@@ -220,6 +220,7 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
+    Skeleton_Install();
     Background_Init();
     RoomDraw_Init();
     ParticleSystem_JoinRoomDrawing();

@@ -9,6 +9,7 @@
 #include "Files/Object/CollisionSprite.h"
 
 class CBitmap32;
+class CSkeletonSprite;
 class PackageReader;
 struct TexturePageEntry;
 
@@ -156,12 +157,18 @@ public:
     const char* m_Name = nullptr;  // the table's string
     int32_t m_Index = 0;
     int32_t m_Kind = SPRITE_BITMAP;
+    CSkeletonSprite* m_Skeleton = nullptr;  // kind 2 only; owned
 
     // The ARGB pixels of a frame held by the sprite (width x height); null
     // for frames that live on the package's pages.
     const uint32_t* FramePixels(int32_t frame) const;
 
 private:
+    // The extended record of kind 2: the skeleton blob after it.
+    bool LoadSkeletonFromChunk(PackageReader& reader, uint64_t record);
+    // A ".json" path: the skeleton and its atlas beside it; false (the
+    // sprite untouched) when they do not load.
+    bool LoadSkeletonFile(const char* path);
     void FreePageEntries();
     void FreeRuntimeFrames();
     void FreeTextures();

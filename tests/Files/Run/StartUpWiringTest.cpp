@@ -27,6 +27,8 @@
 #include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/Graphics/SpriteDrawBuiltins.h"
+#include "Files/Animation/SkeletonWorld.h"
+#include "Files/Object/CollisionSprite.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
@@ -82,6 +84,7 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterCornerIdFunctions},
     {"Graphic..", RegisterTileFunctions},
     {"Graphic..", RegisterSurfaceFunctions},
+    {"Graphic..", RegisterSkeletonFunctions},
     {"Graphic..", RegisterSwfAAFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSpriteResourceFunctions},
@@ -173,6 +176,7 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
              return w == 200 && h == 150;
          }},
         {"the globalvar marks are set", [] { return GlobalVarFlags_Count() == 10000; }},
+        {"skeletons answer the collision questions", [] { return CollisionSkeleton_Services() != nullptr; }},
         {"the error reporter stops the game after a fatal report",
          [] {
              ReportScriptError("fatal", true);
