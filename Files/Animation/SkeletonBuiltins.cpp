@@ -176,6 +176,8 @@ SKELETON_BUILTIN(F_SkeletonSlotData) {
     FillList<&CSkeletonSprite::GetSlotData>(result, argc, args, "skeleton_slot_map: Sprite is not a Skeleton");
 }
 
+// The counts are what the handlers read: the verifier refuses a call that
+// passes fewer, so a count above them would refuse sound games.
 constexpr Registration kSkeletons[] = {
     {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
     {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
@@ -184,10 +186,10 @@ constexpr Registration kSkeletons[] = {
     {"skeleton_animation_get_ext", F_SkeletonAnimationGet, 1},
     {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
     {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
-    {"skeleton_skin_set", F_SkeletonSkinSet, 2},
-    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_skin_set", F_SkeletonSkinSet, 1},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 0},
     {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
-    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
+    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 1},
     {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 1},
     {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
     {"skeleton_bone_data_get", F_SkeletonBone<&CSkeletonInstance::GetBoneData>, 2},

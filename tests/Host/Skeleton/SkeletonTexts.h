@@ -55,7 +55,8 @@ inline constexpr const char* kSkeleton = R"({
  },
  "animations": {
   "spin": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}},
-  "swap": {"slots": {"body": {"attachment": [{"time": 0, "name": "red"}, {"time": 0.5, "name": "green"}]}}},
+  "swap": {"slots": {"body": {"attachment": [{"time": 0, "name": "red"}, {"time": 0.5, "name": "green"},
+                                             {"time": 1, "name": "green"}]}}},
   "still": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}]}}},
   "turn": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 90}]}}},
   "ease": {"bones": {"arm": {"translate": [{"time": 0, "x": 0, "y": 0, "curve": [0.5, 0, 1, 0.5]},
