@@ -40,6 +40,7 @@ public:
     Bone* RootBone() { return m_bones.empty() ? nullptr : &m_bones[0]; }
     const Bone* RootBone() const { return m_bones.empty() ? nullptr : &m_bones[0]; }
     std::vector<Bone>& Bones() { return m_bones; }
+    const std::vector<Bone>& Bones() const { return m_bones; }
     std::vector<Slot>& Slots() { return m_slots; }
     const std::vector<Slot>& Slots() const { return m_slots; }
     // Slot indices in the order they are drawn.

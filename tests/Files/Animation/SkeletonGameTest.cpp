@@ -107,12 +107,14 @@ TEST_F(SkeletonGame, SkeletonsReachTheWindowAsPixels) {
     std::string gui = Do("t_pixel", {"32", "24"}) + Do("t_pixel", {"37", "24"}) +  // the instance: red body
                       Do("t_pixel", {"60", "24"}) +                                  // draw_skeleton_time: green
                       Do("t_pixel", {"93", "17"}) + Do("t_pixel", {"91", "17"}) +    // twice the size
-                      Do("t_pixel", {"120", "24"});                                   // blended to black
+                      Do("t_pixel", {"120", "24"}) +                                  // blended to black
+                      Do("t_pixel", {"10", "40"});  // an alpha above 1 saturates, never wraps round
     std::string paint =
         Do("draw_skeleton_time", {"0", Quote("swap"), Quote("default"), "0.6", "60", "24", "1", "1", "0",
                                   "16777215", "1"}) +
         Do("draw_skeleton", {"0", Quote("spin"), Quote("default"), "0", "100", "24", "2", "2", "0", "16777215", "1"}) +
         Do("draw_skeleton", {"0", Quote("spin"), Quote("default"), "0", "120", "24", "1", "1", "0", "16711680", "1"}) +
+        Do("draw_skeleton", {"0", Quote("spin"), Quote("default"), "0", "10", "40", "1", "1", "0", "16777215", "1.5"}) +
         Show("draw_skeleton_collision", {"0", Quote("spin"), "0", "0", "0", "1", "1", "0", "0"});
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 128 48\n[asm]\n"
                       ".code hero_update\n" + Do("t_log", {Quote("update")}) + "    exit.i\n"
@@ -127,7 +129,7 @@ TEST_F(SkeletonGame, SkeletonsReachTheWindowAsPixels) {
     Frames(1);
     std::string log = Take();
     EXPECT_NE(log.find("update;"), std::string::npos) << "the room's draw runs the Animation Update event";
-    EXPECT_EQ(log.substr(log.find("-1;")), "-1;update;ff0000;000000;00ff00;ff0000;000000;000000;") << log;
+    EXPECT_EQ(log.substr(log.find("-1;")), "-1;update;ff0000;000000;00ff00;ff0000;000000;000000;ff0000;") << log;
 }
 
 // Bounding polygons decide: the hero's triangle covers the lower left of
