@@ -67,6 +67,8 @@ public:
     const skel::Skeleton& Skeleton() const { return *m_skeleton; }
     const skel::SkeletonBounds& Bounds() const { return m_bounds; }
     const skel::Animation* CurrentAnimation() const { return m_current; }
+    // The load of the sprite this skeleton was made from.
+    uint64_t spriteSerial = 0;
     // The current animation becomes this one, on track 0 from its start.
     void PlayFromStart(const skel::Animation* animation);
     // The default skin (when there is one), every slot back to its setup attachment.

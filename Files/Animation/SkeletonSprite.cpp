@@ -15,6 +15,8 @@
 
 namespace {
 
+uint64_t g_LoadSerial = 0;
+
 // The page image of a package blob: every page of its atlas takes it.
 struct BlobImage {
     const uint8_t* image;
@@ -58,6 +60,7 @@ CSkeletonSprite::CSkeletonSprite() = default;
 CSkeletonSprite::~CSkeletonSprite() { Free(); }
 
 void CSkeletonSprite::Free() {
+    m_serial = ++g_LoadSerial;
     m_data.reset();
     m_atlas.reset();
 }

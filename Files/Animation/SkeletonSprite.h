@@ -34,6 +34,9 @@ public:
     bool IsLoaded() const { return m_atlas && m_data; }
     void Free();
     const skel::SkeletonData* Data() const { return m_data.get(); }
+    // Different for every load: skeletons made from an earlier load (the
+    // sprite was replaced since) must not be used.
+    uint64_t Serial() const { return m_serial; }
     const std::string& LastError() const { return m_error; }
 
     // Appended to a list the caller checked.
@@ -57,4 +60,5 @@ private:
     std::unique_ptr<skel::Atlas> m_atlas;
     std::unique_ptr<skel::SkeletonData> m_data;
     std::string m_error;  // the reader's last error text
+    uint64_t m_serial = 0;
 };

@@ -52,7 +52,13 @@ CSkeletonInstance* Skeleton_ForInstance(CInstance* instance) {
         Skeleton_ReleaseInstance(instance);
         return nullptr;
     }
-    if (instance->skeletonInstance == nullptr) instance->skeletonInstance = MEM_NEW(CSkeletonInstance, sprite->Data());
+    // A skeleton of an earlier load of the sprite (sprite_replace) goes.
+    if (instance->skeletonInstance != nullptr && instance->skeletonInstance->spriteSerial != sprite->Serial())
+        Skeleton_ReleaseInstance(instance);
+    if (instance->skeletonInstance == nullptr) {
+        instance->skeletonInstance = MEM_NEW(CSkeletonInstance, sprite->Data());
+        instance->skeletonInstance->spriteSerial = sprite->Serial();
+    }
     return instance->skeletonInstance;
 }
 
@@ -64,8 +70,12 @@ void Skeleton_ReleaseInstance(CInstance* instance) {
 
 void Skeleton_CopyInstance(CInstance* destination, const CInstance* source) {
     Skeleton_ReleaseInstance(destination);
-    if (source->skeletonInstance != nullptr)
+    const CSkeletonSprite* sprite = SkeletonSpriteOf(source->i_spriteindex);
+    // Only a skeleton of the sprite as it is now can be copied.
+    if (source->skeletonInstance != nullptr && sprite && source->skeletonInstance->spriteSerial == sprite->Serial()) {
         destination->skeletonInstance = MEM_NEW(CSkeletonInstance, *source->skeletonInstance);
+        destination->skeletonInstance->spriteSerial = source->skeletonInstance->spriteSerial;
+    }
 }
 
 int32_t Skeleton_InstanceFrameCount(CInstance* instance) {

@@ -230,7 +230,7 @@ void ReadBoneTimelines(json_object* bones, const SkeletonData& data, Animation& 
             if (kind == "rotate") t.kind = TIMELINE_ROTATE;
             else if (kind == "translate") t.kind = TIMELINE_TRANSLATE;
             else if (kind == "scale") t.kind = TIMELINE_SCALE;
-            else Fail("unknown bone timeline \"" + kind + "\"");
+            else return;  // kinds this layer does not play (shear and the like)
             size_t n = ReadTimes(keys, t, anim.duration);
             for (size_t i = 0; i < n; ++i) {
                 json_object* key = json_object_array_get_idx(keys, i);
@@ -258,7 +258,7 @@ void ReadSlotTimelines(json_object* slots, const SkeletonData& data, Animation& 
             t.target = slot;
             if (kind == "color") t.kind = TIMELINE_COLOUR;
             else if (kind == "attachment") t.kind = TIMELINE_ATTACHMENT;
-            else Fail("unknown slot timeline \"" + kind + "\"");
+            else return;
             size_t n = ReadTimes(keys, t, anim.duration);
             for (size_t i = 0; i < n; ++i) {
                 json_object* key = json_object_array_get_idx(keys, i);

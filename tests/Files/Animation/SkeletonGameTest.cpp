@@ -66,7 +66,10 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
         Keep("added", "sprite_add", {Quote("hero.json"), "0", "0", "0", "0", "0"}) +
         Keep("files", "ds_list_create") + Do("skeleton_skin_list", {"global.added", "global.files"}) +
         Show("ds_list_find_value", {"global.files", "1"}) +
-        Show("sprite_add", {Quote("missing.json"), "0", "0", "0", "0", "0"});
+        Show("sprite_add", {Quote("missing.json"), "0", "0", "0", "0", "0"}) +
+        // Reloaded in place: the instance's skeleton is made anew from it.
+        Show("skeleton_animation_get") +
+        Do("sprite_replace", {"0", Quote("hero.json"), "0", "0", "0", "0", "0"}) + Show("skeleton_animation_get");
     std::string plain = Show("skeleton_animation_set", {Quote("spin")}) + Show("skeleton_animation_get") +
                         Show("skeleton_skin_set", {Quote("blue")}) +
                         Show("skeleton_animation_get_duration", {Quote("spin")}) +
@@ -97,7 +100,7 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
               "1;1;20;0;45;"
               "7;order;blue;12;hand;(none);"
               "[skeleton_slot_map: Sprite is not a Skeleton];[Data structure with index does not exist.];"
-              "blue;-1;"
+              "blue;-1;swap;spin;"
               // The instance whose sprite is not a skeleton.
               "0;;-1;0;0;-1;-1;")
         << log;
