@@ -94,6 +94,7 @@ void Colour(const std::string& hex, float* out) {
 template <typename F>
 void ForEachMember(json_object* o, F f) {
     if (!o) return;
+    if (!json_object_is_type(o, json_type_object)) Fail("a list or value stands where an object belongs");
     if (size_t(json_object_object_length(o)) > kMostItems) Fail("an object has too many members");
     json_object_object_foreach(o, key, value) f(std::string(key), value);
 }

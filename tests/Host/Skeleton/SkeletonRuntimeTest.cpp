@@ -255,6 +255,7 @@ TEST_F(SkeletonRuntime, DamagedDescriptionsAreRefused) {
         {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "color": "zz000000"}]})", "colour"},
         {R"({"bones": [{"name": "a"})", "Invalid skeleton:"},
         {"[1, 2]", "not an object"},
+        {R"({"bones": [{"name": "a"}], "skins": {"default": [1]}})", "where an object belongs"},
     };
     for (const Case& c : cases) {
         std::string error;
