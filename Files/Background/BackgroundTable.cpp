@@ -134,19 +134,6 @@ bool Background_Replace(int32_t index, const char* path, bool removeBack, bool s
     return true;
 }
 
-int32_t Background_AddAlpha(const char* path, bool preload) {
-    if (path == nullptr || !FileExists(path)) return -1;
-    int32_t index = Background_AddEmpty();
-    g_Backgrounds.items[index]->LoadFromFile(path, true, false, preload, true);
-    return index;
-}
-
-bool Background_ReplaceAlpha(int32_t index, const char* path, bool preload) {
-    if (!g_Backgrounds.InRange(index) || path == nullptr || !FileExists(path)) return false;
-    SlotRecord(index)->LoadFromFile(path, true, false, preload, true);
-    return true;
-}
-
 int32_t Background_Duplicate(int32_t index) {
     const CBackground* source = Background_Data(index);
     if (source == nullptr) return -1;
