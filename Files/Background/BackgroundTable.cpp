@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Files/Code/Constants.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/HttpRequest.h"
 #include "Files/IO/LoadSave.h"
@@ -78,11 +79,19 @@ CBackground* SlotRecord(int32_t index) {
     return g_Backgrounds.items[index];
 }
 
+bool TextureOf(int32_t index, int64_t* textureValue) {
+    const CBackground* background = Background_Data(index);
+    if (background == nullptr) return false;
+    *textureValue = background->GetTexture();
+    return true;
+}
+
 }  // namespace
 
 void Background_Init() {
     Background_FreeAll();
     Room_SetBackgroundSizer(SizeOf);
+    Texture_SetBackgroundLookup(TextureOf);
     Code_Constant_SetFinder(ConstantResource::Background, Background_Find);
 }
 
