@@ -108,6 +108,10 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
         Keep("g", "surface_create", {"4", "4"}) + Do("surface_set_target", {"global.g"}) +
         Do("draw_clear", {"65280"}) + Do("surface_reset_target") + Do("draw_surface", {"global.g", "30", "30"}) +
         Do("t_pixel", {"31", "31"}) + Do("t_pixel", {"35", "35"}) +
+        // A strip of two runtime frames: green from the surface, red from the screen.
+        Keep("sp", "sprite_create_from_surface", {"global.g", "0", "0", "2", "2", "0", "0", "0", "0"}) +
+        Do("sprite_add_from_screen", {"global.sp", "0", "0", "2", "2", "0", "0"}) +
+        Do("sprite_save_strip", {"global.sp", "\"out_strip.png\""}) + Show("sprite_add_sprite", {"global.sp"}) +
         Do("surface_copy", {"global.s", "0", "0", "global.g"}) + Show("surface_getpixel", {"global.s", "0", "0"}) +
         // Gone surfaces and bad sizes are reported.
         Do("surface_free", {"global.s"}) + Show("surface_exists", {"global.s"}) +
@@ -118,7 +122,7 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
     ASSERT_TRUE(StartDrawing(step));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
-    EXPECT_EQ(Take(), "1;1;16711680;4;00ff00;000000;65280;0;E;E;1;E;");
+    EXPECT_EQ(Take(), "1;1;16711680;4;00ff00;000000;-1;65280;0;E;E;1;E;");
     Touch("read_pngs.py", kReadPNGs);
     ProgramOutcome read = RunProgram({"/usr/bin/python3", Path("read_pngs.py"), Path("")});
     if (read.exitCode == -1) GTEST_SKIP() << "no python3";
@@ -126,6 +130,7 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
     EXPECT_EQ(read.output,
               "out_part.png 10x5 d8 c6 i0 ff0000ff ff0000ff\n"
               "out_screen.png 64x48 d8 c6 i0 ff0000ff 000000ff\n"
+              "out_strip.png 4x2 d8 c6 i0 00ff00ff ff0000ff\n"
               "out_surface.png 4x3 d8 c6 i0 0000ff00 0000ff00\n"
               "out_surfpart.png 2x2 d8 c6 i0 0000ff00 0000ff00\n");
 }
