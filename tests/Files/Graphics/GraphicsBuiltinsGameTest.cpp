@@ -208,12 +208,13 @@ TEST_F(GraphicsBuiltinsGame, TilesOfTheRoom) {
         Do("tile_layer_depth", {"100", "60"}) + Show("tile_get_depth", {"500"}) +
         Do("tile_delete", {"502"}) + Show("tile_exists", {"502"}) + Show("tile_get_count") +
         Show("tile_get_id", {"2"}) + Do("tile_delete", {"502"}) + Error("Tile does not exist.") +
-        // No background table answers yet, so tile_add finds no background.
-        Show("tile_add", {"0", "0", "0", "8", "8", "0", "0", "0"}) + Error("Background does not exist.") +
+        // Background 0 is the package's; 5 is none.
+        Keep("added", "tile_add", {"0", "0", "0", "8", "8", "0", "0", "70"}) + Show("tile_get_depth", {"global.added"}) +
+        Show("tile_add", {"5", "0", "0", "8", "8", "0", "0", "0"}) + Error("Background does not exist.") +
         Do("tile_layer_delete", {"60"}) + Show("tile_get_count");
-    ASSERT_TRUE(StartDrawing(step, "", room));
+    ASSERT_TRUE(StartDrawing(step, "[background bg_one]\n", room));
     Frames(1);
-    EXPECT_EQ(Take(), "3;10;1;16;100;1;0;E;22;3;255;0.50;501;140;-1;0;2;60;0;2;-1;E;-1;E;0;");
+    EXPECT_EQ(Take(), "3;10;1;16;100;1;0;E;22;3;255;0.50;501;140;-1;0;2;60;0;2;-1;E;70;-1;E;1;");
 }
 
 }  // namespace
