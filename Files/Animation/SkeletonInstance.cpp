@@ -33,6 +33,15 @@ bool MapReal(CDS_Map* map, const char* key, float& out) {
     return true;
 }
 
+// A root bone has no parent: a "parent" left from another bone goes.
+void SetParent(int32_t id, const std::string* parent) {
+    if (parent) return DsMap_ReplaceString(id, "parent", parent->c_str());
+    RValue k;
+    RValue_InitString(&k, "parent");
+    DsMap_Lookup(id)->Delete(&k);
+    RValue_Free(&k);
+}
+
 }  // namespace
 
 int32_t Skeleton_FramesPerSecond() { return g_CurrentRoom ? g_CurrentRoom->GetSpeed() : 30; }
@@ -216,7 +225,7 @@ bool CSkeletonInstance::GetBoneData(const char* name, int32_t map) {
     DsMap_ReplaceReal(map, "angle", b.rotation);
     DsMap_ReplaceReal(map, "xscale", b.scaleX);
     DsMap_ReplaceReal(map, "yscale", b.scaleY);
-    if (b.parent >= 0) DsMap_ReplaceString(map, "parent", m_data->bones[size_t(b.parent)].name.c_str());
+    SetParent(map, b.parent >= 0 ? &m_data->bones[size_t(b.parent)].name : nullptr);
     return true;
 }
 
@@ -250,7 +259,7 @@ bool CSkeletonInstance::GetBoneState(const char* name, int32_t map) {
     DsMap_ReplaceReal(map, "worldAngle", b.worldRotation);
     DsMap_ReplaceReal(map, "worldScaleX", b.worldScaleX);
     DsMap_ReplaceReal(map, "worldScaleY", b.worldScaleY);
-    if (b.parent) DsMap_ReplaceString(map, "parent", b.parent->data->name.c_str());
+    SetParent(map, b.parent ? &b.parent->data->name : nullptr);
     return true;
 }
 

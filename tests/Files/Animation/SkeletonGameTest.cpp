@@ -44,6 +44,7 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
         Show("ds_map_find_value", {"global.map", Quote("parent")}) +
         Show("skeleton_bone_data_get", {Quote("root"), "global.map"}) +
         Show("ds_map_find_value", {"global.map", Quote("x")}) +
+        Show("ds_map_exists", {"global.map", Quote("parent")}) +
         Show("skeleton_bone_data_get", {Quote("nobone"), "global.map"}) +
         Show("skeleton_bone_data_get", {Quote("arm"), "999"}) +
         Do("ds_map_replace", {"global.map", Quote("angle"), "0"}) +
@@ -96,7 +97,7 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
               "1;spin;0;;1;"
               "default;red;1;alt;1;blue;red;1;;"
               "1;1;made;-1;1;1;"
-              "1;30;root;1;0;0;0;"
+              "1;30;root;1;0;0;0;0;"
               "1;1;20;0;45;"
               "7;order;blue;12;hand;(none);"
               "[skeleton_slot_map: Sprite is not a Skeleton];[Data structure with index does not exist.];"

@@ -97,6 +97,12 @@ TEST_F(SkeletonInstanceTest, FramesAlwaysMoveTheAnimationForwards) {
     s.SetFrame(0, 0, 0, 1, 1, 0, nullptr);
     EXPECT_NEAR(ArmRotation(s), 30, 1e-3);
     EXPECT_EQ(s.GetAnimationDuration("nothing"), 0);
+    // An animation without length has no frames to divide by: its keys
+    // show and time stands.
+    s.SetAnimation("turn");
+    EXPECT_EQ(s.FrameCount(), 0);
+    s.SetFrame(7, 0, 0, 1, 1, 0, nullptr);
+    EXPECT_NEAR(ArmRotation(s), 30 + 90, 1e-3);
 }
 
 TEST_F(SkeletonInstanceTest, PlacementMirrorsForNegativeScales) {
