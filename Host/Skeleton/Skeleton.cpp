@@ -10,7 +10,6 @@ constexpr float kDegRad = 3.14159265358979323846f / 180.0f;
 }  // namespace
 
 void Bone_SetYDown(bool yDown) { g_YDown = yDown; }
-bool Bone_YDown() { return g_YDown; }
 
 void Bone::SetToSetupPose() {
     x = data->x;

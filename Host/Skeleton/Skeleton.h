@@ -12,7 +12,6 @@ namespace skel {
 // World transforms grow y downwards (as rooms do) when this is on; off,
 // y grows upwards as in the skeleton editor. One switch for every skeleton.
 void Bone_SetYDown(bool yDown);
-bool Bone_YDown();
 
 struct Bone {
     const BoneData* data = nullptr;

@@ -112,14 +112,17 @@ TEST_F(SkeletonGame, SkeletonsReachTheWindowAsPixels) {
                       Do("t_pixel", {"60", "24"}) +                                  // draw_skeleton_time: green
                       Do("t_pixel", {"93", "17"}) + Do("t_pixel", {"91", "17"}) +    // twice the size
                       Do("t_pixel", {"120", "24"}) +                                  // blended to black
-                      Do("t_pixel", {"10", "40"});  // an alpha above 1 saturates, never wraps round
+                      Do("t_pixel", {"10", "40"}) +  // an alpha above 1 saturates, never wraps round
+                      // The bounds' left edge at x = 50, in the draw colour.
+                      Do("t_pixel", {"49", "44"}) + Do("t_pixel", {"50", "44"}) + Do("t_pixel", {"55", "44"});
     std::string paint =
         Do("draw_skeleton_time", {"0", Quote("swap"), Quote("default"), "0.6", "60", "24", "1", "1", "0",
                                   "16777215", "1"}) +
         Do("draw_skeleton", {"0", Quote("spin"), Quote("default"), "0", "100", "24", "2", "2", "0", "16777215", "1"}) +
         Do("draw_skeleton", {"0", Quote("spin"), Quote("default"), "0", "120", "24", "1", "1", "0", "16711680", "1"}) +
         Do("draw_skeleton", {"0", Quote("spin"), Quote("default"), "0", "10", "40", "1", "1", "0", "16777215", "1.5"}) +
-        Show("draw_skeleton_collision", {"0", Quote("spin"), "0", "0", "0", "1", "1", "0", "0"});
+        Do("draw_set_colour", {"16777215"}) +
+        Show("draw_skeleton_collision", {"0", Quote("spin"), "0", "60", "40", "1", "1", "0", "255"});
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 128 48\n[asm]\n"
                       ".code hero_update\n" + Do("t_log", {Quote("update")}) + "    exit.i\n"
                       ".code painter_draw\n" + paint + "    exit.i\n"
@@ -133,7 +136,11 @@ TEST_F(SkeletonGame, SkeletonsReachTheWindowAsPixels) {
     Frames(1);
     std::string log = Take();
     EXPECT_NE(log.find("update;"), std::string::npos) << "the room's draw runs the Animation Update event";
-    EXPECT_EQ(log.substr(log.find("-1;")), "-1;update;ff0000;000000;00ff00;ff0000;000000;000000;ff0000;") << log;
+    std::string pixels = log.substr(log.find("-1;"));
+    EXPECT_EQ(pixels.substr(0, 59), "-1;update;ff0000;000000;00ff00;ff0000;000000;000000;ff0000;") << log;
+    // A one-pixel line lands on one of the two columns beside its edge.
+    std::string edge = pixels.substr(59);
+    EXPECT_TRUE(edge == "ffffff;000000;000000;" || edge == "000000;ffffff;000000;") << edge;
 }
 
 // Bounding polygons decide: the hero's triangle covers the lower left of
