@@ -184,9 +184,8 @@ void SetAddress(uint32_t mode) {
 // longer of the projected unit steps, since clip space spans two units
 // across the viewport.
 float PixelsPerUnit(const Matrix& T) {
-    Matrix wvp, F;
-    GetMatrix(kWorldViewProjection, wvp);
-    Matrix_Multiply(F, T, wvp);
+    Matrix F;
+    Matrix_Multiply(F, T, g_Matrices[kWorldViewProjection]);
     auto project = [&](float x, float y, float& px, float& py) {
         float cx = x * F.m[0][0] + y * F.m[1][0] + F.m[3][0];
         float cy = x * F.m[0][1] + y * F.m[1][1] + F.m[3][1];
