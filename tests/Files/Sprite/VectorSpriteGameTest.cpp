@@ -129,11 +129,16 @@ TEST_F(VectorSpriteGame, SolidGradientAndBitmapFillsClipsAndFringesReachTheWindo
                               {5, 34}, {14, 34}, {23, 34},                     // red to blue
                               {34, 28}, {46, 28}, {34, 40}, {46, 40},          // the bitmap's four pixels
                               {64, 28}, {76, 28}, {77, 42}});                  // clipped
+    // Clipping straight into the window, as the GUI layer draws.
+    gui += Do("draw_sprite", {"3", "0", "100", "24"}) + Pixels({{104, 28}, {116, 28}, {117, 42}});
     ASSERT_TRUE(StartGame(sprites, draw, gui));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
-    std::vector<uint32_t> p = Read(Take(), 21);
-    ASSERT_EQ(p.size(), 21u);
+    std::vector<uint32_t> p = Read(Take(), 24);
+    ASSERT_EQ(p.size(), 24u);
+    EXPECT_TRUE(Near(p[21], 0xFD0000));
+    EXPECT_EQ(p[22], 0u);
+    EXPECT_TRUE(Near(p[23], 0x00FD00));
     EXPECT_TRUE(Near(p[0], 0xFDFDFD));
     EXPECT_TRUE(Near(p[1], 0xFD0000));
     EXPECT_TRUE(Near(p[2], 0xFDFDFD));
