@@ -115,7 +115,6 @@ public:
     bool LoadVectorFile(const char* path, int32_t originX, int32_t originY);
     void LoadVectorMasks(const VectorMaskBytes* masks, int32_t count);
     void FreeVectorData();
-    const VectorData* Vector() const { return m_Vector; }
     // One frame of the vector data (angle in degrees); the plain, extended
     // and stretched draws come here for vector sprites.
     void DrawVector(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
