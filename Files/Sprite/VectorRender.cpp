@@ -379,7 +379,10 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
     if (dx > 0.0f) dx -= tw;
     if (dy > 0.0f) dy -= th;
     float columns = std::ceil(width / tw) + 1.0f, rows = std::ceil(height / th) + 1.0f;
-    if (!std::isfinite(columns) || !std::isfinite(rows)) return;
+    // Tiles so small that a region holds more than this many per side are
+    // not drawn one by one (nor counted past what an integer holds).
+    constexpr float kMostTilesPerSide = 65536.0f;
+    if (!(columns <= kMostTilesPerSide) || !(rows <= kMostTilesPerSide)) return;
     float firstX = left + ox + dx, firstY = top + oy + dy;
     for (int64_t row = 0; row < int64_t(rows); ++row)
         for (int64_t column = 0; column < int64_t(columns); ++column)
