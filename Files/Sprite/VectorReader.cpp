@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "Files/Runner/PackageReader.h"
 #include "Files/Sprite/VectorData.h"
@@ -116,7 +117,10 @@ private:
     uint64_t m_at;
 };
 
-bool ReadFill(Cursor& c, VectorFill& fill, const std::vector<VectorItem>& earlier) {
+// The first item of each id among those read so far.
+using FirstItems = std::unordered_map<int32_t, int32_t>;
+
+bool ReadFill(Cursor& c, VectorFill& fill, const std::vector<VectorItem>& earlier, const FirstItems& first) {
     if (!c.Int(fill.type, "vector fill type")) return false;
     switch (fill.type) {
         case VECTOR_FILL_SOLID: return c.Colour(fill.colour, "vector fill colour");
@@ -140,11 +144,9 @@ bool ReadFill(Cursor& c, VectorFill& fill, const std::vector<VectorItem>& earlie
                 return false;
             // The first earlier item with that id; a fill that finds none,
             // or finds something other than a bitmap, draws nothing.
-            for (size_t i = 0; i < earlier.size(); ++i)
-                if (earlier[i].id == fill.bitmapId) {
-                    if (earlier[i].type == VECTOR_ITEM_BITMAP) fill.bitmapItem = int32_t(i);
-                    break;
-                }
+            auto found = first.find(fill.bitmapId);
+            if (found != first.end() && earlier[size_t(found->second)].type == VECTOR_ITEM_BITMAP)
+                fill.bitmapItem = found->second;
             return true;
         }
         default: return true;
@@ -197,7 +199,8 @@ bool ReadMesh(Cursor& c, VectorMesh& mesh, const VectorStyleGroup& group, int32_
     return true;
 }
 
-bool ReadShape(Cursor& c, VectorItem& item, const std::vector<VectorItem>& earlier, int32_t version) {
+bool ReadShape(Cursor& c, VectorItem& item, const std::vector<VectorItem>& earlier, const FirstItems& first,
+               int32_t version) {
     uint32_t groups = 0;
     for (float& b : item.bounds)
         if (!c.Float(b, "vector shape bounds")) return false;
@@ -210,7 +213,7 @@ bool ReadShape(Cursor& c, VectorItem& item, const std::vector<VectorItem>& earli
             return false;
         g.fills.resize(fills);
         for (VectorFill& f : g.fills)
-            if (!ReadFill(c, f, earlier)) return false;
+            if (!ReadFill(c, f, earlier, first)) return false;
         g.lineColours.resize(lines);
         for (uint32_t& colour : g.lineColours)
             if (!c.Colour(colour, "vector line colour")) return false;
@@ -360,12 +363,14 @@ bool VectorData_Read(PackageReader& r, uint64_t at, VectorData& d) {
     uint32_t items = 0;
     if (!c.Count(items, 8, "vector item count")) return false;
     d.items.reserve(items);
+    // Bitmap fills look their bitmaps up among the items before their shape.
+    FirstItems first;
     for (uint32_t i = 0; i < items; ++i) {
-        // Bitmap fills look their bitmaps up among the items before their shape.
         VectorItem item;
         if (!c.Int(item.type, "vector item type") || !c.Int(item.id, "vector item id")) return false;
-        if (item.type == VECTOR_ITEM_SHAPE && !ReadShape(c, item, d.items, d.version)) return false;
+        if (item.type == VECTOR_ITEM_SHAPE && !ReadShape(c, item, d.items, first, d.version)) return false;
         if (item.type == VECTOR_ITEM_BITMAP && !ReadBitmap(c, item)) return false;
+        first.emplace(item.id, int32_t(i));
         d.items.push_back(std::move(item));
     }
     return ReadFrames(c, d);

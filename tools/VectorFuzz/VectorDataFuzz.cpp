@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 g_SwfAAEnabled = frame % 2 == 1;
                 sprite.DrawVector(frame, 1, 1, 10, 10, 1.5f, -2, 30, 0xFFFFFF, 1);
             }
-            sprite.DrawVectorTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 64, 0xFFFFFF, 1);
+            // Scaled to tiles of 32 pixels: nine tiles over the region.
+            float xscale = sprite.m_Width > 0 ? 32.0f / float(sprite.m_Width) : 1.0f;
+            float yscale = sprite.m_Height > 0 ? 32.0f / float(sprite.m_Height) : 1.0f;
+            sprite.DrawVectorTiled(0, 0, 0, xscale, yscale, true, true, 0, 0, 64, 64, 0xFFFFFF, 1);
         }
         sprite.Clear();
     }
