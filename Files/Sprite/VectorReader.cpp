@@ -228,6 +228,7 @@ bool ReadShape(Cursor& c, VectorItem& item, const std::vector<VectorItem>& earli
 // are checked by their decoders.
 bool CheckBitmap(Cursor& c, const VectorItem& item, uint64_t at) {
     uint64_t pixels = uint64_t(item.width) * uint64_t(item.height);
+    if (pixels == 0) return true;  // no pixels: nothing to check, and no texture
     switch (item.format) {
         case 5:
         case 8: {

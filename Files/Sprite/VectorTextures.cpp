@@ -139,6 +139,7 @@ int32_t VectorFill_CreateTexture(const VectorItem& item, const uint8_t* sharedIm
         case 5:
         case 8: {
             width = item.width, height = item.height;
+            if (width < 1 || height < 1) return -1;
             uint64_t stride = (uint64_t(width) + 3) & ~uint64_t(3);
             pixels = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4 + 4));
             for (int32_t y = 0; y < height; ++y)
@@ -151,6 +152,7 @@ int32_t VectorFill_CreateTexture(const VectorItem& item, const uint8_t* sharedIm
         case 7:
         case 9: {
             width = item.width, height = item.height;
+            if (width < 1 || height < 1) return -1;
             size_t count = size_t(width) * size_t(height);
             pixels = static_cast<uint32_t*>(MEM_ALLOC(count * 4 + 4));
             for (size_t i = 0; i < count; ++i) pixels[i] = ArgbOfRGBA(part[0] + 4 * i);
