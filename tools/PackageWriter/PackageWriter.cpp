@@ -11,6 +11,7 @@
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
+#include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
 
@@ -587,7 +588,12 @@ bool WriteSprites(Out& o, const PackageDesc& d, std::vector<FrameFixup>& frames,
                 o.Raw(atlas);
                 o.Raw(s.skeletonImage);
                 o.Pad();
+                return true;
             }
+            if (s.kind != 1) return true;
+            std::vector<uint8_t> vector;
+            if (!WriteVectorData(s, vector, error)) return false;
+            o.Raw(vector);
             return true;
         }
         o.I32(int32_t(s.frames.size()));
