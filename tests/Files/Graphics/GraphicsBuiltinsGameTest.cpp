@@ -142,7 +142,7 @@ TEST_F(GraphicsBuiltinsGame, DisplayTextureAndSwitchQueries) {
     std::fclose(f);
     MEM_FREE(png);
     std::string sprite = "[sprite spr_one]\nsize = 8 8\nframes = 0\n[textures]\ntexture = " + Path("page.png") +
-                         "\npage = 0 4 2 8 8 0 0 8 8 8 8\n";
+                         "\npage = 0 4 2 8 8 0 0 8 8 8 8\n[background bg_one]\npage = 0\n";
     struct Case {
         std::string code;
         const char* logged;
@@ -168,7 +168,12 @@ TEST_F(GraphicsBuiltinsGame, DisplayTextureAndSwitchQueries) {
              Show("texture_get_width", {"global.t"}),
          "0;1"},
         {Do("sprite_get_texture", {"9", "0"}) + Error("Trying to get texture from non-existing sprite."), "E"},
-        {Do("background_get_texture", {"0"}) + Error("Trying to get texture from non-existing background."), "E"},
+        // A package background answers its page entry's rectangle.
+        {Keep("buvs", "background_get_uvs", {"0", "0"}) + Show("array_get", {"global.buvs", "2"}) +
+             Keep("bt", "background_get_texture", {"0"}) + Show("texture_get_width", {"global.bt"}),
+         "0.75;1"},
+        {Do("background_get_texture", {"9"}) + Error("Trying to get texture from non-existing background."), "E"},
+        {Do("font_get_uvs", {"9", "0"}) + Error("trying to get texture from non-existing font"), "E"},
     };
     std::string step, expected;
     for (const Case& c : cases) step += c.code, expected += std::string(c.logged) + ";";
