@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"

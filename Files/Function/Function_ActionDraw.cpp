@@ -101,8 +101,14 @@ ACTION(F_DrawLifeImages) {
     if (!Sprite_Exists(index)) return;
     const CSprite* sprite = Sprite_Data(index);
     float x = X(self, a.F(0)), y = Y(self, a.F(1));
-    for (int32_t i = 0; i < g_Lives; ++i)
-        sprite->DrawExt(0, x + float(i) * float(sprite->m_Width), y, 1, 1, 0, kWhite, 1);
+    // Images that would start past the room's right edge cannot be seen:
+    // a huge number of lives draws a row, not a loop without end.
+    double roomRight = g_CurrentRoom ? double(g_CurrentRoom->width) : 0;
+    for (int32_t i = 0; i < g_Lives; ++i) {
+        double left = double(x) + double(i) * double(sprite->m_Width);
+        if (i > 0 && (sprite->m_Width <= 0 || left > roomRight)) break;
+        sprite->DrawExt(0, float(left), y, 1, 1, 0, kWhite, 1);
+    }
 }
 
 ACTION(F_SetHealth) {

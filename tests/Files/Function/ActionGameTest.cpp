@@ -278,6 +278,8 @@ TEST_F(ActionDrawGame, DrawingActionsReachThePixels) {
         Do("action_colour", {"65280"}) + Do("action_draw_line", {"0", "200", "50", "200"}) +
         Do("t_pixel", {"25", "200"}) + Do("action_draw_sprite", {"0", "300", "300", "-1"}) +
         Do("t_pixel", {"305", "305"}) +
+        // Two billion lives draw one row of images, and the step goes on.
+        Do("action_set_life", {"2000000000"}) + Do("action_draw_life_images", {"0", "0", "0"}) +
         // Red on the left, blue on the right.
         Do("action_draw_gradient_hor", {"200", "10", "300", "20", "255", "16711680"}) + Do("t_pixel", {"202", "15"}) +
         Do("t_pixel", {"298", "15"}) + Do("action_draw_gradient_vert", {"200", "30", "210", "130", "255", "16711680"}) +
