@@ -114,8 +114,11 @@ TEST_F(ActionGame, TheRelativeFlagHoldsForTheEventThatSetIt) {
                          Log("builtin.argument_relative") + Relative(false) + Do("action_move_to", {"10", "0"}) +
                          Log("builtin.x") + Relative(true);
     // Set at the end of the create event, clear again when the step starts.
-    std::string step = Log("builtin.argument_relative") + Do("game_end");
-    EXPECT_EQ(Play(create, step), "110;1;10;0;");
+    // A sleep that shows the room first runs the draw in the middle of the
+    // step; the step's flag is still set after it.
+    std::string step = Log("builtin.argument_relative") + Relative(true) + Do("action_sleep", {"5", "1"}) +
+                       Log("builtin.argument_relative") + Do("game_end");
+    EXPECT_EQ(Play(create, step), "110;1;10;0;1;");
 }
 
 TEST_F(ActionGame, ControlActionsCompareRunScriptsAndCopy) {
