@@ -338,6 +338,7 @@ void InitQuibFunctions() {
     // No achievement service exists on this platform.
     g_AchievementsAvailable = false;
     for (const Entry& e : kPlatformBuiltins) Function_Add(e.name, e.handler, e.argc, true);
+    RegisterDisplayInputFunctions();
     RegisterAchievementFunctions();
     RegisterNoEffectFunctions();
 }
