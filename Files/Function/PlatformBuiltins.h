@@ -33,6 +33,7 @@ void Platform_ClearQueuedScriptCalls();
 // platforms, registered by InitQuibFunctions; the tablet features of one
 // such platform register last of all, after the object runtime's entries.
 void RegisterDisplayInputFunctions();
+void InitIAPFunctions();
 void RegisterAchievementFunctions();
 void RegisterNoEffectFunctions();
 void InitWin8Functions();
