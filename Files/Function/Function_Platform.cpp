@@ -337,7 +337,8 @@ void Platform_RegisterOSVariables() {
 void InitQuibFunctions() {
     AchievementCache_Load();
     InitIAPFunctions();
-    // No achievement service exists on this platform.
+    // Available only once a platform's service says so; there is none here.
+    Achievement_SetService(Platform_GetAchievementService());
     g_AchievementsAvailable = false;
     for (const Entry& e : kPlatformBuiltins) Function_Add(e.name, e.handler, e.argc, true);
     RegisterDisplayInputFunctions();
