@@ -385,7 +385,8 @@ void IAP_ProcessEvents() {
         answer.json = nullptr;
         g_IapData = map;
         Event_PerformListed(EVENT_OTHER, kIAPEvent);
-        DsMap_Destroy(map);
+        // As after every asynchronous event: a map the game destroyed itself is gone already.
+        if (DsMap_Lookup(map)) DsMap_Destroy(map);
     }
 }
 
