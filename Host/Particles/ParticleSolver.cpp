@@ -1,0 +1,408 @@
+// One step of the particle system. Velocities change first (gravity, the
+// neighbours' pressure and the flag behaviours, the world's fixtures), then
+// positions follow. Every pair rule works on the change of relative
+// velocity, shared by the particles' inverse masses, so wall particles
+// (infinite mass) never move and momentum is kept between the rest. The
+// critical velocity, a diameter per step, is the scale of every push: no
+// particle moves further than that in one step.
+#include <algorithm>
+#include <cmath>
+
+#include "Host/Particles/ParticleSystem.h"
+
+namespace particles {
+
+namespace {
+
+// Neighbour weights at which pressure starts and stops growing: a particle
+// at rest in a square lattice has a weight of about 1.
+constexpr float kMinWeight = 1.0f;
+constexpr float kMaxWeight = 5.0f;
+constexpr float kPressureStrength = 0.05f;
+constexpr float kViscousStrength = 0.25f;
+constexpr float kPowderStrength = 0.5f;
+constexpr float kEjectionStrength = 0.5f;
+constexpr float kTensionPressure = 0.2f;
+constexpr float kTensionNormal = 0.2f;
+constexpr float kMaxTensionChange = 0.5f;
+constexpr float kColourMixingStrength = 0.5f;
+// A particle inside a fixture leaves it over a few steps, not in one jump.
+constexpr float kPushOut = 0.5f;
+
+inline uint32_t Hash(int32_t x, int32_t y) { return uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u; }
+
+inline float InverseMass(uint32_t flags) { return flags & kWall ? 0.0f : 1.0f; }
+
+// The nearest non-sensor fixture on a ray.
+class NearestHit : public b2RayCastCallback {
+public:
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+        if (fixture->IsSensor()) return -1;
+        hit = fixture;
+        this->point = point;
+        this->normal = normal;
+        return fraction;
+    }
+    b2Fixture* hit = nullptr;
+    b2Vec2 point, normal;
+};
+
+}  // namespace
+
+template <typename Visit>
+void ParticleSystem::ForEachInBox(const b2AABB& box, Visit&& visit) const {
+    const float inv = 1.0f / Diameter();
+    const float x0 = std::floor(box.lowerBound.x * inv), x1 = std::floor(box.upperBound.x * inv);
+    const float y0 = std::floor(box.lowerBound.y * inv), y1 = std::floor(box.upperBound.y * inv);
+    auto inside = [&box](const b2Vec2& p) {
+        return p.x >= box.lowerBound.x && p.x <= box.upperBound.x && p.y >= box.lowerBound.y &&
+               p.y <= box.upperBound.y;
+    };
+    // A box wider than the particles are many is cheaper to test particle by particle.
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > float(Count())) {
+        for (int32_t i = 0; i < Count(); ++i)
+            if (inside(m_positions[size_t(i)])) visit(i);
+        return;
+    }
+    for (int32_t cy = int32_t(y0); cy <= int32_t(y1); ++cy)
+        for (int32_t cx = int32_t(x0); cx <= int32_t(x1); ++cx) {
+            const uint32_t bucket = Hash(cx, cy) & m_bucketMask;
+            for (int32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1]; ++k) {
+                const int32_t i = m_bucketOrder[size_t(k)];
+                if (m_cellX[size_t(i)] == cx && m_cellY[size_t(i)] == cy && inside(m_positions[size_t(i)])) visit(i);
+            }
+        }
+}
+
+void ParticleSystem::Step(float dt) {
+    RemoveZombies();
+    if (Count() == 0 || !(dt > 0)) return;
+    const b2Vec2 gravity = dt * m_settings.gravityScale * m_world->GetGravity();
+    for (int32_t i = 0; i < Count(); ++i)
+        if (!(m_flags[size_t(i)] & kWall)) m_velocities[size_t(i)] += gravity;
+    BuildGrid();
+    FindContacts();
+    FindBodyContacts();
+    SolveFlags(dt);
+    SolvePressure(dt);
+    SolveDamping();
+    SolvePairs(dt);
+    SolveBodyContacts(dt);
+    SolveRigid();
+    LimitVelocities(dt);
+    SolveTunnelling(dt);
+    Integrate(dt);
+}
+
+void ParticleSystem::BuildGrid() {
+    const size_t n = size_t(Count());
+    const float inv = 1.0f / Diameter();
+    uint32_t size = 16;
+    while (size < 2 * n) size <<= 1;
+    m_bucketMask = size - 1;
+    m_cellX.resize(n);
+    m_cellY.resize(n);
+    m_bucketStart.assign(size + 1, 0);
+    m_bucketOrder.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        // Far-off or broken positions share the outermost cells rather than overflow.
+        const float fx = std::clamp(std::floor(m_positions[i].x * inv), -1.0e9f, 1.0e9f);
+        const float fy = std::clamp(std::floor(m_positions[i].y * inv), -1.0e9f, 1.0e9f);
+        m_cellX[i] = std::isnan(fx) ? 0 : int32_t(fx);
+        m_cellY[i] = std::isnan(fy) ? 0 : int32_t(fy);
+        ++m_bucketStart[(Hash(m_cellX[i], m_cellY[i]) & m_bucketMask) + 1];
+    }
+    for (uint32_t b = 0; b < size; ++b) m_bucketStart[b + 1] += m_bucketStart[b];
+    std::vector<int32_t> fill(m_bucketStart.begin(), m_bucketStart.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        m_bucketOrder[size_t(fill[Hash(m_cellX[i], m_cellY[i]) & m_bucketMask]++)] = int32_t(i);
+}
+
+void ParticleSystem::FindContacts() {
+    m_contacts.clear();
+    const float diameter = Diameter(), d2 = diameter * diameter;
+    // Each pair once: the particle's own cell (later indices) and four of its neighbours.
+    static const int32_t kOffsets[5][2] = {{0, 0}, {1, -1}, {1, 0}, {1, 1}, {0, 1}};
+    for (int32_t i = 0; i < Count(); ++i) {
+        const b2Vec2 p = m_positions[size_t(i)];
+        const uint32_t fi = m_flags[size_t(i)];
+        const ParticleGroup* gi = m_groups[size_t(i)];
+        const bool rigidI = gi && (gi->m_groupFlags & kRigidGroup);
+        for (const auto& o : kOffsets) {
+            const int32_t cx = m_cellX[size_t(i)] + o[0], cy = m_cellY[size_t(i)] + o[1];
+            const uint32_t bucket = Hash(cx, cy) & m_bucketMask;
+            for (int32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1]; ++k) {
+                const int32_t j = m_bucketOrder[size_t(k)];
+                if (m_cellX[size_t(j)] != cx || m_cellY[size_t(j)] != cy) continue;
+                if (o[0] == 0 && o[1] == 0 && j <= i) continue;
+                if ((fi & m_flags[size_t(j)] & kWall) || (rigidI && m_groups[size_t(j)] == gi)) continue;
+                const b2Vec2 d = m_positions[size_t(j)] - p;
+                const float dd = d.LengthSquared();
+                if (dd >= d2) continue;
+                const float distance = std::sqrt(dd);
+                const b2Vec2 normal = distance > b2_epsilon ? (1.0f / distance) * d : b2Vec2(1, 0);
+                m_contacts.push_back({i, j, 1.0f - distance / diameter, normal});
+            }
+        }
+    }
+    m_weights.assign(size_t(Count()), 0.0f);
+    for (const Contact& c : m_contacts) {
+        m_weights[size_t(c.a)] += c.weight;
+        m_weights[size_t(c.b)] += c.weight;
+    }
+}
+
+void ParticleSystem::FindBodyContacts() {
+    m_bodyContacts.clear();
+    m_fixtures.clear();
+    const float r = m_settings.radius;
+    b2AABB all{m_positions[0], m_positions[0]};
+    for (const b2Vec2& p : m_positions) {
+        all.lowerBound = b2Min(all.lowerBound, p);
+        all.upperBound = b2Max(all.upperBound, p);
+    }
+    all.lowerBound -= b2Vec2(r, r);
+    all.upperBound += b2Vec2(r, r);
+    struct Collect : b2QueryCallback {
+        std::vector<b2Fixture*>* out;
+        bool ReportFixture(b2Fixture* f) override {
+            if (!f->IsSensor()) out->push_back(f);
+            return true;
+        }
+    } collect;
+    collect.out = &m_fixtures;
+    m_world->QueryAABB(&collect, all);
+
+    b2CircleShape circle;
+    circle.m_radius = r;
+    const b2Transform identity(b2Vec2(0, 0), b2Rot(0));
+    for (b2Fixture* fixture : m_fixtures) {
+        const b2Shape* shape = fixture->GetShape();
+        const b2Transform& xf = fixture->GetBody()->GetTransform();
+        for (int32_t child = 0; child < shape->GetChildCount(); ++child) {
+            b2AABB box = fixture->GetAABB(child);
+            box.lowerBound -= b2Vec2(r, r);
+            box.upperBound += b2Vec2(r, r);
+            b2EdgeShape edge;
+            if (shape->GetType() == b2Shape::e_chain) static_cast<const b2ChainShape*>(shape)->GetChildEdge(&edge, child);
+            ForEachInBox(box, [&](int32_t i) {
+                if (m_flags[size_t(i)] & kWall) return;
+                circle.m_p = m_positions[size_t(i)];
+                b2Manifold manifold;
+                manifold.pointCount = 0;
+                switch (shape->GetType()) {
+                    case b2Shape::e_circle:
+                        b2CollideCircles(&manifold, static_cast<const b2CircleShape*>(shape), xf, &circle, identity);
+                        break;
+                    case b2Shape::e_polygon:
+                        b2CollidePolygonAndCircle(&manifold, static_cast<const b2PolygonShape*>(shape), xf, &circle,
+                                                  identity);
+                        break;
+                    case b2Shape::e_edge:
+                        b2CollideEdgeAndCircle(&manifold, static_cast<const b2EdgeShape*>(shape), xf, &circle,
+                                               identity);
+                        break;
+                    case b2Shape::e_chain:
+                        b2CollideEdgeAndCircle(&manifold, &edge, xf, &circle, identity);
+                        break;
+                    default:
+                        break;
+                }
+                if (manifold.pointCount == 0) return;
+                b2WorldManifold world;
+                world.Initialize(&manifold, xf, shape->m_radius, identity, r);
+                m_bodyContacts.push_back(
+                    {i, fixture->GetBody(), world.normal, world.points[0], world.separations[0]});
+            });
+        }
+    }
+}
+
+// Relative velocity change `change` (of b against a) shared by inverse mass.
+#define SHARE(a, b, change)                                                     \
+    do {                                                                        \
+        const float ia = InverseMass(m_flags[size_t(a)]);                       \
+        const float ib = InverseMass(m_flags[size_t(b)]);                       \
+        if (ia + ib > 0) {                                                      \
+            const b2Vec2 ch = (change);                                         \
+            m_velocities[size_t(a)] -= (ia / (ia + ib)) * ch;                   \
+            m_velocities[size_t(b)] += (ib / (ia + ib)) * ch;                   \
+        }                                                                       \
+    } while (0)
+
+void ParticleSystem::SolveFlags(float dt) {
+    const float vc = Diameter() / dt;
+    uint32_t all = 0;
+    for (uint32_t f : m_flags) all |= f;
+    bool solidGroups = false;
+    for (const auto& g : m_groupList) solidGroups = solidGroups || (g->m_groupFlags & kSolidGroup);
+
+    if (all & kTensile) {
+        m_accumulation.assign(size_t(Count()), b2Vec2(0, 0));
+        for (const Contact& c : m_contacts) {
+            if (!((m_flags[size_t(c.a)] | m_flags[size_t(c.b)]) & kTensile)) continue;
+            const b2Vec2 weighted = (1 - c.weight) * c.weight * c.normal;
+            m_accumulation[size_t(c.a)] -= weighted;
+            m_accumulation[size_t(c.b)] += weighted;
+        }
+        for (const Contact& c : m_contacts) {
+            if (!((m_flags[size_t(c.a)] | m_flags[size_t(c.b)]) & kTensile)) continue;
+            const float h = m_weights[size_t(c.a)] + m_weights[size_t(c.b)];
+            const b2Vec2 s = m_accumulation[size_t(c.b)] - m_accumulation[size_t(c.a)];
+            const float fn = std::min(kTensionPressure * vc * (h - 2) + kTensionNormal * vc * b2Dot(s, c.normal) * c.weight,
+                                      kMaxTensionChange * vc) *
+                             c.weight;
+            SHARE(c.a, c.b, 2 * fn * c.normal);
+        }
+    }
+    for (const Contact& c : m_contacts) {
+        const uint32_t fa = m_flags[size_t(c.a)], fb = m_flags[size_t(c.b)];
+        const uint32_t either = fa | fb;
+        if (either & kViscous) {
+            const b2Vec2 dv = m_velocities[size_t(c.b)] - m_velocities[size_t(c.a)];
+            SHARE(c.a, c.b, -kViscousStrength * c.weight * dv);
+        }
+        if ((either & kPowder) && c.weight > 1 - Stride() / Diameter())
+            SHARE(c.a, c.b, 2 * kPowderStrength * vc * (c.weight - (1 - Stride() / Diameter())) * c.normal);
+        if (fa & fb & kColourMixing) {
+            ParticleColour& ca = m_colours[size_t(c.a)];
+            ParticleColour& cb = m_colours[size_t(c.b)];
+            const int32_t k = int32_t(128 * kColourMixingStrength);
+            auto mix = [k](uint8_t& x, uint8_t& y) {
+                const int32_t d = ((int32_t(y) - int32_t(x)) * k) >> 8;
+                x = uint8_t(int32_t(x) + d);
+                y = uint8_t(int32_t(y) - d);
+            };
+            mix(ca.r, cb.r);
+            mix(ca.g, cb.g);
+            mix(ca.b, cb.b);
+            mix(ca.a, cb.a);
+        }
+        if (solidGroups) {
+            const ParticleGroup* ga = m_groups[size_t(c.a)];
+            const ParticleGroup* gb = m_groups[size_t(c.b)];
+            const bool solid = (ga && (ga->m_groupFlags & kSolidGroup)) || (gb && (gb->m_groupFlags & kSolidGroup));
+            if (solid && ga != gb) SHARE(c.a, c.b, 2 * kEjectionStrength * vc * c.weight * c.weight * c.normal);
+        }
+    }
+}
+
+void ParticleSystem::SolvePressure(float dt) {
+    const float vc = Diameter() / dt;
+    for (float& w : m_weights) w = kPressureStrength * std::max(0.0f, std::min(w, kMaxWeight) - kMinWeight);
+    for (const Contact& c : m_contacts) {
+        // Powder holds no pressure: it only pushes on contact.
+        if ((m_flags[size_t(c.a)] | m_flags[size_t(c.b)]) & kPowder) continue;
+        const float h = m_weights[size_t(c.a)] + m_weights[size_t(c.b)];
+        SHARE(c.a, c.b, 2 * vc * h * c.weight * c.normal);
+    }
+}
+
+void ParticleSystem::SolveDamping() {
+    const float damping = m_settings.damping;
+    for (const Contact& c : m_contacts) {
+        const float vn = b2Dot(m_velocities[size_t(c.b)] - m_velocities[size_t(c.a)], c.normal);
+        if (vn < 0) SHARE(c.a, c.b, -std::min(damping, 1.0f) * c.weight * vn * c.normal);
+    }
+}
+
+void ParticleSystem::SolvePairs(float dt) {
+    for (const Pair& p : m_pairs) {
+        const b2Vec2 pa = m_positions[size_t(p.a)] + dt * m_velocities[size_t(p.a)];
+        const b2Vec2 pb = m_positions[size_t(p.b)] + dt * m_velocities[size_t(p.b)];
+        const b2Vec2 d = pb - pa;
+        const float r = d.Length();
+        if (r < b2_epsilon) continue;
+        SHARE(p.a, p.b, (2 * p.strength * (p.restLength - r) / (r * dt)) * d);
+    }
+}
+
+#undef SHARE
+
+void ParticleSystem::SolveBodyContacts(float dt) {
+    const float mass = ParticleMass();
+    for (const BodyContact& c : m_bodyContacts) {
+        b2Vec2& v = m_velocities[size_t(c.particle)];
+        const b2Vec2 vb = c.body->GetLinearVelocityFromWorldPoint(c.point);
+        const float vn = b2Dot(v - vb, c.normal);
+        // Approach only as far as the gap allows; leave an overlap gently.
+        const float least = c.separation < 0 ? -kPushOut * c.separation / dt : -c.separation / dt;
+        if (vn >= least) continue;
+        const b2Vec2 change = (least - vn) * c.normal;
+        v += change;
+        if (c.body->GetType() == b2_dynamicBody) c.body->ApplyLinearImpulse(-mass * change, c.point, true);
+    }
+}
+
+void ParticleSystem::SolveRigid() {
+    for (const auto& g : m_groupList) {
+        if (!(g->m_groupFlags & kRigidGroup) || g->Count() == 0) continue;
+        const b2Vec2 centre = g->Centre(), linear = g->LinearVelocity();
+        const float angular = g->AngularVelocity();
+        for (int32_t i = g->m_first; i < g->m_last; ++i)
+            m_velocities[size_t(i)] = linear + b2Cross(angular, m_positions[size_t(i)] - centre);
+    }
+}
+
+void ParticleSystem::LimitVelocities(float dt) {
+    const float vc = Diameter() / dt, vc2 = vc * vc;
+    for (b2Vec2& v : m_velocities) {
+        const float v2 = v.LengthSquared();
+        if (v2 > vc2) v *= vc / std::sqrt(v2);
+        else if (!(v2 >= 0)) v.SetZero();  // a NaN would spread through every neighbour
+    }
+}
+
+void ParticleSystem::SolveTunnelling(float dt) {
+    const float r = m_settings.radius, mass = ParticleMass();
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (m_flags[size_t(i)] & kWall) continue;
+        b2Vec2& v = m_velocities[size_t(i)];
+        const float travel = v.Length() * dt;
+        // Slow particles are held by the contacts alone.
+        if (travel <= 0.5f * r) continue;
+        const b2Vec2 p = m_positions[size_t(i)];
+        NearestHit ray;
+        m_world->RayCast(&ray, p, p + ((travel + r) / travel * dt) * v);
+        if (!ray.hit) continue;
+        const float gap = std::max(0.0f, b2Dot(p - ray.point, ray.normal) - r);
+        const float vn = b2Dot(v, ray.normal);
+        if (vn >= -gap / dt) continue;
+        const b2Vec2 change = (-gap / dt - vn) * ray.normal;
+        v += change;
+        b2Body* body = ray.hit->GetBody();
+        if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-mass * change, ray.point, true);
+    }
+}
+
+void ParticleSystem::Integrate(float dt) {
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (m_flags[size_t(i)] & kWall) {
+            m_velocities[size_t(i)].SetZero();
+            continue;
+        }
+        const ParticleGroup* g = m_groups[size_t(i)];
+        if (g && (g->m_groupFlags & kRigidGroup)) continue;
+        m_positions[size_t(i)] += dt * m_velocities[size_t(i)];
+    }
+    // A rigid group turns about its centre as a whole, so its shape never
+    // drifts the way separate straight moves would make it.
+    for (const auto& g : m_groupList) {
+        if (!(g->m_groupFlags & kRigidGroup) || g->Count() == 0) continue;
+        const b2Vec2 centre = g->Centre(), linear = g->LinearVelocity();
+        const float angular = g->AngularVelocity();
+        const b2Rot turn(angular * dt);
+        const b2Vec2 moved = centre + dt * linear;
+        for (int32_t i = g->m_first; i < g->m_last; ++i) {
+            if (m_flags[size_t(i)] & kWall) continue;
+            b2Vec2& p = m_positions[size_t(i)];
+            p = moved + b2Mul(turn, p - centre);
+            m_velocities[size_t(i)] = linear + b2Cross(angular, p - moved);
+        }
+        const float angle = g->m_transform.q.GetAngle() + angular * dt;
+        g->m_transform.q.Set(angle);
+        g->m_transform.p = moved - b2Mul(g->m_transform.q, g->m_localCentre);
+    }
+}
+
+}  // namespace particles
