@@ -92,6 +92,7 @@ void ParticleSystem::Step(float dt) {
     LimitVelocities(dt);
     SolveTunnelling(dt);
     Integrate(dt);
+    PushOutOfFixtures();
 }
 
 void ParticleSystem::BuildGrid() {
@@ -173,8 +174,11 @@ void ParticleSystem::FindBodyContacts() {
     collect.out = &m_fixtures;
     m_world->QueryAABB(&collect, all);
 
+    // Fixtures are felt within a diameter, like neighbours: they add to the
+    // particle's weight, so the fluid beside a wall is as dense as inside it.
+    const float diameter = Diameter();
     b2CircleShape circle;
-    circle.m_radius = r;
+    circle.m_radius = diameter;
     const b2Transform identity(b2Vec2(0, 0), b2Rot(0));
     for (b2Fixture* fixture : m_fixtures) {
         const b2Shape* shape = fixture->GetShape();
@@ -210,9 +214,12 @@ void ParticleSystem::FindBodyContacts() {
                 }
                 if (manifold.pointCount == 0) return;
                 b2WorldManifold world;
-                world.Initialize(&manifold, xf, shape->m_radius, identity, r);
-                m_bodyContacts.push_back(
-                    {i, fixture->GetBody(), world.normal, world.points[0], world.separations[0]});
+                world.Initialize(&manifold, xf, shape->m_radius, identity, diameter);
+                const float distance = world.separations[0] + diameter;  // centre to surface
+                if (distance >= diameter) return;
+                const float weight = 1 - distance / diameter;
+                m_weights[size_t(i)] += weight;
+                m_bodyContacts.push_back({i, fixture->GetBody(), world.normal, world.points[0], distance - r, weight});
             });
         }
     }
@@ -296,6 +303,14 @@ void ParticleSystem::SolvePressure(float dt) {
         const float h = m_weights[size_t(c.a)] + m_weights[size_t(c.b)];
         SHARE(c.a, c.b, 2 * vc * h * c.weight * c.normal);
     }
+    // A fixture pushes back on the particles pressing on it, and they on it.
+    const float mass = ParticleMass();
+    for (const BodyContact& c : m_bodyContacts) {
+        if (m_flags[size_t(c.particle)] & (kPowder | kWall)) continue;
+        const b2Vec2 change = (vc * m_weights[size_t(c.particle)] * c.weight) * c.normal;
+        m_velocities[size_t(c.particle)] += change;
+        if (c.body->GetType() == b2_dynamicBody) c.body->ApplyLinearImpulse(-mass * change, c.point, true);
+    }
 }
 
 void ParticleSystem::SolveDamping() {
@@ -325,8 +340,9 @@ void ParticleSystem::SolveBodyContacts(float dt) {
         b2Vec2& v = m_velocities[size_t(c.particle)];
         const b2Vec2 vb = c.body->GetLinearVelocityFromWorldPoint(c.point);
         const float vn = b2Dot(v - vb, c.normal);
-        // Approach only as far as the gap allows; leave an overlap gently.
-        const float least = c.separation < 0 ? -kPushOut * c.separation / dt : -c.separation / dt;
+        // Approach only as far as the gap allows. An overlap is not turned
+        // into speed (that would bounce): positions are moved out after the step.
+        const float least = c.separation < 0 ? 0.0f : -c.separation / dt;
         if (vn >= least) continue;
         const b2Vec2 change = (least - vn) * c.normal;
         v += change;
@@ -372,6 +388,16 @@ void ParticleSystem::SolveTunnelling(float dt) {
         v += change;
         b2Body* body = ray.hit->GetBody();
         if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-mass * change, ray.point, true);
+    }
+}
+
+void ParticleSystem::PushOutOfFixtures() {
+    for (const BodyContact& c : m_bodyContacts) {
+        if (c.separation >= 0) continue;
+        const ParticleGroup* g = m_groups[size_t(c.particle)];
+        // A rigid group is moved by its velocities alone, or it would bend.
+        if (g && (g->m_groupFlags & kRigidGroup)) continue;
+        m_positions[size_t(c.particle)] -= (kPushOut * c.separation) * c.normal;
     }
 }
 

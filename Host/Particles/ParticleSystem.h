@@ -161,7 +161,8 @@ private:
         b2Body* body;
         b2Vec2 normal;  // from the fixture to the particle
         b2Vec2 point;
-        float separation;
+        float separation;  // of the particle's surface from the fixture's
+        float weight;      // as for a neighbour at that distance
     };
 
     float Diameter() const { return 2 * m_settings.radius; }
@@ -186,6 +187,7 @@ private:
     void LimitVelocities(float dt);
     void SolveTunnelling(float dt);
     void Integrate(float dt);
+    void PushOutOfFixtures();
     template <typename Visit>
     void ForEachInBox(const b2AABB& box, Visit&& visit) const;
 
