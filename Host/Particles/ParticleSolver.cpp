@@ -29,9 +29,20 @@ constexpr float kColourMixingStrength = 0.5f;
 // A particle inside a fixture leaves it over a few steps, not in one jump.
 constexpr float kPushOut = 0.5f;
 
-inline uint32_t Hash(int32_t x, int32_t y) { return uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u; }
-
-inline float InverseMass(uint32_t flags) { return flags & kWall ? 0.0f : 1.0f; }
+// Relative velocity change `change` (of b against a) shared between the
+// two; a wall particle takes none of it.
+inline void Share(b2Vec2* v, const uint32_t* flags, int32_t a, int32_t b, b2Vec2 change) {
+    const bool wallA = flags[a] & kWall, wallB = flags[b] & kWall;
+    if (!wallA && !wallB) {
+        change *= 0.5f;
+        v[a] -= change;
+        v[b] += change;
+    } else if (!wallA) {
+        v[a] -= change;
+    } else if (!wallB) {
+        v[b] += change;
+    }
+}
 
 // The nearest non-sensor fixture on a ray.
 class NearestHit : public b2RayCastCallback {
@@ -66,10 +77,10 @@ void ParticleSystem::ForEachInBox(const b2AABB& box, Visit&& visit) const {
     }
     for (int32_t cy = int32_t(y0); cy <= int32_t(y1); ++cy)
         for (int32_t cx = int32_t(x0); cx <= int32_t(x1); ++cx) {
-            const uint32_t bucket = Hash(cx, cy) & m_bucketMask;
+            const uint32_t bucket = Bucket(cx, cy);
             for (int32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1]; ++k) {
-                const int32_t i = m_bucketOrder[size_t(k)];
-                if (m_cellX[size_t(i)] == cx && m_cellY[size_t(i)] == cy && inside(m_positions[size_t(i)])) visit(i);
+                const Proxy& q = m_proxies[size_t(k)];
+                if (q.cellX == cx && q.cellY == cy && inside(q.position)) visit(q.index);
             }
         }
 }
@@ -98,51 +109,54 @@ void ParticleSystem::Step(float dt) {
 void ParticleSystem::BuildGrid() {
     const size_t n = size_t(Count());
     const float inv = 1.0f / Diameter();
-    uint32_t size = 16;
-    while (size < 2 * n) size <<= 1;
-    m_bucketMask = size - 1;
-    m_cellX.resize(n);
-    m_cellY.resize(n);
-    m_bucketStart.assign(size + 1, 0);
-    m_bucketOrder.resize(n);
+    // Buckets tile the plane: neighbouring cells of a row are neighbouring
+    // buckets, so their particles sit side by side in the proxy array.
+    uint32_t bits = 4;
+    while ((1u << bits) < 2 * n) ++bits;
+    m_bucketShift = bits / 2;
+    m_bucketMask = (1u << bits) - 1;
+    m_proxies.resize(n);
+    m_bucketStart.assign((size_t(1) << bits) + 1, 0);
+    m_cells.resize(n);
     for (size_t i = 0; i < n; ++i) {
         // Far-off or broken positions share the outermost cells rather than overflow.
         const float fx = std::clamp(std::floor(m_positions[i].x * inv), -1.0e9f, 1.0e9f);
         const float fy = std::clamp(std::floor(m_positions[i].y * inv), -1.0e9f, 1.0e9f);
-        m_cellX[i] = std::isnan(fx) ? 0 : int32_t(fx);
-        m_cellY[i] = std::isnan(fy) ? 0 : int32_t(fy);
-        ++m_bucketStart[(Hash(m_cellX[i], m_cellY[i]) & m_bucketMask) + 1];
+        m_cells[i] = {std::isnan(fx) ? 0 : int32_t(fx), std::isnan(fy) ? 0 : int32_t(fy)};
+        ++m_bucketStart[Bucket(m_cells[i].x, m_cells[i].y) + 1];
     }
-    for (uint32_t b = 0; b < size; ++b) m_bucketStart[b + 1] += m_bucketStart[b];
-    std::vector<int32_t> fill(m_bucketStart.begin(), m_bucketStart.end() - 1);
-    for (size_t i = 0; i < n; ++i)
-        m_bucketOrder[size_t(fill[Hash(m_cellX[i], m_cellY[i]) & m_bucketMask]++)] = int32_t(i);
+    for (size_t b = 0; b + 1 < m_bucketStart.size(); ++b) m_bucketStart[b + 1] += m_bucketStart[b];
+    m_fill.assign(m_bucketStart.begin(), m_bucketStart.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t bucket = Bucket(m_cells[i].x, m_cells[i].y);
+        m_proxies[size_t(m_fill[bucket]++)] = {m_positions[i], m_cells[i].x, m_cells[i].y, int32_t(i)};
+    }
 }
 
 void ParticleSystem::FindContacts() {
     m_contacts.clear();
-    const float diameter = Diameter(), d2 = diameter * diameter;
+    const float diameter = Diameter(), d2 = diameter * diameter, invDiameter = 1.0f / diameter;
     // Each pair once: the particle's own cell (later indices) and four of its neighbours.
     static const int32_t kOffsets[5][2] = {{0, 0}, {1, -1}, {1, 0}, {1, 1}, {0, 1}};
-    for (int32_t i = 0; i < Count(); ++i) {
-        const b2Vec2 p = m_positions[size_t(i)];
-        const uint32_t fi = m_flags[size_t(i)];
-        const ParticleGroup* gi = m_groups[size_t(i)];
-        const bool rigidI = gi && (gi->m_groupFlags & kRigidGroup);
+    for (const Proxy& p : m_proxies) {
         for (const auto& o : kOffsets) {
-            const int32_t cx = m_cellX[size_t(i)] + o[0], cy = m_cellY[size_t(i)] + o[1];
-            const uint32_t bucket = Hash(cx, cy) & m_bucketMask;
-            for (int32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1]; ++k) {
-                const int32_t j = m_bucketOrder[size_t(k)];
-                if (m_cellX[size_t(j)] != cx || m_cellY[size_t(j)] != cy) continue;
-                if (o[0] == 0 && o[1] == 0 && j <= i) continue;
-                if ((fi & m_flags[size_t(j)] & kWall) || (rigidI && m_groups[size_t(j)] == gi)) continue;
-                const b2Vec2 d = m_positions[size_t(j)] - p;
-                const float dd = d.LengthSquared();
+            const int32_t cx = p.cellX + o[0], cy = p.cellY + o[1];
+            const uint32_t bucket = Bucket(cx, cy);
+            const bool sameCell = o[0] == 0 && o[1] == 0;
+            for (int32_t k = m_bucketStart[bucket], end = m_bucketStart[bucket + 1]; k < end; ++k) {
+                const Proxy& q = m_proxies[size_t(k)];
+                if (q.cellX != cx || q.cellY != cy || (sameCell && q.index <= p.index)) continue;
+                const b2Vec2 d = q.position - p.position;
+                const float dd = d.x * d.x + d.y * d.y;
                 if (dd >= d2) continue;
+                const int32_t i = p.index, j = q.index;
+                if (m_flags[size_t(i)] & m_flags[size_t(j)] & kWall) continue;
+                const ParticleGroup* gi = m_groups[size_t(i)];
+                // A rigid group has no inner forces.
+                if (gi && gi == m_groups[size_t(j)] && (gi->m_groupFlags & kRigidGroup)) continue;
                 const float distance = std::sqrt(dd);
                 const b2Vec2 normal = distance > b2_epsilon ? (1.0f / distance) * d : b2Vec2(1, 0);
-                m_contacts.push_back({i, j, 1.0f - distance / diameter, normal});
+                m_contacts.push_back({i, j, 1.0f - distance * invDiameter, normal});
             }
         }
     }
@@ -225,17 +239,6 @@ void ParticleSystem::FindBodyContacts() {
     }
 }
 
-// Relative velocity change `change` (of b against a) shared by inverse mass.
-#define SHARE(a, b, change)                                                     \
-    do {                                                                        \
-        const float ia = InverseMass(m_flags[size_t(a)]);                       \
-        const float ib = InverseMass(m_flags[size_t(b)]);                       \
-        if (ia + ib > 0) {                                                      \
-            const b2Vec2 ch = (change);                                         \
-            m_velocities[size_t(a)] -= (ia / (ia + ib)) * ch;                   \
-            m_velocities[size_t(b)] += (ib / (ia + ib)) * ch;                   \
-        }                                                                       \
-    } while (0)
 
 void ParticleSystem::SolveFlags(float dt) {
     const float vc = Diameter() / dt;
@@ -259,7 +262,7 @@ void ParticleSystem::SolveFlags(float dt) {
             const float fn = std::min(kTensionPressure * vc * (h - 2) + kTensionNormal * vc * b2Dot(s, c.normal) * c.weight,
                                       kMaxTensionChange * vc) *
                              c.weight;
-            SHARE(c.a, c.b, 2 * fn * c.normal);
+            Share(m_velocities.data(), m_flags.data(), c.a, c.b, 2 * fn * c.normal);
         }
     }
     for (const Contact& c : m_contacts) {
@@ -267,10 +270,10 @@ void ParticleSystem::SolveFlags(float dt) {
         const uint32_t either = fa | fb;
         if (either & kViscous) {
             const b2Vec2 dv = m_velocities[size_t(c.b)] - m_velocities[size_t(c.a)];
-            SHARE(c.a, c.b, -kViscousStrength * c.weight * dv);
+            Share(m_velocities.data(), m_flags.data(), c.a, c.b, -kViscousStrength * c.weight * dv);
         }
         if ((either & kPowder) && c.weight > 1 - Stride() / Diameter())
-            SHARE(c.a, c.b, 2 * kPowderStrength * vc * (c.weight - (1 - Stride() / Diameter())) * c.normal);
+            Share(m_velocities.data(), m_flags.data(), c.a, c.b, 2 * kPowderStrength * vc * (c.weight - (1 - Stride() / Diameter())) * c.normal);
         if (fa & fb & kColourMixing) {
             ParticleColour& ca = m_colours[size_t(c.a)];
             ParticleColour& cb = m_colours[size_t(c.b)];
@@ -289,7 +292,7 @@ void ParticleSystem::SolveFlags(float dt) {
             const ParticleGroup* ga = m_groups[size_t(c.a)];
             const ParticleGroup* gb = m_groups[size_t(c.b)];
             const bool solid = (ga && (ga->m_groupFlags & kSolidGroup)) || (gb && (gb->m_groupFlags & kSolidGroup));
-            if (solid && ga != gb) SHARE(c.a, c.b, 2 * kEjectionStrength * vc * c.weight * c.weight * c.normal);
+            if (solid && ga != gb) Share(m_velocities.data(), m_flags.data(), c.a, c.b, 2 * kEjectionStrength * vc * c.weight * c.weight * c.normal);
         }
     }
 }
@@ -301,7 +304,7 @@ void ParticleSystem::SolvePressure(float dt) {
         // Powder holds no pressure: it only pushes on contact.
         if ((m_flags[size_t(c.a)] | m_flags[size_t(c.b)]) & kPowder) continue;
         const float h = m_weights[size_t(c.a)] + m_weights[size_t(c.b)];
-        SHARE(c.a, c.b, 2 * vc * h * c.weight * c.normal);
+        Share(m_velocities.data(), m_flags.data(), c.a, c.b, 2 * vc * h * c.weight * c.normal);
     }
     // A fixture pushes back on the particles pressing on it, and they on it.
     const float mass = ParticleMass();
@@ -317,7 +320,7 @@ void ParticleSystem::SolveDamping() {
     const float damping = m_settings.damping;
     for (const Contact& c : m_contacts) {
         const float vn = b2Dot(m_velocities[size_t(c.b)] - m_velocities[size_t(c.a)], c.normal);
-        if (vn < 0) SHARE(c.a, c.b, -std::min(damping, 1.0f) * c.weight * vn * c.normal);
+        if (vn < 0) Share(m_velocities.data(), m_flags.data(), c.a, c.b, -std::min(damping, 1.0f) * c.weight * vn * c.normal);
     }
 }
 
@@ -328,11 +331,9 @@ void ParticleSystem::SolvePairs(float dt) {
         const b2Vec2 d = pb - pa;
         const float r = d.Length();
         if (r < b2_epsilon) continue;
-        SHARE(p.a, p.b, (2 * p.strength * (p.restLength - r) / (r * dt)) * d);
+        Share(m_velocities.data(), m_flags.data(), p.a, p.b, (2 * p.strength * (p.restLength - r) / (r * dt)) * d);
     }
 }
-
-#undef SHARE
 
 void ParticleSystem::SolveBodyContacts(float dt) {
     const float mass = ParticleMass();

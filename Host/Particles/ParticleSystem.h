@@ -209,9 +209,23 @@ private:
     std::vector<b2Fixture*> m_fixtures;
     std::vector<float> m_weights;
     std::vector<b2Vec2> m_accumulation;
-    std::vector<int32_t> m_cellX, m_cellY;
-    std::vector<int32_t> m_bucketStart, m_bucketOrder;
-    uint32_t m_bucketMask = 0;
+    // The grid: particles sorted by bucket, with their cells and positions
+    // copied beside them so a neighbour search reads one array.
+    struct Cell {
+        int32_t x, y;
+    };
+    struct Proxy {
+        b2Vec2 position;
+        int32_t cellX, cellY;
+        int32_t index;
+    };
+    uint32_t Bucket(int32_t x, int32_t y) const {
+        return (uint32_t(x) + (uint32_t(y) << m_bucketShift)) & m_bucketMask;
+    }
+    std::vector<Cell> m_cells;
+    std::vector<Proxy> m_proxies;
+    std::vector<int32_t> m_bucketStart, m_fill;
+    uint32_t m_bucketMask = 0, m_bucketShift = 0;
 };
 
 }  // namespace particles
