@@ -233,7 +233,8 @@ void ParticleSystem::FindBodyContacts() {
                 if (distance >= diameter) return;
                 const float weight = 1 - distance / diameter;
                 m_weights[size_t(i)] += weight;
-                m_bodyContacts.push_back({i, fixture->GetBody(), world.normal, world.points[0], distance - r, weight});
+                m_bodyContacts.push_back(
+                    {i, fixture->GetBody(), world.normal, world.points[0], distance - r, weight, fixture->GetFriction()});
             });
         }
     }
@@ -345,7 +346,13 @@ void ParticleSystem::SolveBodyContacts(float dt) {
         // into speed (that would bounce): positions are moved out after the step.
         const float least = c.separation < 0 ? 0.0f : -c.separation / dt;
         if (vn >= least) continue;
-        const b2Vec2 change = (least - vn) * c.normal;
+        b2Vec2 change = (least - vn) * c.normal;
+        // The fixture's friction takes up to its share of the normal change
+        // from the sliding speed.
+        const b2Vec2 tangent = (v - vb) - vn * c.normal;
+        const float sliding = tangent.Length();
+        if (sliding > b2_epsilon)
+            change -= (std::min(sliding, c.friction * (least - vn)) / sliding) * tangent;
         v += change;
         if (c.body->GetType() == b2_dynamicBody) c.body->ApplyLinearImpulse(-mass * change, c.point, true);
     }

@@ -163,6 +163,7 @@ private:
         b2Vec2 point;
         float separation;  // of the particle's surface from the fixture's
         float weight;      // as for a neighbour at that distance
+        float friction;
     };
 
     float Diameter() const { return 2 * m_settings.radius; }
