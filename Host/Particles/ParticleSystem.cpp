@@ -97,9 +97,7 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDef& def) {
     auto group = std::unique_ptr<ParticleGroup>(new ParticleGroup(this));
     ParticleGroup* g = group.get();
     g->m_groupFlags = def.groupFlags;
-    g->m_strength = def.strength;
     g->m_destroyAutomatically = def.destroyAutomatically;
-    g->m_userData = def.userData;
     g->m_transform.Set(def.position, def.angle);
     g->m_first = g->m_last = Count();
 

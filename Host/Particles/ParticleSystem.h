@@ -68,7 +68,6 @@ public:
     int32_t Count() const { return m_last - m_first; }
     uint32_t GroupFlags() const { return m_groupFlags; }
     void SetGroupFlags(uint32_t flags) { m_groupFlags = flags; }
-    int32_t UserData() const { return m_userData; }
 
     // Mass properties and motion over the group's particles.
     float Mass() const;
@@ -86,9 +85,7 @@ private:
     ParticleSystem* m_system;
     int32_t m_first = 0, m_last = 0;
     uint32_t m_groupFlags = 0;
-    float m_strength = 1;
     bool m_destroyAutomatically = true;
-    int32_t m_userData = 0;
     b2Transform m_transform;
     b2Vec2 m_localCentre{0, 0};  // the centre in the transform's frame when made
 };
@@ -132,7 +129,6 @@ public:
     const b2Vec2* Velocities() const { return m_velocities.data(); }
     const ParticleColour* Colours() const { return m_colours.data(); }
     const int32_t* UserData() const { return m_userData.data(); }
-    const ParticleGroup* GroupOf(int32_t index) const { return m_groups[size_t(index)]; }
 
     const ParticleSettings& Settings() const { return m_settings; }
     void SetMaxCount(int32_t count) { m_settings.maxCount = count < 0 ? 0 : count; }
