@@ -6,6 +6,7 @@
 // critical velocity, a diameter per step, is the scale of every push: no
 // particle moves further than that in one step.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "Host/Particles/ParticleSystem.h"
@@ -171,11 +172,14 @@ void ParticleSystem::FindBodyContacts() {
     m_bodyContacts.clear();
     m_fixtures.clear();
     const float r = m_settings.radius;
-    b2AABB all{m_positions[0], m_positions[0]};
+    // A particle placed at a non-finite position touches nothing.
+    b2AABB all{b2Vec2(FLT_MAX, FLT_MAX), b2Vec2(-FLT_MAX, -FLT_MAX)};
     for (const b2Vec2& p : m_positions) {
+        if (!p.IsValid()) continue;
         all.lowerBound = b2Min(all.lowerBound, p);
         all.upperBound = b2Max(all.upperBound, p);
     }
+    if (!(all.lowerBound.x <= all.upperBound.x)) return;
     all.lowerBound -= b2Vec2(r, r);
     all.upperBound += b2Vec2(r, r);
     struct Collect : b2QueryCallback {
@@ -386,6 +390,8 @@ void ParticleSystem::SolveTunnelling(float dt) {
         // Slow particles are held by the contacts alone.
         if (travel <= 0.5f * r) continue;
         const b2Vec2 p = m_positions[size_t(i)];
+        // The library asserts on a ray that is not a finite, non-empty segment.
+        if (!p.IsValid()) continue;
         NearestHit ray;
         m_world->RayCast(&ray, p, p + ((travel + r) / travel * dt) * v);
         if (!ray.hit) continue;

@@ -253,4 +253,22 @@ TEST_F(ParticleSystemTest, TheMaximumCountStopsParticlesAndGroups) {
     EXPECT_EQ(system.CreateParticle(ParticleDef()), 10);
 }
 
+// Places beyond a float's range (a game's 1e39 pixels) or broken ones are
+// carried along without reaching the library's checks, and the particles
+// beside them still collide.
+TEST_F(ParticleSystemTest, NonFinitePlacesTouchNothing) {
+    Container(4);
+    ParticleDef def;
+    def.position.Set(INFINITY, 2);
+    def.velocity.Set(20, 0);
+    system.CreateParticle(def);
+    def.position.Set(NAN, NAN);
+    system.CreateParticle(def);
+    def.position.Set(2, 9);
+    def.velocity.Set(0, 0);
+    system.CreateParticle(def);
+    Run(60);
+    EXPECT_NEAR(system.Positions()[2].y, 10 - 0.25f, 0.05f);
+}
+
 }  // namespace
