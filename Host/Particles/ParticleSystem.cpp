@@ -14,6 +14,7 @@ namespace {
 constexpr float kPairReach = 1.5f;
 constexpr float kSpringStrength = 0.25f;
 constexpr float kElasticStrength = 0.4f;
+constexpr double kMaxGridPoints = double(1 << 24);
 
 }  // namespace
 
@@ -105,13 +106,25 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDef& def) {
     b2AABB box;
     def.shape->ComputeAABB(&box, identity, 0);
     const float stride = Stride();
+    // A shape of infinite or absurd size (or particles too fine for it)
+    // would never finish filling: it makes an empty group instead.
+    const double columns = (double(box.upperBound.x) - box.lowerBound.x) / stride + 2;
+    const double rows = (double(box.upperBound.y) - box.lowerBound.y) / stride + 2;
+    const bool fillable = columns * rows <= kMaxGridPoints;
     ParticleDef particle;
     particle.flags = def.flags;
     particle.colour = def.colour;
     particle.userData = def.userData;
-    // A shape larger than the particles could ever fill stops at the limit.
-    for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride) {
-        for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride) {
+    // Row by row from the top: the grid's places are counted in whole
+    // strides, so far from the origin a place never stands still.
+    std::vector<b2Vec2> locals;
+    const double x0 = std::floor(double(box.lowerBound.x) / stride), y0 = std::floor(double(box.lowerBound.y) / stride);
+    for (int64_t row = 0; fillable && row < int64_t(rows); ++row) {
+        const float y = float((y0 + double(row)) * stride);
+        if (y >= box.upperBound.y) break;
+        for (int64_t column = 0; column < int64_t(columns); ++column) {
+            const float x = float((x0 + double(column)) * stride);
+            if (x >= box.upperBound.x) break;
             const b2Vec2 local(x, y);
             if (!def.shape->TestPoint(identity, local)) continue;
             particle.position = b2Mul(g->m_transform, local);
@@ -120,27 +133,31 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDef& def) {
             if (index < 0) break;
             m_groups[size_t(index)] = g;
             g->m_last = index + 1;
+            locals.push_back(local);
         }
+        // A shape larger than the particles may ever be stops at the limit.
         if (m_settings.maxCount > 0 && Count() >= m_settings.maxCount) break;
     }
     g->m_localCentre = b2MulT(g->m_transform, g->Centre());
-    MakePairs(g->m_first, g->m_last, def.strength);
+    MakePairs(g->m_first, locals, def.strength);
     m_groupList.push_back(std::move(group));
     return g;
 }
 
-void ParticleSystem::MakePairs(int32_t first, int32_t last, float strength) {
+void ParticleSystem::MakePairs(int32_t first, const std::vector<b2Vec2>& locals, float strength) {
     const float reach = kPairReach * Stride();
     // Stronger than 1 would overshoot the rest length every step.
     const float factor = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 1.0f;
-    for (int32_t a = first; a < last; ++a) {
-        if (!(m_flags[size_t(a)] & (kSpring | kElastic))) continue;
-        for (int32_t b = a + 1; b < last; ++b) {
-            if (!(m_flags[size_t(b)] & (kSpring | kElastic))) continue;
-            const float d = (m_positions[size_t(b)] - m_positions[size_t(a)]).Length();
+    const int32_t count = int32_t(locals.size());
+    for (int32_t a = 0; a < count; ++a) {
+        if (!(m_flags[size_t(first + a)] & (kSpring | kElastic))) continue;
+        // Places run row by row: past the reach below, no later one is near.
+        for (int32_t b = a + 1; b < count && locals[size_t(b)].y - locals[size_t(a)].y < reach; ++b) {
+            if (!(m_flags[size_t(first + b)] & (kSpring | kElastic))) continue;
+            const float d = (locals[size_t(b)] - locals[size_t(a)]).Length();
             if (d >= reach) continue;
-            const bool elastic = (m_flags[size_t(a)] | m_flags[size_t(b)]) & kElastic;
-            m_pairs.push_back({a, b, d, factor * (elastic ? kElasticStrength : kSpringStrength)});
+            const bool elastic = (m_flags[size_t(first + a)] | m_flags[size_t(first + b)]) & kElastic;
+            m_pairs.push_back({first + a, first + b, d, factor * (elastic ? kElasticStrength : kSpringStrength)});
         }
     }
 }
@@ -160,6 +177,8 @@ void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b) {
     a->m_groupFlags |= b->m_groupFlags;
     DeleteGroup(b);
     Reorder(order);
+    // A rigid group carries its transform with its centre: the centre moved.
+    a->m_localCentre = b2MulT(a->m_transform, a->Centre());
 }
 
 void ParticleSystem::DestroyGroupParticles(ParticleGroup* group) {

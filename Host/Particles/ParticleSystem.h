@@ -169,7 +169,7 @@ private:
     void Reorder(const std::vector<int32_t>& order);
     void RemoveZombies();
     void DeleteGroup(ParticleGroup* group);
-    void MakePairs(int32_t first, int32_t last, float strength);
+    void MakePairs(int32_t first, const std::vector<b2Vec2>& locals, float strength);
 
     // The solver (ParticleSolver.cpp).
     void BuildGrid();

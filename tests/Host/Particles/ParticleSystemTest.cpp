@@ -244,13 +244,27 @@ TEST_F(ParticleSystemTest, DestroyedParticlesLeaveAtTheNextStepAndGroupsStayCont
     EXPECT_EQ(destroyed[0], a);
 }
 
-TEST_F(ParticleSystemTest, TheMaximumCountStopsParticlesAndGroups) {
+// Filling a group ends: at the maximum count, for a shape of infinite size
+// (empty), and for a small shape far from the origin, where adding a stride
+// to a float place would not move it.
+TEST_F(ParticleSystemTest, GroupFillingEnds) {
     system.SetMaxCount(10);
     ParticleGroup* g = BoxGroup(0, 0, 2, 2);
     EXPECT_EQ(g->Count(), 10);
     EXPECT_EQ(system.CreateParticle(ParticleDef()), -1);
     system.SetMaxCount(0);
     EXPECT_EQ(system.CreateParticle(ParticleDef()), 10);
+
+    b2CircleShape endless;
+    endless.m_radius = INFINITY;
+    ParticleGroupDef def;
+    def.shape = &endless;
+    EXPECT_EQ(system.CreateGroup(def)->Count(), 0);
+    b2PolygonShape far;
+    far.SetAsBox(1, 1, b2Vec2(1.0e8f, 1.0e8f), 0);
+    def.shape = &far;
+    def.flags = kSpring;
+    EXPECT_EQ(system.CreateGroup(def)->Count(), 0);  // the places there are 8 m apart
 }
 
 // Places beyond a float's range (a game's 1e39 pixels) or broken ones are
