@@ -14,7 +14,10 @@ namespace {
 constexpr float kPairReach = 1.5f;
 constexpr float kSpringStrength = 0.25f;
 constexpr float kElasticStrength = 0.4f;
-constexpr double kMaxGridPoints = double(1 << 24);
+// Bounds on what one call may ask for, far above what a game simulates in
+// a frame: a hostile size must not hold the process or exhaust memory.
+constexpr double kMaxGridPoints = double(1 << 22);
+constexpr int32_t kMaxParticles = 1 << 20;
 
 }  // namespace
 
@@ -65,7 +68,7 @@ void ParticleSystem::SetDensity(float density) {
 float ParticleSystem::ParticleMass() const { return m_settings.density * Stride() * Stride(); }
 
 int32_t ParticleSystem::CreateParticle(const ParticleDef& def) {
-    if (m_settings.maxCount > 0 && Count() >= m_settings.maxCount) return -1;
+    if ((m_settings.maxCount > 0 && Count() >= m_settings.maxCount) || Count() >= kMaxParticles) return -1;
     m_flags.push_back(def.flags);
     m_positions.push_back(def.position);
     m_velocities.push_back(def.velocity);
