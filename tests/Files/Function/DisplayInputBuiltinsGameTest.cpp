@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics/VirtualKeyDraw.h"
 #include "Files/IO/IO_Main.h"
 #include "WorldGameFixture.h"
 
@@ -116,6 +119,30 @@ TEST_F(DisplayInputGame, VirtualKeysOnTheGuiLayerActAsKeysAndCheckTheirHandles) 
     Frames(1);
     EXPECT_EQ(Take(), "1;1;1;0;|;0;1;1;0;|;0;1;1;0;|;");
     EXPECT_EQ(g_VirtualKeys[0].flags, 0);
+}
+
+TEST_F(DisplayInputGame, ShownVirtualKeysAreDrawnOverTheWindowFromTheGuiLayer) {
+    // The key covers GUI (10, 10)-(30, 30) of a 64 x 48 layer: window
+    // (20, 20)-(60, 60). Hidden keys draw nothing.
+    std::string create = Do("display_set_gui_size", {"64", "48"}) +
+                         Keep("key", "virtual_key_add", {"10", "10", "20", "20", "32"}) +
+                         Do("virtual_key_show", {"global.key"}) + Do("virtual_key_add", {"40", "0", "8", "8", "33"});
+    ASSERT_TRUE(StartWith(1, create));
+    Frames(1);
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    // What a frame draws after its step, read back before it is shown.
+    Draw_Clear(0xFF000000);
+    IO_DrawVirtualKeys();
+    std::string pixels;
+    for (auto [x, y] : {std::pair{21, 21}, {59, 59}, {19, 21}, {61, 40}, {90, 8}}) {
+        FlushBatch();
+        int32_t bw = 0, bh = 0, w = 1, h = 1;
+        GR_GetBackbufferSize(bw, bh);
+        uint32_t* p = ReadBackBuffer(bw, bh, x, y, w, h);
+        pixels += p && (p[0] & 0xFFFFFFu) == 0xFFFFFFu ? "W" : ".";
+        MEM_FREE(p);
+    }
+    EXPECT_EQ(pixels, "WW...");
 }
 
 TEST_F(DisplayInputGame, AllVirtualKeysInUseRefuseTheNext) {
