@@ -8,6 +8,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/VirtualKeyDraw.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
@@ -186,6 +187,7 @@ void Run_Frame() {
         g_Profiler.StepBegin();
         DoAStep();
         g_Profiler.StepEnd();
+        IO_DrawVirtualKeys();
         // The frame before a change to another room is not shown.
         GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled);
         if (g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_ABORT;
