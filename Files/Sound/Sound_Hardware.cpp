@@ -179,7 +179,6 @@ int32_t SoundHardware_NewSlot(int32_t kind, const uint8_t* bytes, int32_t length
 }
 
 float SoundHardware_MusicVolume() { return g_SoundHardware.musicVolume; }
-int32_t SoundHardware_SlotCount() { return int32_t(g_SoundSlots.size()); }
 
 void SoundHardware_Tick() {
     Audio_CheckALError("SoundHardware::Tick");

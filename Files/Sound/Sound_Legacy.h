@@ -79,5 +79,3 @@ void SoundHardware_Tick();
 int32_t SoundHardware_NewSlot(int32_t kind, const uint8_t* bytes, int32_t length);
 // The music's stored volume, which a new piece of music starts at.
 float SoundHardware_MusicVolume();
-// The slots' count (tests and the panels' users).
-int32_t SoundHardware_SlotCount();

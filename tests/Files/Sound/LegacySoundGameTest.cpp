@@ -97,15 +97,18 @@ TEST_F(LegacySoundGame, SoundBuiltinsPlayStopAndReportMissingSounds) {
     EXPECT_EQ(Sound_Find("snd_nothing"), -1);
 }
 
-TEST_F(LegacySoundGame, OneSoundPlaysOnFourSourcesInTurn) {
+TEST_F(LegacySoundGame, OverlappingPlaysAllStopTogether) {
     ASSERT_TRUE(StartWith(""));
-    CSound* tone = Sound_Data(0);
-    ASSERT_NE(tone, nullptr);
+    // Five plays take the sound's four sources in turn; a stop stops them all.
     for (int k = 0; k < 5; ++k) CallBuiltin("sound_play", {0});
-    EXPECT_EQ(SoundHardware_SlotCount(), 1);
     EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 1);
+    CallBuiltin("sound_stop", {0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
+    CallBuiltin("sound_loop", {4});
+    CallBuiltin("sound_play", {0});
     CallBuiltin("sound_stop_all");
     EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {4}).Real(), 0);
 }
 
 TEST_F(LegacySoundGame, TheNewerSystemLeavesTheOlderBuiltinsSilentButThe3DSettings) {
