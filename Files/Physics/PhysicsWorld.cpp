@@ -79,6 +79,7 @@ CInstance* Physics_BodyInstance(b2Body* body) {
 
 CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
     : m_world(std::make_unique<b2World>(b2Vec2(0, 10))),
+      m_particles(std::make_unique<particles::ParticleSystem>(m_world.get())),
       m_listener(std::make_unique<ContactListener>(this)),
       m_filter(std::make_unique<ContactFilter>()),
       m_contacts(10),
@@ -86,6 +87,12 @@ CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
       m_scale(scale) {
     m_world->SetContactListener(m_listener.get());
     m_world->SetContactFilter(m_filter.get());
+    // A group the system removes once empty leaves its slot free, so the
+    // table never names a deleted group.
+    m_particles->SetGroupDestroyedHook([this](particles::ParticleGroup* group) {
+        for (particles::ParticleGroup*& slot : m_groupTable)
+            if (slot == group) slot = nullptr;
+    });
     LiveWorlds().insert(this);
 }
 
@@ -128,6 +135,7 @@ void CPhysicsWorld::Update(int32_t roomSpeed) {
     const float dt = 1.0f / float(m_updateSpeed);
     while (steps > 0) {
         m_world->Step(steps > 1 ? dt : steps * dt, m_iterations, m_iterations);
+        m_particles->Step(steps > 1 ? dt : steps * dt);
         steps -= 1;
     }
     m_world->ClearForces();
@@ -257,19 +265,16 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
     b2WorldManifold world;
     contact->GetWorldManifold(&world);
     const int32_t points = contact->GetManifold()->pointCount;
-    PhysicsContactEntry* entry = nullptr;
-    for (int32_t k = 0; k < m_contactCount && !entry; ++k) {
-        PhysicsContactEntry& e = m_contacts[size_t(k)];
-        if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) entry = &e;
-    }
-    if (!entry) {
+    auto [at, added] = m_contactIndex.try_emplace(ContactKey(a, b), m_contactCount);
+    if (added) {
         // The stack grows ten entries at a time and is reused from update to update.
         if (size_t(m_contactCount) == m_contacts.size()) m_contacts.resize(m_contacts.size() + 10);
-        entry = &m_contacts[size_t(m_contactCount++)];
-        entry->manifoldCount = 0;
-        entry->fixtureA = a;
-        entry->fixtureB = b;
+        PhysicsContactEntry& fresh = m_contacts[size_t(m_contactCount++)];
+        fresh.manifoldCount = 0;
+        fresh.fixtureA = a;
+        fresh.fixtureB = b;
     }
+    PhysicsContactEntry* entry = &m_contacts[size_t(at->second)];
     if (entry->manifoldCount == kPhysicsManifolds) {
         g_OutputConsole.Output("WARNING: Too many manifolds in collision\n");
         return;
@@ -284,12 +289,16 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
     for (int32_t k = 0; k < m_contactCount; ++k) {
         PhysicsContactEntry& e = m_contacts[size_t(k)];
+        if (e.fixtureA != fixture && e.fixtureB != fixture) continue;
+        // A fixture made later at the same address starts an entry of its own.
+        m_contactIndex.erase(ContactKey(e.fixtureA, e.fixtureB));
         if (e.fixtureA == fixture) e.fixtureA = nullptr;
         if (e.fixtureB == fixture) e.fixtureB = nullptr;
     }
 }
 
 void CPhysicsWorld::FireCollisionEvents() {
+    m_contactIndex.clear();
     while (m_contactCount > 0) {
         PhysicsContactEntry& entry = m_contacts[size_t(--m_contactCount)];
         if (!entry.fixtureA || !entry.fixtureB || !entry.fixtureA->GetBody() || !entry.fixtureB->GetBody()) continue;
