@@ -28,12 +28,8 @@ CSound* LookUp(RValue* args) {
 }
 
 void Play(RValue* args, bool loop) {
-    if (!LegacyOn()) return;
-    CSound* sound = LookUp(args);
-    if (!sound) return;
-    const int32_t slot = sound->GetSoundId();
-    Sound_Play(sound->fileName.c_str(), slot, loop);
-    Sound_SetVolume(slot, sound->volume, 1);
+    if (!LegacyOn() || !LookUp(args)) return;
+    Sound_PlaySound(QBGetInt32(args, 0), loop);
 }
 
 SOUND_BUILTIN(F_SoundPlay) {
@@ -48,7 +44,7 @@ SOUND_BUILTIN(F_SoundLoop) {
 SOUND_BUILTIN(F_SoundStop) {
     (void)result;
     if (!LegacyOn()) return;
-    if (CSound* sound = LookUp(args)) Sound_Stop(sound->fileName.c_str(), sound->GetSoundId());
+    if (LookUp(args)) Sound_StopSound(QBGetInt32(args, 0));
 }
 
 SOUND_BUILTIN(F_SoundStopAll) {
@@ -59,9 +55,7 @@ SOUND_BUILTIN(F_SoundStopAll) {
 
 SOUND_BUILTIN(F_SoundIsPlaying) {
     if (!LegacyOn()) return;
-    RValue_InitReal(&result, 0);
-    CSound* sound = Sound_Data(QBGetInt32(args, 0));
-    if (sound) RValue_InitReal(&result, Sound_IsPlaying(sound->fileName.c_str(), sound->GetSoundId()) ? 1 : 0);
+    RValue_InitReal(&result, Sound_SoundIsPlaying(QBGetInt32(args, 0)) ? 1 : 0);
 }
 
 SOUND_BUILTIN(F_SoundVolume) {

@@ -192,3 +192,20 @@ bool Sound_Delete(int32_t id) {
     g_SoundNames[size_t(id)].clear();
     return true;
 }
+
+void Sound_PlaySound(int32_t id, bool loop) {
+    CSound* sound = Sound_Data(id);
+    if (!sound) return;
+    const int32_t slot = sound->GetSoundId();
+    Sound_Play(sound->fileName.c_str(), slot, loop);
+    Sound_SetVolume(slot, sound->volume, 1);
+}
+
+void Sound_StopSound(int32_t id) {
+    if (CSound* sound = Sound_Data(id)) Sound_Stop(sound->fileName.c_str(), sound->GetSoundId());
+}
+
+bool Sound_SoundIsPlaying(int32_t id) {
+    CSound* sound = Sound_Data(id);
+    return sound && Sound_IsPlaying(sound->fileName.c_str(), sound->GetSoundId());
+}

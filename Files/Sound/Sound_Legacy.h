@@ -60,6 +60,13 @@ int32_t Sound_Add(const char* fileName, int32_t kind, bool preload);
 bool Sound_Replace(int32_t id, const char* fileName, int32_t kind, bool preload);
 bool Sound_Delete(int32_t id);
 
+// ---- playing a sound of the table (the sound and action builtins) ----
+// Plays from the sound's slot (loading it first) or as music by its file
+// name, at the sound's volume; nothing for an id without a sound.
+void Sound_PlaySound(int32_t id, bool loop);
+void Sound_StopSound(int32_t id);
+bool Sound_SoundIsPlaying(int32_t id);
+
 // ---- playing, by file name (music) or slot ----
 void Sound_Play(const char* fileName, int32_t slot, bool loop);
 void Sound_Stop(const char* fileName, int32_t slot);

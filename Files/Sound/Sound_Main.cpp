@@ -1,17 +1,15 @@
 #include "Files/Sound/Sound_Main.h"
 
 #include "Files/Code/Constants.h"
-<<<<<<< HEAD
 #include "Files/Debug/Profiler.h"
-=======
 #include "Files/Function/Function_Action.h"
->>>>>>> main
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Legacy.h"
+#include "Files/Sound/Sound_Music.h"
 
 namespace {
 
@@ -44,10 +42,10 @@ const SoundResourceServices kSoundServices = {
     SoundPreload, SoundDiscard, SoundRestore,  Sound_Add,    Sound_Replace, Sound_Delete,
 };
 
-// The newer system's entries; the older table and the CD player have none yet.
 const ActionSoundServices kActionSounds = {
-    NewAudio, Audio_PlaySimpleSound, Audio_StopSound, Audio_IsPlaying, nullptr, nullptr, nullptr,
-    nullptr,  nullptr,               nullptr,         nullptr,         nullptr, nullptr, nullptr,
+    NewAudio,          Audio_PlaySimpleSound, Audio_StopSound, Audio_IsPlaying, Sound_Exists,
+    Sound_PlaySound,   Sound_StopSound,       Sound_SoundIsPlaying,             CD_Play,
+    CD_Stop,           CD_Pause,              CD_Resume,       CD_Present,      CD_Playing,
 };
 
 }  // namespace
@@ -56,12 +54,8 @@ void Sound_InitGlobals() {
     PrepareGame_SetStep(PREPARE_SOUNDS, Sound_Prepare);
     Code_Constant_SetFinder(ConstantResource::Sound, Sound_Find);
     Code_Constant_SetFinder(ConstantResource::Audio, Audio_Find);
-<<<<<<< HEAD
     SoundResource_Install(&kSoundServices);
-=======
-    SoundResource_Install(&kAudioSounds);
     Action_InstallSoundServices(&kActionSounds);
->>>>>>> main
 }
 
 void Sound_PrepareHardware() {

@@ -109,6 +109,12 @@ TEST_F(LegacySoundGame, OverlappingPlaysAllStopTogether) {
     CallBuiltin("sound_stop_all");
     EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
     EXPECT_EQ(CallBuiltin("sound_isplaying", {4}).Real(), 0);
+    // The sound and CD actions reach the same table and player.
+    CallBuiltin("action_sound", {0, 0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 1);
+    CallBuiltin("action_end_sound", {0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("action_cd_present").Real(), 0);
 }
 
 TEST_F(LegacySoundGame, TheNewerSystemLeavesTheOlderBuiltinsSilentButThe3DSettings) {
