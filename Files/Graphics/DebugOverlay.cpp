@@ -17,6 +17,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
+#include "Files/Sound/Audio_Debug.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Linux/Timing.h"
 
@@ -265,7 +266,7 @@ void DebugOverlay_Draw() {
     ++s_stats.framesSeen;
     HandleTaps();
     const int32_t flags = g_DebugOverlayFlags;
-    if (flags & (kOverlayFps | kOverlayBanner)) {
+    if (flags & (kOverlayFps | kOverlayBanner | kOverlayAudioSources | kOverlaySyncGroups)) {
         DebugOverlay_SaveRenderState();
         if (flags & kOverlayFps) {
             if (!g_DebugPaused) DrawTimingBars();
@@ -273,6 +274,8 @@ void DebugOverlay_Draw() {
                              g_DrawCallCount - s_batches);
         }
         if (flags & kOverlayBanner) DrawBanner();
+        if (flags & kOverlayAudioSources) Audio_DebugDrawSources();
+        if (flags & kOverlaySyncGroups) Audio_DebugDrawSyncGroup();
         DebugOverlay_RestoreRenderState();
     }
     s_started = false;

@@ -182,5 +182,8 @@ void Option_ForgetConstants() {
 
 void Option_Free() {
     FreeConstants();
+    // A package without options uses the older sound system, whatever the
+    // package before it chose.
+    g_NewAudio = false;
     g_GameOptions.text26 = nullptr;  // it pointed into the package
 }

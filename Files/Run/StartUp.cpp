@@ -78,6 +78,7 @@
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Sound/Audio_Builtins.h"
+#include "Files/Sound/Sound_Builtins.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Steam/Steam.h"
@@ -144,7 +145,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Particle..", {RegisterParticleFunctions}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
-    {"Sound..", {InitSoundFunctions}},
+    {"Sound..", {InitSoundFunctions, RegisterLegacySoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {RegisterGamepadFunctions}},
     {"Buffers..", {RegisterBufferFunctions}},

@@ -26,6 +26,7 @@
 #include "Files/Runner/PackageNames.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
@@ -92,13 +93,15 @@ bool MainFonts(PackageReader& r, const PackageChunk& c) { return Font_Load(r, c.
 bool MainScripts(PackageReader& r, const PackageChunk& c) { return Script_Load(r, c.body, c.length); }
 bool MainTimeLines(PackageReader& r, const PackageChunk& c) { return TimeLine_Load(r, c.body, c.length); }
 bool MainObjects(PackageReader& r, const PackageChunk& c) { return Object_Load(r, c.body, c.length, g_WadVersion); }
-// The sound chunks belong to the audio system the options chose; the older
-// system's readers come with it.
-bool MainSounds(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_Load(r, c.body, c.length); }
+// The sound chunks belong to the audio system the options chose (audio
+// groups only exist in the newer one).
+bool MainSounds(PackageReader& r, const PackageChunk& c) {
+    return g_NewAudio ? Audio_Load(r, c.body, c.length) : Sound_Init(r, c.body, c.length);
+}
 bool MainAudioGroups(PackageReader& r, const PackageChunk& c) {
     return !g_NewAudio || AudioGroup_Load(r, c.body, c.length);
 }
-bool MainAudio(PackageReader& r, const PackageChunk& c) { return !g_NewAudio || Audio_WAVs(r, c.body, 0); }
+bool MainAudio(PackageReader& r, const PackageChunk& c) { return g_NewAudio ? Audio_WAVs(r, c.body, 0) : Wave_Init(r, c.body); }
 bool MainShaders(PackageReader& r, const PackageChunk& c) { return Shader_LoadAll(r, c.body, c.length); }
 bool MainTexturePages(PackageReader& r, const PackageChunk& c) { return TPAG_Record(r, c.body, c.length); }
 bool MainTextures(PackageReader& r, const PackageChunk& c) {
@@ -340,6 +343,7 @@ void Game_FreeData() {
     Room_FreeAll();
     // The sounds point into the package.
     Audio_FreeTables();
+    Sound_FreeAll();
     VM_SetStringSource(nullptr);
     g_VMLocalsCellCount = 0;
     g_VMLocalsInLists = false;

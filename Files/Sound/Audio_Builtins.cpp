@@ -10,6 +10,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 
@@ -21,10 +22,6 @@ namespace {
     (void)args;                 \
     if (g_AudioDisabled) return
 
-// The bits of the overlay's flag word that show the voice panel and the
-// sync-group panel.
-constexpr int32_t kVoicePanelBit = 0x10;
-constexpr int32_t kSyncGroupPanelBit = 0x20;
 
 void SetReal(RValue& result, double value) { RValue_InitReal(&result, value); }
 void SetBool(RValue& result, bool value) { RValue_InitReal(&result, value ? 1 : 0); }
@@ -270,17 +267,11 @@ AUDIO_BUILTIN(F_AudioSyncGroupIsPlaying) {
 AUDIO_BUILTIN(F_AudioSyncGroupDebug) {
     AUDIO_ENABLED_OR_RETURN;
     SetNoValue(result);
-    const int32_t group = QBGetInt32(args, 0);
-    g_OggAudio.SetSyncDebugIndex(group);
-    g_DebugOverlayFlags &= ~(kVoicePanelBit | kSyncGroupPanelBit);
-    if (group != -1) g_DebugOverlayFlags |= kSyncGroupPanelBit;
+    Audio_SetSyncGroupDebug(QBGetInt32(args, 0));
 }
-
-// ---- debug and the retired music calls ----
 AUDIO_BUILTIN(F_AudioDebug) {
     AUDIO_ENABLED_OR_RETURN;
-    if (QBGetInt32(args, 0) > 0) g_DebugOverlayFlags |= kVoicePanelBit;
-    else g_DebugOverlayFlags &= ~kVoicePanelBit;
+    Audio_SetDebug(QBGetInt32(args, 0) > 0);
 }
 // Music now plays as an ordinary sound; these say so every call.
 #define RETIRED_MUSIC(handler, name)                                   \

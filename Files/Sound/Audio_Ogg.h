@@ -90,6 +90,20 @@ public:
     // The group the sync-group panel shows; -1 for none.
     void SetSyncDebugIndex(int32_t group) { m_syncDebugIndex = group; }
     int32_t SyncDebugIndex() const { return m_syncDebugIndex; }
+    // What the sync-group panel shows of the group of the debug index;
+    // false when that names no group.
+    struct SyncGroupView {
+        int32_t index = -1;
+        int32_t added = 0;
+        int32_t fails = 0;
+        int32_t memberCount = 0;
+        uint32_t source = 0;
+        int64_t queuedSamples = 0;
+        std::vector<CAudioAsset*> sounds;  // one per member row; null for none
+    };
+    bool ViewSyncGroup(SyncGroupView& out);
+    // The sync-group panel (Audio_Debug.cpp).
+    void DrawSyncGroupDebug();
 
     // The whole sound decoded into a new device buffer; 0 on failure.
     static uint32_t DecompressOgg(CAudioAsset* sound);

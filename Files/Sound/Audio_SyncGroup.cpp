@@ -456,6 +456,23 @@ bool COggAudio::IsSyncGroupPlaying(int32_t group) {
     return g->playing;
 }
 
+bool COggAudio::ViewSyncGroup(SyncGroupView& out) {
+    const int32_t index = m_syncDebugIndex;
+    SOggSyncGroup* g = SyncGroupOf(index);
+    if (!g) return false;
+    out.index = index;
+    out.added = g->added;
+    out.memberCount = g->memberCount;
+    out.source = g->source;
+    out.queuedSamples = g->playedSamples.load();
+    out.sounds.clear();
+    if (!g->started) return true;
+    MutexGuard guard(*g->lock);
+    out.fails = g->fails;
+    for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) out.sounds.push_back(g->members[i].pendingSound);
+    return true;
+}
+
 // ---------------------------------------------------------------- the script's entry points
 
 int32_t Audio_CreateSyncGroup(bool looping) {

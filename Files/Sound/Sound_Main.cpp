@@ -1,18 +1,17 @@
 #include "Files/Sound/Sound_Main.h"
 
-#include "Files/Base/Console.h"
 #include "Files/Code/Constants.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Host/Audio/AudioDevice.h"
+#include "Files/Sound/Sound_Legacy.h"
+#include "Files/Sound/Sound_Music.h"
 
 namespace {
-
-bool g_DeviceStarted = false;
 
 bool NewAudio() { return g_NewAudio; }
 
@@ -23,30 +22,39 @@ bool Sound_Prepare() {
     return prepared;
 }
 
-void SoundHardware_Init() {
-    if (g_AudioDisabled) return;
-    g_DeviceStarted = true;
-    const char* reason = "";
-    if (!audio::AudioDevice_Get().Open(reason)) g_OutputConsole.Output("ALUT Error : %s\n", reason);
+int32_t SoundKind(int32_t id) {
+    const CSound* s = Sound_Data(id);
+    return s ? s->kind : -1;
+}
+bool SoundPreload(int32_t id) {
+    const CSound* s = Sound_Data(id);
+    return s && s->preload;
+}
+void SoundDiscard(int32_t id) {
+    if (CSound* s = Sound_Data(id)) s->Discard();
+}
+void SoundRestore(int32_t id) {
+    if (CSound* s = Sound_Data(id)) s->Load();
 }
 
-const SoundResourceServices kAudioSounds = {
-    NewAudio, Audio_Exists, Audio_GetName, nullptr, nullptr, nullptr,
-    nullptr,  nullptr,      nullptr,       nullptr, nullptr, nullptr,
+const SoundResourceServices kSoundServices = {
+    NewAudio,     Audio_Exists, Audio_GetName, Sound_Exists, Sound_GetName, SoundKind,
+    SoundPreload, SoundDiscard, SoundRestore,  Sound_Add,    Sound_Replace, Sound_Delete,
 };
 
-// The newer system's entries; the older table and the CD player have none yet.
 const ActionSoundServices kActionSounds = {
-    NewAudio, Audio_PlaySimpleSound, Audio_StopSound, Audio_IsPlaying, nullptr, nullptr, nullptr,
-    nullptr,  nullptr,               nullptr,         nullptr,         nullptr, nullptr, nullptr,
+    NewAudio,          Audio_PlaySimpleSound, Audio_StopSound, Audio_IsPlaying, Sound_Exists,
+    Sound_PlaySound,   Sound_StopSound,       Sound_SoundIsPlaying,             CD_Play,
+    CD_Stop,           CD_Pause,              CD_Resume,       CD_Present,      CD_Playing,
 };
 
 }  // namespace
 
 void Sound_InitGlobals() {
     PrepareGame_SetStep(PREPARE_SOUNDS, Sound_Prepare);
+    Code_Constant_SetFinder(ConstantResource::Sound, Sound_Find);
     Code_Constant_SetFinder(ConstantResource::Audio, Audio_Find);
-    SoundResource_Install(&kAudioSounds);
+    SoundResource_Install(&kSoundServices);
     Action_InstallSoundServices(&kActionSounds);
 }
 
@@ -55,17 +63,11 @@ void Sound_PrepareHardware() {
     Audio_Init();
 }
 
-bool Sound_PrepareAll() { return true; }
-
 void Sound_Tick() {
     if (g_AudioDisabled) return;
-    Audio_CheckALError("SoundHardware::Tick");
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_SoundTick);
+    SoundHardware_Tick();
     Audio_Tick();
 }
 
-void Sound_Quit() {
-    if (g_AudioDisabled || !g_DeviceStarted) return;
-    Audio_Quit();
-    audio::AudioDevice_Get().Close();
-    g_DeviceStarted = false;
-}
+void Sound_Quit() { SoundHardware_Quit(); }

@@ -8,7 +8,7 @@
 void Sound_InitGlobals();
 // Opens the sound device and starts the audio system (prepare sequence).
 void Sound_PrepareHardware();
-// The older sound table's preload; always true.
+// Loads every sound of the older table marked for preloading; always true.
 bool Sound_PrepareAll();
 // Once per frame.
 void Sound_Tick();

@@ -14,6 +14,7 @@
 #include "Files/Room/RoomTable.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/VariableAccess.h"
@@ -79,6 +80,7 @@ void JS_BuildResourceObject() {
     const ResourceKind kinds[] = {
         {ObjectCount, Object_Exists, Object_GetName},
         {Sprite_Count, Sprite_Exists, Sprite_GetName},
+        {Sound_GetCount, Sound_Exists, Sound_GetName},
         {Audio_AssetCount, Audio_Exists, Audio_GetName},
         {Background_Count, Background_Exists, Background_GetName},
         {Path_Count, Path_Exists, Path_GetName},

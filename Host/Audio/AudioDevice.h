@@ -19,7 +19,8 @@ enum class SourceState { Initial, Playing, Paused, Stopped };
 
 enum class SourceFloat { Gain, Pitch, MaxDistance, ReferenceDistance, RolloffFactor, SecOffset };
 enum class SourceVector { Position, Velocity };
-enum class SourceInt { BuffersQueued, BuffersProcessed, SampleOffset };
+// Buffer: the buffer attached to the source (0 when none).
+enum class SourceInt { BuffersQueued, BuffersProcessed, SampleOffset, Buffer };
 
 // The falloff models in the order the scripts number them (0 to 6).
 enum class DistanceModel { None, Inverse, InverseClamped, Linear, LinearClamped, Exponent, ExponentClamped };
@@ -73,6 +74,8 @@ public:
     virtual bool GetBufferInfo(uint32_t buffer, BufferInfo& out) = 0;
     // A new buffer from a whole WAV file image; 0 when it cannot be read.
     virtual uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) = 0;
+    // Why the last BufferFromWavImage failed: the loader's code and text.
+    virtual const char* LastImageError(int32_t& code) = 0;
 
     virtual void SetListenerVector(SourceVector what, float x, float y, float z) = 0;
     // Look-at x, y, z, then up x, y, z.

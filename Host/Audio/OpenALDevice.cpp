@@ -31,6 +31,7 @@ ALenum IntParam(SourceInt what) {
         case SourceInt::BuffersQueued: return AL_BUFFERS_QUEUED;
         case SourceInt::BuffersProcessed: return AL_BUFFERS_PROCESSED;
         case SourceInt::SampleOffset: return AL_SAMPLE_OFFSET;
+        case SourceInt::Buffer: return AL_BUFFER;
     }
     return AL_BUFFERS_QUEUED;
 }
@@ -117,9 +118,14 @@ public:
     }
     uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) override {
         ALuint buffer = alutCreateBufferFromFileImage(image, length);
-        bool failed = alutGetError() != ALUT_ERROR_NO_ERROR;
+        m_imageError = alutGetError();
+        bool failed = m_imageError != ALUT_ERROR_NO_ERROR;
         failed = TakeError() != AL_NO_ERROR || failed;
         return failed ? 0 : buffer;
+    }
+    const char* LastImageError(int32_t& code) override {
+        code = int32_t(m_imageError);
+        return alutGetErrorString(m_imageError);
     }
 
     void SetListenerVector(SourceVector what, float x, float y, float z) override {
@@ -161,6 +167,7 @@ public:
 
 private:
     bool m_open = false;
+    ALenum m_imageError = ALUT_ERROR_NO_ERROR;
 };
 
 OpenALDevice g_OpenAL;

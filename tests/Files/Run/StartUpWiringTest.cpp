@@ -45,6 +45,7 @@
 #include "Files/Run/InputBuiltins.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/Sound/Audio_Builtins.h"
+#include "Files/Sound/Sound_Builtins.h"
 #include "Files/Variable/VariableAccess.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
@@ -105,6 +106,7 @@ const Family kFamilies[] = {
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", InitSoundFunctions},
+    {"Sound..", RegisterLegacySoundFunctions},
     {"Physics..", InitPhysicsFunctions},
     {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFunctions},

@@ -82,13 +82,14 @@ TEST_F(SyncGroupGame, BuiltinsBuildStartStopAndDestroyAGroup) {
     for (int i = 0; i < 32; ++i) ASSERT_EQ(Audio_PlayInSyncGroup(0, i % 2), i);
     EXPECT_EQ(Audio_PlayInSyncGroup(0, 0), -1);
     EXPECT_NE(Console().find("Too many sounds added to sync group, not adding this one.\n"), std::string::npos);
-    // The panel shows one group in place of the voice panel; -1 hides both.
+    // The panel replaces the whole flag word (the voice panel and the
+    // banner go); -1 hides everything.
     g_DebugOverlayFlags = 0x10 | 0x1;
     CallBuiltin("audio_sync_group_debug", {0});
-    EXPECT_EQ(g_DebugOverlayFlags, 0x20 | 0x1);
+    EXPECT_EQ(g_DebugOverlayFlags, 0x20);
     EXPECT_EQ(g_OggAudio.SyncDebugIndex(), 0);
     CallBuiltin("audio_sync_group_debug", {-1});
-    EXPECT_EQ(g_DebugOverlayFlags, 0x1);
+    EXPECT_EQ(g_DebugOverlayFlags, 0);
 }
 
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {

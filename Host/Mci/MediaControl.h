@@ -1,0 +1,45 @@
+// The media control the older sound system plays background music and CD
+// audio through: command strings in, a reply text and an error code out.
+// One implementation plays MP3 files with libmpg123 through the sound
+// device (Host/Audio) and answers every CD command as a machine without a
+// CD drive would (MpegMediaControl.cpp); tests install a recording fake.
+//
+// The commands understood are the ones the runner itself sends: never a
+// game's text.
+//   open "PATH" type mpegvideo alias NAME   set NAME time format milliseconds
+//   set NAME seek exactly on                play NAME [repeat]
+//   status NAME mode                        seek NAME to start
+//   stop NAME                               close NAME
+//   setaudio NAME volume to N (0 to 1000)   close all
+// and anything addressed to "cdaudio", which fails with kNoCdDevice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mci {
+
+// Error codes; 0 is success.
+constexpr uint32_t kFileUnreadable = 1;
+constexpr uint32_t kNotOpen = 2;
+constexpr uint32_t kAliasInUse = 3;
+constexpr uint32_t kUnknownCommand = 4;
+constexpr uint32_t kNoCdDevice = 5;
+constexpr uint32_t kNoSoundDevice = 6;
+
+class MediaControl {
+public:
+    virtual ~MediaControl() = default;
+    // Runs one command. The reply (when given) is always terminated and
+    // empty unless the command answers something; 0 or an error code.
+    virtual uint32_t SendString(const char* command, char* reply, int32_t replySize) = 0;
+    // The text of an error code.
+    virtual std::string ErrorString(uint32_t error) = 0;
+};
+
+// The media control in use.
+MediaControl& MediaControl_Get();
+// Replaces it (tests); null puts the real one back.
+void MediaControl_Set(MediaControl* control);
+
+}  // namespace mci

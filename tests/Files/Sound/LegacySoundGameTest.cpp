@@ -1,0 +1,306 @@
+// The older sound system in games played in process: the sound_* builtins
+// from game code (null device), the CD and media commands through a
+// recording media control, and what really reaches the mixer (a WAV tone,
+// an MP3 file made by lame, master volume, volume and fades) read back from
+// OpenAL Soft's "wave" driver in a child process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Files/Option/Option.h"
+#include "Files/Sound/Sound_Legacy.h"
+#include "Host/Mci/MediaControl.h"
+#include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
+
+namespace {
+
+using namespace soundgame;
+using namespace gamescript;
+
+constexpr const char* kChildVariable = "RUNNER_LEGACY_WAVE_CHILD";
+// 90 whole periods, so a looping play has no seam.
+const ToneShape kTone{.rate = 44100, .channels = 1, .seconds = 0.2, .frequency = 450.0, .amplitude = 0.5};
+
+// Every command sent, with canned replies for the ones that ask.
+class RecordingControl : public mci::MediaControl {
+public:
+    std::vector<std::string> commands;
+    std::map<std::string, std::string> replies;
+    uint32_t SendString(const char* command, char* reply, int32_t replySize) override {
+        commands.emplace_back(command);
+        if (reply && replySize > 0) reply[0] = '\0';
+        auto found = replies.find(command);
+        if (found != replies.end() && reply) std::snprintf(reply, size_t(replySize), "%s", found->second.c_str());
+        return 0;
+    }
+    std::string ErrorString(uint32_t) override { return "recorded"; }
+    // The commands since the last call.
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(commands);
+        return out;
+    }
+};
+
+class LegacySoundGame : public SoundGameTest {
+protected:
+    void TearDown() override {
+        mci::MediaControl_Set(nullptr);
+        SoundGameTest::TearDown();
+    }
+    // Sound 0 is a WAV tone, 1 an MP3 file played as music, 2 a MIDI name
+    // that plays the MP3 of the same name, 3 a file whose extension is in
+    // capitals (not music), 4 has the same name as 0.
+    bool StartWith(const std::string& code, const char* header = "[header]\nversion = 15\n") {
+        Tone("tone.wav", kTone);
+        return Start(std::string(header) + "[asm]\n.code controller_create\n" + code +
+                     "    exit.i\n[object obj_controller]\nevent create 0 = controller_create\n"
+                     "[sound snd_tone]\naudio = tone.wav\n"
+                     "[sound snd_music]\nkind = 1\nextension = .mp3\nfile = music.mp3\n"
+                     "[sound snd_midi]\nkind = 1\nextension = .mid\nfile = music.mid\n"
+                     "[sound snd_upper]\nkind = 1\nextension = .MP3\nfile = music.MP3\n"
+                     "[sound snd_tone]\naudio = tone.wav\n"
+                     "[room room_one]\ninstance = obj_controller 0 0\n");
+    }
+    // An MP3 of the tone beside the package, made by lame.
+    void WriteMp3(const std::string& name) {
+        WriteBytes(Path("mp3-source.wav"), ToneWav(kTone));
+        ProgramOutcome made = RunProgram({"/usr/bin/env", "lame", "--quiet", "-m", "m", "-b", "128",
+                                          Path("mp3-source.wav"), Path(name)});
+        ASSERT_EQ(made.exitCode, 0) << "lame: " << made.output;
+    }
+};
+
+TEST_F(LegacySoundGame, SoundBuiltinsPlayStopAndReportMissingSounds) {
+    const std::string code =
+        Do("sound_play", {"0"}) + Show("sound_isplaying", {"0"}) + Do("sound_stop", {"0"}) +
+        Show("sound_isplaying", {"0"}) +
+        // A missing sound: playing it is an error, asking about it is not.
+        Do("sound_play", {"9"}) + ShowVar("builtin.error_occurred") + Set("builtin.error_occurred", "0") +
+        Show("sound_isplaying", {"9"}) + ShowVar("builtin.error_occurred") +
+        // Effects load the sound and apply nothing.
+        Do("sound_effect_echo", {"0", "1", "2", "3", "4", "5"}) + Show("sound_exists", {"0"}) +
+        Show("sound_get_kind", {"1"}) + Show("sound_get_name", {"4"}) +
+        // A file that is not there: -1, and the table has still grown.
+        Show("sound_add", {"\"missing.wav\"", "0", "1"}) + Show("sound_get_name", {"5"}) +
+        Show("sound_exists", {"5"}) + Show("sound_exists", {"6"});
+    ASSERT_TRUE(StartWith(code));
+    Frames(1);
+    EXPECT_EQ(Take(), "1;0;1;0;0;1;1;snd_tone;-1;<undefined>;0;0;");
+    EXPECT_EQ(Sound_GetCount(), 6);
+    // Two sounds of one name: the first is found.
+    EXPECT_EQ(Sound_Find("snd_tone"), 0);
+    EXPECT_EQ(Sound_Find("snd_nothing"), -1);
+}
+
+TEST_F(LegacySoundGame, OverlappingPlaysAllStopTogether) {
+    ASSERT_TRUE(StartWith(""));
+    // Five plays take the sound's four sources in turn; a stop stops them all.
+    for (int k = 0; k < 5; ++k) CallBuiltin("sound_play", {0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 1);
+    CallBuiltin("sound_stop", {0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
+    CallBuiltin("sound_loop", {4});
+    CallBuiltin("sound_play", {0});
+    CallBuiltin("sound_stop_all");
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {4}).Real(), 0);
+    // The sound and CD actions reach the same table and player.
+    CallBuiltin("action_sound", {0, 0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 1);
+    CallBuiltin("action_end_sound", {0});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {0}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("action_cd_present").Real(), 0);
+}
+
+TEST_F(LegacySoundGame, TheNewerSystemLeavesTheOlderBuiltinsSilentButThe3DSettings) {
+    const std::string code = Do("sound_play", {"0"}) + ShowVar("builtin.error_occurred") +
+                             Do("sound_3d_set_sound_cone", {"0", "1", "2", "3", "4", "5", "6"}) +
+                             ShowVar("builtin.error_occurred");
+    ASSERT_TRUE(StartWith(code, "[header]\nversion = 15\n[options]\nflags = new_audio\n"));
+    Frames(1);
+    EXPECT_EQ(Take(), "0;1;");
+}
+
+TEST_F(LegacySoundGame, CdCommandsOnADiscOfTenTracks) {
+    RecordingControl control;
+    control.replies = {{"status cdaudio media present", "true"},
+                       {"status cdaudio number of tracks", "10"},
+                       {"status cdaudio mode", "stopped"},
+                       {"status cdaudio position", "03:02:05:00"}};
+    mci::MediaControl_Set(&control);
+    ASSERT_TRUE(StartWith(""));
+    control.Take();
+    struct Case {
+        const char* builtin;
+        std::vector<V> args;
+        double result;  // -1: no result
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"cd_play", {3, 2}, -1, {"status cdaudio media present", "set cdaudio time format tmsf wait"}},
+        {"cd_play",
+         {0, 99},
+         -1,
+         {"status cdaudio media present", "set cdaudio time format tmsf wait", "open cdaudio",
+          "status cdaudio media present", "status cdaudio number of tracks", "play cdaudio from 1"}},
+        {"cd_play",
+         {2, 4},
+         -1,
+         {"status cdaudio media present", "set cdaudio time format tmsf wait", "open cdaudio",
+          "status cdaudio media present", "status cdaudio number of tracks", "play cdaudio from 2 to 5"}},
+        {"cd_paused", {}, 1, {"open cdaudio", "status cdaudio media present", "status cdaudio mode"}},
+        {"cd_track_length", {0}, 0, {}},
+        {"cd_track", {}, 3,
+         {"open cdaudio", "set cdaudio time format tmsf wait", "status cdaudio media present",
+          "status cdaudio position"}},
+        {"cd_track_position", {}, 2 * 60000 + 5000,
+         {"open cdaudio", "set cdaudio time format tmsf wait", "status cdaudio media present",
+          "status cdaudio position"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        const V result = CallBuiltin(c.builtin, c.args);
+        if (c.result >= 0) {
+            EXPECT_EQ(result.Real(), c.result);
+        }
+        EXPECT_EQ(control.Take(), c.sent);
+    }
+    // A game's own command reaches nothing.
+    EXPECT_EQ(CallBuiltin("MCI_command", {"status cdaudio mode"}).Str(), "");
+    EXPECT_TRUE(control.Take().empty());
+}
+
+TEST_F(LegacySoundGame, MusicCommandsCloseThePlayingFileBeforeTheNext) {
+    RecordingControl control;
+    control.replies = {{"status MediaFile1 mode", "playing"}};
+    mci::MediaControl_Set(&control);
+    ASSERT_TRUE(StartWith(""));
+    control.Take();
+    const std::string mp3 = Path("music.mp3");
+    CallBuiltin("sound_loop", {1});
+    EXPECT_EQ(control.Take(), (std::vector<std::string>{"open \"" + mp3 + "\" type mpegvideo alias MediaFile1",
+                                                        "set MediaFile1 time format milliseconds",
+                                                        "set MediaFile1 seek exactly on", "play MediaFile1 repeat",
+                                                        "setaudio MediaFile1 volume to 1000"}));
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {1}).Real(), 1);
+    control.Take();
+    // The MIDI name plays the MP3 of the same name, on MediaFile1 again once
+    // the playing file is closed.
+    CallBuiltin("sound_play", {2});
+    EXPECT_EQ(control.Take(),
+              (std::vector<std::string>{"status MediaFile1 mode", "seek MediaFile1 to start", "stop MediaFile1",
+                                        "close MediaFile1", "open \"" + mp3 + "\" type mpegvideo alias MediaFile1",
+                                        "set MediaFile1 time format milliseconds", "set MediaFile1 seek exactly on",
+                                        "play MediaFile1", "setaudio MediaFile1 volume to 1000"}));
+    // A volume reaches the music over the frames of the fade (a MIDI
+    // sound has no slot; the MP3 sound's slot stands for the music).
+    CallBuiltin("sound_fade", {1, 0.5, 66});
+    Frames(5);
+    const std::vector<std::string> faded = control.Take();
+    ASSERT_GE(faded.size(), 2u);
+    EXPECT_NE(faded.front(), "setaudio MediaFile1 volume to 500") << "the fade takes more than a frame";
+    EXPECT_EQ(faded.back(), "setaudio MediaFile1 volume to 500");
+    // Capitals are not the music's extension: the sound plays from its slot, which has no samples.
+    CallBuiltin("sound_play", {3});
+    EXPECT_TRUE(control.Take().empty());
+}
+
+TEST_F(LegacySoundGame, WithoutADriveTheCdIsAbsent) {
+    const std::string code = Do("cd_init") + Show("cd_present") + Show("cd_number") + Show("cd_playing") +
+                             Show("cd_paused") + Show("cd_length") + Show("cd_track_length", {"1"}) +
+                             Do("cd_play", {"1", "2"}) + Show("MCI_command", {"\"status cdaudio mode\""});
+    ASSERT_TRUE(StartWith(code));
+    Frames(1);
+    EXPECT_EQ(Take(), "0;0;0;0;0;0;;");
+}
+
+TEST_F(LegacySoundGame, MissingMusicIsLoggedAndPlaysNothing) {
+    ASSERT_TRUE(StartWith(Do("sound_play", {"1"}) + Show("sound_isplaying", {"1"})));
+    Frames(1);
+    EXPECT_EQ(Take(), "0;");
+    EXPECT_NE(Console().find("error opening mp3 file " + Path("music.mp3") + " - the file cannot be read as MP3 audio\n"),
+              std::string::npos)
+        << Console();
+}
+
+// ---- what reaches the mixer ----
+
+TEST_F(LegacySoundGame, ChildPlaysTheOlderSystem) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by SoundsMusicAndVolumesReachTheMix";
+    WriteMp3("music.mp3");
+    ASSERT_TRUE(StartWith(""));
+    auto untilQuiet = [&](int sound) {
+        ASSERT_TRUE(FramesUntil([&] { return CallBuiltin("sound_isplaying", {sound}).Real() == 0; }, 3000));
+        PlayFor(150);
+    };
+    // At the room's pace, so a fade lasts its milliseconds.
+    auto frames = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            Frames(1);
+            Thread_Sleep(33);
+        }
+    };
+    CallBuiltin("sound_play", {0});
+    untilQuiet(0);
+    // The master volume reaches the next play.
+    CallBuiltin("sound_global_volume", {0.5});
+    CallBuiltin("sound_play", {0});
+    untilQuiet(0);
+    CallBuiltin("sound_global_volume", {1.0});
+    // A volume takes effect at the next frame.
+    CallBuiltin("sound_volume", {0, 0.5});
+    frames(1);
+    CallBuiltin("sound_play", {0});
+    untilQuiet(0);
+    CallBuiltin("sound_volume", {0, 1.0});
+    frames(1);
+    // The MP3 as music.
+    CallBuiltin("sound_play", {1});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {1}).Real(), 1);
+    untilQuiet(1);
+    // A loop faded out over half a second.
+    CallBuiltin("sound_loop", {0});
+    frames(3);
+    CallBuiltin("sound_fade", {0, 0.0, 500});
+    frames(25);
+    CallBuiltin("sound_stop", {0});
+    PlayFor(150);
+}
+
+TEST_F(LegacySoundGame, SoundsMusicAndVolumesReachTheMix) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    WriteBytes(Path("tone.wav"), ToneWav(kTone));
+    ProgramOutcome child = PlayInWaveChild("LegacySoundGame.ChildPlaysTheOlderSystem", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    std::string measured;
+    const std::vector<Segment> s = MeasureSegments(mix, Path("tone.wav"), &measured);
+    ASSERT_EQ(s.size(), 5u) << measured;
+    const long toneLength = long(kTone.seconds * kTone.rate);
+    const double ref = s[0].left;
+    EXPECT_NEAR(s[0].length, toneLength, 10);
+    EXPECT_LT(s[0].residual, 1e-3) << "the slot plays the tone's own samples";
+    EXPECT_GT(ref, 0.5 * 32767 * kTone.amplitude);
+    EXPECT_NEAR(s[1].left / ref, 0.5, 0.02) << "master volume";
+    EXPECT_NEAR(s[2].left / ref, 0.5, 0.02) << "sound volume";
+    // The decoded MP3: the tone's length (the encoder's padding removed)
+    // and shape; the encoder leaves a pure tone about 5% quieter.
+    EXPECT_NEAR(s[3].length, toneLength, 10) << measured;
+    EXPECT_GT(s[3].left / ref, 0.9) << measured;
+    EXPECT_LE(s[3].left / ref, 1.0) << measured;
+    EXPECT_GE(s[3].residual, 0);
+    EXPECT_LT(s[3].residual, 0.01) << "the music is the tone";
+    // The fade: about half a second from full to silence, so its middle
+    // half is at about half the level.
+    EXPECT_GT(s[4].length, long(0.45 * kTone.rate));
+    EXPECT_LT(s[4].length, long(1.2 * kTone.rate));
+    EXPECT_GT(s[4].left / ref, 0.3);
+    EXPECT_LT(s[4].left / ref, 0.75);
+}
+
+}  // namespace
