@@ -193,7 +193,15 @@ int32_t CDebugServer::Port() const { return m_Server->m_Port; }
 
 void CDebugServer::Destroy() {
     if (!g_DebugServer) return;
-    g_DebugServer->m_Server->Free();
+    qbServer* server = g_DebugServer->m_Server;
+    // A debugger still logged in has no network slot to own its socket: it
+    // goes with the server.
+    for (qbSocket*& entry : server->m_Master.entries) {
+        if (!entry || entry == server->m_Main) continue;
+        delete entry;
+        entry = nullptr;
+    }
+    server->Free();
     delete g_DebugServer;
     g_DebugServer = nullptr;
 }
