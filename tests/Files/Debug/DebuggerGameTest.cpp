@@ -615,6 +615,87 @@ TEST_F(DebuggerTest, UnknownCommandsAndBadBreakpointsAreLoggedAndTheLinkStays) {
     EXPECT_EQ(whole.U32(), 2u) << "the token of the request cut in two";
 }
 
+// The records of what the game holds: an array by the handle its value
+// carried (and a handle that names nothing), the surfaces, and the
+// physics block of an instance with a body.
+TEST_F(DebuggerTest, ArraysSurfacesAndPhysicsReachTheDebuggerByTheirRecords) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) +
+                      "\n[asm]\n.code make\n    push.d 7\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
+                      "    push.d 8\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n" +
+                      Keep("surf", "surface_create", {"8", "8"}) + "    exit.i\n" +
+                      "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\n"
+                      "physics_point = 0 0\nphysics_point = 5 0\nevent create 0 = make\n"
+                      "[room room_one]\nphysics = true 0 0 0.1\ninstance = obj_ball 100 50\n"
+                      "[sprite spr_any]\nsize = 10 10\nframes = -1\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    Serve(c, Request(4));
+
+    Reply run = Ask(c, Request(11).U32(8), 11);
+    EXPECT_EQ(run.U32(), 0u);
+    uint64_t array = 0;
+    double surface = -1;
+    for (uint32_t k = 0, n = run.U32(); k < n; ++k) {
+        run.S32();
+        const uint32_t kind = run.U32() & 0xFFFFFF;
+        if (kind == 2) array = run.U64();
+        else if (kind == 0) surface = run.F64();
+        else FAIL() << "a global of kind " << kind;
+    }
+    ASSERT_NE(array, 0u);
+    Reply arrays = Ask(c, Request(12).U32(2).U64(array).U32(uint32_t(-1)).U64(array ^ 1).U32(0), 12);
+    EXPECT_EQ(arrays.U32(), 2u);
+    EXPECT_EQ(arrays.U64(), array);
+    EXPECT_EQ(arrays.U32(), 1u);  // rows
+    EXPECT_EQ(arrays.U32(), 0u);  // first row
+    EXPECT_EQ(arrays.U32(), 1u);  // rows sent
+    EXPECT_EQ(arrays.U32(), 2u);
+    EXPECT_EQ(arrays.Value(), "r:7");
+    EXPECT_EQ(arrays.Value(), "r:8");
+    EXPECT_EQ(arrays.U64(), array ^ 1);
+    EXPECT_EQ(arrays.U32(), 0u) << "a handle of nothing the game holds";
+    EXPECT_EQ(arrays.U32(), 0u);
+    EXPECT_EQ(arrays.U32(), 0u);
+    EXPECT_EQ(arrays.Left(), 0u);
+
+    Serve(c, Request(3));
+    Reply stop = Ask(c, Request(11).U32(4), 11);
+    EXPECT_EQ(stop.U32(), 1u);
+    stop.Skip(4 + 8);
+    EXPECT_EQ(stop.U64(), ~uint64_t(0));
+    EXPECT_EQ(stop.U32(), 0u);
+    stop.String();
+    stop.Skip(6 * 4);
+    EXPECT_EQ(stop.U32(), 0u);  // room instances not asked for
+    EXPECT_EQ(stop.U32(), 0u);  // graphics not asked for
+    EXPECT_GE(stop.U32(), 1u);  // texture slots
+    stop.U32();                 // the application surface
+    std::vector<uint32_t> surfaces;
+    for (uint32_t k = 0, n = stop.U32(); k < n; ++k) surfaces.push_back(stop.U32());
+    EXPECT_NE(std::find(surfaces.begin(), surfaces.end(), uint32_t(surface)), surfaces.end()) << surface;
+    EXPECT_EQ(stop.String(), "");
+
+    Reply in = Ask(c, Request(7).U32(1).U32(100001), 7);
+    EXPECT_EQ(in.U32(), 1u);
+    EXPECT_EQ(in.U32(), 100001u);
+    EXPECT_EQ(in.U32(), 1u);
+    in.Skip(56 * 4);
+    EXPECT_EQ(in.U32(), 1u);  // phy_active
+    EXPECT_EQ(in.U32(), 0u);  // phy_fixed_rotation
+    in.Skip(5 * 4);           // angular and linear velocity, speed
+    EXPECT_NEAR(in.F32(), 100.0f, 0.01f);  // phy_position_x
+    EXPECT_NEAR(in.F32(), 50.0f, 0.01f);   // phy_position_y
+    in.Skip(4);                            // phy_rotation
+    EXPECT_EQ(in.U32(), 0u);               // phy_bullet
+    in.Skip(2 * 4);                        // centre of mass
+    EXPECT_EQ(in.U32(), 1u);               // phy_dynamic
+    EXPECT_EQ(in.U32(), 0u);               // phy_kinematic
+    in.Skip(4);                            // phy_inertia
+    EXPECT_GT(in.F32(), 0.0f);             // phy_mass
+}
+
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
     ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
     ASSERT_NE(g_DebugServer, nullptr);
