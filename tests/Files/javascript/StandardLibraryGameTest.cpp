@@ -481,14 +481,20 @@ TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
     std::string hidden = x.Static("Object", "defineProperty", {x.Object({{"a", Num(1)}}), Str("h"), x.Object({{"value", Num(2)}})});
     std::string main =
         Log(x.Static("JSON", "stringify", {x.Object({{"a", Num(1)}, {"b", Str("x")}})})) +
-        // Nested objects become null, undefined an empty object.
+        // Nested objects are written with their members, functions as null,
+        // undefined as an empty object.
         Log(x.Static("JSON", "stringify", {x.Object({{"o", inner}, {"u", Undefined()}})})) +
+        Log(x.Static("JSON", "stringify", {x.Object({{"f", x.Member(x.Global("Math"), "abs")}})})) +
         Log(x.Static("JSON", "stringify", {x.Array({Num(5), Str("s")})})) +
         Log(x.Static("JSON", "stringify", {hidden})) +
         Log(x.Static("JSON", "stringify", {x.Object({})})) +
-        Log(x.Static("JSON", "stringify", {Num(5)}));
+        Log(x.Static("JSON", "stringify", {Num(5)})) +
+        // An object that holds itself ends in null where the nesting stops.
+        x.Let("c", x.Object({})) + x.SetMember(x.Local("c"), "c", x.Local("c")) +
+        Log(x.Method(x.Static("JSON", "stringify", {x.Local("c")}), "indexOf", {Str("{ \\\"c\\\": null }")}) + Num(0) +
+            "    set.v.v ge\n    conv.b.v\n");
     EXPECT_EQ(Play("", main),
-              "{ \"a\": 1, \"b\": \"x\" };{ \"o\": null, \"u\": { } };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;");
+              "{ \"a\": 1, \"b\": \"x\" };{ \"o\": { \"z\": 1 }, \"u\": { } };{ \"f\": null };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;1;");
 }
 
 TEST_F(StandardLibraryGame, ParsedJsonObjectsBecomeObjects) {
@@ -524,13 +530,15 @@ TEST_F(StandardLibraryGame, EveryEntryBuiltinIsRegisteredAndReachableThroughCl) 
 }
 
 TEST_F(StandardLibraryGame, InstancesShowTheirBuiltinVariablesAndResourcesTheirIndices) {
-    // An object "thing", a room "thing" (index 1) and a script "helper".
+    // An object "thing", a room "thing" (index 1), a script "helper", two
+    // backgrounds and a font.
     std::string keys = x.Static("Object", "keys", {Call("@@This@@", 0)});
     std::string resource = x.Member(x.Global("global"), "resource");
     std::string create =
         ".code thing_create\n" + x.Locals() + Log(x.Method(keys, "indexOf", {Str("x")}) + Num(0) + "    set.v.v ge\n    conv.b.v\n") +
         Log(x.Method(keys, "indexOf", {Str("room_speed")})) +
         Log(x.Member(resource, "thing")) + Log(x.Member(resource, "helper")) + Log(x.Member(resource, "room_one")) +
+        Log(x.Member(resource, "back_b")) + Log(x.Member(resource, "font_a")) +
         // script_execute (the builtin, as "cl" holds it) with a function value calls it.
         Log(x.Method(x.Member(x.Global("global"), "cl"), "script_execute", {Ref(0), Num(3), Num(4)})) + "    exit.i\n";
     std::string package = "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
@@ -538,10 +546,11 @@ TEST_F(StandardLibraryGame, InstancesShowTheirBuiltinVariablesAndResourcesTheirI
                           ".script helper\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n"
                           "    ret.v\n" +
                           create + ".code room_code\n    exit.i\n[object thing]\nevent create 0 = thing_create\n"
-                          "[room room_one]\ncode = room_code\ninstance = thing 0 0\n[room thing]\ncode = room_code\n";
+                          "[room room_one]\ncode = room_code\ninstance = thing 0 0\n[room thing]\ncode = room_code\n"
+                          "[background back_a]\n[background back_b]\n[font font_a]\n";
     EXPECT_TRUE(Start(package));
     Frames(1);
-    EXPECT_EQ(Take(), "1;-1;1;0;0;7;");
+    EXPECT_EQ(Take(), "1;-1;1;0;0;1;0;7;");
 }
 
 }  // namespace
