@@ -16,6 +16,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/DLL_Main.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
@@ -129,7 +130,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterSurfaceFunctions,
                    nullptr,  // skeletons
                    RegisterSwfAAFunctions}},
-    {"Action..", {}},
+    {"Action..", {RegisterActionFunctions}},
     {"File..", {RegisterFileFunctions}},
     // Sprites and backgrounds come before the sounds, fonts after them;
     // script_execute follows the other script builtins.

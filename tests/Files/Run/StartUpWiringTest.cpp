@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferBuiltins.h"
 #include "Files/Code/VM.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
@@ -83,6 +84,7 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterTileFunctions},
     {"Graphic..", RegisterSurfaceFunctions},
     {"Graphic..", RegisterSwfAAFunctions},
+    {"Action..", RegisterActionFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSpriteResourceFunctions},
     {"Resource..", RegisterBackgroundResourceFunctions},
