@@ -35,6 +35,9 @@ void VM_GarbageMarkObject(QBObjectBase* object);
 
 // The collector's own marking of the script containers' values.
 void VM_GarbageMarkContainers();
+// Every value the script containers hold (keys and priorities included).
+using VMValueVisitor = void (*)(const RValue* value, void* context);
+void VM_ForEachContainerValue(VMValueVisitor visit, void* context);
 
 // Objects the last collection freed.
 int32_t VM_GarbageLastFreed();

@@ -1,5 +1,6 @@
 // The script containers as roots: a value stored in a list, map, grid,
 // stack, queue or priority queue is reachable for as long as it is stored.
+// The walk is shared with whoever must find what the containers hold.
 #include "Files/Code/VMGarbage.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
@@ -11,45 +12,45 @@
 
 namespace {
 
-void MarkContainer(DsKind kind, void* container) {
+void VisitContainer(DsKind kind, void* container, VMValueVisitor visit, void* context) {
     switch (kind) {
     case DS_KIND_MAP: {
         const CDS_Map* map = static_cast<const CDS_Map*>(container);
         for (const DsMapEntry* e = map->FindFirst(); e; e = map->Next(e)) {
-            VM_GarbageMarkValue(&e->key);
-            VM_GarbageMarkValue(&e->value);
+            visit(&e->key, context);
+            visit(&e->value, context);
         }
         return;
     }
     case DS_KIND_LIST: {
         CDS_List* list = static_cast<CDS_List*>(container);
-        for (int32_t i = 0; i < list->Size(); ++i) VM_GarbageMarkValue(list->GetValue(i));
+        for (int32_t i = 0; i < list->Size(); ++i) visit(list->GetValue(i), context);
         return;
     }
     case DS_KIND_STACK: {
         // Popped slots keep their value until written again, but the popper
         // has taken its copy by then: only the live ones count.
         const CDS_Stack* stack = static_cast<const CDS_Stack*>(container);
-        for (int32_t i = 0; i < stack->Size(); ++i) VM_GarbageMarkValue(stack->Slot(i));
+        for (int32_t i = 0; i < stack->Size(); ++i) visit(stack->Slot(i), context);
         return;
     }
     case DS_KIND_QUEUE: {
         const CDS_Queue* queue = static_cast<const CDS_Queue*>(container);
-        for (int32_t i = queue->HeadIndex(); i < queue->EndIndex(); ++i) VM_GarbageMarkValue(queue->Slot(i));
+        for (int32_t i = queue->HeadIndex(); i < queue->EndIndex(); ++i) visit(queue->Slot(i), context);
         return;
     }
     case DS_KIND_PRIORITY: {
         const CDS_Priority* queue = static_cast<const CDS_Priority*>(container);
         for (int32_t i = 0; i < queue->Size(); ++i) {
-            VM_GarbageMarkValue(queue->ValueAt(i));
-            VM_GarbageMarkValue(queue->PriorityAt(i));
+            visit(queue->ValueAt(i), context);
+            visit(queue->PriorityAt(i), context);
         }
         return;
     }
     case DS_KIND_GRID: {
         const CDS_Grid* grid = static_cast<const CDS_Grid*>(container);
         for (int32_t y = 0; y < grid->Height(); ++y)
-            for (int32_t x = 0; x < grid->Width(); ++x) VM_GarbageMarkValue(grid->Cell(x, y));
+            for (int32_t x = 0; x < grid->Width(); ++x) visit(grid->Cell(x, y), context);
         return;
     }
     default:
@@ -59,10 +60,14 @@ void MarkContainer(DsKind kind, void* container) {
 
 }  // namespace
 
-void VM_GarbageMarkContainers() {
+void VM_ForEachContainerValue(VMValueVisitor visit, void* context) {
     for (int32_t k = 0; k < DS_KIND_COUNT; ++k) {
         DsKind kind = static_cast<DsKind>(k);
         for (int32_t id = 0; id < g_DsTables[k].count; ++id)
-            if (void* container = DsTable_Get(kind, id)) MarkContainer(kind, container);
+            if (void* container = DsTable_Get(kind, id)) VisitContainer(kind, container, visit, context);
     }
+}
+
+void VM_GarbageMarkContainers() {
+    VM_ForEachContainerValue([](const RValue* value, void*) { VM_GarbageMarkValue(value); }, nullptr);
 }

@@ -278,20 +278,29 @@ uint8_t* VM_PopFrame(uint8_t*, VMExecContext* context) {
 
 // ---- handlers of this file's slots ----
 
-uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+namespace {
+// Every 4096th branch lets the message pump in; the pump may end the run
+// (a bounded run past its budget), and the branch then goes nowhere.
+bool CountBranch(VMExecContext* context) {
     if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    return !context->aborted;
+}
+}  // namespace
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
+    if (!CountBranch(context)) return sp;
     context->pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
     return sp;
 }
 
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
-    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    if (!CountBranch(context)) return sp;
     if (VM_Read<int32_t>(sp) != 0) context->pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
     return sp + 4;
 }
 
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
-    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    if (!CountBranch(context)) return sp;
     if (VM_Read<int32_t>(sp) == 0) context->pc = context->instructionOffset + 4 * VM_BRANCH_OFFSET(word);
     return sp + 4;
 }

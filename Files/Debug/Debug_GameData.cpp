@@ -199,15 +199,21 @@ void WriteInstances(DebugReader& r, DebugWriter& w) {
     }
 }
 
-// Objects and arrays are sent as handles that name nothing readable: every
-// one asked for is answered as missing.
+// Handles that name nothing the game holds now are answered as missing.
 void WriteObjects(DebugReader& r, DebugWriter& w) {
     const uint32_t count = r.Count(kHandleEntry);
     if (r.Failed()) return;
     w.U32(count);
     for (uint32_t k = 0; k < count; ++k) {
-        w.U64(r.U64());
-        w.U32(0);
+        const uint64_t handle = r.U64();
+        w.U64(handle);
+        QBObjectBase* object = Debug_ResolveObject(handle);
+        if (!object) {
+            w.U32(0);
+            continue;
+        }
+        w.U32(1);
+        VMDebug_WriteObjectProperties(w, object);
     }
 }
 
@@ -216,11 +222,9 @@ void WriteArrays(DebugReader& r, DebugWriter& w) {
     if (r.Failed()) return;
     w.U32(count);
     for (uint32_t k = 0; k < count; ++k) {
-        w.U64(r.U64());
+        const uint64_t handle = r.U64();
         const int32_t first = r.S32();
-        w.U32(0);
-        w.U32(uint32_t(first < 0 ? 0 : first));
-        w.U32(0);
+        VMDebug_WriteArray(w, handle, first);
     }
 }
 

@@ -110,9 +110,30 @@ bool Refuse(const char* why, int64_t n) {
     return false;
 }
 
-void Send(qbSocket* client, DebugWriter& reply) {
+// The link's socket does not block: a reply larger than the room left in
+// its send buffer (a game structure, an image) goes out over several sends
+// as the debugger reads. A debugger that takes nothing for this long loses
+// the link; a reply cut short would leave the stream unreadable.
+constexpr int64_t kSendStallUs = 5000000;
+
+bool Send(qbSocket* client, DebugWriter& reply) {
     reply.Patch(4, uint32_t(reply.Size()));
-    client->Send(reply.Bytes().data(), int64_t(reply.Size()));
+    const uint8_t* data = reply.Bytes().data();
+    const int64_t n = int64_t(reply.Size());
+    for (int64_t sent = 0; sent < n;) {
+        const int64_t r = client->Send(data + sent, n - sent);
+        if (r > 0) {
+            sent += r;
+            continue;
+        }
+        if (r < 0 && NetHost_LastError() == NET_ERR_WOULDBLOCK &&
+            NetHost_WaitWritable(client->m_Handle, kSendStallUs) == 1)
+            continue;
+        g_ErrorConsole.Output("Debugger: the reply could not be sent (%lld of %lld bytes), closing the link\n",
+                              static_cast<long long>(sent), static_cast<long long>(n));
+        return false;
+    }
+    return true;
 }
 
 void ReplyHeader(DebugWriter& reply, uint32_t command) {
@@ -129,7 +150,7 @@ void ModalHook(bool entering) {
 }
 
 void BreakHook(VMExecContext*) {
-    if (g_DebugConnected) Debug_WaitWhilePaused();
+    if (g_DebugConnected && !Debug_EvaluatingWatch()) Debug_WaitWhilePaused();
 }
 
 void SetBreakpoints(DebugReader& r) {
@@ -172,7 +193,15 @@ int32_t CDebugServer::Port() const { return m_Server->m_Port; }
 
 void CDebugServer::Destroy() {
     if (!g_DebugServer) return;
-    g_DebugServer->m_Server->Free();
+    qbServer* server = g_DebugServer->m_Server;
+    // A debugger still logged in has no network slot to own its socket: it
+    // goes with the server.
+    for (qbSocket*& entry : server->m_Master.entries) {
+        if (!entry || entry == server->m_Main) continue;
+        delete entry;
+        entry = nullptr;
+    }
+    server->Free();
     delete g_DebugServer;
     g_DebugServer = nullptr;
 }
@@ -383,8 +412,7 @@ bool Debug_HandleRequest(const uint8_t* data, int64_t n, DebugWriter& reply) {
 bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n) {
     DebugWriter reply;
     if (!Debug_HandleRequest(data, n, reply)) return false;
-    if (reply.Size() > 0) Send(client, reply);
-    return true;
+    return reply.Size() == 0 || Send(client, reply);
 }
 
 void Debug_BeginModalDialog() {

@@ -1,6 +1,8 @@
 #include "Files/Debug/Debug_Records.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Code.h"
@@ -9,6 +11,9 @@
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics/DrawState.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Surface.h"
+#include "Files/javascript/JSProperty.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Object/CollisionSprite.h"
@@ -25,6 +30,8 @@
 #include "Files/Support/DS_Queue.h"
 #include "Files/Support/DS_Stack.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
@@ -32,8 +39,8 @@
 namespace {
 constexpr int32_t kLocalIdBase = 200000;
 constexpr int32_t kPageLimit = 50;
+constexpr int32_t kArrayRowLimit = 10;
 constexpr int64_t kGridAllColumnsCells = 400;
-constexpr uint64_t kValueHandleTag = uint64_t(0xD0) << 56;
 constexpr uint32_t kMissing = 0xFFFFFFFFu;
 // The 32 queued render states, the draw colour, the draw alpha and the 3D flag.
 constexpr uint32_t kGraphicsStateWords = 35;
@@ -47,44 +54,6 @@ DsKind TableKind(int32_t kind) {
 
 uint32_t Bool(bool b) { return b ? 1u : 0u; }
 }  // namespace
-
-uint64_t Debug_CodeHandle(const CCode* code) { return code ? (uint64_t(uint32_t(code->codeIndex)) + 1) << 32 : 0; }
-
-bool Debug_ResolveInstruction(uint64_t handle, CCode** out, int32_t* offset) {
-    const uint64_t index = (handle >> 32) - 1;
-    const uint64_t at = handle & 0xFFFFFFFFu;
-    for (CCode* code = g_CodeList; code; code = code->next) {
-        if (uint64_t(uint32_t(code->codeIndex)) != index || !code->bytecode || !code->bytecode->data) continue;
-        // Only an instruction's first word may become a break word: an
-        // operand swapped for one would change what the code does.
-        const VMBuffer* b = code->bytecode;
-        for (int64_t pc = code->startOffset; pc + 4 <= b->size;) {
-            if (uint64_t(pc) == at) {
-                *out = code;
-                *offset = int32_t(pc);
-                return true;
-            }
-            if (uint64_t(pc) > at) break;
-            uint32_t word;
-            std::memcpy(&word, b->data + pc, 4);
-            const int32_t size = VM_InstructionSize(word);
-            if (size <= 0) break;
-            pc += size;
-        }
-        return false;
-    }
-    return false;
-}
-
-uint64_t Debug_ValueHandle(const RValue* value) {
-    // Stable for the value while it lives, and nothing it can be turned
-    // back into: a hash of the address under a tag.
-    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(value->val.ptr));
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    return kValueHandleTag | (x & 0x00FFFFFFFFFFFFFFull);
-}
 
 void VMDebug_WriteValue(DebugWriter& w, const RValue* v) {
     w.U32(v->kind & KIND_MASK);
@@ -145,6 +114,74 @@ void VMDebug_WriteGlobals(DebugWriter& w, bool wanted) {
     w.Patch(at, n);
 }
 
+void VMDebug_WriteObjectProperties(DebugWriter& w, QBObjectBase* object) {
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    JSPropertyIterator it;
+    it.internalNames = true;
+    JS_PropertyIterator_Init(&it, object, 0);
+    for (std::string name; JS_PropertyIterator_Next(&it, &name);) {
+        const RValue* value = JS_OwnStoredValue(object, name.c_str());
+        if (!value || value->Kind() == VALUE_UNSET) continue;
+        w.String(name);
+        VMDebug_WriteValue(w, value);
+        ++n;
+    }
+    w.Patch(at, n);
+}
+
+void VMDebug_WriteArray(DebugWriter& w, uint64_t handle, int32_t firstRow) {
+    const RefArray* array = Debug_ResolveArray(handle);
+    const int32_t rows = array ? array->rowCount : 0;
+    int32_t first = firstRow, sent;
+    if (first < 0) {
+        first = 0;
+        sent = rows <= kArrayRowLimit ? rows : 0;
+    } else {
+        sent = std::clamp(rows - first, 0, kArrayRowLimit);
+    }
+    w.U64(handle);
+    w.U32(uint32_t(rows));
+    w.U32(uint32_t(first));
+    w.U32(uint32_t(sent));
+    for (int32_t r = first; r < first + sent; ++r) {
+        const ArrayRow& row = array->rows[r];
+        w.U32(uint32_t(row.length));
+        for (int32_t c = 0; c < row.length; ++c) VMDebug_WriteValue(w, &row.items[c]);
+    }
+}
+
+namespace {
+// The physics block of an instance record: the phy_* variables as their
+// getters give them, by the builtin table (which owns them); 0 where a
+// getter has nothing to say (no world).
+struct PhysicsField {
+    const char* name;
+    bool word;  // u32, else f32
+};
+constexpr PhysicsField kPhysicsFields[] = {
+    {"phy_active", true},          {"phy_fixed_rotation", true},    {"phy_angular_velocity", false},
+    {"phy_linear_velocity_x", false}, {"phy_linear_velocity_y", false}, {"phy_speed_x", false},
+    {"phy_speed_y", false},        {"phy_position_x", false},       {"phy_position_y", false},
+    {"phy_rotation", false},       {"phy_bullet", true},            {"phy_com_x", false},
+    {"phy_com_y", false},          {"phy_dynamic", true},           {"phy_kinematic", true},
+    {"phy_inertia", false},        {"phy_mass", false},             {"phy_sleeping", true},
+};
+
+void WritePhysics(DebugWriter& w, CInstance* i) {
+    for (const PhysicsField& f : kPhysicsFields) {
+        RValue value;
+        RValue_InitReal(&value, 0);
+        const int32_t id = i->physicsObject ? BuiltinVariable_Find(f.name) : -1;
+        double d = 0;
+        if (id >= 0 && BuiltinVariable_Read(id, i, ARRAY_INDEX_NONE, &value)) d = RValue_ToReal(&value);
+        RValue_Free(&value);
+        if (f.word) w.U32(uint32_t(int64_t(d)));
+        else w.F32(float(d));
+    }
+}
+}  // namespace
+
 void VMDebug_WriteInstance(DebugWriter& w, CInstance* i) {
     w.U32(uint32_t(i->i_id));
     w.U32(uint32_t(i->i_objindex));
@@ -190,9 +227,8 @@ void VMDebug_WriteInstance(DebugWriter& w, CInstance* i) {
     } else {
         for (int k = 0; k < 4; ++k) w.F32(0);
     }
-    // The physics block: the body's figures are the physics family's; an
-    // instance without a body has 18 zero words.
-    for (int k = 0; k < 18; ++k) w.U32(0);
+    // Without a body, 18 zero words.
+    WritePhysics(w, i);
     w.U32(uint32_t(i->i_timelineindex));
     w.U32(Bool(i->i_timelinerunning));
     w.F32(i->i_timelinespeed);
@@ -285,8 +321,20 @@ void VMDebug_WriteGraphicsState(DebugWriter& w, bool wanted) {
 }
 
 void Debug_WriteSurfaceList(DebugWriter& w, bool wanted) {
-    (void)wanted;
-    w.U32(0);
+    if (!wanted) {
+        w.U32(0);
+        return;
+    }
+    w.U32(uint32_t(g_TextureCount));
+    if (g_TextureCount < 1) return;
+    w.U32(uint32_t(g_ApplicationSurface));
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    g_Surfaces.ForEach([&](int32_t, const SurfaceRecord* surface) {
+        w.U32(uint32_t(surface->id));
+        ++n;
+    });
+    w.Patch(at, n);
 }
 
 int32_t VMDebug_WritePageWindow(DebugWriter& w, int32_t size, int32_t start, int32_t* first) {

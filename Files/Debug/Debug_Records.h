@@ -7,28 +7,24 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Debug/Debug_Handles.h"
 
 class CCode;
 class CInstance;
+class QBObjectBase;
 class DebugWriter;
 class DebugReader;
 struct VMExecContext;
 
-// A code record's bytecode as the debugger sees it: the record's code
-// index in the high word and a byte offset in the low word. Breakpoints
-// come back as such a handle plus an instruction's offset; nothing the
-// debugger sends is ever taken as a memory address.
-uint64_t Debug_CodeHandle(const CCode* code);
-// The record and offset of a handle; false unless it names an instruction
-// of a live code record.
-bool Debug_ResolveInstruction(uint64_t handle, CCode** code, int32_t* offset);
-// Arrays, objects and pointers are sent as handles of their own kind that
-// name nothing the debugger can read back.
-uint64_t Debug_ValueHandle(const RValue* value);
-
 void VMDebug_WriteValue(DebugWriter& w, const RValue* value);
 void VMDebug_WriteValueArray(DebugWriter& w, const RValue* values, bool wanted, int32_t firstId, int32_t count);
 void VMDebug_WriteGlobals(DebugWriter& w, bool wanted);
+// An object's own properties as stored (internal ones included; getters
+// are not run): u32 count, then name and value each.
+void VMDebug_WriteObjectProperties(DebugWriter& w, QBObjectBase* object);
+// One entry of an arrays request: the handle, its row count (0 when it
+// names no array the game holds), the first row and the rows sent.
+void VMDebug_WriteArray(DebugWriter& w, uint64_t handle, int32_t firstRow);
 void VMDebug_WriteInstance(DebugWriter& w, CInstance* instance);
 void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool wanted);
 void VMDebug_WriteRoomInstances(DebugWriter& w, bool wanted);

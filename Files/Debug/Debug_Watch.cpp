@@ -6,6 +6,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMBreakpoints.h"
+#include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMLocals.h"
 #include "Files/Code/VMVerify.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
@@ -20,6 +22,23 @@ constexpr uint32_t kStringPushWord = 0xC0070000u;
 
 CInstance* s_scratch = nullptr;
 const std::vector<std::string>* s_watchStrings = nullptr;
+bool s_evaluating = false;
+
+// A watch is the debugger's own code run inside the stopped game: one that
+// never ends would hold the game and the link with it. The interpreter
+// calls its message pump every 4096 branches; past this many calls the
+// watch is stopped and fails.
+constexpr int32_t kWatchPumpLimit = 256;
+int32_t s_watchPumps = 0;
+VMMessagePump s_gamePump = nullptr;
+
+void WatchPump() {
+    if (s_gamePump) s_gamePump();
+    if (++s_watchPumps < kWatchPumpLimit) return;
+    // Nested runs (a builtin that runs code) end one by one, innermost first.
+    g_ErrorOccurred = true;
+    VM_AbortRun(g_VMCurrentContext);
+}
 
 int32_t WatchStringCount() { return s_watchStrings ? int32_t(s_watchStrings->size()) : 0; }
 const char* WatchStringText(int32_t index) {
@@ -38,7 +57,10 @@ void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t w) { std::memcpy(b.dat
 bool Patch(DebugWatch& w) {
     std::vector<uint8_t>& b = w.bytecode;
     for (const DebugWatch::Reference& ref : w.variables) {
-        const int32_t id = Variable_GetID(ref.name.c_str());
+        // A name the game never used names no value the watch could read;
+        // adding it would let every watch grow the run's name table.
+        const int32_t id = Variable_FindID(ref.name.c_str());
+        if (id < 0) return false;
         for (uint32_t offset : ref.offsets) {
             if (uint64_t(offset) + 8 > b.size()) return false;
             PutWord(b, offset + 4, (WordAt(b, offset + 4) & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
@@ -99,9 +121,21 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     const bool nonFatal = g_ErrorsNonFatal;
     g_ErrorsNonFatal = true;
     g_ErrorOccurred = false;
+    // Breakpoints and a step the debugger asked for belong to the game, not
+    // to the watch: a stop inside it would wait on the link that is busy
+    // serving this very request.
+    const int32_t stepMode = g_VMStep.mode;
+    g_VMStep.mode = -1;
+    s_evaluating = true;
+    s_watchPumps = 0;
+    s_gamePump = VM_GetMessagePump();
+    VM_SetMessagePump(WatchPump);
     const bool sound = VM_EnsureVerified(code);
     if (sound) VM_ExecuteCode(code, self, other, out, locals, 0, nullptr, 0, nullptr);
     const bool failed = !sound || g_ErrorOccurred;
+    VM_SetMessagePump(s_gamePump);
+    s_evaluating = false;
+    g_VMStep.mode = stepMode;
     g_ErrorOccurred = false;
     g_ErrorsNonFatal = nonFatal;
     VM_SetStringSource(&previous);
@@ -110,6 +144,8 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     MEM_DELETE(code);
     if (failed) Unable(out);
 }
+
+bool Debug_EvaluatingWatch() { return s_evaluating; }
 
 void Debug_FreeWatchScratch() {
     MEM_DELETE(s_scratch);

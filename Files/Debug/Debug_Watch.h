@@ -27,5 +27,7 @@ struct DebugWatch {
 // the string "Unable to evaluate" when the watch cannot be patched,
 // verified or run, or is asked for off the main thread.
 void Debug_EvaluateWatch(DebugWatch& watch, RValue* out);
+// True while a watch runs: a break word it meets is no stop for the debugger.
+bool Debug_EvaluatingWatch();
 // Frees the stand-in instance of watches made without a running script.
 void Debug_FreeWatchScratch();

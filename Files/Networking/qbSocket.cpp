@@ -229,11 +229,15 @@ int64_t qbSocket::SendTo(const char* host, int32_t port, const void* data, int64
 bool qbSocket::ReadHeader() {
     if (BytesAvailable() <= 0) return false;
     GrowReceive(kNetHeaderSize);
-    int64_t got = Recv(m_Receive.data(), kNetHeaderSize);
+    // Only a debugger's header is ever kept in pieces: m_Received is 0 here otherwise.
+    int64_t got = Recv(m_Receive.data() + m_Received, kNetHeaderSize - m_Received);
     if (got <= 0) return false;
-    m_Received = got;
-    if (got < int64_t(kNetHeaderSize)) {
-        m_ExpectedSize = -1;
+    m_Received += got;
+    if (m_Received < int64_t(kNetHeaderSize)) {
+        // The debugger's link carries nothing but whole requests: a header
+        // that TCP cut into pieces waits for its rest (m_ExpectedSize
+        // stays 0) instead of passing as a short request.
+        if (!m_Debugger) m_ExpectedSize = -1;
         return true;
     }
     const uint8_t* h = m_Receive.data();
@@ -273,6 +277,7 @@ bool qbSocket::ReadTcp(qbServer* server) {
                 break;
             }
             result = true;
+            if (m_ExpectedSize == 0) continue;
         }
         const bool complete = m_ExpectedSize > 0 && m_Received >= m_ExpectedSize;
         const int32_t waiting = BytesAvailable();
@@ -307,7 +312,7 @@ bool qbSocket::ReadTcp(qbServer* server) {
             if (m_Dead) return result;
         }
     }
-    if (m_ExpectedSize < 1 && m_Received > 0) DeliverRaw(server);
+    if (m_ExpectedSize < 0 && m_Received > 0) DeliverRaw(server);
     return result;
 }
 

@@ -81,6 +81,11 @@ int32_t Variable_GetID(const char* name) {
     return builtin >= 0 ? builtin : Variable_FindOrAddInstanceName(name);
 }
 
+int32_t Variable_FindID(const char* name) {
+    int32_t builtin = BuiltinVariable_Find(name);
+    return builtin >= 0 ? builtin : Variable_FindInstanceVarId(name);
+}
+
 void Variable_AllocNameTables(int32_t globalCount, int32_t instanceCount) {
     g_PackageGlobalNames.Size(globalCount);
     g_PackageInstanceNames.Size(instanceCount);

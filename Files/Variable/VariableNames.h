@@ -17,6 +17,9 @@ int32_t Variable_FindOrAddInstanceName(const char* name);
 int32_t Variable_FindInstanceVarId(const char* name);  // -1 when unknown
 // A builtin variable's index, else the run-time id of the name.
 int32_t Variable_GetID(const char* name);
+// The same without adding the name: -1 for a name the run has never used
+// (outside input, such as the debugger's watches, must not grow the table).
+int32_t Variable_FindID(const char* name);
 // How many names the run-time table holds.
 int32_t Variable_RunTimeNameCount();
 

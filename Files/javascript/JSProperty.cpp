@@ -301,22 +301,23 @@ void JS_PropertyIterator_Init(JSPropertyIterator* it, QBObjectBase* object, uint
     if (object) CollectNames(it);
 }
 
+const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name) {
+    int64_t index = 0;
+    RValue* storage = object->Cell(1);
+    if (JS_IndexOfName(name, &index) && storage && storage->Kind() == VALUE_OBJECT && storage->val.obj &&
+        index < storage->val.obj->count)
+        return &storage->val.obj->cells[index];
+    CVariableListNode* node = nullptr;
+    return OwnPlace(object, name, &node);
+}
+
 bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
     while (it->position < it->names.size()) {
         const std::string& candidate = it->names[it->position++];
         if (!it->internalNames && JS_IsInternalName(candidate.c_str())) continue;
-        RValue value;
-        int64_t index = 0;
-        RValue* storage = it->object->Cell(1);
-        if (JS_IndexOfName(candidate.c_str(), &index) && storage && storage->Kind() == VALUE_OBJECT && storage->val.obj &&
-            index < storage->val.obj->count) {
-            value = storage->val.obj->cells[index];
-        } else {
-            CVariableListNode* node = nullptr;
-            RValue* place = OwnPlace(it->object, candidate.c_str(), &node);
-            if (!place) continue;
-            value = *place;
-        }
+        const RValue* place = JS_OwnStoredValue(it->object, candidate.c_str());
+        if (!place) continue;
+        const RValue value = *place;
         if (value.Kind() == VALUE_UNSET) continue;
         if (it->mask && !(value.flags & it->mask)) continue;
         if (it->origin) {

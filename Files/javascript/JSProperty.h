@@ -48,6 +48,9 @@ struct JSPropertyIterator : OwnedPayload {
     JSPropertyIterator* prototype = nullptr;
     ~JSPropertyIterator() override;
 };
+// The value an own property holds as stored (an element, a named entry or
+// a slot; an accessor as its accessor object), null when there is none.
+const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name);
 JSPropertyIterator* JS_PropertyIterator_New(QBObjectBase* object, uint32_t mask, bool prototypeWalk);
 void JS_PropertyIterator_Init(JSPropertyIterator* iterator, QBObjectBase* object, uint32_t mask);
 bool JS_PropertyIterator_Next(JSPropertyIterator* iterator, std::string* name);

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Code/VM.h"
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Debug_Watch.h"
 #include "Platform/MemoryManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Debug_HandleRequest(request.data(), int64_t(request.size()), reply);
     }
     Debug_TakeOutput();
+    // Kept for the run on purpose: the stand-in self of watches and the
+    // interpreter's pools of stack blocks and locals.
+    Debug_FreeWatchScratch();
+    VM_ReleasePools();
     if (MemoryManager::BlocksInUse() != blocks) __builtin_trap();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -148,7 +149,16 @@ public:
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Requests are small and answered one by one: held back until the
+        // previous one is acknowledged, one could miss the frame meant to serve it.
+        const int on = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    // Something to read (or the runner closed the link) within the time.
+    bool Readable(int timeoutMs) {
+        pollfd p{m_fd, POLLIN, 0};
+        return poll(&p, 1, timeoutMs) > 0;
     }
     void Send(const std::vector<uint8_t>& bytes) { (void)!send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void Send(const Request& r) { Send(r.Bytes()); }

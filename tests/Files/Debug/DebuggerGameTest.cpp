@@ -92,13 +92,24 @@ protected:
         return s.str();
     }
 
+    // Plays frames until the runner has answered or closed the link. What
+    // the client sent reaches the runner's socket some time after the send
+    // (later still on a loaded machine), and only a frame serves it: one
+    // frame is never assumed to be enough.
+    void PlayUntilAnswered(Client& c) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            if (Frames(1) == 0) return;
+        } while (!c.Readable(100) && std::chrono::steady_clock::now() < until);
+    }
+
     // Connects and logs in, with the frames the server needs in between.
     void LogIn(Client& c) {
         ASSERT_TRUE(c.Connect(m_port));
-        Frames(1);
+        PlayUntilAnswered(c);
         ASSERT_TRUE(c.ReadGreeting());
         c.SendLogin();
-        Frames(1);
+        PlayUntilAnswered(c);
         ASSERT_TRUE(c.ReadConfirm());
     }
 
@@ -121,14 +132,26 @@ protected:
         return failure;
     }
 
-    // Sends a request, runs a frame to serve it, and reads the reply.
+    // Sends a request, plays frames until it is served, and reads the reply.
     Reply Ask(Client& c, const Request& r, uint32_t expectCommand) {
-        c.Send(r);
-        Frames(1);
+        return Ask(c, r.Bytes(), expectCommand);
+    }
+    Reply Ask(Client& c, const std::vector<uint8_t>& bytes, uint32_t expectCommand) {
+        c.Send(bytes);
+        PlayUntilAnswered(c);
         uint32_t command = 0;
         Reply reply = c.ReadReply(&command);
         EXPECT_EQ(command, expectCommand);
         return reply;
+    }
+    // A request that answers nothing, sent in one piece with a picked-
+    // instance request behind it: that reply proves the first was served.
+    // Whatever the frame that served it did has happened on return.
+    void Serve(Client& c, const Request& r) {
+        std::vector<uint8_t> bytes = r.Bytes();
+        const std::vector<uint8_t> marker = Request(15).Bytes();
+        bytes.insert(bytes.end(), marker.begin(), marker.end());
+        Ask(c, bytes, 15);
     }
 };
 
@@ -209,8 +232,8 @@ TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     EXPECT_EQ(eventsPerRow, (std::vector<uint32_t>{1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(s.U32(), 0x53435254u);  // 'SCRT'
 
-    c.Send(Request(4));  // resume: the first room starts, and its first step runs
-    Frames(2);
+    Serve(c, Request(4));  // resume: the first room starts, and its first step runs
+    Frames(1);
     EXPECT_EQ(Take(), "created;7;7;");
 
     // A batch of two status requests: both answered, each after its sub-command.
@@ -290,7 +313,8 @@ TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     Take();
 
     // Pause holds the steps; restart begins the game again from its first room.
-    c.Send(Request(3));
+    Serve(c, Request(3));
+    Take();
     Frames(2);
     EXPECT_EQ(Take(), "");
     // Paused between frames: no code runs; the graphics block as asked.
@@ -321,8 +345,8 @@ TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     EXPECT_EQ(images.U32(), 0xFFFFFFFFu);
     EXPECT_EQ(images.S32(), -1);
     EXPECT_EQ(images.Left(), 0u);
-    c.Send(Request(14));
-    Frames(2);
+    Serve(c, Request(14));
+    Frames(1);
     EXPECT_EQ(Take().rfind("created;", 0), 0u);
 
     c.Close();
@@ -363,20 +387,22 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
         seen.push_back("frame at " + std::to_string(r.U32()));
 
         // Watches run in the stopped code's place: the debugger's own
-        // bytecode (here the script peek's, which returns global.n) and
-        // bytecode that is no code at all.
+        // bytecode (here the script peek's, which returns global.n),
+        // bytecode that is no code at all, and a break word followed by a
+        // branch back to it, which would never end.
         c.Send(Request(10)
-                   .U32(2)
+                   .U32(3)
                    .U32(5).Name("global.n").U32(uint32_t(peek.size())).Raw(peek).U32(0).U32(0).U32(0).U32(0)
-                   .U32(6).Name("junk").U32(4).U32(0).U32(0).U32(0).U32(0).U32(0));
+                   .U32(6).Name("junk").U32(4).U32(0).U32(0).U32(0).U32(0).U32(0)
+                   .U32(7).Name("loop").U32(8).U32(0xFFFF0000u).U32(0xB6FFFFFFu).U32(0).U32(0).U32(0).U32(0));
         uint32_t command = 0;
         Reply wr = c.ReadReply(&command);
         EXPECT_EQ(command, 10u);
-        EXPECT_EQ(wr.U32(), 2u);
-        EXPECT_EQ(wr.U32(), 5u);
-        seen.push_back("watch " + wr.Value());
-        EXPECT_EQ(wr.U32(), 6u);
-        seen.push_back("watch " + wr.Value());
+        EXPECT_EQ(wr.U32(), 3u);
+        for (uint32_t id : {5u, 6u, 7u}) {
+            EXPECT_EQ(wr.U32(), id);
+            seen.push_back("watch " + wr.Value());
+        }
 
         c.Send(Request(6).U32(0));  // step one
         Reply next = StopState(c, 0);
@@ -404,7 +430,7 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
     ASSERT_EQ(failure, "");
     // push.d 1 follows push.v global.n; the step stops at conv.d.v after it.
     EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "frame at 8", "watch r:0", "watch s:Unable to evaluate",
-                                              "stepped to 20"}));
+                                              "watch s:Unable to evaluate", "stepped to 20"}));
     Take();
     Frames(2);
     EXPECT_EQ(Take(), "7;7;") << "the breakpoint is gone and the game runs";
@@ -495,10 +521,9 @@ TEST_F(DebuggerTest, AClickWhilePausedPicksTheFirstInstanceUnderIt) {
         << Loader_Error();
     Client c;
     LogIn(c);
-    c.Send(Request(4));
-    Frames(2);
-    c.Send(Request(3));
+    Serve(c, Request(4));
     Frames(1);
+    Serve(c, Request(3));
     struct Click {
         int x, y;
         uint32_t picked;
@@ -546,8 +571,8 @@ TEST_F(DebuggerTest, HostileRequestsCloseTheLinkAndTheGameRunsOn) {
         Client c;
         LogIn(c);
         c.Send(k.bytes);
-        Frames(2);
-        EXPECT_TRUE(c.Closed()) << "the link stayed open";
+        PlayUntilAnswered(c);
+        EXPECT_TRUE(c.Closed(0)) << "the link stayed open";
         Frames(1);
     }
     const std::string errors = Errors();
@@ -567,11 +592,108 @@ TEST_F(DebuggerTest, UnknownCommandsAndBadBreakpointsAreLoggedAndTheLinkStays) {
     c.Send(Request(77));
     // Offset 4 is the operand of the first instruction, not an instruction.
     c.Send(Request(9).U32(2).U64(CodeHandle(tick, 4)).U32(1).U64(CodeHandle(9999, 0)).U32(1));
-    Frames(2);
-    for (const VMBreakpoint& b : g_VMBreakpoints) EXPECT_EQ(b.address, nullptr);
-    EXPECT_NE(Errors().find("ProcessDebugPacket called with unknown command 77"), std::string::npos);
+    // Served in the order sent: the status reply comes after both were handled.
     Reply st = Ask(c, Request(1).U32(1).U32(0), 1);
     EXPECT_EQ(st.U32(), 1u) << "still paused before the first room";
+    for (const VMBreakpoint& b : g_VMBreakpoints) EXPECT_EQ(b.address, nullptr);
+    EXPECT_NE(Errors().find("ProcessDebugPacket called with unknown command 77"), std::string::npos);
+
+    // A request whose header arrives in two pieces is served once whole.
+    const std::vector<uint8_t> status = Request(1).U32(2).U32(0).Bytes();
+    c.Send(std::vector<uint8_t>(status.begin(), status.begin() + 6));
+    // Bytes the runner holds of the link's next request; -1 once it is gone.
+    auto held = [] {
+        for (qbSocket* entry : g_DebugServer->Server()->m_Master.entries)
+            if (entry && entry != g_DebugServer->Server()->m_Main) return entry->m_Received;
+        return int64_t(-1);
+    };
+    int64_t read = 0;
+    for (int frames = 0; (read = held()) >= 0 && read < 6 && frames < 3000; ++frames) Frames(1);
+    ASSERT_EQ(read, 6) << "the first piece was not kept";
+    Reply whole = Ask(c, std::vector<uint8_t>(status.begin() + 6, status.end()), 1);
+    EXPECT_EQ(whole.U32(), 1u);
+    EXPECT_EQ(whole.U32(), 2u) << "the token of the request cut in two";
+}
+
+// The records of what the game holds: an array by the handle its value
+// carried (and a handle that names nothing), the surfaces, and the
+// physics block of an instance with a body.
+TEST_F(DebuggerTest, ArraysSurfacesAndPhysicsReachTheDebuggerByTheirRecords) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) +
+                      "\n[asm]\n.code make\n    push.d 7\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
+                      "    push.d 8\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n" +
+                      Keep("surf", "surface_create", {"8", "8"}) + "    exit.i\n" +
+                      "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\n"
+                      "physics_point = 0 0\nphysics_point = 5 0\nevent create 0 = make\n"
+                      "[room room_one]\nphysics = true 0 0 0.1\ninstance = obj_ball 100 50\n"
+                      "[sprite spr_any]\nsize = 10 10\nframes = -1\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    Serve(c, Request(4));
+
+    Reply run = Ask(c, Request(11).U32(8), 11);
+    EXPECT_EQ(run.U32(), 0u);
+    uint64_t array = 0;
+    double surface = -1;
+    for (uint32_t k = 0, n = run.U32(); k < n; ++k) {
+        run.S32();
+        const uint32_t kind = run.U32() & 0xFFFFFF;
+        if (kind == 2) array = run.U64();
+        else if (kind == 0) surface = run.F64();
+        else FAIL() << "a global of kind " << kind;
+    }
+    ASSERT_NE(array, 0u);
+    Reply arrays = Ask(c, Request(12).U32(2).U64(array).U32(uint32_t(-1)).U64(array ^ 1).U32(0), 12);
+    EXPECT_EQ(arrays.U32(), 2u);
+    EXPECT_EQ(arrays.U64(), array);
+    EXPECT_EQ(arrays.U32(), 1u);  // rows
+    EXPECT_EQ(arrays.U32(), 0u);  // first row
+    EXPECT_EQ(arrays.U32(), 1u);  // rows sent
+    EXPECT_EQ(arrays.U32(), 2u);
+    EXPECT_EQ(arrays.Value(), "r:7");
+    EXPECT_EQ(arrays.Value(), "r:8");
+    EXPECT_EQ(arrays.U64(), array ^ 1);
+    EXPECT_EQ(arrays.U32(), 0u) << "a handle of nothing the game holds";
+    EXPECT_EQ(arrays.U32(), 0u);
+    EXPECT_EQ(arrays.U32(), 0u);
+    EXPECT_EQ(arrays.Left(), 0u);
+
+    Serve(c, Request(3));
+    Reply stop = Ask(c, Request(11).U32(4), 11);
+    EXPECT_EQ(stop.U32(), 1u);
+    stop.Skip(4 + 8);
+    EXPECT_EQ(stop.U64(), ~uint64_t(0));
+    EXPECT_EQ(stop.U32(), 0u);
+    stop.String();
+    stop.Skip(6 * 4);
+    EXPECT_EQ(stop.U32(), 0u);  // room instances not asked for
+    EXPECT_EQ(stop.U32(), 0u);  // graphics not asked for
+    EXPECT_GE(stop.U32(), 1u);  // texture slots
+    stop.U32();                 // the application surface
+    std::vector<uint32_t> surfaces;
+    for (uint32_t k = 0, n = stop.U32(); k < n; ++k) surfaces.push_back(stop.U32());
+    EXPECT_NE(std::find(surfaces.begin(), surfaces.end(), uint32_t(surface)), surfaces.end()) << surface;
+    EXPECT_EQ(stop.String(), "");
+
+    Reply in = Ask(c, Request(7).U32(1).U32(100001), 7);
+    EXPECT_EQ(in.U32(), 1u);
+    EXPECT_EQ(in.U32(), 100001u);
+    EXPECT_EQ(in.U32(), 1u);
+    in.Skip(56 * 4);
+    EXPECT_EQ(in.U32(), 1u);  // phy_active
+    EXPECT_EQ(in.U32(), 0u);  // phy_fixed_rotation
+    in.Skip(5 * 4);           // angular and linear velocity, speed
+    EXPECT_NEAR(in.F32(), 100.0f, 0.01f);  // phy_position_x
+    EXPECT_NEAR(in.F32(), 50.0f, 0.01f);   // phy_position_y
+    in.Skip(4);                            // phy_rotation
+    EXPECT_EQ(in.U32(), 0u);               // phy_bullet
+    in.Skip(2 * 4);                        // centre of mass
+    EXPECT_EQ(in.U32(), 1u);               // phy_dynamic
+    EXPECT_EQ(in.U32(), 0u);               // phy_kinematic
+    in.Skip(4);                            // phy_inertia
+    EXPECT_GT(in.F32(), 0.0f);             // phy_mass
 }
 
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
