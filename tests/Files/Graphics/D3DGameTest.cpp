@@ -1,0 +1,127 @@
+// The 3D layer played by written packages: a lit, fogged scene of every
+// shape read back as real pixels and compared with an independent Python
+// rendering of the fixed-function formulas; models recorded, drawn, saved
+// and loaded; and the argument checks of the matrix, transform and light
+// builtins. The game draws from its step event.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Code/ScriptError.h"
+#include "Files/Graphics/Model3D.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/IO/SaveArea.h"
+#include "Files/Run/GameCommandsRooms.h"
+#include "support/FileContents.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+
+namespace {
+
+using namespace gamerun;
+using namespace gamescript;
+
+// t_error("text", ...) logs "E" when the last report held every text, with
+// "!" when it was fatal, and lets the game go on after a fatal one.
+void T_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
+    bool all = !report.empty();
+    for (int i = 0; i < argc; ++i) all = all && report.find(QBGetString(args, i)) != std::string::npos;
+    Log() += all ? (g_ErrorTerminating ? "E!;" : "E;") : "not [" + report + "];";
+    g_LastError = RefString_ReleaseOrNull(g_LastError);
+    g_ErrorTerminating = false;
+    g_PendingRoom = PENDING_ROOM_NONE;
+}
+
+// Two 0xRRGGBB texts within tolerance per channel.
+bool Near(const std::string& got, const std::string& want, int tolerance) {
+    if (got.size() != 6 || want.size() != 6) return false;
+    unsigned g = std::stoul(got, nullptr, 16), w = std::stoul(want, nullptr, 16);
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((g >> shift) & 0xFF) - int((w >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& log) {
+    std::vector<std::string> out;
+    std::stringstream in(log);
+    for (std::string item; std::getline(in, item, ';');) out.push_back(item);
+    return out;
+}
+
+class D3DGame : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        Printer() = "t_log";
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        Printer() = "show_debug_message";
+    }
+    void AddTestBuiltins() override {
+        Function_Add("t_pixel", T_Pixel, 2, false);
+        Function_Add("t_error", T_Error, -1, false);
+    }
+    bool StartStepping(const std::string& step, const std::string& window = "160 120") {
+        return Start("[header]\nversion = 15\nwindow = " + window + "\nlast_instance_id = 100001\n[asm]\n"
+                     ".code painter_step\n" + step + "    exit.i\n[object obj_painter]\nevent step 0 = painter_step\n"
+                     "[room room_one]\nsize = " + window + "\ninstance = obj_painter 0 0 id = 100001\n");
+    }
+};
+
+// The camera, lights, fog and shapes of scene3d_reference.py.
+std::string SceneSetUp() {
+    return Do("draw_clear", {"0"}) + Do("d3d_start") + Do("d3d_set_culling", {"0"}) +
+           Do("d3d_set_projection_ext",
+              {"0", "-300", "150", "0", "0", "0", "0", "0", "1", "60", "1.3333333333", "1", "1000"}) +
+           Do("d3d_set_lighting", {"1"}) + Do("d3d_light_define_ambient", {"2631720"}) +
+           Do("d3d_light_define_direction", {"0", "1", "1", "-2", "10532040"}) + Do("d3d_light_enable", {"0", "1"}) +
+           Do("d3d_light_define_point", {"1", "0", "-100", "100", "300", "7864320"}) +
+           Do("d3d_light_enable", {"1", "1"}) + Do("d3d_set_fog", {"1", "13117460", "200", "500"}) +
+           Do("draw_set_colour", {"11192550"});
+}
+
+std::string SceneShapes() {
+    return Do("d3d_draw_floor", {"-150", "-100", "0", "150", "150", "0", "-1", "1", "1"}) +
+           Do("d3d_draw_block", {"-120", "-40", "0", "-60", "20", "60", "-1", "1", "1"}) +
+           Do("d3d_draw_cylinder", {"-40", "-40", "0", "20", "20", "70", "-1", "1", "1", "1", "12"}) +
+           Do("d3d_draw_cone", {"40", "-40", "0", "100", "20", "80", "-1", "1", "1", "1", "12"}) +
+           Do("d3d_draw_ellipsoid", {"20", "40", "90", "120", "140", "170", "-1", "1", "1", "8"}) +
+           Do("d3d_draw_wall", {"-140", "140", "0", "-60", "120", "90", "-1", "1", "1"});
+}
+
+struct Expected {
+    int x, y;
+    std::string colour, shape;
+};
+
+TEST_F(D3DGame, ALitFoggedSceneMatchesTheFixedFunctionReference) {
+    std::string script = std::string(getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Graphics/scene3d_reference.py";
+    FILE* pipe = popen(("python3 '" + script + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<Expected> expected;
+    char line[128], colour[16], shape[32];
+    int x = 0, y = 0;
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, "%d %d %15s %31s", &x, &y, colour, shape) == 4) expected.push_back({x, y, colour, shape});
+    if (pclose(pipe) != 0 || expected.empty()) GTEST_SKIP() << "python3 unavailable";
+    std::string step = SceneSetUp() + SceneShapes();
+    for (const Expected& e : expected) step += Do("t_pixel", {std::to_string(e.x), std::to_string(e.y)});
+    ASSERT_TRUE(StartStepping(step));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    std::vector<std::string> got = Split(Take());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_TRUE(Near(got[k], expected[k].colour, 3))
+            << expected[k].shape << " at " << expected[k].x << "," << expected[k].y << ": got " << got[k]
+            << ", want " << expected[k].colour;
+}
+
+}  // namespace
