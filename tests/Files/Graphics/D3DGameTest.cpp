@@ -13,9 +13,11 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/Model3D.h"
+#include "Files/Graphics_API/DeviceLights.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/GameCommandsRooms.h"
+#include "support/BuiltinCall.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -35,6 +37,11 @@ void T_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     g_LastError = RefString_ReleaseOrNull(g_LastError);
     g_ErrorTerminating = false;
     g_PendingRoom = PENDING_ROOM_NONE;
+}
+
+// t_array(v, ...) answers an array of its arguments.
+void T_Array(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    for (int i = 0; i < argc; ++i) RValue_ArraySet(&result, &args[i], i);
 }
 
 // Two 0xRRGGBB texts within tolerance per channel.
@@ -67,6 +74,7 @@ protected:
     void AddTestBuiltins() override {
         Function_Add("t_pixel", T_Pixel, 2, false);
         Function_Add("t_error", T_Error, -1, false);
+        Function_Add("t_array", T_Array, -1, false);
     }
     bool StartStepping(const std::string& step, const std::string& window = "160 120") {
         return Start("[header]\nversion = 15\nwindow = " + window + "\nlast_instance_id = 100001\n[asm]\n"
@@ -122,6 +130,87 @@ TEST_F(D3DGame, ALitFoggedSceneMatchesTheFixedFunctionReference) {
         EXPECT_TRUE(Near(got[k], expected[k].colour, 3))
             << expected[k].shape << " at " << expected[k].x << "," << expected[k].y << ": got " << got[k]
             << ", want " << expected[k].colour;
+}
+
+TEST_F(D3DGame, MatrixTransformAndLightBuiltinsAnswerAndCheck) {
+    std::string identity = "{ { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1 },  }";
+    std::string step =
+        Show("matrix_build", {"0", "0", "0", "0", "0", "0", "1", "1", "1"}) +
+        Keep("move", "matrix_build", {"10", "20", "30", "0", "0", "0", "1", "1", "1"}) +
+        Do("matrix_set", {"2", "global.move"}) + Show("matrix_get", {"2"}) +
+        // A x identity is A; translation then rotation moves, then turns.
+        Keep("ident", "matrix_build", {"0", "0", "0", "0", "0", "0", "1", "1", "1"}) +
+        Show("matrix_multiply", {"global.move", "global.ident"}) +
+        Keep("turn", "matrix_build", {"0", "0", "0", "0", "0", "90", "1", "1", "1"}) +
+        Keep("product", "matrix_multiply", {"global.move", "global.turn"}) + Do("matrix_set", {"2", "global.product"}) +
+        Show("d3d_transform_vertex", {"0", "0", "0"}) +
+        // The world transform, its stack and a transformed point.
+        Do("d3d_transform_set_rotation_z", {"90"}) + Show("d3d_transform_vertex", {"1", "0", "0"}) +
+        Show("d3d_transform_stack_push") + Do("d3d_transform_set_identity") + Show("d3d_transform_stack_pop") +
+        Show("d3d_transform_vertex", {"1", "0", "0"}) + Show("d3d_transform_stack_pop") +
+        Show("d3d_transform_stack_empty") + Do("d3d_transform_set_identity") +
+        // The frustum of a camera at the origin looking along +y: a sphere
+        // just behind it whose radius reaches into the view is inside.
+        Do("d3d_set_projection_ext", {"0", "0", "0", "0", "1", "0", "0", "0", "1", "60", "1", "1", "100"}) +
+        Show("frustum_build") + Show("frustum_test_sphere", {"0", "-2", "0", "3"}) +
+        Show("frustum_test_sphere", {"0", "-20", "0", "3"}) + Show("frustum_test_sphere", {"0", "50", "0", "1"}) +
+        // Lights: indexes 0..7, a non-fatal report otherwise; the answer -1.
+        Show("d3d_light_enable", {"8", "1"}) +
+        Do("t_error", {"\"Light index out of range - must be between 0 and 7 (inclusive)\""}) +
+        Show("d3d_light_define_direction", {"2", "0", "0", "-5", "255"}) +
+        Do("draw_enable_alphablend", {"\"on\""}) + Do("t_error", {"\"Illegal argument type: true/false expected\""}) +
+        Show("d3d_start") + Show("draw_flush");
+    ASSERT_TRUE(StartStepping(step));
+    Frames(1);
+    EXPECT_EQ(Take(), identity + ";{ { 1,0,0,0,0,1,0,0,0,0,1,0,10,20,30,1 },  };"
+                      "{ { 1,0,0,0,0,1,0,0,0,0,1,0,10,20,30,1 },  };"
+                      // Moved to (10, 20, 30), then turned a quarter about z
+                      // (-0.00 and -10.00: the single-precision sine and cosine).
+                      "{ { 20,-10.00,30 },  };"
+                      "{ { -0.00,-1,0 },  };1;1;{ { -0.00,-1,0 },  };0;1;"
+                      "0;1;0;1;"
+                      "-1;E;-1;E;1;0;");
+    // The shaders' copy of a directional light points towards the light,
+    // normalised, beside the colour as (r, g, b, 1).
+    EXPECT_FLOAT_EQ(g_LightDirection[8 + 2], 1.0f);
+    EXPECT_FLOAT_EQ(g_LightDirection[8 + 3], 1.0f);
+    EXPECT_FLOAT_EQ(g_LightColour[8], 1.0f);
+    EXPECT_FLOAT_EQ(g_LightColour[8 + 1], 0.0f);
+
+    // Misuse: each report in the system's words; these are fatal.
+    V shortArray, matrix = CallBuiltin("matrix_get", {0});
+    for (int i = 0; i < 15; ++i) {
+        V item(i);
+        RValue_ArraySet(&shortArray.v, &item.v, i);
+    }
+    struct Case {
+        const char* name;
+        std::vector<V> args;
+        const char* message;
+    } cases[] = {
+        {"matrix_build", {1, 2}, "Illegal argument count or type"},
+        {"matrix_build", {1, 2, 3, 0, 0, "x", 1, 1, 1}, "Illegal argument type"},
+        {"matrix_get", {3}, "Illegal matrix type"},
+        {"matrix_get", {}, "Illegal argument count"},
+        {"matrix_set", {2, shortArray}, "Illegal matrix"},
+        {"matrix_set", {2, 7}, "Illegal argument type"},
+        {"matrix_set", {-1, matrix}, "Illegal matrix type"},
+        {"matrix_multiply", {matrix, shortArray}, "Illegal matrix"},
+        {"matrix_multiply", {matrix, 1}, "Illegal argument type"},
+        {"d3d_transform_vertex", {1, 2}, "Illegal argument count or type"},
+        {"d3d_transform_vertex", {1, "0", 0}, "Illegal argument type"},
+        {"frustum_build", {1}, "Illegal argument count or type"},
+        {"frustum_test_sphere", {"x", 0, 0, 1}, "Illegal argument type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_LastError = RefString_ReleaseOrNull(g_LastError);
+        CallBuiltin(c.name, c.args);
+        std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
+        EXPECT_NE(report.find(std::string("FATAL ERROR")), std::string::npos) << report;
+        EXPECT_NE(report.find(std::string("\n") + c.message), std::string::npos) << report;
+        g_ErrorTerminating = false;
+    }
 }
 
 }  // namespace
