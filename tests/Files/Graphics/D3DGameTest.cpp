@@ -213,4 +213,84 @@ TEST_F(D3DGame, MatrixTransformAndLightBuiltinsAnswerAndCheck) {
     }
 }
 
+TEST_F(D3DGame, ModelsAreSavedAndLoadedAsText) {
+    Touch("bad.mod", "101\n1\n2 1 2 3\n");
+    Touch("short.mod", "100\n5\n\r\n3 1 2 3 255 0.5\n");
+    std::string step =
+        Keep("m", "d3d_model_create") + Do("d3d_model_cylinder", {"global.m", "0", "0", "0", "10", "10", "10", "1", "2", "1", "24"}) +
+        Do("d3d_model_primitive_begin", {"global.m", "4"}) +
+        Do("d3d_model_vertex_colour", {"global.m", "1.5", "0", "0", "255", "1"}) +
+        Do("d3d_model_vertex_normal_texture_colour", {"global.m", "0", "1", "0", "0", "0", "1", "0.25", "0.75", "65280", "0.5"}) +
+        Do("d3d_model_vertex", {"global.m", "0", "0", "-1"}) + Do("d3d_model_primitive_end", {"global.m"}) +
+        Show("d3d_model_save", {"global.m", "\"models/one.mod\""}) +
+        Keep("m2", "d3d_model_create") + Show("d3d_model_load", {"global.m2", "\"models/one.mod\""}) +
+        Do("d3d_model_save", {"global.m2", "\"models/two.mod\""}) +
+        Keep("m3", "d3d_model_create") + Show("d3d_model_load", {"global.m3", "\"bad.mod\""}) +
+        Keep("m4", "d3d_model_create") + Show("d3d_model_load", {"global.m4", "\"short.mod\""}) +
+        Show("d3d_model_load", {"global.m4", "\"nothing.mod\""}) + Show("d3d_model_load", {"\"x\"", "\"short.mod\""}) +
+        ShowVar("global.m4");
+    ASSERT_TRUE(StartStepping(step));
+    testing::internal::CaptureStdout();
+    Frames(1);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Take(), "-1;1;1;1;0;-1;3;");
+    EXPECT_NE(console.find("d3d_model_load - unable to find file nothing.mod"), std::string::npos);
+    std::string one = ReadWholeFile(std::string(GetSavePrePend()) + "models/one.mod");
+    EXPECT_EQ(one,
+              "100\n6\n"
+              "11     0.0000     0.0000     0.0000    10.0000    10.0000    10.0000     1.0000     2.0000     1.0000    24.0000\n"
+              "0     4.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+              "3     1.5000     0.0000     0.0000   255.0000     1.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+              "9     0.0000     1.0000     0.0000     0.0000     0.0000     1.0000     0.2500     0.7500 65280.0000     0.5000\n"
+              "2     0.0000     0.0000    -1.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+              "1     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n");
+    // What was loaded saves back to the same text.
+    EXPECT_EQ(ReadWholeFile(std::string(GetSavePrePend()) + "models/two.mod"), one);
+    // A foreign version loads nothing; a file shorter than its count keeps
+    // the lines present, values missing from a line keep the line before's.
+    ASSERT_NE(Model_Get(2), nullptr);
+    EXPECT_EQ(Model_Get(2)->CommandCount(), 0);
+    ASSERT_NE(Model_Get(3), nullptr);
+    ASSERT_EQ(Model_Get(3)->CommandCount(), 1);
+    const Model3DCommand* c = Model_Get(3)->Command(0);
+    EXPECT_EQ(c->kind, kModelVertexColour);
+    EXPECT_EQ(c->values[3].i, 255);
+    EXPECT_FLOAT_EQ(c->values[4].f, 0.5f);
+}
+
+TEST_F(D3DGame, ModelsDrawFromTheirRecordingsAndFollowTheDrawColour) {
+    auto triangle = [](const std::string& model, const std::string& adder, int x, const std::string& colour) {
+        std::string out = Do("d3d_model_primitive_begin", {model, "4"});
+        for (auto [vx, vy] : {std::pair{x, 10}, {x + 50, 10}, {x, 60}}) {
+            if (colour.empty()) out += Do(adder, {model, std::to_string(vx), std::to_string(vy), "0"});
+            else out += Do(adder, {model, std::to_string(vx), std::to_string(vy), "0", colour, "1"});
+        }
+        return out + Do("d3d_model_primitive_end", {model});
+    };
+    std::string step =
+        Keep("plain", "d3d_model_create") + triangle("global.plain", "d3d_model_vertex", 10, "") +
+        Keep("own", "d3d_model_create") + triangle("global.own", "d3d_model_vertex_colour", 70, "16711680") +
+        Do("draw_clear", {"0"}) + Do("draw_set_colour", {"255"}) +
+        Do("d3d_model_draw", {"global.plain", "0", "0", "0", "-1"}) +
+        Do("d3d_model_draw", {"global.own", "0", "0", "0", "-1"}) + Do("t_pixel", {"20", "20"}) +
+        Do("t_pixel", {"80", "20"}) +
+        // A new draw colour recolours the plain model, drawn 60 lower.
+        Do("draw_set_colour", {"65280"}) + Do("d3d_model_draw", {"global.plain", "0", "60", "0", "-1"}) +
+        Do("d3d_model_draw", {"global.own", "0", "60", "0", "-1"}) + Do("t_pixel", {"20", "80"}) +
+        Do("t_pixel", {"80", "80"}) + Do("t_pixel", {"20", "20"}) +
+        // Another texture records again; the first recording is reused.
+        Keep("surf", "surface_create", {"4", "4"}) + Keep("tex", "surface_get_texture", {"global.surf"}) +
+        Do("d3d_model_draw", {"global.plain", "100", "60", "0", "global.tex"}) +
+        Do("d3d_model_draw", {"global.plain", "100", "60", "0", "-1"});
+    ASSERT_TRUE(StartStepping(step));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    // A vertex given its own colour carries it with the lowest bit set (red
+    // 1 here): that marks it as not taken from the draw colour.
+    EXPECT_EQ(Take(), "ff0000;0100ff;00ff00;0100ff;ff0000;");
+    ASSERT_NE(Model_Get(0), nullptr);
+    EXPECT_EQ(Model_Get(0)->RecorderCount(), 2);
+    EXPECT_EQ(Model_Get(1)->RecorderCount(), 1);
+}
+
 }  // namespace
