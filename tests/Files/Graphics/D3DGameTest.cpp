@@ -68,6 +68,9 @@ protected:
         Printer() = "t_log";
     }
     void TearDown() override {
+        // Each fatal report posted a quit message; the pump stops at the
+        // first, so the rest go here rather than end the next test's game.
+        for (int i = 0; i < 32; ++i) ProcessMessages();
         GameRunTest::TearDown();
         Printer() = "show_debug_message";
     }
@@ -270,6 +273,8 @@ TEST_F(D3DGame, ModelsDrawFromTheirRecordingsAndFollowTheDrawColour) {
     std::string step =
         Keep("plain", "d3d_model_create") + triangle("global.plain", "d3d_model_vertex", 10, "") +
         Keep("own", "d3d_model_create") + triangle("global.own", "d3d_model_vertex_colour", 70, "16711680") +
+        // 2D, whatever an earlier game of this process left.
+        Do("d3d_end") + Do("d3d_transform_set_identity") + Do("d3d_set_projection_ortho", {"0", "0", "160", "120", "0"}) +
         Do("draw_clear", {"0"}) + Do("draw_set_colour", {"255"}) +
         Do("d3d_model_draw", {"global.plain", "0", "0", "0", "-1"}) +
         Do("d3d_model_draw", {"global.own", "0", "0", "0", "-1"}) + Do("t_pixel", {"20", "20"}) +
