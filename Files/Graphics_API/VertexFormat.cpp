@@ -110,8 +110,6 @@ VertexFormat* VertexFormat_Get(int32_t handle) {
     return slot < g_VertexFormatCount ? g_VertexFormats[slot] : nullptr;
 }
 
-bool VertexFormat_Exists(int32_t handle) { return VertexFormat_Get(handle) != nullptr; }
-
 void VertexFormat_Delete(VertexFormat* f) {
     if (!f) return;
     // Vertices already batched in this format are drawn while it is known.

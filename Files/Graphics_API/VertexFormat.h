@@ -66,7 +66,6 @@ void VertexFormat_Release(VertexFormat* format);
 // The registry takes over the caller's reference.
 int32_t VertexFormat_Register(VertexFormat* format);
 VertexFormat* VertexFormat_Get(int32_t handle);
-bool VertexFormat_Exists(int32_t handle);
 // Takes the format out of the registry and drops the registry's reference.
 void VertexFormat_Delete(VertexFormat* format);
 // Builds the device layout of an ended format (0 when the device refuses).
