@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Files/Code/Constants.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/HttpRequest.h"
 #include "Files/IO/LoadSave.h"
@@ -78,11 +79,19 @@ CBackground* SlotRecord(int32_t index) {
     return g_Backgrounds.items[index];
 }
 
+bool TextureOf(int32_t index, int64_t* textureValue) {
+    const CBackground* background = Background_Data(index);
+    if (background == nullptr) return false;
+    *textureValue = background->GetTexture();
+    return true;
+}
+
 }  // namespace
 
 void Background_Init() {
     Background_FreeAll();
     Room_SetBackgroundSizer(SizeOf);
+    Texture_SetBackgroundLookup(TextureOf);
     Code_Constant_SetFinder(ConstantResource::Background, Background_Find);
 }
 
@@ -131,19 +140,6 @@ bool Background_Replace(int32_t index, const char* path, bool removeBack, bool s
     }
     if (!FileExists(path)) return false;
     SlotRecord(index)->LoadFromFile(path, removeBack, smooth, preload, !removeBack);
-    return true;
-}
-
-int32_t Background_AddAlpha(const char* path, bool preload) {
-    if (path == nullptr || !FileExists(path)) return -1;
-    int32_t index = Background_AddEmpty();
-    g_Backgrounds.items[index]->LoadFromFile(path, true, false, preload, true);
-    return index;
-}
-
-bool Background_ReplaceAlpha(int32_t index, const char* path, bool preload) {
-    if (!g_Backgrounds.InRange(index) || path == nullptr || !FileExists(path)) return false;
-    SlotRecord(index)->LoadFromFile(path, true, false, preload, true);
     return true;
 }
 

@@ -34,8 +34,6 @@ bool Background_Delete(int32_t index);
 // ends). The new index, or -1.
 int32_t Background_Add(const char* path, bool removeBack, bool smooth, bool preload);
 bool Background_Replace(int32_t index, const char* path, bool removeBack, bool smooth, bool preload);
-int32_t Background_AddAlpha(const char* path, bool preload);
-bool Background_ReplaceAlpha(int32_t index, const char* path, bool preload);
 int32_t Background_Duplicate(int32_t index);
 bool Background_Assign(int32_t dest, int32_t src);
 // The completion of a download: fills the slot and answers the image

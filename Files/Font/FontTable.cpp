@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Constants.h"
+#include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/Utf8.h"
 #include "Host/Fonts/MemoryFace.h"
@@ -59,6 +60,13 @@ CFontCL* SpriteFont(int32_t sprite, int32_t first, bool throughMap, bool proport
     return font;
 }
 
+bool TextureOf(int32_t index, int64_t* textureValue) {
+    const CFontCL* font = Font_Data(index);
+    if (font == nullptr) return false;
+    *textureValue = font->GetTexture();
+    return true;
+}
+
 }  // namespace
 
 void Font_Init() {
@@ -66,6 +74,7 @@ void Font_Init() {
         g_OutputConsole.Output("Error while initialising FreeType %d\n", int(error));
     Font_FreeAll();
     Code_Constant_SetFinder(ConstantResource::Font, Font_Find);
+    Texture_SetFontLookup(TextureOf);
 }
 
 void Font_FreeAll() {

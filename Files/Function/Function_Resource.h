@@ -11,6 +11,13 @@
 // made on demand.
 void Resource_PrefetchTexture(int64_t value);
 
+class CInstance;
+struct RValue;
+// The handler of the resource builtins kept only by name (adding or
+// replacing from another resource of the kind): logs "unsupported
+// function" and answers -1.
+void Resource_Unsupported(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 void RegisterSpriteResourceFunctions();
 void RegisterBackgroundResourceFunctions();
 // font_exists .. font_delete, after the sounds.

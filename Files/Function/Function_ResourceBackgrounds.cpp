@@ -133,12 +133,6 @@ BACKGROUND_BUILTIN(F_BackgroundSave) {
         return g_OutputConsole.Output("background_save() failed - no bitmap data available\n");
     WritePNGFile(name, image->GetData(), b->GetWidth(), b->GetHeight());
 }
-BACKGROUND_BUILTIN(F_Unsupported) {
-    (void)argc;
-    (void)args;
-    g_OutputConsole.Output("unsupported function\n");
-    RValue_InitReal(&result, -1);
-}
 
 BACKGROUND_BUILTIN(F_BackgroundPrefetch) {
     RValue_InitReal(&result, 0);
@@ -197,8 +191,8 @@ constexpr Registration kBackgrounds[] = {
     {"background_duplicate", F_BackgroundDuplicate, 1},
     {"background_assign", F_BackgroundAssign, 2},
     {"background_save", F_BackgroundSave, 2},
-    {"background_add_background", F_Unsupported, 1},
-    {"background_replace_background", F_Unsupported, 2},
+    {"background_add_background", Resource_Unsupported, 1},
+    {"background_replace_background", Resource_Unsupported, 2},
     {"background_prefetch", F_BackgroundPrefetch, 1},
     {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1},
 };

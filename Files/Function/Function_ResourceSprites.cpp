@@ -2,13 +2,16 @@
 // making sprites from files, the screen and surfaces, copying, merging,
 // deleting, saving a frame and prefetching textures. Missing sprites answer -1 to queries and leave the
 // settings alone.
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/Function_ObjectSpriteBoxes.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics/ImageFiles.h"
@@ -21,6 +24,7 @@ namespace {
 #define SPRITE_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 
 int32_t IntArg(int argc, RValue* args, int i) { return i < argc ? QBGetInt32(args, i) : 0; }
+const char* TextArg(int argc, RValue* args, int i) { return i < argc ? QBGetString(args, i) : nullptr; }
 CSprite* SpriteArg(int argc, RValue* args) {
     int32_t index = IntArg(argc, args, 0);
     return Sprite_Exists(index) ? Sprite_Data(index) : nullptr;
@@ -116,12 +120,36 @@ SPRITE_BUILTIN(F_SpriteSave) {
     }
     WritePNGFile(name, pixels, s->m_Width, s->m_Height);
 }
+// Every runtime frame side by side on opaque black, one PNG.
+SPRITE_BUILTIN(F_SpriteSaveStrip) {
+    (void)result;
+    CSprite* s = SpriteArg(argc, args);
+    const char* name = TextArg(argc, args, 1);
+    if (!s || !name) return;
+    if (s->m_Kind != SPRITE_BITMAP) return ReportScriptError("sprite_save_strip: not supported for vector sprites", false);
+    if (s->m_FrameCount <= 0) return;
+    int64_t stripWidth = int64_t(s->m_Width) * s->m_FrameCount;
+    bool complete = s->HasRuntimeFrames() && s->m_Width > 0 && s->m_Height > 0 && stripWidth <= INT32_MAX;
+    for (int32_t f = 0; complete && f < s->m_FrameCount; ++f) complete = s->FramePixels(f) != nullptr;
+    if (!complete) {
+        g_OutputConsole.Output("sprite_save_strip() failed - Missing bitmap data\n");
+        return;
+    }
+    CBitmap32 strip(int32_t(stripWidth), s->m_Height, 0);
+    if (!strip.IsValid()) return;
+    for (int32_t f = 0; f < s->m_FrameCount; ++f) {
+        const uint32_t* frame = s->FramePixels(f);
+        for (int32_t y = 0; y < s->m_Height; ++y)
+            std::memcpy(strip.GetData() + size_t(y) * size_t(stripWidth) + size_t(f) * size_t(s->m_Width),
+                        frame + size_t(y) * size_t(s->m_Width), size_t(s->m_Width) * sizeof(uint32_t));
+    }
+    WritePNGFile(name, strip.GetData(), strip.GetWidth(), strip.GetHeight());
+}
 
 
 // ---- sprites made and changed at run time ----
 
 bool FlagArg(int argc, RValue* args, int i) { return IntArg(argc, args, i) > 0; }
-const char* TextArg(int argc, RValue* args, int i) { return i < argc ? QBGetString(args, i) : nullptr; }
 
 SPRITE_BUILTIN(F_SpriteAdd) {
     // (name, frames, transparent, smooth, origin), or the older list with
@@ -357,12 +385,15 @@ constexpr Registration kSprites[] = {
     {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
     {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
     {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_add_sprite", Resource_Unsupported, 1},
+    {"sprite_replace_sprite", Resource_Unsupported, 2},
     {"sprite_duplicate", F_SpriteDuplicate, 1},
     {"sprite_assign", F_SpriteAssign, 2},
     {"sprite_merge", F_SpriteMerge, 2},
     {"sprite_delete", F_SpriteDelete, 1},
     {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
     {"sprite_save", F_SpriteSave, 3},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
     {"sprite_prefetch", F_SpritePrefetch, 1},
     {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
     {"sprite_set_cache_size", F_AnswerZero, 2},
@@ -372,6 +403,11 @@ constexpr Registration kSprites[] = {
 };
 
 }  // namespace
+
+void Resource_Unsupported(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    g_OutputConsole.Output("unsupported function\n");
+    RValue_InitReal(&result, -1);
+}
 
 void Resource_PrefetchTexture(int64_t value) {
     int32_t id = -1;

@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Room/RoomTable.h"
@@ -48,6 +51,11 @@ struct ResourceKind {
 };
 
 int32_t ObjectCount() { return g_ObjectCount; }
+int32_t ShaderCount() { return g_ShaderCount; }
+const char* ShaderName(int32_t index) {
+    const ShaderRecord* shader = Shader_Get(index);
+    return shader ? shader->name : nullptr;
+}
 
 }  // namespace
 
@@ -72,10 +80,13 @@ void JS_BuildResourceObject() {
         {ObjectCount, Object_Exists, Object_GetName},
         {Sprite_Count, Sprite_Exists, Sprite_GetName},
         {Audio_AssetCount, Audio_Exists, Audio_GetName},
+        {Background_Count, Background_Exists, Background_GetName},
         {Path_Count, Path_Exists, Path_GetName},
+        {Font_Count, Font_Exists, Font_GetName},
         {TimeLine_Count, TimeLine_Exists, TimeLine_GetName},
         {Script_Count, Script_Exists, Script_GetName},
         {Room_Count, Room_Exists, Room_GetName},
+        {ShaderCount, Shader_Exists, ShaderName},
     };
     for (const ResourceKind& kind : kinds) {
         int32_t n = kind.count();

@@ -6,8 +6,9 @@
 // arrays, undefined, ids of instances that are gone. Calls are made as the
 // interpreter's call instruction makes them, with instances of a small
 // running game as self and other. Nothing may crash, read out of bounds,
-// hang or leak a memory-manager block; after the calls the game still
-// plays a frame. Seeds come from the seed writer (see .ci/fuzz).
+// hang or leak a memory-manager block (counted over a second play of the
+// same calls); after the calls the game still plays a frame. Seeds come
+// from the seed writer (see .ci/fuzz).
 #include <stdlib.h>
 
 #include <cstddef>
@@ -167,13 +168,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int64_t blocks = BlocksInUseOutsidePools();
-    int32_t names = Variable_RunTimeNameCount();
+// One play of the input: its calls, a frame, and the base game restored.
+void PlayInput(const uint8_t* data, size_t size) {
     RunCalls(data, size);
     CancelFatalStop();
     if (!RunFrame()) Fail("the game no longer plays a frame after the calls");
     if (!RestoreGame()) Fail("the base game no longer loads");
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first play may keep blocks on purpose: state a builtin sets (the
+    // window caption) and caches made at first use (the text builtins'
+    // glyph pages) stay for the life of the game. A leak grows with every
+    // play, so the count is taken between a first and a second play.
+    PlayInput(data, size);
+    int64_t blocks = BlocksInUseOutsidePools();
+    int32_t names = Variable_RunTimeNameCount();
+    PlayInput(data, size);
     // A variable name first seen at run time is kept for the life of the
     // process, one block each (the table's own block is made at start).
     blocks += Variable_RunTimeNameCount() - names;

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Buffer/BufferAsync.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Graphics/Surface.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/IO_Main.h"
@@ -32,6 +35,7 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Run/StartUp.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
@@ -94,6 +98,14 @@ instance = obj_crate 160 120
 std::string s_root;                // the temporary folder, removed at exit
 std::vector<uint8_t> s_base;       // the game as StartGame left it
 int32_t s_basePaths = 0, s_baseTimelines = 0, s_baseObjects = 0;
+int32_t s_baseSprites = 0, s_baseBackgrounds = 0, s_baseFonts = 0;
+
+// Every surface but the one the room is drawn into.
+void FreeScriptSurfaces() {
+    std::vector<int32_t> ids;
+    g_Surfaces.ForEach([&](int32_t id, SurfaceRecord*) { ids.push_back(id); });
+    for (int32_t id : ids) Surface_Free(id, false);
+}
 CInstance* s_standIn = nullptr;
 
 // A folder in memory when the machine has one: file builtins write often.
@@ -171,6 +183,9 @@ bool StartGame(std::string& error) {
     s_basePaths = Path_Count();
     s_baseTimelines = TimeLine_Count();
     s_baseObjects = g_ObjectCount;
+    s_baseSprites = Sprite_Count();
+    s_baseBackgrounds = Background_Count();
+    s_baseFonts = Font_Count();
     s_base = savedgame::Snapshot();
     // A loaded game holds a few blocks the started one does not: every
     // input starts from the base as a load leaves it.
@@ -234,6 +249,12 @@ bool RestoreGame() {
     for (int32_t p = Path_Count() - 1; p >= s_basePaths; --p) Path_Delete(p);
     for (int32_t t = TimeLine_Count() - 1; t >= s_baseTimelines; --t) TimeLine_Delete(t);
     for (int32_t o = g_ObjectCount - 1; o >= s_baseObjects; --o) Object_Delete(o);
+    // Sprites, backgrounds and fonts made at run time leave their slots
+    // behind, empty; the package's own stay as they are.
+    for (int32_t s = Sprite_Count() - 1; s >= s_baseSprites; --s) Sprite_Delete(s);
+    for (int32_t b = Background_Count() - 1; b >= s_baseBackgrounds; --b) Background_Delete(b);
+    for (int32_t f = Font_Count() - 1; f >= s_baseFonts; --f) Font_Delete(f);
+    FreeScriptSurfaces();
     // A call may have removed the game's folders; later calls need them.
     Directory_CreateTree(GetSavePrePend());
     Directory_CreateTree(GetProgramDirectory());

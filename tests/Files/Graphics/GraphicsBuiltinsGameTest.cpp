@@ -108,6 +108,10 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
         Keep("g", "surface_create", {"4", "4"}) + Do("surface_set_target", {"global.g"}) +
         Do("draw_clear", {"65280"}) + Do("surface_reset_target") + Do("draw_surface", {"global.g", "30", "30"}) +
         Do("t_pixel", {"31", "31"}) + Do("t_pixel", {"35", "35"}) +
+        // A strip of two runtime frames: green from the surface, red from the screen.
+        Keep("sp", "sprite_create_from_surface", {"global.g", "0", "0", "2", "2", "0", "0", "0", "0"}) +
+        Do("sprite_add_from_screen", {"global.sp", "0", "0", "2", "2", "0", "0"}) +
+        Do("sprite_save_strip", {"global.sp", "\"out_strip.png\""}) + Show("sprite_add_sprite", {"global.sp"}) +
         Do("surface_copy", {"global.s", "0", "0", "global.g"}) + Show("surface_getpixel", {"global.s", "0", "0"}) +
         // Gone surfaces and bad sizes are reported.
         Do("surface_free", {"global.s"}) + Show("surface_exists", {"global.s"}) +
@@ -118,7 +122,7 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
     ASSERT_TRUE(StartDrawing(step));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
-    EXPECT_EQ(Take(), "1;1;16711680;4;00ff00;000000;65280;0;E;E;1;E;");
+    EXPECT_EQ(Take(), "1;1;16711680;4;00ff00;000000;-1;65280;0;E;E;1;E;");
     Touch("read_pngs.py", kReadPNGs);
     ProgramOutcome read = RunProgram({"/usr/bin/python3", Path("read_pngs.py"), Path("")});
     if (read.exitCode == -1) GTEST_SKIP() << "no python3";
@@ -126,6 +130,7 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
     EXPECT_EQ(read.output,
               "out_part.png 10x5 d8 c6 i0 ff0000ff ff0000ff\n"
               "out_screen.png 64x48 d8 c6 i0 ff0000ff 000000ff\n"
+              "out_strip.png 4x2 d8 c6 i0 00ff00ff ff0000ff\n"
               "out_surface.png 4x3 d8 c6 i0 0000ff00 0000ff00\n"
               "out_surfpart.png 2x2 d8 c6 i0 0000ff00 0000ff00\n");
 }
@@ -142,7 +147,7 @@ TEST_F(GraphicsBuiltinsGame, DisplayTextureAndSwitchQueries) {
     std::fclose(f);
     MEM_FREE(png);
     std::string sprite = "[sprite spr_one]\nsize = 8 8\nframes = 0\n[textures]\ntexture = " + Path("page.png") +
-                         "\npage = 0 4 2 8 8 0 0 8 8 8 8\n";
+                         "\npage = 0 4 2 8 8 0 0 8 8 8 8\n[background bg_one]\npage = 0\n";
     struct Case {
         std::string code;
         const char* logged;
@@ -168,7 +173,12 @@ TEST_F(GraphicsBuiltinsGame, DisplayTextureAndSwitchQueries) {
              Show("texture_get_width", {"global.t"}),
          "0;1"},
         {Do("sprite_get_texture", {"9", "0"}) + Error("Trying to get texture from non-existing sprite."), "E"},
-        {Do("background_get_texture", {"0"}) + Error("Trying to get texture from non-existing background."), "E"},
+        // A package background answers its page entry's rectangle.
+        {Keep("buvs", "background_get_uvs", {"0", "0"}) + Show("array_get", {"global.buvs", "2"}) +
+             Keep("bt", "background_get_texture", {"0"}) + Show("texture_get_width", {"global.bt"}),
+         "0.75;1"},
+        {Do("background_get_texture", {"9"}) + Error("Trying to get texture from non-existing background."), "E"},
+        {Do("font_get_uvs", {"9", "0"}) + Error("trying to get texture from non-existing font"), "E"},
     };
     std::string step, expected;
     for (const Case& c : cases) step += c.code, expected += std::string(c.logged) + ";";
@@ -198,12 +208,13 @@ TEST_F(GraphicsBuiltinsGame, TilesOfTheRoom) {
         Do("tile_layer_depth", {"100", "60"}) + Show("tile_get_depth", {"500"}) +
         Do("tile_delete", {"502"}) + Show("tile_exists", {"502"}) + Show("tile_get_count") +
         Show("tile_get_id", {"2"}) + Do("tile_delete", {"502"}) + Error("Tile does not exist.") +
-        // No background table answers yet, so tile_add finds no background.
-        Show("tile_add", {"0", "0", "0", "8", "8", "0", "0", "0"}) + Error("Background does not exist.") +
+        // Background 0 is the package's; 5 is none.
+        Keep("added", "tile_add", {"0", "0", "0", "8", "8", "0", "0", "70"}) + Show("tile_get_depth", {"global.added"}) +
+        Show("tile_add", {"5", "0", "0", "8", "8", "0", "0", "0"}) + Error("Background does not exist.") +
         Do("tile_layer_delete", {"60"}) + Show("tile_get_count");
-    ASSERT_TRUE(StartDrawing(step, "", room));
+    ASSERT_TRUE(StartDrawing(step, "[background bg_one]\n", room));
     Frames(1);
-    EXPECT_EQ(Take(), "3;10;1;16;100;1;0;E;22;3;255;0.50;501;140;-1;0;2;60;0;2;-1;E;-1;E;0;");
+    EXPECT_EQ(Take(), "3;10;1;16;100;1;0;E;22;3;255;0.50;501;140;-1;0;2;60;0;2;-1;E;70;-1;E;1;");
 }
 
 }  // namespace

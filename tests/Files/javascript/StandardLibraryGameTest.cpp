@@ -524,13 +524,15 @@ TEST_F(StandardLibraryGame, EveryEntryBuiltinIsRegisteredAndReachableThroughCl) 
 }
 
 TEST_F(StandardLibraryGame, InstancesShowTheirBuiltinVariablesAndResourcesTheirIndices) {
-    // An object "thing", a room "thing" (index 1) and a script "helper".
+    // An object "thing", a room "thing" (index 1), a script "helper", two
+    // backgrounds and a font.
     std::string keys = x.Static("Object", "keys", {Call("@@This@@", 0)});
     std::string resource = x.Member(x.Global("global"), "resource");
     std::string create =
         ".code thing_create\n" + x.Locals() + Log(x.Method(keys, "indexOf", {Str("x")}) + Num(0) + "    set.v.v ge\n    conv.b.v\n") +
         Log(x.Method(keys, "indexOf", {Str("room_speed")})) +
         Log(x.Member(resource, "thing")) + Log(x.Member(resource, "helper")) + Log(x.Member(resource, "room_one")) +
+        Log(x.Member(resource, "back_b")) + Log(x.Member(resource, "font_a")) +
         // script_execute (the builtin, as "cl" holds it) with a function value calls it.
         Log(x.Method(x.Member(x.Global("global"), "cl"), "script_execute", {Ref(0), Num(3), Num(4)})) + "    exit.i\n";
     std::string package = "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
@@ -538,10 +540,11 @@ TEST_F(StandardLibraryGame, InstancesShowTheirBuiltinVariablesAndResourcesTheirI
                           ".script helper\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n"
                           "    ret.v\n" +
                           create + ".code room_code\n    exit.i\n[object thing]\nevent create 0 = thing_create\n"
-                          "[room room_one]\ncode = room_code\ninstance = thing 0 0\n[room thing]\ncode = room_code\n";
+                          "[room room_one]\ncode = room_code\ninstance = thing 0 0\n[room thing]\ncode = room_code\n"
+                          "[background back_a]\n[background back_b]\n[font font_a]\n";
     EXPECT_TRUE(Start(package));
     Frames(1);
-    EXPECT_EQ(Take(), "1;-1;1;0;0;7;");
+    EXPECT_EQ(Take(), "1;-1;1;0;0;1;0;7;");
 }
 
 }  // namespace
