@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Prim3D.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/IO/LoadSave.h"
 #include "Host/GLES/GfxDevice.h"
@@ -84,7 +85,8 @@ void FreeList(RecorderList& l) {
 }
 
 void DrawList(RecorderList& l, int32_t kind, TexturePage* page) {
-    if (l.count < 1) return;
+    // Without a device there is nothing to draw into (and no buffer to make).
+    if (l.count < 1 || !g_D3DDevice) return;
     if (!l.device.handle) {
         Reserve(l, -1);
         CreateD3DVertexBuffer(&l.device, gfx::kFvfPosNormalColourTex, l.count, 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/BufferBuiltins.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Platform/MemoryManager.h"
 
@@ -89,7 +90,8 @@ void VertexBuffer_Freeze(VertexBuffer* b) {
     int64_t count = b->vertexCount;
     // Never more than the bytes the buffer holds.
     if (count * stride > b->capacity) count = b->capacity / stride;
-    if (count > 0) {
+    // Without a device the buffer freezes with nothing to draw from.
+    if (count > 0 && g_D3DDevice) {
         CreateD3DVertexBuffer(&b->device, uint32_t(b->dataFormat->handle), count, 0);
         if (!b->device.handle) return;
         UploadVertexBuffer(&b->device, b->data, count * stride);
