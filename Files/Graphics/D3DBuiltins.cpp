@@ -25,7 +25,9 @@
 
 namespace {
 
+using builtinargs::AllNumbers;
 using builtinargs::Args;
+using builtinargs::IsNumber;
 
 #define D3D_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 #define D3D_ARGS                 \
@@ -33,15 +35,6 @@ using builtinargs::Args;
     RValue_InitReal(&result, 0); \
     (void)a
 
-bool IsNumber(const RValue& v) {
-    uint32_t k = v.Kind();
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
-}
-bool AllNumbers(int argc, RValue* args) {
-    for (int i = 0; i < argc; ++i)
-        if (!IsNumber(args[i])) return false;
-    return true;
-}
 void Fatal(const char* text) { ReportScriptError(text, true); }
 int32_t Round(double v) { return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? int32_t(std::lround(v)) : 0; }
 // Flags are on from one half up.

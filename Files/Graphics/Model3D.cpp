@@ -96,14 +96,6 @@ void DrawList(RecorderList& l, int32_t kind, TexturePage* page) {
     SubmitVertexBuffer(kind, l.count, page, &l.device);
 }
 
-TexturePage* PageOf(int64_t texture) {
-    int32_t id = -1;
-    TexturePageEntry* entry = nullptr;
-    if (texture == -1 || !Texture_ResolveValue(texture, id, entry)) return nullptr;
-    if (entry) id = entry->texture;
-    return Texture_Exists(id) ? Texture_Get(id) : nullptr;
-}
-
 // Appends text; the model file is small, one line per command.
 void AppendLine(std::string& out, const Model3DCommand& c) {
     char line[160];
@@ -196,7 +188,7 @@ void GraphicsRecorderDraw(GraphicsRecorder* r, float x, float y, float z) {
     bool repeat = GR_GetTextureRepeat();
     GR_SetTextureRepeat(true);
     FlushBatch();
-    TexturePage* page = PageOf(r->texture);
+    TexturePage* page = Texture_PageOfValue(r->texture);
     DrawList(r->triangles, gfx::kTriangleList, page);
     DrawList(r->lines, gfx::kLineList, page);
     DrawList(r->points, gfx::kPointList, page);

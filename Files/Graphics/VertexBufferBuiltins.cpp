@@ -22,17 +22,10 @@
 
 namespace {
 
+using builtinargs::AllNumbers;
 using builtinargs::Args;
+using builtinargs::IsNumber;
 
-bool IsNumber(const RValue& v) {
-    uint32_t k = v.Kind();
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
-}
-bool AllNumbers(int argc, RValue* args) {
-    for (int i = 0; i < argc; ++i)
-        if (!IsNumber(args[i])) return false;
-    return true;
-}
 void Fatal(const char* text) { ReportScriptError(text, true); }
 
 // A buffer that may still be written: it exists and is not frozen.
@@ -207,21 +200,12 @@ DRAW_BUILTIN(F_VertexEnd) {
 
 // ---- drawing ----
 
-TexturePage* PageOf(int64_t texture) {
-    int32_t id = -1;
-    TexturePageEntry* entry = nullptr;
-    // A value that names neither a texture nor an entry draws untextured.
-    if (texture == -1 || !Texture_ResolveValue(texture, id, entry)) return nullptr;
-    if (entry) id = entry->texture;
-    return Texture_Exists(id) ? Texture_Get(id) : nullptr;
-}
-
 void Submit(VertexBuffer* b, int32_t kind, int64_t texture) {
     const VertexFormat* f = b->dataFormat;
     // A format deleted since the buffer was written is never drawn: its
     // handle may already name another format.
     if (!f || f->retired || f->stride <= 0 || kind < gfx::kPointList || kind > gfx::kTriangleFan) return;
-    TexturePage* page = PageOf(texture);
+    TexturePage* page = Texture_PageOfValue(texture);
     if (b->frozen) return SubmitVertexBuffer(kind, b->vertexCount, page, &b->device);
     int64_t count = b->vertexCount;
     if (count * f->stride > b->capacity) count = b->capacity / uint32_t(f->stride);

@@ -10,16 +10,14 @@
 
 namespace {
 
+using builtinargs::IsNumber;
+
 void Fail(const char* name, const char* problem) {
     char text[160];
     std::snprintf(text, sizeof text, "%s(): %s", name, problem);
     ReportScriptError(text, false);
 }
 
-bool IsNumber(const RValue& v) {
-    uint32_t k = v.Kind();
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
-}
 
 DRAW_BUILTIN(F_VertexFormatBegin) {
     RValue_InitReal(&result, -1);

@@ -21,28 +21,12 @@
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
+#include "StepGameFixture.h"
 
 namespace {
 
 using namespace gamerun;
 using namespace gamescript;
-
-// t_error("text", ...) logs "E" when the last report held every text, with
-// "!" when it was fatal, and lets the game go on after a fatal one.
-void T_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
-    bool all = !report.empty();
-    for (int i = 0; i < argc; ++i) all = all && report.find(QBGetString(args, i)) != std::string::npos;
-    Log() += all ? (g_ErrorTerminating ? "E!;" : "E;") : "not [" + report + "];";
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-    g_ErrorTerminating = false;
-    g_PendingRoom = PENDING_ROOM_NONE;
-}
-
-// t_array(v, ...) answers an array of its arguments.
-void T_Array(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    for (int i = 0; i < argc; ++i) RValue_ArraySet(&result, &args[i], i);
-}
 
 // Two 0xRRGGBB texts within tolerance per channel.
 bool Near(const std::string& got, const std::string& want, int tolerance) {
@@ -60,31 +44,7 @@ std::vector<std::string> Split(const std::string& log) {
     return out;
 }
 
-class D3DGame : public GameRunTest {
-protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        // Each fatal report posted a quit message; the pump stops at the
-        // first, so the rest go here rather than end the next test's game.
-        for (int i = 0; i < 32; ++i) ProcessMessages();
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
-    void AddTestBuiltins() override {
-        Function_Add("t_pixel", T_Pixel, 2, false);
-        Function_Add("t_error", T_Error, -1, false);
-        Function_Add("t_array", T_Array, -1, false);
-    }
-    bool StartStepping(const std::string& step, const std::string& window = "160 120") {
-        return Start("[header]\nversion = 15\nwindow = " + window + "\nlast_instance_id = 100001\n[asm]\n"
-                     ".code painter_step\n" + step + "    exit.i\n[object obj_painter]\nevent step 0 = painter_step\n"
-                     "[room room_one]\nsize = " + window + "\ninstance = obj_painter 0 0 id = 100001\n");
-    }
-};
+using D3DGame = stepgame::StepGame;
 
 // The camera, lights, fog and shapes of scene3d_reference.py.
 std::string SceneSetUp() {
@@ -273,8 +233,7 @@ TEST_F(D3DGame, ModelsDrawFromTheirRecordingsAndFollowTheDrawColour) {
     std::string step =
         Keep("plain", "d3d_model_create") + triangle("global.plain", "d3d_model_vertex", 10, "") +
         Keep("own", "d3d_model_create") + triangle("global.own", "d3d_model_vertex_colour", 70, "16711680") +
-        // 2D, whatever an earlier game of this process left.
-        Do("d3d_end") + Do("d3d_transform_set_identity") + Do("d3d_set_projection_ortho", {"0", "0", "160", "120", "0"}) +
+        stepgame::Reset2D() +
         Do("draw_clear", {"0"}) + Do("draw_set_colour", {"255"}) +
         Do("d3d_model_draw", {"global.plain", "0", "0", "0", "-1"}) +
         Do("d3d_model_draw", {"global.own", "0", "0", "0", "-1"}) + Do("t_pixel", {"20", "20"}) +

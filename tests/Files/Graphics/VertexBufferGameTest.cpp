@@ -16,50 +16,15 @@
 #include "Files/Run/GameCommandsRooms.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
+#include "StepGameFixture.h"
 
 namespace {
 
 using namespace gamerun;
 using namespace gamescript;
 
-// t_error("text", ...) logs "E" when the last report held every text, with
-// "!" when it was fatal, and lets the game go on after a fatal one.
-void T_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
-    bool all = !report.empty();
-    for (int i = 0; i < argc; ++i) all = all && report.find(QBGetString(args, i)) != std::string::npos;
-    Log() += all ? (g_ErrorTerminating ? "E!;" : "E;") : "not [" + report + "];";
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-    g_ErrorTerminating = false;
-    g_PendingRoom = PENDING_ROOM_NONE;
-}
-
-std::string Error(const std::string& text) { return Do("t_error", {"\"" + text + "\""}); }
-
-class VertexGame : public GameRunTest {
-protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        // Each fatal report posted a quit message; the pump stops at the
-        // first, so the rest go here rather than end the next test's game.
-        for (int i = 0; i < 32; ++i) ProcessMessages();
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
-    void AddTestBuiltins() override {
-        Function_Add("t_pixel", T_Pixel, 2, false);
-        Function_Add("t_error", T_Error, -1, false);
-    }
-    bool StartStepping(const std::string& step, const std::string& extra = "") {
-        return Start("[header]\nversion = 15\nwindow = 160 120\nlast_instance_id = 100001\n[asm]\n"
-                     ".code painter_step\n" + step + "    exit.i\n[object obj_painter]\nevent step 0 = painter_step\n"
-                     "[room room_one]\nsize = 160 120\ninstance = obj_painter 0 0 id = 100001\n" + extra);
-    }
-};
+using stepgame::Error;
+using VertexGame = stepgame::StepGame;
 
 std::string Format(const std::string& global, std::initializer_list<const char*> adds) {
     std::string out = Do("vertex_format_begin");
@@ -214,8 +179,7 @@ TEST_F(VertexGame, BuffersInAGamesOwnFormatDrawWithAndWithoutAShader) {
         Quad("global.frozen", 60, "16711680") + Do("vertex_end", {"global.frozen"}) +
         Do("vertex_freeze", {"global.frozen"}) + Show("vertex_get_number", {"global.frozen"}) +
         Do("vertex_begin", {"global.frozen", "global.fmt"}) + Error("vertex_begin: Illegal vertex buffer specified.") +
-        // 2D, whatever an earlier game of this process left.
-        Do("d3d_end") + Do("d3d_transform_set_identity") + Do("d3d_set_projection_ortho", {"0", "0", "160", "120", "0"}) +
+        stepgame::Reset2D() +
         Do("draw_clear", {"0"}) + Do("vertex_submit", {"global.vb", "4", "-1"}) +
         Do("vertex_submit", {"global.frozen", "4", "-1"}) + Do("t_pixel", {"30", "30"}) + Do("t_pixel", {"80", "30"}) +
         Do("shader_set", {"0"}) + Do("vertex_submit", {"global.vb", "4", "-1"}) +
