@@ -1,6 +1,7 @@
 // 1,000 balls falling into a pile on a ground, through the real runner (a
 // package with a physics room; every ball has a collision event with balls
-// and the ground, as games that want contacts do) beside the same bodies
+// and the ground, as games that want contacts do; nothing is drawn, the
+// room drawer has its own benchmark) beside the same bodies
 // stepped by the physics library alone (same places, shapes, materials,
 // step and iterations). Reported: ms per step of each, the runner's
 // counted above an empty room, and their ratio, in CPU time of the main
@@ -46,9 +47,9 @@ float BallY(int i) { return kTop + float(i / kColumns) * kSpacing; }
 std::string Game() {
     std::string game =
         "[header]\nversion = 15\n[asm]\n.code hit\n    exit.i\n"
-        "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = 0 0\n"
+        "[object obj_ball]\nsprite = 0\nvisible = false\nphysics = 0 1 0 0 0 0 0.2 false true false\nphysics_point = 0 0\n"
         "physics_point = 5 0\nevent collision 0 = hit\nevent collision 1 = hit\n"
-        "[object obj_ground]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "[object obj_ground]\nsprite = 0\nvisible = false\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
         "physics_point = -300 -10\nphysics_point = 300 -10\nphysics_point = 300 10\nphysics_point = -300 10\n"
         "[room room_empty]\nspeed = 60\n[room room_pile]\nspeed = 60\nphysics = true 0 10 0.1\n"
         "instance = obj_ground 340 500\n";

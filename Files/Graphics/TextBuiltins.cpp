@@ -2,54 +2,43 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
+#include "Files/Graphics/BuiltinArgs.h"
 #include "Files/Graphics/TextLayout.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-// A script may pass fewer arguments than the table gives: the missing ones
-// read as 0 instead of past the argument array.
-struct Args {
-    int argc;
-    RValue* args;
-    float F(int i) const { return i < argc ? QBGetFloat(args, i) : 0.0f; }
-    int32_t I(int i) const { return i < argc ? QBGetInt32(args, i) : 0; }
-    const char* S(int i) const { return i < argc ? QBGetString(args, i) : nullptr; }
-    // The text a value draws as (a number with a fraction as "%.2f");
-    // the caller frees it.
-    char* Text(int i) const { return i < argc ? RValue_ToText(&args[i]) : VM_StrDup(""); }
-};
+using namespace builtinargs;
 
-#define TEXT_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-#define ARGS             \
-    Args a{argc, args}; \
-    (void)result
+// The text a value draws as (a number with a fraction as "%.2f"); the
+// caller frees it.
+char* TextOf(const Args& a, int i) { return i < a.argc ? RValue_ToText(&a.args[i]) : VM_StrDup(""); }
 
-TEXT_BUILTIN(F_DrawSetFont) {
+DRAW_BUILTIN(F_DrawSetFont) {
     ARGS;
     Text_SetFont(a.I(0));
 }
-TEXT_BUILTIN(F_DrawSetHAlign) {
+DRAW_BUILTIN(F_DrawSetHAlign) {
     ARGS;
     Text_SetHAlign(a.I(0));
 }
-TEXT_BUILTIN(F_DrawSetVAlign) {
+DRAW_BUILTIN(F_DrawSetVAlign) {
     ARGS;
     Text_SetVAlign(a.I(0));
 }
-TEXT_BUILTIN(F_StringWidth) {
+DRAW_BUILTIN(F_StringWidth) {
     ARGS;
     RValue_InitReal(&result, Text_GetWidth(a.S(0), -1, -1));
 }
-TEXT_BUILTIN(F_StringHeight) {
+DRAW_BUILTIN(F_StringHeight) {
     ARGS;
     RValue_InitReal(&result, Text_GetHeight(a.S(0), -1, -1));
 }
-TEXT_BUILTIN(F_StringWidthExt) {
+DRAW_BUILTIN(F_StringWidthExt) {
     ARGS;
     RValue_InitReal(&result, Text_GetWidth(a.S(0), a.I(1), a.I(2)));
 }
-TEXT_BUILTIN(F_StringHeightExt) {
+DRAW_BUILTIN(F_StringHeightExt) {
     ARGS;
     RValue_InitReal(&result, Text_GetHeight(a.S(0), a.I(1), a.I(2)));
 }
@@ -60,7 +49,7 @@ struct Form {
     int sep, width, xscale, colours;
 };
 void DrawForm(const Args& a, const Form& f) {
-    char* text = a.Text(2);
+    char* text = TextOf(a, 2);
     const float x = a.F(0), y = a.F(1);
     const int32_t sep = f.sep >= 0 ? a.I(f.sep) : -1, width = f.width >= 0 ? a.I(f.width) : -1;
     if (f.colours < 0) {
@@ -77,44 +66,39 @@ void DrawForm(const Args& a, const Form& f) {
     MEM_FREE(text);
 }
 
-TEXT_BUILTIN(F_DrawText) {
+DRAW_BUILTIN(F_DrawText) {
     ARGS;
     DrawForm(a, {-1, -1, -1, -1});
 }
-TEXT_BUILTIN(F_DrawTextExt) {
+DRAW_BUILTIN(F_DrawTextExt) {
     ARGS;
     DrawForm(a, {3, 4, -1, -1});
 }
-TEXT_BUILTIN(F_DrawTextTransformed) {
+DRAW_BUILTIN(F_DrawTextTransformed) {
     ARGS;
     DrawForm(a, {-1, -1, 3, -1});
 }
-TEXT_BUILTIN(F_DrawTextExtTransformed) {
+DRAW_BUILTIN(F_DrawTextExtTransformed) {
     ARGS;
     DrawForm(a, {3, 4, 5, -1});
 }
-TEXT_BUILTIN(F_DrawTextColour) {
+DRAW_BUILTIN(F_DrawTextColour) {
     ARGS;
     DrawForm(a, {-1, -1, -1, 3});
 }
-TEXT_BUILTIN(F_DrawTextTransformedColour) {
+DRAW_BUILTIN(F_DrawTextTransformedColour) {
     ARGS;
     DrawForm(a, {-1, -1, 3, 6});
 }
-TEXT_BUILTIN(F_DrawTextExtColour) {
+DRAW_BUILTIN(F_DrawTextExtColour) {
     ARGS;
     DrawForm(a, {3, 4, -1, 5});
 }
-TEXT_BUILTIN(F_DrawTextExtTransformedColour) {
+DRAW_BUILTIN(F_DrawTextExtTransformedColour) {
     ARGS;
     DrawForm(a, {3, 4, 5, 8});
 }
 
-struct Registration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
 constexpr Registration kTextFunctions[] = {
     {"draw_set_font", F_DrawSetFont, 1},
     {"draw_set_halign", F_DrawSetHAlign, 1},
@@ -140,5 +124,5 @@ constexpr Registration kTextFunctions[] = {
 }  // namespace
 
 void RegisterTextFunctions() {
-    for (const Registration& r : kTextFunctions) Function_Add(r.name, r.handler, r.argumentCount, false);
+    AddAll(kTextFunctions);
 }

@@ -257,19 +257,16 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
     b2WorldManifold world;
     contact->GetWorldManifold(&world);
     const int32_t points = contact->GetManifold()->pointCount;
-    PhysicsContactEntry* entry = nullptr;
-    for (int32_t k = 0; k < m_contactCount && !entry; ++k) {
-        PhysicsContactEntry& e = m_contacts[size_t(k)];
-        if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) entry = &e;
-    }
-    if (!entry) {
+    auto [at, added] = m_contactIndex.try_emplace(ContactKey(a, b), m_contactCount);
+    if (added) {
         // The stack grows ten entries at a time and is reused from update to update.
         if (size_t(m_contactCount) == m_contacts.size()) m_contacts.resize(m_contacts.size() + 10);
-        entry = &m_contacts[size_t(m_contactCount++)];
-        entry->manifoldCount = 0;
-        entry->fixtureA = a;
-        entry->fixtureB = b;
+        PhysicsContactEntry& fresh = m_contacts[size_t(m_contactCount++)];
+        fresh.manifoldCount = 0;
+        fresh.fixtureA = a;
+        fresh.fixtureB = b;
     }
+    PhysicsContactEntry* entry = &m_contacts[size_t(at->second)];
     if (entry->manifoldCount == kPhysicsManifolds) {
         g_OutputConsole.Output("WARNING: Too many manifolds in collision\n");
         return;
@@ -284,12 +281,16 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
     for (int32_t k = 0; k < m_contactCount; ++k) {
         PhysicsContactEntry& e = m_contacts[size_t(k)];
+        if (e.fixtureA != fixture && e.fixtureB != fixture) continue;
+        // A fixture made later at the same address starts an entry of its own.
+        m_contactIndex.erase(ContactKey(e.fixtureA, e.fixtureB));
         if (e.fixtureA == fixture) e.fixtureA = nullptr;
         if (e.fixtureB == fixture) e.fixtureB = nullptr;
     }
 }
 
 void CPhysicsWorld::FireCollisionEvents() {
+    m_contactIndex.clear();
     while (m_contactCount > 0) {
         PhysicsContactEntry& entry = m_contacts[size_t(--m_contactCount)];
         if (!entry.fixtureA || !entry.fixtureB || !entry.fixtureA->GetBody() || !entry.fixtureB->GetBody()) continue;

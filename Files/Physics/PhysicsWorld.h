@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CInstance;
@@ -125,6 +127,17 @@ private:
     std::unique_ptr<ContactFilter> m_filter;
     std::vector<PhysicsContactEntry> m_contacts;
     int32_t m_contactCount = 0;
+    // Where each fixture pair of the stack is: a pile has thousands of
+    // contacts, each reported once a sub-step.
+    using FixturePair = std::pair<const b2Fixture*, const b2Fixture*>;
+    struct FixturePairHash {
+        size_t operator()(const FixturePair& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    // The pair in one order whichever fixture the library gives first.
+    static FixturePair ContactKey(const b2Fixture* a, const b2Fixture* b) { return a < b ? FixturePair{a, b} : FixturePair{b, a}; }
+    std::unordered_map<FixturePair, int32_t, FixturePairHash> m_contactIndex;
     const PhysicsContactEntry* m_currentContact = nullptr;
     int32_t m_updateSpeed;
     int32_t m_iterations = 10;

@@ -8,6 +8,7 @@
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/PackageReader.h"
+#include "Files/Sprite/VectorData.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr uint64_t kDefWords = 15;
 constexpr uint64_t kFrameTable = 60;
 constexpr uint64_t kExtendedKind = 64;
+constexpr uint64_t kVectorData = 72;
 
 }  // namespace
 
@@ -36,6 +38,8 @@ void CSprite::FreePageEntries() {
 }
 
 void CSprite::Clear() {
+    FreeVectorData();
+    m_VectorFromPackage = false;
     FreePageEntries();
     FreeTextures();
     FreeRuntimeFrames();
@@ -89,8 +93,13 @@ bool CSprite::LoadFromChunk(PackageReader& r, uint64_t record) {
     if (frames == -1) {
         int32_t kind = 0;
         if (!r.I32(record + kExtendedKind, kind, "sprite kind")) return false;
-        // Vector and skeleton data are not read here: such a sprite stays an
-        // empty sprite of its kind, without frames.
+        if (kind == SPRITE_VECTOR) {
+            m_Kind = kind;
+            m_VectorFromPackage = true;
+            return LoadVectorData(r, record + kVectorData, m_OriginX, m_OriginY);
+        }
+        // Skeleton data is not read here: such a sprite stays an empty
+        // sprite of its kind, without frames.
         m_Kind = kind;
         const char* name = nullptr;
         uint32_t nameOffset = 0;
@@ -157,6 +166,10 @@ int64_t CSprite::GetTexture(int32_t frame) const {
 
 SpriteRect CSprite::GetFrameBounds(int32_t frame) const {
     SpriteRect bounds = {0, 0, 0, 0};
+    if (m_Vector != nullptr && frame >= 0 && frame < m_FrameCount && size_t(frame) < m_Vector->frames.size()) {
+        const float* b = m_Vector->frames[size_t(frame)].bounds;  // left, right, top, bottom
+        return {Vector_CutToInt(b[0]), Vector_CutToInt(b[2]), Vector_CutToInt(b[1]), Vector_CutToInt(b[3])};
+    }
     TexturePageEntry* entry = FrameEntry(frame);
     if (entry == nullptr) return bounds;
     bounds.left = entry->xOffset;

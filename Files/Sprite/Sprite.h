@@ -11,6 +11,8 @@
 class CBitmap32;
 class PackageReader;
 struct TexturePageEntry;
+struct VectorData;
+struct VectorMaskBytes;
 
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
 enum BBoxMode : int32_t { BBOX_AUTOMATIC = 0, BBOX_FULL_IMAGE = 1, BBOX_MANUAL = 2 };
@@ -102,6 +104,26 @@ public:
     void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float left,
                    float top, float width, float height, int32_t colour, float alpha) const;
 
+    // ---- vector sprites ----
+    // Parses the vector data at `at` (a package record's or a file's) into
+    // the sprite with its textures and masks; false, with the reader's
+    // message, for data that does not hold together (the sprite keeps none).
+    bool LoadVectorData(PackageReader& reader, uint64_t at, int32_t originX, int32_t originY);
+    // A ".qbs" file from the save area or the read path; the sprite becomes
+    // a vector sprite. False when the file exists nowhere or is damaged
+    // (which is logged).
+    bool LoadVectorFile(const char* path, int32_t originX, int32_t originY);
+    void LoadVectorMasks(const VectorMaskBytes* masks, int32_t count);
+    void FreeVectorData();
+    // One frame of the vector data (angle in degrees); the plain, extended
+    // and stretched draws come here for vector sprites.
+    void DrawVector(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
+                    float angle, int32_t colour, float alpha) const;
+    // The frame repeated over the region in both directions (the tile
+    // flags are not used).
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float left,
+                         float top, float width, float height, int32_t colour, float alpha) const;
+
     // ---- frames made at run time (each a CBitmap32 with its own texture
     // and page entry) ----
     // An image file: the strip of frames side by side; false when it
@@ -156,6 +178,8 @@ public:
     const char* m_Name = nullptr;  // the table's string
     int32_t m_Index = 0;
     int32_t m_Kind = SPRITE_BITMAP;
+    VectorData* m_Vector = nullptr;  // kind 1: owned
+    bool m_VectorFromPackage = false;
 
     // The ARGB pixels of a frame held by the sprite (width x height); null
     // for frames that live on the package's pages.

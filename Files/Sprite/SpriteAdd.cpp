@@ -1,5 +1,7 @@
 // Sprites the game makes while it runs: from image files and downloads,
 // from the screen and surfaces, and as copies of other sprites.
+#include <strings.h>
+
 #include <cstring>
 
 #include "Files/Graphics/Bitmap32.h"
@@ -8,6 +10,7 @@
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/IO/FileName.h"
 #include "Files/IO/HttpRequest.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/ImageUrl.h"
@@ -36,6 +39,8 @@ void StartDownload(int32_t index, const char* url, int32_t frames, bool precise,
     HTTP_Get(url, Sprite_OnHttpLoaded, Sprite_FreeLoadRequest, load);
 }
 
+bool IsVectorFile(const char* path) { return strcasecmp(FileName_Ext(path).c_str(), ".qbs") == 0; }
+
 bool FileExists(const char* path) { return LoadSave_SaveFileExists(path) || LoadSave_BundleFileExists(path); }
 
 // The sprite of a slot, made when the slot is empty; named after the slot.
@@ -59,8 +64,11 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool transpar
     }
     if (!FileExists(path)) return -1;
     int32_t index = Sprite_AddEmpty();
-    if (!g_Sprites.items[index]->LoadFromFile(path, frames, precise, transparent, smooth, preload, originX, originY,
-                                              !transparent)) {
+    CSprite* s = g_Sprites.items[index];
+    bool loaded = IsVectorFile(path) ? s->LoadVectorFile(path, originX, originY)
+                                     : s->LoadFromFile(path, frames, precise, transparent, smooth, preload, originX,
+                                                       originY, !transparent);
+    if (!loaded) {
         // Everything the failed load made goes with the slot.
         g_Sprites.DropLast();
         return -1;

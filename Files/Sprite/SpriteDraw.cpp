@@ -43,14 +43,15 @@ void CSprite::ReportDrawFailure() const {
     g_OutputConsole.Output("Error attempting to draw sprite %s\n", m_Name != nullptr ? m_Name : "");
 }
 
-// Vector and skeleton sprites have their own drawers; until those exist
-// such a sprite holds no frames to draw and each operation leaves it out.
+// Vector sprites go to the vector drawer; skeleton sprites have their own
+// drawer, and until it exists such a sprite is left out.
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
     int32_t f = WrapFrame(frame);
     if (f < 0) return;
     GR_UpdateViewBounds();
     if (CullsPlain(*this) && !Touches(float(m_CullRadius), float(m_CullRadius), x, y)) return;
+    if (m_Kind == SPRITE_VECTOR) return DrawVector(f, float(m_OriginX), float(m_OriginY), x, y, 1, 1, 0, -1, 1);
     if (m_Kind != SPRITE_BITMAP) return;
     if (!Texture_DrawTPE(FrameEntry(f), x - float(m_OriginX), y - float(m_OriginY))) ReportDrawFailure();
 }
@@ -65,6 +66,8 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
         float m = std::fmax(std::fabs(r * xscale), std::fabs(r * yscale));
         if (!Touches(m, m, x, y)) return;
     }
+    if (m_Kind == SPRITE_VECTOR)
+        return DrawVector(f, float(m_OriginX), float(m_OriginY), x, y, xscale, yscale, angle, colour, alpha);
     if (m_Kind != SPRITE_BITMAP) return;
     if (!Texture_DrawTPEExt(FrameEntry(f), float(m_OriginX), float(m_OriginY), x, y, xscale, yscale,
                             Sprite_DegreesToRadians(angle), colour, alpha))
@@ -74,9 +77,10 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
 void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour,
                             float alpha) const {
     if (m_FrameCount < 1 || !(width > 0) || !(height > 0) || m_Width < 1 || m_Height < 1) return;
-    if (m_Kind != SPRITE_BITMAP) return;
     int32_t f = WrapFrame(frame);
     float xscale = width / float(m_Width), yscale = height / float(m_Height);
+    if (m_Kind == SPRITE_VECTOR) return DrawVector(f, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
+    if (m_Kind != SPRITE_BITMAP) return;
     if (!Texture_DrawTPEExt(FrameEntry(f), 0, 0, x, y, xscale, yscale, 0, colour, alpha)) ReportDrawFailure();
 }
 
@@ -115,9 +119,11 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                         float left, float top, float width, float height, int32_t colour, float alpha) const {
-    if (m_Kind != SPRITE_BITMAP) return;
     int32_t f = WrapFrame(frame);
     if (f < 0) return;
+    if (m_Kind == SPRITE_VECTOR)
+        return DrawVectorTiled(f, x, y, xscale, yscale, tileH, tileV, left, top, width, height, colour, alpha);
+    if (m_Kind != SPRITE_BITMAP) return;
     if (!Texture_DrawTPETiled(FrameEntry(f), float(m_OriginX), float(m_OriginY), x, y, xscale, yscale, tileH, tileV,
                               left, top, width, height, colour, alpha))
         ReportDrawFailure();

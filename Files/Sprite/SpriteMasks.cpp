@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/VectorData.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -56,6 +57,11 @@ void CSprite::ComputeBoundingBox() {
     }
     if (m_FrameCount <= 0) {
         m_BBox = {0, 0, 0, 0};
+        return;
+    }
+    if (m_Vector != nullptr) {
+        m_BBox = {Vector_CutToInt(m_Vector->left), Vector_CutToInt(m_Vector->top), Vector_CutToInt(m_Vector->right),
+                  Vector_CutToInt(m_Vector->bottom)};
         return;
     }
     if (m_Kind != SPRITE_BITMAP || FramePixels(0) == nullptr) return;  // frames on the pages: the package's box stays

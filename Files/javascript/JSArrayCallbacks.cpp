@@ -79,11 +79,9 @@ void Test(const char* method, bool stopOn, RValue& result, CInstance* self, int 
     for (int64_t i = 0; i < w.count; ++i) {
         const RValue* e = Cell(w, i);
         if (!e) continue;
-        RValue copy, answer;
-        RValue_Copy(&copy, e);
+        RValue answer;
         RValue_InitUndefined(&answer);
-        bool go = CallBack(w, w.thisArg, nullptr, copy, i, answer);
-        RValue_Free(&copy);
+        bool go = CallBack(w, w.thisArg, nullptr, *e, i, answer);
         bool truth = JS_ToBoolean(answer);
         RValue_Free(&answer);
         if (!go) return;
@@ -113,11 +111,9 @@ void Reduce(const char* method, int step, RValue& result, CInstance* self, int a
     for (; i >= 0 && i < w.count; i += step) {
         const RValue* e = Cell(w, i);
         if (!e) continue;
-        RValue copy, answer;
-        RValue_Copy(&copy, e);
+        RValue answer;
         RValue_InitUndefined(&answer);
-        bool go = CallBack(w, nullptr, &accumulator, copy, i, answer);
-        RValue_Free(&copy);
+        bool go = CallBack(w, nullptr, &accumulator, *e, i, answer);
         RValue_Free(&accumulator);
         accumulator = answer;
         if (!go) break;
@@ -166,11 +162,9 @@ void JS_Array_prototype_forEach(RValue& result, CInstance* self, CInstance*, int
     for (int64_t i = 0; i < w.count; ++i) {
         const RValue* e = Cell(w, i);
         if (!e) continue;
-        RValue copy, answer;
-        RValue_Copy(&copy, e);
+        RValue answer;
         RValue_InitUndefined(&answer);
-        bool go = CallBack(w, w.thisArg, nullptr, copy, i, answer);
-        RValue_Free(&copy);
+        bool go = CallBack(w, w.thisArg, nullptr, *e, i, answer);
         RValue_Free(&answer);
         if (!go) return;
     }
@@ -188,11 +182,9 @@ void JS_Array_prototype_map(RValue& result, CInstance* self, CInstance*, int arg
             if (i >= out->count) JS_ArraySetLength(out, i + 1), RValue_InitUnset(&out->cells[i]);
             continue;
         }
-        RValue copy, answer;
-        RValue_Copy(&copy, e);
+        RValue answer;
         RValue_InitUndefined(&answer);
-        bool go = CallBack(w, w.thisArg, nullptr, copy, i, answer);
-        RValue_Free(&copy);
+        bool go = CallBack(w, w.thisArg, nullptr, *e, i, answer);
         if (go) JS_ArrayStorageSet(out, i, answer);
         RValue_Free(&answer);
         if (!go) return;
@@ -207,6 +199,8 @@ void JS_Array_prototype_filter(RValue& result, CInstance* self, CInstance*, int 
     for (int64_t i = 0; i < w.count; ++i) {
         const RValue* e = Cell(w, i);
         if (!e) continue;
+        // What is kept is the element as the callback saw it, whatever the
+        // callback did to the array.
         RValue copy, answer;
         RValue_Copy(&copy, e);
         RValue_InitUndefined(&answer);

@@ -64,6 +64,15 @@ inline void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
     MEM_FREE(p);
     Log() += text;
 }
+// t_error("text", ...) logs "E" when the last error report held every
+// text, else what it held; either way the report is forgotten.
+inline void T_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
+    bool all = !report.empty();
+    for (int i = 0; i < argc; ++i) all = all && report.find(QBGetString(args, i)) != std::string::npos;
+    Log() += all ? "E;" : "not [" + report + "];";
+    g_LastError = RefString_ReleaseOrNull(g_LastError);
+}
 inline void T_Create(RValue&, CInstance*, CInstance*, int, RValue* args) {
     Command_InstanceCreate(QBGetInt32(args, 0), 0, 0);
 }

@@ -232,6 +232,52 @@ struct ExtensionDesc {
     std::vector<ExtensionFileDesc> files;
 };
 
+// Vector sprite data (sprite kind 1). Coordinates, matrices and bounds
+// are written as given: twentieths of a pixel. Matrices are a c tx b d ty;
+// colours 0xAARRGGBB (written as the bytes red, green, blue, alpha).
+struct VectorFillDesc {
+    int32_t type = 1;  // 1 solid, 2 gradient, 3 bitmap, others written bare
+    uint32_t colour = 0;
+    int32_t gradientKind = 0;
+    std::array<float, 6> matrix{1, 0, 0, 0, 1, 0};
+    std::vector<std::pair<int32_t, uint32_t>> stops;  // ratio, colour
+    int32_t mode = 0, bitmapId = 0;
+};
+struct VectorMeshDesc {
+    int32_t fill = -1, line = -1;
+    std::vector<float> fillVertices, pairs, lineVertices, fillVectors, lineVectors;  // x y pairs
+    std::vector<int64_t> fillTriangles, lineTriangles, fillEdges, lineEdges;      // vertex indices
+};
+struct VectorGroupDesc {
+    std::vector<VectorFillDesc> fills;
+    std::vector<uint32_t> lines;
+    std::vector<VectorMeshDesc> meshes;
+};
+struct VectorItemDesc {
+    int32_t type = 1, id = 0;  // 1 shape, 2 bitmap, others written bare
+    std::array<float, 4> bounds{};
+    std::vector<VectorGroupDesc> groups;
+    int32_t format = 0, width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> parts;  // up to three
+};
+struct VectorObjectDesc {
+    int32_t present = 1, item = 0, depth = 0, clipDepth = 0;
+    std::array<int32_t, 4> multiply{256, 256, 256, 256}, add{};  // red, green, blue, alpha
+    std::array<float, 4> bounds{};  // left, right, top, bottom
+    std::array<float, 6> matrix{1, 0, 0, 0, 1, 0};
+};
+struct VectorFrameDesc {
+    std::array<float, 4> bounds{};  // left, right, top, bottom
+    std::vector<VectorObjectDesc> objects;
+};
+struct VectorDesc {
+    int32_t version = 6;
+    std::vector<uint8_t> shared;  // shared image data (JPEG tables)
+    std::vector<VectorItemDesc> items;
+    std::array<float, 4> bounds{};  // left, right, top, bottom
+    std::vector<VectorFrameDesc> frames;
+};
+
 // A sprite record. Frames name texture page entries (TPAG indices); masks
 // are rows of texts ('1' or '#' solid), height rows per mask.
 struct SpriteDesc {
@@ -245,6 +291,7 @@ struct SpriteDesc {
     std::vector<int32_t> frames;
     std::vector<std::vector<std::string>> masks;
     int64_t claimedMasks = -1;  // a mask count written in place of the true one (damaged packages)
+    VectorDesc vector;          // kind 1: its masks are the run-length forms of `masks`
 };
 
 // A font of the FONT chunk: glyph rectangles on a texture page entry.

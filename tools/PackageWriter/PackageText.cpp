@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/PackageWriter/PackageAsm.h"
+#include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
 
@@ -46,6 +47,8 @@ bool Split(const std::string& line, std::vector<std::string>& words, std::string
     return true;
 }
 
+}  // namespace
+
 std::string Text(const std::string& w) { return !w.empty() && w[0] == '"' ? w.substr(1) : w; }
 
 bool Int(const std::string& w, int64_t& out) {
@@ -64,6 +67,8 @@ bool Real(const std::string& w, double& out) {
     out = std::strtod(t.c_str(), &end);
     return !t.empty() && *end == 0;
 }
+
+namespace {
 
 bool Bool(const std::string& w, bool& out) {
     std::string t = Text(w);
@@ -114,12 +119,16 @@ int32_t StringIndex(PackageDesc& d, const std::string& text) {
     return int32_t(d.strings.size() - 1);
 }
 
+}  // namespace
+
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return true;
 }
+
+namespace {
 
 class Parser {
 public:
@@ -909,6 +918,9 @@ bool Parser::Sprite(const std::vector<std::string>& w, std::string& error) {
         return true;
     }
     if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    bool vectorKey = false;
+    if (!VectorLine(s, key, std::vector<std::string>(w.begin() + 2, w.end()), baseDir, vectorKey, error)) return false;
+    if (vectorKey) return true;
     for (size_t i = 2; i < w.size(); ++i) {
         int64_t v;
         if (!IntArg(w[i], v, error)) return false;

@@ -10,6 +10,7 @@
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
+#include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
 
@@ -574,6 +575,10 @@ bool WriteSprites(Out& o, const PackageDesc& d, std::vector<FrameFixup>& frames,
             o.I32(0);
             o.I32(s.kind);
             o.I32(0);
+            if (s.kind != 1) return true;
+            std::vector<uint8_t> vector;
+            if (!WriteVectorData(s, vector, error)) return false;
+            o.Raw(vector);
             return true;
         }
         o.I32(int32_t(s.frames.size()));

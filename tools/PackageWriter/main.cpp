@@ -1,32 +1,58 @@
 // package-writer: writes a game package from a text description.
 //   package-writer DESCRIPTION [-o PACKAGE]   (default: data.win)
+//   package-writer DESCRIPTION --vector SPRITE -o FILE
+//     writes only that sprite's vector data: a ".qbs" file
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
+#include "tools/PackageWriter/VectorSprite.h"
+
+namespace {
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s DESCRIPTION [-o PACKAGE] [--vector SPRITE]\n", program);
+    return 2;
+}
+
+int WriteVectorFile(const packagewriter::PackageDesc& desc, const std::string& sprite, const std::string& output) {
+    for (const packagewriter::SpriteDesc& s : desc.sprites) {
+        if (s.name != sprite) continue;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!packagewriter::WriteVectorData(s, bytes, error)) {
+            std::fprintf(stderr, "%s: %s\n", output.c_str(), error.c_str());
+            return 1;
+        }
+        std::ofstream out(output, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return out ? 0 : 1;
+    }
+    std::fprintf(stderr, "no sprite named %s\n", sprite.c_str());
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::string input, output = "data.win";
+    std::string input, output = "data.win", vectorSprite;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) output = argv[++i];
+        else if (std::strcmp(argv[i], "--vector") == 0 && i + 1 < argc) vectorSprite = argv[++i];
         else if (argv[i][0] != '-' && input.empty()) input = argv[i];
-        else {
-            std::fprintf(stderr, "usage: %s DESCRIPTION [-o PACKAGE]\n", argv[0]);
-            return 2;
-        }
+        else return Usage(argv[0]);
     }
-    if (input.empty()) {
-        std::fprintf(stderr, "usage: %s DESCRIPTION [-o PACKAGE]\n", argv[0]);
-        return 2;
-    }
+    if (input.empty()) return Usage(argv[0]);
     packagewriter::PackageDesc desc;
     std::string error;
     if (!packagewriter::ParseDescriptionFile(input, desc, error)) {
         std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
         return 1;
     }
+    if (!vectorSprite.empty()) return WriteVectorFile(desc, vectorSprite, output);
     if (!packagewriter::WritePackageFile(desc, output, error)) {
         std::fprintf(stderr, "%s: %s\n", output.c_str(), error.c_str());
         return 1;

@@ -21,22 +21,6 @@ namespace {
 using namespace gamerun;
 using namespace gamescript;
 
-void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    FlushBatch();
-    int32_t bw = 0, bh = 0;
-    GR_GetBackbufferSize(bw, bh);
-    int32_t w = 1, h = 1;
-    uint32_t* p = ReadBackBuffer(bw, bh, QBGetInt32(args, 0), QBGetInt32(args, 1), w, h);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x;", p ? p[0] & 0xFFFFFFu : 0xDEADu);
-    MEM_FREE(p);
-    Log() += text;
-}
-void T_Error(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
-    Log() += report.find(QBGetString(args, 0)) != std::string::npos ? "E;" : "not [" + report + "];";
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-}
 
 // Every PNG under the directory: its name, size, colour type and the RGBA
 // of its first and last pixel, decoded with zlib and the PNG row filters.

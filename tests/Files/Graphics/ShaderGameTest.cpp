@@ -22,29 +22,9 @@ namespace {
 using namespace gamerun;
 using namespace gamescript;
 
-void T_Pixel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    FlushBatch();
-    int32_t bw = 0, bh = 0;
-    GR_GetBackbufferSize(bw, bh);
-    int32_t w = 1, h = 1;
-    uint32_t* p = ReadBackBuffer(bw, bh, QBGetInt32(args, 0), QBGetInt32(args, 1), w, h);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x;", p ? p[0] & 0xFFFFFFu : 0xDEADu);
-    MEM_FREE(p);
-    Log() += text;
-}
 // t_array(v, ...) answers an array of its arguments.
 void T_Array(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     for (int i = 0; i < argc; ++i) RValue_ArraySet(&result, &args[i], i);
-}
-// t_error("text", ...) logs whether the last error report held every text,
-// and forgets it.
-void T_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
-    bool all = !report.empty();
-    for (int i = 0; i < argc; ++i) all = all && report.find(QBGetString(args, i)) != std::string::npos;
-    Log() += all ? "E;" : "not [" + report + "];";
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
 }
 void T_Ambient(RValue&, CInstance*, CInstance*, int, RValue* args) { D3D_SetAmbientLight(QBGetInt32(args, 0)); }
 

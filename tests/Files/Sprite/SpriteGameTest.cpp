@@ -77,7 +77,7 @@ TEST_F(SpriteLoad, TheTableHoldsTheRecordsAndDamagedRecordsStopTheLoad) {
     EXPECT_FALSE(Sprite_Exists(2));
     EXPECT_STREQ(Sprite_GetName(2), "<undefined>");
     EXPECT_EQ(Sprite_Data(3)->m_Kind, SPRITE_VECTOR);
-    EXPECT_EQ(Sprite_Data(3)->m_FrameCount, 0) << "vector data is not read: an empty sprite of its kind";
+    EXPECT_EQ(Sprite_Data(3)->m_FrameCount, 0) << "vector data without frames";
     EXPECT_EQ(Sprite_Find("spr_dot"), 1);
     EXPECT_EQ(Sprite_AddEmpty(), 4);
     EXPECT_STREQ(Sprite_GetName(4), "__newsprite4");
@@ -96,6 +96,8 @@ TEST_F(SpriteLoad, TheTableHoldsTheRecordsAndDamagedRecordsStopTheLoad) {
         {"an empty slot", "[chunk SPRT]\nword = 1 0\n", ""},
         {"masks past the end", "[sprite big]\nsize = 40 40\nmask_count = 1000\n", "1000 masks"},
         {"a size of no pixels", "[sprite flat]\nsize = 0 4\n", "0 x 4 pixels"},
+        {"vector data naming a missing item", "[sprite v]\nkind = 1\nframe = 0 0 0 0\nobject = 3 1\n",
+         "vector object item 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

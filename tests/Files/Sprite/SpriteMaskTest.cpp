@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Files/Sprite/Sprite.h"
 #include "Platform/MemoryManager.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -172,6 +174,96 @@ TEST(SpriteMask, TheAutomaticBoxOfAnOpaqueSpriteIsTheWholeFrame) {
     s.SetBBox(1, 1, 2, 2);
     s.SetBBoxMode(7);
     EXPECT_EQ(s.m_BBox.left, 1) << "a mode outside 0..2 is ignored";
+}
+
+// ---- against a Python model of the float rules ----
+
+// Shape masks over random boxes, and the point test over random scales
+// (unrotated: the rotation's sines are library calls, the rest is single-
+// precision arithmetic a model reproduces exactly by rounding each step).
+const char* kMaskModel = R"(
+import random, struct, sys, math
+def f(x): return struct.unpack('f', struct.pack('f', x))[0]
+def div0(a, b): return int(a / b)
+rng = random.Random(int(sys.argv[1]))
+for case in range(40):
+    w, h = rng.randint(1, 14), rng.randint(1, 14)
+    l, t = rng.randint(-3, w), rng.randint(-3, h)
+    r, b = rng.randint(l, w + 3), rng.randint(t, h + 3)
+    kind = rng.choice([1, 2, 3])
+    L, T, R, B = max(0, min(l, w - 1)), max(0, min(t, h - 1)), max(0, min(r, w - 1)), max(0, min(b, h - 1))
+    cells = ''
+    cx, cy = div0(L + R, 2), div0(T + B, 2)
+    rx, ry = f(f(cx - L) + f(0.5)), f(f(cy - T) + f(0.5))
+    for y in range(h):
+        for x in range(w):
+            on = L <= x <= R and T <= y <= B
+            if on and kind == 2: on = rx > 0 and ry > 0 and f(f(f(f(x - cx) / rx) ** 2) + f(f(f(y - cy) / ry) ** 2)) < 1
+            if on and kind == 3: on = rx > 0 and ry > 0 and f(abs(f(f(x - cx) / rx)) + abs(f(f(y - cy) / ry))) < 1
+            cells += '#' if on else '.'
+        cells += '/'
+    print('mask', w, h, l, t, r, b, kind, cells)
+for case in range(60):
+    w, h = rng.randint(1, 9), rng.randint(1, 9)
+    rows = [''.join(rng.choice('#..') for _ in range(w)) for _ in range(h)]
+    ox, oy = rng.randint(-2, w + 1), rng.randint(-2, h + 1)
+    xs, ys = f(rng.choice([1, 2, 0.5, 1.5, 0.7, 3, -1, -2.5, 1.3])), f(rng.choice([1, 2, 0.5, 0.3, -1, 2.2]))
+    angle = f(rng.choice([0, 0.00005, -0.00009]))
+    x, y = rng.randint(-5, 5), rng.randint(-5, 5)
+    hits = ''
+    for py in range(-12, 13):
+        for px in range(-12, 13):
+            dx, dy = f(px - x), f(py - y)
+            u = f(f(f(f(dy * 0.0) + f(dx * 1.0)) / xs) + f(ox))
+            v = f(f(f(f(dy * 1.0) - f(dx * 0.0)) / ys) + f(oy))
+            U, V = math.floor(u), math.floor(v)
+            hits += '1' if 0 <= U < w and 0 <= V < h and rows[V][U] == '#' else '0'
+    print('point', w, h, ox, oy, repr(xs), repr(ys), repr(angle), x, y, '/'.join(rows), hits)
+)";
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line + " ") {
+        if (c != ' ') word += c;
+        else if (!word.empty()) words.push_back(word), word.clear();
+    }
+    return words;
+}
+
+TEST(SpriteMask, ShapeMasksAndPointMappingFollowThePythonModel) {
+    for (int seed : {1, 2}) {
+        ProgramOutcome model = RunProgram({"/usr/bin/python3", "-c", kMaskModel, std::to_string(seed)});
+        if (model.exitCode == -1) GTEST_SKIP() << "no python3";
+        ASSERT_EQ(model.exitCode, 0) << model.output;
+        std::istringstream lines(model.output);
+        std::string line;
+        int cases = 0;
+        while (std::getline(lines, line)) {
+            std::vector<std::string> w = Words(line);
+            if (w.size() == 9 && w[0] == "mask") {
+                PlainSprite s(std::stoi(w[1]), std::stoi(w[2]), 1);
+                s.SetCollisionMask(true, BBOX_MANUAL, {std::stoi(w[3]), std::stoi(w[4]), std::stoi(w[5]), std::stoi(w[6])},
+                                   std::stoi(w[7]), 0);
+                EXPECT_EQ(Cells(s.m_Masks[0], s.m_Width), w[8]) << line;
+                ++cases;
+            } else if (w.size() == 12 && w[0] == "point") {
+                std::vector<std::string> rows;
+                std::istringstream split(w[10]);
+                for (std::string row; std::getline(split, row, '/');) rows.push_back(row);
+                MaskSprite s(rows, 1, std::stoi(w[3]), std::stoi(w[4]));
+                const float xs = std::stof(w[5]), ys = std::stof(w[6]), angle = std::stof(w[7]);
+                const int32_t x = std::stoi(w[8]), y = std::stoi(w[9]);
+                std::string hits;
+                for (int32_t py = -12; py <= 12; ++py)
+                    for (int32_t px = -12; px <= 12; ++px)
+                        hits += s.CollisionPoint(0, WorldBox(s, x, y), x, y, xs, ys, angle, px, py) ? '1' : '0';
+                EXPECT_EQ(hits, w[11]) << line;
+                ++cases;
+            }
+        }
+        EXPECT_EQ(cases, 100);
+    }
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST_F(LibraryMembersGame, DatesErrorsAndJsonAnswer) {
         {x.Member(x.Member(parsed, "b"), "c"), "x"},
         {x.Static("JSON", "stringify", {x.Static("JSON", "parse", {Str("{\\\"a\\\":1,\\\"b\\\":\\\"x\\\"}")})}),
          "{ \"a\": 1, \"b\": \"x\" }"},
+        // Nested objects survive a round trip.
+        {x.Static("JSON", "stringify",
+                  {x.Static("JSON", "parse", {Str("{\\\"n\\\":{\\\"m\\\":{\\\"c\\\":2},\\\"d\\\":\\\"y\\\"}}")})}),
+         "{ \"n\": { \"m\": { \"c\": 2 }, \"d\": \"y\" } }"},
     });
 }
 

@@ -481,14 +481,20 @@ TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
     std::string hidden = x.Static("Object", "defineProperty", {x.Object({{"a", Num(1)}}), Str("h"), x.Object({{"value", Num(2)}})});
     std::string main =
         Log(x.Static("JSON", "stringify", {x.Object({{"a", Num(1)}, {"b", Str("x")}})})) +
-        // Nested objects become null, undefined an empty object.
+        // Nested objects are written with their members, functions as null,
+        // undefined as an empty object.
         Log(x.Static("JSON", "stringify", {x.Object({{"o", inner}, {"u", Undefined()}})})) +
+        Log(x.Static("JSON", "stringify", {x.Object({{"f", x.Member(x.Global("Math"), "abs")}})})) +
         Log(x.Static("JSON", "stringify", {x.Array({Num(5), Str("s")})})) +
         Log(x.Static("JSON", "stringify", {hidden})) +
         Log(x.Static("JSON", "stringify", {x.Object({})})) +
-        Log(x.Static("JSON", "stringify", {Num(5)}));
+        Log(x.Static("JSON", "stringify", {Num(5)})) +
+        // An object that holds itself ends in null where the nesting stops.
+        x.Let("c", x.Object({})) + x.SetMember(x.Local("c"), "c", x.Local("c")) +
+        Log(x.Method(x.Static("JSON", "stringify", {x.Local("c")}), "indexOf", {Str("{ \\\"c\\\": null }")}) + Num(0) +
+            "    set.v.v ge\n    conv.b.v\n");
     EXPECT_EQ(Play("", main),
-              "{ \"a\": 1, \"b\": \"x\" };{ \"o\": null, \"u\": { } };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;");
+              "{ \"a\": 1, \"b\": \"x\" };{ \"o\": { \"z\": 1 }, \"u\": { } };{ \"f\": null };{ \"0\": 5, \"1\": \"s\" };{ \"a\": 1 };{ };5;1;");
 }
 
 TEST_F(StandardLibraryGame, ParsedJsonObjectsBecomeObjects) {
