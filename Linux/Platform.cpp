@@ -127,6 +127,8 @@ bool Platform_IsNetworkConnected() {
 
 const char* Platform_GetPlayerDirectory() { return "player"; }
 
+const AchievementService* Platform_GetAchievementService() { return nullptr; }
+
 bool Platform_NicenessOfLevel(int32_t level, int* niceness) {
     switch (level) {
         case -3: *niceness = 19; return true;

@@ -39,6 +39,10 @@ double Platform_OSVersionOfRelease(const char* release);
 bool Platform_IsNetworkConnected();
 // The text "player": put before the achievement cache's file name.
 const char* Platform_GetPlayerDirectory();
+// The platform's achievement service: none exists on this machine (null),
+// so achievements are never available and cached posts wait.
+struct AchievementService;
+const AchievementService* Platform_GetAchievementService();
 
 // set_program_priority's levels: -3 idle, -2 lowest, -1 below normal,
 // 1 above normal, 2 highest; anything else normal. The realtime level (3)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <vector>
 
 #include "Files/IO/LoadSave.h"
 #include "Linux/Platform.h"
@@ -106,11 +107,6 @@ void AchievementCache_Clear() {
     g_Countdown = 0;
 }
 
-std::vector<AchievementPost> AchievementCache_Posts() {
-    std::lock_guard<std::recursive_mutex> hold(g_CacheLock);
-    return {g_Posts.begin(), g_Posts.end()};
-}
-
 void Achievement_OnPostResult(bool success) {
     std::lock_guard<std::recursive_mutex> hold(g_CacheLock);
     if (g_State == SendState::Waiting) g_State = success ? SendState::Succeeded : SendState::Failed;
@@ -123,12 +119,17 @@ void Achievement_Tick() {
         case SendState::Idle: {
             const AchievementPost& head = g_Posts.front();
             g_State = SendState::Waiting;
+            // A post that did not go out gets no answer: it fails at once
+            // rather than holding the list forever.
             if (head.type == kAchievementPost) {
-                if (g_Service && g_Service->postAchievement) g_Service->postAchievement(head.type, head.name.c_str(), head.value);
+                if (!g_Service || !g_Service->postAchievement ||
+                    !g_Service->postAchievement(head.type, head.name.c_str(), head.value))
+                    Achievement_OnPostResult(false);
             } else if (head.type == 2 || head.type == 3) {
                 float score;
                 std::memcpy(&score, &head.value, sizeof score);
-                if (g_Service && g_Service->postScore) g_Service->postScore(head.type, head.name.c_str(), score);
+                if (!g_Service || !g_Service->postScore || !g_Service->postScore(head.type, head.name.c_str(), score))
+                    Achievement_OnPostResult(false);
             } else {
                 DropHeadLocked();
                 g_Countdown = kAchievementRetrySteps;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-constexpr uint32_t kAchievementPost = 1;   // types 2 and 3 are score posts
+constexpr uint32_t kAchievementPost = 1;
+constexpr uint32_t kAchievementScorePost = 2;  // 3 is a score post too
 constexpr int32_t kAchievementCacheMax = 2048;  // more posts than this refuse a new one
 constexpr int32_t kAchievementRetrySteps = 600;
 
@@ -18,9 +18,10 @@ struct AchievementPost {
     uint32_t value;  // an integer for achievements, float bits for scores
 };
 
-// The platform's achievement service. Each post call answers later through
-// Achievement_OnPostResult; false when the call did not go out. None exists
-// on this platform, so the service is never available.
+// The platform's achievement service, installed at start-up. Each post call
+// answers later through Achievement_OnPostResult; false when the call did
+// not go out, which counts as a failed post. None exists on this platform
+// (Platform_GetAchievementService), so achievements are never available.
 struct AchievementService {
     bool (*postAchievement)(uint32_t type, const char* name, uint32_t value);
     bool (*postScore)(uint32_t type, const char* name, float value);
@@ -37,7 +38,6 @@ void AchievementCache_Save();
 void AchievementCache_Load();
 // Empties the list without saving (the end of a run, after its save).
 void AchievementCache_Clear();
-std::vector<AchievementPost> AchievementCache_Posts();
 
 // Once per step; does nothing unless the service is available.
 void Achievement_Tick();

@@ -1,5 +1,6 @@
-// The achievement builtins: they check their arguments and hand the posts
-// to the platform's achievement service, which this platform does not have.
+// The achievement builtins: they check their arguments and, while the
+// platform's achievement service is available, hand the posts to the cache
+// that sends them. This platform has no such service.
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -29,12 +30,30 @@ void F_Available(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
 }
 
 // achievement_post, achievement_increment, achievement_post_score: a name and
-// a number. The service would take them here; there is none on this platform.
-void F_PostNameAndValue(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+// a number, checked; false after the report.
+bool NameAndValue(RValue& result, int argc, RValue* args) {
     RValue_InitReal(&result, 0);
-    if (argc != 2) return ReportScriptError("Illegal argument count", false);
-    if (!IsString(&args[0]) || !IsNumber(&args[1])) return ReportScriptError("Illegal argument type", false);
+    if (argc != 2) return ReportScriptError("Illegal argument count", false), false;
+    if (!IsString(&args[0]) || !IsNumber(&args[1])) return ReportScriptError("Illegal argument type", false), false;
+    return true;
 }
+
+// While the service is available, posts go through the cache, which keeps
+// them until the service has taken them (across runs too).
+void F_PostAchievement(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (!NameAndValue(result, argc, args) || !g_AchievementsAvailable) return;
+    const int32_t percent = int32_t(RValue_ToReal(&args[1]));
+    AchievementCache_Add(kAchievementPost, RValue_GetString(&args[0]), uint32_t(percent));
+}
+void F_PostScore(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (!NameAndValue(result, argc, args) || !g_AchievementsAvailable) return;
+    const float score = float(int32_t(RValue_ToReal(&args[1])));
+    uint32_t bits;
+    std::memcpy(&bits, &score, sizeof bits);
+    AchievementCache_Add(kAchievementScorePost, RValue_GetString(&args[0]), bits);
+}
+// No service here has increments.
+void F_Increment(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { NameAndValue(result, argc, args); }
 
 void F_AchievementEvent(RValue& result, CInstance*, CInstance*, int, RValue*) {
     g_ErrorConsole.Output("Calling F_Quib_AchievementEvent\n");
@@ -53,9 +72,9 @@ const Entry kAchievementBuiltins[] = {
     {"achievement_login", F_NoArguments, 0}, {"Quib_LoginAchievements", F_NoArguments, 0},
     {"achievement_logout", F_NoArguments, 0}, {"Quib_LogoutAchievements", F_NoArguments, 0},
     {"achievement_available", F_Available, 0}, {"Quib_AchievementsAvailable", F_Available, 0},
-    {"achievement_post", F_PostNameAndValue, 2}, {"Quib_PostAchievement", F_PostNameAndValue, 2},
-    {"achievement_increment", F_PostNameAndValue, 2},
-    {"achievement_post_score", F_PostNameAndValue, 2}, {"Quib_PostScore", F_PostNameAndValue, 2},
+    {"achievement_post", F_PostAchievement, 2}, {"Quib_PostAchievement", F_PostAchievement, 2},
+    {"achievement_increment", F_Increment, 2},
+    {"achievement_post_score", F_PostScore, 2}, {"Quib_PostScore", F_PostScore, 2},
     {"achievement_event", F_AchievementEvent, 1},
     {"achievement_show", F_ReadOnly, 2},
     {"achievement_show_achievements", F_ReadOnly, 0},

@@ -40,28 +40,7 @@ int32_t Span(int32_t low, int32_t high) {
 }
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int, RValue* args) {
-    if (!self || !g_CurrentRoom) return;
-    int32_t left = 0, right = g_CurrentRoom->width, top = 0, bottom = g_CurrentRoom->height;
-    if (GameFamily_HasSprite(self)) {
-        Instance_RefreshBoundingBox(self);
-        right = RoundEven(double(g_CurrentRoom->width) + self->i_x - self->i_bbox[2]);
-        bottom = RoundEven(double(g_CurrentRoom->height) + self->i_y - self->i_bbox[3]);
-        left = RoundEven(double(self->i_x) - self->i_bbox[0]);
-        top = RoundEven(double(self->i_y) - self->i_bbox[1]);
-    }
-    int32_t hsnap = QBGetInt32(args, 0), vsnap = QBGetInt32(args, 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // A box exactly as wide (or tall) as the room leaves an empty span:
-        // the draw then gives 0 and the only place is the edge itself.
-        double gx = double(left) + Random_Int(Span(left, right));
-        if (hsnap > 0) gx = hsnap * std::floor(gx / hsnap);
-        double gy = double(top) + Random_Int(Span(top, bottom));
-        if (vsnap > 0) gy = vsnap * std::floor(gy / vsnap);
-        if (Command_PlaceFree(self, float(gx), float(gy))) {
-            self->SetPosition(float(gx), float(gy));
-            return;
-        }
-    }
+    Movement_MoveRandom(self, QBGetInt32(args, 0), QBGetInt32(args, 1), 100);
 }
 
 MOVEMENT_BUILTIN(F_PlaceFree) {
@@ -269,6 +248,30 @@ constexpr MovementRegistration kMovementFunctions[] = {
 };
 
 }  // namespace
+
+void Movement_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries) {
+    if (!self || !g_CurrentRoom) return;
+    int32_t left = 0, right = g_CurrentRoom->width, top = 0, bottom = g_CurrentRoom->height;
+    if (GameFamily_HasSprite(self)) {
+        Instance_RefreshBoundingBox(self);
+        right = RoundEven(double(g_CurrentRoom->width) + self->i_x - self->i_bbox[2]);
+        bottom = RoundEven(double(g_CurrentRoom->height) + self->i_y - self->i_bbox[3]);
+        left = RoundEven(double(self->i_x) - self->i_bbox[0]);
+        top = RoundEven(double(self->i_y) - self->i_bbox[1]);
+    }
+    for (int32_t attempt = 0; attempt < tries; ++attempt) {
+        // A box exactly as wide (or tall) as the room leaves an empty span:
+        // the draw then gives 0 and the only place is the edge itself.
+        double gx = double(left) + Random_Int(Span(left, right));
+        if (hsnap > 0) gx = hsnap * std::floor(gx / hsnap);
+        double gy = double(top) + Random_Int(Span(top, bottom));
+        if (vsnap > 0) gy = vsnap * std::floor(gy / vsnap);
+        if (Command_PlaceFree(self, float(gx), float(gy))) {
+            self->SetPosition(float(gx), float(gy));
+            return;
+        }
+    }
+}
 
 void RegisterMovementFunctions() {
     for (const MovementRegistration& r : kMovementFunctions) Function_Add(r.name, r.handler, r.argumentCount, false);

@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/AchievementCache.h"
+#include "Files/Function/IAP.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
@@ -335,9 +336,12 @@ void Platform_RegisterOSVariables() {
 
 void InitQuibFunctions() {
     AchievementCache_Load();
-    // No achievement service exists on this platform.
+    InitIAPFunctions();
+    // Available only once a platform's service says so; there is none here.
+    Achievement_SetService(Platform_GetAchievementService());
     g_AchievementsAvailable = false;
     for (const Entry& e : kPlatformBuiltins) Function_Add(e.name, e.handler, e.argc, true);
+    RegisterDisplayInputFunctions();
     RegisterAchievementFunctions();
     RegisterNoEffectFunctions();
 }
@@ -345,6 +349,7 @@ void InitQuibFunctions() {
 void Platform_Shutdown() {
     AchievementCache_Save();
     AchievementCache_Clear();
+    IAP_Shutdown();
     Platform_ClearQueuedScriptCalls();
     g_OSPaused = 0;
     g_PauseEventPending = 0;

@@ -102,6 +102,7 @@ constexpr SoundRegistration kSoundFunctions[] = {
 }  // namespace
 
 void SoundResource_Install(const SoundResourceServices* services) { g_Sounds = services; }
+const SoundResourceServices* SoundResource_Services() { return g_Sounds; }
 
 void RegisterSoundResourceFunctions() {
     for (const SoundRegistration& r : kSoundFunctions) Function_Add(r.name, r.handler, r.argumentCount, r.changes);

@@ -21,6 +21,8 @@ struct SoundResourceServices {
 };
 // Kept by pointer; null removes it.
 void SoundResource_Install(const SoundResourceServices* services);
+// The installed table, or null.
+const SoundResourceServices* SoundResource_Services();
 
 // sound_name .. sound_delete, between the backgrounds and the fonts.
 void RegisterSoundResourceFunctions();

@@ -32,6 +32,8 @@ void Platform_ClearQueuedScriptCalls();
 // The achievement builtins and those of services that exist only on other
 // platforms, registered by InitQuibFunctions; the tablet features of one
 // such platform register last of all, after the object runtime's entries.
+void RegisterDisplayInputFunctions();
+void InitIAPFunctions();
 void RegisterAchievementFunctions();
 void RegisterNoEffectFunctions();
 void InitWin8Functions();

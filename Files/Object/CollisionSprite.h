@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class CSkeletonInstance;
 
 // An inclusive pixel box.
@@ -61,6 +62,9 @@ struct CollisionSkeletonServices {
                      const SkeletonPose& otherPose);
     bool (*sprite)(CSkeletonInstance* skeleton, const SkeletonPose& pose, int32_t otherSprite,
                    const CollisionBox& otherBox, const SkeletonPose& otherPose);
+    // The instance's skeleton, made on first use; null: the instance's
+    // stored one is taken as it is.
+    CSkeletonInstance* (*of)(CInstance* instance);
 };
 
 // The tables are kept by pointer; null removes them.

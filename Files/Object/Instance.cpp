@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "Files/Animation/SkeletonWorld.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VM.h"
 #include "Files/Object/Object.h"
@@ -88,6 +89,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool lin
 
 CInstance::~CInstance() {
     Physics_DestroyInstanceBody(this);
+    Skeleton_ReleaseInstance(this);
     if (object) object->RemoveInstance(this);
     if (previousObject) previousObject->RemoveInstance(this);
     // Nothing may keep a pointer to a deleted instance.
@@ -199,9 +201,12 @@ void CInstance::Assign(const CInstance* source, bool link) {
     i_timelineloop = source->i_timelineloop;
     creationCode = source->creationCode;
     outsideRoom = source->outsideRoom;
+    Skeleton_CopyInstance(this, source);
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
+    // A skeleton belongs to the sprite it was made for.
+    Skeleton_ReleaseInstance(this);
     i_spriteindex = sprite;
     int32_t frames = SpriteFrames(sprite);
     if (frames < 0) frames = 0;

@@ -14,9 +14,10 @@ namespace {
 // Positions handed to mask tests are whole pixels, halves to even.
 int32_t RoundToInt(double v) { return Real_TruncateToInt32(std::nearbyint(v)); }
 
-CSkeletonInstance* SkeletonOf(const CInstance* i) {
+CSkeletonInstance* SkeletonOf(CInstance* i) {
     const CollisionSkeletonServices* services = CollisionSkeleton_Services();
-    return services ? i->skeletonInstance : nullptr;
+    if (!services) return nullptr;
+    return services->of ? services->of(i) : i->skeletonInstance;
 }
 
 SkeletonPose SkeletonPoseOf(const CInstance* i) {

@@ -13,6 +13,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/Function_PhysicsJoints.h"
+#include "Files/Physics/Function_PhysicsParticles.h"
 #include "Files/Physics/PhysicsBuiltinSupport.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
@@ -344,4 +345,5 @@ constexpr PhysicsRegistration kPhysicsFunctions[] = {
 void InitPhysicsFunctions() {
     for (const PhysicsRegistration& r : kPhysicsFunctions) Function_Add(r.name, r.handler, r.argumentCount, true);
     InitPhysicsJointFunctions();
+    InitPhysicsParticleFunctions();
 }

@@ -14,23 +14,22 @@ constexpr size_t kPolygonPoints = 8;
 int32_t s_lastId = 0;
 std::map<int32_t, std::unique_ptr<CPhysicsFixture>> s_fixtures;
 
-// Three points or more, not all within the library's welding distance of
-// one line through two of them.
-bool HasArea(const std::vector<b2Vec2>& points) {
-    if (points.size() < 3) return false;
+}  // namespace
+
+bool Physics_PolygonHasArea(const b2Vec2* first, size_t count) {
+    if (count < 3) return false;
+    const b2Vec2* last = first + count;
     const float weld = 0.5f * b2_linearSlop;
-    const b2Vec2 a = points[0];
-    for (const b2Vec2& b : points) {
-        const b2Vec2 ab = b - a;
+    const b2Vec2 a = first[0];
+    for (const b2Vec2* b = first; b != last; ++b) {
+        const b2Vec2 ab = *b - a;
         const float length = ab.Length();
         if (length <= weld) continue;
-        for (const b2Vec2& c : points)
-            if (std::fabs(b2Cross(ab, c - a)) / length > weld) return true;
+        for (const b2Vec2* c = first; c != last; ++c)
+            if (std::fabs(b2Cross(ab, *c - a)) / length > weld) return true;
     }
     return false;
 }
-
-}  // namespace
 
 CPhysicsFixture::CPhysicsFixture(int32_t id) : m_id(id) {}
 
@@ -112,7 +111,7 @@ bool CPhysicsFixture::BuildShape(const char* objectName, b2Shape** shape) {
         return true;
     case PhysicsShapeKind::Polygon: {
         // The library asserts when its hull has no area: refuse first.
-        if (!HasArea(m_points)) {
+        if (!Physics_PolygonHasArea(m_points.data(), m_points.size())) {
             char text[1024];
             std::snprintf(text, sizeof text, "Too few vertices in polygon shape fixture for %s", objectName);
             ReportScriptError(text, true);

@@ -17,6 +17,11 @@ struct PhysicsFilter {
     int32_t group = 0;
 };
 
+// Three points or more, not all within the library's welding distance of
+// one line through two of them: what the library needs before it makes a
+// polygon of them (it asserts otherwise).
+bool Physics_PolygonHasArea(const b2Vec2* points, size_t count);
+
 enum class PhysicsShapeKind { None, Circle, Box, Edge, Polygon, Chain };
 
 class CPhysicsFixture {

@@ -79,6 +79,7 @@ CInstance* Physics_BodyInstance(b2Body* body) {
 
 CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
     : m_world(std::make_unique<b2World>(b2Vec2(0, 10))),
+      m_particles(std::make_unique<particles::ParticleSystem>(m_world.get())),
       m_listener(std::make_unique<ContactListener>(this)),
       m_filter(std::make_unique<ContactFilter>()),
       m_contacts(10),
@@ -86,6 +87,12 @@ CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
       m_scale(scale) {
     m_world->SetContactListener(m_listener.get());
     m_world->SetContactFilter(m_filter.get());
+    // A group the system removes once empty leaves its slot free, so the
+    // table never names a deleted group.
+    m_particles->SetGroupDestroyedHook([this](particles::ParticleGroup* group) {
+        for (particles::ParticleGroup*& slot : m_groupTable)
+            if (slot == group) slot = nullptr;
+    });
     LiveWorlds().insert(this);
 }
 
@@ -128,6 +135,7 @@ void CPhysicsWorld::Update(int32_t roomSpeed) {
     const float dt = 1.0f / float(m_updateSpeed);
     while (steps > 0) {
         m_world->Step(steps > 1 ? dt : steps * dt, m_iterations, m_iterations);
+        m_particles->Step(steps > 1 ? dt : steps * dt);
         steps -= 1;
     }
     m_world->ClearForces();

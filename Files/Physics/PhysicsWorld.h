@@ -12,13 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "Host/Particles/ParticleSystem.h"
+
 class CInstance;
+class IBuffer;
 class CPhysicsFixture;
 class CPhysicsObject;
 struct CPhysicsJoint;
 
 constexpr int32_t kPhysicsCategories = 32;
 constexpr int32_t kPhysicsManifolds = 8;
+
+// The particle group readings, each 0 for a bad or free group number.
+enum class ParticleGroupReading { Count, Mass, Inertia, CentreX, CentreY, VelocityX, VelocityY, AngularVelocity, X, Y, Angle };
 
 struct PhysicsCollisionCategory {
     int32_t objectIndex = -1;
@@ -105,6 +111,45 @@ public:
     // phy_debug_render_* bits.
     void DrawDebug(uint32_t renderFlags);
 
+    // Particles and particle groups (PhysicsParticles.cpp): positions and
+    // lengths in pixels, colours as the game's 0xBBGGRR with an alpha of 0..1,
+    // categories the game's numbers. Particles are addressed by index,
+    // groups by their slot in the group table.
+    particles::ParticleSystem& Particles() { return *m_particles; }
+    int32_t CreateParticle(uint32_t flags, float x, float y, float xSpeed, float ySpeed, int32_t colour, float alpha,
+                           int32_t category);
+    void DestroyParticle(int32_t index);
+    int32_t DestroyParticlesInCircle(float x, float y, float radius);
+    int32_t DestroyParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    // points holds x, y pairs; at most 8 points are used.
+    int32_t DestroyParticlesInPolygon(const float* points, int32_t count);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetCategoryFlags(int32_t category, uint32_t flags);
+    void SetGroupFlags(int32_t group, uint32_t flags);
+    uint32_t GetGroupFlags(int32_t group) const;
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angleDegrees, float xSpeed,
+                            float ySpeed, float angularSpeedDegrees, int32_t colour, float alpha, float strength,
+                            int32_t category);
+    void SetGroupCircle(float radius);
+    void SetGroupBox(float halfWidth, float halfHeight);
+    void SetGroupPolygon();
+    void AddGroupPoint(float x, float y);
+    // The new group's number, or -1 when no group could be made.
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t keep, int32_t merge);
+    void DeleteParticleGroup(int32_t group);
+    double ReadGroup(int32_t group, ParticleGroupReading reading) const;
+    int32_t GroupTableLength() const { return int32_t(m_groupTable.size()); }
+    // Fields chosen by the mask (1 flags, 2 position, 4 velocity, 8 colour,
+    // 16 category) of particles first .. end - 1, written at the buffer's
+    // position, which is then put back.
+    void WriteParticleData(IBuffer* buffer, uint32_t mask, int32_t first, int32_t end);
+    void WriteGroupParticleData(IBuffer* buffer, uint32_t mask, int32_t group);
+    // Particles as sprite quads (PhysicsParticleDraw.cpp); angle in radians.
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
+                          float yScale, float angle, int32_t colour, float alpha);
+
     // The contact stack.
     void RecordContact(b2Contact* contact);
     void ForgetFixture(const b2Fixture* fixture);
@@ -122,7 +167,18 @@ private:
     const PhysicsContactEntry::WorldManifold* FindManifold(const CInstance* instance, int32_t index,
                                                            int32_t* point) const;
 
+    enum class GroupShape { None, Circle, Polygon };
+    const particles::ParticleGroup* GroupAt(int32_t group) const;
+    bool ParticleSelected(int32_t index, uint32_t typeMask, int32_t category) const;
+
     std::unique_ptr<b2World> m_world;
+    // Destroyed before the library world it lives beside.
+    std::unique_ptr<particles::ParticleSystem> m_particles;
+    particles::ParticleGroupDef m_groupDef;
+    GroupShape m_groupShape = GroupShape::None;
+    b2CircleShape m_groupCircle;
+    b2PolygonShape m_groupPolygon;
+    std::vector<particles::ParticleGroup*> m_groupTable;
     std::unique_ptr<ContactListener> m_listener;
     std::unique_ptr<ContactFilter> m_filter;
     std::vector<PhysicsContactEntry> m_contacts;

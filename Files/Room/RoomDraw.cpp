@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
@@ -460,6 +461,9 @@ void GUI_SetProjection() {
     Matrix m;
     float sx = 1, sy = 1, ox = 0, oy = 0;
     GUI_ComputeTransform(m, g_GUIInverseMatrix, sx, sy, ox, oy);
+    // Virtual keys are placed on the GUI layer: the input layer's hit test
+    // maps pointers through the same transform.
+    IO_SetWindowToGuiMatrix(&g_GUIInverseMatrix.m[0][0]);
     SetMatrix(MATRIX_VIEW, m);
     float W = float(BackbufferWidth()), H = float(BackbufferHeight());
     IntRect rect = {int32_t(std::floor((-W / 2 - ox) / sx)), int32_t(std::floor((-H / 2 - oy) / sy)),

@@ -1,5 +1,6 @@
 #include "Files/Run/EventDispatch.h"
 
+#include "Files/Function/IAP.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/AsyncRequest.h"
@@ -270,6 +271,7 @@ void HandleOther() {
 }
 
 void HandleAsync() {
+    IAP_ProcessEvents();
     Push_ProcessEvents();
     Platform_RunQueuedScriptCalls();
     HTTP_ReapThreads();

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "Files/Animation/SkeletonWorld.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/VMGarbage.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/VirtualKeyDraw.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
@@ -60,7 +62,7 @@ bool StageEnds() {
     return g_PendingRoom != PENDING_ROOM_NONE;
 }
 
-int32_t FrameCount(const CInstance* i);
+int32_t FrameCount(CInstance* i);
 
 struct AnimationResult {
     bool timeline;
@@ -93,8 +95,11 @@ AnimationResult Animate() {
     return seen;
 }
 
-// The sprite's frame count; 0 without a sprite.
-int32_t FrameCount(const CInstance* i) {
+// The sprite's frame count (a skeleton's: its animation's frames); 0
+// without a sprite.
+int32_t FrameCount(CInstance* i) {
+    int32_t skeletonFrames = Skeleton_InstanceFrameCount(i);
+    if (skeletonFrames >= 0) return skeletonFrames;
     CollisionSpriteInfo info;
     return CollisionSprite_Info(i->i_spriteindex, &info) ? info.frameCount : 0;
 }
@@ -182,6 +187,7 @@ void Run_Frame() {
         g_Profiler.StepBegin();
         DoAStep();
         g_Profiler.StepEnd();
+        IO_DrawVirtualKeys();
         // The frame before a change to another room is not shown.
         GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled);
         if (g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_ABORT;

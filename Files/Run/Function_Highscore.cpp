@@ -1,7 +1,10 @@
 // The highscore builtins over the table of Highscore.h. This runner shows no
 // highscore window: the display builtins only clear input, the look
 // settings are accepted and kept or ignored.
+#include <cstdio>
+
 #include "Files/Code/Function.h"
+#include "Files/Graphics/TextLayout.h"
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
 
@@ -41,6 +44,10 @@ void F_HighscoreName(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     RValue_SetString(&result, name ? name : "");
 }
 
+void F_DrawHighscore(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Highscore_Draw(QBGetInt32(args, 0), QBGetInt32(args, 1), QBGetInt32(args, 2), QBGetInt32(args, 3));
+}
+
 void F_HighscoreShow(RValue&, CInstance*, CInstance*, int, RValue*) { ClearInput(); }
 
 void F_HighscoreShowExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -73,6 +80,7 @@ const HighscoreRegistration kHighscoreFunctions[] = {
     {"highscore_add_current", F_HighscoreAddCurrent, 0},
     {"highscore_value", F_HighscoreValue, 1},
     {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
     {"highscore_show", F_HighscoreShow, 1},
     {"highscore_show_ext", F_HighscoreShowExt, 7},
     {"highscore_set_background", F_HighscoreIgnored, 1},
@@ -83,6 +91,19 @@ const HighscoreRegistration kHighscoreFunctions[] = {
 };
 
 }  // namespace
+
+void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    // Ten rows from the top; the spacing is a whole number of pixels.
+    int32_t spacing = int32_t((int64_t(y2) - y1) / kHighscoreEntries);
+    for (int32_t i = 1; i <= kHighscoreEntries; ++i) {
+        float y = float(int64_t(y1) + int64_t(i - 1) * spacing);
+        const char* name = Highscore_GetName(i);
+        Text_Draw(float(x1), y, name ? name : "", -1, -1);
+        char value[16];
+        std::snprintf(value, sizeof value, "%d", Highscore_GetValue(i));
+        Text_Draw(float(x2 - Text_GetWidth(value, -1, -1)), y, value, -1, -1);
+    }
+}
 
 void Highscore_SetHost(const HighscoreHost* host) { g_Host = host; }
 

@@ -23,13 +23,7 @@ char* s_caption = nullptr;
 
 const char* Caption() { return s_caption ? s_caption : ""; }
 
-// A value as shown text: its text form, '#' a line break, "\#" a '#'.
-// A new manager block.
-char* MessageText(const RValue* value) {
-    char* text = RValue_ToText(value);
-    if (text) String_HashToNewline(text);
-    return text;
-}
+char* MessageText(const RValue* value) { return Interaction_MessageText(value); }
 
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int, RValue* args) {
     char* text = MessageText(&args[0]);
@@ -187,6 +181,12 @@ const BuiltinRow kSplashFunctions[] = {
 }  // namespace
 
 const char* Interaction_DialogCaption() { return Caption(); }
+
+char* Interaction_MessageText(const RValue* value) {
+    char* text = RValue_ToText(value);
+    if (text) String_HashToNewline(text);
+    return text;
+}
 
 void Interaction_Free() {
     MEM_FREE(s_caption);

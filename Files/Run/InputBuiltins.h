@@ -25,3 +25,6 @@ void RegisterInteractionFunctions();
 // The caption every dialog of the family shows (the game's display name).
 const char* Interaction_DialogCaption();
 void Interaction_Free();
+// A value as shown text: its text form, '#' a line break, "\#" a '#'. A
+// new manager block (null for no text).
+char* Interaction_MessageText(const RValue* value);

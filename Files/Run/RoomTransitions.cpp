@@ -9,6 +9,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMGarbage.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/DrawShapes.h"
 #include "Files/Graphics/TextLayout.h"
@@ -200,6 +201,7 @@ void StartGame() {
     Draw_ResetCirclePrecision();
     // Types and systems of the game that ended do not survive a restart.
     Particle_ClearAll();
+    Action_ResetParticleState();
     FreeKept();
     GrowKept(Room_Count());
     // Copies carried out of the game that ended do not survive a restart.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Files/Animation/SkeletonWorld.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
@@ -16,6 +17,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/DLL_Main.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
 #include "Files/Function/Function_Resource.h"
@@ -117,7 +119,6 @@ constexpr FunctionGroup kFunctionGroups[] = {
     {"Game..", {RegisterMovementFunctions, RegisterMotionPlanningFunctions, RegisterInstanceFunctions,
                 RegisterGameFunctions, RegisterShapeFunctions}},
     {"Math..", {RegisterMathFunctions}},
-    // The skeleton family (after the surfaces) takes its place when it lands.
     {"Graphic..", {RegisterDisplayFunctions,
                    RegisterWindowFunctions,
                    RegisterScreenSaveFunctions,
@@ -133,9 +134,9 @@ constexpr FunctionGroup kFunctionGroups[] = {
                    RegisterCornerIdFunctions,
                    RegisterTileFunctions,
                    RegisterSurfaceFunctions,
-                   nullptr,  // skeletons
+                   RegisterSkeletonFunctions,
                    RegisterSwfAAFunctions}},
-    {"Action..", {}},
+    {"Action..", {RegisterActionFunctions}},
     {"File..", {RegisterFileFunctions}},
     // Sprites and backgrounds come before the sounds, fonts after them;
     // script_execute follows the other script builtins.
@@ -227,6 +228,7 @@ bool Runner_InitGlobals() {
     BuiltinVariable_Init();
     Path_Init();
     Sprite_Init();
+    Skeleton_Install();
     Background_Init();
     RoomDraw_Init();
     ParticleSystem_JoinRoomDrawing();

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Constants.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_ResourceSounds.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
@@ -34,12 +35,19 @@ const SoundResourceServices kAudioSounds = {
     nullptr,  nullptr,      nullptr,       nullptr, nullptr, nullptr,
 };
 
+// The newer system's entries; the older table and the CD player have none yet.
+const ActionSoundServices kActionSounds = {
+    NewAudio, Audio_PlaySimpleSound, Audio_StopSound, Audio_IsPlaying, nullptr, nullptr, nullptr,
+    nullptr,  nullptr,               nullptr,         nullptr,         nullptr, nullptr, nullptr,
+};
+
 }  // namespace
 
 void Sound_InitGlobals() {
     PrepareGame_SetStep(PREPARE_SOUNDS, Sound_Prepare);
     Code_Constant_SetFinder(ConstantResource::Audio, Audio_Find);
     SoundResource_Install(&kAudioSounds);
+    Action_InstallSoundServices(&kActionSounds);
 }
 
 void Sound_PrepareHardware() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -53,6 +54,8 @@ void CSprite::Clear() {
     m_Precise = true;
     m_OriginX = m_OriginY = 0;
     FreeMasks();
+    MEM_DELETE(m_Skeleton);
+    m_Skeleton = nullptr;
     m_Name = nullptr;
     m_Index = 0;
     m_Kind = SPRITE_BITMAP;
@@ -98,15 +101,14 @@ bool CSprite::LoadFromChunk(PackageReader& r, uint64_t record) {
             m_VectorFromPackage = true;
             return LoadVectorData(r, record + kVectorData, m_OriginX, m_OriginY);
         }
-        // Skeleton data is not read here: such a sprite stays an empty
-        // sprite of its kind, without frames.
         m_Kind = kind;
+        if (kind == SPRITE_SKELETON) return LoadSkeletonFromChunk(r, record);
+        // Other kinds stay empty sprites of their kind, without frames.
         const char* name = nullptr;
         uint32_t nameOffset = 0;
         if (r.U32(record, nameOffset, "sprite name") && r.OptionalCString(nameOffset, name, "sprite name"))
             g_OutputConsole.Output("Sprite %s: sprites of kind %d are not supported; it has no frames\n",
                                    name != nullptr ? name : "", kind);
-        if (kind == SPRITE_SKELETON) m_FrameCount = SPRITE_SKELETON_FRAMES;
         return r.Ok();
     }
     if (frames < 0) return r.Fail("sprite record with %d frames", frames);

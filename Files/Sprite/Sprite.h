@@ -9,6 +9,7 @@
 #include "Files/Object/CollisionSprite.h"
 
 class CBitmap32;
+class CSkeletonSprite;
 class PackageReader;
 struct TexturePageEntry;
 struct VectorData;
@@ -178,6 +179,7 @@ public:
     const char* m_Name = nullptr;  // the table's string
     int32_t m_Index = 0;
     int32_t m_Kind = SPRITE_BITMAP;
+    CSkeletonSprite* m_Skeleton = nullptr;  // kind 2 only; owned
     VectorData* m_Vector = nullptr;  // kind 1: owned
     bool m_VectorFromPackage = false;
 
@@ -186,6 +188,11 @@ public:
     const uint32_t* FramePixels(int32_t frame) const;
 
 private:
+    // The extended record of kind 2: the skeleton blob after it.
+    bool LoadSkeletonFromChunk(PackageReader& reader, uint64_t record);
+    // A ".json" path: the skeleton and its atlas beside it; false (the
+    // sprite untouched) when they do not load.
+    bool LoadSkeletonFile(const char* path);
     void FreePageEntries();
     void FreeRuntimeFrames();
     void FreeTextures();

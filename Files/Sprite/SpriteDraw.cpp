@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -43,14 +44,15 @@ void CSprite::ReportDrawFailure() const {
     g_OutputConsole.Output("Error attempting to draw sprite %s\n", m_Name != nullptr ? m_Name : "");
 }
 
-// Vector sprites go to the vector drawer; skeleton sprites have their own
-// drawer, and until it exists such a sprite is left out.
+// Vector sprites go to the vector drawer, skeleton sprites to the
+// skeleton code.
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
     int32_t f = WrapFrame(frame);
     if (f < 0) return;
     GR_UpdateViewBounds();
     if (CullsPlain(*this) && !Touches(float(m_CullRadius), float(m_CullRadius), x, y)) return;
+    if (m_Kind == SPRITE_SKELETON && m_Skeleton) return m_Skeleton->DrawForSprite(f, x, y, 1, 1, 0, -1, 1);
     if (m_Kind == SPRITE_VECTOR) return DrawVector(f, float(m_OriginX), float(m_OriginY), x, y, 1, 1, 0, -1, 1);
     if (m_Kind != SPRITE_BITMAP) return;
     if (!Texture_DrawTPE(FrameEntry(f), x - float(m_OriginX), y - float(m_OriginY))) ReportDrawFailure();
@@ -66,6 +68,7 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
         float m = std::fmax(std::fabs(r * xscale), std::fabs(r * yscale));
         if (!Touches(m, m, x, y)) return;
     }
+    if (m_Kind == SPRITE_SKELETON && m_Skeleton) return m_Skeleton->DrawForSprite(f, x, y, xscale, yscale, angle, colour, alpha);
     if (m_Kind == SPRITE_VECTOR)
         return DrawVector(f, float(m_OriginX), float(m_OriginY), x, y, xscale, yscale, angle, colour, alpha);
     if (m_Kind != SPRITE_BITMAP) return;

@@ -121,6 +121,7 @@ bool CSprite::LoadFromData(const uint8_t* data, uint64_t size, int32_t frames, b
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool,
                            int32_t originX, int32_t originY, bool keepAlpha) {
+    if (LoadSkeletonFile(path)) return true;
     int32_t size = 0;
     uint8_t* data = nullptr;
     if (LoadSave_SaveFileExists(path)) data = LoadSave_ReadSaveFile(path, &size);

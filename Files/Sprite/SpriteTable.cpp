@@ -58,9 +58,10 @@ bool Info(int32_t index, CollisionSpriteInfo* out) {
     out->originY = s->m_OriginY;
     out->width = s->m_Width;
     out->height = s->m_Height;
-    out->frameCount = s->m_Kind == SPRITE_SKELETON ? 0 : s->m_FrameCount;
-    // Collisions use the masks only of a sprite that asks for precision.
-    out->precise = s->m_Precise && s->m_MasksBuilt;
+    out->frameCount = s->m_FrameCount;
+    // Collisions use the masks only of a sprite that asks for precision;
+    // a skeleton's precise tests use its bounding polygons instead.
+    out->precise = s->m_Precise && (s->m_MasksBuilt || s->m_Kind == SPRITE_SKELETON);
     return true;
 }
 

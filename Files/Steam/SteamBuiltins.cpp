@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Files/Code/Function.h"
 #include "Files/Steam/Steam.h"
@@ -29,7 +30,7 @@ struct SteamBuiltin {
     const char* name;
     int32_t argumentCount;
     Unready unready;
-    ReadyHandler ready = nullptr;  // null: the service is not built yet
+    ReadyHandler ready = nullptr;  // null only for steam_initialised, which answers the flag
 };
 
 void Real(RValue& result, double value) { RValue_InitReal(&result, value); }
@@ -76,6 +77,44 @@ void ActivateOverlayUser(RValue& r, RValue* a) {
 void ActivateOverlayStore(RValue& r, RValue* a) { Real(r, Steam_ActivateOverlayStore(QBGetInt32(a, 0))); }
 void GetUserPersonaName(RValue& r, RValue* a) { Real(r, Steam_GetUserPersonaName(QBGetInt64(a, 0))); }
 void UgcDownload(RValue& r, RValue* a) { Real(r, Steam_UgcDownload(QBGetInt64(a, 0), QBGetString(a, 1))); }
+void UgcCreateItem(RValue& r, RValue* a) { Real(r, Steam_UgcCreateItem(QBGetInt32(a, 0), QBGetInt32(a, 1))); }
+void UgcStartItemUpdate(RValue& r, RValue* a) {
+    RValue_InitInt64(&r, Steam_UgcStartItemUpdate(QBGetInt32(a, 0), QBGetInt64(a, 1)));
+}
+template <UgcItemText F>
+void UgcSetItemText(RValue& r, RValue* a) {
+    Real(r, Steam_UgcSetItemText(QBGetInt64(a, 0), F, QBGetString(a, 1)));
+}
+void UgcSetItemVisibility(RValue& r, RValue* a) {
+    Real(r, Steam_UgcSetItemVisibility(QBGetInt64(a, 0), QBGetInt32(a, 1)));
+}
+// The texts of the array's first row, in order; elements of other kinds
+// (and an argument that is no array at all) give no tag.
+void UgcSetItemTags(RValue& r, RValue* a) {
+    std::vector<std::string> tags;
+    const RefArray* array = a[1].Kind() == VALUE_ARRAY ? a[1].val.arr : nullptr;
+    if (array && array->rowCount > 0 && array->rows) {
+        const ArrayRow& row = array->rows[0];
+        for (int32_t i = 0; i < row.length; ++i)
+            if (row.items[i].Kind() == VALUE_STRING) {
+                const char* text = RValue_GetString(&row.items[i]);
+                tags.emplace_back(text ? text : "");
+            }
+    }
+    Real(r, Steam_UgcSetItemTags(QBGetInt64(a, 0), tags));
+}
+void UgcSetItemContent(RValue& r, RValue* a) {
+    Real(r, Steam_UgcSetItemContent(QBGetInt64(a, 0), QBGetString(a, 1)));
+}
+void UgcSetItemPreview(RValue& r, RValue* a) {
+    Real(r, Steam_UgcSetItemPreview(QBGetInt64(a, 0), QBGetString(a, 1)));
+}
+void UgcSubmitItemUpdate(RValue& r, RValue* a) {
+    Real(r, Steam_UgcSubmitItemUpdate(QBGetInt64(a, 0), QBGetString(a, 1)));
+}
+void UgcGetItemUpdateProgress(RValue& r, RValue* a) {
+    Real(r, Steam_UgcGetItemUpdateProgress(QBGetInt64(a, 0), QBGetInt32(a, 1)));
+}
 void UgcSubscribeItem(RValue& r, RValue* a) { Real(r, Steam_UgcSubscribeItem(QBGetInt64(a, 0))); }
 void UgcUnsubscribeItem(RValue& r, RValue* a) { Real(r, Steam_UgcUnsubscribeItem(QBGetInt64(a, 0))); }
 void UgcNumSubscribedItems(RValue& r, RValue*) { Real(r, Steam_UgcNumSubscribedItems()); }
@@ -205,16 +244,16 @@ constexpr SteamBuiltin kSteamBuiltins[] = {
     {"steam_get_app_id", 0, Unready::MinusOne, GetAppId},
     {"steam_get_user_account_id", 0, Unready::MinusOne, GetUserAccountId},
     {"steam_ugc_download", 2, Unready::MinusOne, UgcDownload},
-    {"steam_ugc_create_item", 2, Unready::MinusOne},
-    {"steam_ugc_start_item_update", 2, Unready::Zero},
-    {"steam_ugc_set_item_title", 2, Unready::MinusOne},
-    {"steam_ugc_set_item_description", 2, Unready::MinusOne},
-    {"steam_ugc_set_item_visibility", 2, Unready::MinusOne},
-    {"steam_ugc_set_item_tags", 2, Unready::MinusOne},
-    {"steam_ugc_set_item_content", 2, Unready::MinusOne},
-    {"steam_ugc_set_item_preview", 2, Unready::MinusOne},
-    {"steam_ugc_submit_item_update", 2, Unready::MinusOne},
-    {"steam_ugc_get_item_update_progress", 2, Unready::MinusOne},
+    {"steam_ugc_create_item", 2, Unready::MinusOne, UgcCreateItem},
+    {"steam_ugc_start_item_update", 2, Unready::Zero, UgcStartItemUpdate},
+    {"steam_ugc_set_item_title", 2, Unready::MinusOne, UgcSetItemText<UgcItemText::Title>},
+    {"steam_ugc_set_item_description", 2, Unready::MinusOne, UgcSetItemText<UgcItemText::Description>},
+    {"steam_ugc_set_item_visibility", 2, Unready::MinusOne, UgcSetItemVisibility},
+    {"steam_ugc_set_item_tags", 2, Unready::MinusOne, UgcSetItemTags},
+    {"steam_ugc_set_item_content", 2, Unready::MinusOne, UgcSetItemContent},
+    {"steam_ugc_set_item_preview", 2, Unready::MinusOne, UgcSetItemPreview},
+    {"steam_ugc_submit_item_update", 2, Unready::MinusOne, UgcSubmitItemUpdate},
+    {"steam_ugc_get_item_update_progress", 2, Unready::MinusOne, UgcGetItemUpdateProgress},
     {"steam_ugc_subscribe_item", 1, Unready::MinusOne, UgcSubscribeItem},
     {"steam_ugc_unsubscribe_item", 1, Unready::MinusOne, UgcUnsubscribeItem},
     {"steam_ugc_num_subscribed_items", 0, Unready::MinusOne, UgcNumSubscribedItems},
@@ -253,8 +292,7 @@ void StoreUnready(RValue& result, Unready unready) {
 
 // One handler per row. Without Steam a handler reads no argument, so a
 // wrong type raises nothing, except steam_activate_overlay, which reads its
-// dialog index first. Rows whose service is not built yet answer as they
-// do without Steam.
+// dialog index first.
 template <size_t I>
 void SteamHandler(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     constexpr SteamBuiltin row = kSteamBuiltins[I];

@@ -11,6 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileName.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Steam/Steam.h"
 #include "Files/Steam/SteamCallback.h"
@@ -184,6 +185,29 @@ protected:
     }
 };
 
+class CreateItemRequest final : public UgcRequest<CreateItemResult_t> {
+public:
+    CreateItemRequest() : UgcRequest(kCreateItemResultId, "ugc_create_item") {}
+
+protected:
+    void Fill(int32_t map, const CreateItemResult_t& r, bool ioFailure) override {
+        DsMap_AddReal(map, "result", ioFailure ? 0 : r.result);
+        DsMap_AddReal(map, "legal_agreement_required", r.needsToAcceptAgreement ? 1 : 0);
+        DsMap_AddInt64(map, "published_file_id", int64_t(r.publishedFileId));
+    }
+};
+
+class SubmitUpdateRequest final : public UgcRequest<SubmitItemUpdateResult_t> {
+public:
+    SubmitUpdateRequest() : UgcRequest(kSubmitItemUpdateResultId, "ugc_update_item") {}
+
+protected:
+    void Fill(int32_t map, const SubmitItemUpdateResult_t& r, bool ioFailure) override {
+        DsMap_AddReal(map, "result", ioFailure ? 0 : r.result);
+        DsMap_AddReal(map, "legal_agreement_required", r.needsToAcceptAgreement ? 1 : 0);
+    }
+};
+
 class DetailsRequest final : public UgcRequest<SteamUGCRequestUGCDetailsResult_t> {
 public:
     DetailsRequest() : UgcRequest(kSteamUGCRequestUGCDetailsResultId, "ugc_item_details") {}
@@ -252,6 +276,8 @@ void Steam_UGC_Shutdown() {
     UgcRequest<RemoteStorageSubscriptionResult_t>::DeleteAll();
     UgcRequest<SteamUGCRequestUGCDetailsResult_t>::DeleteAll();
     UgcRequest<SteamUGCQueryCompleted_t>::DeleteAll();
+    UgcRequest<CreateItemResult_t>::DeleteAll();
+    UgcRequest<SubmitItemUpdateResult_t>::DeleteAll();
 }
 
 int32_t Steam_UgcDownload(int64_t content, const char* destination) {
@@ -278,6 +304,91 @@ int32_t Steam_UgcUnsubscribeItem(int64_t item) {
     auto* request = new SubscriptionRequest(kRemoteStorageUnsubscribeResultId, "ugc_unsubscribe_item");
     return request->Start(Ugc()->UnsubscribeItem(PublishedFileId_t(item)));
 }
+int32_t Steam_UgcCreateItem(int32_t consumerAppId, int32_t fileType) {
+    if (!Ugc()) return -1;
+    auto* request = new CreateItemRequest;
+    return request->Start(Ugc()->CreateItem(uint32_t(consumerAppId), fileType));
+}
+int32_t Steam_UgcSubmitItemUpdate(int64_t update, const char* changeNote) {
+    if (!Ugc()) return -1;
+    auto* request = new SubmitUpdateRequest;
+    return request->Start(Ugc()->SubmitItemUpdate(UGCUpdateHandle_t(update), changeNote ? changeNote : ""));
+}
+
+int64_t Steam_UgcStartItemUpdate(int32_t consumerAppId, int64_t item) {
+    return Ugc() ? int64_t(Ugc()->StartItemUpdate(uint32_t(consumerAppId), PublishedFileId_t(item))) : 0;
+}
+
+int32_t Steam_UgcSetItemText(int64_t update, UgcItemText field, const char* text) {
+    ISteamUGC* ugc = Ugc();
+    if (!ugc) return 0;
+    const UGCUpdateHandle_t u = UGCUpdateHandle_t(update);
+    const char* t = text ? text : "";
+    switch (field) {
+        case UgcItemText::Title: return ugc->SetItemTitle(u, t) ? 1 : 0;
+        case UgcItemText::Description: return ugc->SetItemDescription(u, t) ? 1 : 0;
+    }
+    return 0;
+}
+
+int32_t Steam_UgcSetItemVisibility(int64_t update, int32_t visibility) {
+    return Ugc() && Ugc()->SetItemVisibility(UGCUpdateHandle_t(update), visibility) ? 1 : 0;
+}
+
+int32_t Steam_UgcSetItemTags(int64_t update, const std::vector<std::string>& tags) {
+    if (!Ugc() || tags.empty()) return 0;
+    std::vector<const char*> texts;
+    for (const std::string& tag : tags) texts.push_back(tag.c_str());
+    const SteamParamStringArray_t list{texts.data(), int32_t(texts.size())};
+    return Ugc()->SetItemTags(UGCUpdateHandle_t(update), &list) ? 1 : 0;
+}
+
+int32_t Steam_UgcSetItemContent(int64_t update, const char* folder) {
+    if (!Ugc()) return 0;
+    // The save area's folder first, then the game's own; the client is
+    // handed only a folder the game may read.
+    std::string path = LoadSave_ResolveSavePath(folder);
+    if (path.empty() || !Directory_Exists(path.c_str())) path = LoadSave_ResolveReadPath(folder);
+    if (path.empty() || !Directory_Exists(path.c_str())) {
+        g_OutputConsole.Output("ERROR:failed to find content directory %s\n", folder ? folder : "");
+        return 0;
+    }
+    g_OutputConsole.Output("Found content directory: %s\n", path.c_str());
+    const bool ok = Ugc()->SetItemContent(UGCUpdateHandle_t(update), path.c_str());
+    g_OutputConsole.Output("SetItemContent result=%d\n", ok ? 1 : 0);
+    return ok ? 1 : 0;
+}
+
+int32_t Steam_UgcSetItemPreview(int64_t update, const char* file) {
+    if (!Ugc()) return 0;
+    const std::string path = LoadSave_ResolveExistingPath(file);
+    if (path.empty()) {
+        g_OutputConsole.Output("ERROR:failed to find preview file %s\n", file ? file : "");
+        return 0;
+    }
+    g_OutputConsole.Output("found preview file: %s\n", path.c_str());
+    const bool ok = Ugc()->SetItemPreview(UGCUpdateHandle_t(update), path.c_str());
+    g_OutputConsole.Output("SetItemPreview result=%d\n", ok ? 1 : 0);
+    return ok ? 1 : 0;
+}
+
+int32_t Steam_UgcGetItemUpdateProgress(int64_t update, int32_t map) {
+    if (!Ugc()) return 1;
+    uint64_t processed = 0, total = 0;
+    const int32_t status = Ugc()->GetItemUpdateProgress(UGCUpdateHandle_t(update), &processed, &total);
+    if (map >= 0) {
+        static constexpr const char* kStatusNames[] = {"Invalid",          "PreparingConfig",      "PreparingContent",
+                                                       "UploadingContent", "UploadingPreviewFile", "CommittingChanges"};
+        const bool known = status >= 0 && status < int32_t(std::size(kStatusNames));
+        DsMap_Clear(map);
+        DsMap_AddReal(map, "status_code", status);
+        DsMap_AddString(map, "status_string", known ? kStatusNames[status] : "unknown");
+        DsMap_AddReal(map, "bytes_processed", double(processed));
+        DsMap_AddReal(map, "bytes_total", double(total));
+    }
+    return 1;
+}
+
 int32_t Steam_UgcRequestItemDetails(int64_t item, int32_t maxAgeSeconds) {
     if (!Ugc()) return -1;
     auto* request = new DetailsRequest;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Request operations: the request id of the answer's event.
 int32_t Steam_UgcDownload(int64_t content, const char* destination);
@@ -14,6 +16,23 @@ int32_t Steam_UgcSubscribeItem(int64_t item);
 int32_t Steam_UgcUnsubscribeItem(int64_t item);
 int32_t Steam_UgcRequestItemDetails(int64_t item, int32_t maxAgeSeconds);
 int32_t Steam_UgcSendQuery(int64_t query);
+int32_t Steam_UgcCreateItem(int32_t consumerAppId, int32_t fileType);
+int32_t Steam_UgcSubmitItemUpdate(int64_t update, const char* changeNote);
+
+// An item update: opened on an item, filled, then submitted. The setters
+// answer 1 or 0. The content folder and the preview file are looked for in
+// the save area, then among the game's files.
+int64_t Steam_UgcStartItemUpdate(int32_t consumerAppId, int64_t item);
+enum class UgcItemText { Title, Description };
+int32_t Steam_UgcSetItemText(int64_t update, UgcItemText field, const char* text);
+int32_t Steam_UgcSetItemVisibility(int64_t update, int32_t visibility);
+// Without any tag the client is not called and the answer is 0.
+int32_t Steam_UgcSetItemTags(int64_t update, const std::vector<std::string>& tags);
+int32_t Steam_UgcSetItemContent(int64_t update, const char* folder);
+int32_t Steam_UgcSetItemPreview(int64_t update, const char* file);
+// Fills the map (unless its index is below 0) with the update's status and
+// byte counts; always 1.
+int32_t Steam_UgcGetItemUpdateProgress(int64_t update, int32_t map);
 
 double Steam_UgcNumSubscribedItems();
 int32_t Steam_UgcGetSubscribedItems(int32_t list);

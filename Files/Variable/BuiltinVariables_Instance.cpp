@@ -5,6 +5,7 @@
 // own operations.
 #include "Files/Variable/BuiltinVariables.h"
 
+#include "Files/Animation/SkeletonWorld.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Instance.h"
@@ -129,6 +130,8 @@ bool SpriteInfo(const CInstance* self, CollisionSpriteInfo* info) {
 }
 bool GetImageNumber(CInstance* self, int32_t, RValue* out) {
     if (!self) return false;
+    int32_t skeletonFrames = Skeleton_InstanceFrameCount(self);
+    if (skeletonFrames >= 0) return Real(out, skeletonFrames);
     CollisionSpriteInfo info;
     return Real(out, SpriteInfo(self, &info) ? info.frameCount : 0);
 }

@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "Host/Dialogs/DialogText.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Host/Fonts/FontFace.h"
 
 namespace {
 
@@ -30,12 +33,47 @@ void Backspace(std::string* text) {
 }
 
 constexpr int kWidth = 360, kFieldHeight = 24, kMargin = 12;
+constexpr int kTextWidth = kWidth - 2 * kMargin;
+constexpr uint32_t kBackground = 0xFFF0F0F0u, kInk = 0xFF000000u;
+// The prompt's face: the desktop's sans face at a dialog's usual size.
+constexpr int32_t kPromptEm = -13;
 
-void Draw(SDL_Renderer* renderer, std::string* const fields[], int count, int active) {
+// The prompt drawn once into a texture above the fields.
+struct Prompt {
+    SDL_Texture* texture = nullptr;
+    int height = 0;  // 0 without a prompt
+};
+
+Prompt MakePrompt(SDL_Renderer* renderer, const char* text) {
+    Prompt prompt;
+    fonts::FontFace* face = fonts::FontFace_Open({nullptr, kPromptEm, false, false});
+    DialogText layout = DialogText_Layout(face, text, kTextWidth);
+    if (layout.Height() > 0) {
+        prompt.height = layout.Height();
+        std::vector<uint32_t> pixels(size_t(kTextWidth) * size_t(prompt.height), kBackground);
+        DialogText_Draw(face, layout, pixels.data(), kTextWidth, prompt.height, kInk);
+        if (renderer) {
+            prompt.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextWidth,
+                                               prompt.height);
+            if (prompt.texture) SDL_UpdateTexture(prompt.texture, nullptr, pixels.data(), kTextWidth * 4);
+        }
+    }
+    fonts::FontFace_Close(face);
+    return prompt;
+}
+
+// Where the fields start: below the prompt when there is one.
+int FieldsTop(const Prompt& prompt) { return kMargin + (prompt.height > 0 ? prompt.height + kMargin : 0); }
+
+void Draw(SDL_Renderer* renderer, const Prompt& prompt, std::string* const fields[], int count, int active) {
     SDL_SetRenderDrawColor(renderer, 0xF0, 0xF0, 0xF0, 0xFF);
     SDL_RenderClear(renderer);
+    if (prompt.texture) {
+        SDL_Rect where{kMargin, kMargin, kTextWidth, prompt.height};
+        SDL_RenderCopy(renderer, prompt.texture, nullptr, &where);
+    }
     for (int i = 0; i < count; ++i) {
-        SDL_Rect box{kMargin, kMargin + i * (kFieldHeight + kMargin), kWidth - 2 * kMargin, kFieldHeight};
+        SDL_Rect box{kMargin, FieldsTop(prompt) + i * (kFieldHeight + kMargin), kTextWidth, kFieldHeight};
         SDL_SetRenderDrawColor(renderer, 0xFF, 0xFF, 0xFF, 0xFF);
         SDL_RenderFillRect(renderer, &box);
         Uint8 edge = i == active ? 0x20 : 0x90;
@@ -56,18 +94,24 @@ void Draw(SDL_Renderer* renderer, std::string* const fields[], int count, int ac
 }
 
 // Runs the dialog over the fields; true for Enter, false for Escape or close.
-bool RunDialog(const char* caption, std::string* const fields[], int count) {
-    int height = kMargin + count * (kFieldHeight + kMargin);
+bool RunDialog(const char* caption, const char* promptText, std::string* const fields[], int count) {
+    // The window is made at its final height: the prompt's lines are laid
+    // out first, then drawn once the renderer exists.
+    fonts::FontFace* face = fonts::FontFace_Open({nullptr, kPromptEm, false, false});
+    int promptHeight = DialogText_Layout(face, promptText, kTextWidth).Height();
+    fonts::FontFace_Close(face);
+    int height = kMargin + (promptHeight > 0 ? promptHeight + kMargin : 0) + count * (kFieldHeight + kMargin);
     SDL_Window* window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           kWidth, height, SDL_WINDOW_SHOWN);
     if (!window) return false;
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    Prompt prompt = MakePrompt(renderer, promptText);
     Uint32 id = SDL_GetWindowID(window);
     SDL_StartTextInput();
     int active = 0;
     int outcome = -1;
     while (outcome < 0) {
-        if (renderer) Draw(renderer, fields, count, active);
+        if (renderer) Draw(renderer, prompt, fields, count, active);
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 50)) continue;
         switch (e.type) {
@@ -89,6 +133,7 @@ bool RunDialog(const char* caption, std::string* const fields[], int count) {
             default: break;
         }
     }
+    if (prompt.texture) SDL_DestroyTexture(prompt.texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     return outcome == 1;
@@ -99,11 +144,10 @@ bool RunDialog(const char* caption, std::string* const fields[], int count) {
 void Dialogs_ShowInputOffscreen(bool shown) { s_offscreenShown = shown; }
 
 bool Dialogs_InputText(const char* caption, const char* prompt, const char* initial, std::string* answer) {
-    (void)prompt;
     if (!CanShowInput()) return false;
     std::string text = initial ? initial : "";
     std::string* fields[] = {&text};
-    bool ok = RunDialog(caption, fields, 1);
+    bool ok = RunDialog(caption, prompt, fields, 1);
     if (ok) *answer = text;
     return ok;
 }
@@ -114,7 +158,7 @@ bool Dialogs_InputLogin(const char* initialUser, const char* initialPassword, st
     std::string name = initialUser ? initialUser : "";
     std::string secret = initialPassword ? initialPassword : "";
     std::string* fields[] = {&name, &secret};
-    bool ok = RunDialog("", fields, 2);
+    bool ok = RunDialog("", nullptr, fields, 2);
     if (ok) {
         *user = name;
         *password = secret;

@@ -111,6 +111,12 @@ protected:
 struct SteamUGCDetails_t;
 using UGCQueryHandle_t = uint64_t;
 using PublishedFileId_t = uint64_t;
+using UGCUpdateHandle_t = uint64_t;
+// A list of texts handed to the client (item tags).
+struct SteamParamStringArray_t {
+    const char** strings;
+    int32_t count;
+};
 
 // Workshop items: queries of the catalogue, subscriptions and installs.
 class ISteamUGC {
@@ -144,6 +150,20 @@ public:
     virtual bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
                                     uint32_t* timeStamp) = 0;
     virtual bool GetItemDownloadInfo(PublishedFileId_t item, uint64_t* downloaded, uint64_t* total) = 0;
+    // Publishing: a new item (answered by CreateItemResult_t), then an
+    // update opened on it, filled with the setters and submitted (answered
+    // by SubmitItemUpdateResult_t).
+    virtual SteamAPICall_t CreateItem(uint32_t consumerAppId, int32_t fileType) = 0;
+    virtual UGCUpdateHandle_t StartItemUpdate(uint32_t consumerAppId, PublishedFileId_t item) = 0;
+    virtual bool SetItemTitle(UGCUpdateHandle_t update, const char* title) = 0;
+    virtual bool SetItemDescription(UGCUpdateHandle_t update, const char* description) = 0;
+    virtual bool SetItemVisibility(UGCUpdateHandle_t update, int32_t visibility) = 0;
+    virtual bool SetItemTags(UGCUpdateHandle_t update, const SteamParamStringArray_t* tags) = 0;
+    virtual bool SetItemContent(UGCUpdateHandle_t update, const char* folder) = 0;
+    virtual bool SetItemPreview(UGCUpdateHandle_t update, const char* file) = 0;
+    virtual SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t update, const char* changeNote) = 0;
+    // The update's status (kItemUpdateStatus...), with its byte counts.
+    virtual int32_t GetItemUpdateProgress(UGCUpdateHandle_t update, uint64_t* processed, uint64_t* total) = 0;
 
 protected:
     ~ISteamUGC() = default;
@@ -337,6 +357,17 @@ constexpr int kPublishedFileUnsubscribedId = 1322;
 struct RemoteStoragePublishedFileSubscription_t {
     PublishedFileId_t publishedFileId;
     uint32_t appId;
+};
+constexpr int kCreateItemResultId = 3403;
+struct CreateItemResult_t {
+    int32_t result;
+    PublishedFileId_t publishedFileId;
+    bool needsToAcceptAgreement;
+};
+constexpr int kSubmitItemUpdateResultId = 3404;
+struct SubmitItemUpdateResult_t {
+    int32_t result;
+    bool needsToAcceptAgreement;
 };
 constexpr int kItemInstalledId = 3405;
 struct ItemInstalled_t {

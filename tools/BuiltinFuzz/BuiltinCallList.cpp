@@ -9,6 +9,9 @@ namespace {
 constexpr const char* kDenied[] = {
     "game_end",            // ends the game: nothing after it could run a frame
     "game_restart",        // starts the game over, a start-up per input
+    "action_end_game",     // the same as game_end
+    "action_restart_game", // the same as game_restart
+    "action_sleep",        // holds the process for the duration the input gives
     "sleep",               // a hostile duration holds the process for hours
     "execute_program",     // runs a program of the machine
     "execute_shell",       // runs a program of the machine
@@ -16,6 +19,7 @@ constexpr const char* kDenied[] = {
     // another game package at the end of the frame.
     "url_open", "url_open_ext", "url_open_full", "Quib_OpenURL", "Quib_OpenURL_ext", "Quib_OpenURL_full",
     "qbg_player_run",
+    "action_webpage",
     "highscore_show",      // opens the highscore dialog and waits for a player
     "highscore_show_ext",  // the same
     "http_get",            // requests go out to whatever address the input names
@@ -33,6 +37,7 @@ constexpr const char* kDenied[] = {
     // Faults not yet mended: work bounded only by a hostile argument.
     "move_contact_solid",  // one collision check per pixel up to the distance given (2e9: hangs)
     "move_contact_all",    // the same
+    "action_move_contact", // the same
     "mp_linear_path",      // a path point per step up to the goal, each recomputing the whole path
     "mp_linear_path_object",   // the same
     "mp_potential_path",       // the same
@@ -53,6 +58,8 @@ constexpr const char* kDenied[] = {
     "get_string_async",
     "get_integer_async",
     "get_login_async",
+    "action_message",
+    "action_if_question",
 };
 
 bool Denied(const char* name) {

@@ -291,6 +291,10 @@ struct SpriteDesc {
     std::vector<int32_t> frames;
     std::vector<std::vector<std::string>> masks;
     int64_t claimedMasks = -1;  // a mask count written in place of the true one (damaged packages)
+    // Kind 2: the skeleton's JSON and atlas texts (written scrambled), its
+    // page image and the page size recorded beside them.
+    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonImage;
+    int32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
     VectorDesc vector;          // kind 1: its masks are the run-length forms of `masks`
 };
 

@@ -918,6 +918,17 @@ bool Parser::Sprite(const std::vector<std::string>& w, std::string& error) {
         return true;
     }
     if (key == "empty") return Bool(w[2], s.empty) || (error = "empty is true or false", false);
+    if (key == "skeleton") {
+        if (w.size() != 5) { error = "skeleton = JSON ATLAS IMAGE"; return false; }
+        std::vector<uint8_t>* parts[3] = {&s.skeletonJson, &s.skeletonAtlas, &s.skeletonImage};
+        for (size_t k = 0; k < 3; ++k) {
+            std::string path = Text(w[2 + k]);
+            if (!path.empty() && path[0] != '/') path = baseDir + "/" + path;
+            if (!ReadFileBytes(path, *parts[k])) { error = "cannot read " + path; return false; }
+        }
+        if (s.kind < 0) s.kind = 2;
+        return true;
+    }
     bool vectorKey = false;
     if (!VectorLine(s, key, std::vector<std::string>(w.begin() + 2, w.end()), baseDir, vectorKey, error)) return false;
     if (vectorKey) return true;
@@ -934,6 +945,7 @@ bool Parser::Sprite(const std::vector<std::string>& w, std::string& error) {
     if (key == "frames") { for (int64_t v : n) s.frames.push_back(int32_t(v)); return true; }
     if (key == "size") { if (!want(2)) return false; s.width = int32_t(n[0]); s.height = int32_t(n[1]); return true; }
     if (key == "origin") { if (!want(2)) return false; s.originX = int32_t(n[0]); s.originY = int32_t(n[1]); return true; }
+    if (key == "page_size") { if (!want(2)) return false; s.skeletonPageWidth = int32_t(n[0]); s.skeletonPageHeight = int32_t(n[1]); return true; }
     if (key == "bbox") {
         if (!want(4)) return false;
         s.bboxLeft = int32_t(n[0]), s.bboxTop = int32_t(n[1]), s.bboxRight = int32_t(n[2]), s.bboxBottom = int32_t(n[3]);

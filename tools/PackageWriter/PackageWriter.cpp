@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "Files/Animation/SkeletonScramble.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
@@ -575,6 +576,20 @@ bool WriteSprites(Out& o, const PackageDesc& d, std::vector<FrameFixup>& frames,
             o.I32(0);
             o.I32(s.kind);
             o.I32(0);
+            if (s.kind == 2) {
+                for (size_t n : {s.skeletonJson.size(), s.skeletonAtlas.size(), s.skeletonImage.size()}) o.I32(int32_t(n));
+                o.I32(s.skeletonPageWidth);
+                o.I32(s.skeletonPageHeight);
+                // The texts go scrambled, as the runner reads them.
+                std::vector<uint8_t> json = s.skeletonJson, atlas = s.skeletonAtlas;
+                SkeletonScramble_Scramble(json.data(), json.size());
+                SkeletonScramble_Scramble(atlas.data(), atlas.size());
+                o.Raw(json);
+                o.Raw(atlas);
+                o.Raw(s.skeletonImage);
+                o.Pad();
+                return true;
+            }
             if (s.kind != 1) return true;
             std::vector<uint8_t> vector;
             if (!WriteVectorData(s, vector, error)) return false;

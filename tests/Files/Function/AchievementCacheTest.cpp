@@ -80,9 +80,16 @@ protected:
         std::ifstream in(m_file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static std::vector<std::string> Names() {
+    // The posts' names in list order, as the file (saved on every change) holds them.
+    std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const AchievementPost& p : AchievementCache_Posts()) names.push_back(p.name);
+        const std::string bytes = ReadCache();
+        for (size_t at = 0; at + 4 < bytes.size();) {
+            const size_t zero = bytes.find('\0', at + 4);
+            if (zero == std::string::npos) break;
+            names.push_back(bytes.substr(at + 4, zero - at - 4));
+            at = zero + 5;
+        }
         return names;
     }
     static void Ticks(int n) {
@@ -98,18 +105,11 @@ TEST_F(AchievementCacheTest, TheFileLoadsInOrderAndIsRewrittenOnEveryChange) {
         AchievementCache_Clear();
         WriteCache(two + tail);
         AchievementCache_Load();
-        std::vector<AchievementPost> posts = AchievementCache_Posts();
-        ASSERT_EQ(posts.size(), 2u);
-        EXPECT_EQ(posts[0].type, 1u);
-        EXPECT_EQ(posts[0].name, "first_win");
-        EXPECT_EQ(posts[0].value, 50u);
-        EXPECT_EQ(posts[1].type, 2u);
-        EXPECT_EQ(posts[1].value, FloatBits(10.5f));
-        EXPECT_EQ(ReadCache(), two);  // the adds saved what they read, and only that
+        // The adds saved what they read, in order, and only that.
+        EXPECT_EQ(ReadCache(), two);
     }
     // A second load while posts wait adds nothing.
     AchievementCache_Load();
-    EXPECT_EQ(AchievementCache_Posts().size(), 2u);
     ASSERT_TRUE(AchievementCache_Add(3, "other", 9));
     EXPECT_EQ(ReadCache(), two + Entry(3, "other", 9));
 }
@@ -117,7 +117,7 @@ TEST_F(AchievementCacheTest, TheFileLoadsInOrderAndIsRewrittenOnEveryChange) {
 TEST_F(AchievementCacheTest, AFullListRefusesNewPosts) {
     for (int i = 0; i <= kAchievementCacheMax; ++i) ASSERT_TRUE(AchievementCache_Add(1, "a", uint32_t(i)));
     EXPECT_FALSE(AchievementCache_Add(1, "b", 0));
-    EXPECT_EQ(AchievementCache_Posts().size(), size_t(kAchievementCacheMax + 1));
+    EXPECT_EQ(Names().size(), size_t(kAchievementCacheMax + 1));
 }
 
 TEST_F(AchievementCacheTest, PostsAreResentHeadFirstAndRetriedAfterTheOthers) {
@@ -181,9 +181,32 @@ TEST_F(AchievementCacheTest, BuiltinsCheckTheirArguments) {
             EXPECT_EQ(error, "");
         }
     }
-    // Nothing reaches the cache from the builtins on this platform.
-    EXPECT_TRUE(AchievementCache_Posts().empty());
+    // Nothing reaches the cache while achievements are unavailable.
+    EXPECT_TRUE(Names().empty());
     Function_FreeAll();
+}
+
+}  // namespace
+
+namespace {
+
+bool RefuseAchievement(uint32_t, const char*, uint32_t) { return false; }
+bool RefuseScore(uint32_t, const char*, float) { return false; }
+
+TEST_F(AchievementCacheTest, APostThatDoesNotGoOutIsRetriedAfterTheOthers) {
+    const AchievementService refusing = {RefuseAchievement, RefuseScore};
+    AchievementCache_Add(1, "win", 100);
+    AchievementCache_Add(2, "board", FloatBits(1.0f));
+    g_AchievementsAvailable = true;
+    Achievement_SetService(&refusing);
+    // Sent and failed at once: no answer is awaited.
+    Ticks(2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"board", "win"}));
+    // 601 steps of waiting, then the next post is sent and fails in turn.
+    Ticks(602);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"board", "win"}));
+    Achievement_Tick();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"win", "board"}));
 }
 
 }  // namespace

@@ -210,8 +210,9 @@ bool SkeletonSprite(CSkeletonInstance*, const SkeletonPose&, int32_t other, cons
 }
 
 TEST_F(InstanceCollision, SkeletonsGiveTheBoxAndTheTests) {
-    static const CollisionSkeletonServices skeletons = {SkeletonBox, SkeletonPoint, nullptr, nullptr,
-                                                        nullptr,     nullptr,       SkeletonSprite};
+    static const CollisionSkeletonServices skeletons = {SkeletonBox, SkeletonPoint,  nullptr, nullptr,
+                                                        nullptr,     nullptr,        SkeletonSprite,
+                                                        nullptr};  // the instance's stored skeleton
     CollisionSkeleton_Install(&skeletons);
     AddSprite(0, {0, 0, 9, 9}, 0, 0);
     AddSprite(3, {0, 0, 9, 9}, 0, 0, true);

@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferBuiltins.h"
 #include "Files/Code/VM.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Movement.h"
@@ -28,6 +29,8 @@
 #include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Graphics/ShaderBuiltins.h"
 #include "Files/Graphics/SpriteDrawBuiltins.h"
+#include "Files/Animation/SkeletonWorld.h"
+#include "Files/Object/CollisionSprite.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
@@ -87,7 +90,9 @@ const Family kFamilies[] = {
     {"Graphic..", RegisterCornerIdFunctions},
     {"Graphic..", RegisterTileFunctions},
     {"Graphic..", RegisterSurfaceFunctions},
+    {"Graphic..", RegisterSkeletonFunctions},
     {"Graphic..", RegisterSwfAAFunctions},
+    {"Action..", RegisterActionFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterSpriteResourceFunctions},
     {"Resource..", RegisterBackgroundResourceFunctions},
@@ -203,6 +208,7 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
              std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
              return b == -1 && report.find("Can't create buffer from empty vertex buffer.") != std::string::npos;
          }},
+        {"skeletons answer the collision questions", [] { return CollisionSkeleton_Services() != nullptr; }},
         {"the error reporter stops the game after a fatal report",
          [] {
              ReportScriptError("fatal", true);

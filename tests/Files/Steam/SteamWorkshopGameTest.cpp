@@ -95,3 +95,82 @@ TEST_F(SteamGame, WorkshopItemsQueriesAndDownloadsAnswerAsEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace steamgame;
+
+// Sets global.NAME to an array of the values, in order.
+std::string ArrayOf(const std::string& name, std::initializer_list<std::string> values) {
+    std::string code;
+    int index = 0;
+    for (const std::string& v : values)
+        code += Push(v) + "    push.e " + std::to_string(index++) + "\n    pop.v.v global." + name + "[]\n";
+    return code;
+}
+
+TEST_F(SteamGame, PublishingCreatesAnItemAndSubmitsAnUpdateOfIt) {
+    InstallLibrary("full");
+    ASSERT_EQ(std::system(("mkdir -p '" + Path("data/Game/mylevel") + "'").c_str()), 0);
+    const std::string create =
+        Do("steam_ugc_create_item", {"480", "0"}) + Keep("u", "steam_ugc_start_item_update", {"480", "5000"}) +
+        Show("is_int64", {"global.u"}) + Show("steam_ugc_set_item_title", {"global.u", "\"My level\""}) +
+        Show("steam_ugc_set_item_description", {"global.u", "\"Hard\""}) +
+        Show("steam_ugc_set_item_visibility", {"global.u", "0"}) +
+        Show("steam_ugc_set_item_visibility", {"global.u", "9"}) + ArrayOf("tags", {"5", "\"maps\"", "\"hard\""}) +
+        Show("steam_ugc_set_item_tags", {"global.u", "global.tags"}) + ArrayOf("numbers", {"1", "2"}) +
+        Show("steam_ugc_set_item_tags", {"global.u", "global.numbers"}) +
+        Show("steam_ugc_set_item_tags", {"global.u", "7"}) +
+        Show("steam_ugc_set_item_content", {"global.u", "\"mylevel\""}) +
+        Show("steam_ugc_set_item_content", {"global.u", "\"nowhere\""}) +
+        Show("steam_ugc_set_item_content", {"global.u", "\"../../../etc\""}) +
+        Show("steam_ugc_set_item_preview", {"global.u", "\"game.win\""}) +
+        Show("steam_ugc_set_item_preview", {"global.u", "\"missing.png\""}) + Keep("m", "ds_map_create") +
+        Show("steam_ugc_get_item_update_progress", {"global.u", "global.m"}) +
+        Show("ds_map_find_value", {"global.m", "\"status_string\""}) +
+        Show("steam_ugc_get_item_update_progress", {"global.u", "-1"}) +
+        Show("steam_ugc_get_item_update_progress", {"global.u", "global.m"}) +
+        Show("ds_map_find_value", {"global.m", "\"status_code\""}) +
+        Show("ds_map_find_value", {"global.m", "\"status_string\""}) +
+        Show("ds_map_find_value", {"global.m", "\"bytes_processed\""}) +
+        Show("ds_map_find_value", {"global.m", "\"bytes_total\""}) +
+        Do("steam_ugc_submit_item_update", {"global.u", "\"first\""}) +
+        Keep("v", "steam_ugc_start_item_update", {"480", "5001"}) +
+        Do("steam_ugc_submit_item_update", {"global.v", "\"second\""}) + Do("t_log", {"\"|\""});
+    std::string onEvent;
+    for (const char* key : {"event_type", "result", "legal_agreement_required", "published_file_id"})
+        onEvent += Show("ds_map_find_value", {"builtin.async_load", std::string("\"") + key + "\""});
+    onEvent += Do("t_log", {"\"|\""});
+    const std::string game = "[header]\nversion = 15\nsteam_app_id = 480\n[asm]\n.code probe\n" + create +
+                             "    exit.i\n.code on_steam\n" + onEvent +
+                             "    exit.i\n[object obj_probe]\nevent create 0 = probe\n"
+                             "event other 69 = on_steam\n[room room_one]\ninstance = obj_probe 0 0\n";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(Frames(3), 3);
+    Finish();
+    const std::string out = std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(Dir()), "DIR");
+    // The update handle is a 64-bit integer; a refused visibility, tags of
+    // no text and folders or files that are not there (or lie outside the
+    // game's reach) answer 0; progress answers 1 even without a map.
+    const std::string u = "undefined;";
+    EXPECT_EQ(Take(), "1;1;1;1;0;1;0;0;1;0;0;1;0;1;PreparingConfig;1;1;3;UploadingContent;25;4096;|;"
+                      "ugc_create_item;1;1;5000;|;"
+                      "ugc_update_item;1;0;" + u + "|;"
+                      "ugc_update_item;8;0;" + u + "|;");
+    std::string calls = ReadWholeFile(Path("calls.txt"));
+    EXPECT_EQ(std::regex_replace(calls.substr(calls.find("CreateItem")), std::regex(Dir()), "DIR"),
+              "CreateItem 480 0\nStartItemUpdate 480 5000\nSetItemTitle 71 My level\nSetItemDescription 71 Hard\n"
+              "SetItemVisibility 71 0\nSetItemVisibility 71 9\nSetItemTags 71 maps,hard\n"
+              "SetItemContent 71 DIR/data/Game/mylevel\nSetItemPreview 71 DIR/game.win\n"
+              "SubmitItemUpdate 71 first\nStartItemUpdate 480 5001\nSubmitItemUpdate 72 second\n"
+              "RunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n");
+    for (const char* line : {"Found content directory: DIR/data/Game/mylevel\nSetItemContent result=1\n",
+                             "ERROR:failed to find content directory nowhere\n",
+                             "ERROR:failed to find content directory ../../../etc\n",
+                             "found preview file: DIR/game.win\nSetItemPreview result=1\n",
+                             "ERROR:failed to find preview file missing.png\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+}  // namespace

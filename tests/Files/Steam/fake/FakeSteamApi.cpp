@@ -308,6 +308,41 @@ public:
         *total = 100;
         return true;
     }
+    // A new item is 5000; updates are handed out from 71 and each setter
+    // records what it got. Visibility 9 is refused. An update is preparing
+    // at its first progress query and uploading from then on; only update
+    // 71's submission succeeds.
+    SteamAPICall_t CreateItem(uint32_t app, int32_t type) override {
+        Record("CreateItem %u %d", app, type);
+        return Answer(CreateItemResult_t{1, 5000, true});
+    }
+    UGCUpdateHandle_t StartItemUpdate(uint32_t app, PublishedFileId_t item) override {
+        Record("StartItemUpdate %u %d", app, int(item));
+        return ++m_lastUpdate;
+    }
+    bool SetItemTitle(UGCUpdateHandle_t u, const char* title) override { return Set(u, "SetItemTitle", title); }
+    bool SetItemDescription(UGCUpdateHandle_t u, const char* text) override {
+        return Set(u, "SetItemDescription", text);
+    }
+    bool SetItemVisibility(UGCUpdateHandle_t u, int32_t visibility) override {
+        return Set(u, "SetItemVisibility", visibility) && visibility != 9;
+    }
+    bool SetItemTags(UGCUpdateHandle_t u, const SteamParamStringArray_t* tags) override {
+        std::string joined;
+        for (int32_t i = 0; i < tags->count; ++i) joined += std::string(i ? "," : "") + tags->strings[i];
+        return Set(u, "SetItemTags", joined.c_str());
+    }
+    bool SetItemContent(UGCUpdateHandle_t u, const char* folder) override { return Set(u, "SetItemContent", folder); }
+    bool SetItemPreview(UGCUpdateHandle_t u, const char* file) override { return Set(u, "SetItemPreview", file); }
+    SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t u, const char* note) override {
+        Set(u, "SubmitItemUpdate", note);
+        return u == 0 ? 0 : Answer(SubmitItemUpdateResult_t{u == 71 ? 1 : 8, false});
+    }
+    int32_t GetItemUpdateProgress(UGCUpdateHandle_t u, uint64_t* processed, uint64_t* total) override {
+        *processed = 25;
+        *total = 4096;
+        return ++m_progressAsked[u] >= 2 ? 3 : 1;
+    }
 
 private:
     template <typename Value>
@@ -319,6 +354,8 @@ private:
         return query != 0;
     }
     UGCQueryHandle_t m_lastQuery = 900;
+    UGCUpdateHandle_t m_lastUpdate = 70;
+    std::map<UGCUpdateHandle_t, int> m_progressAsked;
     std::set<UGCQueryHandle_t> m_totalOnly;
 } s_ugc;
 

@@ -1,0 +1,4 @@
+// The physics particle builtins, registered with the other physics builtins.
+#pragma once
+
+void InitPhysicsParticleFunctions();
