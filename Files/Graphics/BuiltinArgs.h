@@ -24,6 +24,17 @@ struct Args {
     const char* S(int i) const { return i < argc ? QBGetString(args, i) : nullptr; }
 };
 
+// What argument checks call "a real": any number kind (a bool too).
+inline bool IsNumber(const RValue& v) {
+    uint32_t k = v.Kind();
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+inline bool AllNumbers(int argc, const RValue* args) {
+    for (int i = 0; i < argc; ++i)
+        if (!IsNumber(args[i])) return false;
+    return true;
+}
+
 }  // namespace builtinargs
 
 #define DRAW_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -168,6 +169,7 @@ void GR_D3D_Shutdown() {
     g_WhiteTexture = -1;
     Surface_FreeAll();
     PopAllRenderTargets();
+    VertexBuffer_FreeAllDevice();
     FreeBatchPool();
     TXTR_SetTextureMaker(nullptr);
     if (g_OwnsDevice) gfx::GLDevice_Destroy(g_D3DDevice);

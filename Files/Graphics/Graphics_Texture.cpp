@@ -191,6 +191,14 @@ bool Texture_ResolveValue(int64_t value, int32_t& id, TexturePageEntry*& entry) 
     return false;
 }
 
+TexturePage* Texture_PageOfValue(int64_t value) {
+    int32_t id = -1;
+    TexturePageEntry* entry = nullptr;
+    if (value == -1 || !Texture_ResolveValue(value, id, entry)) return nullptr;
+    if (entry) id = entry->texture;
+    return Texture_Exists(id) ? Texture_Get(id) : nullptr;
+}
+
 int32_t TexturePageEntry_RegisterPackage() {
     const PackageChunk* chunk = GamePackage_FindChunk(g_GameData, ChunkTag("TPAG"));
     if (!chunk || chunk->length < 4) return 0;

@@ -53,6 +53,9 @@ void Texture_InstallPackageHook();
 void TexturePageEntry_Register(TexturePageEntry* entry);
 void TexturePageEntry_Unregister(TexturePageEntry* entry);
 bool Texture_ResolveValue(int64_t value, int32_t& id, TexturePageEntry*& entry);
+// The page a texture value draws from: null for -1, for a value that names
+// nothing, and for a texture that is gone.
+TexturePage* Texture_PageOfValue(int64_t value);
 // Registers every texture page entry of the loaded package (its TPAG list);
 // called once the package's chunks are read. Answers how many.
 int32_t TexturePageEntry_RegisterPackage();

@@ -233,8 +233,10 @@ void D3D_SetFog(bool enable, int32_t colour, int32_t start, int32_t end) {
     GraphicsStateGlobals& g = g_GraphicsState;
     uint32_t c = uint32_t(colour);
     g.fogColour = 0xFF000000u | (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
-    g.fogStart = float(int16_t(start & 0xFFFF));
-    g.fogEnd = float(int16_t(end & 0xFFFF));
+    // The full range: a far fog end (40000, say) must not wrap to a
+    // negative distance.
+    g.fogStart = float(start);
+    g.fogEnd = float(end);
     g.fogEnabled = enable ? 1 : 0;
     if (!enable) {
         g_RenderStateCache.SetState(RS_FOGENABLE, 0);

@@ -67,7 +67,7 @@ void* AllocVerts(int32_t kind, TexturePage* page, uint32_t vertexSize, int32_t c
     FlushBatch();
     uint32_t fvf = FvfOfSize(vertexSize);
     int32_t stride = VertexFormatStride(fvf);
-    if ((fvf & kVertexFormatHandleBit) || stride <= 0) return nullptr;
+    if (stride <= 0) return nullptr;
     b.kind = kind;
     b.page = page;
     b.sizeArg = vertexSize;
@@ -93,13 +93,44 @@ void UnallocVerts(int32_t count) {
 
 int32_t g_BaseTextureStage = 0;
 
+namespace {
+
+// Vertices in a game's own format reach the device through one dynamic
+// buffer that grows to the largest batch, drawn with the format's layout.
+gfx::BufferHandle g_FormatScratch = 0;
+int64_t g_FormatScratchBytes = 0;
+
+void DrawFormatBatch(int32_t primitives) {
+    BatchState& b = g_Batch;
+    int32_t stride = 0;
+    uint32_t layout = 0;
+    if (!g_FormatLookup || !g_FormatLookup(b.fvf, &stride, &layout) || stride != b.stride || !layout) return;
+    int64_t bytes = int64_t(b.written) * stride;
+    if (bytes > g_FormatScratchBytes) {
+        if (g_FormatScratch) g_D3DDevice->ReleaseVertexBuffer(g_FormatScratch);
+        g_FormatScratch = g_D3DDevice->CreateVertexBuffer(bytes, true);
+        g_FormatScratchBytes = g_FormatScratch ? bytes : 0;
+    }
+    if (!g_FormatScratch || !g_D3DDevice->UploadVertexBuffer(g_FormatScratch, b.block, bytes)) return;
+    g_D3DDevice->DrawBuffer(b.kind, primitives, g_FormatScratch, 0, 0, layout);
+}
+
+void ForgetFormatScratch() {
+    if (g_FormatScratch && g_D3DDevice) g_D3DDevice->ReleaseVertexBuffer(g_FormatScratch);
+    g_FormatScratch = 0;
+    g_FormatScratchBytes = 0;
+}
+
+}  // namespace
+
 void FlushBatch() {
     BatchState& b = g_Batch;
     if (b.kind >= 0) {
         if (g_BaseTextureStage >= 0) SetTexture(g_BaseTextureStage, b.page == kNoPage ? nullptr : b.page);
         int32_t primitives = gfx::PrimitiveCount(b.kind, b.written);
         if (primitives >= 1 && g_D3DDevice) {
-            g_D3DDevice->DrawPrimitives(b.kind, primitives, b.block, b.written, b.fvf);
+            if (b.fvf & kVertexFormatHandleBit) DrawFormatBatch(primitives);
+            else g_D3DDevice->DrawPrimitives(b.kind, primitives, b.block, b.written, b.fvf);
             ++g_DrawCallCount;
         }
         b.written = 0;
@@ -118,6 +149,7 @@ void RecycleBatchBuffers() {
 }
 
 void FreeBatchPool() {
+    ForgetFormatScratch();
     MEM_FREE(g_Batch.block);
     g_Batch.block = nullptr;
     g_Batch.kind = -1;

@@ -36,8 +36,8 @@ constexpr uint32_t kVertexFormatHandleBit = 0x1000000;
 
 // Reserves count vertices; the pointer stays valid until the next call into
 // the batcher or anything that flushes. Every reserved vertex is drawn.
-// Null when count is not 1..MaxBatchVertices or the layout is a format handle
-// (drawn through vertex formats, not here).
+// Null when count is not 1..MaxBatchVertices or the layout is unknown. A
+// format handle's batch is drawn with the format's device layout.
 void* AllocVerts(int32_t kind, TexturePage* page, uint32_t vertexSize, int32_t count);
 void UnallocVerts(int32_t count);
 void FlushBatch();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
@@ -321,4 +322,5 @@ void Run_GameEnd() {
     Audio_StopAll(true);
     VM_ReleasePools();
     Text_Init();
+    VertexFormat_Reset();
 }

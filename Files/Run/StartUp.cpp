@@ -26,6 +26,7 @@
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
+#include "Files/Graphics/D3DBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
@@ -37,6 +38,10 @@
 #include "Files/Graphics/TextLayout.h"
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Model3D.h"
+#include "Files/Graphics/VertexBuiltins.h"
+#include "Files/Graphics_API/VertexBuffer.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -61,6 +66,7 @@
 #include "Files/Run/GameBuiltins.h"
 #include "Files/Run/GameCommandsRooms.h"
 #include "Files/Run/GameSave.h"
+#include "Files/Run/ReleaseMode.h"
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
 #include "Files/Run/InputBuiltins.h"
@@ -141,17 +147,16 @@ constexpr FunctionGroup kFunctionGroups[] = {
                     RegisterTimelineFunctions, RegisterObjectFunctions, RegisterRoomResourceFunctions,
                     RegisterAssetFunctions}},
     {"Interaction..", {RegisterInteractionFunctions}},
-    {"3D..", {}},
+    {"3D..", {RegisterD3DFunctions}},
     {"Particle..", {RegisterParticleFunctions}},
     {"Misc..", {RegisterMiscFunctions}},
     {"DS..", {RegisterDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions, RegisterLegacySoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {RegisterGamepadFunctions}},
-    {"Buffers..", {RegisterBufferFunctions}},
+    {"Buffers..", {RegisterBufferFunctions, RegisterVertexBufferFunctions}},
     {"Networking..", {RegisterNetworkingFunctions}},
-    // The vertex-format family follows the shader builtins when it lands.
-    {"Shaders..", {RegisterShaderFunctions, InitSteamFunctions, InitPushFunctions}},
+    {"Shaders..", {RegisterShaderFunctions, RegisterVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
     {"Quib..", {InitQuibFunctions, JS_RegisterVMBuiltins, InitWin8Functions}},
 };
 
@@ -183,6 +188,8 @@ void Runner_ReportFailure(const char* text) {
 }
 
 void Runner_InstallHosts() {
+    Vertex_InstallHooks();
+    Runner_SetVertexAccessorSelector(RegisterVertexWriters);
     static const GameCommandRoomHost rooms = {SetPendingRoom, CurrentRoomIndex, SetTransitionKind};
     GameCommands_SetRoomHost(&rooms);
     static const EventRoomQueries queries = {PendingRoom, CurrentRoomPersistent};
@@ -371,6 +378,11 @@ void Runner_Shutdown() {
     VM_SetMessagePump(nullptr);
     // The shape textures go while the texture table still holds them.
     Particle_Shutdown();
+    // Vertex buffers, models and formats release their device objects
+    // while the device exists.
+    VertexBuffer_FreeAll();
+    Model_FreeAll();
+    VertexFormat_FreeAll();
     GR_D3D_Shutdown();
     Texture_FreeAll();
     Text_Free();

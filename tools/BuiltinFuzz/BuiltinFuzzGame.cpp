@@ -11,7 +11,10 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Font/FontTable.h"
+#include "Files/Graphics/Model3D.h"
 #include "Files/Graphics/Surface.h"
+#include "Files/Graphics_API/VertexBuffer.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/IO_Main.h"
@@ -242,6 +245,10 @@ bool RestoreGame() {
     DsTables_FreeAll();
     MotionGrid_FreeAll();
     Highscore_Clear();
+    // Vertex buffers, models and vertex formats outlive a loaded game.
+    VertexBuffer_FreeAll();
+    Model_FreeAll();
+    VertexFormat_Reset();
     bool loaded = savedgame::Load(s_base.data(), s_base.size());
     // A saved game holds the package's globals only; those a call named
     // first at run time are not part of the base and go here.

@@ -98,6 +98,11 @@ TEST_F(StateCache, OrthographicFogRangeIsMappedIntoDepth) {
     EXPECT_FLOAT_EQ(end, 0.5f);
     EXPECT_EQ(g_RenderStateCache.GetState(RS_FOGCOLOR), 0xFFFF0000u);  // script red becomes ARGB red
     EXPECT_EQ(g_RenderStateCache.GetState(RS_FOGENABLE), 1u);
+    // A far end keeps its full range instead of wrapping through 16 bits.
+    D3D_SetFog(true, 0x0000FF, 0, 48000);
+    e = g_RenderStateCache.GetState(RS_FOGEND);
+    std::memcpy(&end, &e, 4);
+    EXPECT_FLOAT_EQ(end, 1.5f);
     D3D_SetFog(false, 0, 0, 0);
     EXPECT_EQ(g_RenderStateCache.GetState(RS_FOGENABLE), 0u);
 }

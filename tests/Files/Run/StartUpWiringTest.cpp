@@ -23,6 +23,7 @@
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Function/ShapeBuiltins.h"
+#include "Files/Graphics/D3DBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
@@ -33,6 +34,9 @@
 #include "Files/Graphics/SurfaceBuiltins.h"
 #include "Files/Graphics/TileBuiltins.h"
 #include "Files/Graphics/TextBuiltins.h"
+#include "Files/Graphics/VertexBuiltins.h"
+#include "Files/Graphics_API/VertexBatcher.h"
+#include "Files/Run/ReleaseMode.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/Networking/Networking.h"
@@ -47,6 +51,7 @@
 #include "Files/Sound/Audio_Builtins.h"
 #include "Files/Sound/Sound_Builtins.h"
 #include "Files/Variable/VariableAccess.h"
+#include "support/BuiltinCall.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -102,6 +107,7 @@ const Family kFamilies[] = {
     {"Resource..", RegisterRoomResourceFunctions},
     {"Resource..", RegisterAssetFunctions},
     {"Interaction..", RegisterInteractionFunctions},
+    {"3D..", RegisterD3DFunctions},
     {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
@@ -110,8 +116,10 @@ const Family kFamilies[] = {
     {"Physics..", InitPhysicsFunctions},
     {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFunctions},
+    {"Buffers..", RegisterVertexBufferFunctions},
     {"Networking..", RegisterNetworkingFunctions},
     {"Shaders..", RegisterShaderFunctions},
+    {"Shaders..", RegisterVertexFormatFunctions},
     {"Shaders..", InitSteamFunctions},
     {"Shaders..", InitPushFunctions},
     {"Quib..", InitQuibFunctions},
@@ -180,6 +188,28 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
              return w == 200 && h == 150;
          }},
         {"the globalvar marks are set", [] { return GlobalVarFlags_Count() == 10000; }},
+        {"vertex-format handles resolve in the batcher",
+         [] {
+             CallBuiltin("vertex_format_begin");
+             CallBuiltin("vertex_format_add_position_3d");
+             return VertexFormatStride(uint32_t(CallBuiltin("vertex_format_end").Real())) == 12;
+         }},
+        {"release mode swaps the vertex writers",
+         [] {
+             BuiltinHandler checked = FindBuiltin("vertex_position");
+             Runner_SetReleaseMode(false);
+             bool swapped = FindBuiltin("vertex_position") != checked;
+             Runner_SetReleaseMode(true);
+             return swapped && FindBuiltin("vertex_position") == checked;
+         }},
+        {"the buffer builtins find vertex buffers",
+         [] {
+             int32_t vb = int32_t(CallBuiltin("vertex_create_buffer").Real());
+             int32_t b = int32_t(CallBuiltin("buffer_create_from_vertex_buffer", {double(vb), 1, 1}).Real());
+             // An empty vertex buffer is found (and refused as empty), not missing.
+             std::string report = g_LastError && g_LastError->text ? g_LastError->text : "";
+             return b == -1 && report.find("Can't create buffer from empty vertex buffer.") != std::string::npos;
+         }},
         {"skeletons answer the collision questions", [] { return CollisionSkeleton_Services() != nullptr; }},
         {"the error reporter stops the game after a fatal report",
          [] {
