@@ -282,8 +282,8 @@ void ParticleSystem::SolveFlags(float dt) {
         if (fa & fb & kColourMixing) {
             ParticleColour& ca = m_colours[size_t(c.a)];
             ParticleColour& cb = m_colours[size_t(c.b)];
-            const int32_t k = int32_t(128 * kColourMixingStrength);
-            auto mix = [k](uint8_t& x, uint8_t& y) {
+            constexpr int32_t k = int32_t(128 * kColourMixingStrength);
+            auto mix = [](uint8_t& x, uint8_t& y) {
                 const int32_t d = ((int32_t(y) - int32_t(x)) * k) >> 8;
                 x = uint8_t(int32_t(x) + d);
                 y = uint8_t(int32_t(y) - d);
