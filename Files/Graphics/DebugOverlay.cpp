@@ -41,7 +41,6 @@ bool s_started = false;
 int64_t s_frameStart = 0;
 PerfStats s_stats{INT_MAX, INT_MIN, 30, 0, 0};
 int32_t s_fontTexture = -1;
-int32_t s_lineHeight = 16;
 int32_t s_textureChanges = 0, s_batches = 0;
 
 // Saved across the overlay's drawing.
@@ -219,9 +218,6 @@ void HandleTaps() {
 void PerfOverlay_Init() {
     s_depth = 0;
     s_started = false;
-    s_lineHeight = 16;
-    int32_t height = 0;
-    if (EmbeddedImages_DebugFontGlyph('A', nullptr, nullptr, nullptr, &height)) s_lineHeight = height + 2;
 }
 
 void PerfOverlay_FrameBegin() { StartMarks(); }
@@ -366,18 +362,9 @@ float DebugText_Printf(float x, float y, uint32_t outline, uint32_t colour, cons
     return width + 2;
 }
 
-float DebugText_PrintfPlain(float x, float y, uint32_t colour, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const float width = PrintV(x, y, nullptr, colour, format, args);
-    va_end(args);
-    return width;
-}
-
 float DebugText_Width(const char* text, int32_t n) {
     float width = 0;
     for (int32_t k = 0; text && k < n && text[k]; ++k) width += Advance(uint8_t(text[k]));
     return width;
 }
 
-int32_t DebugText_LineHeight() { return s_lineHeight; }

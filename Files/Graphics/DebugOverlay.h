@@ -69,9 +69,4 @@ void DebugDraw_Rect(float x, float y, float width, float height, uint32_t colour
 // its colour (both 0xAABBGGRR: red in the low byte); the width + 2.
 float DebugText_Printf(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
-// The same without the outline; the width.
-float DebugText_PrintfPlain(float x, float y, uint32_t colour, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
 float DebugText_Width(const char* text, int32_t n);
-// The height of a text line in pixels.
-int32_t DebugText_LineHeight();
