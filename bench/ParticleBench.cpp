@@ -23,10 +23,14 @@ constexpr int kParticles = 100000;
 constexpr int kWidth = 640, kHeight = 480, kSide = 16;
 constexpr double kFrameAtSpeed60Ms = 1000.0 / 60.0;
 
+enum Kind { kPlain, kFull, kFullOwnLives };
+
 // A system of kParticles that live through the whole run. Plain particles
 // drift (speed and direction); full ones use every stage of the update:
-// gravity, wiggles, growth, colour and alpha over life.
-int32_t LiveSystem(bool full) {
+// gravity, wiggles, growth, colour and alpha over life. Particles of one
+// burst share their age and life, and with them the colour and alpha of a
+// step; with lives of their own each particle works them out anew.
+int32_t LiveSystem(Kind kind) {
     Random_SetSeed(1);
     int32_t t = ParticleType_Create();
     ParticleType_SetShape(t, PT_SHAPE_SQUARE);
@@ -34,7 +38,7 @@ int32_t LiveSystem(bool full) {
     ParticleType_SetLife(t, 1000000000, 1000000000);
     ParticleType_SetSpeed(t, 0.5f, 2.0f, 0, 0);
     ParticleType_SetDirection(t, 0, 360, 0, 0);
-    if (full) {
+    if (kind != kPlain) {
         ParticleType_SetSize(t, 0.25f, 0.25f, 0.0001f, 0.01f);
         ParticleType_SetSpeed(t, 0.5f, 2.0f, -0.001f, 0.2f);
         ParticleType_SetDirection(t, 0, 360, 0.5f, 5);
@@ -42,6 +46,7 @@ int32_t LiveSystem(bool full) {
         ParticleType_SetColour3(t, 0x0000FF, 0x00FF00, 0xFF0000);
         ParticleType_SetAlpha3(t, 1, 0.8f, 0.5f);
     }
+    if (kind == kFullOwnLives) ParticleType_SetLife(t, 1000000000, 2000000000);
     int32_t s = ParticleSystem_Create();
     ParticleSystem_CreateParticles(s, 0, 0, t, kParticles);
     ParticleSystem* system = ParticleSystem_Get(s);
@@ -52,10 +57,10 @@ int32_t LiveSystem(bool full) {
     return s;
 }
 
-// Arg 0: plain particles; 1: full ones. frame_share is the part of a
+// The argument is the Kind. frame_share is the part of a
 // 16.7 ms frame (room speed 60) that one update takes.
 void BM_ParticleUpdate(benchmark::State& state) {
-    int32_t s = LiveSystem(state.range(0) != 0);
+    int32_t s = LiveSystem(Kind(state.range(0)));
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) ParticleSystem_Update(s);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -63,7 +68,7 @@ void BM_ParticleUpdate(benchmark::State& state) {
     state.counters["frame_share"] = ms / double(state.iterations()) / kFrameAtSpeed60Ms;
     Particle_ClearAll();
 }
-BENCHMARK(BM_ParticleUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleUpdate)->Arg(kPlain)->Arg(kFull)->Arg(kFullOwnLives)->Unit(benchmark::kMillisecond);
 
 void BM_ParticleDraw(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -73,7 +78,7 @@ void BM_ParticleDraw(benchmark::State& state) {
     }
     EmbeddedImages_RegisterBuiltIn();
     Particle_InitTextures();
-    int32_t s = LiveSystem(false);
+    int32_t s = LiveSystem(kPlain);
     for (auto _ : state) {
         GR_D3D_StartFrame();
         ParticleSystem_Draw(s);

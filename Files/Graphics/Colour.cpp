@@ -7,6 +7,10 @@ namespace {
 // rounding mode). A NaN mix (amount NaN) counts as 0 rather than reaching a
 // conversion that is undefined for it.
 int32_t RoundEvenByte(double v) {
+    // A mix of two colours lies in [0, 256): adding and taking away 2^52
+    // rounds it just as nearbyint does, in the current mode, without the
+    // library call (particles merge colours for each of thousands a step).
+    if (v >= 0.0 && v < 0x1p52) return int32_t(int64_t((v + 0x1p52) - 0x1p52) & 0xFF);
     double r = std::nearbyint(v);
     if (!(r > -2147483648.0 && r < 2147483648.0)) return 0;
     return int32_t(int64_t(r) & 0xFF);

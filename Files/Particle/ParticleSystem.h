@@ -56,6 +56,11 @@ struct Particle {
     int32_t age, life;
     float x, y, xprevious, yprevious;
     float speed, direction, orientation;
+    // (cos, -sin) of the direction: the unit vector a move follows, y down.
+    // It goes with the direction so that a step that keeps the direction
+    // moves without trigonometry; whatever sets the direction other than
+    // the update calls Particle_SetHeading.
+    float headingX, headingY;
     int32_t colour;  // BGR
     float alpha, size;
     int32_t imageOffset;  // 0..9999
@@ -163,6 +168,9 @@ void Particle_Shutdown();
 float Particle_RandomInRange(float min, float max, int32_t distribution);
 int32_t Particle_ComputeColour(const Particle& particle);
 void ParticleType_InitParticle(float x, float y, int32_t type, Particle& particle);
+// The heading from the direction (after the direction is set from outside
+// the update).
+void Particle_SetHeading(Particle& particle);
 
 // ---- update ----
 void ParticleSystem_Update(int32_t system);

@@ -478,6 +478,7 @@ void ParticleType_InitParticle(float x, float y, int32_t type, Particle& p) {
     if (!t) return;
     p.speed = Particle_RandomInRange(t->speedMin, t->speedMax, PS_DISTR_LINEAR);
     p.direction = Particle_RandomInRange(t->directionMin, t->directionMax, PS_DISTR_LINEAR);
+    Particle_SetHeading(p);
     p.orientation = Particle_RandomInRange(t->orientationMin, t->orientationMax, PS_DISTR_LINEAR);
     const float life = Particle_RandomInRange(float(t->lifeMin), float(t->lifeMax), PS_DISTR_LINEAR);
     p.life = life > -2147483648.0f && life < 2147483648.0f ? int32_t(life) : 0;  // NaN fails both

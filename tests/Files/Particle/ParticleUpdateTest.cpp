@@ -2,6 +2,7 @@
 // random generator seeded so that every run draws the same numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -51,6 +52,57 @@ TEST_F(Particles, GravityBendsTheMoveOfOneUpdate) {
     EXPECT_NEAR(p.y, 100.5, 1e-4);
     EXPECT_EQ(p.xprevious, 100.0f);
     EXPECT_EQ(p.age, 1);
+}
+
+// Increments, wiggles and gravity together, step by step, against the
+// motion written out plainly: the direction's cosine and sine every step.
+TEST_F(Particles, MotionFollowsSpeedAndDirectionOverManySteps) {
+    struct Case {
+        float speed, speedIncrement, speedWiggle, direction, turn, turnWiggle, gravity, gravityDirection;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 30, 0, 0, 0, 270},          // drifting
+        {1, 0.05f, 0, 0, 7, 0, 0, 270},       // speeding up on a curve
+        {3, -0.2f, 0, 120, -4, 0, 0, 270},    // slowing to a stop
+        {2, 0, 0.5f, 45, 0, 10, 0, 270},      // both wiggles
+        {2, 0, 0, 0, 0, 0, 0.3f, 270},        // falling
+        {1.5f, -0.01f, 0.3f, 200, 3, 6, 0.2f, 90},  // everything at once
+        {0, 0, 0, 10, 0, 0, 0.5f, 0},         // pushed from rest
+    };
+    constexpr float kRadians = 3.1415927f / 180.0f;
+    auto wave = [](int64_t age, int64_t seed, int64_t k, int64_t period) {
+        const float phase = float((age + seed * k) % period) / (float(period) / 4.0f);
+        return (phase > 2.0f ? 4.0f - phase : phase) - 1.0f;
+    };
+    for (const Case& c : cases) {
+        int32_t t = Living(1000);
+        ParticleType_SetSpeed(t, c.speed, c.speed, c.speedIncrement, c.speedWiggle);
+        ParticleType_SetDirection(t, c.direction, c.direction, c.turn, c.turnWiggle);
+        ParticleType_SetGravity(t, c.gravity, c.gravityDirection);
+        int32_t s = ParticleSystem_Create();
+        ParticleSystem_CreateParticles(s, 100, 100, t, 1);
+        const int64_t seed = At(s, 0).seed;
+        float speed = c.speed, direction = c.direction, x = 100, y = 100;
+        for (int age = 1; age <= 60; ++age) {
+            ParticleSystem_Update(s);
+            speed = std::max(speed + c.speedIncrement, 0.0f);
+            direction += c.turn;
+            if (c.gravity != 0) {
+                const float d = direction * kRadians, g = c.gravityDirection * kRadians;
+                Particle_VectorToDirSpeed(c.gravity * std::cos(g) + speed * std::cos(d),
+                                          -c.gravity * std::sin(g) - speed * std::sin(d), direction, speed);
+            }
+            const float d = (direction + c.turnWiggle * wave(age, seed, 3, 24)) * kRadians;
+            const float v = speed + c.speedWiggle * wave(age, seed, 4, 20);
+            x += std::cos(d) * v;
+            y -= std::sin(d) * v;
+            const Particle& p = At(s, 0);
+            ASSERT_NEAR(p.speed, speed, 1e-4) << "case " << &c - cases << " age " << age;
+            ASSERT_NEAR(p.direction, direction, 1e-3) << "case " << &c - cases << " age " << age;
+            ASSERT_NEAR(p.x, x, 1e-3) << "case " << &c - cases << " age " << age;
+            ASSERT_NEAR(p.y, y, 1e-3) << "case " << &c - cases << " age " << age;
+        }
+    }
 }
 
 TEST_F(Particles, VectorToDirectionAndSpeed) {
