@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "Host/Particles/ParticleSystem.h"
@@ -184,16 +182,24 @@ private:
     std::vector<PhysicsContactEntry> m_contacts;
     int32_t m_contactCount = 0;
     // Where each fixture pair of the stack is: a pile has thousands of
-    // contacts, each reported once a sub-step.
-    using FixturePair = std::pair<const b2Fixture*, const b2Fixture*>;
-    struct FixturePairHash {
-        size_t operator()(const FixturePair& p) const {
-            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-        }
+    // contacts, each reported once a sub-step. Open addressing over one
+    // array kept from update to update, so recording allocates nothing; a
+    // slot counts only in the update whose stamp it carries, so a new
+    // stamp empties the table without a pass over it. A forgotten pair
+    // keeps its slot with no fixtures, so searches still go past it.
+    struct ContactSlot {
+        const b2Fixture* low = nullptr;
+        const b2Fixture* high = nullptr;
+        int32_t entry = -1;
+        uint32_t stamp = 0;
     };
-    // The pair in one order whichever fixture the library gives first.
-    static FixturePair ContactKey(const b2Fixture* a, const b2Fixture* b) { return a < b ? FixturePair{a, b} : FixturePair{b, a}; }
-    std::unordered_map<FixturePair, int32_t, FixturePairHash> m_contactIndex;
+    // The slot of the pair (low < high), or the free slot where it would go.
+    ContactSlot* FindContactSlot(const b2Fixture* low, const b2Fixture* high);
+    void GrowContactSlots();
+    void EmptyContactSlots();
+    std::vector<ContactSlot> m_contactSlots;
+    int32_t m_contactSlotsUsed = 0;
+    uint32_t m_contactStamp = 1;
     const PhysicsContactEntry* m_currentContact = nullptr;
     int32_t m_updateSpeed;
     int32_t m_iterations = 10;
