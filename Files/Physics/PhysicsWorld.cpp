@@ -145,20 +145,30 @@ void CPhysicsWorld::Update(int32_t roomSpeed) {
     FireCollisionEvents();
 }
 
-void CPhysicsWorld::StorePreviousPositions() {
+void CPhysicsWorld::RelinkBodies() {
+    m_bodyLinks.clear();
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
         CInstance* instance = Physics_BodyInstance(body);
-        if (instance && instance->physicsObject) instance->physicsObject->StorePreviousPosition();
+        if (instance && instance->physicsObject) m_bodyLinks.push_back({body, instance, instance->physicsObject});
     }
+    m_bodyLinksStale = false;
+}
+
+void CPhysicsWorld::StorePreviousPositions() {
+    if (m_bodyLinksStale) RelinkBodies();
+    for (const BodyLink& link : m_bodyLinks) link.object->StorePreviousPosition();
 }
 
 void CPhysicsWorld::WriteBack() {
+    // Game code runs only after the write-back, but a joint refresh or a
+    // path follower may have made or removed bodies since the update began.
+    if (m_bodyLinksStale) RelinkBodies();
     const float inv = 1.0f / m_scale;
-    for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
-        CInstance* instance = Physics_BodyInstance(body);
-        if (!instance || !instance->physicsObject) continue;
+    for (const BodyLink& link : m_bodyLinks) {
+        const b2Body* body = link.body;
+        CInstance* instance = link.instance;
         const float angle = body->GetAngle();
-        const b2Vec2 offset = Rotate(instance->physicsObject->OffsetX(), instance->physicsObject->OffsetY(), angle);
+        const b2Vec2 offset = Rotate(link.object->OffsetX(), link.object->OffsetY(), angle);
         instance->i_x = body->GetPosition().x * inv + offset.x;
         instance->i_y = body->GetPosition().y * inv + offset.y;
         instance->SetImageAngle(-angle * 180.0f / kPi);
@@ -256,6 +266,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     body.userData.pointer = reinterpret_cast<uintptr_t>(instance);
     b2Body* created = m_world->CreateBody(&body);
     instance->physicsObject = new CPhysicsObject(created, slot, offsetX, offsetY);
+    BodiesChanged();
     const int32_t binding = instance->physicsObject->CreateFixture(def, filter);
     RefreshCollisionFilters();
     return binding;
@@ -320,6 +331,8 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
         fresh.manifoldCount = 0;
         fresh.fixtureA = a;
         fresh.fixtureB = b;
+        fresh.instanceA = Physics_BodyInstance(a->GetBody());
+        fresh.instanceB = Physics_BodyInstance(b->GetBody());
     }
     PhysicsContactEntry* entry = &m_contacts[size_t(slot->entry)];
     if (entry->manifoldCount == kPhysicsManifolds) {
@@ -357,9 +370,15 @@ void CPhysicsWorld::FireCollisionEvents() {
     EmptyContactSlots();
     while (m_contactCount > 0) {
         PhysicsContactEntry& entry = m_contacts[size_t(--m_contactCount)];
-        if (!entry.fixtureA || !entry.fixtureB || !entry.fixtureA->GetBody() || !entry.fixtureB->GetBody()) continue;
-        entry.instanceA = Physics_BodyInstance(entry.fixtureA->GetBody());
-        entry.instanceB = Physics_BodyInstance(entry.fixtureB->GetBody());
+        // The entry reported next is fetched while this one's events run.
+        if (m_contactCount > 0) {
+            const PhysicsContactEntry& next = m_contacts[size_t(m_contactCount - 1)];
+            if (next.instanceA) __builtin_prefetch(&next.instanceA->i_objindex);
+            if (next.instanceB) __builtin_prefetch(&next.instanceB->i_objindex);
+        }
+        // A fixture removed since the entry was made (by an earlier entry's
+        // event) was forgotten here, and its entry is skipped.
+        if (!entry.fixtureA || !entry.fixtureB) continue;
         CInstance* a = entry.instanceA;
         CInstance* b = entry.instanceB;
         m_currentContact = &entry;

@@ -41,8 +41,9 @@ struct PhysicsContactEntry {
         b2Vec2 points[2];
         int32_t pointCount;
     } manifolds[kPhysicsManifolds];
-    // The owners, kept so a reader never touches a fixture removed while
-    // the entry is being reported.
+    // The owners, taken from the bodies when the entry is made (the library
+    // has just touched them) and kept so a reader never touches a fixture
+    // removed while the entry is being reported.
     CInstance* instanceA = nullptr;
     CInstance* instanceB = nullptr;
 };
@@ -148,6 +149,9 @@ public:
     void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
                           float yScale, float angle, int32_t colour, float alpha);
 
+    // Bodies made or destroyed: the list of bodies with instances is made again.
+    void BodiesChanged() { m_bodyLinksStale = true; }
+
     // The contact stack.
     void RecordContact(b2Contact* contact);
     void ForgetFixture(const b2Fixture* fixture);
@@ -162,6 +166,7 @@ private:
 
     void StorePreviousPositions();
     void WriteBack();
+    void RelinkBodies();
     const PhysicsContactEntry::WorldManifold* FindManifold(const CInstance* instance, int32_t index,
                                                            int32_t* point) const;
 
@@ -201,6 +206,17 @@ private:
     int32_t m_contactSlotsUsed = 0;
     uint32_t m_contactStamp = 1;
     const PhysicsContactEntry* m_currentContact = nullptr;
+    // Every body that carries an instance with a physics object, in the
+    // library's body order, with both: each update walks them twice, and an
+    // array lets the three objects of many bodies load at once where the
+    // library's body list loads one after another.
+    struct BodyLink {
+        b2Body* body;
+        CInstance* instance;
+        CPhysicsObject* object;
+    };
+    std::vector<BodyLink> m_bodyLinks;
+    bool m_bodyLinksStale = true;
     int32_t m_updateSpeed;
     int32_t m_iterations = 10;
     float m_scale;
