@@ -164,7 +164,17 @@ void CPhysicsWorld::WriteBack() {
     // path follower may have made or removed bodies since the update began.
     if (m_bodyLinksStale) RelinkBodies();
     const float inv = 1.0f / m_scale;
-    for (const BodyLink& link : m_bodyLinks) {
+    // Instances lie all over the heap and the library's step has pushed
+    // them out of the caches: each is fetched a few bodies ahead.
+    constexpr size_t kAhead = 8;
+    const size_t count = m_bodyLinks.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            const CInstance* ahead = m_bodyLinks[k + kAhead].instance;
+            __builtin_prefetch(&ahead->i_x, 1);
+            __builtin_prefetch(&ahead->dirty, 1);
+        }
+        const BodyLink& link = m_bodyLinks[k];
         const b2Body* body = link.body;
         CInstance* instance = link.instance;
         const float angle = body->GetAngle();
