@@ -160,8 +160,8 @@ void CPhysicsWorld::StorePreviousPositions() {
 }
 
 void CPhysicsWorld::WriteBack() {
-    // Game code runs only after the write-back, but a joint refresh or a
-    // path follower may have made or removed bodies since the update began.
+    // The world is locked while it steps, so the array made for the
+    // previous positions normally still holds; the check costs nothing.
     if (m_bodyLinksStale) RelinkBodies();
     const float inv = 1.0f / m_scale;
     // Instances lie all over the heap and the library's step has pushed
