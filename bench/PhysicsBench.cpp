@@ -5,12 +5,17 @@
 // stepped by the physics library alone (same places, shapes, materials,
 // step and iterations). Reported: ms per step of each, the runner's
 // counted above an empty room, and their ratio, in CPU time of the main
-// thread.
+// thread. The library world is stepped twice over: once after each of the
+// runner's frames, so that both worlds step among the same frame work and
+// with caches as cold, and once on its own, back to back, where every
+// step finds the last one's data still cached.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,7 +41,7 @@
 
 namespace {
 
-constexpr int kBalls = 1000, kColumns = 40, kSteps = 300;
+constexpr int kBalls = 1000, kColumns = 40, kSteps = 300, kRuns = 5;
 constexpr float kScale = 0.1f;  // metres per pixel
 constexpr float kSpacing = 12, kLeft = 100, kTop = 50, kRadius = 5;
 constexpr float kGroundX = 340, kGroundY = 500, kGroundHalfWidth = 300, kGroundHalfHeight = 10;
@@ -58,22 +63,34 @@ std::string Game() {
     return game + "[sprite spr_any]\nsize = 10 10\nframes = -1\n";
 }
 
-// CPU time of this thread: frames are paced to the room speed even without
-// the frame limiter, and waiting is not work.
+// CPU time of this thread: the graphics driver's threads and any waiting
+// are not the runner's work.
 double ThreadMilliseconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double RunnerFrames(int frames) {
+double LibraryStep(b2World& world) {
     const double start = ThreadMilliseconds();
+    world.Step(1.0f / 60.0f, 10, 10);
+    world.ClearForces();
+    return ThreadMilliseconds() - start;
+}
+
+// ms per frame; a library world beside takes a step after every frame,
+// timed apart (ms per step in besideMs) and not counted in the frame's.
+double RunnerFrames(int frames, b2World* beside = nullptr, double* besideMs = nullptr) {
+    const double start = ThreadMilliseconds();
+    double library = 0;
     for (int f = 0; f < frames && g_RunningFlag; ++f) {
         IO_SnapshotPointers();
         Run_Frame();
         ProcessMessages();
+        if (beside) library += LibraryStep(*beside);
     }
-    return (ThreadMilliseconds() - start) / frames;
+    if (besideMs) *besideMs = library / frames;
+    return (ThreadMilliseconds() - start - library) / frames;
 }
 
 // The mean height of the balls in the current room, in pixels.
@@ -84,10 +101,9 @@ double MeanBallHeight() {
     return sum / kBalls;
 }
 
-// The same pile in a library world of its own: ms per step, and the
-// balls' mean height at the end.
-double LibraryAlone(double* height) {
-    b2World world(b2Vec2(0, 10));
+// The same pile in a library world of its own.
+std::unique_ptr<b2World> LibraryWorld() {
+    auto world = std::make_unique<b2World>(b2Vec2(0, 10));
     b2BodyDef groundDef;
     groundDef.position.Set(kGroundX * kScale, kGroundY * kScale);
     b2PolygonShape groundShape;
@@ -95,7 +111,7 @@ double LibraryAlone(double* height) {
     b2FixtureDef groundFixture;
     groundFixture.shape = &groundShape;
     groundFixture.friction = 0.2f;
-    world.CreateBody(&groundDef)->CreateFixture(&groundFixture);
+    world->CreateBody(&groundDef)->CreateFixture(&groundFixture);
     b2CircleShape ball;
     ball.m_radius = kRadius * kScale;
     for (int i = 0; i < kBalls; ++i) {
@@ -106,19 +122,17 @@ double LibraryAlone(double* height) {
         fixture.shape = &ball;
         fixture.density = 1;
         fixture.friction = 0.2f;
-        world.CreateBody(&def)->CreateFixture(&fixture);
+        world->CreateBody(&def)->CreateFixture(&fixture);
     }
-    const double start = ThreadMilliseconds();
-    for (int s = 0; s < kSteps; ++s) {
-        world.Step(1.0f / 60.0f, 10, 10);
-        world.ClearForces();
-    }
-    const double t = (ThreadMilliseconds() - start) / kSteps;
+    return world;
+}
+
+// The mean height of the library world's balls, in pixels.
+double MeanBallHeight(b2World& world) {
     double sum = 0;
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
         if (b->GetType() == b2_dynamicBody) sum += b->GetPosition().y / kScale;
-    *height = sum / kBalls;
-    return t;
+    return sum / kBalls;
 }
 
 void BM_PhysicsPile1000Balls(benchmark::State& state) {
@@ -132,18 +146,27 @@ void BM_PhysicsPile1000Balls(benchmark::State& state) {
     std::string error;
     if (!packagewriter::ParseDescription(Game(), ".", desc, error) || !packagewriter::WritePackageFile(desc, path, error))
         return state.SkipWithError(error.c_str());
-    double empty = 0, pile = 0, alone = 0, runnerHeight = 0, aloneHeight = 0;
+    // The best of the runs on each side: a shared machine only ever adds time.
+    double pile = 1e9, between = 1e9, alone = 1e9;
+    double runnerHeight = 0, betweenHeight = 0, aloneHeight = 0;
     for (auto _ : state) {
         g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
         memcpy(g_GameFileName, path.c_str(), path.size() + 1);
-        g_FrameLimiter = false;
         Runner_InitGlobals();
         if (!Runner_StartUp()) return state.SkipWithError("the game did not start");
+        // Start-up sets the limiter from the game's options; unpaced frames
+        // leave no sleep and no spin before the next frame to be counted.
+        g_FrameLimiter = false;
         RunnerFrames(30);
-        empty = RunnerFrames(kSteps);
+        const double empty = RunnerFrames(kSteps);
         Run_GotoRoom(1);
-        pile = RunnerFrames(kSteps) - empty;
+        std::unique_ptr<b2World> beside = LibraryWorld();
+        double besideMs = 0;
+        pile = std::min(pile, RunnerFrames(kSteps, beside.get(), &besideMs) - empty);
+        between = std::min(between, besideMs);
         runnerHeight = MeanBallHeight();
+        betweenHeight = MeanBallHeight(*beside);
+        beside.reset();
         g_RunningFlag = 0;
         Run_GameEnd();
         Runner_PreShutdown();
@@ -154,20 +177,27 @@ void BM_PhysicsPile1000Balls(benchmark::State& state) {
         Run_FreeGlobals();
         MEM_FREE(g_GameFileName);
         g_GameFileName = nullptr;
-        alone = LibraryAlone(&aloneHeight);
+
+        std::unique_ptr<b2World> world = LibraryWorld();
+        double steps = 0;
+        for (int s = 0; s < kSteps; ++s) steps += LibraryStep(*world);
+        alone = std::min(alone, steps / kSteps);
+        aloneHeight = MeanBallHeight(*world);
     }
     unlink(path.c_str());
     rmdir(dir);
     state.counters["runner_step_ms"] = pile;
-    state.counters["library_step_ms"] = alone;
-    state.counters["ratio"] = alone > 0 ? pile / alone : 0;
-    printf("1000 balls into a pile: %.3f ms a step through the runner (above an empty room), %.3f ms by the library "
-           "alone, ratio %.2f\n",
-           pile, alone, alone > 0 ? pile / alone : 0);
-    // The same simulation both ways: the balls end at the same height.
-    printf("mean ball height after %d steps: %.3f through the runner, %.3f by the library alone\n", kSteps,
-           runnerHeight, aloneHeight);
+    state.counters["library_between_frames_ms"] = between;
+    state.counters["library_back_to_back_ms"] = alone;
+    state.counters["ratio"] = between > 0 ? pile / between : 0;
+    state.counters["ratio_back_to_back"] = alone > 0 ? pile / alone : 0;
+    printf("1000 balls into a pile, best of %d runs: %.3f ms a step through the runner (above an empty room); the "
+           "library alone %.3f ms a step between the runner's frames (ratio %.2f), %.3f ms back to back (ratio %.2f)\n",
+           kRuns, pile, between, between > 0 ? pile / between : 0, alone, alone > 0 ? pile / alone : 0);
+    // The same simulation every way: the balls end at the same height.
+    printf("mean ball height after %d steps: %.3f through the runner, %.3f and %.3f by the library alone\n", kSteps,
+           runnerHeight, betweenHeight, aloneHeight);
 }
-BENCHMARK(BM_PhysicsPile1000Balls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsPile1000Balls)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -161,6 +161,7 @@ void CPhysicsObject::Destroy() {
             PhysicsJoint_DeleteAttached(world, m_body);
             for (auto& [id, b] : m_bindings) world->ForgetFixture(b->fixture);
             m_body->GetWorld()->DestroyBody(m_body);
+            world->BodiesChanged();
         }
         m_body = nullptr;
     }

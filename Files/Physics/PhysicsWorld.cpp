@@ -1,8 +1,10 @@
 #include "Files/Physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
@@ -143,20 +145,40 @@ void CPhysicsWorld::Update(int32_t roomSpeed) {
     FireCollisionEvents();
 }
 
-void CPhysicsWorld::StorePreviousPositions() {
+void CPhysicsWorld::RelinkBodies() {
+    m_bodyLinks.clear();
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
         CInstance* instance = Physics_BodyInstance(body);
-        if (instance && instance->physicsObject) instance->physicsObject->StorePreviousPosition();
+        if (instance && instance->physicsObject) m_bodyLinks.push_back({body, instance, instance->physicsObject});
     }
+    m_bodyLinksStale = false;
+}
+
+void CPhysicsWorld::StorePreviousPositions() {
+    if (m_bodyLinksStale) RelinkBodies();
+    for (const BodyLink& link : m_bodyLinks) link.object->StorePreviousPosition();
 }
 
 void CPhysicsWorld::WriteBack() {
+    // The world is locked while it steps, so the array made for the
+    // previous positions normally still holds; the check costs nothing.
+    if (m_bodyLinksStale) RelinkBodies();
     const float inv = 1.0f / m_scale;
-    for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
-        CInstance* instance = Physics_BodyInstance(body);
-        if (!instance || !instance->physicsObject) continue;
+    // Instances lie all over the heap and the library's step has pushed
+    // them out of the caches: each is fetched a few bodies ahead.
+    constexpr size_t kAhead = 8;
+    const size_t count = m_bodyLinks.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            const CInstance* ahead = m_bodyLinks[k + kAhead].instance;
+            __builtin_prefetch(&ahead->i_x, 1);
+            __builtin_prefetch(&ahead->dirty, 1);
+        }
+        const BodyLink& link = m_bodyLinks[k];
+        const b2Body* body = link.body;
+        CInstance* instance = link.instance;
         const float angle = body->GetAngle();
-        const b2Vec2 offset = Rotate(instance->physicsObject->OffsetX(), instance->physicsObject->OffsetY(), angle);
+        const b2Vec2 offset = Rotate(link.object->OffsetX(), link.object->OffsetY(), angle);
         instance->i_x = body->GetPosition().x * inv + offset.x;
         instance->i_y = body->GetPosition().y * inv + offset.y;
         instance->SetImageAngle(-angle * 180.0f / kPi);
@@ -254,56 +276,119 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     body.userData.pointer = reinterpret_cast<uintptr_t>(instance);
     b2Body* created = m_world->CreateBody(&body);
     instance->physicsObject = new CPhysicsObject(created, slot, offsetX, offsetY);
+    BodiesChanged();
     const int32_t binding = instance->physicsObject->CreateFixture(def, filter);
     RefreshCollisionFilters();
     return binding;
 }
 
+namespace {
+
+// The pair of fixtures in one order whichever the library gives first.
+void OrderPair(const b2Fixture*& low, const b2Fixture*& high) {
+    if (high < low) std::swap(low, high);
+}
+
+size_t PairHash(const b2Fixture* low, const b2Fixture* high) {
+    const uint64_t h = uint64_t(uintptr_t(low)) * 0x9E3779B97F4A7C15ull ^ uint64_t(uintptr_t(high)) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
+}
+
+}  // namespace
+
+CPhysicsWorld::ContactSlot* CPhysicsWorld::FindContactSlot(const b2Fixture* low, const b2Fixture* high) {
+    // The table is never more than half full, so a free slot ends every search.
+    const size_t mask = m_contactSlots.size() - 1;
+    for (size_t k = PairHash(low, high) & mask;; k = (k + 1) & mask) {
+        ContactSlot& slot = m_contactSlots[k];
+        if (slot.stamp != m_contactStamp || (slot.low == low && slot.high == high)) return &slot;
+    }
+}
+
+void CPhysicsWorld::GrowContactSlots() {
+    std::vector<ContactSlot> old(std::max<size_t>(64, m_contactSlots.size() * 2));
+    old.swap(m_contactSlots);
+    m_contactSlotsUsed = 0;
+    for (const ContactSlot& slot : old) {
+        if (slot.stamp != m_contactStamp || !slot.low) continue;
+        *FindContactSlot(slot.low, slot.high) = slot;
+        ++m_contactSlotsUsed;
+    }
+}
+
+void CPhysicsWorld::EmptyContactSlots() {
+    m_contactSlotsUsed = 0;
+    if (++m_contactStamp != 0) return;
+    // The stamp came round again: every slot is made free once.
+    for (ContactSlot& slot : m_contactSlots) slot.stamp = 0;
+    m_contactStamp = 1;
+}
+
 void CPhysicsWorld::RecordContact(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    b2WorldManifold world;
-    contact->GetWorldManifold(&world);
-    const int32_t points = contact->GetManifold()->pointCount;
-    auto [at, added] = m_contactIndex.try_emplace(ContactKey(a, b), m_contactCount);
-    if (added) {
+    const b2Fixture* low = a;
+    const b2Fixture* high = b;
+    OrderPair(low, high);
+    if (size_t(m_contactSlotsUsed + 1) * 2 > m_contactSlots.size()) GrowContactSlots();
+    ContactSlot* slot = FindContactSlot(low, high);
+    if (slot->stamp != m_contactStamp) {
+        *slot = {low, high, m_contactCount, m_contactStamp};
+        ++m_contactSlotsUsed;
         // The stack grows ten entries at a time and is reused from update to update.
         if (size_t(m_contactCount) == m_contacts.size()) m_contacts.resize(m_contacts.size() + 10);
         PhysicsContactEntry& fresh = m_contacts[size_t(m_contactCount++)];
         fresh.manifoldCount = 0;
         fresh.fixtureA = a;
         fresh.fixtureB = b;
+        fresh.instanceA = Physics_BodyInstance(a->GetBody());
+        fresh.instanceB = Physics_BodyInstance(b->GetBody());
     }
-    PhysicsContactEntry* entry = &m_contacts[size_t(at->second)];
+    PhysicsContactEntry* entry = &m_contacts[size_t(slot->entry)];
     if (entry->manifoldCount == kPhysicsManifolds) {
         g_OutputConsole.Output("WARNING: Too many manifolds in collision\n");
         return;
     }
+    b2WorldManifold world;
+    contact->GetWorldManifold(&world);
     PhysicsContactEntry::WorldManifold& m = entry->manifolds[entry->manifoldCount++];
     m.normal = world.normal;
     m.points[0] = world.points[0];
     m.points[1] = world.points[1];
-    m.pointCount = points;
+    m.pointCount = contact->GetManifold()->pointCount;
 }
 
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
     for (int32_t k = 0; k < m_contactCount; ++k) {
         PhysicsContactEntry& e = m_contacts[size_t(k)];
         if (e.fixtureA != fixture && e.fixtureB != fixture) continue;
-        // A fixture made later at the same address starts an entry of its own.
-        m_contactIndex.erase(ContactKey(e.fixtureA, e.fixtureB));
+        // A fixture made later at the same address starts an entry of its
+        // own. An entry with a fixture already forgotten has no slot left.
+        const b2Fixture* low = e.fixtureA;
+        const b2Fixture* high = e.fixtureB;
+        OrderPair(low, high);
+        if (low && !m_contactSlots.empty()) {
+            ContactSlot* slot = FindContactSlot(low, high);
+            if (slot->stamp == m_contactStamp) slot->low = slot->high = nullptr;
+        }
         if (e.fixtureA == fixture) e.fixtureA = nullptr;
         if (e.fixtureB == fixture) e.fixtureB = nullptr;
     }
 }
 
 void CPhysicsWorld::FireCollisionEvents() {
-    m_contactIndex.clear();
+    EmptyContactSlots();
     while (m_contactCount > 0) {
         PhysicsContactEntry& entry = m_contacts[size_t(--m_contactCount)];
-        if (!entry.fixtureA || !entry.fixtureB || !entry.fixtureA->GetBody() || !entry.fixtureB->GetBody()) continue;
-        entry.instanceA = Physics_BodyInstance(entry.fixtureA->GetBody());
-        entry.instanceB = Physics_BodyInstance(entry.fixtureB->GetBody());
+        // The entry reported next is fetched while this one's events run.
+        if (m_contactCount > 0) {
+            const PhysicsContactEntry& next = m_contacts[size_t(m_contactCount - 1)];
+            if (next.instanceA) __builtin_prefetch(&next.instanceA->i_objindex);
+            if (next.instanceB) __builtin_prefetch(&next.instanceB->i_objindex);
+        }
+        // A fixture removed since the entry was made (by an earlier entry's
+        // event) was forgotten here, and its entry is skipped.
+        if (!entry.fixtureA || !entry.fixtureB) continue;
         CInstance* a = entry.instanceA;
         CInstance* b = entry.instanceB;
         m_currentContact = &entry;

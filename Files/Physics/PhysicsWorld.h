@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "Host/Particles/ParticleSystem.h"
@@ -43,8 +41,9 @@ struct PhysicsContactEntry {
         b2Vec2 points[2];
         int32_t pointCount;
     } manifolds[kPhysicsManifolds];
-    // The owners, kept so a reader never touches a fixture removed while
-    // the entry is being reported.
+    // The owners, taken from the bodies when the entry is made (the library
+    // has just touched them) and kept so a reader never touches a fixture
+    // removed while the entry is being reported.
     CInstance* instanceA = nullptr;
     CInstance* instanceB = nullptr;
 };
@@ -150,6 +149,9 @@ public:
     void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
                           float yScale, float angle, int32_t colour, float alpha);
 
+    // Bodies made or destroyed: the list of bodies with instances is made again.
+    void BodiesChanged() { m_bodyLinksStale = true; }
+
     // The contact stack.
     void RecordContact(b2Contact* contact);
     void ForgetFixture(const b2Fixture* fixture);
@@ -164,6 +166,7 @@ private:
 
     void StorePreviousPositions();
     void WriteBack();
+    void RelinkBodies();
     const PhysicsContactEntry::WorldManifold* FindManifold(const CInstance* instance, int32_t index,
                                                            int32_t* point) const;
 
@@ -184,17 +187,36 @@ private:
     std::vector<PhysicsContactEntry> m_contacts;
     int32_t m_contactCount = 0;
     // Where each fixture pair of the stack is: a pile has thousands of
-    // contacts, each reported once a sub-step.
-    using FixturePair = std::pair<const b2Fixture*, const b2Fixture*>;
-    struct FixturePairHash {
-        size_t operator()(const FixturePair& p) const {
-            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-        }
+    // contacts, each reported once a sub-step. Open addressing over one
+    // array kept from update to update, so recording allocates nothing; a
+    // slot counts only in the update whose stamp it carries, so a new
+    // stamp empties the table without a pass over it. A forgotten pair
+    // keeps its slot with no fixtures, so searches still go past it.
+    struct ContactSlot {
+        const b2Fixture* low = nullptr;
+        const b2Fixture* high = nullptr;
+        int32_t entry = -1;
+        uint32_t stamp = 0;
     };
-    // The pair in one order whichever fixture the library gives first.
-    static FixturePair ContactKey(const b2Fixture* a, const b2Fixture* b) { return a < b ? FixturePair{a, b} : FixturePair{b, a}; }
-    std::unordered_map<FixturePair, int32_t, FixturePairHash> m_contactIndex;
+    // The slot of the pair (low < high), or the free slot where it would go.
+    ContactSlot* FindContactSlot(const b2Fixture* low, const b2Fixture* high);
+    void GrowContactSlots();
+    void EmptyContactSlots();
+    std::vector<ContactSlot> m_contactSlots;
+    int32_t m_contactSlotsUsed = 0;
+    uint32_t m_contactStamp = 1;
     const PhysicsContactEntry* m_currentContact = nullptr;
+    // Every body that carries an instance with a physics object, in the
+    // library's body order, with both: each update walks them twice, and an
+    // array lets the three objects of many bodies load at once where the
+    // library's body list loads one after another.
+    struct BodyLink {
+        b2Body* body;
+        CInstance* instance;
+        CPhysicsObject* object;
+    };
+    std::vector<BodyLink> m_bodyLinks;
+    bool m_bodyLinksStale = true;
     int32_t m_updateSpeed;
     int32_t m_iterations = 10;
     float m_scale;
