@@ -417,39 +417,41 @@ void LogPump() { g_TestLog += "pump;"; }
 // again for whatever is not a real.
 TEST_F(Translation, OneStepLoopsRunAsWritten) {
     struct Loop {
-        const char* starts;  // s, t and i, in that order
-        const char* body;    // the locals pushed, the operation and the store
-        const char* step;    // the constant and the operation on i
-        const char* test;    // the bound and the comparison
+        const char* s;
+        const char* t;
+        const char* i;
+        const char* body;  // the locals pushed, the operation and the store
+        const char* step;  // the constant and the operation on i
+        const char* test;  // the bound and the comparison
     };
+    const char* zero = "push.d 0\n    conv.d.v";
+    const char* one = "push.d 1\n    conv.d.v";
+    const char* text = "push.s \"ab\"\n    conv.s.v";
+    const char* add1 = "push.e 1\n    add.i.v";
     const Loop loops[] = {
         // Across the pump's turn, counting up and counting down.
-        {"push.d 0\n    conv.d.v|push.d 1\n    conv.d.v|push.d 1\n    conv.d.v", "s i add s", "push.e 1\n    add.i.v", "push.i 5000\n    set.i.v le"},
-        {"push.d 0\n    conv.d.v|push.d 1\n    conv.d.v|push.d 9000\n    conv.d.v", "s i sub s", "push.e 1\n    sub.i.v", "push.e 0\n    set.i.v gt"},
-        // A body without the counter; a step of a double; a counter the body writes.
-        {"push.d 1.5\n    conv.d.v|push.d 1.01\n    conv.d.v|push.d 0\n    conv.d.v", "t s mul t", "push.d 0.25\n    add.d.v", "push.d 20\n    set.d.v lt"},
-        {"push.d 2\n    conv.d.v|push.d 0\n    conv.d.v|push.d 0\n    conv.d.v", "i s add i", "push.e 1\n    add.i.v", "push.i 10000\n    set.i.v lt"},
+        {zero, one, one, "s i add s", add1, "push.i 5000\n    set.i.v le"},
+        {zero, one, "push.d 9000\n    conv.d.v", "s i sub s", "push.e 1\n    sub.i.v", "push.e 0\n    set.i.v gt"},
+        // A body without the counter and a step of a double; a counter the body writes.
+        {"push.d 1.5\n    conv.d.v", "push.d 1.01\n    conv.d.v", zero, "t s mul t", "push.d 0.25\n    add.d.v",
+         "push.d 20\n    set.d.v lt"},
+        {"push.d 2\n    conv.d.v", zero, zero, "i s add i", add1, "push.i 10000\n    set.i.v lt"},
         // Cells that are not reals, from the start or once the body has run.
-        {"push.s \"ab\"\n    conv.s.v|push.d 0\n    conv.d.v|push.d 0\n    conv.d.v", "s i add s", "push.e 1\n    add.i.v", "push.e 9\n    set.i.v lt"},
-        {"push.d 0\n    conv.d.v|push.s \"ab\"\n    conv.s.v|push.d 0\n    conv.d.v", "t t add s", "push.e 1\n    add.i.v", "push.e 9\n    set.i.v lt"},
-        {"push.d 0\n    conv.d.v|push.d 0\n    conv.d.v|push.e 1\n    conv.i.v\n    call.i t_int64 1", "s i add s", "push.e 1\n    add.i.v", "push.e 9\n    set.i.v lt"},
+        {text, zero, zero, "s i add s", add1, "push.e 9\n    set.i.v lt"},
+        {zero, text, zero, "t t add s", add1, "push.e 9\n    set.i.v lt"},
+        {zero, zero, "push.e 1\n    conv.i.v\n    call.i t_int64 1", "s i add s", add1, "push.e 9\n    set.i.v lt"},
         // A bound the counter meets only within the epsilon.
-        {"push.d 0\n    conv.d.v|push.d 0\n    conv.d.v|push.d 0.3\n    conv.d.v", "s i add s", "push.d 0.1\n    add.d.v", "push.d 7\n    set.d.v ne"},
+        {zero, zero, "push.d 0.3\n    conv.d.v", "s i add s", "push.d 0.1\n    add.d.v", "push.d 7\n    set.d.v ne"},
     };
     VM_SetMessagePump(LogPump);
     for (const Loop& loop : loops) {
-        std::string starts = loop.starts;
-        std::string s0 = starts.substr(0, starts.find('|'));
-        starts = starts.substr(starts.find('|') + 1);
-        std::string t0 = starts.substr(0, starts.find('|'));
-        std::string i0 = starts.substr(starts.find('|') + 1);
         char a[4], b[4], op[4], into[4];
         ASSERT_EQ(sscanf(loop.body, "%3s %3s %3s %3s", a, b, op, into), 4);
         // bf out of the loop, or bt into its body past a b out.
         for (const char* sense : {"bf", "bt"}) {
             bool jumpOut = std::string(sense) == "bf";
-            std::string program = ".code main\n.locals s t i\n    " + s0 + "\n    pop.v.v local.s\n    " + t0 +
-                                  "\n    pop.v.v local.t\n    " + i0 + "\n    pop.v.v local.i\nloop:\n    push.l.v local.i\n    " +
+            std::string program = std::string(".code main\n.locals s t i\n    ") + loop.s + "\n    pop.v.v local.s\n    " + loop.t +
+                                  "\n    pop.v.v local.t\n    " + loop.i + "\n    pop.v.v local.i\nloop:\n    push.l.v local.i\n    " +
                                   loop.test + "\n    " + sense + (jumpOut ? " done\n" : " body\n    b done\nbody:\n") +
                                   "    push.l.v local." + a + "\n    push.l.v local." + b + "\n    " + op +
                                   ".v.v\n    pop.v.v local." + into + "\n    push.l.v local.i\n    " + loop.step +
