@@ -122,6 +122,41 @@ inline void WriteReal(uint8_t* entry, double d) {
     VM_Write(entry + 8, static_cast<uint64_t>(VALUE_REAL) << 32);
 }
 
+// The element index reads, when it is a real; as the read does, an array
+// without an owner takes the value that reads it as its owner.
+inline const RValue* RealElement(RValue* value, int32_t index) {
+    RefArray* array = value->val.arr;
+    if (!array || index < 0) return nullptr;
+    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    if (!array->owner) array->owner = value;
+    const RValue* element = &array->rows[row].items[column];
+    return element->Kind() == VALUE_REAL ? element : nullptr;
+}
+
+// The element a real is stored into at index (not negative), when the
+// store needs no copy of a shared array and overwrites nothing counted.
+inline RValue* WritableRealElement(RValue* value, int32_t index) {
+    if (value->Kind() != VALUE_ARRAY) return nullptr;
+    RefArray* array = value->val.arr;
+    if (!array || (array->owner != value && array->count != 1)) return nullptr;
+    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= array->rowCount) return nullptr;
+    ArrayRow& items = array->rows[row];
+    if (column < items.length) {
+        if (VM_KindIsCounted(items.items[column].kind)) return nullptr;
+    } else if (column != items.length || !items.items ||
+               MemoryManager::BlockSize(items.items) < sizeof(RValue) * (static_cast<size_t>(column) + 1)) {
+        // Past the end: only one past it, within the row's zero-filled
+        // spare room (the real 0 until written).
+        return nullptr;
+    } else {
+        items.length = column + 1;
+    }
+    if (!array->owner) array->owner = value;
+    return &items.items[column];
+}
+
 // A pending exception: the run that holds its handler resumes there; any
 // other run ends, and its native caller hands the exception outwards.
 uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
@@ -206,6 +241,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b, &&step_local_const_mul_store_32_b,
         &&step_call_script,
         &&step_push_local, &&step_push_self, &&step_push_global, &&step_pop_self,
+        &&step_local_const_add_store_28_t, &&step_local_const_add_store_24_t, &&step_local_const_add_store_32_t,
+        &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
+        &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
     };
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
@@ -532,7 +570,8 @@ op_bf: {
         if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
         WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                 \
         pc += 28;                                                                                           \
-        VM_STEP_NEXT();                                                                                     \
+        VM_STEP_TIGHT_LOOP(OP);                                                                             \
+        VM_STEP_NEXT_IN_LOOP();                                                                             \
     }                                                                                                       \
     VM_STEP_CONST_ARITH(NAME, OP, 28, 20)                                                                   \
     VM_STEP_CONST_ARITH(NAME, OP, 24, 16)                                                                   \
@@ -548,6 +587,96 @@ op_bf: {
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
     WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                     \
     pc += (STORE_LENGTH)
+// The jump back of a loop (pc at the b) to its test, a local compared with
+// a constant, which runs here too when its fast path would: both branches
+// are counted as the two steps would count them. A count that may let the
+// message pump in, or a test that would run as written, goes the plain way.
+// The test reads the local just stored from the register that holds it.
+#define VM_STEP_LOOP_TEST(JUMP, STORED, VALUE)                                                              \
+    do {                                                                                                    \
+        int32_t jump_ = (JUMP);                                                                             \
+        uint32_t count_ = g_VMBranchCount;                                                                  \
+        const VMStep& t_ = steps[jump_ >> 2];                                                               \
+        double tested_ = (VALUE);                                                                           \
+        if (t_.first != (STORED)) {                                                                         \
+            const RValue* cell_ = VM_LocalCell(locals, t_.first);                                           \
+            if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
+            else tested_ = cell_->val.real;                                                                 \
+        }                                                                                                   \
+        if ((count_ & 0xFFFu) >= 0xFFEu || sp - limit < 24) {                                               \
+            VM_COUNT_BRANCH();                                                                              \
+            pc = jump_;                                                                                     \
+            VM_NEXT();                                                                                      \
+        }                                                                                                   \
+        g_VMBranchCount = count_ + 2;                                                                       \
+        if (CompareRealOutcomes(t_.outcomes, tested_ - t_.constant) == (t_.branchIfTrue != 0)) {            \
+            pc = t_.target;                                                                                 \
+            VM_STEP_NEXT();                                                                                 \
+        }                                                                                                   \
+        pc = t_.next;                                                                                       \
+        VM_STEP_NEXT();                                                                                     \
+    } while (0)
+// Dispatch after a step that may be a loop's only body: when the next step
+// is the loop's step by a constant with its jump back and test (an add or a
+// sub), it runs here, so that such a loop takes one dispatch a turn.
+#define VM_STEP_NEXT_IN_LOOP()                                                                              \
+    do {                                                                                                    \
+        const VMStep& l_ = steps[pc >> 2];                                                                  \
+        if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
+            const RValue* a_ = VM_LocalCell(locals, l_.first);                                              \
+            RValue* into_ = VM_LocalCell(locals, l_.target);                                                \
+            if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - limit >= 24) {                              \
+                double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
+                                                                          : a_->val.real - l_.constant;     \
+                if (VM_KindIsCounted(into_->kind)) RValue_Free(into_);                                      \
+                WriteReal(reinterpret_cast<uint8_t*>(into_), value_);                                       \
+                pc = l_.next - 4;                                                                           \
+                VM_STEP_LOOP_TEST(l_.jump, l_.target, value_);                                              \
+            }                                                                                               \
+        }                                                                                                   \
+        word = l_.word;                                                                                     \
+        operand = code + pc + 4;                                                                            \
+        goto* l_.label;                                                                                     \
+    } while (0)
+// A loop whose body is this one step (pc just past it) and whose step
+// adds a constant to the counter it then tests: while every cell holds a
+// real, which only this loop writes, the turns run here without dispatch.
+// The turns stop short of the branch count that lets the message pump in,
+// and the steps take over from the body for that turn.
+#define VM_STEP_TIGHT_LOOP(OP)                                                                              \
+    do {                                                                                                    \
+        const VMStep& l_ = steps[pc >> 2];                                                                  \
+        if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) >= 6u || l_.first != l_.target) \
+            break;                                                                                          \
+        const VMStep& t_ = steps[l_.jump >> 2];                                                             \
+        int32_t body_ = pc - 28;                                                                            \
+        int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
+        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < 32) break;   \
+        RValue* counter_ = VM_LocalCell(locals, l_.target);                                                 \
+        if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
+        const double* a_ = &a->val.real;                                                                        \
+        const double* b_ = &b->val.real;                                                                        \
+        double* into_ = &into->val.real;                                                                    \
+        double step_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant;              \
+        bool stay_ = ifTrue_ == body_;                                                                      \
+        int32_t exit_ = stay_ ? ifFalse_ : ifTrue_;                                                         \
+        uint32_t count_ = g_VMBranchCount;                                                                  \
+        double bound_ = t_.constant;                                                                        \
+        uint8_t outcomes_ = t_.outcomes;                                                                    \
+        for (;;) {                                                                                          \
+            if ((count_ & 0xFFFu) >= 0xFFEu) break;                                                         \
+            double next_ = counter_->val.real + step_;                                                                   \
+            WriteReal(reinterpret_cast<uint8_t*>(counter_), next_);                                         \
+            count_ += 2;                                                                                    \
+            if (CompareRealOutcomes(outcomes_, next_ - bound_) != stay_) {                                  \
+                g_VMBranchCount = count_;                                                                   \
+                pc = exit_;                                                                                 \
+                VM_STEP_NEXT();                                                                             \
+            }                                                                                               \
+            *into_ = *a_ OP *b_;                                                                            \
+        }                                                                                                   \
+        g_VMBranchCount = count_;                                                                           \
+    } while (0)
 #define VM_STEP_CONST_ARITH(NAME, OP, STORE_LENGTH, PUSH_LENGTH)                                            \
     step_local_const_##NAME##_store_##STORE_LENGTH: {                                                       \
         VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
@@ -558,6 +687,10 @@ op_bf: {
         VM_COUNT_BRANCH();                                                                                  \
         pc = s.jump;                                                                                        \
         VM_NEXT();                                                                                          \
+    }                                                                                                       \
+    step_local_const_##NAME##_store_##STORE_LENGTH##_t: {                                                   \
+        VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
+        VM_STEP_LOOP_TEST(s.jump, s.target, value);                                                                          \
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                                   \
@@ -616,9 +749,15 @@ step_local_element_store: {
     int32_t i = VM_TruncToInt32(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
     g_ArrayIndexError.flag = false;
-    RValue_ArraySet(array, value, i);
+    if (RValue* element = WritableRealElement(array, i)) {
+        element->val.real = value->val.real;
+        element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+        element->kind = value->kind;
+    } else {
+        RValue_ArraySet(array, value, i);
+    }
     pc += 28;
-    VM_STEP_NEXT();
+    VM_STEP_NEXT_IN_LOOP();
 }
 step_local_add_element_store: {
     const VMStep& s = steps[pc >> 2];
@@ -629,18 +768,24 @@ step_local_add_element_store: {
     if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
         array->Kind() != VALUE_ARRAY || sp - limit < 36)
         VM_PLAIN();
-    RValue element;
-    RValue_InitUnset(&element);
     g_ArrayIndexError.flag = false;
-    if (!RValue_ArrayGet(&element, array, VM_TruncToInt32(index->val.real)) || element.Kind() != VALUE_REAL) {
-        RValue_Free(&element);
-        VM_PLAIN();
+    double addend;
+    if (const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real))) {
+        addend = found->val.real;
+    } else {
+        RValue element;
+        RValue_InitUnset(&element);
+        if (!RValue_ArrayGet(&element, array, VM_TruncToInt32(index->val.real)) || element.Kind() != VALUE_REAL) {
+            RValue_Free(&element);
+            VM_PLAIN();
+        }
+        addend = element.val.real;
     }
-    double value = sum->val.real + element.val.real;
+    double value = sum->val.real + addend;
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);
     WriteReal(reinterpret_cast<uint8_t*>(into), value);
     pc += 40;
-    VM_STEP_NEXT();
+    VM_STEP_NEXT_IN_LOOP();
 }
 step_local_value_index_access: {
     const VMStep& s = steps[pc >> 2];
@@ -661,6 +806,9 @@ step_local_value_index_access: {
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
 #undef VM_STEP_LOCAL_CONST_STORE
+#undef VM_STEP_LOOP_TEST
+#undef VM_STEP_TIGHT_LOOP
+#undef VM_STEP_NEXT_IN_LOOP
 #undef VM_STEP_COMPARE
 #undef VM_STEP_NEXT
 #undef VM_STEP_BRANCH

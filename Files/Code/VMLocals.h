@@ -18,4 +18,8 @@ void VM_FreeLocalsObject(VMLocals* locals);
 void VM_FreeLocalsPool();
 int32_t VM_LocalsPoolCount();
 // The cell for index, null outside the object.
-inline RValue* VM_LocalCell(VMLocals* locals, int32_t index) { return locals ? locals->Cell(index) : nullptr; }
+// One unsigned comparison covers both ends (the interpreter's hot paths).
+inline RValue* VM_LocalCell(VMLocals* locals, int32_t index) {
+    return locals && static_cast<uint32_t>(index) < static_cast<uint32_t>(locals->count) ? &locals->cells[index]
+                                                                                          : nullptr;
+}

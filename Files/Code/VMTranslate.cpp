@@ -378,6 +378,14 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
         steps[at / 4].word = VM_Read<uint32_t>(bytes + at);
     }
     steps[length / 4] = VMStep{};
+    // A loop's step whose jump back lands on its test takes the test along.
+    for (int32_t at = 0; at + 4 <= length; at += 4) {
+        VMStep& step = steps[at / 4];
+        int kind = step.kind - STEP_LOCAL_CONST_ADD_STORE_BRANCH;
+        if (kind < 0 || kind >= 9 || step.jump < 0 || step.jump + 4 > length || step.jump % 4 != 0) continue;
+        int test = steps[step.jump / 4].kind - STEP_LOCAL_COMPARE_BRANCH;
+        if (test >= 0 && test < 3) step.kind = KindOf(STEP_LOCAL_CONST_ADD_STORE_TEST + kind);
+    }
 }
 
 bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length) {

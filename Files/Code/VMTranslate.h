@@ -92,6 +92,18 @@ enum VMStepKind : uint8_t {
     STEP_PUSH_SELF,    // push.v self.x
     STEP_PUSH_GLOBAL,  // push.v global.x
     STEP_POP_SELF,     // pop.v.v self.x
+    // The STEP_LOCAL_CONST_..._STORE_BRANCH kinds whose jump lands on a
+    // STEP_LOCAL_COMPARE_BRANCH kind (a loop's step, its jump back and its
+    // test), in the same order: the test runs in the same step.
+    STEP_LOCAL_CONST_ADD_STORE_TEST,
+    STEP_LOCAL_CONST_ADD_STORE_TEST_E,
+    STEP_LOCAL_CONST_ADD_STORE_TEST_D,
+    STEP_LOCAL_CONST_SUB_STORE_TEST,
+    STEP_LOCAL_CONST_SUB_STORE_TEST_E,
+    STEP_LOCAL_CONST_SUB_STORE_TEST_D,
+    STEP_LOCAL_CONST_MUL_STORE_TEST,
+    STEP_LOCAL_CONST_MUL_STORE_TEST_E,
+    STEP_LOCAL_CONST_MUL_STORE_TEST_D,
     STEP_KIND_COUNT,
 };
 

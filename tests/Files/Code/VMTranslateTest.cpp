@@ -4,6 +4,7 @@
 // hands back to the instructions as written.
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ protected:
     // Runs the program twice: through the steps, then word by word (armed
     // breakpoints turn the steps off; this one sits outside any code).
     void ExpectSameAsPlain(const std::string& program, const char* expectedValue = nullptr) {
+        // Both runs start from the same branch count, so that a message
+        // pump sees the same turns.
+        g_VMBranchCount = 0;
+        g_TestLog.clear();
         VMRunResult stepped = Run(program);
         ASSERT_EQ(stepped.loadError, "");
         ResetErrors();
@@ -29,6 +34,7 @@ protected:
         uint32_t outside = 0;
         VM_AddBreakpoint(reinterpret_cast<uint8_t*>(&outside));
         VM_ArmBreakpoints();
+        g_VMBranchCount = 0;
         VMRunResult plain = Run(program);
         VM_ClearBreakpoints();
         ResetErrors();
@@ -89,8 +95,8 @@ TEST_F(Translation, CommonSequencesBecomeOneStep) {
     EXPECT_EQ(add.second, 0);
     EXPECT_EQ(add.target, 1);
     EXPECT_EQ(add.next, 100);
-    const VMStep& increment = steps[100 / 4];  // with the b back to the loop's test
-    EXPECT_EQ(increment.kind, STEP_LOCAL_CONST_ADD_STORE_BRANCH_E);
+    const VMStep& increment = steps[100 / 4];  // with the b back to the loop's test, and the test
+    EXPECT_EQ(increment.kind, STEP_LOCAL_CONST_ADD_STORE_TEST_E);
     EXPECT_EQ(increment.second, 1);
     EXPECT_EQ(increment.jump, 48);
     EXPECT_EQ(steps[124 / 4].kind, STEP_PLAIN);  // b loop, where a branch may land
@@ -186,7 +192,7 @@ TEST_F(Translation, GeneralFormsBecomeTheStepsOfTheirFastTwins) {
     EXPECT_EQ(steps[48 / 4].constant, 5.0);
     EXPECT_EQ(steps[48 / 4].next, 76);
     EXPECT_EQ(steps[76 / 4].kind, STEP_LOCALS_ADD_STORE);
-    EXPECT_EQ(steps[104 / 4].kind, STEP_LOCAL_CONST_ADD_STORE_BRANCH_D);
+    EXPECT_EQ(steps[104 / 4].kind, STEP_LOCAL_CONST_ADD_STORE_TEST_D);
     EXPECT_EQ(steps[104 / 4].jump, 48);
     EXPECT_EQ(steps[140 / 4].kind, STEP_PUSH_LOCAL);  // push.v local.sum before the ret
     ExpectSameAsPlain(sum, "real:15");
@@ -401,6 +407,103 @@ less:
     conv.s.v
     ret.v
 )", "string:not less");
+}
+
+void LogPump() { g_TestLog += "pump;"; }
+
+// Loops whose body is one step and whose step moves the counter it tests
+// run without dispatch while their cells hold reals: the same values, the
+// same branch count at each message pump, and the steps (or the bytecode)
+// again for whatever is not a real.
+TEST_F(Translation, OneStepLoopsRunAsWritten) {
+    struct Loop {
+        const char* s;
+        const char* t;
+        const char* i;
+        const char* body;  // the locals pushed, the operation and the store
+        const char* step;  // the constant and the operation on i
+        const char* test;  // the bound and the comparison
+    };
+    const char* zero = "push.d 0\n    conv.d.v";
+    const char* one = "push.d 1\n    conv.d.v";
+    const char* text = "push.s \"ab\"\n    conv.s.v";
+    const char* add1 = "push.e 1\n    add.i.v";
+    const Loop loops[] = {
+        // Across the pump's turn, counting up and counting down.
+        {zero, one, one, "s i add s", add1, "push.i 5000\n    set.i.v le"},
+        {zero, one, "push.d 9000\n    conv.d.v", "s i sub s", "push.e 1\n    sub.i.v", "push.e 0\n    set.i.v gt"},
+        // A body without the counter and a step of a double; a counter the body writes.
+        {"push.d 1.5\n    conv.d.v", "push.d 1.01\n    conv.d.v", zero, "t s mul t", "push.d 0.25\n    add.d.v",
+         "push.d 20\n    set.d.v lt"},
+        {"push.d 2\n    conv.d.v", zero, zero, "i s add i", add1, "push.i 10000\n    set.i.v lt"},
+        // Cells that are not reals, from the start or once the body has run.
+        {text, zero, zero, "s i add s", add1, "push.e 9\n    set.i.v lt"},
+        {zero, text, zero, "t t add s", add1, "push.e 9\n    set.i.v lt"},
+        {zero, zero, "push.e 1\n    conv.i.v\n    call.i t_int64 1", "s i add s", add1, "push.e 9\n    set.i.v lt"},
+        // A bound the counter meets only within the epsilon.
+        {zero, zero, "push.d 0.3\n    conv.d.v", "s i add s", "push.d 0.1\n    add.d.v", "push.d 7\n    set.d.v ne"},
+    };
+    VM_SetMessagePump(LogPump);
+    for (const Loop& loop : loops) {
+        char a[4], b[4], op[4], into[4];
+        ASSERT_EQ(sscanf(loop.body, "%3s %3s %3s %3s", a, b, op, into), 4);
+        // bf out of the loop, or bt into its body past a b out.
+        for (const char* sense : {"bf", "bt"}) {
+            bool jumpOut = std::string(sense) == "bf";
+            std::string program = std::string(".code main\n.locals s t i\n    ") + loop.s + "\n    pop.v.v local.s\n    " + loop.t +
+                                  "\n    pop.v.v local.t\n    " + loop.i + "\n    pop.v.v local.i\nloop:\n    push.l.v local.i\n    " +
+                                  loop.test + "\n    " + sense + (jumpOut ? " done\n" : " body\n    b done\nbody:\n") +
+                                  "    push.l.v local." + a + "\n    push.l.v local." + b + "\n    " + op +
+                                  ".v.v\n    pop.v.v local." + into + "\n    push.l.v local.i\n    " + loop.step +
+                                  "\n    pop.v.v local.i\n    b loop\ndone:\n    push.l.v local.s\n    push.l.v local.t\n"
+                                  "    push.l.v local.i\n    call.i t_log 3\n    ret.v\n";
+            ExpectSameAsPlain(program);
+            ExpectSameAsPlain(General(program));
+        }
+    }
+    VM_SetMessagePump(nullptr);
+}
+
+// Reals stored into and read from local arrays in place: copies of shared
+// arrays, elements that held counted values, indexes past the end and in
+// rows not there yet behave as the element access as written.
+TEST_F(Translation, RealElementsStoredInPlaceAsWritten) {
+    const char* arrays[] = {
+        "",  // a never set
+        "call.i t_array 0\n    pop.v.v local.a",
+        "call.i t_array 0\n    pop.v.v local.a\n    push.l.v local.a\n    pop.v.v local.b",
+        "push.s \"held\"\n    conv.s.v\n    push.e 0\n    pop.v.v local.a[]\n    push.l.v local.a\n    pop.v.v local.b",
+        "push.d 7\n    conv.d.v\n    pop.v.v local.a",
+    };
+    const char* indexes[] = {"0", "1", "2", "31999", "32000", "32001"};
+    for (const char* array : arrays) {
+        for (const char* index : indexes) {
+            for (const char* into : {"a", "b"}) {
+                ExpectSameAsPlain(std::string(R"(
+.code main
+.locals a b i v
+    )") + array + R"(
+    push.d )" + index + R"(
+    conv.d.v
+    pop.v.v local.i
+    push.d 2.5
+    conv.d.v
+    pop.v.v local.v
+    push.l.v local.v
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.)" + into + R"([]
+    push.l.v local.i
+    conv.v.i
+    push.v local.)" + into + R"([]
+    push.l.v local.a
+    push.l.v local.b
+    call.i t_log 3
+    ret.v
+)");
+            }
+        }
+    }
 }
 
 int s_breaks = 0;
