@@ -89,9 +89,29 @@ void ClearToWindowColour() { Draw_Clear(0xFF000000u | uint32_t(Window_GetColour(
 
 bool Visible(const CInstance* i) { return i->i_visible && !i->i_marked && !i->i_deactivated; }
 
-bool HasEvent(const CInstance* i, int32_t type, int32_t subtype) {
-    return i->object != nullptr && i->object->HasEvent(type, subtype);
-}
+// Whether an instance's object (or an ancestor) has one event, asked of
+// every instance of a pass: neighbours in the list mostly share their
+// object, and the answer holds until game code runs, which alone can
+// change objects, parents or events.
+class EventMemo {
+public:
+    EventMemo(int32_t type, int32_t subtype) : m_type(type), m_subtype(subtype) {}
+    bool Has(const CInstance* i) {
+        if (!m_known || i->object != m_object) {
+            m_object = i->object;
+            m_has = m_object != nullptr && m_object->HasEvent(m_type, m_subtype);
+            m_known = true;
+        }
+        return m_has;
+    }
+    // Game code ran.
+    void Forget() { m_known = false; }
+
+private:
+    int32_t m_type, m_subtype;
+    const CObject* m_object = nullptr;
+    bool m_has = false, m_known = false;
+};
 
 // An image index as a whole frame: rounded down, so that every form of
 // the merge shows the same frame; values no frame can have count as 0.
@@ -99,9 +119,10 @@ int32_t WholeFrame(float index) {
     return std::isfinite(index) && std::fabs(index) < 2e9f ? int32_t(std::floor(index)) : 0;
 }
 
-void DrawInstance(CInstance* i) {
-    if (HasEvent(i, EVENT_DRAW, kDraw)) {
+void DrawInstance(CInstance* i, EventMemo& drawEvent) {
+    if (drawEvent.Has(i)) {
         Event_Perform(i, i, EVENT_DRAW, kDraw);
+        drawEvent.Forget();
         return;
     }
     const CSprite* sprite = Sprite_Data(i->i_spriteindex);
@@ -146,6 +167,7 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
     CInstance* i = room->active.tail;
     int32_t t = 0;
     float p = particles ? ParticleMaxDepth() : kNoParticleDepth;
+    EventMemo drawEvent(EVENT_DRAW, kDraw);
     auto depthFor = [&](float d) {
         if (setDepth || g_3DMode) D3D_SetDepth(std::min(d, kLayerLimit));
     };
@@ -160,6 +182,7 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
         if ((i == nullptr || p > i->i_depth) && (!haveTile || p >= room->tiles[t].depth) && p > kParticleFloor) {
             depthFor(p);
             if (s_particles && s_particles->drawAtDepth) s_particles->drawAtDepth(p);
+            drawEvent.Forget();
             p = ParticleNextBelow(p);
         } else if (haveTile && (i == nullptr || room->tiles[t].depth > i->i_depth)) {
             depthFor(room->tiles[t].depth);
@@ -169,7 +192,7 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
             // Read the next one first: the draw event may move this instance.
             CInstance* previous = i->previous;
             depthFor(i->i_depth);
-            DrawInstance(i);
+            DrawInstance(i, drawEvent);
             i = previous;
         }
         if (room != g_CurrentRoom) break;
@@ -180,14 +203,16 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
 void PerformEvent(int32_t type, int32_t subtype, bool clear, bool* cleared) {
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
+    EventMemo event(type, subtype);
     for (CInstance* i = room->active.tail, *previous = nullptr; i != nullptr; i = previous) {
         previous = i->previous;
-        if (!Visible(i) || !HasEvent(i, type, subtype)) continue;
+        if (!Visible(i) || !event.Has(i)) continue;
         if (clear && !*cleared) {
             ClearToWindowColour();
             *cleared = true;
         }
         Event_Perform(i, i, type, subtype);
+        event.Forget();
     }
 }
 

@@ -21,6 +21,12 @@ struct GLTexture {
     int32_t height = 0;
     bool renderTarget = false;
     bool live = false;
+    // Render targets sampled through a copy (see m_sampleTargetsThroughCopies):
+    // the copy, its framebuffer, and whether the target was drawn into since
+    // the copy was taken.
+    GLuint sampleCopy = 0;
+    GLuint sampleCopyFramebuffer = 0;
+    bool copyStale = true;
 };
 
 GLenum BlendFactorGL(uint32_t v) {
@@ -165,6 +171,13 @@ private:
     bool MakeStorage(GLTexture& t, int32_t width, int32_t height, bool renderTarget);
     void FreeStorage(GLTexture& t);
     GLuint FramebufferOf(GLTexture& t);
+    // The texture name to sample for a texture; binds on the active unit
+    // while it makes a copy.
+    GLuint SamplingName(GLTexture& t);
+    void RefreshSampledCopies();
+    void MarkTargetDrawn() {
+        if (GLTexture* t = Find(m_target)) t->copyStale = true;
+    }
     bool BuildProgram();
     void BuildLayouts();
     void ApplyUniforms();
@@ -201,6 +214,14 @@ private:
     size_t m_textureCount = 0;
     TextureHandle m_target = 0;
     GLuint m_white = 0;
+    // Mesa's software rasterizer, once a texture has been sampled, runs
+    // every later draw into that texture on the calling thread: 2,048
+    // sprites drawn into the application surface took 10 ms instead of
+    // 0.6 ms after the surface was copied into the window. There, render
+    // targets are sampled through a copy taken when they were drawn into
+    // since the last one, so the target itself is never sampled.
+    bool m_sampleTargetsThroughCopies = false;
+    TextureHandle m_sampled[kMaxTextureStages] = {};
     GLuint m_samplers[kMaxTextureStages] = {};
     GLuint m_vbo = 0;
     GLuint m_vaoPosColour = 0, m_vaoPosColourTex = 0, m_vaoPosNormalColourTex = 0;
@@ -308,6 +329,7 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     SDL_GL_MakeCurrent(m_window, m_context);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     SDL_strlcpy(m_rendererName, name ? name : "unknown", sizeof m_rendererName);
+    m_sampleTargetsThroughCopies = SDL_strstr(m_rendererName, "llvmpipe") != nullptr;
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
     m_maxTextureSize = max > 0 ? max : 2048;
@@ -477,6 +499,10 @@ bool GLDevice::MakeStorage(GLTexture& t, int32_t width, int32_t height, bool ren
 }
 
 void GLDevice::FreeStorage(GLTexture& t) {
+    if (t.sampleCopyFramebuffer) glDeleteFramebuffers(1, &t.sampleCopyFramebuffer);
+    if (t.sampleCopy) glDeleteTextures(1, &t.sampleCopy);
+    t.sampleCopyFramebuffer = t.sampleCopy = 0;
+    t.copyStale = true;
     if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
     if (t.depthStencil) glDeleteRenderbuffers(1, &t.depthStencil);
     if (t.texture) glDeleteTextures(1, &t.texture);
@@ -493,6 +519,42 @@ GLuint GLDevice::FramebufferOf(GLTexture& t) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     }
     return t.framebuffer;
+}
+
+GLuint GLDevice::SamplingName(GLTexture& t) {
+    if (!m_sampleTargetsThroughCopies || !t.renderTarget) return t.texture;
+    if (!t.sampleCopy) {
+        glGenTextures(1, &t.sampleCopy);
+        glBindTexture(GL_TEXTURE_2D, t.sampleCopy);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, t.width, t.height);
+        glGenFramebuffers(1, &t.sampleCopyFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.sampleCopyFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.sampleCopy, 0);
+        t.copyStale = true;
+    }
+    if (t.copyStale) {
+        // Whole pixels of the same size and format: the copy samples as
+        // the target would.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(t));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.sampleCopyFramebuffer);
+        glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        t.copyStale = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target)->framebuffer);
+    return t.sampleCopy;
+}
+
+// A target drawn into while it stays bound for sampling is copied again
+// before the next draw reads it.
+void GLDevice::RefreshSampledCopies() {
+    if (!m_sampleTargetsThroughCopies) return;
+    for (int32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        GLTexture* t = m_sampled[stage] ? Find(m_sampled[stage]) : nullptr;
+        if (!t || !t->renderTarget || !t->copyStale) continue;
+        glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+        glBindTexture(GL_TEXTURE_2D, SamplingName(*t));
+        glActiveTexture(GL_TEXTURE0);
+    }
 }
 
 bool GLDevice::ResizeBackbuffer(int32_t width, int32_t height) {
@@ -522,6 +584,8 @@ void GLDevice::ReleaseTexture(TextureHandle h) {
     GLTexture* t = Find(h);
     if (!t) return;
     if (m_target == h) SetRenderTarget(0);
+    for (TextureHandle& sampled : m_sampled)
+        if (sampled == h) sampled = 0;
     FreeStorage(*t);
     t->live = false;
 }
@@ -539,6 +603,7 @@ bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t widt
     glBindTexture(GL_TEXTURE_2D, t->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    t->copyStale = true;
     MEM_FREE(rgba);
     return glGetError() == GL_NO_ERROR;
 }
@@ -564,15 +629,17 @@ bool GLDevice::CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandl
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(*d));
     glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
+    d->copyStale = true;
     glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target)->framebuffer);
     return glGetError() == GL_NO_ERROR;
 }
 
 void GLDevice::BindTexture(int32_t stage, TextureHandle h) {
     if (stage < 0 || stage >= kMaxTextureStages) return;
-    GLTexture* t = Find(h);
+    GLTexture* t = h ? Find(h) : nullptr;
+    m_sampled[stage] = t ? h : 0;
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-    glBindTexture(GL_TEXTURE_2D, t && h ? t->texture : m_white);
+    glBindTexture(GL_TEXTURE_2D, t ? SamplingName(*t) : m_white);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -846,6 +913,7 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
         for (int32_t i = 0; i < count; ++i) elements[i] = l.elements[i];
     }
     ApplyUniforms();
+    RefreshSampledCopies();
     if (!m_vaoBuffer) glGenVertexArrays(1, &m_vaoBuffer);
     glBindVertexArray(m_vaoBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -861,6 +929,7 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
         default: break;
     }
     glDrawArrays(PrimitiveGL(kind), 0, n);
+    MarkTargetDrawn();
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
 }
 
@@ -933,6 +1002,7 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
     glDepthMask(GL_TRUE);
     glStencilMask(0xFFFFFFFFu);
     glClear(bits);
+    if (bits & GL_COLOR_BUFFER_BIT) MarkTargetDrawn();
     glDisable(GL_SCISSOR_TEST);
     SetState(kStateColourWrite, m_state[kStateColourWrite]);
     SetState(kStateDepthWrite, m_state[kStateDepthWrite]);
@@ -948,6 +1018,7 @@ void GLDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* 
                                            : 0;
     if (!vao) return;  // other layouts go through vertex formats
     ApplyUniforms();
+    RefreshSampledCopies();
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     // A fresh store each draw: GL orphans the old one while it may still be read.
@@ -963,6 +1034,7 @@ void GLDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* 
     }
     if (count > vertexCount) count = vertexCount;
     glDrawArrays(PrimitiveGL(kind), 0, count);
+    MarkTargetDrawn();
 }
 
 bool GLDevice::Present() {

@@ -109,4 +109,54 @@ TEST_F(Device, BuffersDrawWithCodedAndDescribedLayouts) {
     d->ReleaseVertexBuffer(b);
 }
 
+// Whatever the device does to sample render targets quickly, a draw reads
+// the pixels the target holds at that draw: after a clear, a draw into it
+// and an upload, with or without binding it again.
+TEST_F(Device, RenderTargetsAreSampledWithTheirLatestPixels) {
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (auto kind : {gfx::kTransformView, gfx::kTransformProjection, gfx::kTransformWorld})
+        d->SetTransform(kind, identity);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+        float u, v;
+    };
+    const uint32_t white = 0xFFFFFFFFu;
+    const V textured[6] = {{-1, -1, 0, white, 0, 0}, {1, -1, 0, white, 1, 0}, {1, 1, 0, white, 1, 1},
+                           {1, 1, 0, white, 1, 1},   {-1, 1, 0, white, 0, 1}, {-1, -1, 0, white, 0, 0}};
+    gfx::TextureHandle target = d->CreateTexture(4, 4, true);
+    ASSERT_NE(target, 0u);
+    auto clearTarget = [&](uint32_t argb) {
+        ASSERT_TRUE(d->SetRenderTarget(target));
+        d->Clear(gfx::kClearColour, argb, 1, 0);
+        ASSERT_TRUE(d->SetRenderTarget(0));
+    };
+    auto draw = [&] { d->DrawPrimitives(gfx::kTriangleList, 2, textured, 6, gfx::kFvfPosColourTex); };
+    auto windowShows = [&] {
+        draw();
+        uint32_t px = 0;
+        EXPECT_TRUE(d->ReadPixels(0, 5, 5, 1, 1, &px));
+        return px;
+    };
+    clearTarget(0xFFFF0000u);
+    d->BindTexture(0, target);
+    EXPECT_EQ(windowShows(), 0xFFFF0000u);
+    clearTarget(0xFF0000FFu);  // still bound
+    EXPECT_EQ(windowShows(), 0xFF0000FFu);
+    // Drawn into: a quad of the untextured white, then sampled again.
+    ASSERT_TRUE(d->SetRenderTarget(target));
+    d->BindTexture(0, 0);
+    draw();
+    ASSERT_TRUE(d->SetRenderTarget(0));
+    d->BindTexture(0, target);
+    EXPECT_EQ(windowShows(), white);
+    std::vector<uint32_t> green(16, 0xFF00FF00u);
+    ASSERT_TRUE(d->UploadTexture(target, 0, 0, 4, 4, green.data(), 4));
+    EXPECT_EQ(windowShows(), 0xFF00FF00u);
+    // A released target leaves nothing bound that a new texture in its slot could inherit.
+    d->ReleaseTexture(target);
+    d->BindTexture(0, 0);
+    EXPECT_EQ(windowShows(), white);
+}
+
 }  // namespace
