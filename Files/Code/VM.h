@@ -149,10 +149,12 @@ struct VMStringSource {
     const char* (*text)(int32_t index);  // null outside the table
 };
 void VM_SetStringSource(const VMStringSource* source);
-// The source in force (the debugger's watches swap in their own and back).
-VMStringSource VM_GetStringSource();
 int32_t VM_StringCount();
 const char* VM_StringText(int32_t index);  // null outside the table
+// Where push .ds reads its texts: the strings of code the debugger sent (a
+// watch's own table), in force while that code runs; none otherwise.
+void VM_SetDebugStringSource(const VMStringSource* source);
+const char* VM_DebugStringText(int32_t index);  // null outside the table
 
 // Names of variables for messages (the variable-name tables install it).
 using VMVariableNamer = const char* (*)(const char* codeName, int32_t instanceKind, int32_t id);

@@ -50,6 +50,7 @@ int32_t s_stackPoolCount = 0;
 
 VMMessagePump s_messagePump = nullptr;
 VMStringSource s_strings = {};
+VMStringSource s_debugStrings = {};
 VMVariableNamer s_namer = nullptr;
 VMExtensionCaller s_extensionCaller = nullptr;
 int32_t s_extensionCount = 0;
@@ -122,9 +123,13 @@ void VM_ReleasePools() {
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
 void VM_SetStringSource(const VMStringSource* source) { s_strings = source ? *source : VMStringSource{}; }
-VMStringSource VM_GetStringSource() { return s_strings; }
 int32_t VM_StringCount() { return s_strings.count ? s_strings.count() : 0; }
 const char* VM_StringText(int32_t index) { return s_strings.text ? s_strings.text(index) : nullptr; }
+void VM_SetDebugStringSource(const VMStringSource* source) { s_debugStrings = source ? *source : VMStringSource{}; }
+const char* VM_DebugStringText(int32_t index) {
+    const int32_t count = s_debugStrings.count ? s_debugStrings.count() : 0;
+    return index >= 0 && index < count && s_debugStrings.text ? s_debugStrings.text(index) : nullptr;
+}
 void VM_SetVariableNamer(VMVariableNamer namer) { s_namer = namer; }
 void VM_SetExtensionFunctions(VMExtensionCaller caller, int32_t count) {
     s_extensionCaller = caller;

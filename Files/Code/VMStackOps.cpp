@@ -52,12 +52,13 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext*
         sp -= 8;
         VM_Write(sp, StringConstant(VM_Read<int32_t>(operand)));
         return sp;
-    case VM_DEBUG_STRING:
-        // Code sent by the debugger carries its own strings; there is no
-        // debugger yet, so the entry is missing.
+    case VM_DEBUG_STRING: {
+        // Code sent by the debugger carries its own strings.
+        const char* text = VM_DebugStringText(VM_Read<int32_t>(operand));
         sp -= 8;
-        VM_Write(sp, static_cast<RefString*>(nullptr));
+        VM_Write(sp, text ? RefString_New(text) : nullptr);
         return sp;
+    }
     case VM_VARIABLE: return VM_PushVariable(word, sp, operand, context);
     default: return sp;
     }

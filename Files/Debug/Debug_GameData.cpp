@@ -145,9 +145,20 @@ void WriteRoomCodes(DebugWriter& w) {
         } else {
             w.U32(kMissing);
         }
-        // Instance creation codes are not listed separately: the debugger
-        // finds them among the code records.
-        w.U32(0);
+        // The placed instances that run code of their own when created.
+        const size_t count = w.Placeholder();
+        uint32_t n = 0;
+        for (int32_t k = 0; room && k < room->instanceDefCount; ++k) {
+            const RoomInstanceDef& d = room->instanceDefs[k];
+            const CCode* code = d.codePosition >= 0 ? Code_GetRecord(d.codePosition) : nullptr;
+            if (!code) continue;
+            w.U32(uint32_t(code->codeIndex));
+            w.U64(Debug_CodeHandle(code));
+            w.String(code->name);
+            w.U32(uint32_t(d.id));
+            ++n;
+        }
+        w.Patch(count, n);
     }
 }
 
@@ -155,11 +166,25 @@ void WriteTimelines(DebugWriter& w) {
     w.U32(kTag("TMLN"));
     const int32_t timelines = TimeLine_Count();
     w.U32(uint32_t(timelines > 0 ? timelines : 0));
-    // A timeline's moments are its own code records, listed under CODE; a
-    // deleted timeline is sent with no moments.
+    // Each moment with the code it runs: its event's, or the script's it
+    // was given. A moment without code has nothing to break in and is left
+    // out; a deleted timeline is sent with no moments.
     for (int32_t i = 0; i < timelines; ++i) {
         w.String(TimeLine_GetName(i));
-        w.U32(0);
+        const CTimeLine* t = TimeLine_Data(i);
+        const size_t count = w.Placeholder();
+        uint32_t n = 0;
+        for (int32_t m = 0; t && m < t->GetMomentCount(); ++m) {
+            const CEvent* e = t->GetEvent(m);
+            const CScript* s = e ? nullptr : Script_Data(t->GetScript(m));
+            const CCode* code = e ? e->code : s ? s->GetCode() : nullptr;
+            if (!code) continue;
+            w.U32(uint32_t(t->GetMomentTime(m)));
+            w.U32(uint32_t(code->codeIndex));
+            w.U64(Debug_CodeHandle(code));
+            ++n;
+        }
+        w.Patch(count, n);
     }
 }
 

@@ -257,31 +257,25 @@ void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool w
     WriteArguments(w, g_ScriptArguments, g_ScriptArgCount);
     const size_t at = w.Placeholder();
     uint32_t frames = 0;
-    // The running frame, then each caller that the frame records keep.
-    if (context && context->code) {
-        w.U64(Debug_CodeHandle(context->code));
-        w.U32(uint32_t(context->instructionOffset));
-        w.U32(context->self ? uint32_t(context->self->i_id) : 0);
-        w.U32(context->other ? uint32_t(context->other->i_id) : 0);
-        WriteArguments(w, g_ScriptArguments, g_ScriptArgCount);
-        WriteLocals(w, context, true);
+    // The running code and place are the stop state's own; the frames are
+    // the callers, innermost first, each where it will go on, with its own
+    // arguments and locals.
+    const uint8_t* end = context && context->stackBlock ? context->stackBlock + context->stackSize : nullptr;
+    const VMCallFrame* frame = end ? context->frame : nullptr;
+    for (int32_t depth = frame ? context->callDepth : 0; depth > 0 && frame->callerBytecode; --depth) {
+        w.U64(Debug_CodeHandle(frame->callerCode));
+        w.U32(uint32_t(frame->callerPc));
+        w.U32(frame->callerSelf ? uint32_t(frame->callerSelf->i_id) : 0);
+        w.U32(frame->callerOther ? uint32_t(frame->callerOther->i_id) : 0);
+        const RValue* arguments = frame->callerArgumentsOffset >= 0
+                                      ? reinterpret_cast<const RValue*>(end - frame->callerArgumentsOffset)
+                                      : frame->callerArgumentsOutside;
+        WriteArguments(w, arguments, frame->callerArgCount);
+        const VMLocals* locals = frame->callerLocals;
+        VMDebug_WriteValueArray(w, locals ? locals->cells : nullptr, true, kLocalIdBase, locals ? locals->count : 0);
         ++frames;
-        const uint8_t* end = context->stackBlock ? context->stackBlock + context->stackSize : nullptr;
-        const VMCallFrame* frame = context->frame;
-        for (int32_t depth = context->callDepth; frame && end && depth > 0 && frame->callerBytecode; --depth) {
-            w.U64(Debug_CodeHandle(frame->callerCode));
-            w.U32(uint32_t(frame->callerPc));
-            w.U32(frame->callerSelf ? uint32_t(frame->callerSelf->i_id) : 0);
-            w.U32(frame->callerOther ? uint32_t(frame->callerOther->i_id) : 0);
-            w.U32(0);
-            // Each frame shows its own locals.
-            const VMLocals* locals = frame->callerLocals;
-            VMDebug_WriteValueArray(w, locals ? locals->cells : nullptr, true, kLocalIdBase,
-                                    locals ? locals->count : 0);
-            ++frames;
-            if (frame->callerFrameOffset < 0) break;
-            frame = reinterpret_cast<const VMCallFrame*>(end - frame->callerFrameOffset);
-        }
+        if (frame->callerFrameOffset < 0) break;
+        frame = reinterpret_cast<const VMCallFrame*>(end - frame->callerFrameOffset);
     }
     w.Patch(at, frames);
 }

@@ -56,13 +56,18 @@ void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t w) { std::memcpy(b.dat
 // Every patched word lies whole inside the bytecode; false otherwise.
 bool Patch(DebugWatch& w) {
     std::vector<uint8_t>& b = w.bytecode;
+    // Locals are named by the stopped code's own table.
+    const char* codeName = g_VMCurrentContext && g_VMCurrentContext->code ? g_VMCurrentContext->code->name : nullptr;
     for (const DebugWatch::Reference& ref : w.variables) {
-        // A name the game never used names no value the watch could read;
-        // adding it would let every watch grow the run's name table.
-        const int32_t id = Variable_FindID(ref.name.c_str());
-        if (id < 0) return false;
         for (uint32_t offset : ref.offsets) {
             if (uint64_t(offset) + 8 > b.size()) return false;
+            // The id the game's own code has for the name in the scope the
+            // instruction names. A name the game never used names no value
+            // the watch could read; adding it would let every watch grow
+            // the run's name table.
+            const int32_t scope = int16_t(WordAt(b, offset) & 0xFFFFu);
+            const int32_t id = Variable_FindIdInScope(codeName, scope, ref.name.c_str());
+            if (id < 0) return false;
             PutWord(b, offset + 4, (WordAt(b, offset + 4) & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
         }
     }
@@ -114,10 +119,9 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     std::memcpy(code->bytecode->data, watch.bytecode.data(), watch.bytecode.size());
     if (locals) code->localsCount = locals->count;
 
-    const VMStringSource previous = VM_GetStringSource();
     static const VMStringSource watchStrings{WatchStringCount, WatchStringText};
     s_watchStrings = &watch.strings;
-    VM_SetStringSource(&watchStrings);
+    VM_SetDebugStringSource(&watchStrings);
     const bool nonFatal = g_ErrorsNonFatal;
     g_ErrorsNonFatal = true;
     g_ErrorOccurred = false;
@@ -138,7 +142,7 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     g_VMStep.mode = stepMode;
     g_ErrorOccurred = false;
     g_ErrorsNonFatal = nonFatal;
-    VM_SetStringSource(&previous);
+    VM_SetDebugStringSource(nullptr);
     s_watchStrings = nullptr;
     g_VMCurrentContext = current;
     MEM_DELETE(code);

@@ -49,12 +49,17 @@ NameTable g_PackageInstanceNames;
 LocalNames* g_CodeLocalNames = nullptr;
 int32_t g_CodeLocalNameCount = 0;
 
-const char* LocalName(const char* codeName, int32_t index) {
+const NameTable* LocalNamesOf(const char* codeName) {
     if (!codeName) return nullptr;
     for (int32_t i = 0; i < g_CodeLocalNameCount; ++i)
         if (g_CodeLocalNames[i].codeName && std::strcmp(g_CodeLocalNames[i].codeName, codeName) == 0)
-            return g_CodeLocalNames[i].names.At(index);
+            return &g_CodeLocalNames[i].names;
     return nullptr;
+}
+
+const char* LocalName(const char* codeName, int32_t index) {
+    const NameTable* names = LocalNamesOf(codeName);
+    return names ? names->At(index) : nullptr;
 }
 
 }  // namespace
@@ -79,11 +84,6 @@ int32_t Variable_RunTimeNameCount() { return g_InstanceVariableNames.count; }
 int32_t Variable_GetID(const char* name) {
     int32_t builtin = BuiltinVariable_Find(name);
     return builtin >= 0 ? builtin : Variable_FindOrAddInstanceName(name);
-}
-
-int32_t Variable_FindID(const char* name) {
-    int32_t builtin = BuiltinVariable_Find(name);
-    return builtin >= 0 ? builtin : Variable_FindInstanceVarId(name);
 }
 
 void Variable_AllocNameTables(int32_t globalCount, int32_t instanceCount) {
@@ -119,6 +119,22 @@ int32_t Variable_FindInstanceName(const char* name) { return g_PackageInstanceNa
 int32_t Variable_FindSlotForObject(const QBObjectBase* object, const char* name) {
     if (object && object == g_GlobalObject && !g_ObjectRuntimeMode) return Variable_FindGlobalName(name);
     return Variable_FindInstanceName(name);
+}
+
+int32_t Variable_FindIdInScope(const char* codeName, int32_t instanceKind, const char* name) {
+    const int32_t builtin = BuiltinVariable_Find(name);
+    if (builtin >= 0) return builtin;
+    if (!g_SharedBytecode) return Variable_FindInstanceVarId(name);
+    int32_t slot = -1;
+    if (instanceKind == INSTANCE_GLOBAL) {
+        slot = g_PackageGlobalNames.Find(name);
+    } else if (instanceKind == INSTANCE_LOCAL || instanceKind == INSTANCE_OUTWARD) {
+        const NameTable* locals = LocalNamesOf(codeName);
+        slot = locals ? locals->Find(name) : -1;
+    } else if (instanceKind != INSTANCE_BUILTIN) {
+        slot = g_PackageInstanceNames.Find(name);
+    }
+    return slot >= 0 ? kFirstId + slot : -1;
 }
 
 const char* Variable_GetName(const char* codeName, int32_t instanceKind, int32_t id) {

@@ -17,9 +17,6 @@ int32_t Variable_FindOrAddInstanceName(const char* name);
 int32_t Variable_FindInstanceVarId(const char* name);  // -1 when unknown
 // A builtin variable's index, else the run-time id of the name.
 int32_t Variable_GetID(const char* name);
-// The same without adding the name: -1 for a name the run has never used
-// (outside input, such as the debugger's watches, must not grow the table).
-int32_t Variable_FindID(const char* name);
 // How many names the run-time table holds.
 int32_t Variable_RunTimeNameCount();
 
@@ -43,6 +40,11 @@ class QBObjectBase;
 // object (object runtime off), an instance slot otherwise; -1 for none.
 int32_t Variable_FindSlotForObject(const QBObjectBase* object, const char* name);
 
+// The id a name has where code names it in a scope (an instance kind, and
+// for locals the code record's name): the inverse of Variable_GetName, for
+// code that arrives as names, such as the debugger's watches. -1 when the
+// game has no such variable there; nothing is added.
+int32_t Variable_FindIdInScope(const char* codeName, int32_t instanceKind, const char* name);
 // The name for messages; "<unknown variable>" when there is none.
 const char* Variable_GetName(const char* codeName, int32_t instanceKind, int32_t id);
 

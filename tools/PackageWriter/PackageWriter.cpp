@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "Files/Animation/SkeletonScramble.h"
 #include "Files/Runner/ChunkTag.h"
@@ -780,23 +781,35 @@ struct Uses {
 
 void WriteVariables(Out& o, const PackageDesc& d, const std::vector<uint32_t>& codeStart) {
     bool shared = d.header.version > 14;
-    // Entries in order of first appearance, keyed by instance kind and name.
-    std::vector<std::pair<int32_t, std::string>> order;
-    std::map<std::pair<int32_t, std::string>, Uses> uses;
+    // Entries in order of first appearance, keyed by instance kind and name
+    // and, for a local its code names, its cell there: a local's id is its
+    // place in its code's locals, as the FUNC chunk's locals block lists
+    // them, so the same name in two codes may be two entries.
+    using Key = std::tuple<int32_t, std::string, int32_t>;
+    std::vector<Key> order;
+    std::map<Key, Uses> uses;
+    size_t declaredLocals = 0;
+    for (const CodeDesc& c : d.code) declaredLocals = std::max(declaredLocals, c.localNames.size());
     for (size_t i = 0; i < d.code.size(); ++i)
         for (const CodeRef& r : d.code[i].refs) {
             if (r.kind != CodeRef::Variable) continue;
-            auto key = std::make_pair(shared ? r.instanceKind : 0, r.name);
+            const std::vector<std::string>& names = d.code[i].localNames;
+            const auto cell = std::find(names.begin(), names.end(), r.name);
+            const int32_t slot = shared && r.instanceKind == -7 && cell != names.end()
+                                     ? int32_t(cell - names.begin())
+                                     : -1;
+            Key key{shared ? r.instanceKind : 0, r.name, slot};
             if (!uses.count(key)) order.push_back(key);
             uses[key].at.push_back(codeStart[i] + r.at);
             uses[key].flags.push_back(r.flagBits);
         }
     if (order.empty() && !shared) return;
     uint32_t body = o.BeginChunk("VARI");
-    std::map<int32_t, int32_t> nextSlot;
+    // Locals no code names come after every named cell.
+    std::map<int32_t, int32_t> nextSlot{{-7, int32_t(declaredLocals)}};
     if (shared) {
         int32_t globals = 0, instances = 0, locals = 0;
-        for (const auto& [kind, name] : order) {
+        for (const auto& [kind, name, slot] : order) {
             if (kind == -5) ++globals;
             else if (kind == -7) ++locals;
             else if (kind != kBuiltinKind) ++instances;
@@ -805,15 +818,15 @@ void WriteVariables(Out& o, const PackageDesc& d, const std::vector<uint32_t>& c
         o.I32(instances);
         o.I32(locals);
     }
-    for (const auto& key : order) {
+    for (const Key& key : order) {
         const Uses& u = uses[key];
-        o.Name(key.second);
+        const auto& [kind, name, slot] = key;
+        o.Name(name);
         if (shared) {
-            int32_t kind = key.first;
             // Instance variables of every non-global, non-local kind share the instance slots.
             int32_t group = kind == -5 || kind == -7 || kind == kBuiltinKind ? kind : -1;
             o.I32(kind);
-            o.I32(kind == kBuiltinKind ? kBuiltinKind : nextSlot[group]++);
+            o.I32(kind == kBuiltinKind ? kBuiltinKind : slot >= 0 ? slot : nextSlot[group]++);
         }
         o.U32(uint32_t(u.at.size()));
         o.U32(u.at.front());

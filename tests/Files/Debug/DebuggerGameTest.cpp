@@ -382,9 +382,7 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
         EXPECT_EQ(r.U32(), 0u);  // the step code has no locals
         EXPECT_EQ(r.U32(), 0u);  // no self record asked for
         EXPECT_EQ(r.U32(), 0u);  // no script arguments
-        EXPECT_EQ(r.U32(), 1u);  // one frame: the event
-        EXPECT_EQ(r.U64(), at & ~uint64_t(0xFFFFFFFF));
-        seen.push_back("frame at " + std::to_string(r.U32()));
+        EXPECT_EQ(r.U32(), 0u);  // no callers: the event runs at depth 0
 
         // Watches run in the stopped code's place: the debugger's own
         // bytecode (here the script peek's, which returns global.n),
@@ -429,7 +427,7 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
     });
     ASSERT_EQ(failure, "");
     // push.d 1 follows push.v global.n; the step stops at conv.d.v after it.
-    EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "frame at 8", "watch r:0", "watch s:Unable to evaluate",
+    EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "watch r:0", "watch s:Unable to evaluate",
                                               "watch s:Unable to evaluate", "stepped to 20"}));
     Take();
     Frames(2);

@@ -12,6 +12,8 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageNames.h"
 #include "Files/Runner/RunnerForm.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
@@ -255,6 +257,38 @@ version = 14
 )";
     ASSERT_TRUE(LoadText(older.c_str())) << Loader_Error();
     EXPECT_EQ(RunCode(0), "older");
+}
+
+// A local's id is its cell in its own code's locals, as the locals block
+// names them: the same cell of two codes is two locals, and a name finds
+// its id again in its code's scope.
+TEST_F(PackageText, LocalsAreNumberedByTheirCellInTheirCode) {
+    ASSERT_TRUE(LoadText(R"(
+[header]
+version = 15
+[asm]
+.code first
+.locals a b
+    push.v local.b
+    pop.v.v local.a
+    exit.i
+.code second
+.locals c
+    push.v local.c
+    popz.v
+    exit.i
+)")) << Loader_Error();
+    struct Use {
+        int32_t code, operand;
+        const char *codeName, *name;
+    };
+    for (const Use& u : {Use{0, 4, "first", "b"}, Use{0, 12, "first", "a"}, Use{1, 4, "second", "c"}}) {
+        SCOPED_TRACE(u.name);
+        const int32_t id = int32_t(At(g_PackageCode.code[u.code].bytecode + u.operand) & 0x0FFFFFFFu);
+        EXPECT_STREQ(Variable_GetName(u.codeName, INSTANCE_LOCAL, id), u.name);
+        EXPECT_EQ(Variable_FindIdInScope(u.codeName, INSTANCE_LOCAL, u.name), id);
+    }
+    EXPECT_EQ(Variable_FindIdInScope("second", INSTANCE_LOCAL, "a"), -1) << "a is not second's";
 }
 
 TEST_F(PackageText, AssemblerErrorsCarryTheDescriptionLine) {
