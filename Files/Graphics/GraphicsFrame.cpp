@@ -72,6 +72,10 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
     SetMatrix(MATRIX_WORLD, identity);
     Texture_ClearTable();
     g_RenderStateCache.Reset();
+    // A new device starts in 2D, whatever a previous game in this process
+    // left on (its depth and perspective states were just reset).
+    g_3DMode = 0;
+    g_DrawDepth = 0.0f;
     std::fill(std::begin(g_GraphicsState.interpolate), std::end(g_GraphicsState.interpolate),
               g_GraphicsState.startupInterpolation);
     GR_ApplyDefaultStates();

@@ -81,9 +81,10 @@ bool DsTable_InRange(DsKind kind, int32_t id) {
 int32_t DsTable_Reserve(DsKind kind) {
     TableGuard guard(kind);
     DsTable& table = g_DsTables[kind];
-    for (int32_t i = 0; i < table.count; ++i) {
+    for (int32_t i = table.firstFree; i < table.count; ++i) {
         if (table.items[i] == nullptr) {
             table.items[i] = kReserved;
+            table.firstFree = i + 1;
             return i;
         }
     }
@@ -93,6 +94,7 @@ int32_t DsTable_Reserve(DsKind kind) {
         table.capacity = grown;
     }
     table.items[table.count] = kReserved;
+    table.firstFree = table.count + 1;
     return table.count++;
 }
 
@@ -116,6 +118,7 @@ bool DsTable_Detach(DsKind kind, int32_t id) {
         container = LiveSlot(table, id);
         if (container == nullptr) return false;
         table.items[id] = nullptr;
+        if (id < table.firstFree) table.firstFree = id;
     }
     if (s_pendingCount == s_pendingCapacity) {
         s_pendingCapacity = s_pendingCapacity * 2 + 16;
@@ -154,6 +157,6 @@ void DsTables_FreeAll() {
     for (int32_t k = 0; k < DS_KIND_COUNT; ++k) {
         TableGuard guard(static_cast<DsKind>(k));
         MEM_FREE(g_DsTables[k].items);
-        g_DsTables[k] = DsTable{0, nullptr, 0};
+        g_DsTables[k] = DsTable{};
     }
 }

@@ -21,6 +21,9 @@ struct DsTable {
     int32_t capacity;  // slots allocated
     void** items;      // slot i: the container with id i, or null; owned
     int32_t count;     // ids handed out so far; ids at or above it do not exist
+    // Every slot below this one is taken, so creating the next container
+    // need not scan the whole table again (creation stays lowest-id-first).
+    int32_t firstFree = 0;
 };
 
 extern DsTable g_DsTables[DS_KIND_COUNT];

@@ -45,6 +45,10 @@ ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
         for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
             if (fd >= 0) close(fd);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // A test binary running itself as a child runs the one test it
+        // names, not the parent's share of a sharded run.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         execv(pointers[0], pointers.data());
         _exit(127);
     }

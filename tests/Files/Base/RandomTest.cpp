@@ -27,7 +27,7 @@ uint32_t Lcg15(uint32_t v) { return ((v * 214013u + 2531011u) >> 16) & 0x7FFFu; 
 
 TEST_F(Random, StartsSeededWithZero) {
     // No test before this one may have drawn: run in a fresh process
-    // (gtest_discover_tests runs each test on its own) or after TearDown.
+    // (first in its program) or only through this fixture, which reseeds.
     RandomState s = Random_GetState();
     EXPECT_EQ(s.seed, 0);
     EXPECT_EQ(s.index, 0);

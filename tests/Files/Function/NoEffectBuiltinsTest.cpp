@@ -21,9 +21,11 @@ std::string& ConsoleText() {
 
 class NoEffectBuiltins : public BuiltinCallTest {
 protected:
+    // Other suites leave their builtins registered; dropping them here, out
+    // of any test, keeps each test's block count its own.
+    static void SetUpTestSuite() { Function_FreeAll(); }
     void SetUp() override {
         BuiltinCallTest::SetUp();
-        Function_FreeAll();
         RegisterNoEffectFunctions();
         InitWin8Functions();
         ConsoleText().clear();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Graphics/UserPrimitive.h"
+#include "Files/Graphics_API/Transform3D.h"
 #include "Host/GLES/GfxDevice.h"
 #include "PixelFixture.h"
 
@@ -265,6 +266,22 @@ TEST_F(DrawPixels, TexturedPrimitivesAndAFreedTexture) {
     s = Screen();
     EXPECT_EQ(At(s, 35, 5), kGreen);
     EXPECT_EQ(At(s, 45, 15), kGreen);
+}
+
+// A game that ended in 3D (perspective, depth test) leaves the next game of
+// the process, on its new device, drawing in 2D.
+TEST_F(DrawPixels, ANewDeviceDrawsIn2DAfterAGameThatEndedIn3D) {
+    D3D_SetEnabled(true);
+    D3D_SetDepth(100);
+    GR_D3D_EndFrame(false);
+    GR_D3D_Shutdown();
+    ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0));
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    ClearScreen(kBlack, 1, 0, 7);
+    EXPECT_EQ(g_3DMode, 0);
+    Draw_Rectangle(10, 10, 20, 20, false);
+    auto s = Screen();
+    EXPECT_EQ(LitInRow(s, 15, 0, W), 11);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ protected:
         Draw_ResetCirclePrecision();
     }
     void TearDown() override {
+        // The draw colour and alpha are the process's: a game started by a
+        // later test finds them as a fresh runner has them.
+        Draw_SetAlpha(1);
+        Draw_SetColour(0);
         if (g_D3DDevice) {
             GR_SetBlendMode(0);
             GR_D3D_EndFrame(false);

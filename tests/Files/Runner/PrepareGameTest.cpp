@@ -19,6 +19,8 @@ TEST(PrepareGame, StepsRunInOrderAndStopAtTheFirstFailure) {
     bool headless = g_Headless;
     g_Headless = true;  // the failure's message box is logged
     g_Order.clear();
+    // A game started earlier in this process leaves the real steps installed.
+    for (int i = 0; i < PREPARE_STEP_COUNT; ++i) PrepareGame_SetStep(PrepareStep(i), nullptr);
     EXPECT_TRUE(PrepareGame());  // nothing installed: nothing to prepare
     PrepareGame_SetStep(PREPARE_SOUNDS, Sounds);
     PrepareGame_SetStep(PREPARE_OBJECTS, Objects);
