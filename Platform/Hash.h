@@ -119,6 +119,33 @@ public:
         }
     }
 
+    // Spreads the entries over bucketCount buckets (rounded up to a power
+    // of two) without making new nodes. Entries of one key keep their
+    // order, so lookups still find the oldest.
+    void Rehash(int32_t bucketCount) {
+        if (m_buckets == nullptr) {
+            Init(bucketCount);
+            return;
+        }
+        Bucket* old = m_buckets;
+        int32_t oldCount = m_mask + 1;
+        int32_t n = 1;
+        while (n < bucketCount && n < (1 << 30)) n <<= 1;
+        m_buckets = static_cast<Bucket*>(MemoryManager::Alloc(sizeof(Bucket) * n, __FILE__, __LINE__, true));
+        m_mask = n - 1;
+        for (int32_t i = 0; i < oldCount; ++i) {
+            for (Node* node = old[i].first, *next = nullptr; node != nullptr; node = next) {
+                next = node->next;
+                Bucket& b = m_buckets[node->key & m_mask];
+                node->prev = b.last;
+                node->next = nullptr;
+                if (b.last != nullptr) b.last->next = node; else b.first = node;
+                b.last = node;
+            }
+        }
+        MemoryManager::Free(old);
+    }
+
     int32_t Count() const { return m_count; }
     int32_t BucketCount() const { return m_buckets != nullptr ? m_mask + 1 : 0; }
     int32_t Mask() const { return m_mask; }

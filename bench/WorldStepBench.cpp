@@ -4,12 +4,15 @@
 // instances in its creation code, each with a small step event
 // (x = x + 1; if (x > 600) x = 0). Reported: the creation of the 10,000
 // instances (the room change), the step of the empty room, the step of the
-// full one, and the difference, in ms.
+// full one, and the difference, in ms: wall-clock time, and this thread's
+// CPU time, which on a shared machine is the figure other programs do not
+// stretch.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -91,20 +94,35 @@ speed = 1000000
 code = spawn
 )";
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+// Wall-clock and thread CPU time, in ms.
+struct Cost {
+    double wall = 0, cpu = 0;
+};
 
-// ms per frame over kFrames frames.
-double StepCost() {
+struct Clock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = ThreadMilliseconds();
+    static double ThreadMilliseconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    Cost Since(int divisor = 1) const {
+        double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+        return {elapsed / divisor, (ThreadMilliseconds() - cpu) / divisor};
+    }
+};
+
+// ms per frame over Frames() frames.
+Cost StepCost() {
     const int frames = Frames();
-    auto start = std::chrono::steady_clock::now();
+    Clock start;
     for (int f = 0; f < frames && g_RunningFlag; ++f) {
         IO_SnapshotPointers();
         Run_Frame();
         ProcessMessages();
     }
-    return Milliseconds(std::chrono::steady_clock::now() - start) / frames;
+    return start.Since(frames);
 }
 
 bool WriteGame(const std::string& path) {
@@ -132,7 +150,7 @@ void BM_WorldStep10000Instances(benchmark::State& state) {
         state.SkipWithError("the package writer refused the game");
         return;
     }
-    double empty = 0, full = 0, creation = 0;
+    Cost empty, full, creation;
     for (auto _ : state) {
         g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
         memcpy(g_GameFileName, path.c_str(), path.size() + 1);
@@ -144,9 +162,9 @@ void BM_WorldStep10000Instances(benchmark::State& state) {
         }
         StepCost();  // warm: the first frames enter the room
         empty = StepCost();
-        auto start = std::chrono::steady_clock::now();
+        Clock start;
         Run_GotoRoom(1);
-        creation = Milliseconds(std::chrono::steady_clock::now() - start);
+        creation = start.Since();
         StepCost();
         full = StepCost();
         g_RunningFlag = 0;
@@ -162,12 +180,16 @@ void BM_WorldStep10000Instances(benchmark::State& state) {
     }
     unlink(path.c_str());
     rmdir(dir);
-    state.counters["create_ms"] = creation;
-    state.counters["empty_step_ms"] = empty;
-    state.counters["full_step_ms"] = full;
-    state.counters["step_above_empty_ms"] = full - empty;
-    printf("10000 instances: created in %.2f ms; %.3f ms a step above an empty room (%.3f against %.3f)\n", creation,
-           full - empty, full, empty);
+    state.counters["create_ms"] = creation.wall;
+    state.counters["create_cpu_ms"] = creation.cpu;
+    state.counters["empty_step_ms"] = empty.wall;
+    state.counters["full_step_ms"] = full.wall;
+    state.counters["step_above_empty_ms"] = full.wall - empty.wall;
+    state.counters["step_above_empty_cpu_ms"] = full.cpu - empty.cpu;
+    printf("10000 instances: created in %.2f ms (%.2f ms of CPU); %.3f ms a step above an empty room (%.3f against "
+           "%.3f; CPU %.3f: %.3f against %.3f)\n",
+           creation.wall, creation.cpu, full.wall - empty.wall, full.wall, empty.wall, full.cpu - empty.cpu, full.cpu,
+           empty.cpu);
 }
 BENCHMARK(BM_WorldStep10000Instances)->Iterations(1)->Unit(benchmark::kMillisecond);
 

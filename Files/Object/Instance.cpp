@@ -341,6 +341,10 @@ void CInstanceList::Remove(CInstance* instance) {
 
 void Instance_AddToIdHash(CInstance* instance) {
     if (!g_InstanceIdHash) g_InstanceIdHash = MEM_NEW(Hash<CInstance>, 512);
+    // Every new instance is looked up before it is added, so the chains
+    // are kept short however many instances a room makes.
+    if (g_InstanceIdHash->Count() >= 2 * g_InstanceIdHash->BucketCount())
+        g_InstanceIdHash->Rehash(4 * g_InstanceIdHash->BucketCount());
     g_InstanceIdHash->Insert(instance->i_id, instance);
 }
 

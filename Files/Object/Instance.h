@@ -90,6 +90,8 @@ public:
     float listedDepth = 0;
     // The change lists (below) that hold the instance, one bit each.
     uint8_t changeLists = 0;
+    // Built in a slab slot (InstanceSlab.h) rather than a block of its own.
+    bool inSlab = false;
 };
 
 // Intrusive list through the instances' next and previous links. A list

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Files/Code/VM.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceSlab.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
@@ -23,8 +25,12 @@ void SetKinds(RValue* cells, int32_t n, uint32_t kind) {
 }
 
 // Objects are built in manager blocks; a derived object's block starts at
-// its most-derived address.
+// its most-derived address. Instances may sit in slab slots instead.
 void DeleteObject(QBObjectBase* object) {
+    if (object->objectKind == OBJECT_KIND_INSTANCE) {
+        InstanceSlab_Delete(static_cast<CInstance*>(object));
+        return;
+    }
     void* block = dynamic_cast<void*>(object);
     object->~QBObjectBase();
     MEM_FREE(block);

@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/RealTruncate.h"
+#include "Files/Object/InstanceSlab.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/Layer.h"
@@ -246,7 +247,7 @@ void CRoom::CreateFromDefinitions(const CRoom& source) {
         for (int32_t k = 0; k < source.instanceDefCount; ++k) {
             const RoomInstanceDef& d = source.instanceDefs[k];
             if (d.objectIndex < 0) continue;
-            CInstance* i = MEM_NEW(CInstance, float(d.x), float(d.y), d.id, d.objectIndex, true);
+            CInstance* i = InstanceSlab_New(float(d.x), float(d.y), d.id, d.objectIndex, true);
             i->creationCode = Code_GetRecord(d.codePosition);
             i->SetImageXScale(d.xscale);
             i->SetImageYScale(d.yscale);
@@ -269,13 +270,13 @@ void CRoom::CreateFromDefinitions(const CRoom& source) {
 
 void CRoom::DuplicateInstances(const CRoom& source) {
     for (const CInstance* s = source.active.head; s; s = s->next) {
-        CInstance* i = MEM_NEW(CInstance, s->i_x, s->i_y, s->i_id, s->i_objindex, false);
+        CInstance* i = InstanceSlab_New(s->i_x, s->i_y, s->i_id, s->i_objindex, false);
         i->Assign(s, true);
         active.InsertByDepth(i);
         HashUnique(i);
     }
     for (const CInstance* s = source.deactivated.head; s; s = s->next) {
-        CInstance* i = MEM_NEW(CInstance, s->i_x, s->i_y, s->i_id, s->i_objindex, false);
+        CInstance* i = InstanceSlab_New(s->i_x, s->i_y, s->i_id, s->i_objindex, false);
         i->Assign(s, false);
         deactivated.Append(i);
         HashUnique(i);
@@ -351,7 +352,7 @@ void CRoom::ClearTileDefs() {
 }
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
-    CInstance* i = MEM_NEW(CInstance, x, y, ++g_LastInstanceId, objectIndex, true);
+    CInstance* i = InstanceSlab_New(x, y, ++g_LastInstanceId, objectIndex, true);
     Physics_CreateInstanceBody(i, this);
     active.InsertByDepth(i);
     HashUnique(i);

@@ -3,6 +3,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Object/InstanceSave.h"
 #include "Files/Object/InstanceSaveRecord.h"
+#include "Files/Object/InstanceSlab.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Layer.h"
 #include "Files/Room/Room.h"
@@ -105,7 +106,7 @@ void SaveList(const CInstanceList& list, SaveWriter& out) {
 bool LoadList(CInstanceList& list, bool active, SaveReader& in) {
     int32_t n = in.Count(kInstanceBytes);
     for (int32_t k = 0; k < n && in.Ok(); ++k) {
-        CInstance* instance = MEM_NEW(CInstance, 0.0f, 0.0f, 0, 0, false);
+        CInstance* instance = InstanceSlab_New(0.0f, 0.0f, 0, 0, false);
         if (active) list.InsertByDepth(instance);
         else list.Append(instance);
         if (!Instance_Load(instance, in, false)) break;

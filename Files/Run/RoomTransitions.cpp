@@ -18,6 +18,7 @@
 #include "Files/Object/EventLists.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/InstanceSlab.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/QBObjectBase.h"
 #include "Files/Particle/Effects.h"
@@ -99,7 +100,7 @@ void MergeCarried(CRoom* room) {
         if (target) {
             target->Assign(copy, true);
         } else {
-            target = MEM_NEW(CInstance, copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
+            target = InstanceSlab_New(copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
             target->Assign(copy, true);
             room->active.InsertByDepth(target);
             Instance_AddToIdHash(target);
@@ -242,7 +243,7 @@ void Run_RoomEnd(bool ending) {
     Run_FreeCarriedInstances();
     for (CInstance* i = room->active.head; i; i = i->next) {
         if (i->i_marked || i->i_deactivated || !i->i_persistent) continue;
-        CInstance* copy = MEM_NEW(CInstance, i->i_x, i->i_y, i->i_id, i->i_objindex, false);
+        CInstance* copy = InstanceSlab_New(i->i_x, i->i_y, i->i_id, i->i_objindex, false);
         copy->Assign(i, false);
         Carry(copy);
         i->i_marked = true;

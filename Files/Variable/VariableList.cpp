@@ -42,21 +42,24 @@ void ReleaseNode(CVariableListNode* node) {
 
 }  // namespace
 
-CVariableList::CVariableList() : m_buckets{}, m_lastAdded(nullptr), m_count(0) {}
+CVariableList::CVariableList() : m_buckets(nullptr), m_lastAdded(nullptr), m_count(0) {}
 
-CVariableList::~CVariableList() { FreeNodes(); }
+CVariableList::~CVariableList() {
+    FreeNodes();
+    MEM_FREE(m_buckets);
+}
 
 void CVariableList::Clear() { FreeNodes(); }
 
 void CVariableList::FreeNodes() {
-    for (CVariableListNode*& head : m_buckets) {
-        CVariableListNode* node = head;
+    for (int32_t b = 0; m_buckets && b < kBuckets; ++b) {
+        CVariableListNode* node = m_buckets[b];
         while (node) {
             CVariableListNode* next = node->next;
             ReleaseNode(node);
             node = next;
         }
-        head = nullptr;
+        m_buckets[b] = nullptr;
     }
     m_lastAdded = nullptr;
     m_count = 0;
@@ -87,6 +90,7 @@ CVariableListNode* CVariableList::AllocNodeByValue(const RValue* key) {
 }
 
 void CVariableList::LinkNode(CVariableListNode* node) {
+    if (!m_buckets) m_buckets = static_cast<CVariableListNode**>(MEM_ALLOC_CLEAR(sizeof(CVariableListNode*) * kBuckets));
     CVariableListNode*& head = m_buckets[node->hash & (kBuckets - 1)];
     node->next = head;
     head = node;
@@ -96,7 +100,7 @@ void CVariableList::LinkNode(CVariableListNode* node) {
 }
 
 CVariableListNode* CVariableList::FindById(int32_t id) const {
-    for (CVariableListNode* n = m_buckets[id & (kBuckets - 1)]; n; n = n->next)
+    for (CVariableListNode* n = BucketFor(id); n; n = n->next)
         if (n->key.Kind() == VALUE_INT32 && n->key.val.v32 == id) return n;
     return nullptr;
 }
@@ -104,7 +108,7 @@ CVariableListNode* CVariableList::FindById(int32_t id) const {
 CVariableListNode* CVariableList::FindByName(const char* name) const {
     if (!name) return nullptr;
     int32_t hash = static_cast<int32_t>(CRC32_OfString(name));
-    for (CVariableListNode* n = m_buckets[hash & (kBuckets - 1)]; n; n = n->next) {
+    for (CVariableListNode* n = BucketFor(hash); n; n = n->next) {
         if (n->hash != hash || n->key.Kind() != VALUE_STRING) continue;
         const char* text = RValue_GetString(&n->key);
         if (text && std::strcmp(text, name) == 0) return n;
@@ -114,7 +118,7 @@ CVariableListNode* CVariableList::FindByName(const char* name) const {
 
 CVariableListNode* CVariableList::FindByKey(const RValue* key) const {
     int32_t hash = RValue_Hash(key);
-    for (CVariableListNode* n = m_buckets[hash & (kBuckets - 1)]; n; n = n->next)
+    for (CVariableListNode* n = BucketFor(hash); n; n = n->next)
         if (n->hash == hash && RValue_Equals(&n->key, key)) return n;
     return nullptr;
 }
@@ -143,6 +147,7 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue* value)
 }
 
 void CVariableList::RemoveNode(CVariableListNode* node) {
+    if (!m_buckets) return;
     for (CVariableListNode** p = &m_buckets[node->hash & (kBuckets - 1)]; *p; p = &(*p)->next) {
         if (*p != node) continue;
         *p = node->next;
@@ -158,8 +163,8 @@ void CVariableList::RemoveNode(CVariableListNode* node) {
 void CVariableList::CopyFrom(const CVariableList& other) {
     if (&other == this) return;
     Clear();
-    for (CVariableListNode* head : other.m_buckets) {
-        for (CVariableListNode* n = head; n; n = n->next) {
+    for (int32_t b = 0; b < kBuckets; ++b) {
+        for (CVariableListNode* n = other.Bucket(b); n; n = n->next) {
             CVariableListNode* copy = TakeNode();
             RValue_Copy(&copy->key, &n->key);
             RValue_Copy(&copy->value, &n->value);
@@ -171,8 +176,8 @@ void CVariableList::CopyFrom(const CVariableList& other) {
 
 void CVariableList::Save(IBuffer* buffer) const {
     Buffer_WriteInt32(buffer, m_count);
-    for (CVariableListNode* head : m_buckets) {
-        for (CVariableListNode* n = head; n; n = n->next) {
+    for (int32_t b = 0; b < kBuckets; ++b) {
+        for (CVariableListNode* n = Bucket(b); n; n = n->next) {
             // A node keyed by name (the object runtime's) is saved under that name.
             const char* name = n->key.Kind() == VALUE_INT32    ? Variable_GetName(nullptr, -1, n->key.val.v32)
                                : n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key)

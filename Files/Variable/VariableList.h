@@ -1,6 +1,8 @@
 // The named-variable store of one script-visible object: a 64-bucket
 // chained hash from a key (a variable id, a name, or any value) to a value.
-// Nodes are recycled through one free list shared by every list.
+// Nodes are recycled through one free list shared by every list. Most
+// objects (instances above all) never hold a named variable, so the bucket
+// array is made with the first node and kept, once made, until the list goes.
 #pragma once
 
 #include <cstdint>
@@ -59,13 +61,15 @@ public:
     void Dump(struct tagIConsole* console) const;
 
     int32_t Count() const { return m_count; }
-    CVariableListNode* Bucket(int32_t i) const { return m_buckets[i]; }
+    CVariableListNode* Bucket(int32_t i) const { return m_buckets ? m_buckets[i] : nullptr; }
     CVariableListNode* LastAdded() const { return m_lastAdded; }
 
 private:
     void FreeNodes();
 
-    CVariableListNode* m_buckets[kBuckets];
+    CVariableListNode* BucketFor(int32_t hash) const { return m_buckets ? m_buckets[hash & (kBuckets - 1)] : nullptr; }
+
+    CVariableListNode** m_buckets;  // kBuckets heads, or null before the first node
     CVariableListNode* m_lastAdded;
     int32_t m_count;
 };

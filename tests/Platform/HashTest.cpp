@@ -120,6 +120,32 @@ TEST(Hash, DeleteModesDisposeOfTheValue) {
     EXPECT_EQ(MemoryManager::BlocksInUse(), blocks - 6);
 }
 
+TEST(Hash, RehashSpreadsEntriesAndKeepsTheOrderOfAKey) {
+    Hash<int> h(4);
+    int values[40];
+    for (int k = 0; k < 40; ++k) h.Insert(k % 20 - 5, &values[k]);  // each key twice, some negative
+    int64_t blocks = MemoryManager::BlocksInUse();
+    h.Rehash(64);
+    EXPECT_EQ(h.BucketCount(), 64);
+    EXPECT_EQ(h.Count(), 40);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);  // the nodes moved, none made
+    int longest = 0;
+    for (int b = 0; b < h.BucketCount(); ++b) {
+        int length = 0;
+        for (auto* n = h.BucketFirst(b); n; n = n->next) ++length;
+        longest = length > longest ? length : longest;
+    }
+    EXPECT_EQ(longest, 2);
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_EQ(h.Find(k - 5), &values[k]) << k - 5;  // the older of the two
+        EXPECT_TRUE(h.Remove(k - 5));
+        EXPECT_EQ(h.Find(k - 5), &values[k + 20]);
+    }
+    Hash<int> fresh;
+    fresh.Rehash(8);  // an empty table only takes its buckets
+    EXPECT_EQ(fresh.BucketCount(), 8);
+}
+
 TEST(Hash, ClearAndDestructorReleaseEveryNode) {
     int64_t blocks = MemoryManager::BlocksInUse();
     {

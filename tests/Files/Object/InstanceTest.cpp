@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/ErrStreamConsole.h"
+#include "Files/Object/InstanceSlab.h"
 #include "Files/Runner/PackageFixups.h"
 #include "support/WorldFixture.h"
 
@@ -275,6 +276,79 @@ TEST_F(Instances, DebugDumpListsFieldsThenVariables) {
     EXPECT_THAT(text, testing::HasSubstr("i_x=2\n"));
     EXPECT_THAT(text, testing::HasSubstr("i_timer[11]=-1\n"));
     EXPECT_THAT(text, testing::EndsWith("i_depth=-2\nhp=5\n"));
+}
+
+// A slab slot is reused without being cleared: an instance built in the
+// slot of a much-changed deleted one must read as a fresh block-built one.
+TEST_F(Instances, SlabSlotReusedReadsAsAFreshInstance) {
+    CInstance* keeper = InstanceSlab_New(0, 0, 499, 0, false);  // keeps the slab
+    CInstance* old = InstanceSlab_New(1, 2, 500, 2, true);
+    old->SetAlarm(3, 9);
+    old->SetPosition(40, 50);
+    old->i_pathindex = 4, old->i_pathscale = 3, old->i_timelinerunning = true, old->i_imageblend = 0x123456;
+    old->i_marked = old->destroying = old->created = old->carriedOver = old->inLayer = true;
+    old->layerId = 6, old->mouseState = 0, old->i_depth = 77;
+    RValue_InitString(old->Cell(0), "left behind");
+    RValue five;
+    RValue_InitReal(&five, 5);
+    old->properties->SetById(100000 + Variable_FindInstanceName("hp"), ARRAY_INDEX_NONE, &five);
+    QBObjectBase_Free(old);
+    EXPECT_EQ(ObjectTable_Find(2)->instances.Count(), 0);
+
+    CInstance* reused = InstanceSlab_New(3, 4, 501, 2, true);
+    CInstance* block = MEM_NEW(CInstance, 3, 4, 501, 2, true);
+    EXPECT_EQ(reused, old);  // the freed slot comes first
+    TErrStreamConsole fromSlot, fromBlock;
+    reused->DebugDump(&fromSlot);
+    block->DebugDump(&fromBlock);
+    EXPECT_EQ(std::string(fromSlot.Text()), std::string(fromBlock.Text()));
+    EXPECT_EQ(reused->Cell(0)->Kind(), VALUE_UNSET);
+    EXPECT_FALSE(reused->destroying || reused->created || reused->carriedOver || reused->inLayer);
+    EXPECT_EQ(reused->layerId, -1);
+    EXPECT_EQ(reused->mouseState, 2);
+    EXPECT_EQ(reused->changeLists, 0);
+    EXPECT_EQ(reused->next, nullptr);
+    EXPECT_EQ(g_ObjectSlotTable.entries[reused->slotIndex], reused);
+    EXPECT_EQ(ObjectTable_Find(2)->instances.Count(), 2);
+    QBObjectBase_Free(reused);
+    QBObjectBase_Free(block);
+    QBObjectBase_Free(keeper);
+    EXPECT_EQ(InstanceSlab_Count(), 0);
+}
+
+// Many instances share few slabs; frees in any order leave every live
+// instance intact, freed slots are taken again, and the last free of a slab
+// gives it back to the heap.
+TEST_F(Instances, SlabsAreSharedAndGivenBackWhenEmpty) {
+    const int64_t blocks = MemoryManager::BlocksInUse();
+    std::vector<CInstance*> live;
+    for (int k = 0; k < 300; ++k) live.push_back(InstanceSlab_New(float(k), 0, 1000 + k, 0, false));
+    EXPECT_GT(InstanceSlab_Count(), 1);
+    EXPECT_LT(InstanceSlab_Count(), 30);
+    const int32_t slabs = InstanceSlab_Count();
+    // Every third goes, then as many come back: no new slab is needed.
+    std::vector<CInstance*> kept;
+    for (size_t k = 0; k < live.size(); ++k) {
+        if (k % 3 == 0) QBObjectBase_Free(live[k]);
+        else kept.push_back(live[k]);
+    }
+    for (int k = 0; k < 100; ++k) kept.push_back(InstanceSlab_New(0, 0, 5000 + k, 0, false));
+    EXPECT_EQ(InstanceSlab_Count(), slabs);
+    std::vector<CInstance*> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two live instances share a slot";
+    for (size_t k = 0; k < 200; ++k) {
+        int32_t original = int32_t(k / 2 * 3 + k % 2 + 1);  // the k-th survivor's number
+        ASSERT_EQ(kept[k]->i_id, 1000 + original);
+        ASSERT_EQ(kept[k]->i_x, float(original));
+    }
+    // From the back, so that slabs empty out of the order they were made in.
+    while (!kept.empty()) {
+        QBObjectBase_Free(kept.back());
+        kept.pop_back();
+    }
+    EXPECT_EQ(InstanceSlab_Count(), 0);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
 
 }  // namespace
