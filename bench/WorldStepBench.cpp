@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kInstances = 10000;
 // WORLD_STEP_FRAMES sets fewer frames, for runs under a profiler.
 int Frames() {
     const char* text = getenv("WORLD_STEP_FRAMES");
@@ -154,12 +153,14 @@ void BM_WorldStep10000Instances(benchmark::State& state) {
     for (auto _ : state) {
         g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
         memcpy(g_GameFileName, path.c_str(), path.size() + 1);
-        g_FrameLimiter = false;
         Runner_InitGlobals();
         if (!Runner_StartUp()) {
             state.SkipWithError("the game did not start");
             return;
         }
+        // Start-up sets the limiter from the game's options; unpaced frames
+        // leave no sleep and no spin before the next frame to be counted.
+        g_FrameLimiter = false;
         StepCost();  // warm: the first frames enter the room
         empty = StepCost();
         Clock start;
