@@ -47,7 +47,8 @@ bool CBackground::LoadFromChunk(PackageReader& r, uint64_t record) {
     m_Smooth = w[2] != 0;
     m_Preload = w[3] != 0;
     if (w[4] != 0) {
-        if (!r.Need(w[4], sizeof(TexturePageEntry), "background page entry")) return false;
+        if (!r.NeedAligned(w[4], sizeof(TexturePageEntry), alignof(TexturePageEntry), "background page entry"))
+            return false;
         m_PageEntry = reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(r.Data()) + w[4]);
         m_Width = m_PageEntry->boundW;
         m_Height = m_PageEntry->boundH;

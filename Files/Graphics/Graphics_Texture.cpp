@@ -215,6 +215,7 @@ int32_t TexturePageEntry_RegisterPackage() {
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t at = word(chunk->body + 4 + 4 * i);
         if (at == 0 || at + sizeof(TexturePageEntry) > g_GameData.size) continue;
+        if ((reinterpret_cast<uintptr_t>(data) + at) % alignof(TexturePageEntry) != 0) continue;
         TexturePageEntry_Register(reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(data) + at));
         ++n;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageCode.h"
 #include "Files/Runner/PackageNames.h"
@@ -247,7 +248,9 @@ bool TPAG_Record(PackageReader& r, uint64_t body, uint32_t length) {
     uint64_t entries = 0;
     if (!r.OffsetTable(body, length, count, entries, "the texture page chunk")) return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!r.Need(Package_Load32(r.Data(), entries + 4 * uint64_t(i)), 22, "a texture page entry")) return false;
+        if (!r.NeedAligned(Package_Load32(r.Data(), entries + 4 * uint64_t(i)), sizeof(TexturePageEntry),
+                           alignof(TexturePageEntry), "a texture page entry"))
+            return false;
     g_TpagEntries = entries;
     g_TpagCount = count;
     return true;

@@ -37,6 +37,12 @@ bool PackageReader::Need(uint64_t offset, uint64_t length, const char* what) {
     return Fail("%s at offset %" PRIu64 " runs past the end of the file (%" PRIu64 " bytes)", what, offset, m_size);
 }
 
+bool PackageReader::NeedAligned(uint64_t offset, uint64_t length, uint64_t alignment, const char* what) {
+    if (!Need(offset, length, what)) return false;
+    if ((reinterpret_cast<uintptr_t>(m_data) + offset) % alignment == 0) return true;
+    return Fail("%s at offset %" PRIu64 " is not aligned to %" PRIu64 " bytes", what, offset, alignment);
+}
+
 bool PackageReader::U8(uint64_t offset, uint8_t& out, const char* what) {
     if (!Need(offset, 1, what)) return false;
     out = m_data[offset];

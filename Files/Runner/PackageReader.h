@@ -24,6 +24,9 @@ public:
     // Each returns false (recording "what" and the offset) when the bytes
     // are not all inside the file.
     bool Need(uint64_t offset, uint64_t length, const char* what);
+    // As Need, and the bytes start on a multiple of alignment in memory:
+    // records that are used in place (page entries) are read as structs.
+    bool NeedAligned(uint64_t offset, uint64_t length, uint64_t alignment, const char* what);
     bool U8(uint64_t offset, uint8_t& out, const char* what);
     bool U16(uint64_t offset, uint16_t& out, const char* what);
     bool U32(uint64_t offset, uint32_t& out, const char* what);

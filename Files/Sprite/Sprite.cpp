@@ -123,7 +123,8 @@ bool CSprite::LoadFromChunk(PackageReader& r, uint64_t record) {
         uint32_t at = 0;
         r.U32(record + kFrameTable + 4 * uint64_t(i), at, "sprite frame");
         if (at == 0) continue;
-        if (!r.Need(at, sizeof(TexturePageEntry), "sprite frame entry")) return false;
+        if (!r.NeedAligned(at, sizeof(TexturePageEntry), alignof(TexturePageEntry), "sprite frame entry"))
+            return false;
         m_PageEntries[i] = reinterpret_cast<TexturePageEntry*>(data + at);
     }
 

@@ -282,6 +282,28 @@ TEST_F(Hostile, TexturePageEntryOverlappingItsList) {
     EXPECT_NE(std::strstr(Loader_Error(), "texture page entry"), nullptr) << Loader_Error();
 }
 
+// Page entries are used in place as records of 16-bit fields: an entry at
+// an odd offset is refused wherever it is named, never read misaligned.
+TEST_F(Hostile, PageEntryAtAnOddOffset) {
+    PackageDesc d = SmallGame(15);
+    d.textures = {{1}};
+    d.texturePageTextures = {0};
+    d.backgrounds = {{"bg", false, 0, 0, 0, 0}};
+    const std::vector<uint8_t> whole = Bytes(d);
+    ASSERT_TRUE(Load(whole)) << Loader_Error();
+    Game_FreeData();
+    size_t tpag = FindChunk(whole, "TPAG");
+    size_t background = Word(whole, FindChunk(whole, "BGND") + 4);
+    uint32_t entry = Word(whole, tpag + 4);
+    ASSERT_EQ(Word(whole, background + 16), entry);
+    for (size_t field : {tpag + 4, background + 16}) {
+        SCOPED_TRACE(field);
+        std::vector<uint8_t> b = whole;
+        SetWord(b, field, entry + 1);
+        ExpectRefused(b, "not aligned");
+    }
+}
+
 TEST_F(Hostile, EmptyAndTinyFiles) {
     ExpectRefused({}, "");
     ExpectRefused({'F', 'O', 'R'}, "past the end");
