@@ -11,6 +11,11 @@ namespace {
 
 // Arrays keep their storage across rebuilds and grow by a few at a time.
 constexpr int32_t kGrowth = 5;
+// Draw subtypes run up to the post-draw event.
+constexpr int32_t kLastDrawSubtype = 77;
+// How many subtypes of each type, from 0, the lists are built for; 0 for a
+// type not listed.
+int32_t s_listedSubtypes[OBJECT_EVENT_ROWS];
 
 void Append(int32_t type, int32_t subtype, int32_t object) {
     EventObjectList& list = g_EventObjectLists[type][subtype];
@@ -24,6 +29,7 @@ void Append(int32_t type, int32_t subtype, int32_t object) {
 
 void ClearCounts(int32_t type) {
     for (int32_t& count : g_EventObjectCounts[type]) count = 0;
+    s_listedSubtypes[type] = 0;
 }
 
 // Visits every object in index order, skipping holes.
@@ -38,6 +44,7 @@ void ListSubtypeZero(int32_t type) {
     ForEachObjectInOrder([type](int32_t i, CObject* o) {
         if (o->HasEvent(type, 0)) Append(type, 0, i);
     });
+    s_listedSubtypes[type] = 1;
 }
 
 void AddPair(int32_t first, int32_t second) {
@@ -61,10 +68,11 @@ void ObjectEventLists_Build() {
     ObjectEventLists_BuildType(EVENT_OTHER, 128);
     ObjectEventLists_BuildType(EVENT_KEYPRESS, 128);
     ObjectEventLists_BuildType(EVENT_KEYRELEASE, 128);
-    // Collisions go by the pairs instead; draw events by subtype 0 only
-    // (the room drawing handles the others).
+    // Collisions go by the pairs instead. Draw events are run by the room
+    // drawing in depth order, not from these lists; their counts let it
+    // leave out the passes for events no object has.
     ClearCounts(EVENT_COLLISION);
-    ListSubtypeZero(EVENT_DRAW);
+    ObjectEventLists_BuildType(EVENT_DRAW, kLastDrawSubtype);
     ObjectEventLists_BuildCollisionPairs();
 }
 
@@ -76,6 +84,7 @@ void ObjectEventLists_BuildType(int32_t type, int32_t lastSubtype) {
         ForEachObjectInOrder([type, subtype](int32_t i, CObject* o) {
             if (o->HasEvent(type, subtype)) Append(type, subtype, i);
         });
+    s_listedSubtypes[type] = lastSubtype + 1;
 }
 
 void ObjectEventLists_BuildCollisionPairs() {
@@ -92,6 +101,11 @@ void ObjectEventLists_BuildCollisionPairs() {
     });
 }
 
+bool ObjectEventLists_NoneRespond(int32_t type, int32_t subtype) {
+    if (type < 0 || type >= OBJECT_EVENT_ROWS || subtype < 0 || subtype >= s_listedSubtypes[type]) return false;
+    return g_EventObjectCounts[type][subtype] == 0;
+}
+
 void ObjectEventLists_Free() {
     for (auto& row : g_EventObjectLists)
         for (EventObjectList& list : row) {
@@ -100,6 +114,7 @@ void ObjectEventLists_Free() {
         }
     for (auto& row : g_EventObjectCounts)
         for (int32_t& count : row) count = 0;
+    for (int32_t& listed : s_listedSubtypes) listed = 0;
     MEM_FREE(g_CollisionPairs.pairs);
     g_CollisionPairs = CollisionPairList{0, 0, nullptr};
 }

@@ -41,3 +41,8 @@ void ObjectEventLists_Build();
 void ObjectEventLists_BuildType(int32_t type, int32_t lastSubtype);
 void ObjectEventLists_BuildCollisionPairs();
 void ObjectEventLists_Free();
+// True only when the lists are built for this type and subtype and list no
+// object: no instance can respond, so a pass over the instances for it
+// would run nothing. False whenever the lists cannot tell (collisions,
+// subtypes past those listed, lists not yet built).
+bool ObjectEventLists_NoneRespond(int32_t type, int32_t subtype);

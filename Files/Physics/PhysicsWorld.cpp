@@ -21,6 +21,11 @@ namespace {
 
 constexpr float kPi = 3.1415927410125732f;
 
+// Instances lie all over the heap, and so do bodies and physics objects;
+// the frame's other work has pushed them out of the caches. The passes over
+// them fetch each a few bodies ahead of the one they work on.
+constexpr size_t kFetchAhead = 8;
+
 std::set<const CPhysicsWorld*>& LiveWorlds() {
     static std::set<const CPhysicsWorld*> worlds;
     return worlds;
@@ -149,14 +154,24 @@ void CPhysicsWorld::RelinkBodies() {
     m_bodyLinks.clear();
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
         CInstance* instance = Physics_BodyInstance(body);
-        if (instance && instance->physicsObject) m_bodyLinks.push_back({body, instance, instance->physicsObject});
+        if (!instance || !instance->physicsObject) continue;
+        CPhysicsObject* object = instance->physicsObject;
+        m_bodyLinks.push_back({body, instance, object, object->OffsetX(), object->OffsetY()});
     }
     m_bodyLinksStale = false;
 }
 
 void CPhysicsWorld::StorePreviousPositions() {
     if (m_bodyLinksStale) RelinkBodies();
-    for (const BodyLink& link : m_bodyLinks) link.object->StorePreviousPosition();
+    const size_t count = m_bodyLinks.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kFetchAhead < count) {
+            const BodyLink& ahead = m_bodyLinks[k + kFetchAhead];
+            __builtin_prefetch(ahead.object, 1);
+            __builtin_prefetch(&ahead.body->GetPosition());
+        }
+        m_bodyLinks[k].object->StorePreviousPosition();
+    }
 }
 
 void CPhysicsWorld::WriteBack() {
@@ -164,13 +179,10 @@ void CPhysicsWorld::WriteBack() {
     // previous positions normally still holds; the check costs nothing.
     if (m_bodyLinksStale) RelinkBodies();
     const float inv = 1.0f / m_scale;
-    // Instances lie all over the heap and the library's step has pushed
-    // them out of the caches: each is fetched a few bodies ahead.
-    constexpr size_t kAhead = 8;
     const size_t count = m_bodyLinks.size();
     for (size_t k = 0; k < count; ++k) {
-        if (k + kAhead < count) {
-            const CInstance* ahead = m_bodyLinks[k + kAhead].instance;
+        if (k + kFetchAhead < count) {
+            const CInstance* ahead = m_bodyLinks[k + kFetchAhead].instance;
             __builtin_prefetch(&ahead->i_x, 1);
             __builtin_prefetch(&ahead->dirty, 1);
         }
@@ -178,7 +190,7 @@ void CPhysicsWorld::WriteBack() {
         const b2Body* body = link.body;
         CInstance* instance = link.instance;
         const float angle = body->GetAngle();
-        const b2Vec2 offset = Rotate(link.object->OffsetX(), link.object->OffsetY(), angle);
+        const b2Vec2 offset = Rotate(link.offsetX, link.offsetY, angle);
         instance->i_x = body->GetPosition().x * inv + offset.x;
         instance->i_y = body->GetPosition().y * inv + offset.y;
         instance->SetImageAngle(-angle * 180.0f / kPi);
@@ -335,8 +347,11 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
     if (slot->stamp != m_contactStamp) {
         *slot = {low, high, m_contactCount, m_contactStamp};
         ++m_contactSlotsUsed;
-        // The stack grows ten entries at a time and is reused from update to update.
-        if (size_t(m_contactCount) == m_contacts.size()) m_contacts.resize(m_contacts.size() + 10);
+        // The stack is reused from update to update; it grows by half again
+        // (ten entries at least), so a pile that gathers contacts step by
+        // step does not copy the whole stack for every ten new ones.
+        if (size_t(m_contactCount) == m_contacts.size())
+            m_contacts.resize(m_contacts.size() + std::max<size_t>(10, m_contacts.size() / 2));
         PhysicsContactEntry& fresh = m_contacts[size_t(m_contactCount++)];
         fresh.manifoldCount = 0;
         fresh.fixtureA = a;

@@ -33,19 +33,22 @@ struct PhysicsCollisionCategory {
 // One pair of fixtures that touched during an update, with a manifold for
 // every step that reported it.
 struct PhysicsContactEntry {
-    int32_t manifoldCount = 0;
     b2Fixture* fixtureA = nullptr;
     b2Fixture* fixtureB = nullptr;
-    struct WorldManifold {
-        b2Vec2 normal;
-        b2Vec2 points[2];
-        int32_t pointCount;
-    } manifolds[kPhysicsManifolds];
     // The owners, taken from the bodies when the entry is made (the library
     // has just touched them) and kept so a reader never touches a fixture
     // removed while the entry is being reported.
     CInstance* instanceA = nullptr;
     CInstance* instanceB = nullptr;
+    // All of the above and the first manifold take 64 bytes: making an
+    // entry, and the collision pass's reading of it, touch little more
+    // than one cache line.
+    int32_t manifoldCount = 0;
+    struct WorldManifold {
+        b2Vec2 normal;
+        b2Vec2 points[2];
+        int32_t pointCount;
+    } manifolds[kPhysicsManifolds];
 };
 
 class CPhysicsWorld {
@@ -209,11 +212,14 @@ private:
     // Every body that carries an instance with a physics object, in the
     // library's body order, with both: each update walks them twice, and an
     // array lets the three objects of many bodies load at once where the
-    // library's body list loads one after another.
+    // library's body list loads one after another. The object's offset,
+    // fixed when it is made, is kept here so the write-back need not load
+    // the object.
     struct BodyLink {
         b2Body* body;
         CInstance* instance;
         CPhysicsObject* object;
+        float offsetX, offsetY;
     };
     std::vector<BodyLink> m_bodyLinks;
     bool m_bodyLinksStale = true;

@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/EventLists.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
@@ -202,7 +203,9 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
 
 void PerformEvent(int32_t type, int32_t subtype, bool clear, bool* cleared) {
     CRoom* room = g_CurrentRoom;
-    if (room == nullptr) return;
+    // Most of these events no object has: the pass would only read every
+    // instance to find that out, a thousand cache misses in a big room.
+    if (room == nullptr || ObjectEventLists_NoneRespond(type, subtype)) return;
     EventMemo event(type, subtype);
     for (CInstance* i = room->active.tail, *previous = nullptr; i != nullptr; i = previous) {
         previous = i->previous;

@@ -18,6 +18,7 @@
 #include "Files/Networking/Networking.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/EventLists.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceMotion.h"
@@ -62,7 +63,30 @@ bool StageEnds() {
     return g_PendingRoom != PENDING_ROOM_NONE;
 }
 
-int32_t FrameCount(CInstance* i);
+// The sprite's frame count (a skeleton's: its animation's frames); 0
+// without a sprite. Asked of every instance each step, where neighbours
+// mostly share their sprite: the last sprite's count is kept until game
+// code runs, which alone can change sprites. A skeleton's count is the
+// instance's own and is asked each time.
+class FrameCounter {
+public:
+    int32_t Of(CInstance* i) {
+        const int32_t skeletonFrames = Skeleton_InstanceFrameCount(i);
+        if (skeletonFrames >= 0) return skeletonFrames;
+        if (!m_known || i->i_spriteindex != m_sprite) {
+            CollisionSpriteInfo info;
+            m_sprite = i->i_spriteindex;
+            m_frames = CollisionSprite_Info(m_sprite, &info) ? info.frameCount : 0;
+            m_known = true;
+        }
+        return m_frames;
+    }
+    void Forget() { m_known = false; }
+
+private:
+    int32_t m_sprite = -1, m_frames = 0;
+    bool m_known = false;
+};
 
 struct AnimationResult {
     bool timeline;
@@ -73,35 +97,34 @@ AnimationResult Animate() {
     AnimationResult seen{false, false};
     CInstanceList* active = Instance_ActiveList();
     if (!active) return seen;
+    // Without an object that has the event a wrap has nothing to run.
+    const bool endEvents = !ObjectEventLists_NoneRespond(EVENT_OTHER, kOtherAnimationEnd);
+    FrameCounter frames;
     for (CInstance* i = active->head, *next = nullptr; i; i = next) {
         next = i->next;
         i->i_xprevious = i->i_x;
         i->i_yprevious = i->i_y;
         i->i_pathpositionprevious = i->i_pathposition;
         i->i_imageindex = float(double(i->i_imageindex) + double(i->i_imagespeed));
-        const int32_t n = FrameCount(i);
+        const int32_t n = frames.Of(i);
         // Truncated as a real: a game may store any float here, far beyond
         // the integers or not a number, and neither may fault the step.
+        bool wrapped = false;
         if (std::trunc(double(i->i_imageindex)) >= double(n)) {
             i->i_imageindex -= float(n);
-            Event_Perform(i, i, EVENT_OTHER, kOtherAnimationEnd);
+            wrapped = true;
         } else if (i->i_imageindex < 0) {
             i->i_imageindex += float(n);
+            wrapped = true;
+        }
+        if (wrapped && endEvents) {
             Event_Perform(i, i, EVENT_OTHER, kOtherAnimationEnd);
+            frames.Forget();
         }
         if (i->i_timelinerunning && i->i_timelineindex >= 0) seen.timeline = true;
         if (i->i_pathindex >= 0) seen.path = true;
     }
     return seen;
-}
-
-// The sprite's frame count (a skeleton's: its animation's frames); 0
-// without a sprite.
-int32_t FrameCount(CInstance* i) {
-    int32_t skeletonFrames = Skeleton_InstanceFrameCount(i);
-    if (skeletonFrames >= 0) return skeletonFrames;
-    CollisionSpriteInfo info;
-    return CollisionSprite_Info(i->i_spriteindex, &info) ? info.frameCount : 0;
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ event collision 11 = hit_p
 event collision 10 = hit_p
 [object obj_relative]
 event step 0 = relative
+event draw 73 = base_step
 [timeline tl_main]
 moment = 5 moment
 [asm]
@@ -312,6 +313,27 @@ TEST_F(Events, ListsHoldEveryObjectThatRespondsInIndexOrder) {
     std::vector<std::pair<int32_t, int32_t>> expected = {{5, 3}, {5, 4}, {6, 3}, {6, 4}, {8, 3},
                                                          {8, 4}, {9, 9}, {10, 11}};
     EXPECT_EQ(pairs, expected);
+}
+
+TEST_F(Events, NoObjectRespondsOnlyWhereTheListsKnow) {
+    // Passes are left out on this answer: it may say "none" only for a type
+    // and subtype the lists were built for.
+    ObjectEventLists_Free();
+    EXPECT_FALSE(ObjectEventLists_NoneRespond(EVENT_STEP, 5));  // not built yet
+    ObjectEventLists_Build();
+    struct Case {
+        int32_t type, subtype;
+        bool none;
+    } cases[] = {
+        {EVENT_STEP, 0, false},       {EVENT_STEP, 5, true},        {EVENT_OTHER, 10, false},
+        {EVENT_DRAW, 73, false},      {EVENT_DRAW, 77, true},       {EVENT_DRAW, 78, false},
+        {EVENT_KEYBOARD, 200, false}, {EVENT_COLLISION, 3, false},  {EVENT_CREATE, 1, false},
+        {-1, 0, false},               {OBJECT_EVENT_ROWS, 0, false}, {EVENT_STEP, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectEventLists_NoneRespond(c.type, c.subtype), c.none) << c.type << "/" << c.subtype;
+    ObjectEventLists_Free();
+    EXPECT_FALSE(ObjectEventLists_NoneRespond(EVENT_DRAW, 75));
 }
 
 TEST(EventNames, LongShortAndKeyNames) {
