@@ -337,10 +337,44 @@ void CPhysicsWorld::EmptyContactSlots() {
 }
 
 void CPhysicsWorld::RecordContact(b2Contact* contact) {
-    b2Fixture* a = contact->GetFixtureA();
-    b2Fixture* b = contact->GetFixtureB();
-    const b2Fixture* low = a;
-    const b2Fixture* high = b;
+    // The oldest report waiting is stored first when the queue is full, so
+    // entries and manifolds keep the library's order.
+    if (m_pendingCount == kPendingContacts) {
+        StoreContact(m_pending[m_pendingFirst]);
+        m_pendingFirst = (m_pendingFirst + 1) % kPendingContacts;
+        --m_pendingCount;
+    }
+    PendingContact& p = m_pending[(m_pendingFirst + m_pendingCount++) % kPendingContacts];
+    p.a = contact->GetFixtureA();
+    p.b = contact->GetFixtureB();
+    // Taken now, while the library has the bodies and the contact at hand,
+    // and as they are at this report.
+    p.instanceA = Physics_BodyInstance(p.a->GetBody());
+    p.instanceB = Physics_BodyInstance(p.b->GetBody());
+    b2WorldManifold world;
+    contact->GetWorldManifold(&world);
+    p.manifold.normal = world.normal;
+    p.manifold.points[0] = world.points[0];
+    p.manifold.points[1] = world.points[1];
+    p.manifold.pointCount = contact->GetManifold()->pointCount;
+    if (!m_contactSlots.empty()) {
+        const b2Fixture* low = p.a;
+        const b2Fixture* high = p.b;
+        OrderPair(low, high);
+        __builtin_prefetch(&m_contactSlots[PairHash(low, high) & (m_contactSlots.size() - 1)]);
+    }
+}
+
+void CPhysicsWorld::FlushContacts() {
+    for (; m_pendingCount > 0; --m_pendingCount) {
+        StoreContact(m_pending[m_pendingFirst]);
+        m_pendingFirst = (m_pendingFirst + 1) % kPendingContacts;
+    }
+}
+
+void CPhysicsWorld::StoreContact(const PendingContact& p) {
+    const b2Fixture* low = p.a;
+    const b2Fixture* high = p.b;
     OrderPair(low, high);
     if (size_t(m_contactSlotsUsed + 1) * 2 > m_contactSlots.size()) GrowContactSlots();
     ContactSlot* slot = FindContactSlot(low, high);
@@ -354,26 +388,21 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
             m_contacts.resize(m_contacts.size() + std::max<size_t>(10, m_contacts.size() / 2));
         PhysicsContactEntry& fresh = m_contacts[size_t(m_contactCount++)];
         fresh.manifoldCount = 0;
-        fresh.fixtureA = a;
-        fresh.fixtureB = b;
-        fresh.instanceA = Physics_BodyInstance(a->GetBody());
-        fresh.instanceB = Physics_BodyInstance(b->GetBody());
+        fresh.fixtureA = p.a;
+        fresh.fixtureB = p.b;
+        fresh.instanceA = p.instanceA;
+        fresh.instanceB = p.instanceB;
     }
     PhysicsContactEntry* entry = &m_contacts[size_t(slot->entry)];
     if (entry->manifoldCount == kPhysicsManifolds) {
         g_OutputConsole.Output("WARNING: Too many manifolds in collision\n");
         return;
     }
-    b2WorldManifold world;
-    contact->GetWorldManifold(&world);
-    PhysicsContactEntry::WorldManifold& m = entry->manifolds[entry->manifoldCount++];
-    m.normal = world.normal;
-    m.points[0] = world.points[0];
-    m.points[1] = world.points[1];
-    m.pointCount = contact->GetManifold()->pointCount;
+    entry->manifolds[entry->manifoldCount++] = p.manifold;
 }
 
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
+    FlushContacts();
     for (int32_t k = 0; k < m_contactCount; ++k) {
         PhysicsContactEntry& e = m_contacts[size_t(k)];
         if (e.fixtureA != fixture && e.fixtureB != fixture) continue;
@@ -392,6 +421,7 @@ void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
 }
 
 void CPhysicsWorld::FireCollisionEvents() {
+    FlushContacts();
     EmptyContactSlots();
     while (m_contactCount > 0) {
         PhysicsContactEntry& entry = m_contacts[size_t(--m_contactCount)];

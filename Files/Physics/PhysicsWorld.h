@@ -207,6 +207,24 @@ private:
     void EmptyContactSlots();
     std::vector<ContactSlot> m_contactSlots;
     int32_t m_contactSlotsUsed = 0;
+    // Reports wait here a few at a time, each with what it needs from the
+    // library taken at once, while the slot it will look at is fetched: a
+    // pile's thousands of reports would otherwise each wait on a cache
+    // miss in the slot table. Stored in order before anything reads the
+    // stack or the slots.
+    struct PendingContact {
+        b2Fixture* a;
+        b2Fixture* b;
+        CInstance* instanceA;
+        CInstance* instanceB;
+        PhysicsContactEntry::WorldManifold manifold;
+    };
+    static constexpr int32_t kPendingContacts = 8;
+    PendingContact m_pending[kPendingContacts];
+    int32_t m_pendingFirst = 0;
+    int32_t m_pendingCount = 0;
+    void StoreContact(const PendingContact& pending);
+    void FlushContacts();
     uint32_t m_contactStamp = 1;
     const PhysicsContactEntry* m_currentContact = nullptr;
     // Every body that carries an instance with a physics object, in the
