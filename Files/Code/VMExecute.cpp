@@ -901,16 +901,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         memcpy(&value.flags, sp + 8, 4);
         memcpy(&value.kind, sp + 12, 4);
         sp = VM_LeaveScript(context, value);
-        // The caller's steps, chosen again (the callee may have armed a
-        // breakpoint); nothing ran that could leave an exception pending,
-        // and the block has not moved. The dispatch is this return's own,
-        // so that it is predicted from the returns before it.
-        code = context->codeBytes;
-        length = context->codeLength;
-        pc = context->pc;
-        locals = context->locals;
-        VM_SELECT_STEPS();
-        VM_PUSHED();
+        goto returned;
     }
 
 op_slow:
@@ -922,6 +913,7 @@ handled:
     limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
     if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
+returned:  // back in a calling script: nothing ran that could leave an exception pending
     code = context->codeBytes;
     length = context->codeLength;
     pc = context->pc;
