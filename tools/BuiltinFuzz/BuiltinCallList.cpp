@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Files/Code/RValue.h"
+
 namespace builtinfuzz {
 namespace {
 
@@ -72,6 +74,34 @@ bool Denied(const char* name) {
     return false;
 }
 
+// Builtins whose arguments give the size of a picture the device makes:
+// one as large as the device allows (8192 square, with its depth buffer)
+// takes about a minute to make and clear under the sanitizers, so sizes
+// past kLargestFuzzedSide are brought down to it. Below and at the edges
+// (0, negative, NaN) the arguments pass as read.
+struct SizedBuiltin {
+    const char* name;
+    int first;  // the width's argument; the height's is next
+};
+constexpr SizedBuiltin kSized[] = {
+    {"surface_create", 0},
+    {"surface_resize", 1},
+    {"window_set_size", 0},
+    {"window_set_rectangle", 2},
+};
+constexpr double kLargestFuzzedSide = 1024;
+
+void BoundSizes(const char* name, int argc, RValue* args) {
+    for (const SizedBuiltin& sized : kSized) {
+        if (std::strcmp(name, sized.name) != 0) continue;
+        for (int i = sized.first; i < sized.first + 2 && i < argc; ++i)
+            if (RValue_ToReal(&args[i]) > kLargestFuzzedSide) {
+                RValue_Free(&args[i]);
+                RValue_InitReal(&args[i], kLargestFuzzedSide);
+            }
+    }
+}
+
 }  // namespace
 
 const std::vector<int32_t>& CallableBuiltins() {
@@ -96,6 +126,7 @@ void CallBuiltin(const BuiltinFunction& builtin, RValue& result, CInstance* self
                  RValue* args) {
     RValue_InitReal(&result, 0.0);
     g_CurrentFunctionName = builtin.name;
+    BoundSizes(builtin.name, argc, args);
     builtin.handler(result, self, other, argc, args);
 }
 
