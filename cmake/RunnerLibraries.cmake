@@ -53,4 +53,12 @@ function(runner_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Inputs that once failed this target replay as a test of the sanitizer
+  # build (each file run once).
+  file(GLOB regressions CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/FuzzRegressions/${name}/*)
+  if(regressions)
+    add_test(NAME fuzz_regressions/${name} COMMAND ${name} ${regressions})
+    set_tests_properties(fuzz_regressions/${name} PROPERTIES
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
+  endif()
 endfunction()

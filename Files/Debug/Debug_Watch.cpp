@@ -12,6 +12,7 @@
 #include "Files/Code/VMVerify.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Object/Instance.h"
+#include "Files/javascript/JSThrow.h"
 #include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
 
@@ -128,6 +129,11 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     // Breakpoints and a step the debugger asked for belong to the game, not
     // to the watch: a stop inside it would wait on the link that is busy
     // serving this very request.
+    // An exception the watch throws is the watch's own: the game's state of
+    // throwing (and the value it threw) is put back as it was.
+    const JSExceptionState gameException = g_JSException;
+    RValue gameThrown;
+    RValue_Copy(&gameThrown, &g_JSThrownValue);
     const int32_t stepMode = g_VMStep.mode;
     g_VMStep.mode = -1;
     s_evaluating = true;
@@ -145,6 +151,10 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     VM_SetDebugStringSource(nullptr);
     s_watchStrings = nullptr;
     g_VMCurrentContext = current;
+    JS_ClearException();
+    g_JSException = gameException;
+    RValue_Copy(&g_JSThrownValue, &gameThrown);
+    RValue_Free(&gameThrown);
     MEM_DELETE(code);
     if (failed) Unable(out);
 }

@@ -177,9 +177,6 @@ void ParticleSystem_Update(int32_t system);
 // Every system whose automatic update is on, in index order: once a step,
 // after the end-step events.
 void ParticleSystem_UpdateAll();
-void ParticleSystem_AgeParticles(int32_t system);
-void ParticleSystem_UpdateMotion(int32_t system);
-void ParticleSystem_UpdateAppearance(int32_t system);
 // A motion vector (y down) as a direction in degrees (0 right, 90 up) and a
 // speed; a zero vector leaves the direction as it was.
 void Particle_VectorToDirSpeed(float vx, float vy, float& direction, float& speed);

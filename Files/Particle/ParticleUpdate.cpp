@@ -243,38 +243,30 @@ void Appear(Particle& p, TypeStep& k) {
     p.alpha = k.seenAlpha;
 }
 
-enum Stage : unsigned { kAgeStage = 1, kMoveStage = 2, kAppearStage = 4 };
-
-void RunStages(int32_t system, unsigned stages) {
-    ParticleSystem* s = ParticleSystem_Get(system);
-    if (!s) return;
+// Ageing, motion and appearance in one pass over the particles.
+void UpdateParticles(ParticleSystem& s, int32_t system) {
     TypeSteps steps;
-    const bool ageing = stages & kAgeStage;
     // Particles spawned in this pass are aged in it too (the count is read
     // again at every turn), up to a bound, so a death chain of one-step
     // lives cannot run without end.
-    const int64_t lastVisit = int64_t(s->count) + kMaxSpawnedVisitsPerPass;
+    const int64_t lastVisit = int64_t(s.count) + kMaxSpawnedVisitsPerPass;
     int32_t live = 0;
-    for (int32_t i = 0; i < s->count; ++i) {
+    for (int32_t i = 0; i < s.count; ++i) {
         // Spawning adds particles but never changes a type.
-        TypeStep* k = steps.Of(s->particles[size_t(i)].type);
-        if (ageing) {
-            if (i < lastVisit) Age(system, *s, i, k ? k->type : nullptr);
-            if (!s->particles[size_t(i)].alive) continue;
-        }
-        Particle& p = s->particles[size_t(i)];
+        TypeStep* k = steps.Of(s.particles[size_t(i)].type);
+        if (i < lastVisit) Age(system, s, i, k ? k->type : nullptr);
+        if (!s.particles[size_t(i)].alive) continue;
+        Particle& p = s.particles[size_t(i)];
         if (k) {
-            if (stages & kMoveStage) Move(p, *k);
-            if (stages & kAppearStage) Appear(p, *k);
+            Move(p, *k);
+            Appear(p, *k);
         }
         // Stable compaction: the live records move down in order, behind
         // the reading; spawned ones are appended ahead of it.
-        if (ageing) {
-            if (live != i) s->particles[size_t(live)] = p;
-            ++live;
-        }
+        if (live != i) s.particles[size_t(live)] = p;
+        ++live;
     }
-    if (ageing) s->count = live;
+    s.count = live;
 }
 
 }  // namespace
@@ -282,7 +274,7 @@ void RunStages(int32_t system, unsigned stages) {
 void ParticleSystem_Update(int32_t system) {
     ParticleSystem* s = ParticleSystem_Get(system);
     if (!s) return;
-    RunStages(system, kAgeStage | kMoveStage | kAppearStage);
+    UpdateParticles(*s, system);
     // Streamed particles neither age nor move before the next update. A
     // burst cannot add or remove emitters, so the index walk is safe.
     for (size_t e = 0; e < s->emitters.size(); ++e) {
@@ -301,9 +293,6 @@ void ParticleSystem_UpdateAll() {
     }
 }
 
-void ParticleSystem_AgeParticles(int32_t system) { RunStages(system, kAgeStage); }
-void ParticleSystem_UpdateMotion(int32_t system) { RunStages(system, kMoveStage); }
-void ParticleSystem_UpdateAppearance(int32_t system) { RunStages(system, kAppearStage); }
 
 void Particle_VectorToDirSpeed(float vx, float vy, float& direction, float& speed) {
     if (vx != 0.0f) {

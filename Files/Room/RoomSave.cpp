@@ -1,5 +1,6 @@
 #include "Files/Room/RoomSave.h"
 
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Object/InstanceSave.h"
 #include "Files/Object/InstanceSaveRecord.h"
@@ -53,7 +54,7 @@ void LoadBackground(RoomBackground& b, SaveReader& in) {
 // The view rectangle travels as whole numbers.
 void SaveView(const RoomView& v, SaveWriter& out) {
     out.Flag(v.visible);
-    for (float f : {v.viewX, v.viewY, v.viewW, v.viewH}) out.S32(int32_t(f));
+    for (float f : {v.viewX, v.viewY, v.viewW, v.viewH}) out.S32(Real_TruncateToInt32(f));
     for (int32_t n : {v.portX, v.portY, v.portW, v.portH}) out.S32(n);
     out.F32(v.angle);
     for (int32_t n : {v.borderH, v.borderV, v.speedH, v.speedV, v.followedObject, v.surface}) out.S32(n);

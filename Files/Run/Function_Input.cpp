@@ -42,7 +42,7 @@ void F_KeyboardCheckReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) 
     Real(r, KeyCheck(QBGetInt32(a, 0), IO_KeyReleased));
 }
 void F_KeyboardCheckDirect(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Real(r, Input_KeyHeldNow(int32_t(Number(a, 0))));
+    Real(r, Input_KeyHeldNow(QBGetInt32(a, 0)));
 }
 void F_KeyboardGetNumlock(RValue& r, CInstance*, CInstance*, int, RValue*) {
     // On and not held, as the toggle state reads.

@@ -123,6 +123,13 @@ bool VARI_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t version
         for (int32_t c : counts)
             if (c < 0 || c > kMaxVariableCount)
                 return r.Fail("the variable chunk gives a variable count of %d", c);
+        // Every global and instance slot is named by an entry of the chunk;
+        // a count beyond the entries would size every object of the game
+        // (they carry the instance slots) by a number the file never backs.
+        const uint64_t named = (length - 12) / 20;
+        if (uint64_t(counts[0]) > named || uint64_t(counts[1]) > named)
+            return r.Fail("the variable chunk gives %d global and %d instance variables but names only %" PRIu64,
+                          counts[0], counts[1], named);
         g_VariableGlobalCount = counts[0];
         g_VariableInstanceCount = counts[1] == 0 ? 2 : counts[1];
         g_VariableLocalCount = counts[2];

@@ -6,16 +6,48 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMGarbage.h"
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Watch.h"
+#include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
+
+namespace {
+// Script objects a watch made (an error it threw, say) belong to the
+// collector, which runs only in the object-runtime mode: counted after a
+// collection on both sides, whatever the mode.
+void Collect() {
+    const bool mode = g_ObjectRuntimeMode;
+    g_ObjectRuntimeMode = true;
+    VM_CollectGarbage();
+    g_ObjectRuntimeMode = mode;
+}
+// The first error a watch throws names its properties ("name", "message")
+// in the run-time name table, which keeps them for the run: made once here
+// so that no input is charged for them.
+void NameErrorProperties() {
+    static bool named = false;
+    if (named) return;
+    named = true;
+    const bool nonFatal = g_ErrorsNonFatal;
+    g_ErrorsNonFatal = true;
+    JS_ThrowTypeError("");
+    g_ErrorsNonFatal = nonFatal;
+    g_ErrorOccurred = false;
+    JS_ClearException();
+    Collect();
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> request(data, data + size);
     if (request.size() >= 12)
         for (int b = 0; b < 4; ++b) request[8 + size_t(b)] = uint8_t(request.size() >> (8 * b));
+    NameErrorProperties();
+    Collect();
     const int64_t blocks = MemoryManager::BlocksInUse();
     {
         DebugWriter reply;
@@ -26,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // interpreter's pools of stack blocks and locals.
     Debug_FreeWatchScratch();
     VM_ReleasePools();
+    Collect();
     if (MemoryManager::BlocksInUse() != blocks) __builtin_trap();
     return 0;
 }

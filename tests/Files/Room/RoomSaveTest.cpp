@@ -3,6 +3,7 @@
 // order; registration of a loaded room's instances; the physics refusal.
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
@@ -85,6 +86,20 @@ TEST_F(RoomSaveTest, ARoomRecordReadsBackWithItsListsTilesAndViews) {
     EXPECT_EQ(Record(back), Record(play));
     // Nothing of the loaded room is reachable until it is registered.
     EXPECT_NE(InstanceTable_FindById(back->active.head->i_id), back->active.head);
+}
+
+// Views travel as whole numbers: coordinates a script set beyond them are
+// saved as defined values, never converted out of range.
+TEST_F(RoomSaveTest, ViewCoordinatesOutsideTheWholeNumbersSaveAsDefinedValues) {
+    CRoom* play = Enter(0);
+    play->views[1]->viewX = 3e9f;
+    play->views[1]->viewY = std::numeric_limits<float>::quiet_NaN();
+    play->views[1]->viewW = -3e9f;
+    CRoom* back = Read(Record(play));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->views[1]->viewX, float(INT32_MIN));
+    EXPECT_EQ(back->views[1]->viewY, 0.0f);
+    EXPECT_EQ(back->views[1]->viewW, float(INT32_MIN));
 }
 
 TEST_F(RoomSaveTest, RegisteringEntersTheInstancesIntoTheIdTableAndTheirObjects) {

@@ -97,6 +97,8 @@ TEST_F(Hostile, TableOfDamagedPackages) {
         {"string length negative", 15,
          [](auto& b) { size_t s = FindChunk(b, "STRG"); SetWord(b, Word(b, s + 4), 0xFFFFFFFFu); }, "does not end with a NUL"},
         {"variable count huge", 15, [](auto& b) { SetWord(b, FindChunk(b, "VARI"), 0x7FFFFFFF); }, "variable count"},
+        {"instance count beyond the named entries", 15,
+         [](auto& b) { SetWord(b, FindChunk(b, "VARI") + 4, 327681); }, "names only"},
         {"variable entries ragged", 15,
          [](auto& b) {
              size_t vari = FindChunk(b, "VARI");
