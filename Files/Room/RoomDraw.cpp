@@ -31,6 +31,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Sprite/WholeFrame.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 
 bool g_ApplicationSurfaceEnabled = true;
@@ -119,11 +120,6 @@ private:
     bool m_has = false, m_known = false;
 };
 
-// An image index as a whole frame: rounded down, so that every form of
-// the merge shows the same frame; values no frame can have count as 0.
-int32_t WholeFrame(float index) {
-    return std::isfinite(index) && std::fabs(index) < 2e9f ? int32_t(std::floor(index)) : 0;
-}
 
 void DrawInstance(CInstance* i, EventMemo& drawEvent) {
     if (drawEvent.Has(i)) {
@@ -136,9 +132,9 @@ void DrawInstance(CInstance* i, EventMemo& drawEvent) {
     g_DrawingInstance = i;
     if (i->i_imagescalex == 1 && i->i_imagescaley == 1 && i->i_imageangle == 0 && i->i_imageblend == 0xFFFFFF &&
         i->i_imagealpha == 1)
-        sprite->DrawSimple(WholeFrame(i->i_imageindex), i->i_x, i->i_y);
+        sprite->DrawSimple(Sprite_WholeFrame(i->i_imageindex), i->i_x, i->i_y);
     else
-        sprite->DrawExt(WholeFrame(i->i_imageindex), i->i_x, i->i_y, i->i_imagescalex, i->i_imagescaley,
+        sprite->DrawExt(Sprite_WholeFrame(i->i_imageindex), i->i_x, i->i_y, i->i_imagescalex, i->i_imagescaley,
                         i->i_imageangle, int32_t(i->i_imageblend & 0xFFFFFF), i->i_imagealpha);
     g_DrawingInstance = nullptr;
 }
