@@ -25,14 +25,32 @@ function(runner_library name)
   set(RUNNER_LIBRARIES ${RUNNER_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# runner_late_link(LIBRARY ITEM...): LIBRARY links the shared libraries
+# ITEM... (imported targets or files) publicly, except for a program that
+# loads them late (runner_late_load in tools/LateLoad): that program links
+# stubs in their place.
+set(RUNNER_LATE_ITEMS "" CACHE INTERNAL "")
+
+function(runner_late_link library)
+  foreach(item ${ARGN})
+    target_link_libraries(${library} PUBLIC "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:RUNNER_LATE_LOAD>>>:${item}>")
+  endforeach()
+  set(RUNNER_LATE_ITEMS ${RUNNER_LATE_ITEMS} ${ARGN} CACHE INTERNAL "")
+endfunction()
+
 # runner_link_group(NAME): an interface target that links every runner
 # library as one group, so references between folders resolve in any order.
 function(runner_link_group name)
   add_library(${name} INTERFACE)
   string(REPLACE ";" "," libs "${RUNNER_LIBRARIES}")
   target_link_libraries(${name} INTERFACE "$<LINK_GROUP:RESCAN,${libs}>")
+  # The libraries' own link items as they stand now (called once all are
+  # linked), each kept as written: runner_late_link's depend on the program.
   foreach(lib ${RUNNER_LIBRARIES})
-    target_link_libraries(${name} INTERFACE $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
+    get_target_property(items ${lib} INTERFACE_LINK_LIBRARIES)
+    if(items)
+      target_link_libraries(${name} INTERFACE ${items})
+    endif()
   endforeach()
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
 endfunction()

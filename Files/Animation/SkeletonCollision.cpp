@@ -6,14 +6,12 @@
 
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/WholeFrame.h"
 
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-int32_t WholeFrame(float frame) {
-    return std::isfinite(frame) && std::fabs(frame) < 2e9f ? int32_t(std::floor(frame)) : 0;
-}
 
 // Loop bounds as whole pixels, cut toward zero; a span wider than any room
 // is refused so a test never walks without end.
@@ -27,7 +25,7 @@ bool Span(float from, float to, int32_t& a, int32_t& b) {
 }  // namespace
 
 void CSkeletonInstance::Pose(const SkeletonPose& p) {
-    SetFrame(WholeFrame(p.frame), p.x, p.y, p.xscale, p.yscale, p.angle, nullptr);
+    SetFrame(Sprite_WholeFrame(p.frame), p.x, p.y, p.xscale, p.yscale, p.angle, nullptr);
 }
 
 bool CSkeletonInstance::GetBoundingBox(CollisionBox* out, const SkeletonPose& pose) {
@@ -81,7 +79,7 @@ bool CSkeletonInstance::CollisionSprite(const SkeletonPose& pose, const CSprite*
                                         const SkeletonPose& sp) {
     Pose(pose);
     if (sprite == nullptr || sprite->m_FrameCount <= 0 || sprite->m_Kind == SPRITE_SKELETON) return false;
-    const CollisionMask* mask = sprite->MaskForFrame(WholeFrame(sp.frame));
+    const CollisionMask* mask = sprite->MaskForFrame(Sprite_WholeFrame(sp.frame));
     int32_t x0, x1, y0, y1;
     if (!Span(std::max(m_bounds.minX, float(box.left)), std::min(float(box.right), m_bounds.maxX), x0, x1) ||
         !Span(std::max(m_bounds.minY, float(box.top)), std::min(float(box.bottom), m_bounds.maxY), y0, y1))

@@ -116,30 +116,32 @@ void ReportScriptError(const char* text, bool fatal) {
     int line = -1;
     char* file = nullptr;
     const VMLinePair* pair = nullptr;
-    if (context && context->lineTable) {
-        pair = VM_FindLineEntry(context->lineTable, context->instructionOffset);
-        line = VM_GetLineNumber(pair, context->source, &file);
+    const CCode* running = context ? context->code : nullptr;
+    if (running && running->lineTable) {
+        pair = VM_FindLineEntry(running->lineTable, context->instructionOffset);
+        line = VM_GetLineNumber(pair, running->source, &file);
         TakeActionNumber(file, &action);
     }
-    const char* where = file ? file : (context && context->name ? context->name : "");
+    const char* where = file ? file : (running && running->name ? running->name : "");
 
     TErrStreamConsole stack;
     if (context && context->callDepth > 0) {
         Dashes(stack, '-');
         stack.Output("stack frame is\n%s (line %d)\n", where, line);
         const VMCallFrame* frame = context->frame;
-        for (int depth = context->callDepth; depth > 0 && frame && frame->callerBytecode; --depth) {
-            if (frame->callerLineTable) {
+        for (int depth = context->callDepth; depth > 0 && frame && frame->callerCode; --depth) {
+            const CCode* caller = frame->callerCode;
+            if (caller->lineTable) {
                 char* callerFile = nullptr;
-                const VMLinePair* at = VM_FindLineEntry(frame->callerLineTable, frame->callerPc);
-                int callerLine = VM_GetLineNumber(at, frame->callerSource, &callerFile);
-                const char* callerName = callerFile ? callerFile : (frame->callerName ? frame->callerName : "");
+                const VMLinePair* at = VM_FindLineEntry(caller->lineTable, frame->callerPc);
+                int callerLine = VM_GetLineNumber(at, caller->source, &callerFile);
+                const char* callerName = callerFile ? callerFile : (caller->name ? caller->name : "");
                 stack.Output("called from - %s (line %d) - %s\n", callerName, callerLine,
-                             VM_GetSourceLine(at, frame->callerSource));
+                             VM_GetSourceLine(at, caller->source));
                 TakeActionNumber(callerFile, &action);
                 MEM_FREE(callerFile);
             } else {
-                stack.Output("%s\n", frame->callerName ? frame->callerName : "");
+                stack.Output("%s\n", caller->name ? caller->name : "");
             }
             if (frame->callerFrameOffset < 0) break;
             frame = reinterpret_cast<const VMCallFrame*>(context->stackBlock + context->stackSize -
@@ -172,10 +174,10 @@ void ReportScriptError(const char* text, bool fatal) {
     Dashes(report, '#');
     report.Output("%s\n", header);
     if (context) {
-        if (context->lineTable) {
-            report.Output(" at %s (line %d) - %s\n", where, line, VM_GetSourceLine(pair, context->source));
+        if (running && running->lineTable) {
+            report.Output(" at %s (line %d) - %s\n", where, line, VM_GetSourceLine(pair, running->source));
         } else {
-            report.Output("at %s\n", context->name ? context->name : "");
+            report.Output("at %s\n", running && running->name ? running->name : "");
         }
     }
     Dashes(report, '#');

@@ -35,10 +35,8 @@ struct VMExecContext {
     CInstance* other = nullptr;
     const uint8_t* codeBytes = nullptr;
     struct VMCallFrame* frame = nullptr;
-    VMBuffer* bytecode = nullptr;
-    const char* name = nullptr;
-    VMBuffer* lineTable = nullptr;
-    const char* source = nullptr;
+    // The running code: its bytecode, line table, source and name are read
+    // from it.
     CCode* code = nullptr;
     int32_t stackSize = 0;
     int32_t pc = 0;
@@ -65,7 +63,8 @@ void VM_FreeTryRecords(VMExecContext* context, int32_t depth);
 // Written directly below a callee's arguments. Everything that points into
 // the stack block is kept as an offset from the block's end, so frames stay
 // valid when the block moves. It holds what a return restores and what an
-// error report's call-stack lines read.
+// error report's call-stack lines read. The caller's bytecode, line table,
+// source and name are its code's (a run's context takes them from there).
 struct VMCallFrame {
     int32_t callerPc;
     int32_t callerArgCount;
@@ -76,11 +75,7 @@ struct VMCallFrame {
     int64_t argumentsEndOffset;     // where the caller's stack stood before it pushed the arguments
     CInstance* callerSelf;
     CInstance* callerOther;
-    VMBuffer* callerBytecode;  // null marks the entry frame
-    VMBuffer* callerLineTable;
-    const char* callerSource;
-    const char* callerName;
-    CCode* callerCode;
+    CCode* callerCode;  // null marks the entry frame
     VMLocals* callerLocals;
     RValue* callerArgumentsOutside;  // caller's arguments when they are not in the block
 };

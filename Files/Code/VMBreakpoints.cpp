@@ -85,9 +85,10 @@ uint8_t* VM_HandleBreakpoint(uint8_t* sp, VMExecContext* context) {
 }
 
 int32_t VM_LineAt(const VMExecContext* context, int32_t offset) {
-    const VMLinePair* pair = context && context->lineTable ? VM_FindLineEntry(context->lineTable, offset) : nullptr;
+    const CCode* code = context ? context->code : nullptr;
+    const VMLinePair* pair = code && code->lineTable ? VM_FindLineEntry(code->lineTable, offset) : nullptr;
     // Code without lines steps one instruction at a time.
-    return pair ? VM_GetLineNumber(pair, context->source, nullptr) : -2 - offset;
+    return pair ? VM_GetLineNumber(pair, code->source, nullptr) : -2 - offset;
 }
 
 bool VM_StepCheck(VMExecContext* context, int32_t offset) {

@@ -47,10 +47,6 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     frame->argumentsEndOffset = end - argumentsEnd;
     frame->callerSelf = context->self;
     frame->callerOther = context->other;
-    frame->callerBytecode = context->bytecode;
-    frame->callerLineTable = context->lineTable;
-    frame->callerSource = context->source;
-    frame->callerName = context->name;
     frame->callerCode = context->code;
     frame->callerLocals = context->locals;
     // Arguments that live outside the block (a builtin's own array) are
@@ -61,12 +57,8 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     g_ScriptArgCount = argc;
     VMBuffer* bytecode = code->bytecode;
     context->code = code;
-    context->bytecode = bytecode;
     context->codeBytes = bytecode ? bytecode->data : nullptr;
     context->codeLength = bytecode ? bytecode->size : 0;
-    context->lineTable = code->lineTable;
-    context->source = code->source;
-    context->name = code->name;
     context->pc = code->startOffset;
     context->frame = frame;
     if (locals) {
@@ -108,20 +100,13 @@ VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& val
     // that cannot take their bytes from those stores and stall.
     CInstance* self = frame->callerSelf;
     CInstance* other = frame->callerOther;
-    VMBuffer* bytecode = frame->callerBytecode;
-    VMBuffer* lineTable = frame->callerLineTable;
-    const char* source = frame->callerSource;
-    const char* name = frame->callerName;
     CCode* code = frame->callerCode;
-    __asm__("" : "+r"(self), "+r"(other), "+r"(bytecode), "+r"(lineTable), "+r"(source), "+r"(name), "+r"(code));
+    __asm__("" : "+r"(self), "+r"(other), "+r"(code));
+    VMBuffer* bytecode = code->bytecode;
     context->self = self;
     context->other = other;
-    context->bytecode = bytecode;
     context->codeBytes = bytecode ? bytecode->data : nullptr;
     context->codeLength = bytecode ? bytecode->size : 0;
-    context->lineTable = lineTable;
-    context->source = source;
-    context->name = name;
     context->code = code;
     context->frame = reinterpret_cast<VMCallFrame*>(end - frame->callerFrameOffset);
     VM_StoreValue(slot, value);

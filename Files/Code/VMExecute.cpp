@@ -833,7 +833,19 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         goto handled;
     }
     sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr));
-    goto switched;
+    // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
+    // since the caller's were chosen, so the breakpoints and the single step
+    // are as they were and no exception is pending; the block has not moved,
+    // and the room checked above holds the frame and the margin.
+    code = context->codeBytes;
+    length = context->codeLength;
+    pc = context->pc;
+    locals = context->locals;
+    translation = VM_TranslationOf(callee);
+    if (!translation || !translation->labelled || translation->data != code || translation->length != length)
+        goto switched;
+    steps = translation->steps;
+    VM_NEXT();
 }
 
 // General-form accesses on their own; anything but the common case is the
@@ -889,7 +901,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         memcpy(&value.flags, sp + 8, 4);
         memcpy(&value.kind, sp + 12, 4);
         sp = VM_LeaveScript(context, value);
-        goto switched;
+        goto returned;
     }
 
 op_slow:
@@ -901,6 +913,7 @@ handled:
     limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
     if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
+returned:  // back in a calling script: nothing ran that could leave an exception pending
     code = context->codeBytes;
     length = context->codeLength;
     pc = context->pc;
@@ -1004,12 +1017,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     entry->callerArgumentsOffset = -1;
     context.frame = entry;
     context.code = code;
-    context.bytecode = code->bytecode;
     context.codeBytes = code->bytecode->data;
     context.codeLength = code->bytecode->size;
-    context.name = code->name;
-    context.lineTable = code->lineTable;
-    context.source = code->source;
     context.pc = code->startOffset;
     context.self = self;
     context.other = other;

@@ -144,7 +144,7 @@ const char* VM_VariableNameInCode(const char* codeName, int32_t instanceKind, in
 }
 
 const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, int32_t id) {
-    return VM_VariableNameInCode(context ? context->name : nullptr, instanceKind, id);
+    return VM_VariableNameInCode(context && context->code ? context->code->name : nullptr, instanceKind, id);
 }
 
 RefString* VM_NewStringOfLength(int32_t length) {
@@ -204,7 +204,8 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
         if (static_cast<int64_t>(oldSize) + VM_STACK_BLOCK > g_VMStackLimit) {
             // The run ends; the margin still left holds what this last
             // instruction pushes.
-            VM_Error(context, "Stack overflow... in %s", context->name ? context->name : "<unknown code>");
+            const char* name = context->code ? context->code->name : nullptr;
+            VM_Error(context, "Stack overflow... in %s", name ? name : "<unknown code>");
             VM_AbortRun(context);
             return nullptr;
         }

@@ -262,7 +262,7 @@ void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool w
     // arguments and locals.
     const uint8_t* end = context && context->stackBlock ? context->stackBlock + context->stackSize : nullptr;
     const VMCallFrame* frame = end ? context->frame : nullptr;
-    for (int32_t depth = frame ? context->callDepth : 0; depth > 0 && frame->callerBytecode; --depth) {
+    for (int32_t depth = frame ? context->callDepth : 0; depth > 0 && frame->callerCode; --depth) {
         w.U64(Debug_CodeHandle(frame->callerCode));
         w.U32(uint32_t(frame->callerPc));
         w.U32(frame->callerSelf ? uint32_t(frame->callerSelf->i_id) : 0);

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/AchievementCache.h"
 #include "Files/Function/PlatformBuiltins.h"
@@ -42,12 +43,12 @@ bool NameAndValue(RValue& result, int argc, RValue* args) {
 // them until the service has taken them (across runs too).
 void F_PostAchievement(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NameAndValue(result, argc, args) || !g_AchievementsAvailable) return;
-    const int32_t percent = int32_t(RValue_ToReal(&args[1]));
+    const int32_t percent = Real_TruncateToInt32(RValue_ToReal(&args[1]));
     AchievementCache_Add(kAchievementPost, RValue_GetString(&args[0]), uint32_t(percent));
 }
 void F_PostScore(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NameAndValue(result, argc, args) || !g_AchievementsAvailable) return;
-    const float score = float(int32_t(RValue_ToReal(&args[1])));
+    const float score = float(Real_TruncateToInt32(RValue_ToReal(&args[1])));
     uint32_t bits;
     std::memcpy(&bits, &score, sizeof bits);
     AchievementCache_Add(kAchievementScorePost, RValue_GetString(&args[0]), bits);

@@ -21,6 +21,7 @@
 #include "Files/Run/InputBuiltins.h"
 #include "Files/Run/RunState.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Sprite/WholeFrame.h"
 #include "Files/Support/StringRoutines.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
@@ -333,9 +334,6 @@ ACTION(F_Effect) {
 
 // ---- drawing ----
 
-int32_t WholeFrame(float index) {
-    return std::isfinite(index) && std::fabs(index) < 2e9f ? int32_t(std::floor(index)) : 0;
-}
 
 ACTION(F_DrawSprite) {
     ACTION_ARGS;
@@ -345,7 +343,7 @@ ACTION(F_DrawSprite) {
         return;
     }
     int32_t frame = a.I(3);
-    if (frame < 0) frame = self ? WholeFrame(self->i_imageindex) : 0;
+    if (frame < 0) frame = self ? Sprite_WholeFrame(self->i_imageindex) : 0;
     Sprite_Data(index)->DrawExt(frame, X(self, a.F(1)), Y(self, a.F(2)), 1, 1, 0, kWhite, 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/Function_DS_Common.h"
 #include "Files/Function/IAP.h"
@@ -49,7 +50,7 @@ void ProductsFromJson(const char* text) {
 void F_IapActivate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, 0);
     if (args[0].Kind() == VALUE_STRING) ProductsFromJson(RValue_GetString(&args[0]));
-    else ProductsFromList(int32_t(RValue_ToReal(&args[0])));
+    else ProductsFromList(Real_TruncateToInt32(RValue_ToReal(&args[0])));
     IAP_QueueRequest(IAPRequestType::Activate);
 }
 
@@ -93,7 +94,7 @@ void F_IapIsPurchased(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_IapEnumerateProducts(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, 0);
-    const int32_t list = int32_t(RValue_ToReal(&args[0]));
+    const int32_t list = Real_TruncateToInt32(RValue_ToReal(&args[0]));
     if (!DsList_Lookup(list)) return Ds_ReportNoIndex();
     for (int32_t i = 0; i < IAP_ProductCount(); ++i) DsList_AddString(list, IAP_Product(i).id.value_or("").c_str());
 }
@@ -110,7 +111,7 @@ void F_IapProductDetails(RValue& result, CInstance*, CInstance*, int, RValue* ar
     if (index < 0) return;
     const IAPProduct& product = IAP_Product(index);
     if (!product.verified) IAP_QueueRequest(IAPRequestType::ProductDetails, product.id.value_or(""));
-    IAP_ProductToMap(IAP_Product(index), int32_t(RValue_ToReal(&args[1])));
+    IAP_ProductToMap(IAP_Product(index), Real_TruncateToInt32(RValue_ToReal(&args[1])));
     SetReal(result, 1);
 }
 
@@ -118,7 +119,7 @@ void F_IapPurchaseDetails(RValue& result, CInstance*, CInstance*, int, RValue* a
     SetReal(result, 0);
     const IAPPurchase* purchase = IAP_FindPurchase(&args[0]);
     if (!purchase) return;
-    IAP_PurchaseToMap(*purchase, int32_t(RValue_ToReal(&args[1])));
+    IAP_PurchaseToMap(*purchase, Real_TruncateToInt32(RValue_ToReal(&args[1])));
     SetReal(result, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
@@ -52,8 +53,8 @@ void ApplyGuiChange() {
 void F_DisplayGetDpi(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, kDisplayDpi); }
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    g_GUIWidth = int32_t(Number(argc, args, 0));
-    g_GUIHeight = int32_t(Number(argc, args, 1));
+    g_GUIWidth = Real_TruncateToInt32(Number(argc, args, 0));
+    g_GUIHeight = Real_TruncateToInt32(Number(argc, args, 1));
     g_GUIMaximise = false;
     g_GUIMaximiseScaleX = g_GUIMaximiseScaleY = 1;
     g_GUIMaximiseOffsetX = g_GUIMaximiseOffsetY = kGUINoOffset;
@@ -91,14 +92,14 @@ float ToGui(int32_t raw, int32_t offset, int32_t guiSize, int32_t areaSize) {
     return std::floor(float(raw) * factor - float(offset) * factor);
 }
 void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t device = int32_t(Number(argc, args, 0));
+    const int32_t device = Real_TruncateToInt32(Number(argc, args, 0));
     if (!ValidDevice(device)) return SetReal(result, 0);
     int32_t left = 0, top = 0;
     Window_GetScaleOffset(&left, &top, nullptr, nullptr);
     SetReal(result, ToGui(g_IOState.windowX[device], left, g_GUIWidth, DrawingAreaWidth()));
 }
 void F_DeviceMouseYToGui(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t device = int32_t(Number(argc, args, 0));
+    const int32_t device = Real_TruncateToInt32(Number(argc, args, 0));
     if (!ValidDevice(device)) return SetReal(result, 0);
     int32_t left = 0, top = 0;
     Window_GetScaleOffset(&left, &top, nullptr, nullptr);
@@ -156,11 +157,11 @@ void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         if (!IsNumber(args[i])) return ReportScriptError("Illegal argument type", false);
     VirtualKey* key = IO_AllocVirtualKey();
     if (!key) return;
-    key->x = int32_t(RValue_ToReal(&args[0]));
-    key->y = int32_t(RValue_ToReal(&args[1]));
-    key->width = int32_t(RValue_ToReal(&args[2]));
-    key->height = int32_t(RValue_ToReal(&args[3]));
-    key->keyCode = int32_t(RValue_ToReal(&args[4]));
+    key->x = Real_TruncateToInt32(RValue_ToReal(&args[0]));
+    key->y = Real_TruncateToInt32(RValue_ToReal(&args[1]));
+    key->width = Real_TruncateToInt32(RValue_ToReal(&args[2]));
+    key->height = Real_TruncateToInt32(RValue_ToReal(&args[3]));
+    key->keyCode = Real_TruncateToInt32(RValue_ToReal(&args[4]));
     // Wrapping sums: the game may pass any numbers.
     key->right = int32_t(uint32_t(key->x) + uint32_t(key->width));
     key->bottom = int32_t(uint32_t(key->y) + uint32_t(key->height));

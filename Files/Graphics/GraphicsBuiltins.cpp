@@ -23,6 +23,7 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Sprite/WholeFrame.h"
 #include "Host/Window/Window.h"
 #include "Platform/MemoryManager.h"
 
@@ -149,7 +150,7 @@ DRAW_BUILTIN(F_ScreenSavePart) {
 
 // A negative frame means the calling instance's current one.
 int32_t FrameOf(CInstance* self, int32_t frame) {
-    if (frame < 0 && self) return int32_t(std::floor(self->i_imageindex));
+    if (frame < 0 && self) return Sprite_WholeFrame(self->i_imageindex);
     return frame;
 }
 

@@ -39,9 +39,10 @@ bool g_FullScreen = false;
 int32_t g_PendingBackbufferWidth = -1, g_PendingBackbufferHeight = -1;
 int32_t g_RenderFrameNumber = 0;
 
+bool g_ViewBoundsDirty = true;
+
 namespace {
 bool g_OwnsDevice = false;
-bool g_ViewBoundsDirty = true;
 
 void TruncRect(IntRect& r, double l, double t, double rt, double b) {
     r = {Real_TruncateToInt32(l), Real_TruncateToInt32(t), Real_TruncateToInt32(rt), Real_TruncateToInt32(b)};
@@ -245,8 +246,7 @@ void GR_SetViewProjection(float x, float y, float width, float height, float ang
 
 void GR_MarkViewBoundsDirty() { g_ViewBoundsDirty = true; }
 
-void GR_UpdateViewBounds() {
-    if (!g_ViewBoundsDirty) return;
+void GR_RecomputeViewBounds() {
     Matrix w;
     GetMatrix(MATRIX_WORLD, w);
     Matrix_Invert(w);

@@ -68,6 +68,12 @@ void GR_SetBackbufferSize(int32_t width, int32_t height);
 void GR_GetBackbufferSize(int32_t& width, int32_t& height);
 void GR_SetViewProjection(float x, float y, float width, float height, float angle);
 void GR_MarkViewBoundsDirty();
-void GR_UpdateViewBounds();
+// Whether g_VisibleRoomRect must be worked out again from the view and the
+// world matrix; asked before every sprite is culled, so the answer is inline.
+extern bool g_ViewBoundsDirty;
+void GR_RecomputeViewBounds();
+inline void GR_UpdateViewBounds() {
+    if (g_ViewBoundsDirty) GR_RecomputeViewBounds();
+}
 // 0xAABBGGRR of a pixel of the current target, 0 when none is read.
 uint32_t GR_GetScreenPixel(int32_t x, int32_t y);

@@ -130,7 +130,6 @@ void Texture_UnloadAll() {
     for (TexturePage* p = g_TexturePages; p; p = p->next) UnloadTexturePage(p);
 }
 
-bool Texture_Exists(int32_t id) { return id >= 0 && id < g_TextureCount && g_Textures[id]->valid; }
 TexturePage* Texture_Get(int32_t id) { return Texture_Exists(id) ? g_Textures[id]->page : nullptr; }
 
 float Texture_GetWidth(int32_t id) {

@@ -37,7 +37,7 @@ void Texture_Free(int32_t id);
 void Texture_FreeAll();
 void Texture_ClearTable();
 void Texture_UnloadAll();
-bool Texture_Exists(int32_t id);
+inline bool Texture_Exists(int32_t id) { return id >= 0 && id < g_TextureCount && g_Textures[id]->valid; }
 TexturePage* Texture_Get(int32_t id);
 float Texture_GetWidth(int32_t id);
 float Texture_GetHeight(int32_t id);

@@ -16,6 +16,7 @@
 #include "Files/Room/RoomTable.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Sprite/WholeFrame.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ float Alpha() { return Draw_GetAlpha(); }
 float RoomWidth() { return g_CurrentRoom ? float(g_CurrentRoom->width) : 0.0f; }
 float RoomHeight() { return g_CurrentRoom ? float(g_CurrentRoom->height) : 0.0f; }
 
-// An image index as a whole frame, rounded down; values no frame can have
-// count as 0.
-int32_t WholeFrame(float index) {
-    return std::isfinite(index) && std::fabs(index) < 2e9f ? int32_t(std::floor(index)) : 0;
-}
 
 const CSprite* SpriteOrReport(int32_t index) {
     const CSprite* sprite = Sprite_Exists(index) ? Sprite_Data(index) : nullptr;
@@ -47,7 +43,7 @@ struct FrameCall {
 };
 FrameCall SpriteFrame(CInstance* self, const Args& a) {
     int32_t frame = a.I(1);
-    if (frame < 0 && self != nullptr) frame = WholeFrame(self->i_imageindex);
+    if (frame < 0 && self != nullptr) frame = Sprite_WholeFrame(self->i_imageindex);
     return {SpriteOrReport(a.I(0)), frame};
 }
 
@@ -73,7 +69,7 @@ SPRITE_BUILTIN(F_DrawSelf) {
     const CSprite* sprite = SpriteOrReport(self->i_spriteindex);
     if (sprite == nullptr) return;
     g_DrawingInstance = self;
-    sprite->DrawExt(WholeFrame(self->i_imageindex), self->i_x, self->i_y, self->i_imagescalex, self->i_imagescaley,
+    sprite->DrawExt(Sprite_WholeFrame(self->i_imageindex), self->i_x, self->i_y, self->i_imagescalex, self->i_imagescaley,
                     self->i_imageangle, int32_t(self->i_imageblend & 0xFFFFFF), self->i_imagealpha);
     g_DrawingInstance = nullptr;
 }

@@ -94,21 +94,46 @@ void WriteSurfacePixels(const uint32_t* pixels, TexturePage* page, int32_t x, in
     }
 }
 
+namespace {
+// Cuts a copy of w x h pixels from (sx, sy) of a source of sw x sh to (dx,
+// dy) of a destination of dw x dh down to what lies on both. False when
+// nothing is left.
+bool ClipCopy(int32_t& dx, int32_t& dy, int32_t dw, int32_t dh, int32_t& sx, int32_t& sy, int32_t sw, int32_t sh,
+              int32_t& w, int32_t& h) {
+    if (sx < 0) w += sx, dx -= sx, sx = 0;
+    if (sy < 0) h += sy, dy -= sy, sy = 0;
+    if (dx < 0) w += dx, sx -= dx, dx = 0;
+    if (dy < 0) h += dy, sy -= dy, dy = 0;
+    if (w > dw - dx) w = dw - dx;
+    if (h > dh - dy) h = dh - dy;
+    if (w > sw - sx) w = sw - sx;
+    if (h > sh - sy) h = sh - sy;
+    return w >= 1 && h >= 1;
+}
+}  // namespace
+
 void CopyPageRect(TexturePage* dest, int32_t dx, int32_t dy, TexturePage* src, int32_t sx, int32_t sy, int32_t w,
                   int32_t h) {
     if (!dest || !src || !g_D3DDevice) return;
     EnsureTextureCreated(src);
     EnsureTextureCreated(dest);
     FlushBatch();
-    if (sx < 0) w += sx, dx -= sx, sx = 0;
-    if (sy < 0) h += sy, dy -= sy, sy = 0;
-    if (dx < 0) w += dx, sx -= dx, dx = 0;
-    if (dy < 0) h += dy, sy -= dy, dy = 0;
-    if (w > TexturePage_Width(dest) - dx) w = TexturePage_Width(dest) - dx;
-    if (h > TexturePage_Height(dest) - dy) h = TexturePage_Height(dest) - dy;
-    if (w > TexturePage_Width(src) - sx) w = TexturePage_Width(src) - sx;
-    if (h > TexturePage_Height(src) - sy) h = TexturePage_Height(src) - sy;
-    if (w < 1 || h < 1 || !dest->texture || !src->texture) return;
+    if (!ClipCopy(dx, dy, TexturePage_Width(dest), TexturePage_Height(dest), sx, sy, TexturePage_Width(src),
+                  TexturePage_Height(src), w, h) ||
+        !dest->texture || !src->texture)
+        return;
     g_D3DDevice->CopyRect(dest->texture, dx, dy, src->texture, sx, sy, w, h);
     dest->flags |= kPageDrawnInto;
+}
+
+bool CopyPageToBackbuffer(TexturePage* src, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+    if (!src || !g_D3DDevice) return false;
+    EnsureTextureCreated(src);
+    FlushBatch();
+    int32_t sx = 0, sy = 0;
+    if (!ClipCopy(dx, dy, g_D3DDevice->BackbufferWidth(), g_D3DDevice->BackbufferHeight(), sx, sy,
+                  TexturePage_Width(src), TexturePage_Height(src), w, h) ||
+        !src->texture)
+        return false;
+    return g_D3DDevice->CopyRect(0, dx, dy, src->texture, sx, sy, w, h);
 }

@@ -14,3 +14,6 @@ uint32_t* ReadSurfacePixels2(TexturePage* page, int32_t x, int32_t y, int32_t wi
 void WriteSurfacePixels(const uint32_t* pixels, TexturePage* page, int32_t x, int32_t y, int32_t width, int32_t height);
 void CopyPageRect(TexturePage* dest, int32_t dx, int32_t dy, TexturePage* src, int32_t sx, int32_t sy, int32_t width,
                   int32_t height);
+// The top left w x h pixels of a page into the back buffer at (x, y), as
+// they are, clipped to both; false when nothing was copied.
+bool CopyPageToBackbuffer(TexturePage* src, int32_t width, int32_t height, int32_t x, int32_t y);

@@ -6,6 +6,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Constants.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/InputRecord.h"
@@ -26,7 +27,7 @@ bool Hit(const uint32_t* set, int slot) { return (set[slot / 32] >> (slot % 32))
 // that is no constant.
 int32_t ConstantValue(const char* name) {
     const RValue* value = Code_Constant_Find(name);
-    return value ? int32_t(RValue_ToReal(value)) : 0;
+    return value ? Real_TruncateToInt32(RValue_ToReal(value)) : 0;
 }
 
 int32_t KeyCodeOf(const char* value) {
@@ -51,7 +52,7 @@ bool ReadInt(IBuffer* buffer, int32_t type, int32_t* out) {
     RValue v;
     RValue_InitUndefined(&v);
     bool ok = buffer->Read(type, &v) == BUFFER_OK;
-    *out = ok ? int32_t(RValue_ToReal(&v)) : 0;
+    *out = ok ? Real_TruncateToInt32(RValue_ToReal(&v)) : 0;
     RValue_Free(&v);
     return ok;
 }

@@ -11,8 +11,6 @@ namespace {
 
 // Arrays keep their storage across rebuilds and grow by a few at a time.
 constexpr int32_t kGrowth = 5;
-// Draw subtypes run up to the post-draw event.
-constexpr int32_t kLastDrawSubtype = 77;
 // How many subtypes of each type, from 0, the lists are built for; 0 for a
 // type not listed.
 int32_t s_listedSubtypes[OBJECT_EVENT_ROWS];
@@ -68,11 +66,10 @@ void ObjectEventLists_Build() {
     ObjectEventLists_BuildType(EVENT_OTHER, 128);
     ObjectEventLists_BuildType(EVENT_KEYPRESS, 128);
     ObjectEventLists_BuildType(EVENT_KEYRELEASE, 128);
-    // Collisions go by the pairs instead. Draw events are run by the room
-    // drawing in depth order, not from these lists; their counts let it
-    // leave out the passes for events no object has.
+    // Collisions go by the pairs instead; draw events by subtype 0 only
+    // (the room drawing handles the others).
     ClearCounts(EVENT_COLLISION);
-    ObjectEventLists_BuildType(EVENT_DRAW, kLastDrawSubtype);
+    ListSubtypeZero(EVENT_DRAW);
     ObjectEventLists_BuildCollisionPairs();
 }
 

@@ -2,20 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/DrawState.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
+#include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/RenderStateCache.h"
+#include "Files/Graphics_API/RenderTargetStack.h"
+#include "Files/Graphics_API/Shader.h"
+#include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
-#include "Files/Object/EventLists.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
@@ -26,6 +31,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Sprite/WholeFrame.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 
 bool g_ApplicationSurfaceEnabled = true;
@@ -114,11 +120,6 @@ private:
     bool m_has = false, m_known = false;
 };
 
-// An image index as a whole frame: rounded down, so that every form of
-// the merge shows the same frame; values no frame can have count as 0.
-int32_t WholeFrame(float index) {
-    return std::isfinite(index) && std::fabs(index) < 2e9f ? int32_t(std::floor(index)) : 0;
-}
 
 void DrawInstance(CInstance* i, EventMemo& drawEvent) {
     if (drawEvent.Has(i)) {
@@ -131,9 +132,9 @@ void DrawInstance(CInstance* i, EventMemo& drawEvent) {
     g_DrawingInstance = i;
     if (i->i_imagescalex == 1 && i->i_imagescaley == 1 && i->i_imageangle == 0 && i->i_imageblend == 0xFFFFFF &&
         i->i_imagealpha == 1)
-        sprite->DrawSimple(WholeFrame(i->i_imageindex), i->i_x, i->i_y);
+        sprite->DrawSimple(Sprite_WholeFrame(i->i_imageindex), i->i_x, i->i_y);
     else
-        sprite->DrawExt(WholeFrame(i->i_imageindex), i->i_x, i->i_y, i->i_imagescalex, i->i_imagescaley,
+        sprite->DrawExt(Sprite_WholeFrame(i->i_imageindex), i->i_x, i->i_y, i->i_imagescalex, i->i_imagescaley,
                         i->i_imageangle, int32_t(i->i_imageblend & 0xFFFFFF), i->i_imagealpha);
     g_DrawingInstance = nullptr;
 }
@@ -201,11 +202,20 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
     FlushBatch();
 }
 
+// Whether no object has the event, its own or inherited.
+bool NoObjectHas(int32_t type, int32_t subtype) {
+    for (int32_t k = 0; k < g_ObjectCount; ++k)
+        if (const CObject* o = ObjectTable_Find(k); o != nullptr && o->HasEvent(type, subtype)) return false;
+    return true;
+}
+
 void PerformEvent(int32_t type, int32_t subtype, bool clear, bool* cleared) {
     CRoom* room = g_CurrentRoom;
-    // Most of these events no object has: the pass would only read every
-    // instance to find that out, a thousand cache misses in a big room.
-    if (room == nullptr || ObjectEventLists_NoneRespond(type, subtype)) return;
+    if (room == nullptr) return;
+    // Instances lie far apart in memory: with more of them than objects,
+    // asking each object once is cheaper than visiting every instance for
+    // an event none of them has (most of a frame's draw passes).
+    if (room->active.count > g_ObjectCount && NoObjectHas(type, subtype)) return;
     EventMemo event(type, subtype);
     for (CInstance* i = room->active.tail, *previous = nullptr; i != nullptr; i = previous) {
         previous = i->previous;
@@ -281,6 +291,73 @@ void DrawViews(CRoom& room) {
         if (g_CurrentRoom != &room) return;
     }
     FlushBatch();
+}
+
+// Where a surface of sw x sh lands in the rectangle (x, y, width, height):
+// all of it, or centred at its own aspect.
+struct Placement {
+    float x, y, width, height;
+};
+Placement PlaceSurface(float sw, float sh, float x, float y, float width, float height, bool keepAspect) {
+    float ox = 0, oy = 0, w = width, h = height;
+    if (keepAspect && sw > 0 && sh > 0) {
+        float a = sw / sh;
+        if (height > width / a) {
+            h = (sh / sw) * width;
+            oy = (height - h) * 0.5f;
+        } else if (width / a > height) {
+            w = height * a;
+            ox = (width - w) * 0.5f;
+        }
+    }
+    return {x + ox, y + oy, w, h};
+}
+
+// The window's own transform (matrices and viewport) as the post-draw
+// begins: while the game leaves it as it is, room pixels are window pixels.
+struct WindowTransform {
+    Matrix matrices[3];
+    ViewportRect viewport;
+
+    static WindowTransform Now() {
+        WindowTransform t;
+        for (int k = 0; k < 3; ++k) GetMatrix(k, t.matrices[k]);
+        t.viewport = g_Viewport;
+        return t;
+    }
+    bool Unchanged() const {
+        const WindowTransform now = Now();
+        return std::memcmp(matrices, now.matrices, sizeof matrices) == 0 && viewport.x == now.viewport.x &&
+               viewport.y == now.viewport.y && viewport.width == now.viewport.width &&
+               viewport.height == now.viewport.height;
+    }
+};
+
+// Copies the application surface into the window where drawing it would
+// put each of its pixels unchanged on one window pixel: unscaled, at whole
+// pixels inside the viewport, into the window alone, through the window's
+// own transform, by the built-in program with every channel written (the
+// draw turns blending, tests, fog and lighting off itself). On a software
+// rasterizer the copy spares a textured pass over the whole window, and the
+// copy of the surface that pass would sample.
+bool CopyApplicationSurface(int32_t surface, const WindowTransform& window) {
+    FlushBatch();
+    TexturePage* page = Texture_Get(Surface_GetTexture(surface));
+    if (page == nullptr || g_CurrentShader != nullptr || Shader_Pending() != nullptr ||
+        g_RenderStateCache.GetState(RS_COLORWRITEENABLE) != 15 || !window.Unchanged())
+        return false;
+    for (const TexturePage* target : g_TargetPages)
+        if (target != nullptr) return false;
+    const int32_t sw = Surface_GetWidth(surface), sh = Surface_GetHeight(surface);
+    if (TexturePage_Width(page) != sw || TexturePage_Height(page) != sh) return false;
+    const Placement at = PlaceSurface(float(sw), float(sh), 0, 0, float(BackbufferWidth()),
+                                      float(BackbufferHeight()), g_KeepAspectRatio);
+    const ViewportRect& v = window.viewport;
+    if (at.width != float(sw) || at.height != float(sh) || at.x != std::floor(at.x) || at.y != std::floor(at.y) ||
+        at.x < float(v.x) || at.y < float(v.y) || at.x + at.width > float(v.x + v.width) ||
+        at.y + at.height > float(v.y + v.height))
+        return false;
+    return CopyPageToBackbuffer(page, sw, sh, int32_t(at.x), int32_t(at.y));
 }
 
 void DrawCursor() {
@@ -435,18 +512,8 @@ void DrawApplicationSurface(int32_t surface, float x, float y, float width, floa
                        RS_STENCILENABLE})
             ApplyRenderState(id, 0);
     }
-    float ox = 0, oy = 0, w = width, h = height;
-    if (keepAspect && sw > 0 && sh > 0) {
-        float a = sw / sh;
-        if (height > width / a) {
-            h = (sh / sw) * width;
-            oy = (height - h) * 0.5f;
-        } else if (width / a > height) {
-            w = height * a;
-            ox = (width - w) * 0.5f;
-        }
-    }
-    Surface_DrawStretched(surface, x + ox, y + oy, w, h, 0xFFFFFF, 1);
+    const Placement at = PlaceSurface(sw, sh, x, y, width, height, keepAspect);
+    Surface_DrawStretched(surface, at.x, at.y, at.width, at.height, 0xFFFFFF, 1);
     FlushBatch();
     if (applyStates) g_RenderStateCache.ForceApplyAll();
 }
@@ -540,6 +607,7 @@ void DrawRoom() {
     const uint8_t saved3D = g_3DMode;
     g_3DMode = 0;
     WholeBackbuffer();
+    const WindowTransform window = WindowTransform::Now();
     const float scaleX = g_ViewPortScaleX, scaleY = g_ViewPortScaleY;
     g_ViewPortScaleX = g_ViewPortScaleY = 1;
     if (pendingClear) ClearToWindowColour();
@@ -556,7 +624,7 @@ void DrawRoom() {
     }
     g_ViewPortScaleX = scaleX;
     g_ViewPortScaleY = scaleY;
-    if (g_ApplicationSurfaceDrawEnabled && targetSet)
+    if (g_ApplicationSurfaceDrawEnabled && targetSet && !CopyApplicationSurface(g_ApplicationSurface, window))
         DrawApplicationSurface(g_ApplicationSurface, 0, 0, float(BackbufferWidth()), float(BackbufferHeight()),
                                g_KeepAspectRatio, true);
 

@@ -182,11 +182,6 @@ SpriteRect CSprite::GetFrameBounds(int32_t frame) const {
     return bounds;
 }
 
-TexturePageEntry* CSprite::FrameEntry(int32_t frame) const {
-    if (frame < 0 || frame >= m_FrameCount || m_PageEntries == nullptr) return nullptr;
-    return m_PageEntries[frame];
-}
-
 const uint32_t* CSprite::FramePixels(int32_t frame) const {
     const CBitmap32* image = FrameImage(frame);
     return image != nullptr ? image->GetData() : nullptr;

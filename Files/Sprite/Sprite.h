@@ -86,7 +86,9 @@ public:
     // The opaque part of one frame (0, 0, 0, 0 outside the frames).
     SpriteRect GetFrameBounds(int32_t frame) const;
     // The page entry a frame draws through, or null.
-    TexturePageEntry* FrameEntry(int32_t frame) const;
+    TexturePageEntry* FrameEntry(int32_t frame) const {
+        return uint32_t(frame) < uint32_t(m_FrameCount) && m_PageEntries != nullptr ? m_PageEntries[frame] : nullptr;
+    }
     // ---- drawing (angles in degrees; colours are script colours) ----
     // Each wraps the frame into the sprite's frames (-1 is the last). The
     // plain, extended and general draws skip a sprite that cannot touch
@@ -199,7 +201,11 @@ private:
     // After the frames changed: textures, page entries, box and masks.
     void RebuildFromFrames();
     // The frame wrapped into 0 .. frame count - 1; -1 when there are none.
-    int32_t WrapFrame(int32_t frame) const;
+    // Inline for the frame already in range, as most draws name it.
+    int32_t WrapFrame(int32_t frame) const {
+        return uint32_t(frame) < uint32_t(m_FrameCount) ? frame : WrapFrameAround(frame);
+    }
+    int32_t WrapFrameAround(int32_t frame) const;
     void ReportDrawFailure() const;
     int32_t MaskIndex(int32_t frame) const;
 };

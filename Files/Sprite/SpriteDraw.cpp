@@ -34,7 +34,7 @@ bool CullsPlain(const CSprite& s) {
 
 float Sprite_DegreesToRadians(float degrees) { return float(double(degrees) * 3.1415927410125732 / 180.0); }
 
-int32_t CSprite::WrapFrame(int32_t frame) const {
+int32_t CSprite::WrapFrameAround(int32_t frame) const {
     if (m_FrameCount < 1) return -1;
     int32_t f = frame % m_FrameCount;
     return f < 0 ? f + m_FrameCount : f;

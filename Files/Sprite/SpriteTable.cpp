@@ -6,6 +6,7 @@
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Instance.h"
 #include "Files/Runner/PackageReader.h"
+#include "Files/Sprite/WholeFrame.h"
 #include "Platform/MemoryManager.h"
 
 SpriteTable g_Sprites;
@@ -47,8 +48,6 @@ int32_t FrameCountOf(int32_t sprite) {
 // ---- the collision tests, as the instance code asks for them ----
 
 SpriteRect RectOf(const CollisionBox& b) { return {b.left, b.top, b.right, b.bottom}; }
-// The frame an instance shows: its image index cut down to a whole frame.
-int32_t FrameOf(float frame) { return std::isfinite(frame) && std::fabs(frame) < 2e9f ? int32_t(std::floor(frame)) : 0; }
 
 bool Info(int32_t index, CollisionSpriteInfo* out) {
     const CSprite* s = Sprite_Data(index);
@@ -67,34 +66,34 @@ bool Info(int32_t index, CollisionSpriteInfo* out) {
 
 bool Point(int32_t index, const CollisionPose& p, int32_t px, int32_t py) {
     const CSprite* s = Sprite_Data(index);
-    return s == nullptr || s->CollisionPoint(FrameOf(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle,
+    return s == nullptr || s->CollisionPoint(Sprite_WholeFrame(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle,
                                              px, py);
 }
 
 bool Rectangle(int32_t index, const CollisionPose& p, const CollisionBox& rect) {
     const CSprite* s = Sprite_Data(index);
     return s == nullptr ||
-           s->CollisionRectangle(FrameOf(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, RectOf(rect));
+           s->CollisionRectangle(Sprite_WholeFrame(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, RectOf(rect));
 }
 
 bool Ellipse(int32_t index, const CollisionPose& p, const CollisionBox& e) {
     const CSprite* s = Sprite_Data(index);
     return s == nullptr ||
-           s->CollisionEllipse(FrameOf(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, RectOf(e));
+           s->CollisionEllipse(Sprite_WholeFrame(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, RectOf(e));
 }
 
 bool Line(int32_t index, const CollisionPose& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const CSprite* s = Sprite_Data(index);
     return s == nullptr ||
-           s->CollisionLine(FrameOf(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
+           s->CollisionLine(Sprite_WholeFrame(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
 }
 
 bool Precise(int32_t index, const CollisionPose& p, int32_t otherIndex, const CollisionPose& o) {
     const CSprite* s = Sprite_Data(index);
     const CSprite* other = Sprite_Data(otherIndex);
     if (s == nullptr || other == nullptr) return false;
-    return s->PreciseCollision(FrameOf(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, other,
-                               FrameOf(o.frame), RectOf(o.box), o.x, o.y, o.xscale, o.yscale, o.angle);
+    return s->PreciseCollision(Sprite_WholeFrame(p.frame), RectOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, other,
+                               Sprite_WholeFrame(o.frame), RectOf(o.box), o.x, o.y, o.xscale, o.yscale, o.angle);
 }
 
 const CollisionSpriteServices kCollisionServices = {Info, Point, Rectangle, Ellipse, Line, Precise};

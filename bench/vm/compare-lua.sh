@@ -21,9 +21,10 @@ best() {
   done
   echo "$best"
 }
-# What each process costs before it runs anything: vm-run loads the
-# runner's libraries (about a hundred shared objects), lua5.4 a few. The
-# second table takes it off both sides.
+# What each process costs before it runs anything: vm-run links the whole
+# runner (its window, sound, network and image libraries load only at their
+# first call), lua5.4 a few libraries. The second table takes it off both
+# sides.
 empty="$(mktemp --suffix=.asm)"
 trap 'rm -f "$empty"' EXIT
 printf '.code main\n    push.e 0\n    conv.i.v\n    ret.v\n' >"$empty"

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Variable/VariableNames.h"
 #include "tools/BuiltinFuzz/BuiltinCallList.h"
 #include "tools/BuiltinFuzz/BuiltinFuzzGame.h"
@@ -168,8 +169,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+constexpr int32_t kPlaySeed = 12345;
+
 // One play of the input: its calls, a frame, and the base game restored.
 void PlayInput(const uint8_t* data, size_t size) {
+    // Both plays draw the same random numbers (action_create_object_random
+    // picks the same object), so that what they leave can be compared.
+    Random_SetSeed(kPlaySeed);
     RunCalls(data, size);
     CancelFatalStop();
     if (!RunFrame()) Fail("the game no longer plays a frame after the calls");

@@ -59,7 +59,6 @@ event collision 11 = hit_p
 event collision 10 = hit_p
 [object obj_relative]
 event step 0 = relative
-event draw 73 = base_step
 [timeline tl_main]
 moment = 5 moment
 [asm]
@@ -326,14 +325,15 @@ TEST_F(Events, NoObjectRespondsOnlyWhereTheListsKnow) {
         bool none;
     } cases[] = {
         {EVENT_STEP, 0, false},       {EVENT_STEP, 5, true},        {EVENT_OTHER, 10, false},
-        {EVENT_DRAW, 73, false},      {EVENT_DRAW, 77, true},       {EVENT_DRAW, 78, false},
+        {EVENT_ALARM, 12, false},     {EVENT_ALARM, 11, true},      {EVENT_ALARM, 13, false},
         {EVENT_KEYBOARD, 200, false}, {EVENT_COLLISION, 3, false},  {EVENT_CREATE, 1, false},
-        {-1, 0, false},               {OBJECT_EVENT_ROWS, 0, false}, {EVENT_STEP, -1, false},
+        {EVENT_DRAW, 0, true},        {EVENT_DRAW, 73, false},      {-1, 0, false},
+        {OBJECT_EVENT_ROWS, 0, false}, {EVENT_STEP, -1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ObjectEventLists_NoneRespond(c.type, c.subtype), c.none) << c.type << "/" << c.subtype;
     ObjectEventLists_Free();
-    EXPECT_FALSE(ObjectEventLists_NoneRespond(EVENT_DRAW, 75));
+    EXPECT_FALSE(ObjectEventLists_NoneRespond(EVENT_STEP, 5));
 }
 
 TEST(EventNames, LongShortAndKeyNames) {

@@ -170,6 +170,46 @@ TEST_F(RoomViewsGame, ViewsFollowScaleToTheSurfaceAndTheGuiDrawsInWindowPixels) 
     EXPECT_EQ(g_CurrentView, 0);
 }
 
+// The surface reaches the window where its draw puts it: in its own pixels
+// between the bars of a kept aspect, and moved by a world transform the
+// post-draw sets. The room is blue, the window black. The room holds more
+// instances than there are objects, so each draw pass asks the objects
+// first, and an object after the first has the events.
+TEST_F(RoomDrawGame, TheApplicationSurfaceLandsWhereItsDrawPutsIt) {
+    auto game = [&](const std::string& code, const std::string& objects, const std::string& instances) {
+        return "[header]\nversion = 15\nwindow = 64 48\nlast_instance_id = 100000\n[asm]\n" + code + Atlas() +
+               "[object obj_green]\nsprite = 0\n" + objects +
+               "[room room_one]\nsize = 64 48\ncolour = 16711680\nshow_colour = true\n"
+               "instance = obj_green 8 8\ninstance = obj_green 56 40\n" + instances;
+    };
+    {
+        SCOPED_TRACE("a surface of half the width, its aspect kept");
+        ASSERT_TRUE(Start(game(".code gui\n" + Pixels({{5, 12}, {17, 12}, {21, 12}, {46, 12}, {50, 12}}) +
+                                   "    exit.i\n",
+                               "[object obj_gui]\nevent draw 64 = gui\n", "instance = obj_gui 0 0\n")));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        g_KeepAspectRatio = true;
+        g_ApplicationSurfaceResizePending = true;
+        g_ApplicationSurfaceResizeWidth = 32;
+        g_ApplicationSurfaceResizeHeight = 48;
+        Frames(1);
+        g_KeepAspectRatio = false;
+        // The room squeezed into columns 16 to 47, its sprite into 20 to 23.
+        EXPECT_EQ(Take(), "000000;0000ff;00ff00;0000ff;000000;");
+        Finish();
+    }
+    {
+        SCOPED_TRACE("moved 8 pixels right by the post-draw");
+        ASSERT_TRUE(Start(game(".code post\n" + Keep("m", "matrix_build", {"8", "0", "0", "0", "0", "0", "1", "1", "1"}) +
+                                   Do("matrix_set", {"2", "global.m"}) + "    exit.i\n.code gui\n" +
+                                   Pixels({{4, 12}, {12, 12}, {20, 12}}) + "    exit.i\n",
+                               "[object obj_gui]\nevent draw 64 = gui\nevent draw 77 = post\n",
+                               "instance = obj_gui 0 0\n")));
+        Frames(1);
+        EXPECT_EQ(Take(), "000000;0000ff;00ff00;");
+    }
+}
+
 TEST_F(RoomViewsGame, AnUnbalancedSurfaceStackIsReportedAndTheGuiSkipped) {
     std::string game = "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code leaky\n" + Do("t_surface_push") +
                        "    exit.i\n.code gui\n" + Do("t_log", {"\"gui\""}) + "    exit.i\n"
