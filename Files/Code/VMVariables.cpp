@@ -49,7 +49,8 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, uint8_t* sp, Access* a) {
         a->instance = VM_Read<int32_t>(sp);
         sp += 4;
     }
-    if (op & VAR_INSTANCE_ID) a->instance += 100000;
+    // Wraps like the 32-bit value it is: the id comes from the stack.
+    if (op & VAR_INSTANCE_ID) a->instance = int32_t(uint32_t(a->instance) + 100000u);
     a->id = static_cast<int32_t>(op & VAR_ID_MASK);
     return sp;
 }

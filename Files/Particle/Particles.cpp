@@ -8,6 +8,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/EmbeddedTexture.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -445,7 +446,8 @@ int32_t Particle_ComputeColour(const Particle& p) {
         return p.colour;
     }
     auto pick = [&](int i) {
-        return int32_t(Particle_RandomInRange(float(uint32_t(c[i])), float(uint32_t(c[i + 1])), PS_DISTR_LINEAR));
+        return Real_TruncateToInt32(
+            Particle_RandomInRange(float(uint32_t(c[i])), float(uint32_t(c[i + 1])), PS_DISTR_LINEAR));
     };
     switch (t->colourMode) {
         case PARTICLE_COLOUR_ONE:
