@@ -17,6 +17,12 @@ protected:
         if (!d) GTEST_SKIP() << "no GL ES 3 context";
     }
     void TearDown() override { gfx::GLDevice_Destroy(d); }
+    // The built-in program with identity matrices: positions are clip space.
+    void UseIdentityTransforms() {
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (auto kind : {gfx::kTransformView, gfx::kTransformProjection, gfx::kTransformWorld})
+            d->SetTransform(kind, identity);
+    }
 };
 
 TEST_F(Device, UploadReadBackAndCopyKeepRowsFromTheTop) {
@@ -76,10 +82,7 @@ TEST_F(Device, ProgramsCompileReportErrorsAndListUniforms) {
 }
 
 TEST_F(Device, BuffersDrawWithCodedAndDescribedLayouts) {
-    // The built-in program with identity matrices: positions are clip space.
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (auto kind : {gfx::kTransformView, gfx::kTransformProjection, gfx::kTransformWorld})
-        d->SetTransform(kind, identity);
+    UseIdentityTransforms();
     struct V {
         float x, y, z;
         uint32_t c;
@@ -113,9 +116,7 @@ TEST_F(Device, BuffersDrawWithCodedAndDescribedLayouts) {
 // the pixels the target holds at that draw: after a clear, a draw into it
 // and an upload, with or without binding it again.
 TEST_F(Device, RenderTargetsAreSampledWithTheirLatestPixels) {
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (auto kind : {gfx::kTransformView, gfx::kTransformProjection, gfx::kTransformWorld})
-        d->SetTransform(kind, identity);
+    UseIdentityTransforms();
     struct V {
         float x, y, z;
         uint32_t c;
