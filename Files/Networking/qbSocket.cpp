@@ -226,18 +226,29 @@ int64_t qbSocket::SendTo(const char* host, int32_t port, const void* data, int64
 
 // ---- receiving ----
 
+namespace {
+
+bool BeginsPacketMagic(const uint8_t* p, int64_t n) {
+    uint8_t magic[4];
+    PutWord(magic, kNetPacketMagic);
+    return std::memcmp(p, magic, size_t(std::min<int64_t>(n, 4))) == 0;
+}
+
+}  // namespace
+
 bool qbSocket::ReadHeader() {
     if (BytesAvailable() <= 0) return false;
     GrowReceive(kNetHeaderSize);
-    // Only a debugger's header is ever kept in pieces: m_Received is 0 here otherwise.
     int64_t got = Recv(m_Receive.data() + m_Received, kNetHeaderSize - m_Received);
     if (got <= 0) return false;
     m_Received += got;
     if (m_Received < int64_t(kNetHeaderSize)) {
-        // The debugger's link carries nothing but whole requests: a header
-        // that TCP cut into pieces waits for its rest (m_ExpectedSize
-        // stays 0) instead of passing as a short request.
-        if (!m_Debugger) m_ExpectedSize = -1;
+        // A header that TCP cut into pieces waits for its rest (m_ExpectedSize
+        // stays 0) rather than passing as raw bytes and losing the packet:
+        // always on the debugger's link, which carries nothing but whole
+        // requests, and elsewhere while what came so far begins the packet
+        // magic. Anything else is a raw stream.
+        if (!m_Debugger && !BeginsPacketMagic(m_Receive.data(), m_Received)) m_ExpectedSize = -1;
         return true;
     }
     const uint8_t* h = m_Receive.data();

@@ -25,6 +25,9 @@ expect(exact(c1, 17), frame(b'world'), 'second echo')
 p = frame(b'split!')
 c1.sendall(p[:14]); time.sleep(0.1); c1.sendall(p[14:])  # one packet over two reads
 expect(exact(c1, len(p)), p, 'split echo')
+q = frame(b'cut')
+c1.sendall(q[:2]); time.sleep(0.1); c1.sendall(q[2:7]); time.sleep(0.1); c1.sendall(q[7:])  # a header in pieces
+expect(exact(c1, len(q)), q, 'cut echo')
 c2 = login(P)
 c3 = connect(P)                                           # past the limit of 2
 expect(exact(c3, 6), REFUSAL, 'refusal')
@@ -45,6 +48,7 @@ say('done')
         "E3|1|undefined|5|" + p + "|127.0.0.1|undefined", "Thello",
         "E3|1|undefined|5|" + p + "|127.0.0.1|undefined", "Tworld",
         "E3|1|undefined|6|" + p + "|127.0.0.1|undefined", "Tsplit!",
+        "E3|1|undefined|3|" + p + "|127.0.0.1|undefined", "Tcut",
         "E1|0|2" + connect,
         "E2|0|2" + connect,  // no event for the client that never logged in
         "E1|0|2" + connect,
