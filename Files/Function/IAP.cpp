@@ -383,10 +383,12 @@ void IAP_ProcessEvents() {
         HandleEvent(answer, map);
         json_object_put(answer.json);
         answer.json = nullptr;
+        const uint64_t serial = DsTable_Serial(DS_KIND_MAP, map);
         g_IapData = map;
         Event_PerformListed(EVENT_OTHER, kIAPEvent);
-        // As after every asynchronous event: a map the game destroyed itself is gone already.
-        if (DsMap_Lookup(map)) DsMap_Destroy(map);
+        // As after every asynchronous event: a map the game destroyed itself is
+        // gone already, and one it made since in the same slot is its own.
+        if (DsTable_Serial(DS_KIND_MAP, map) == serial) DsMap_Destroy(map);
     }
 }
 

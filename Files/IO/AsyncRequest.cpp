@@ -17,11 +17,12 @@ namespace {
 
 AsyncEventDispatch g_Dispatch = nullptr;
 
-// What a posted event carries. The buffer is identified by its slot and the
-// serial the table gave it, so that a slot reused during the event is not
-// mistaken for the event's buffer.
+// What a posted event carries. The map and the buffer are identified by
+// their slots and the serials their tables gave them, so that a slot the game
+// reused during the event is not mistaken for the event's own.
 struct AsyncEventPayload {
     int32_t map;
+    uint64_t mapSerial;
     int32_t subtype;
     int32_t buffer;
     int64_t bufferSerial;
@@ -36,8 +37,11 @@ int32_t Async_EventProcess(HTTP_REQ_CONTEXT*, void* userData, int32_t* map) {
 void Async_EventCleanup(HTTP_REQ_CONTEXT* request) {
     AsyncEventPayload* payload = static_cast<AsyncEventPayload*>(request->m_UserData);
     if (payload == nullptr) return;
-    // The pass has normally destroyed the map already; its slot is then empty.
-    if (payload->map >= 0 && DsMap_Lookup(payload->map) != nullptr) DsTable_Destroy(DS_KIND_MAP, payload->map);
+    // The pass has normally destroyed the map already; its slot is then empty
+    // or holds a map the game made since.
+    if (payload->map >= 0 && DsTable_Serial(DS_KIND_MAP, payload->map) == payload->mapSerial) {
+        DsTable_Destroy(DS_KIND_MAP, payload->map);
+    }
     if (payload->buffer >= 0 && Buffer_GetSerial(payload->buffer) == payload->bufferSerial) {
         Buffer_Delete(payload->buffer);
     }
@@ -48,6 +52,7 @@ void Async_EventCleanup(HTTP_REQ_CONTEXT* request) {
 void PostPayload(int32_t map, int32_t subtype, int32_t buffer) {
     AsyncEventPayload* payload = static_cast<AsyncEventPayload*>(MEM_ALLOC(sizeof(AsyncEventPayload)));
     payload->map = map;
+    payload->mapSerial = DsTable_Serial(DS_KIND_MAP, map);
     payload->subtype = subtype;
     payload->buffer = buffer;
     payload->bufferSerial = buffer >= 0 ? Buffer_GetSerial(buffer) : 0;
@@ -57,12 +62,15 @@ void PostPayload(int32_t map, int32_t subtype, int32_t buffer) {
 }
 
 // Hands one record's result to the game: its map lives exactly as long as
-// the event.
+// the event (a map the game destroyed and made again in its slot is the
+// game's and stays).
 void RaiseResult(HTTP_REQ_CONTEXT* request, AsyncProcessFn process) {
     g_AsyncLoadMap = -1;
     int32_t subtype = process(request, request->m_UserData, &g_AsyncLoadMap);
+    const int32_t map = g_AsyncLoadMap;
+    const uint64_t serial = DsTable_Serial(DS_KIND_MAP, map);
     if (subtype >= 60 && Async_IsDispatchedSubtype(subtype) && g_Dispatch != nullptr) g_Dispatch(subtype);
-    if (g_AsyncLoadMap >= 0) DsTable_Destroy(DS_KIND_MAP, g_AsyncLoadMap);
+    if (map >= 0 && serial != 0 && DsTable_Serial(DS_KIND_MAP, map) == serial) DsTable_Destroy(DS_KIND_MAP, map);
     g_AsyncLoadMap = -1;
 }
 

@@ -7,17 +7,24 @@
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Support/DS_Services.h"
+#include "Files/Support/DS_Tables.h"
 
 namespace {
 
 int32_t s_Map = -1;
+uint64_t s_MapSerial = 0;  // the serial of s_Map when this file made it
 NetworkEventDispatch s_Dispatch = nullptr;
 
 // The one map of every network event: emptied before each, made the first
 // time (or again when the game destroyed it), never destroyed.
 int32_t ReadyMap() {
-    if (s_Map >= 0 && DsMap_Get(s_Map) != nullptr) DsMap_Clear(s_Map);
-    else s_Map = DsMap_Create();
+    // A map the game made in the slot of one it destroyed is the game's.
+    if (s_Map >= 0 && DsTable_Serial(DS_KIND_MAP, s_Map) == s_MapSerial) {
+        DsMap_Clear(s_Map);
+    } else {
+        s_Map = DsMap_Create();
+        s_MapSerial = DsTable_Serial(DS_KIND_MAP, s_Map);
+    }
     return s_Map;
 }
 

@@ -73,6 +73,12 @@ void* DsTable_Get(DsKind kind, int32_t id) {
     return LiveSlot(g_DsTables[kind], id);
 }
 
+uint64_t DsTable_Serial(DsKind kind, int32_t id) {
+    TableGuard guard(kind);
+    const DsTable& table = g_DsTables[kind];
+    return LiveSlot(table, id) != nullptr ? table.serials[id] : 0;
+}
+
 bool DsTable_InRange(DsKind kind, int32_t id) {
     TableGuard guard(kind);
     return id >= 0 && id < g_DsTables[kind].count;
@@ -91,6 +97,8 @@ int32_t DsTable_Reserve(DsKind kind) {
     if (table.count >= table.capacity) {
         int32_t grown = table.count + 16;
         table.items = static_cast<void**>(MEM_REALLOC(table.items, sizeof(void*) * static_cast<size_t>(grown)));
+        table.serials =
+            static_cast<uint64_t*>(MEM_REALLOC(table.serials, sizeof(uint64_t) * static_cast<size_t>(grown)));
         table.capacity = grown;
     }
     table.items[table.count] = kReserved;
@@ -101,7 +109,10 @@ int32_t DsTable_Reserve(DsKind kind) {
 void DsTable_Fill(DsKind kind, int32_t id, void* container) {
     TableGuard guard(kind);
     DsTable& table = g_DsTables[kind];
-    if (id >= 0 && id < table.count) table.items[id] = container;
+    if (id >= 0 && id < table.count) {
+        table.items[id] = container;
+        table.serials[id] = ++table.lastSerial;
+    }
 }
 
 int32_t DsTable_Add(DsKind kind, void* container) {
@@ -157,6 +168,7 @@ void DsTables_FreeAll() {
     for (int32_t k = 0; k < DS_KIND_COUNT; ++k) {
         TableGuard guard(static_cast<DsKind>(k));
         MEM_FREE(g_DsTables[k].items);
+        MEM_FREE(g_DsTables[k].serials);
         g_DsTables[k] = DsTable{};
     }
 }

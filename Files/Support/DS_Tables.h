@@ -24,6 +24,11 @@ struct DsTable {
     // Every slot below this one is taken, so creating the next container
     // need not scan the whole table again (creation stays lowest-id-first).
     int32_t firstFree = 0;
+    // serials[i]: which creation filled slot i (counted per table from 1),
+    // so that code holding an id across game code can tell its container
+    // from one the game made in the same slot after destroying it.
+    uint64_t* serials = nullptr;
+    uint64_t lastSerial = 0;
 };
 
 extern DsTable g_DsTables[DS_KIND_COUNT];
@@ -46,6 +51,9 @@ inline CDS_Priority* DsPriority_Lookup(int32_t id) {
     return static_cast<CDS_Priority*>(DsTable_Get(DS_KIND_PRIORITY, id));
 }
 inline CDS_Grid* DsGrid_Lookup(int32_t id) { return static_cast<CDS_Grid*>(DsTable_Get(DS_KIND_GRID, id)); }
+
+// The serial of the live container with that id, or 0 when the id is not live.
+uint64_t DsTable_Serial(DsKind kind, int32_t id);
 
 // True when 0 <= id < count, whatever the slot holds.
 bool DsTable_InRange(DsKind kind, int32_t id);

@@ -130,4 +130,20 @@ TEST_F(AsyncRequestTest, PostedBufferIsDeletedOnceAndOnlyIfStillTheSame) {
     EXPECT_NE(Buffer_Get(s_Replacement), nullptr);
 }
 
+TEST_F(AsyncRequestTest, AMapTheGameMakesInTheEventMapsSlotStays) {
+    // The game destroys async_load and makes a map of its own, which takes
+    // the lowest free id: the event's.
+    static int32_t s_Made;
+    g_DuringEvent = [] {
+        DsTable_Destroy(DS_KIND_MAP, g_AsyncLoadMap);
+        s_Made = NewTaggedMap("game's");
+    };
+    const int32_t map = NewTaggedMap("event");
+    Async_PostEvent(map, 71);
+    ProcessAsyncRequests();
+    ASSERT_EQ(s_Made, map);
+    EXPECT_NE(DsMap_Lookup(s_Made), nullptr);
+    DsTable_Destroy(DS_KIND_MAP, s_Made);
+}
+
 }  // namespace
