@@ -125,8 +125,10 @@ ACTION(F_ExecuteScript) {
     RValue scriptResult;
     RValue_InitReal(&scriptResult, 0);
     g_ErrorOccurred = false;
-    // Script_Perform releases the copies.
+    // Script_Perform releases the copies of a script it runs; those of one
+    // that does not exist or has no code are released below.
     Script_Perform(script, self, other, kArguments, &scriptResult, copied);
+    for (RValue& value : copied) RValue_Free(&value);
     if (g_ErrorOccurred && g_LastError && g_LastError->text) ReportScriptError(g_LastError->text, false);
     g_ScriptArgCount = savedCount;
     RValue_Free(&result);

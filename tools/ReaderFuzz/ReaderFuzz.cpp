@@ -222,10 +222,11 @@ void ReadZip(const uint8_t* data, size_t size) {
 // ---- memory stream ----
 
 // Each step reads an operation byte from the stream itself, so the data
-// decides what is read where. Bounded: a seek back could loop for ever.
-void RunStream(CStream* stream, int depth) {
+// decides what is read where. Bounded: a seek back could loop for ever. The
+// step budget is shared by the nested streams, or they would multiply it.
+void RunStream(CStream* stream, int depth, int& steps) {
     uint8_t op = 0;
-    for (int step = 0; step < 4096 && stream->Read(&op, 1) == 1; ++step) {
+    for (; steps > 0 && stream->Read(&op, 1) == 1; --steps) {
         switch (op % 9) {
         case 0:
             stream->ReadInteger();
@@ -241,13 +242,13 @@ void RunStream(CStream* stream, int depth) {
             break;
         case 4: {
             CStream* sub = stream->ReadSubStream();
-            if (sub != nullptr && depth < 4) RunStream(sub, depth + 1);
+            if (sub != nullptr && depth < 4) RunStream(sub, depth + 1, steps);
             CStream::Delete(sub);
             break;
         }
         case 5: {
             CStream* inflated = ZDecompressStream(stream, 1 << 20);
-            if (inflated != nullptr && depth < 4) RunStream(inflated, depth + 1);
+            if (inflated != nullptr && depth < 4) RunStream(inflated, depth + 1, steps);
             CStream::Delete(inflated);
             break;
         }
@@ -288,7 +289,8 @@ void ReadStream(uint8_t flags, const uint8_t* data, size_t size) {
         stream.WriteBuffer(data, int64_t(size));
         stream.SetPosition(0);
     }
-    RunStream(&stream, 0);
+    int steps = 4096;
+    RunStream(&stream, 0, steps);
 }
 
 // ---- arguments ----
