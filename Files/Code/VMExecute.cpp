@@ -818,33 +818,43 @@ step_local_value_index_access: {
 #undef VM_ARITH
 
 step_call_script: {  // what the call handler does for a script id, decoded once
-    const VMStep& s = steps[pc >> 2];
+    // Not const: the callee's steps are kept in the step once found.
+    VMStep& s = const_cast<VMStep&>(steps[pc >> 2]);
     context->instructionOffset = pc;
     pc += 8;
     context->pc = pc;
     // A verified script with code, called with aligned arguments and room
     // for its frame, is entered here; everything else (growth, errors,
-    // trace output) is the handler's.
-    CScript* record = Script_Data(s.first);
-    CCode* callee = record ? record->GetCode() : nullptr;
-    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
-        (reinterpret_cast<uintptr_t>(sp) & 7u) != 0 || sp - context->stackBlock < VM_CALL_ROOM + VM_STACK_MARGIN) {
+    // trace output) is the handler's. A callee whose steps this call has
+    // found before is known to be such a script: the steps are made only
+    // for verified code with bytes, and go stale with these ones.
+    CCode* callee = s.callee;
+    bool direct = s.calleeSteps && !g_VMTrace && (reinterpret_cast<uintptr_t>(sp) & 7u) == 0 &&
+                  sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN;
+    if (!direct && (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
+                    (reinterpret_cast<uintptr_t>(sp) & 7u) != 0 ||
+                    sp - context->stackBlock < VM_CALL_ROOM + VM_STACK_MARGIN)) {
         sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
         goto handled;
     }
-    sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr));
-    // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
-    // since the caller's were chosen, so the breakpoints and the single step
-    // are as they were and no exception is pending; the block has not moved,
-    // and the room checked above holds the frame and the margin.
+    sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
     code = context->codeBytes;
     length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
+    if (direct) {
+        steps = s.calleeSteps;
+        VM_NEXT();
+    }
+    // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
+    // since the caller's were chosen, so the breakpoints and the single step
+    // are as they were and no exception is pending; the block has not moved,
+    // and the room checked above holds the frame and the margin.
     translation = VM_TranslationOf(callee);
     if (!translation || !translation->labelled || translation->data != code || translation->length != length)
         goto switched;
     steps = translation->steps;
+    s.calleeSteps = steps;
     VM_NEXT();
 }
 
@@ -900,7 +910,20 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         memcpy(&value.val.v64, sp, 8);
         memcpy(&value.flags, sp + 8, 4);
         memcpy(&value.kind, sp + 12, 4);
+        const VMCallFrame* leaving = context->frame;
+        const VMStep* callerSteps = leaving->callerSteps;
+        uint32_t generation = leaving->callerStepsGeneration;
         sp = VM_LeaveScript(context, value);
+        // Straight back to the steps the call was made from, while nothing
+        // since has made them stale or put the loop on the words.
+        if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
+            code = context->codeBytes;
+            length = context->codeLength;
+            pc = context->pc;
+            locals = context->locals;
+            steps = callerSteps;
+            VM_PUSHED();
+        }
         goto returned;
     }
 

@@ -8,6 +8,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
 
 uint32_t g_VMTranslationGeneration = 0;
@@ -359,6 +360,8 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         step.kind = STEP_CALL_SCRIPT;
         step.first = first.operand - FUNCTION_ID_SCRIPT_BASE;
         step.second = VM_IMMEDIATE16(first.word) & 0xFFFF;
+        CScript* record = Script_Data(step.first);
+        step.callee = record ? record->GetCode() : nullptr;
         step.next = at + 8;
         return step;
     }
