@@ -35,7 +35,7 @@ namespace {
 // The same comparisons as an outcome mask, without a jump on the kind.
 inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
     double e = g_MathEpsilon;
-    uint32_t less = d < -e, greater = d > e, equal = d >= -e && d <= e;
+    uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
     return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
 }
 
