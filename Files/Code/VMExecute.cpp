@@ -41,14 +41,13 @@ inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
 
 constexpr int32_t kMaxNestedRuns = 200;
 
-// The script argument a builtin variable id names (argument0..15), when the
+// The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
-inline const RValue* RealScriptArgument(int32_t variable) {
-    int32_t n = variable - g_BuiltinArgument0;
-    if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments ||
-        g_ScriptArguments[n].Kind() != VALUE_REAL)
+inline const RValue* RealScriptArgument(int32_t index) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_ScriptArgCount) || !g_ScriptArguments ||
+        g_ScriptArguments[index].Kind() != VALUE_REAL)
         return nullptr;
-    return &g_ScriptArguments[n];
+    return &g_ScriptArguments[index];
 }
 
 // A local cell addressed by a plain variable operand (no index popped, the
@@ -539,7 +538,7 @@ op_bf: {
     }                                                                                                \
     step_arg_compare_branch_##LENGTH: {                                                              \
         const VMStep& s = steps[pc >> 2];                                                            \
-        const RValue* argument = RealScriptArgument(s.first);                                        \
+        const RValue* argument = RealScriptArgument(s.array);                                        \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                \
         bool result = CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);              \
         pc += (LENGTH) - 4;                                                                          \
@@ -694,7 +693,7 @@ op_bf: {
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                                   \
-        const RValue* argument = RealScriptArgument(s.first);                                               \
+        const RValue* argument = RealScriptArgument(s.array);                                               \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                       \
         double value = argument->val.real OP s.constant;                                                    \
         sp -= 16;                                                                                           \

@@ -274,6 +274,8 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
     Decoded fourth = third.size ? DecodeAt(bytes, length, at4) : Decoded{};
     int32_t end = at4 + fourth.size;
     step.first = variable;
+    // An argument's index, decoded once (-1: the variable is not one).
+    if (source == SOURCE_ARGUMENT) step.array = IsArgumentId(variable) ? variable - g_BuiltinArgument0 : -1;
 
     double constant = 0;
     int form = 0;

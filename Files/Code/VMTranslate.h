@@ -125,7 +125,7 @@ struct VMStep {
     int32_t first;         // local cell index, or variable id (argument or self)
     int32_t second;        // local cell index, or the constant as an int (tests read it)
     int32_t target;        // destination cell or self variable id, or the branch's target offset
-    int32_t array;         // array cell
+    int32_t array;         // array cell, or an argument step's argument index (-1: none)
     int32_t jump;          // target offset of a b that ends the sequence
     int32_t next;          // offset after the sequence (a branch ends it)
     double constant;       // the constant the sequence pushes
