@@ -809,7 +809,6 @@ step_local_value_index_access: {
 #undef VM_STEP_TIGHT_LOOP
 #undef VM_STEP_NEXT_IN_LOOP
 #undef VM_STEP_COMPARE
-#undef VM_STEP_NEXT
 #undef VM_STEP_BRANCH
 #undef VM_COUNT_BRANCH
 #undef VM_SET_RESULT
@@ -828,11 +827,17 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // found before is known to be such a script: the steps are made only
     // for verified code with bytes, and go stale with these ones.
     CCode* callee = s.callee;
-    bool direct = s.calleeSteps && !g_VMTrace && (reinterpret_cast<uintptr_t>(sp) & 7u) == 0 &&
-                  sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN;
-    if (!direct && (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
-                    (reinterpret_cast<uintptr_t>(sp) & 7u) != 0 ||
-                    sp - context->stackBlock < VM_CALL_ROOM + VM_STACK_MARGIN)) {
+    bool room = (reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN;
+    if (s.calleeSteps && room && !g_VMTrace) {
+        sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
+        steps = s.calleeSteps;
+        code = context->codeBytes;
+        length = context->codeLength;
+        pc = context->pc;
+        locals = context->locals;
+        VM_STEP_NEXT();
+    }
+    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace || !room) {
         sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
         goto handled;
     }
@@ -841,10 +846,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
-    if (direct) {
-        steps = s.calleeSteps;
-        VM_NEXT();
-    }
     // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
     // since the caller's were chosen, so the breakpoints and the single step
     // are as they were and no exception is pending; the block has not moved,
@@ -856,6 +857,8 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     s.calleeSteps = steps;
     VM_NEXT();
 }
+
+#undef VM_STEP_NEXT
 
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
