@@ -69,7 +69,7 @@ struct VMCallFrame {
     int32_t callerPc;
     int32_t callerArgCount;
     int32_t callerLocalsRetained;
-    int32_t unused;
+    uint32_t callerStepsGeneration;  // of the translations when callerSteps was taken
     int64_t callerFrameOffset;      // -1: none (the entry frame)
     int64_t callerArgumentsOffset;  // -1: none
     int64_t argumentsEndOffset;     // where the caller's stack stood before it pushed the arguments
@@ -78,6 +78,11 @@ struct VMCallFrame {
     CCode* callerCode;  // null marks the entry frame
     VMLocals* callerLocals;
     RValue* callerArgumentsOutside;  // caller's arguments when they are not in the block
+    // The steps the caller ran from when it called from one (null: the call
+    // went through a handler): a return goes straight back to them while
+    // they are still current.
+    const struct VMStep* callerSteps;
+    int64_t unused;
 };
 static_assert(sizeof(VMCallFrame) % 16 == 0, "frames keep the values above them aligned");
 

@@ -9,6 +9,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VMLocals.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMTranslate.h"
 
 #define VM_CALL_INLINE inline __attribute__((always_inline))
 
@@ -29,9 +30,11 @@ VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
 // Writes the caller's state into the frame directly below the arguments and
 // makes code the running code. The arguments are 8-aligned; argumentsEnd is
 // where the caller's stack stood before it pushed them (the same place
-// unless they were moved down to align them).
+// unless they were moved down to align them). callerSteps: the steps the
+// caller runs from, for its return to go straight back to (null: none).
 VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, uint8_t* arguments,
-                                           const uint8_t* argumentsEnd, int argc, VMLocals* locals) {
+                                           const uint8_t* argumentsEnd, int argc, VMLocals* locals,
+                                           const VMStep* callerSteps) {
     VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
     const uint8_t* block = context->stackBlock;
     const uint8_t* end = block + context->stackSize;
@@ -41,7 +44,8 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     frame->callerPc = context->pc;
     frame->callerArgCount = g_ScriptArgCount;
     frame->callerLocalsRetained = context->localsRetained;
-    frame->unused = 0;
+    frame->callerStepsGeneration = g_VMTranslationGeneration;
+    frame->callerSteps = callerSteps;
     frame->callerFrameOffset = end - reinterpret_cast<const uint8_t*>(context->frame);
     frame->callerArgumentsOffset = inside ? end - callerBytes : -1;
     frame->argumentsEndOffset = end - argumentsEnd;

@@ -35,20 +35,19 @@ namespace {
 // The same comparisons as an outcome mask, without a jump on the kind.
 inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
     double e = g_MathEpsilon;
-    uint32_t less = d < -e, greater = d > e, equal = d >= -e && d <= e;
+    uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
     return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
 }
 
 constexpr int32_t kMaxNestedRuns = 200;
 
-// The script argument a builtin variable id names (argument0..15), when the
+// The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
-inline const RValue* RealScriptArgument(int32_t variable) {
-    int32_t n = variable - g_BuiltinArgument0;
-    if (g_BuiltinArgument0 < 0 || n < 0 || n >= 16 || n >= g_ScriptArgCount || !g_ScriptArguments ||
-        g_ScriptArguments[n].Kind() != VALUE_REAL)
+inline const RValue* RealScriptArgument(int32_t index) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_ScriptArgCount) || !g_ScriptArguments ||
+        g_ScriptArguments[index].Kind() != VALUE_REAL)
         return nullptr;
-    return &g_ScriptArguments[n];
+    return &g_ScriptArguments[index];
 }
 
 // A local cell addressed by a plain variable operand (no index popped, the
@@ -539,7 +538,7 @@ op_bf: {
     }                                                                                                \
     step_arg_compare_branch_##LENGTH: {                                                              \
         const VMStep& s = steps[pc >> 2];                                                            \
-        const RValue* argument = RealScriptArgument(s.first);                                        \
+        const RValue* argument = RealScriptArgument(s.array);                                        \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                \
         bool result = CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);              \
         pc += (LENGTH) - 4;                                                                          \
@@ -694,7 +693,7 @@ op_bf: {
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                                   \
-        const RValue* argument = RealScriptArgument(s.first);                                               \
+        const RValue* argument = RealScriptArgument(s.array);                                               \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                       \
         double value = argument->val.real OP s.constant;                                                    \
         sp -= 16;                                                                                           \
@@ -810,7 +809,6 @@ step_local_value_index_access: {
 #undef VM_STEP_TIGHT_LOOP
 #undef VM_STEP_NEXT_IN_LOOP
 #undef VM_STEP_COMPARE
-#undef VM_STEP_NEXT
 #undef VM_STEP_BRANCH
 #undef VM_COUNT_BRANCH
 #undef VM_SET_RESULT
@@ -818,35 +816,49 @@ step_local_value_index_access: {
 #undef VM_ARITH
 
 step_call_script: {  // what the call handler does for a script id, decoded once
-    const VMStep& s = steps[pc >> 2];
+    // Not const: the callee's steps are kept in the step once found.
+    VMStep& s = const_cast<VMStep&>(steps[pc >> 2]);
     context->instructionOffset = pc;
     pc += 8;
     context->pc = pc;
     // A verified script with code, called with aligned arguments and room
     // for its frame, is entered here; everything else (growth, errors,
-    // trace output) is the handler's.
-    CScript* record = Script_Data(s.first);
-    CCode* callee = record ? record->GetCode() : nullptr;
-    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
-        (reinterpret_cast<uintptr_t>(sp) & 7u) != 0 || sp - context->stackBlock < VM_CALL_ROOM + VM_STACK_MARGIN) {
+    // trace output) is the handler's. A callee whose steps this call has
+    // found before is known to be such a script: the steps are made only
+    // for verified code with bytes, and go stale with these ones.
+    CCode* callee = s.callee;
+    bool room = (reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN;
+    if (s.calleeSteps && room && !g_VMTrace) {
+        sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
+        steps = s.calleeSteps;
+        code = context->codeBytes;
+        length = context->codeLength;
+        pc = context->pc;
+        locals = context->locals;
+        VM_STEP_NEXT();
+    }
+    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace || !room) {
         sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
         goto handled;
     }
-    sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr));
-    // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
-    // since the caller's were chosen, so the breakpoints and the single step
-    // are as they were and no exception is pending; the block has not moved,
-    // and the room checked above holds the frame and the margin.
+    sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
     code = context->codeBytes;
     length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
+    // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
+    // since the caller's were chosen, so the breakpoints and the single step
+    // are as they were and no exception is pending; the block has not moved,
+    // and the room checked above holds the frame and the margin.
     translation = VM_TranslationOf(callee);
     if (!translation || !translation->labelled || translation->data != code || translation->length != length)
         goto switched;
     steps = translation->steps;
+    s.calleeSteps = steps;
     VM_NEXT();
 }
+
+#undef VM_STEP_NEXT
 
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
@@ -900,7 +912,20 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         memcpy(&value.val.v64, sp, 8);
         memcpy(&value.flags, sp + 8, 4);
         memcpy(&value.kind, sp + 12, 4);
+        const VMCallFrame* leaving = context->frame;
+        const VMStep* callerSteps = leaving->callerSteps;
+        uint32_t generation = leaving->callerStepsGeneration;
         sp = VM_LeaveScript(context, value);
+        // Straight back to the steps the call was made from, while nothing
+        // since has made them stale or put the loop on the words.
+        if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
+            code = context->codeBytes;
+            length = context->codeLength;
+            pc = context->pc;
+            locals = context->locals;
+            steps = callerSteps;
+            VM_PUSHED();
+        }
         goto returned;
     }
 

@@ -60,10 +60,14 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
     }
 }
 // Releases the value held in a stack slot.
+// The kind is looked at first: most entries hold nothing to release.
 inline void VM_FreeValueAt(uint8_t* slot) {
+    uint32_t kind;
+    memcpy(&kind, slot + 12, 4);
+    if (!VM_KindIsCounted(kind)) return;
     RValue v;
     memcpy(&v, slot, sizeof v);
-    if (VM_KindIsCounted(v.kind)) RValue_Free(&v);
+    RValue_Free(&v);
 }
 
 // A new string record (count 1) whose text the caller fills: length bytes

@@ -8,6 +8,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
 
 uint32_t g_VMTranslationGeneration = 0;
@@ -273,6 +274,8 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
     Decoded fourth = third.size ? DecodeAt(bytes, length, at4) : Decoded{};
     int32_t end = at4 + fourth.size;
     step.first = variable;
+    // An argument's index, decoded once (-1: the variable is not one).
+    if (source == SOURCE_ARGUMENT) step.array = IsArgumentId(variable) ? variable - g_BuiltinArgument0 : -1;
 
     double constant = 0;
     int form = 0;
@@ -359,6 +362,8 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         step.kind = STEP_CALL_SCRIPT;
         step.first = first.operand - FUNCTION_ID_SCRIPT_BASE;
         step.second = VM_IMMEDIATE16(first.word) & 0xFFFF;
+        CScript* record = Script_Data(step.first);
+        step.callee = record ? record->GetCode() : nullptr;
         step.next = at + 8;
         return step;
     }

@@ -12,6 +12,7 @@
 
 class CCode;
 class VMBuffer;
+struct VMStep;
 
 // Each kind fixes the length of its sequence, so that the loop advances pc
 // by a constant. A sequence with a constant comes in three lengths, by how
@@ -84,7 +85,8 @@ enum VMStepKind : uint8_t {
     STEP_LOCAL_CONST_MUL_STORE_BRANCH,
     STEP_LOCAL_CONST_MUL_STORE_BRANCH_E,
     STEP_LOCAL_CONST_MUL_STORE_BRANCH_D,
-    // call.i of a script: first is the script, second the argument count.
+    // call.i of a script: first is the script, second the argument count,
+    // callee its code as the script table held it when the steps were made.
     STEP_CALL_SCRIPT,
     // Single general-form accesses whose scope and id are known: first is
     // the local cell or the variable id.
@@ -123,10 +125,16 @@ struct VMStep {
     int32_t first;         // local cell index, or variable id (argument or self)
     int32_t second;        // local cell index, or the constant as an int (tests read it)
     int32_t target;        // destination cell or self variable id, or the branch's target offset
-    int32_t array;         // array cell
+    int32_t array;         // array cell, or an argument step's argument index (-1: none)
     int32_t jump;          // target offset of a b that ends the sequence
     int32_t next;          // offset after the sequence (a branch ends it)
     double constant;       // the constant the sequence pushes
+    // A script call's callee (its code is bound when the steps are made: a
+    // change to the script table makes every translation stale), and the
+    // callee's own steps once a call from here has found them labelled;
+    // both hold while these steps are of the current generation.
+    CCode* callee;
+    const VMStep* calleeSteps;
 };
 
 struct VMTranslation {
@@ -151,8 +159,8 @@ inline VMTranslation* VM_TranslationOf(const CCode* code);
 extern uint32_t g_VMTranslationGeneration;
 void VM_RefreshTranslation(VMTranslation* translation);
 // Code bytes changed after loading (breakpoints added or removed, a test
-// that rewrites code in place): every translation is made again on its
-// next use.
+// that rewrites code in place), or the scripts the calls are bound to
+// changed: every translation is made again on its next use.
 void VM_InvalidateTranslations();
 // Decodes the steps of a bytecode (exposed for tests); steps has
 // length/4 + 1 entries.

@@ -1,6 +1,7 @@
 #include "Files/Script/Script_Class.h"
 
 #include "Files/Code/Code.h"
+#include "Files/Code/VMTranslate.h"
 #include "Files/Runner/PackageReader.h"
 #include "Platform/MemoryManager.h"
 
@@ -15,6 +16,8 @@ CScript::~CScript() {
 void CScript::ReleaseCode() {
     MEM_DELETE(m_code);
     m_code = nullptr;
+    // Script calls bound to the code (made again before they next run).
+    VM_InvalidateTranslations();
 }
 
 bool CScript::LoadFromChunk(PackageReader& r, uint64_t entry, bool hasCode) {

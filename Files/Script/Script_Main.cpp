@@ -6,6 +6,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMTranslate.h"
 #include "Files/Runner/PackageCode.h"
 #include "Files/Runner/PackageReader.h"
 #include "Files/Runner/PrepareGame.h"
@@ -82,6 +83,8 @@ bool Script_Prepare() {
 int32_t Script_Add(const char* name, CCode* code) {
     Resize(g_Scripts.count + 1);
     g_Scripts.scripts[g_Scripts.count - 1] = MEM_NEW(CScript, name, code);
+    // Calls of this id bound while it had no script yet.
+    VM_InvalidateTranslations();
     return g_Scripts.count - 1;
 }
 
@@ -131,6 +134,8 @@ void Script_FreeAll() {
     g_Scripts = ScriptTable{};
     for (int32_t i = 0; i < old.count; ++i) MEM_DELETE(old.scripts[i]);
     MEM_FREE(old.scripts);
+    // Script calls are bound to the codes they found in the table.
+    VM_InvalidateTranslations();
 }
 
 void Script_Shutdown() {

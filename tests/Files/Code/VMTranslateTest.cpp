@@ -545,4 +545,82 @@ TEST_F(Translation, BytesChangedInPlaceAreTranslatedAgainOnceDeclared) {
     RValue_Free(&result);
 }
 
+// Script calls from steps go straight back to the caller's steps on return;
+// breakpoints armed while the callee runs (here by the message pump at the
+// callee's branch) turn that off, and the caller's next word breaks.
+int s_pumpArms = 0;
+void ArmingPump() {
+    ++s_pumpArms;
+    VM_ArmBreakpoints();
+}
+
+TEST_F(Translation, ABreakpointArmedInsideACalleeStopsItsCaller) {
+    Load(R"(
+.script g
+    b next
+next:
+    push.e 1
+    conv.i.v
+    ret.v
+.code main
+    call.i g 0
+    call.i g 0
+    call.i g 0
+    add.v.v
+    add.v.v
+    ret.v
+)");
+    CCode* code = m_module->Find("main");
+    // Added disarmed: the words stay, and a first run makes the steps and
+    // finds the callee's.
+    VM_AddBreakpoint(code->bytecode->data + 24);  // the first add.v.v, after the third call
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    EXPECT_EQ(VMDescribe(result), "real:3");
+    s_breaks = 0;
+    s_pumpArms = 0;
+    VM_SetBreakHook(CountBreak);
+    VM_SetMessagePump(ArmingPump);
+    g_VMBranchCount = 0xFFF - 2;  // the pump runs at the third call's branch
+    Code_Execute(code, nullptr, nullptr, &result, 0);
+    VM_SetMessagePump(nullptr);
+    VM_ClearBreakpoints();
+    VM_SetBreakHook(nullptr);
+    EXPECT_EQ(VMDescribe(result), "real:3");
+    EXPECT_EQ(s_pumpArms, 1);
+    EXPECT_EQ(s_breaks, 1);
+    RValue_Free(&result);
+}
+
+// A runaway recursion through script call steps ends with the same error
+// as word by word, at the same depth.
+TEST_F(Translation, RunawayScriptCallsEndWithTheSameError) {
+    int64_t limit = g_VMStackLimit;
+    g_VMStackLimit = 4 * VM_STACK_BLOCK;
+    ExpectSameAsPlain(R"(
+.script down
+    push.v builtin.argument0
+    push.e 1
+    add.i.v
+    call.i down 1
+    ret.v
+.code main
+    push.e 0
+    conv.i.v
+    call.i down 1
+    ret.v
+)");
+    VMRunResult r = Run(R"(
+.script down
+    call.i down 0
+    ret.v
+.code main
+    call.i down 0
+    ret.v
+)");
+    g_VMStackLimit = limit;
+    EXPECT_NE(r.report.find("Stack overflow... in down"), std::string::npos) << r.report;
+}
+
 }  // namespace
