@@ -129,6 +129,9 @@ TEST_F(AudioDebugPanelGame, TheSourcePanelHasARowPerPlayingSource) {
         const int voice = Audio_PlaySimpleSound(0, 1, 1);
         ASSERT_GT(voice, 400000);
         Audio_SetGain(voice, gain, 0);
+        // Half a second in, so that the marker is off the bar's edge however
+        // little the device has played by the frame drawn (a loaded machine).
+        Audio_SetTrackPosition(voice, 0.5);
     }
     // A paused source has no row.
     const int paused = Audio_PlaySimpleSound(0, 1, 1);
