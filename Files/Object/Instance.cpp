@@ -17,6 +17,12 @@
 #include "Platform/MemoryManager.h"
 
 uint64_t g_EventPassStamp = 0;
+uint64_t g_InstanceMarks = 0;
+
+void Instance_Mark(CInstance* instance) {
+    instance->i_marked = true;
+    ++g_InstanceMarks;
+}
 InstanceChangeList g_ObjectChangedInstances(1);
 InstanceChangeList g_DepthChangedInstances(2);
 InstanceChangeList g_ActivationChangedInstances(4);
@@ -184,7 +190,8 @@ void CInstance::Assign(const CInstance* source, bool link) {
     // Cell counts agree within one package; copy what both have.
     int32_t n = count < source->count ? count : source->count;
     for (int32_t k = 0; k < n; ++k) RValue_Assign(&cells[k], &source->cells[k]);
-    i_marked = source->i_marked;
+    i_marked = false;
+    if (source->i_marked) Instance_Mark(this);
     i_deactivated = source->i_deactivated;
     i_pathindex = source->i_pathindex;
     i_pathposition = source->i_pathposition;

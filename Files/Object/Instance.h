@@ -123,6 +123,12 @@ private:
 
 // The pass counter instances record at construction.
 extern uint64_t g_EventPassStamp;
+// Marks the instance destroyed: it takes no further part and leaves its
+// room's lists at the room's next removal of marked instances.
+void Instance_Mark(CInstance* instance);
+// Counts every mark ever made, so that a room can tell whether anything
+// may have been marked since it last looked.
+extern uint64_t g_InstanceMarks;
 // Instances awaiting work at the end of a stage, each listed once. An
 // instance leaves every such list when it is deleted.
 class InstanceChangeList {

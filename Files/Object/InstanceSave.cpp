@@ -118,7 +118,8 @@ bool Instance_Load(CInstance* instance, SaveReader& in, bool link) {
     instance->i_solid = in.Flag();
     instance->i_persistent = in.Flag();
     for (int32_t& t : instance->i_timer) t = in.S32();
-    instance->i_marked = in.Flag();
+    instance->i_marked = false;
+    if (in.Flag()) Instance_Mark(instance);
     instance->i_pathindex = in.S32();
     for (float* f : {&instance->i_pathposition, &instance->i_pathpositionprevious, &instance->i_pathspeed,
                      &instance->i_pathscale, &instance->i_pathorientation})

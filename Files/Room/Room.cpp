@@ -398,6 +398,9 @@ void CRoom::DestroyActiveInstances() { DestroyList(active); }
 void CRoom::DestroyDeactivatedInstances() { DestroyList(deactivated); }
 
 void CRoom::RemoveMarkedInstances() {
+    if (m_sweptMarks == g_InstanceMarks) return;
+    // Taken first: a mark made while the walk runs is looked for next time.
+    const uint64_t marks = g_InstanceMarks;
     for (CInstance* i = active.head; i;) {
         CInstance* next = i->next;
         if (i->i_marked) {
@@ -409,6 +412,7 @@ void CRoom::RemoveMarkedInstances() {
         }
         i = next;
     }
+    m_sweptMarks = marks;
 }
 
 void CRoom::UpdateActivation() {
@@ -417,6 +421,8 @@ void CRoom::UpdateActivation() {
         if (!i->i_deactivated) {
             deactivated.Remove(i);
             active.InsertByDepth(i);
+            // Marked while it was deactivated: the next removal looks again.
+            if (i->i_marked) m_sweptMarks = ~uint64_t(0);
             if (i->object) i->object->AddInstance(i);
         }
         i = next;

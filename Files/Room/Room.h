@@ -130,6 +130,10 @@ private:
     // holds is replaced by a fresh one so the table never has two.
     void HashUnique(CInstance* instance);
     void DestroyList(CInstanceList& list);
+    // The mark count when the active list last held nothing marked: a
+    // room of thousands of instances is not walked every step for
+    // nothing. Not yet looked at, it matches no count.
+    uint64_t m_sweptMarks = ~uint64_t(0);
 };
 
 // Calls visit for every instance of every room (table rooms, the current

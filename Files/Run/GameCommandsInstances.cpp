@@ -17,7 +17,7 @@ constexpr const char* kChangeToMissingObject = "Asking to change into non-existi
 void RunDestroy(CInstance* i) {
     i->destroying = true;
     Event_Perform(i, i, EVENT_DESTROY, 0);
-    i->i_marked = true;
+    Instance_Mark(i);
 }
 
 // Calls visit on every active instance that holds the point. The next

@@ -246,7 +246,7 @@ void Run_RoomEnd(bool ending) {
         CInstance* copy = InstanceSlab_New(i->i_x, i->i_y, i->i_id, i->i_objindex, false);
         copy->Assign(i, false);
         Carry(copy);
-        i->i_marked = true;
+        Instance_Mark(i);
     }
     RemoveMarked();
 

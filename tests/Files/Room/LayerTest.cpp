@@ -40,7 +40,7 @@ TEST_F(RoomTest, LayersSortByDepthAndInstancesJoinByLayerId) {
     EXPECT_EQ(g_Layers.head->elements.count, 3);
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 4);
-    made->i_marked = true;
+    Instance_Mark(made);
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 3);
     EXPECT_EQ(g_Layers.head->elements.count, 2);

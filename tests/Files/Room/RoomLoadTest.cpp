@@ -332,10 +332,36 @@ TEST_F(RoomTest, DeletingAnInstanceAwaitingDeactivationKeepsBothListsWhole) {
     EXPECT_EQ(extra->previous, play->active.head);
     // Marked and awaiting deactivation: removed from the active list all the same.
     extra->i_deactivated = true;
-    extra->i_marked = true;
+    Instance_Mark(extra);
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 1);
     EXPECT_EQ(play->active.tail, play->active.head);
+}
+
+TEST_F(RoomTest, RemovalFindsEveryMarkAfterARemovalThatFoundNone) {
+    ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
+    CRoom* play = Enter(0);
+    CInstance* first = play->active.head;
+    CInstance* second = first->next;
+    play->RemoveMarkedInstances();
+    EXPECT_EQ(play->active.count, 2);
+    // Marked after a removal that found nothing: the next one looks again.
+    Instance_Mark(first);
+    play->RemoveMarkedInstances();
+    EXPECT_EQ(play->active.count, 1);
+    EXPECT_EQ(play->active.head, second);
+    // Marked while deactivated, where removals do not look: brought back,
+    // it is removed at the next removal, though no mark came since.
+    second->i_deactivated = true;
+    play->UpdateActivation();
+    Instance_Mark(second);
+    play->RemoveMarkedInstances();
+    EXPECT_EQ(play->deactivated.count, 1);
+    second->i_deactivated = false;
+    play->UpdateActivation();
+    play->RemoveMarkedInstances();
+    EXPECT_EQ(play->active.count, 0);
+    EXPECT_EQ(play->deactivated.count, 0);
 }
 
 TEST_F(RoomTest, EveryRoomsInstancesCanBeWalked) {
