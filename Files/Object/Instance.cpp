@@ -18,6 +18,7 @@
 
 uint64_t g_EventPassStamp = 0;
 uint64_t g_InstanceMarks = 0;
+uint64_t g_PathStarts = 0;
 
 void Instance_Mark(CInstance* instance) {
     instance->i_marked = true;
@@ -194,6 +195,7 @@ void CInstance::Assign(const CInstance* source, bool link) {
     if (source->i_marked) Instance_Mark(this);
     i_deactivated = source->i_deactivated;
     i_pathindex = source->i_pathindex;
+    if (i_pathindex >= 0) ++g_PathStarts;
     i_pathposition = source->i_pathposition;
     i_pathpositionprevious = source->i_pathpositionprevious;
     i_pathspeed = source->i_pathspeed;

@@ -129,6 +129,10 @@ void Instance_Mark(CInstance* instance);
 // Counts every mark ever made, so that a room can tell whether anything
 // may have been marked since it last looked.
 extern uint64_t g_InstanceMarks;
+// Counts every path an instance has started (or brought along, copied,
+// loaded or reactivated with it), so that a step can tell whether an
+// instance may have begun to follow one since it last looked.
+extern uint64_t g_PathStarts;
 // Instances awaiting work at the end of a stage, each listed once. An
 // instance leaves every such list when it is deleted.
 class InstanceChangeList {

@@ -29,6 +29,7 @@ void Instance_StartPath(CInstance* i, int32_t pathIndex, float speed, float scal
                         int32_t endAction) {
     i->i_pathindex = pathIndex;
     if (pathIndex < 0) return;
+    ++g_PathStarts;
     const CPath* path = FollowablePath(pathIndex);
     if (!path) {
         i->i_pathindex = -1;

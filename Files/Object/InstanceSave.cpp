@@ -121,6 +121,7 @@ bool Instance_Load(CInstance* instance, SaveReader& in, bool link) {
     instance->i_marked = false;
     if (in.Flag()) Instance_Mark(instance);
     instance->i_pathindex = in.S32();
+    if (instance->i_pathindex >= 0) ++g_PathStarts;
     for (float* f : {&instance->i_pathposition, &instance->i_pathpositionprevious, &instance->i_pathspeed,
                      &instance->i_pathscale, &instance->i_pathorientation})
         *f = in.F32();

@@ -93,14 +93,14 @@ void Physics_DestroyInstanceBody(CInstance* instance) {
     delete object;
 }
 
-bool Physics_StepRoom(CRoom* room) {
+bool Physics_StepRoom(CRoom* room, bool anyPath) {
     if (!room || !room->physicsWorld) return false;
     CPhysicsWorld* world = room->physicsWorld;
     if (room->speed <= 0) return true;
     // Path followers move before the world steps, even while it is paused;
     // a body that is not dynamic follows its instance.
     const uint64_t stamp = g_EventPassStamp++;
-    for (CInstance* i = room->active.head, *next = nullptr; i; i = next) {
+    for (CInstance* i = anyPath ? room->active.head : nullptr, *next = nullptr; i; i = next) {
         next = i->next;
         if (i->i_marked || i->i_deactivated || i->i_pathindex < 0) continue;
         if (Instance_UpdatePath(i) && i->creationStamp <= stamp) Event_Perform(i, i, EVENT_OTHER, kOtherEndOfPathEvent);

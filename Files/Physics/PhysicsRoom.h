@@ -16,6 +16,7 @@ void Physics_DestroyRoomWorld(CRoom* room);
 // the instance a sprite.
 void Physics_CreateInstanceBody(CInstance* instance, CRoom* room);
 void Physics_DestroyInstanceBody(CInstance* instance);
-// The motion stage of a room with a world: path followers first, then one
-// world update. False when the room has no world (ordinary motion runs).
-bool Physics_StepRoom(CRoom* room);
+// The motion stage of a room with a world: path followers first (looked
+// for only when anyPath), then one world update. False when the room has
+// no world (ordinary motion runs).
+bool Physics_StepRoom(CRoom* room, bool anyPath);

@@ -423,6 +423,7 @@ void CRoom::UpdateActivation() {
             active.InsertByDepth(i);
             // Marked while it was deactivated: the next removal looks again.
             if (i->i_marked) m_sweptMarks = ~uint64_t(0);
+            if (i->i_pathindex >= 0) ++g_PathStarts;
             if (i->object) i->object->AddInstance(i);
         }
         i = next;

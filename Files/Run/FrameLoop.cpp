@@ -248,6 +248,7 @@ void DoAStep() {
     }
     if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 
+    const uint64_t pathStarts = g_PathStarts;
     const AnimationResult seen = Animate();
     HandleStep(STEP_BEGIN);
     if (StageEnds()) return;
@@ -268,7 +269,7 @@ void DoAStep() {
     if (StageEnds()) return;
     HandleStep(STEP_NORMAL);
     if (StageEnds()) return;
-    const bool physics = HandleInstanceMovement(seen.path);
+    const bool physics = HandleInstanceMovement(seen.path || g_PathStarts != pathStarts);
     if (StageEnds()) return;
     HandleOther();
     if (StageEnds()) return;
@@ -303,10 +304,10 @@ void DoAStep() {
     ++g_FrameCounter;
 }
 
-bool HandleInstanceMovement(bool) {
+bool HandleInstanceMovement(bool anyPath) {
     // A room with a physics world moves its instances there, and its
     // contacts stand in for the ordinary collision stage.
-    if (Physics_StepRoom(g_CurrentRoom)) return true;
+    if (Physics_StepRoom(g_CurrentRoom, anyPath)) return true;
     CInstanceList* active = Instance_ActiveList();
     if (!active) return false;
     const uint64_t stamp = g_EventPassStamp++;

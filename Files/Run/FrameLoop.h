@@ -15,7 +15,8 @@ void DoAStep();
 // Applies the object, depth and activation changes queued by a stage.
 void UpdateActiveLists();
 void Run_ResortInstances();
-// The motion stage; true when a physics world did the moving.
+// The motion stage; true when a physics world did the moving. anyPath:
+// whether an instance may be following a path.
 bool HandleInstanceMovement(bool anyPath);
 
 // The sleep of a frame, in microseconds: what remains of the frame time at

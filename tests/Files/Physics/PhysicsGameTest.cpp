@@ -117,6 +117,25 @@ TEST_F(PhysicsGame, TheOffsetTurnsWithTheBodyAndTheAngleIsNegated) {
     EXPECT_NEAR(seen[2], -90, 0.01);
 }
 
+// A path started by a step event in a physics room is followed in that
+// same step, though no instance followed one when the step began, and a
+// static body follows its instance along it.
+TEST_F(PhysicsGame, APathStartedInAStepIsFollowedInThatStep) {
+    const std::string game =
+        std::string(kHeader) + "[asm]\n.code mover_step\n" + Do("path_start", {Real("0"), Real("2"), Real("0"), Real("1")}) +
+        "    exit.i\n.code mover_end\n" + Log({"    push.v builtin.x\n", "    push.v builtin.phy_position_x\n"}) +
+        "    exit.i\n[object obj_mover]\nsprite = 0\nphysics = 1 0 0 0 0 0 0.2 false true false\n"
+        "physics_point = -5 -5\nphysics_point = 5 -5\nphysics_point = 5 5\nphysics_point = -5 5\n"
+        "event step 0 = mover_step\nevent step 2 = mover_end\n[room room_one]\nphysics = true 0 10 0.1\n"
+        "instance = obj_mover 50 50\n[path path_one]\npoint = 0 0\npoint = 100 0\n" + kSprite;
+    ASSERT_TRUE(Start(game));
+    Frames(1);
+    const std::vector<double> seen = Numbers(Take());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen[0], 2, 1e-3);
+    EXPECT_NEAR(seen[1], 2, 1e-3);
+}
+
 // A ball that has a collision event with the ground lands on it; both get
 // the event, with the contact readable through phy_collision_*; a ghost
 // whose object defines no collision event falls through. Outside an event
