@@ -351,12 +351,8 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
     // and as they are at this report.
     p.instanceA = Physics_BodyInstance(p.a->GetBody());
     p.instanceB = Physics_BodyInstance(p.b->GetBody());
-    b2WorldManifold world;
-    contact->GetWorldManifold(&world);
-    p.manifold.normal = world.normal;
-    p.manifold.points[0] = world.points[0];
-    p.manifold.points[1] = world.points[1];
-    p.manifold.pointCount = contact->GetManifold()->pointCount;
+    contact->GetWorldManifold(&p.world);
+    p.pointCount = contact->GetManifold()->pointCount;
     if (!m_contactSlots.empty()) {
         const b2Fixture* low = p.a;
         const b2Fixture* high = p.b;
@@ -398,7 +394,11 @@ void CPhysicsWorld::StoreContact(const PendingContact& p) {
         g_OutputConsole.Output("WARNING: Too many manifolds in collision\n");
         return;
     }
-    entry->manifolds[entry->manifoldCount++] = p.manifold;
+    PhysicsContactEntry::WorldManifold& m = entry->manifolds[entry->manifoldCount++];
+    m.normal = p.world.normal;
+    m.points[0] = p.world.points[0];
+    m.points[1] = p.world.points[1];
+    m.pointCount = p.pointCount;
 }
 
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {

@@ -211,13 +211,16 @@ private:
     // library taken at once, while the slot it will look at is fetched: a
     // pile's thousands of reports would otherwise each wait on a cache
     // miss in the slot table. Stored in order before anything reads the
-    // stack or the slots.
+    // stack or the slots. The library writes the world manifold straight
+    // into the report: copied out at once, its parts would wait on the
+    // library's own stores of them.
     struct PendingContact {
         b2Fixture* a;
         b2Fixture* b;
         CInstance* instanceA;
         CInstance* instanceB;
-        PhysicsContactEntry::WorldManifold manifold;
+        b2WorldManifold world;
+        int32_t pointCount;
     };
     static constexpr int32_t kPendingContacts = 8;
     PendingContact m_pending[kPendingContacts];
