@@ -49,6 +49,12 @@ public:
     bool i_visible = true, i_solid = false, i_persistent = false;
     bool i_marked = false, i_deactivated = false;
     bool destroying = false, carriedOver = false, created = false;
+    // The list links beside the flags: a walk that only passes over an
+    // instance (hidden, marked or deactivated) loads one place of it, not
+    // two far apart (the draw walk over a room of thousands of instances
+    // took twice as long).
+    CInstance* next = nullptr;
+    CInstance* previous = nullptr;
     uint64_t creationStamp = 0;
     int32_t i_id = 0;
     int32_t i_objindex = 0;
@@ -81,8 +87,6 @@ public:
     int32_t mouseState = 2;
     int32_t layerId = -1;
     bool inLayer = false;
-    CInstance* next = nullptr;
-    CInstance* previous = nullptr;
     float i_depth = 0;
     float recordedDepth = 0;
     // The depth the instance was placed by in a depth-ordered list; NaN when
