@@ -51,18 +51,12 @@ void Count(int64_t bytes, int64_t blocks) {
     g_blocksInUse.fetch_add(blocks, std::memory_order_relaxed);
 }
 
-[[noreturn]] void StopOnForeignPointer(const char* what) {
-    std::fprintf(stderr, "MemoryManager: %s of a block it did not allocate\n", what);
-    std::fflush(stderr);
-    std::abort();
-}
-
 // A block whose markers are gone was overwritten or never ours; handing it
 // to free() would corrupt the heap further, so stop here instead.
 void CheckHeader(const void* p, const char* what) {
     const MemoryBlockHeader* h = HeaderOf(p);
     if (h->marker1 != MemoryManager::kMarker1 || h->marker2 != MemoryManager::kMarker2) {
-        StopOnForeignPointer(what);
+        MemoryManager::StopOnForeignPointer(what);
     }
 }
 
@@ -133,10 +127,10 @@ void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
     return *pp;
 }
 
-size_t BlockSize(const void* p) {
-    if (p == nullptr) return 0;
-    CheckHeader(p, "size query");
-    return static_cast<size_t>(HeaderOf(p)->size);
+void StopOnForeignPointer(const char* what) {
+    std::fprintf(stderr, "MemoryManager: %s of a block it did not allocate\n", what);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void* ReAllocGeometric(void* p, size_t size, const char* file, int line) {

@@ -27,9 +27,18 @@ void Free(void* p);
 // manager did not allocate stops the program.
 void* ReAlloc(void* p, size_t size, const char* file, int line);
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line);
+// A block whose markers are gone was overwritten or never ours: handing it
+// on would corrupt the heap further, so the program stops with this message.
+[[noreturn]] void StopOnForeignPointer(const char* what);
 // The size a block keeps (blocks never shrink); 0 for null. Containers that
-// grow geometrically read their capacity from it.
-size_t BlockSize(const void* p);
+// grow geometrically read their capacity from it; inline, since an array
+// appending one element at a time asks for every element.
+inline size_t BlockSize(const void* p) {
+    if (p == nullptr) return 0;
+    const MemoryBlockHeader* h = static_cast<const MemoryBlockHeader*>(p) - 1;
+    if (h->marker1 != kMarker1 || h->marker2 != kMarker2) StopOnForeignPointer("size query");
+    return static_cast<size_t>(h->size);
+}
 // Grows p to hold at least size bytes, at least doubling it when it must
 // grow, so that appending one element at a time stays linear.
 void* ReAllocGeometric(void* p, size_t size, const char* file, int line);

@@ -153,7 +153,12 @@ void RefArray_Release(RefArray* array, const RValue* holder) {
     if (--array->count > 0) return;
     for (int32_t r = 0; r < array->rowCount; ++r) {
         ArrayRow& row = array->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) RValue_Free(&row.items[c]);
+        // Only what holds a reference is released: the items go with the row,
+        // so resetting each to undefined would write the whole array again.
+        for (int32_t c = 0; c < row.length; ++c) {
+            const uint32_t kind = row.items[c].kind & KIND_MASK;
+            if (kind >= VALUE_STRING && kind <= VALUE_PTR) RValue_FreeSlow(&row.items[c]);
+        }
         MEM_FREE(row.items);
     }
     MEM_FREE(array->rows);
