@@ -121,7 +121,7 @@ public:
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void SetState(DeviceState state, uint32_t value) override;
     void SetSamplerState(int32_t stage, SamplerKind kind, uint32_t value) override;
-    void SetTextureStageMode(bool modulate) override { m_modulate = modulate; m_uniformsDirty = true; }
+    void SetTextureStageMode(bool modulate) override { m_modulate = modulate; }
     void SetTransform(TransformKind kind, const float* matrix16) override;
     void SetLight(int32_t index, const LightDesc& light) override;
     void EnableLight(int32_t index, bool on) override;
@@ -231,6 +231,7 @@ private:
     float m_worldView[16] = {};
     float m_world[16] = {}, m_view[16] = {};
     float m_projection[16] = {};
+    float m_worldViewProjection[16] = {};
     bool m_uniformsDirty = true;
     ProgramHandle m_current = 0;
     int32_t m_failedStage = 0;
@@ -248,7 +249,7 @@ private:
     bool m_lightOn[kMaxLights] = {};
 
     struct Locations {
-        GLint worldView, projection, fog, fogFromDepth, fogStart, fogEnd, texture, modulate, alphaTest, alphaFunc,
+        GLint worldView, worldViewProjection, fog, fogFromDepth, fogStart, fogEnd, texture, alphaTest, alphaFunc,
             alphaRef, fogColour, world, lighting, ambient, lightType, lightColour, lightVector, lightRange;
     };
     // The built-in program in its variants (kVariant* bits), made on first use.
@@ -370,6 +371,7 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     Identity(m_view);
     Identity(m_worldView);
     Identity(m_projection);
+    Identity(m_worldViewProjection);
     // The fixed-function defaults of a fresh device.
     m_state[kStateDepthTest] = 0;
     m_state[kStateDepthWrite] = 1;
@@ -398,9 +400,10 @@ bool GLDevice::BuildProgram() {
 
 bool GLDevice::BuildVariant(int variant) {
     char head[160];
-    SDL_snprintf(head, sizeof head, "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n",
+    SDL_snprintf(head, sizeof head,
+                 "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n#define TEXTURE_ONLY %d\n",
                  (variant & kVariantLighting) ? 1 : 0, (variant & kVariantFog) ? 1 : 0,
-                 (variant & kVariantAlphaTest) ? 1 : 0);
+                 (variant & kVariantAlphaTest) ? 1 : 0, (variant & kVariantTextureOnly) ? 1 : 0);
     size_t vn = SDL_strlen(head) + SDL_strlen(kFixedVertexShader) + 1;
     size_t fn = SDL_strlen(head) + SDL_strlen(kFixedFragmentShader) + 1;
     char* vtext = static_cast<char*>(MEM_ALLOC(vn));
@@ -433,8 +436,8 @@ bool GLDevice::BuildVariant(int variant) {
     auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
     Locations& l = m_fixedLoc[variant];
     m_fixed[variant] = program;
-    l = {loc("u_worldView"), loc("u_projection"), loc("u_fog"), loc("u_fogFromDepth"), loc("u_fogStart"),
-         loc("u_fogEnd"), loc("u_texture"), loc("u_modulate"), loc("u_alphaTest"), loc("u_alphaFunc"),
+    l = {loc("u_worldView"), loc("u_worldViewProjection"), loc("u_fog"), loc("u_fogFromDepth"), loc("u_fogStart"),
+         loc("u_fogEnd"), loc("u_texture"), loc("u_alphaTest"), loc("u_alphaFunc"),
          loc("u_alphaRef"), loc("u_fogColour"), loc("u_world"), loc("u_lighting"), loc("u_ambient"),
          loc("u_lightType"), loc("u_lightColour"), loc("u_lightVector"), loc("u_lightRange")};
     glUniform1i(l.texture, 0);
@@ -711,6 +714,7 @@ void GLDevice::SetTransform(TransformKind kind, const float* m) {
         case kTransformProjection: std::memcpy(m_projection, m, sizeof m_projection); break;
     }
     Multiply(m_worldView, m_world, m_view);
+    Multiply(m_worldViewProjection, m_worldView, m_projection);
     m_uniformsDirty = true;
 }
 
@@ -936,7 +940,7 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
 void GLDevice::ApplyUniforms() {
     if (m_current) return;
     int variant = (m_state[kStateLighting] ? kVariantLighting : 0) | (m_state[kStateFog] ? kVariantFog : 0) |
-                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0);
+                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0) | (m_modulate ? 0 : kVariantTextureOnly);
     if (variant != m_variant) {
         if (!m_fixed[variant] && !BuildVariant(variant)) variant = 0;
         glUseProgram(m_fixed[variant]);
@@ -947,8 +951,7 @@ void GLDevice::ApplyUniforms() {
     if (!m_uniformsDirty) return;
     m_uniformsDirty = false;
     glUniformMatrix4fv(m_loc.worldView, 1, GL_FALSE, m_worldView);
-    glUniformMatrix4fv(m_loc.projection, 1, GL_FALSE, m_projection);
-    glUniform1i(m_loc.modulate, m_modulate ? 1 : 0);
+    glUniformMatrix4fv(m_loc.worldViewProjection, 1, GL_FALSE, m_worldViewProjection);
     glUniform1i(m_loc.alphaTest, m_state[kStateAlphaTest] ? 1 : 0);
     glUniform1i(m_loc.alphaFunc, GLint(m_state[kStateAlphaCompare]));
     glUniform1f(m_loc.alphaRef, float(m_state[kStateAlphaRef] & 0xFF));

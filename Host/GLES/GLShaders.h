@@ -16,7 +16,9 @@ constexpr int kAttribNormal = 3;
 constexpr int kVariantLighting = 1;
 constexpr int kVariantFog = 2;
 constexpr int kVariantAlphaTest = 4;
-constexpr int kFixedVariants = 8;
+// The texture's colour alone, not modulated by the vertex colour.
+constexpr int kVariantTextureOnly = 8;
+constexpr int kFixedVariants = 16;
 
 extern const char* const kFixedVertexShader;
 

@@ -112,6 +112,44 @@ TEST_F(Device, BuffersDrawWithCodedAndDescribedLayouts) {
     d->ReleaseVertexBuffer(b);
 }
 
+// The texture stage multiplies the texture by the vertex colour, or with
+// modulation off passes the texture alone; switching back and forth (the
+// built-in program changes with it) keeps the matrices in force.
+TEST_F(Device, TheTextureStageModulatesOrPassesTheTexture) {
+    const float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // World, view and projection together take (0..1, 0..1) to the whole target.
+    d->SetTransform(gfx::kTransformWorld, scale);
+    d->SetTransform(gfx::kTransformView, shift);
+    d->SetTransform(gfx::kTransformProjection, identity);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+        float u, v;
+    };
+    const uint32_t grey = 0xFF808080u;
+    const V quad[6] = {{0, 0, 0, grey, 0, 0}, {1, 0, 0, grey, 1, 0}, {1, 1, 0, grey, 1, 1},
+                       {1, 1, 0, grey, 1, 1}, {0, 1, 0, grey, 0, 1}, {0, 0, 0, grey, 0, 0}};
+    gfx::TextureHandle t = d->CreateTexture(1, 1, false);
+    const uint32_t texel = 0xFFFF8040u;
+    ASSERT_TRUE(d->UploadTexture(t, 0, 0, 1, 1, &texel, 1));
+    d->BindTexture(0, t);
+    auto drawn = [&] {
+        d->DrawPrimitives(gfx::kTriangleList, 2, quad, 6, gfx::kFvfPosColourTex);
+        uint32_t px = 0;
+        EXPECT_TRUE(d->ReadPixels(0, 15, 0, 1, 1, &px));
+        return px;
+    };
+    EXPECT_EQ(drawn(), 0xFF804020u);
+    d->SetTextureStageMode(false);
+    EXPECT_EQ(drawn(), texel);
+    d->SetTextureStageMode(true);
+    EXPECT_EQ(drawn(), 0xFF804020u);
+    d->BindTexture(0, 0);
+    d->ReleaseTexture(t);
+}
+
 // Whatever the device does to sample render targets quickly, a draw reads
 // the pixels the target holds at that draw: after a clear, a draw into it
 // and an upload, with or without binding it again.
