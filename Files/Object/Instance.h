@@ -45,6 +45,9 @@ public:
     // One line per named field ("name=value"), then the variable list.
     void DebugDump(struct tagIConsole* console) const;
 
+    // From dirty to i_y: what the room drawer's depth merge and default draw
+    // read of every instance, kept together so that a frame of thousands of
+    // instances fetches two or three cache lines of each.
     bool dirty = true;
     bool i_visible = true, i_solid = false, i_persistent = false;
     bool i_marked = false, i_deactivated = false;
@@ -55,20 +58,21 @@ public:
     // took twice as long).
     CInstance* next = nullptr;
     CInstance* previous = nullptr;
-    uint64_t creationStamp = 0;
-    int32_t i_id = 0;
-    int32_t i_objindex = 0;
     CObject* object = nullptr;
-    CPhysicsObject* physicsObject = nullptr;      // built by the physics subsystem
-    CSkeletonInstance* skeletonInstance = nullptr; // built by the skeleton subsystem
     int32_t i_spriteindex = -1;
     float i_imageindex = 0, i_imagespeed = 1;
     float i_imagescalex = 1, i_imagescaley = 1;
     float i_imageangle = 0, i_imagealpha = 1;
     uint32_t i_imageblend = 0xFFFFFF;
+    float i_depth = 0;
+    float i_x = 0, i_y = 0, i_xstart = 0, i_ystart = 0, i_xprevious = 0, i_yprevious = 0;
+    uint64_t creationStamp = 0;
+    int32_t i_id = 0;
+    int32_t i_objindex = 0;
+    CPhysicsObject* physicsObject = nullptr;      // built by the physics subsystem
+    CSkeletonInstance* skeletonInstance = nullptr; // built by the skeleton subsystem
     int32_t i_maskindex = -1;
     bool i_precise = false;
-    float i_x = 0, i_y = 0, i_xstart = 0, i_ystart = 0, i_xprevious = 0, i_yprevious = 0;
     float i_direction = 0, i_speed = 0, i_friction = 0, i_gravitydir = 270, i_gravity = 0;
     float i_hspeed = 0, i_vspeed = 0;
     int32_t i_bbox[4] = {0, 0, 0, 0};  // left, top, right, bottom
@@ -87,7 +91,6 @@ public:
     int32_t mouseState = 2;
     int32_t layerId = -1;
     bool inLayer = false;
-    float i_depth = 0;
     float recordedDepth = 0;
     // The depth the instance was placed by in a depth-ordered list; NaN when
     // it was appended out of order.

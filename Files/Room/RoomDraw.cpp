@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/ScriptError.h"
@@ -121,6 +122,38 @@ private:
 };
 
 
+// The order the last depth merge met its instances in. The merge walks the
+// instances by their links and they lie far apart in memory, so each one's
+// fields would be waited for in turn; frames mostly repeat the order of the
+// frame before, so the instances a few places ahead in that order are
+// fetched while the merge draws. Those addresses are only prefetched, never
+// read: an instance gone since costs a wasted fetch and nothing else.
+class MergeOrder {
+public:
+    void Begin() {
+        m_last.swap(m_now);
+        m_now.clear();
+    }
+    void Visit(const CInstance* i) {
+        const size_t ahead = m_now.size() + kAhead;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(i);
+        m_now.push_back(base);
+        if (ahead >= m_last.size()) return;
+        // The cache lines of what the merge and the default draw read, which
+        // the instance keeps together from dirty to i_y, by their places in
+        // this instance.
+        const uintptr_t first = reinterpret_cast<uintptr_t>(&i->dirty) - base;
+        const uintptr_t last = reinterpret_cast<uintptr_t>(&i->i_y + 1) - 1 - base;
+        for (uintptr_t at = first; at < last + 64; at += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(m_last[ahead] + std::min(at, last)));
+    }
+
+private:
+    static constexpr size_t kAhead = 8;
+    std::vector<uintptr_t> m_last, m_now;
+};
+MergeOrder s_mergeOrder;
+
 void DrawInstance(CInstance* i, EventMemo& drawEvent) {
     if (drawEvent.Has(i)) {
         Event_Perform(i, i, EVENT_DRAW, kDraw);
@@ -173,8 +206,9 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
     auto depthFor = [&](float d) {
         if (setDepth || g_3DMode) D3D_SetDepth(std::min(d, kLayerLimit));
     };
+    s_mergeOrder.Begin();
     auto skipHidden = [&] {
-        while (i != nullptr && !Visible(i)) i = i->previous;
+        while (i != nullptr && !Visible(i)) s_mergeOrder.Visit(i), i = i->previous;
         while (tiles && t < room->tileCount && !room->tiles[t].visible) ++t;
     };
     for (;;) {
@@ -192,6 +226,7 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
             ++t;
         } else {
             // Read the next one first: the draw event may move this instance.
+            s_mergeOrder.Visit(i);
             CInstance* previous = i->previous;
             depthFor(i->i_depth);
             DrawInstance(i, drawEvent);
