@@ -25,6 +25,7 @@
 #include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMVerify.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/QBObjectBase.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSThrow.h"
@@ -216,6 +217,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x15, VM_DOUBLE, &&op_set_d);
         set(0x15, VM_VARIABLE, &&op_set_v);
         set(0x9C, VM_VARIABLE, &&op_ret_v);
+        for (int t = 0; t < 16; ++t) set(0x9D, t, &&op_exit);
         dispatchReady = true;
     }
     static void* const stepLabels[STEP_KIND_COUNT] = {
@@ -929,6 +931,14 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         goto returned;
     }
 
+op_exit:  // the end of a run's own code, when the code leaves nothing behind
+    // An exception a step left pending is taken where the handler's would be.
+    if (context->callDepth != 0 || !context->code || context->code->leftovers || g_JSException.pending) goto op_slow;
+    context->instructionOffset = pc;
+    context->exited = true;
+    pc = context->codeLength;
+    goto end_of_code;
+
 op_slow:
     context->instructionOffset = pc;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
@@ -999,7 +1009,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
                     RValue* args, int flags, void* callObject) {
     (void)flags;
     (void)callObject;
-    if (!VM_EnsureVerified(code)) return;
+    if (!code->verified && !VM_EnsureVerified(code)) return;
     // Runs nest on the native stack (a builtin that runs code, which calls
     // the builtin again...): a runaway nesting ends with an error before the
     // native stack does.
@@ -1055,7 +1065,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         context.locals = locals;
         context.localsRetained = 1;
     } else {
-        context.locals = VM_NewLocalsObject(VM_LocalsCountFor(code));
+        // Most events reach no local: no object taken and given back.
+        int32_t cells = VM_LocalsCountFor(code);
+        context.locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
     }
 
     VM_Run(&context, result);
@@ -1068,10 +1080,15 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     }
     g_ScriptArguments = savedArguments;
     g_ScriptArgCount = savedArgCount;
-    VM_FreeTryRecords(&context, -1);
-    if (!context.localsRetained) VM_FreeLocalsObject(context.locals);
+    if (context.tryRecords) VM_FreeTryRecords(&context, -1);
+    if (!context.localsRetained) {
+        // The outermost run ends with the object base's pool empty, as a
+        // freed locals object's would leave it.
+        if (context.locals) VM_FreeLocalsObject(context.locals);
+        else if (!outer) QBObjectBase_DrainPool();
+    }
     VM_GiveStackBlock(context.stackBlock, context.stackSize);
-    if (!outer) JS_RunsEnded();
+    if (!outer && g_JSException.pending) JS_RunsEnded();
 }
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
