@@ -42,6 +42,26 @@ inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
 
 constexpr int32_t kMaxNestedRuns = 200;
 
+// Value stacks of the usual size wait here between runs (a bounded pool,
+// freed at game end): a run takes one without a heap block or clearing it,
+// since nothing on a stack is read before it is written.
+constexpr int32_t kStackPoolLimit = 16;
+uint8_t* s_stackPool[kStackPoolLimit];
+int32_t s_stackPoolCount = 0;
+
+inline uint8_t* TakeStackBlock(int32_t size) {
+    if (size == VM_STACK_BLOCK && s_stackPoolCount > 0) return s_stackPool[--s_stackPoolCount];
+    return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
+}
+
+inline void GiveStackBlock(uint8_t* block, int32_t size) {
+    if (size == VM_STACK_BLOCK && s_stackPoolCount < kStackPoolLimit) {
+        s_stackPool[s_stackPoolCount++] = block;
+        return;
+    }
+    MEM_FREE(block);
+}
+
 // The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
 inline const RValue* RealScriptArgument(int32_t index) {
@@ -1005,10 +1025,13 @@ end_of_code:
     }
 }
 
-void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
-                    RValue* args, int flags, void* callObject) {
-    (void)flags;
-    (void)callObject;
+namespace {
+
+// A run of code on a stack block of its own. Written out in Code_Execute,
+// which every event and script run goes through, and in VM_ExecuteCode for
+// the rest: one call less around each small event.
+__attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other,
+                                                       RValue* result, VMLocals* locals, int argc, RValue* args) {
     if (!code->verified && !VM_EnsureVerified(code)) return;
     // Runs nest on the native stack (a builtin that runs code, which calls
     // the builtin again...): a runaway nesting ends with an error before the
@@ -1027,10 +1050,11 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     if (argc < 0 || !args) argc = 0;
     int32_t needed = VM_STACK_BLOCK;
     int64_t argumentBytes = static_cast<int64_t>(argc) * 16;
-    while (needed < argumentBytes + 16 + static_cast<int64_t>(sizeof(VMCallFrame)) + 2 * VM_STACK_MARGIN) needed += VM_STACK_BLOCK;
+    const int64_t neededBytes = argumentBytes + 16 + static_cast<int64_t>(sizeof(VMCallFrame)) + 2 * VM_STACK_MARGIN;
+    if (neededBytes > needed) needed = static_cast<int32_t>((neededBytes + VM_STACK_BLOCK - 1) / VM_STACK_BLOCK * VM_STACK_BLOCK);
 
     VMExecContext context;
-    context.stackBlock = VM_TakeStackBlock(needed);
+    context.stackBlock = TakeStackBlock(needed);
     context.stackSize = needed;
     RValue* savedArguments = g_ScriptArguments;
     int32_t savedArgCount = g_ScriptArgCount;
@@ -1087,11 +1111,18 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         if (context.locals) VM_FreeLocalsObject(context.locals);
         else if (!outer) QBObjectBase_DrainPool();
     }
-    VM_GiveStackBlock(context.stackBlock, context.stackSize);
+    GiveStackBlock(context.stackBlock, context.stackSize);
     if (!outer && g_JSException.pending) JS_RunsEnded();
 }
 
-bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
+}  // namespace
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
+                    RValue* args, int, void*) {
+    ExecuteCode(code, self, other, result, locals, argc, args);
+}
+
+bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int) {
     if (!g_VMExecutionEnabled || !code) return true;
     g_ErrorOccurred = false;
     if (code->kind <= CODE_KIND_NONE) return true;
@@ -1104,7 +1135,7 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
     }
     if (code->bytecode && code->bytecode->size > 0) {
         ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
-        VM_ExecuteCode(code, self, other, result, nullptr, 0, nullptr, flags, nullptr);
+        ExecuteCode(code, self, other, result, nullptr, 0, nullptr);
     }
     return true;
 }
@@ -1122,3 +1153,8 @@ void VM_Init() {
     VM_ClearBreakpoints();
 }
 void VM_Shutdown() { VM_ReleasePools(); }
+
+void VM_ReleasePools() {
+    while (s_stackPoolCount > 0) MEM_FREE(s_stackPool[--s_stackPoolCount]);
+    VM_FreeLocalsPool();
+}
