@@ -121,9 +121,6 @@ void VM_Shutdown();
 // Value stacks and locals objects are kept between runs; this frees them
 // (game end, and whoever counts blocks between runs).
 void VM_ReleasePools();
-// A value stack of size bytes for a run, and its return when the run ends.
-uint8_t* VM_TakeStackBlock(int32_t size);
-void VM_GiveStackBlock(uint8_t* block, int32_t size);
 
 // Stack entry sizes by VMDataType. String entries hold a whole RefString
 // pointer (8 bytes); every other size is the format's.

@@ -25,6 +25,7 @@
 #include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMVerify.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/QBObjectBase.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSThrow.h"
@@ -40,6 +41,26 @@ inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
 }
 
 constexpr int32_t kMaxNestedRuns = 200;
+
+// Value stacks of the usual size wait here between runs (a bounded pool,
+// freed at game end): a run takes one without a heap block or clearing it,
+// since nothing on a stack is read before it is written.
+constexpr int32_t kStackPoolLimit = 16;
+uint8_t* s_stackPool[kStackPoolLimit];
+int32_t s_stackPoolCount = 0;
+
+inline uint8_t* TakeStackBlock(int32_t size) {
+    if (size == VM_STACK_BLOCK && s_stackPoolCount > 0) return s_stackPool[--s_stackPoolCount];
+    return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
+}
+
+inline void GiveStackBlock(uint8_t* block, int32_t size) {
+    if (size == VM_STACK_BLOCK && s_stackPoolCount < kStackPoolLimit) {
+        s_stackPool[s_stackPoolCount++] = block;
+        return;
+    }
+    MEM_FREE(block);
+}
 
 // The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
@@ -216,6 +237,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x15, VM_DOUBLE, &&op_set_d);
         set(0x15, VM_VARIABLE, &&op_set_v);
         set(0x9C, VM_VARIABLE, &&op_ret_v);
+        for (int t = 0; t < 16; ++t) set(0x9D, t, &&op_exit);
         dispatchReady = true;
     }
     static void* const stepLabels[STEP_KIND_COUNT] = {
@@ -929,6 +951,14 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         goto returned;
     }
 
+op_exit:  // the end of a run's own code, when the code leaves nothing behind
+    // An exception a step left pending is taken where the handler's would be.
+    if (context->callDepth != 0 || !context->code || context->code->leftovers || g_JSException.pending) goto op_slow;
+    context->instructionOffset = pc;
+    context->exited = true;
+    pc = context->codeLength;
+    goto end_of_code;
+
 op_slow:
     context->instructionOffset = pc;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
@@ -995,11 +1025,14 @@ end_of_code:
     }
 }
 
-void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
-                    RValue* args, int flags, void* callObject) {
-    (void)flags;
-    (void)callObject;
-    if (!VM_EnsureVerified(code)) return;
+namespace {
+
+// A run of code on a stack block of its own. Written out in Code_Execute,
+// which every event and script run goes through, and in VM_ExecuteCode for
+// the rest: one call less around each small event.
+__attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other,
+                                                       RValue* result, VMLocals* locals, int argc, RValue* args) {
+    if (!code->verified && !VM_EnsureVerified(code)) return;
     // Runs nest on the native stack (a builtin that runs code, which calls
     // the builtin again...): a runaway nesting ends with an error before the
     // native stack does.
@@ -1017,10 +1050,11 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     if (argc < 0 || !args) argc = 0;
     int32_t needed = VM_STACK_BLOCK;
     int64_t argumentBytes = static_cast<int64_t>(argc) * 16;
-    while (needed < argumentBytes + 16 + static_cast<int64_t>(sizeof(VMCallFrame)) + 2 * VM_STACK_MARGIN) needed += VM_STACK_BLOCK;
+    const int64_t neededBytes = argumentBytes + 16 + static_cast<int64_t>(sizeof(VMCallFrame)) + 2 * VM_STACK_MARGIN;
+    if (neededBytes > needed) needed = static_cast<int32_t>((neededBytes + VM_STACK_BLOCK - 1) / VM_STACK_BLOCK * VM_STACK_BLOCK);
 
     VMExecContext context;
-    context.stackBlock = VM_TakeStackBlock(needed);
+    context.stackBlock = TakeStackBlock(needed);
     context.stackSize = needed;
     RValue* savedArguments = g_ScriptArguments;
     int32_t savedArgCount = g_ScriptArgCount;
@@ -1055,7 +1089,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
         context.locals = locals;
         context.localsRetained = 1;
     } else {
-        context.locals = VM_NewLocalsObject(VM_LocalsCountFor(code));
+        // Most events reach no local: no object taken and given back.
+        int32_t cells = VM_LocalsCountFor(code);
+        context.locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
     }
 
     VM_Run(&context, result);
@@ -1068,13 +1104,25 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     }
     g_ScriptArguments = savedArguments;
     g_ScriptArgCount = savedArgCount;
-    VM_FreeTryRecords(&context, -1);
-    if (!context.localsRetained) VM_FreeLocalsObject(context.locals);
-    VM_GiveStackBlock(context.stackBlock, context.stackSize);
-    if (!outer) JS_RunsEnded();
+    if (context.tryRecords) VM_FreeTryRecords(&context, -1);
+    if (!context.localsRetained) {
+        // The outermost run ends with the object base's pool empty, as a
+        // freed locals object's would leave it.
+        if (context.locals) VM_FreeLocalsObject(context.locals);
+        else if (!outer) QBObjectBase_DrainPool();
+    }
+    GiveStackBlock(context.stackBlock, context.stackSize);
+    if (!outer && g_JSException.pending) JS_RunsEnded();
 }
 
-bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
+}  // namespace
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
+                    RValue* args, int, void*) {
+    ExecuteCode(code, self, other, result, locals, argc, args);
+}
+
+bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int) {
     if (!g_VMExecutionEnabled || !code) return true;
     g_ErrorOccurred = false;
     if (code->kind <= CODE_KIND_NONE) return true;
@@ -1087,7 +1135,7 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
     }
     if (code->bytecode && code->bytecode->size > 0) {
         ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
-        VM_ExecuteCode(code, self, other, result, nullptr, 0, nullptr, flags, nullptr);
+        ExecuteCode(code, self, other, result, nullptr, 0, nullptr);
     }
     return true;
 }
@@ -1105,3 +1153,8 @@ void VM_Init() {
     VM_ClearBreakpoints();
 }
 void VM_Shutdown() { VM_ReleasePools(); }
+
+void VM_ReleasePools() {
+    while (s_stackPoolCount > 0) MEM_FREE(s_stackPool[--s_stackPoolCount]);
+    VM_FreeLocalsPool();
+}

@@ -41,13 +41,6 @@ const int32_t g_VMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0,
 
 namespace {
 
-// Value stacks of the usual size wait here between runs (a bounded pool,
-// freed at game end): a run takes one without a heap block or clearing it,
-// since nothing on a stack is read before it is written.
-constexpr int32_t kStackPoolLimit = 16;
-uint8_t* s_stackPool[kStackPoolLimit];
-int32_t s_stackPoolCount = 0;
-
 VMMessagePump s_messagePump = nullptr;
 VMStringSource s_strings = {};
 VMStringSource s_debugStrings = {};
@@ -101,24 +94,6 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 }
 
 }  // namespace
-
-uint8_t* VM_TakeStackBlock(int32_t size) {
-    if (size == VM_STACK_BLOCK && s_stackPoolCount > 0) return s_stackPool[--s_stackPoolCount];
-    return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
-}
-
-void VM_GiveStackBlock(uint8_t* block, int32_t size) {
-    if (size == VM_STACK_BLOCK && s_stackPoolCount < kStackPoolLimit) {
-        s_stackPool[s_stackPoolCount++] = block;
-        return;
-    }
-    MEM_FREE(block);
-}
-
-void VM_ReleasePools() {
-    while (s_stackPoolCount > 0) MEM_FREE(s_stackPool[--s_stackPoolCount]);
-    VM_FreeLocalsPool();
-}
 
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }

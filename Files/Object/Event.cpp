@@ -19,12 +19,10 @@ void CEvent::Load(int32_t codeIndex) {
 bool CEvent::Execute(CInstance* self, CInstance* other) {
     bool relative = g_ArgumentRelative;
     g_ArgumentRelative = false;
-    RValue result;
-    RValue_InitUndefined(&result);
     ++m_running;
-    bool ok = Code_ExecuteEvent(code, self, other, &result, 1);
+    // What the code returns is not wanted: the run releases it.
+    bool ok = Code_ExecuteEvent(code, self, other, nullptr, 1);
     --m_running;
-    RValue_Free(&result);
     g_ArgumentRelative = relative;
     // Its holder let go of it while the code ran; nothing else refers to
     // it any more, and no member is touched after this.

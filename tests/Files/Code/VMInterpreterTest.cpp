@@ -164,6 +164,26 @@ TEST_F(Interpreter, EntriesLeftOnTheStackAreReleasedWhereCodeEnds) {
     EXPECT_EQ(r.report, "");
 }
 
+TEST_F(Interpreter, ExitAtTheTopLevelEndsTheRunWithNoResult) {
+    // With nothing left on the stack the run ends at the exit itself; with
+    // entries left they are released first (the block-count check of every
+    // test finds any that is not). The code after the exit never runs.
+    struct Case {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"bare", "    exit.i\n"},
+        {"string left", "    push.s \"left\"\n    exit.i\n"},
+        {"value left", "    push.s \"left\"\n    conv.s.v\n    push.d 1\n    exit.i\n"},
+    };
+    for (const Case& c : cases) {
+        VMRunResult r = Run(std::string(".code main\n") + c.body + "done:\n    push.d 2\n    conv.d.v\n    ret.v\n");
+        ASSERT_EQ(r.loadError, "") << c.name;
+        EXPECT_EQ(r.value, "undefined") << c.name;
+        EXPECT_EQ(r.report, "") << c.name;
+    }
+}
+
 TEST_F(Interpreter, TypedReturnsReachTheCallerAsValues) {
     VMRunResult r = Run(R"(
 .script seven
