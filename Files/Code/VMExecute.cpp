@@ -659,25 +659,25 @@ op_bf: {
         operand = code + pc + 4;                                                                            \
         goto* l_.label;                                                                                     \
     } while (0)
-// A loop whose body is this one step (pc just past it) and whose step
-// adds a constant to the counter it then tests: while every cell holds a
-// real, which only this loop writes, the turns run here without dispatch.
-// The turns stop short of the branch count that lets the message pump in,
-// and the steps take over from the body for that turn.
-#define VM_STEP_TIGHT_LOOP(OP)                                                                              \
+// A loop whose body is this one step (pc just past it, the step LENGTH
+// bytes long and needing MARGIN bytes of stack) and whose step adds a
+// constant to the counter it then tests: while the body's cells hold what the step found in them, which only this
+// loop writes, the turns run here without dispatch. TURN runs the body's
+// fast path once, and clears ran_ when that turn must take the step itself
+// (which then does what it would for any other turn). The turns stop short
+// of the branch count that lets the message pump in, and the steps take
+// over from the body for that turn.
+#define VM_STEP_TIGHT_TURNS(LENGTH, MARGIN, TURN)                                                                 \
     do {                                                                                                    \
         const VMStep& l_ = steps[pc >> 2];                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) >= 6u || l_.first != l_.target) \
             break;                                                                                          \
         const VMStep& t_ = steps[l_.jump >> 2];                                                             \
-        int32_t body_ = pc - 28;                                                                            \
+        int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
-        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < 32) break;   \
+        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
         RValue* counter_ = VM_LocalCell(locals, l_.target);                                                 \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
-        const double* a_ = &a->val.real;                                                                        \
-        const double* b_ = &b->val.real;                                                                        \
-        double* into_ = &into->val.real;                                                                    \
         double step_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant;              \
         bool stay_ = ifTrue_ == body_;                                                                      \
         int32_t exit_ = stay_ ? ifFalse_ : ifTrue_;                                                         \
@@ -686,7 +686,7 @@ op_bf: {
         uint8_t outcomes_ = t_.outcomes;                                                                    \
         for (;;) {                                                                                          \
             if ((count_ & 0xFFFu) >= 0xFFEu) break;                                                         \
-            double next_ = counter_->val.real + step_;                                                                   \
+            double next_ = counter_->val.real + step_;                                                      \
             WriteReal(reinterpret_cast<uint8_t*>(counter_), next_);                                         \
             count_ += 2;                                                                                    \
             if (CompareRealOutcomes(outcomes_, next_ - bound_) != stay_) {                                  \
@@ -694,9 +694,22 @@ op_bf: {
                 pc = exit_;                                                                                 \
                 VM_STEP_NEXT();                                                                             \
             }                                                                                               \
-            *into_ = *a_ OP *b_;                                                                            \
+            bool ran_ = true;                                                                               \
+            TURN                                                                                            \
+            if (!ran_) {                                                                                    \
+                g_VMBranchCount = count_;                                                                   \
+                pc = body_;                                                                                 \
+                VM_STEP_NEXT();                                                                             \
+            }                                                                                               \
         }                                                                                                   \
         g_VMBranchCount = count_;                                                                           \
+    } while (0)
+#define VM_STEP_TIGHT_LOOP(OP)                                                                              \
+    do {                                                                                                    \
+        const double* a_ = &a->val.real;                                                                    \
+        const double* b_ = &b->val.real;                                                                    \
+        double* into_ = &into->val.real;                                                                    \
+        VM_STEP_TIGHT_TURNS(28, 32, *into_ = *a_ OP *b_;);                                                   \
     } while (0)
 #define VM_STEP_CONST_ARITH(NAME, OP, STORE_LENGTH, PUSH_LENGTH)                                            \
     step_local_const_##NAME##_store_##STORE_LENGTH: {                                                       \
@@ -778,6 +791,19 @@ step_local_element_store: {
         RValue_ArraySet(array, value, i);
     }
     pc += 28;
+    // The value and the index stay reals (the counter, if it is one of
+    // them, is only ever written a real), and the array's cell is neither.
+    VM_STEP_TIGHT_TURNS(28, 24, {
+        int32_t at_ = VM_TruncToInt32(index->val.real);
+        RValue* element_ = at_ < 0 ? nullptr : WritableRealElement(array, at_);
+        if (element_) {
+            element_->val.real = value->val.real;
+            element_->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+            element_->kind = value->kind;
+        } else {
+            ran_ = false;
+        }
+    });
     VM_STEP_NEXT_IN_LOOP();
 }
 step_local_add_element_store: {
@@ -806,6 +832,16 @@ step_local_add_element_store: {
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);
     WriteReal(reinterpret_cast<uint8_t*>(into), value);
     pc += 40;
+    // Only reals are written from here on, so the sum and the index stay
+    // reals and the array's cell stays an array if the store left it one.
+    if (array->Kind() == VALUE_ARRAY) {
+        VM_STEP_TIGHT_TURNS(40, 36, {
+            if (const RValue* found_ = RealElement(array, VM_TruncToInt32(index->val.real)))
+                WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found_->val.real);
+            else
+                ran_ = false;
+        });
+    }
     VM_STEP_NEXT_IN_LOOP();
 }
 step_local_value_index_access: {
@@ -829,6 +865,7 @@ step_local_value_index_access: {
 #undef VM_STEP_LOCAL_CONST_STORE
 #undef VM_STEP_LOOP_TEST
 #undef VM_STEP_TIGHT_LOOP
+#undef VM_STEP_TIGHT_TURNS
 #undef VM_STEP_NEXT_IN_LOOP
 #undef VM_STEP_COMPARE
 #undef VM_STEP_BRANCH

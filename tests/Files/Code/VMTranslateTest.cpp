@@ -464,6 +464,65 @@ TEST_F(Translation, OneStepLoopsRunAsWritten) {
     VM_SetMessagePump(nullptr);
 }
 
+// Loops whose body is one element step (a store of the counter at the
+// counter, a sum of the elements at the counter) run without dispatch
+// while the elements are reals in place: the same elements, errors and
+// branch count at each message pump as the access as written, across
+// rows, copies of shared arrays, counted and missing elements.
+TEST_F(Translation, OneStepElementLoopsRunAsWritten) {
+    struct Loops {
+        const char* before;  // sets up a (and b) before the store loop
+        const char* fill;    // the store loop's start, step and test
+        const char* between;
+        const char* sum;     // the sum loop's
+        const char* after;   // elements read at the end
+    };
+    const char* up = "push.e 1\n    add.i.v";
+    const char* down = "push.e 1\n    sub.i.v";
+    const Loops cases[] = {
+        // Across the pump's turn, from an array that is not there yet.
+        {"", "0|up|push.i 5000\n    set.i.v lt", "", "0|up|push.i 5000\n    set.i.v lt",
+         "push.i 4999\n    push.v local.a[]"},
+        // Across a row into a row that is not there yet; counting down.
+        {"", "31995|up|push.i 32005\n    set.i.v lt", "", "32004|down|push.i 31995\n    set.i.v ge",
+         "push.i 32004\n    push.v local.a[]\n    push.e 7\n    push.v local.a[]"},
+        // A copy of a shared array, whose first element was counted.
+        {"push.s \"held\"\n    conv.s.v\n    push.e 0\n    pop.v.v local.a[]\n    push.l.v local.a\n    pop.v.v local.b",
+         "0|up|push.e 9\n    set.i.v lt", "", "0|up|push.e 9\n    set.i.v lt", "push.e 0\n    push.v local.b[]"},
+        // Into a real; down to a negative index; a sum past the end.
+        {"push.d 7\n    conv.d.v\n    pop.v.v local.a", "0|up|push.e 9\n    set.i.v lt", "",
+         "0|up|push.e 12\n    set.i.v lt", "push.e 8\n    push.v local.a[]"},
+        {"", "3|down|push.e -3\n    set.i.v gt", "", "0|up|push.e 3\n    set.i.v lt", "push.e 0\n    push.v local.a[]"},
+        // Elements that are not reals part way through the sum.
+        {"", "0|up|push.e 9\n    set.i.v lt", "push.s \"ab\"\n    conv.s.v\n    push.e 5\n    pop.v.v local.a[]", "0|up|push.e 9\n    set.i.v lt",
+         "push.e 0\n    push.v local.a[]"},
+        {"", "0|up|push.e 9\n    set.i.v lt", "call.i t_array 0\n    push.e 4\n    pop.v.v local.a[]", "0|up|push.e 9\n    set.i.v lt",
+         "push.e 0\n    push.v local.a[]"},
+    };
+    // start|up or down|test, as a loop around body.
+    auto loop = [&](const char* label, const char* spec, const std::string& body) {
+        std::string text = spec;
+        size_t bar = text.find('|'), bar2 = text.find('|', bar + 1);
+        std::string step = text.substr(bar + 1, bar2 - bar - 1) == "up" ? up : down;
+        return "    push.d " + text.substr(0, bar) + "\n    conv.d.v\n    pop.v.v local.i\n" + label + ":\n    push.l.v local.i\n    " +
+               text.substr(bar2 + 1) + "\n    bf " + label + "_done\n" + body + "    push.l.v local.i\n    " + step +
+               "\n    pop.v.v local.i\n    b " + label + "\n" + label + "_done:\n";
+    };
+    const std::string store = "    push.l.v local.i\n    push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]\n";
+    const std::string add = "    push.l.v local.s\n    push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    add.v.v\n"
+                            "    pop.v.v local.s\n";
+    VM_SetMessagePump(LogPump);
+    for (const Loops& c : cases) {
+        std::string program = std::string(".code main\n.locals s i a b\n    push.d 0\n    conv.d.v\n    pop.v.v local.s\n    ") +
+                              c.before + "\n" + loop("fill", c.fill, store) + "    " + c.between + "\n" +
+                              loop("sum", c.sum, add) + "    push.l.v local.s\n    push.l.v local.i\n    " + c.after +
+                              "\n    call.i t_log 3\n    ret.v\n";
+        ExpectSameAsPlain(program);
+        ExpectSameAsPlain(General(program));
+    }
+    VM_SetMessagePump(nullptr);
+}
+
 // Reals stored into and read from local arrays in place: copies of shared
 // arrays, elements that held counted values, indexes past the end and in
 // rows not there yet behave as the element access as written.
