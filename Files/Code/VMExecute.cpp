@@ -34,8 +34,8 @@
 namespace {
 
 // The same comparisons as an outcome mask, without a jump on the kind.
-inline bool CompareRealOutcomes(uint8_t outcomes, double d) {
-    double e = g_MathEpsilon;
+// e: the epsilon, read once by a loop that cannot change it.
+inline bool CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEpsilon) {
     uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
     return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
 }
@@ -175,6 +175,36 @@ inline RValue* WritableRealElement(RValue* value, int32_t index) {
     }
     if (!array->owner) array->owner = value;
     return &items.items[column];
+}
+
+// The turns of a loop whose body is one step, from the counter's step
+// (which adds step to the counter, a real) and the test against bound, to
+// the body (turn: false when the step must run this turn itself), counting
+// both branches as the steps would. Returns where to go on: exit once the
+// test ends the loop, body for a turn the step runs, or -1 short of the
+// branch count that lets the message pump in. Kept out of the dispatch
+// loop, whose registers are spoken for.
+template <typename Turn>
+__attribute__((noinline)) int32_t RunTightTurns(RValue* counter, double step, double bound, uint8_t outcomes,
+                                                bool stay, int32_t exit, int32_t body, Turn turn) {
+    uint32_t count = g_VMBranchCount;
+    double epsilon = g_MathEpsilon;
+    int32_t to = -1;
+    while ((count & 0xFFFu) < 0xFFEu) {
+        double next = counter->val.real + step;
+        WriteReal(reinterpret_cast<uint8_t*>(counter), next);
+        count += 2;
+        if (CompareRealOutcomes(outcomes, next - bound, epsilon) != stay) {
+            to = exit;
+            break;
+        }
+        if (!turn()) {
+            to = body;
+            break;
+        }
+    }
+    g_VMBranchCount = count;
+    return to;
 }
 
 // A pending exception: the run that holds its handler resumes there; any
@@ -591,7 +621,10 @@ op_bf: {
         if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
         WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                 \
         pc += 28;                                                                                           \
-        VM_STEP_TIGHT_LOOP(OP);                                                                             \
+        VM_STEP_TIGHT_TURNS(28, 32, [a, b, into]() {                                                        \
+            into->val.real = a->val.real OP b->val.real;                                                    \
+            return true;                                                                                    \
+        });                                                                                                 \
         VM_STEP_NEXT_IN_LOOP();                                                                             \
     }                                                                                                       \
     VM_STEP_CONST_ARITH(NAME, OP, 28, 20)                                                                   \
@@ -661,13 +694,11 @@ op_bf: {
     } while (0)
 // A loop whose body is this one step (pc just past it, the step LENGTH
 // bytes long and needing MARGIN bytes of stack) and whose step adds a
-// constant to the counter it then tests: while the body's cells hold what the step found in them, which only this
-// loop writes, the turns run here without dispatch. TURN runs the body's
-// fast path once, and clears ran_ when that turn must take the step itself
-// (which then does what it would for any other turn). The turns stop short
-// of the branch count that lets the message pump in, and the steps take
-// over from the body for that turn.
-#define VM_STEP_TIGHT_TURNS(LENGTH, MARGIN, TURN)                                                                 \
+// constant to the counter it then tests: while the body's cells hold what
+// the step found in them, which only this loop writes, the turns run in
+// RunTightTurns without dispatch. The last argument runs the body's fast
+// path once and returns false for a turn that must take the step itself.
+#define VM_STEP_TIGHT_TURNS(LENGTH, MARGIN, ...)                                                            \
     do {                                                                                                    \
         const VMStep& l_ = steps[pc >> 2];                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) >= 6u || l_.first != l_.target) \
@@ -678,38 +709,12 @@ op_bf: {
         if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
         RValue* counter_ = VM_LocalCell(locals, l_.target);                                                 \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
-        double step_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant;              \
         bool stay_ = ifTrue_ == body_;                                                                      \
-        int32_t exit_ = stay_ ? ifFalse_ : ifTrue_;                                                         \
-        uint32_t count_ = g_VMBranchCount;                                                                  \
-        double bound_ = t_.constant;                                                                        \
-        uint8_t outcomes_ = t_.outcomes;                                                                    \
-        for (;;) {                                                                                          \
-            if ((count_ & 0xFFFu) >= 0xFFEu) break;                                                         \
-            double next_ = counter_->val.real + step_;                                                      \
-            WriteReal(reinterpret_cast<uint8_t*>(counter_), next_);                                         \
-            count_ += 2;                                                                                    \
-            if (CompareRealOutcomes(outcomes_, next_ - bound_) != stay_) {                                  \
-                g_VMBranchCount = count_;                                                                   \
-                pc = exit_;                                                                                 \
-                VM_STEP_NEXT();                                                                             \
-            }                                                                                               \
-            bool ran_ = true;                                                                               \
-            TURN                                                                                            \
-            if (!ran_) {                                                                                    \
-                g_VMBranchCount = count_;                                                                   \
-                pc = body_;                                                                                 \
-                VM_STEP_NEXT();                                                                             \
-            }                                                                                               \
-        }                                                                                                   \
-        g_VMBranchCount = count_;                                                                           \
-    } while (0)
-#define VM_STEP_TIGHT_LOOP(OP)                                                                              \
-    do {                                                                                                    \
-        const double* a_ = &a->val.real;                                                                    \
-        const double* b_ = &b->val.real;                                                                    \
-        double* into_ = &into->val.real;                                                                    \
-        VM_STEP_TIGHT_TURNS(28, 32, *into_ = *a_ OP *b_;);                                                   \
+        int32_t to_ = RunTightTurns(counter_, l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant, \
+                                    t_.constant, t_.outcomes, stay_, stay_ ? ifFalse_ : ifTrue_, body_, __VA_ARGS__); \
+        if (to_ < 0) break;                                                                                 \
+        pc = to_;                                                                                           \
+        VM_STEP_NEXT();                                                                                     \
     } while (0)
 #define VM_STEP_CONST_ARITH(NAME, OP, STORE_LENGTH, PUSH_LENGTH)                                            \
     step_local_const_##NAME##_store_##STORE_LENGTH: {                                                       \
@@ -793,16 +798,14 @@ step_local_element_store: {
     pc += 28;
     // The value and the index stay reals (the counter, if it is one of
     // them, is only ever written a real), and the array's cell is neither.
-    VM_STEP_TIGHT_TURNS(28, 24, {
-        int32_t at_ = VM_TruncToInt32(index->val.real);
-        RValue* element_ = at_ < 0 ? nullptr : WritableRealElement(array, at_);
-        if (element_) {
-            element_->val.real = value->val.real;
-            element_->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
-            element_->kind = value->kind;
-        } else {
-            ran_ = false;
-        }
+    VM_STEP_TIGHT_TURNS(28, 24, [value, index, array]() {
+        int32_t at = VM_TruncToInt32(index->val.real);
+        RValue* element = at < 0 ? nullptr : WritableRealElement(array, at);
+        if (!element) return false;
+        element->val.real = value->val.real;
+        element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+        element->kind = value->kind;
+        return true;
     });
     VM_STEP_NEXT_IN_LOOP();
 }
@@ -835,11 +838,11 @@ step_local_add_element_store: {
     // Only reals are written from here on, so the sum and the index stay
     // reals and the array's cell stays an array if the store left it one.
     if (array->Kind() == VALUE_ARRAY) {
-        VM_STEP_TIGHT_TURNS(40, 36, {
-            if (const RValue* found_ = RealElement(array, VM_TruncToInt32(index->val.real)))
-                WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found_->val.real);
-            else
-                ran_ = false;
+        VM_STEP_TIGHT_TURNS(40, 36, [sum, index, array, into]() {
+            const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real));
+            if (!found) return false;
+            WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found->val.real);
+            return true;
         });
     }
     VM_STEP_NEXT_IN_LOOP();
@@ -864,7 +867,6 @@ step_local_value_index_access: {
 #undef VM_STEP_CONST_ARITH
 #undef VM_STEP_LOCAL_CONST_STORE
 #undef VM_STEP_LOOP_TEST
-#undef VM_STEP_TIGHT_LOOP
 #undef VM_STEP_TIGHT_TURNS
 #undef VM_STEP_NEXT_IN_LOOP
 #undef VM_STEP_COMPARE
