@@ -596,8 +596,13 @@ void GUI_SetProjection() {
     IO_SetWindowToGuiMatrix(&g_GUIInverseMatrix.m[0][0]);
     SetMatrix(MATRIX_VIEW, m);
     float W = float(BackbufferWidth()), H = float(BackbufferHeight());
-    IntRect rect = {int32_t(std::floor((-W / 2 - ox) / sx)), int32_t(std::floor((-H / 2 - oy) / sy)),
-                    int32_t(std::ceil((W / 2 - ox) / sx)), int32_t(std::ceil((H / 2 - oy) / sy))};
+    // A GUI size or offset far beyond the window puts the edges beyond
+    // 32 bits: they stop at its ends.
+    auto edge = [](double d) {
+        return std::isnan(d) ? 0 : int32_t(std::clamp(d, double(INT32_MIN), double(INT32_MAX)));
+    };
+    IntRect rect = {edge(std::floor((-W / 2 - ox) / sx)), edge(std::floor((-H / 2 - oy) / sy)),
+                    edge(std::ceil((W / 2 - ox) / sx)), edge(std::ceil((H / 2 - oy) / sy))};
     SetCurrentRect(rect);
 }
 

@@ -14,6 +14,7 @@
 #include "Files/Debug/Debug_Watch.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
+#include "tools/SaveFuzz/BlocksOutsidePools.h"
 
 namespace {
 // Script objects a watch made (an error it threw, say) belong to the
@@ -48,17 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int b = 0; b < 4; ++b) request[8 + size_t(b)] = uint8_t(request.size() >> (8 * b));
     NameErrorProperties();
     Collect();
-    const int64_t blocks = MemoryManager::BlocksInUse();
+    const int64_t blocks = BlocksInUseOutsidePools();
     {
         DebugWriter reply;
         Debug_HandleRequest(request.data(), int64_t(request.size()), reply);
     }
     Debug_TakeOutput();
-    // Kept for the run on purpose: the stand-in self of watches and the
-    // interpreter's pools of stack blocks and locals.
+    // Kept for the run on purpose: the stand-in self of watches, and the
+    // pools (emptied by the count) of stack blocks, locals and variable nodes.
     Debug_FreeWatchScratch();
-    VM_ReleasePools();
     Collect();
-    if (MemoryManager::BlocksInUse() != blocks) __builtin_trap();
+    if (BlocksInUseOutsidePools() != blocks) __builtin_trap();
     return 0;
 }

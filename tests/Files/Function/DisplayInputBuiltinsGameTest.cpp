@@ -62,6 +62,14 @@ TEST_F(DisplayInputGame, TheGuiLayerScalesThePointerAndFollowsTheDrawingArea) {
               "100;0;100;40;0;100;40;0;96;96;0;0;");
 }
 
+TEST_F(DisplayInputGame, AGuiLayerFarBeyondTheWindowStillDraws) {
+    // Its edges in room units pass 32 bits: they stop at the ends.
+    ASSERT_TRUE(StartWith(1, "", Do("display_set_gui_maximise", {"0.000000001", "0.000000001", "-1e12", "1e12"}) +
+                                     Show("display_get_gui_width")));
+    Frames(3);
+    EXPECT_EQ(Take(), "128;");
+}
+
 TEST_F(DisplayInputGame, TheApplicationSurfaceKeepsItsSizeWhileSwitchedOff) {
     // Step 1: resized (carried out by the next frame); step 2: switched off
     // and no longer drawn; step 3: on again, back at the size it had.
