@@ -45,27 +45,28 @@ public:
     // One line per named field ("name=value"), then the variable list.
     void DebugDump(struct tagIConsole* console) const;
 
-    // From dirty to i_y: what the room drawer's depth merge and default draw
-    // read of every instance, kept together so that a frame of thousands of
-    // instances fetches two or three cache lines of each.
+    // The flags a walk passing over an instance reads, with the link it
+    // goes on by: a walk over hidden, marked or deactivated instances loads
+    // one place of each.
     bool dirty = true;
-    bool i_visible = true, i_solid = false, i_persistent = false;
-    bool i_marked = false, i_deactivated = false;
+    bool i_solid = false, i_persistent = false;
     bool destroying = false, carriedOver = false, created = false;
-    // The list links beside the flags: a walk that only passes over an
-    // instance (hidden, marked or deactivated) loads one place of it, not
-    // two far apart (the draw walk over a room of thousands of instances
-    // took twice as long).
     CInstance* next = nullptr;
+    // From i_visible to i_y: all that the room drawer's depth merge and
+    // default draw read of an instance, 60 bytes that the instance slab
+    // places on one cache line, right after the link above.
+    bool i_visible = true, i_marked = false, i_deactivated = false;
+    int32_t i_spriteindex = -1;
     CInstance* previous = nullptr;
     CObject* object = nullptr;
-    int32_t i_spriteindex = -1;
-    float i_imageindex = 0, i_imagespeed = 1;
+    float i_depth = 0;
+    float i_imageindex = 0;
     float i_imagescalex = 1, i_imagescaley = 1;
     float i_imageangle = 0, i_imagealpha = 1;
     uint32_t i_imageblend = 0xFFFFFF;
-    float i_depth = 0;
-    float i_x = 0, i_y = 0, i_xstart = 0, i_ystart = 0, i_xprevious = 0, i_yprevious = 0;
+    float i_x = 0, i_y = 0;
+    float i_imagespeed = 1;
+    float i_xstart = 0, i_ystart = 0, i_xprevious = 0, i_yprevious = 0;
     uint64_t creationStamp = 0;
     int32_t i_id = 0;
     int32_t i_objindex = 0;

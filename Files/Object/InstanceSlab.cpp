@@ -1,6 +1,7 @@
 #include "Files/Object/InstanceSlab.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "Files/Object/Instance.h"
@@ -31,19 +32,24 @@ struct alignas(16) SlotHeader {
 
 constexpr size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 static_assert(alignof(CInstance) <= alignof(SlotHeader), "a slot keeps its instance aligned");
-constexpr size_t kSlotSize = sizeof(SlotHeader) + RoundUp(sizeof(CInstance), alignof(SlotHeader));
+// Slots start on cache lines, whole lines apart, so the fields the room
+// drawer reads of every instance take the same lines in each (one, for the
+// instance's layout; a test holds it to that).
+constexpr size_t kLine = 64;
+constexpr size_t kSlotSize = RoundUp(sizeof(SlotHeader) + sizeof(CInstance), kLine);
 // About 60 KB a slab: few slabs for a large room, and below the size from
 // which the C library maps each block on its own.
 constexpr int32_t kSlotsPerSlab = 64;
 
 struct Slab {
+    void* block;  // the manager block the slab was aligned in
     Slab* previous;  // among the slabs with a free slot, while listed
     Slab* next;
     SlotHeader* freeSlots;  // given back, to be reused first
     int32_t live;
     int32_t untouched;  // the slots from here on were never handed out
     bool listed;
-    alignas(SlotHeader) unsigned char slots[kSlotsPerSlab * kSlotSize];
+    alignas(kLine) unsigned char slots[kSlotsPerSlab * kSlotSize];
 };
 
 // The slabs with a free slot, the latest to get one first.
@@ -86,7 +92,9 @@ void Unlist(Slab* slab) {
 // Not cleared: the constructor sets every field, and the pages of a fresh
 // slab are first touched by the instances that use them.
 Slab* NewSlab() {
-    auto* slab = static_cast<Slab*>(MEM_ALLOC(sizeof(Slab)));
+    void* block = MEM_ALLOC(sizeof(Slab) + kLine);
+    auto* slab = reinterpret_cast<Slab*>(RoundUp(reinterpret_cast<uintptr_t>(block), kLine));
+    slab->block = block;
     slab->freeSlots = nullptr;
     slab->live = 0;
     slab->untouched = 0;
@@ -138,7 +146,7 @@ void InstanceSlab_Delete(CInstance* instance) {
         // empties, gives all of it back.
         if (slab->listed) Unlist(slab);
         Unpoison(slab->slots, sizeof(slab->slots));
-        MEM_FREE(slab);
+        MEM_FREE(slab->block);
         --g_SlabCount;
         return;
     }

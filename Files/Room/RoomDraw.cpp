@@ -140,9 +140,9 @@ public:
         m_now.push_back(base);
         if (ahead >= m_last.size()) return;
         // The cache lines of what the merge and the default draw read, which
-        // the instance keeps together from dirty to i_y, by their places in
-        // this instance.
-        const uintptr_t first = reinterpret_cast<uintptr_t>(&i->dirty) - base;
+        // the instance keeps together from i_visible to i_y, by their places
+        // in this instance.
+        const uintptr_t first = reinterpret_cast<uintptr_t>(&i->i_visible) - base;
         const uintptr_t last = reinterpret_cast<uintptr_t>(&i->i_y + 1) - 1 - base;
         for (uintptr_t at = first; at < last + 64; at += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(m_last[ahead] + std::min(at, last)));

@@ -337,6 +337,12 @@ TEST_F(Instances, SlabsAreSharedAndGivenBackWhenEmpty) {
     std::vector<CInstance*> sorted = kept;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two live instances share a slot";
+    // What the room drawer reads of each instance lies on one cache line,
+    // in new slots and reused ones alike.
+    for (const CInstance* i : kept) {
+        const auto first = reinterpret_cast<uintptr_t>(&i->i_visible), end = reinterpret_cast<uintptr_t>(&i->i_y + 1);
+        ASSERT_EQ(first / 64, (end - 1) / 64) << "the drawn fields of an instance span two cache lines";
+    }
     for (size_t k = 0; k < 200; ++k) {
         int32_t original = int32_t(k / 2 * 3 + k % 2 + 1);  // the k-th survivor's number
         ASSERT_EQ(kept[k]->i_id, 1000 + original);
