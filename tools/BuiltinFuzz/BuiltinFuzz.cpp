@@ -146,9 +146,11 @@ void RunCalls(const uint8_t* data, size_t size) {
 // Builtins that edit the game's resources (rooms, objects, paths,
 // timelines, sounds): what they add or remove stays with the game until it
 // ends, as the package's own resources do, so their inputs change the block
-// count without leaking.
+// count without leaking. Achievement posts too: they wait in the game's
+// post cache, which the service's answers (on a thread of their own) empty
+// in their own time.
 bool EditsResources(const char* name) {
-    for (const char* prefix : {"room_", "object_", "path_", "timeline_", "sound_"})
+    for (const char* prefix : {"room_", "object_", "path_", "timeline_", "sound_", "achievement_", "Quib_Post"})
         if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
     return false;
 }

@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMHandlers.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
@@ -33,8 +34,14 @@ const char* StringText(int32_t index) { return index >= 0 && index < 5 ? kString
 constexpr int kPumpsPerRun = 4;
 constexpr int64_t kBytesPerRun = 32LL * 1024 * 1024;
 int s_pumps = 0;
+// Past the budget every run of the chain ends, not only the one that let
+// the pump in: runs nested through script_execute that branch too little to
+// pump themselves would otherwise go on starting new ones (a tree of them
+// grows exponentially).
 void StopLongRuns() {
-    if (++s_pumps > kPumpsPerRun || MemoryManager::BytesInUse() > kBytesPerRun) VM_Error(g_VMCurrentContext, "run too long");
+    if (++s_pumps <= kPumpsPerRun && MemoryManager::BytesInUse() <= kBytesPerRun) return;
+    VM_Error(g_VMCurrentContext, "run too long");
+    for (VMExecContext* c = g_VMCurrentContext ? g_VMCurrentContext->outer : nullptr; c; c = c->outer) VM_AbortRun(c);
 }
 
 CCode* MakeCode(const VMFuzzRecord& record) {
