@@ -103,6 +103,14 @@ bool ObjectEventLists_NoneRespond(int32_t type, int32_t subtype) {
     return g_EventObjectCounts[type][subtype] == 0;
 }
 
+bool ObjectEventLists_NoObjectHas(int32_t type, int32_t subtype) {
+    if (type >= 0 && type < OBJECT_EVENT_ROWS && subtype >= 0 && subtype < s_listedSubtypes[type])
+        return g_EventObjectCounts[type][subtype] == 0;
+    bool none = true;
+    ForEachObjectInOrder([&](int32_t, CObject* o) { none = none && !o->HasEvent(type, subtype); });
+    return none;
+}
+
 void ObjectEventLists_Free() {
     for (auto& row : g_EventObjectLists)
         for (EventObjectList& list : row) {

@@ -46,3 +46,6 @@ void ObjectEventLists_Free();
 // would run nothing. False whenever the lists cannot tell (collisions,
 // subtypes past those listed, lists not yet built).
 bool ObjectEventLists_NoneRespond(int32_t type, int32_t subtype);
+// Whether no object has the event, its own or inherited: from the lists
+// where they are built for it, else by asking every object.
+bool ObjectEventLists_NoObjectHas(int32_t type, int32_t subtype);

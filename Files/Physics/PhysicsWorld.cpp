@@ -339,11 +339,7 @@ void CPhysicsWorld::EmptyContactSlots() {
 void CPhysicsWorld::RecordContact(b2Contact* contact) {
     // The oldest report waiting is stored first when the queue is full, so
     // entries and manifolds keep the library's order.
-    if (m_pendingCount == kPendingContacts) {
-        StoreContact(m_pending[m_pendingFirst]);
-        m_pendingFirst = (m_pendingFirst + 1) % kPendingContacts;
-        --m_pendingCount;
-    }
+    if (m_pendingCount == kPendingContacts) StoreOldestContact();
     PendingContact& p = m_pending[(m_pendingFirst + m_pendingCount++) % kPendingContacts];
     p.a = contact->GetFixtureA();
     p.b = contact->GetFixtureB();
@@ -361,11 +357,14 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
     }
 }
 
+void CPhysicsWorld::StoreOldestContact() {
+    StoreContact(m_pending[m_pendingFirst]);
+    m_pendingFirst = (m_pendingFirst + 1) % kPendingContacts;
+    --m_pendingCount;
+}
+
 void CPhysicsWorld::FlushContacts() {
-    for (; m_pendingCount > 0; --m_pendingCount) {
-        StoreContact(m_pending[m_pendingFirst]);
-        m_pendingFirst = (m_pendingFirst + 1) % kPendingContacts;
-    }
+    while (m_pendingCount > 0) StoreOldestContact();
 }
 
 void CPhysicsWorld::StoreContact(const PendingContact& p) {

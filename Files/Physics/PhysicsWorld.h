@@ -227,6 +227,7 @@ private:
     int32_t m_pendingFirst = 0;
     int32_t m_pendingCount = 0;
     void StoreContact(const PendingContact& pending);
+    void StoreOldestContact();
     void FlushContacts();
     uint32_t m_contactStamp = 1;
     const PhysicsContactEntry* m_currentContact = nullptr;

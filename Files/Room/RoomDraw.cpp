@@ -21,6 +21,7 @@
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Object/EventLists.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
@@ -237,20 +238,13 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
     FlushBatch();
 }
 
-// Whether no object has the event, its own or inherited.
-bool NoObjectHas(int32_t type, int32_t subtype) {
-    for (int32_t k = 0; k < g_ObjectCount; ++k)
-        if (const CObject* o = ObjectTable_Find(k); o != nullptr && o->HasEvent(type, subtype)) return false;
-    return true;
-}
-
 void PerformEvent(int32_t type, int32_t subtype, bool clear, bool* cleared) {
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
     // Instances lie far apart in memory: with more of them than objects,
     // asking each object once is cheaper than visiting every instance for
     // an event none of them has (most of a frame's draw passes).
-    if (room->active.count > g_ObjectCount && NoObjectHas(type, subtype)) return;
+    if (room->active.count > g_ObjectCount && ObjectEventLists_NoObjectHas(type, subtype)) return;
     EventMemo event(type, subtype);
     for (CInstance* i = room->active.tail, *previous = nullptr; i != nullptr; i = previous) {
         previous = i->previous;

@@ -500,8 +500,8 @@ TEST_F(Translation, OneStepElementLoopsRunAsWritten) {
          "push.e 0\n    push.v local.a[]"},
     };
     // start|up or down|test, as a loop around body.
-    auto loop = [&](const char* label, const char* spec, const std::string& body) {
-        std::string text = spec;
+    auto loop = [&](const char* label, const char* shape, const std::string& body) {
+        std::string text = shape;
         size_t bar = text.find('|'), bar2 = text.find('|', bar + 1);
         std::string step = text.substr(bar + 1, bar2 - bar - 1) == "up" ? up : down;
         return "    push.d " + text.substr(0, bar) + "\n    conv.d.v\n    pop.v.v local.i\n" + label + ":\n    push.l.v local.i\n    " +
