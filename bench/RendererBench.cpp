@@ -95,6 +95,7 @@ void BM_RoomDrawerSprites(benchmark::State& state) {
     for (auto _ : state) {
         GR_D3D_StartFrame();
         DrawRoom();
+        state.counters["draws"] = float(g_DrawCallCount);
         ReadOnePixel();
         GR_D3D_EndFrame(false);
     }

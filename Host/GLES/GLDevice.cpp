@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Host/GLES/GLShaders.h"
+#include "Host/GLES/QuadList.h"
 #include "Platform/MemoryManager.h"
 
 namespace gfx {
@@ -145,6 +147,9 @@ public:
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;
+    // A triangle list of quads drawn as their corners and the shared index
+    // list; false, with nothing drawn, for any other list.
+    bool DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf);
     bool Present() override;
 
 private:
@@ -178,6 +183,23 @@ private:
     void MarkTargetDrawn() {
         if (GLTexture* t = Find(m_target)) t->copyStale = true;
     }
+    // Every batch-sized run of vertices is sent on to the device, which
+    // starts drawing it while the frame goes on making the next: Mesa's
+    // software rasterizer would otherwise bin the whole frame on this
+    // thread and only then rasterize it, on its own threads, at the read
+    // back or the swap. Fewer vertices a flush cost more in its scene
+    // set-up than they gain.
+    static constexpr int32_t kFlushVertices = 12288;
+    void AfterDraw(int32_t vertices) {
+        MarkTargetDrawn();
+        m_verticesSinceFlush += vertices;
+        if (m_verticesSinceFlush >= kFlushVertices) {
+            glFlush();
+            m_verticesSinceFlush = 0;
+        }
+    }
+    int32_t m_verticesSinceFlush = 0;
+    GLuint m_quadIndices = 0;
     bool BuildProgram();
     void BuildLayouts();
     void ApplyUniforms();
@@ -933,7 +955,7 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
         default: break;
     }
     glDrawArrays(PrimitiveGL(kind), 0, n);
-    MarkTargetDrawn();
+    AfterDraw(n);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
 }
 
@@ -1024,6 +1046,10 @@ void GLDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* 
     RefreshSampledCopies();
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    // A game's own program may count on gl_VertexID running through the list.
+    if (kind == kTriangleList && !m_current && primitiveCount * 3 == vertexCount &&
+        DrawQuads(vertices, vertexCount, fvf))
+        return;
     // A fresh store each draw: GL orphans the old one while it may still be read.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * FvfStride(fvf), vertices, GL_STREAM_DRAW);
     int32_t count = vertexCount;
@@ -1037,7 +1063,31 @@ void GLDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* 
     }
     if (count > vertexCount) count = vertexCount;
     glDrawArrays(PrimitiveGL(kind), 0, count);
-    MarkTargetDrawn();
+    AfterDraw(count);
+}
+
+bool GLDevice::DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf) {
+    const int32_t stride = FvfStride(fvf), quads = vertexCount / 6;
+    if (quads > kMaxIndexedQuads || !QuadList_Matches(vertices, vertexCount, stride)) return false;
+    if (!m_quadIndices) {
+        std::vector<uint16_t> indices(size_t(kMaxIndexedQuads) * 6);
+        QuadList_Indices(indices.data());
+        glGenBuffers(1, &m_quadIndices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                     GL_STATIC_DRAW);
+    }
+    // The corners go straight into a fresh store.
+    const GLsizeiptr bytes = GLsizeiptr(quads) * 4 * stride;
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    void* corners = glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (!corners) return false;
+    QuadList_Compact(corners, vertices, quads, stride);
+    if (!glUnmapBuffer(GL_ARRAY_BUFFER)) return false;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices);
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+    AfterDraw(vertexCount);
+    return true;
 }
 
 bool GLDevice::Present() {
@@ -1059,6 +1109,7 @@ void GLDevice::Release() {
         if (m_white) glDeleteTextures(1, &m_white);
         glDeleteSamplers(kMaxTextureStages, m_samplers);
         if (m_vbo) glDeleteBuffers(1, &m_vbo);
+        if (m_quadIndices) glDeleteBuffers(1, &m_quadIndices);
         GLuint vaos[3] = {m_vaoPosColour, m_vaoPosColourTex, m_vaoPosNormalColourTex};
         glDeleteVertexArrays(3, vaos);
         if (m_vaoBuffer) glDeleteVertexArrays(1, &m_vaoBuffer);

@@ -199,3 +199,33 @@ TEST_F(Device, RenderTargetsAreSampledWithTheirLatestPixels) {
 }
 
 }  // namespace
+
+// Quads in the batcher's order go to the device as corners and indices;
+// any other list goes as it is. Both must give the same pixels, corner
+// colours blended along the same diagonal.
+TEST_F(Device, QuadListsDrawAsTheTrianglesTheyList) {
+    UseIdentityTransforms();
+    d->BindTexture(0, 0);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    const V tl{-1, 1, 0, 0xFFFF0000u}, tr{0, 1, 0, 0xFF00FF00u}, br{0, -1, 0, 0xFF0000FFu}, bl{-1, -1, 0, 0xFFFFFFFFu};
+    const V tl2{0, 1, 0, 0xFF000000u}, tr2{1, 1, 0, 0xFFFFFF00u}, br2{1, -1, 0, 0xFF00FFFFu}, bl2{0, -1, 0, 0xFFFF00FFu};
+    // A third group that is not a quad: a triangle off the target twice.
+    const V off{5, 5, 0, 0xFF000000u};
+    std::vector<V> list = {tl, tr, br, br, bl, tl, tl2, tr2, br2, br2, bl2, tl2};
+    auto drawAndRead = [&](const std::vector<V>& vertices) {
+        d->Clear(gfx::kClearColour, 0xFF808080u, 1, 0);
+        d->DrawPrimitives(gfx::kTriangleList, int32_t(vertices.size() / 3), vertices.data(), int32_t(vertices.size()),
+                          gfx::kFvfPosColour);
+        std::vector<uint32_t> pixels(16 * 8);
+        EXPECT_TRUE(d->ReadPixels(0, 0, 0, 16, 8, pixels.data()));
+        return pixels;
+    };
+    const std::vector<uint32_t> quads = drawAndRead(list);
+    list.insert(list.end(), {off, off, off, off, off, off});
+    list[14] = {6, 5, 0, 0};  // breaks the repeat of the third corner
+    EXPECT_EQ(drawAndRead(list), quads);
+    for (uint32_t px : quads) EXPECT_NE(px, 0xFF808080u);  // every pixel covered
+}
