@@ -26,6 +26,7 @@
 #include "Files/Room/RoomTable.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Host/GLES/RecordingDevice.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -110,6 +111,43 @@ void BM_RoomDrawerSprites(benchmark::State& state) {
     GR_D3D_Shutdown();
 }
 BENCHMARK(BM_RoomDrawerSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The room drawer's own work for the same room, on a device that only
+// keeps each draw's vertices: the depth merge, the default draw and the
+// vertices written, with no rasterizer taking the caches or the cores.
+void BM_RoomDrawerOwnWork(benchmark::State& state) {
+    gfx::RecordingDevice device(kWidth, kHeight);
+    GR_D3D_InitWithDevice(&device, kWidth, kHeight, 0);
+    RoomDraw_Init();
+    g_ApplicationSurfaceEnabled = false;
+    std::vector<uint32_t> pixels = SpritePixels();
+    int32_t sprite = Sprite_AddEmpty();
+    Sprite_Data(sprite)->LoadFromImage(pixels.data(), kSide, kSide, 1, false, false, false, 0, 0, true);
+    int32_t object = Object_Add();
+    CRoom* room = MEM_NEW(CRoom);
+    room->width = kWidth;
+    room->height = kHeight;
+    room->showColour = false;
+    Room_SetCurrent(room);
+    for (int i = 0; i < kSprites; ++i) room->CreateInstance(SpriteX(i), SpriteY(i), object)->i_spriteindex = sprite;
+    for (auto _ : state) {
+        GR_D3D_StartFrame();
+        DrawRoom();
+        GR_D3D_EndFrame(false);
+        state.PauseTiming();
+        device.calls.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+    Room_SetCurrent(nullptr);
+    room->Clear();
+    MEM_DELETE(room);
+    Object_FreeAll();
+    Sprite_FreeAll();
+    Texture_FreeAll();
+    GR_D3D_Shutdown();
+}
+BENCHMARK(BM_RoomDrawerOwnWork)->Unit(benchmark::kMillisecond);
 
 const char* kVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
