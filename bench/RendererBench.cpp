@@ -69,30 +69,52 @@ void BM_BatcherSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_BatcherSprites)->Unit(benchmark::kMillisecond);
 
+// A room of the benchmark's sprites as instances, on the device set up.
+class SpriteRoom {
+public:
+    explicit SpriteRoom(bool applicationSurface) {
+        RoomDraw_Init();
+        g_ApplicationSurfaceEnabled = applicationSurface;
+        g_ApplicationSurfaceWidth = kWidth;
+        g_ApplicationSurfaceHeight = kHeight;
+        std::vector<uint32_t> pixels = SpritePixels();
+        int32_t sprite = Sprite_AddEmpty();
+        Sprite_Data(sprite)->LoadFromImage(pixels.data(), kSide, kSide, 1, false, false, false, 0, 0, true);
+        int32_t object = Object_Add();
+        m_room = MEM_NEW(CRoom);
+        m_room->width = kWidth;
+        m_room->height = kHeight;
+        // The hand-written loop clears nothing: neither does the room (a
+        // clear before 10,000 quads costs the software rasterizer more than
+        // the quads themselves).
+        m_room->showColour = false;
+        Room_SetCurrent(m_room);
+        for (int i = 0; i < kSprites; ++i)
+            m_room->CreateInstance(SpriteX(i), SpriteY(i), object)->i_spriteindex = sprite;
+    }
+    ~SpriteRoom() {
+        Room_SetCurrent(nullptr);
+        m_room->Clear();
+        MEM_DELETE(m_room);
+        Object_FreeAll();
+        Sprite_FreeAll();
+        Surface_FreeAll();
+        Texture_FreeAll();
+        GR_D3D_Shutdown();
+    }
+
+private:
+    CRoom* m_room;
+};
+
 void BM_RoomDrawerSprites(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
         state.SkipWithError("no GL ES 3 context");
         return;
     }
-    RoomDraw_Init();
     // Argument 0: the room is drawn straight into the window.
-    g_ApplicationSurfaceEnabled = state.range(0) != 0;
-    g_ApplicationSurfaceWidth = kWidth;
-    g_ApplicationSurfaceHeight = kHeight;
-    std::vector<uint32_t> pixels = SpritePixels();
-    int32_t sprite = Sprite_AddEmpty();
-    Sprite_Data(sprite)->LoadFromImage(pixels.data(), kSide, kSide, 1, false, false, false, 0, 0, true);
-    int32_t object = Object_Add();
-    CRoom* room = MEM_NEW(CRoom);
-    room->width = kWidth;
-    room->height = kHeight;
-    // The hand-written loop clears nothing: neither does the room (a clear
-    // before 10,000 quads costs the software rasterizer more than the
-    // quads themselves).
-    room->showColour = false;
-    Room_SetCurrent(room);
-    for (int i = 0; i < kSprites; ++i) room->CreateInstance(SpriteX(i), SpriteY(i), object)->i_spriteindex = sprite;
+    SpriteRoom room(state.range(0) != 0);
     for (auto _ : state) {
         GR_D3D_StartFrame();
         DrawRoom();
@@ -101,14 +123,6 @@ void BM_RoomDrawerSprites(benchmark::State& state) {
         GR_D3D_EndFrame(false);
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
-    Room_SetCurrent(nullptr);
-    room->Clear();
-    MEM_DELETE(room);
-    Object_FreeAll();
-    Sprite_FreeAll();
-    Surface_FreeAll();
-    Texture_FreeAll();
-    GR_D3D_Shutdown();
 }
 BENCHMARK(BM_RoomDrawerSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -118,18 +132,7 @@ BENCHMARK(BM_RoomDrawerSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_RoomDrawerOwnWork(benchmark::State& state) {
     gfx::RecordingDevice device(kWidth, kHeight);
     GR_D3D_InitWithDevice(&device, kWidth, kHeight, 0);
-    RoomDraw_Init();
-    g_ApplicationSurfaceEnabled = false;
-    std::vector<uint32_t> pixels = SpritePixels();
-    int32_t sprite = Sprite_AddEmpty();
-    Sprite_Data(sprite)->LoadFromImage(pixels.data(), kSide, kSide, 1, false, false, false, 0, 0, true);
-    int32_t object = Object_Add();
-    CRoom* room = MEM_NEW(CRoom);
-    room->width = kWidth;
-    room->height = kHeight;
-    room->showColour = false;
-    Room_SetCurrent(room);
-    for (int i = 0; i < kSprites; ++i) room->CreateInstance(SpriteX(i), SpriteY(i), object)->i_spriteindex = sprite;
+    SpriteRoom room(false);
     for (auto _ : state) {
         GR_D3D_StartFrame();
         DrawRoom();
@@ -139,13 +142,6 @@ void BM_RoomDrawerOwnWork(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
-    Room_SetCurrent(nullptr);
-    room->Clear();
-    MEM_DELETE(room);
-    Object_FreeAll();
-    Sprite_FreeAll();
-    Texture_FreeAll();
-    GR_D3D_Shutdown();
 }
 BENCHMARK(BM_RoomDrawerOwnWork)->Unit(benchmark::kMillisecond);
 
