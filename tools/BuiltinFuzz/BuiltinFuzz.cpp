@@ -148,9 +148,12 @@ void RunCalls(const uint8_t* data, size_t size) {
 // ends, as the package's own resources do, so their inputs change the block
 // count without leaking. Achievement posts too: they wait in the game's
 // post cache, which the service's answers (on a thread of their own) empty
-// in their own time.
+// in their own time. Audio groups too: a group loads on a thread of its own
+// and unloads at a later step, so a group an earlier input loaded may
+// change the count while this one plays.
 bool EditsResources(const char* name) {
-    for (const char* prefix : {"room_", "object_", "path_", "timeline_", "sound_", "achievement_", "Quib_Post"})
+    for (const char* prefix : {"room_", "object_", "path_", "timeline_", "sound_", "achievement_", "Quib_Post",
+                               "audio_group_"})
         if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
     return false;
 }

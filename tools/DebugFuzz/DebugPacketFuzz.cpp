@@ -8,7 +8,6 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
-#include "Files/Code/VMGarbage.h"
 #include "Files/Debug/DebugWire.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Watch.h"
@@ -17,15 +16,6 @@
 #include "tools/SaveFuzz/BlocksOutsidePools.h"
 
 namespace {
-// Script objects a watch made (an error it threw, say) belong to the
-// collector, which runs only in the object-runtime mode: counted after a
-// collection on both sides, whatever the mode.
-void Collect() {
-    const bool mode = g_ObjectRuntimeMode;
-    g_ObjectRuntimeMode = true;
-    VM_CollectGarbage();
-    g_ObjectRuntimeMode = mode;
-}
 // The first error a watch throws names its properties ("name", "message")
 // in the run-time name table, which keeps them for the run: made once here
 // so that no input is charged for them.
@@ -39,7 +29,7 @@ void NameErrorProperties() {
     g_ErrorsNonFatal = nonFatal;
     g_ErrorOccurred = false;
     JS_ClearException();
-    Collect();
+    CollectScriptObjects();
 }
 }  // namespace
 
@@ -48,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (request.size() >= 12)
         for (int b = 0; b < 4; ++b) request[8 + size_t(b)] = uint8_t(request.size() >> (8 * b));
     NameErrorProperties();
-    Collect();
+    CollectScriptObjects();
     const int64_t blocks = BlocksInUseOutsidePools();
     {
         DebugWriter reply;
@@ -58,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Kept for the run on purpose: the stand-in self of watches, and the
     // pools (emptied by the count) of stack blocks, locals and variable nodes.
     Debug_FreeWatchScratch();
-    Collect();
+    CollectScriptObjects();
     if (BlocksInUseOutsidePools() != blocks) __builtin_trap();
     return 0;
 }

@@ -2,12 +2,15 @@
 // an input. Freed variable nodes and objects, value stacks and locals
 // objects wait in pools for reuse; an input that made more of them than
 // ever before grows a pool without leaking, so the pools are emptied
-// before counting.
+// before counting. Script objects (an error thrown, a number boxed for a
+// member read) belong to the collector: targets that make them count after
+// a collection on both sides.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/VM.h"
+#include "Files/Code/VMGarbage.h"
 #include "Files/Object/QBObjectBase.h"
 #include "Files/Variable/VariableList.h"
 #include "Platform/MemoryManager.h"
@@ -17,4 +20,13 @@ inline int64_t BlocksInUseOutsidePools() {
     VariableList_FreeNodePool();
     QBObjectBase_DrainPool();
     return MemoryManager::BlocksInUse();
+}
+
+// One collection of script objects, which runs only in the object-runtime
+// mode: made in it whatever the game's mode.
+inline void CollectScriptObjects() {
+    const bool mode = g_ObjectRuntimeMode;
+    g_ObjectRuntimeMode = true;
+    VM_CollectGarbage();
+    g_ObjectRuntimeMode = mode;
 }

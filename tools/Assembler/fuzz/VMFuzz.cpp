@@ -17,6 +17,7 @@
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 #include "tools/Assembler/fuzz/VMFuzzInput.h"
+#include "tools/SaveFuzz/BlocksOutsidePools.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<VMFuzzRecord> records = VMFuzz_Split(data, size);
     if (records.empty()) return 0;
-    // Value stacks and locals objects kept between runs are not the input's.
-    VM_ReleasePools();
-    int64_t blocks = MemoryManager::BlocksInUse();
+    CollectScriptObjects();
+    const int64_t blocks = BlocksInUseOutsidePools();
     CCode* main = MakeCode(records[0]);
     for (size_t i = 1; i < records.size(); ++i) Script_Add("script", MakeCode(records[i]));
     s_pumps = 0;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ErrorOccurred = false;
     g_ErrorTerminating = false;
     g_LastError = RefString_ReleaseOrNull(g_LastError);
-    VM_ReleasePools();
-    if (clean && MemoryManager::BlocksInUse() != blocks) abort();
+    CollectScriptObjects();
+    if (clean && BlocksInUseOutsidePools() != blocks) abort();
     return 0;
 }
