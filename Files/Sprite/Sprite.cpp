@@ -69,6 +69,9 @@ void CSprite::ComputeCullRadius() {
         // radius drawing culls with is this exact figure.
         int32_t dx = c[0] - m_OriginX, dy = c[1] - m_OriginY;
         float d2 = float(int32_t(uint32_t(dx) * uint32_t(dx))) + float(int32_t(uint32_t(dy) * uint32_t(dy)));
+        // An origin far outside the frame wraps a square negative: that
+        // corner has no radius and takes no part.
+        if (!(d2 >= 0)) continue;
         int32_t r = int32_t(std::ceil(std::sqrt(d2)));
         if (r > radius) radius = r;
     }

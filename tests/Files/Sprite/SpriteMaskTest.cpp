@@ -170,6 +170,11 @@ TEST(SpriteMask, TheAutomaticBoxOfAnOpaqueSpriteIsTheWholeFrame) {
     EXPECT_EQ(s.m_BBox.right, 5);
     EXPECT_EQ(s.m_BBox.bottom, 3);
     EXPECT_EQ(s.m_CullRadius, 8) << "the farthest corner (6, 4): ceil(sqrt(52))";
+    // Squares are taken in 32 bits: an origin 50,000 pixels away wraps every
+    // corner's square negative, and no corner gives a radius.
+    s.m_OriginX = 50000;
+    s.ComputeCullRadius();
+    EXPECT_EQ(s.m_CullRadius, 0);
     s.m_BBoxMode = BBOX_MANUAL;
     s.SetBBox(1, 1, 2, 2);
     s.SetBBoxMode(7);
