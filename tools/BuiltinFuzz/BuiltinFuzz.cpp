@@ -193,12 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // glyph pages) stay for the life of the game. A leak grows with every
     // play, so the count is taken between a first and a second play.
     PlayInput(data, size);
-    int64_t blocks = BlocksInUseOutsidePools();
-    int32_t names = Variable_RunTimeNameCount();
-    PlayInput(data, size);
-    // A variable name first seen at run time is kept for the life of the
-    // process, one block each (the table's own block is made at start).
-    blocks += Variable_RunTimeNameCount() - names;
-    if (!InputEditedResources() && BlocksInUseOutsidePools() != blocks) Fail("memory-manager blocks leaked");
-    return 0;
+    // State that earlier inputs left (a tile, a loading audio group) may
+    // still settle during the second play, once: a count that moved is
+    // taken again over a third play, and only one that moves again leaks.
+    for (int tries = 0;; ++tries) {
+        int64_t blocks = BlocksInUseOutsidePools();
+        int32_t names = Variable_RunTimeNameCount();
+        PlayInput(data, size);
+        // A variable name first seen at run time is kept for the life of
+        // the process, one block each (the table's own block is made at start).
+        blocks += Variable_RunTimeNameCount() - names;
+        if (InputEditedResources() || BlocksInUseOutsidePools() == blocks) return 0;
+        if (tries == 1) Fail("memory-manager blocks leaked");
+    }
 }
