@@ -69,7 +69,8 @@ void BM_BatcherSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_BatcherSprites)->Unit(benchmark::kMillisecond);
 
-// A room of the benchmark's sprites as instances, on the device set up.
+// A room of the benchmark's sprites as instances, on the device the
+// benchmark set up; when it goes, the room, its resources and that device go.
 class SpriteRoom {
 public:
     explicit SpriteRoom(bool applicationSurface) {

@@ -147,9 +147,6 @@ public:
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
     void DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* vertices, int32_t vertexCount,
                         uint32_t fvf) override;
-    // A triangle list of quads drawn as their corners and the shared index
-    // list; false, with nothing drawn, for any other list.
-    bool DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf);
     bool Present() override;
 
 private:
@@ -200,6 +197,9 @@ private:
     }
     int32_t m_verticesSinceFlush = 0;
     GLuint m_quadIndices = 0;
+    // A triangle list of quads drawn as their corners and the shared index
+    // list; false, with nothing drawn, for any other list.
+    bool DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf);
     bool BuildProgram();
     void BuildLayouts();
     void ApplyUniforms();

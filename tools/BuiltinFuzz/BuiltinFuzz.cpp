@@ -193,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // glyph pages) stay for the life of the game. A leak grows with every
     // play, so the count is taken between a first and a second play.
     PlayInput(data, size);
-    // State that earlier inputs left (a tile, a loading audio group) may
-    // still settle during the second play, once: a count that moved is
+    // State that earlier inputs left (an audio group loading on its own
+    // thread, say) may still settle during the second play, once: a count that moved is
     // taken again over a third play, and only one that moves again leaks.
     for (int tries = 0;; ++tries) {
         int64_t blocks = BlocksInUseOutsidePools();
