@@ -1,8 +1,9 @@
 # Unity builds: a target's sources are compiled in batches, each batch one
 # translation unit that includes a few source files, so the headers they
 # share are parsed and their templates instantiated once a batch rather than
-# once a file. The build spends most of its time there: a batch of eight
-# costs about a third of its eight files compiled apart.
+# once a file. Optimised code generation still dominates: the 48 files of
+# Files/Function took 78 s of CPU in batches (11 of them alone) against
+# 95 s apart.
 #
 # Batches are formed in the order of the source list, so a file added to a
 # folder moves later files into other batches: every file of a library must
