@@ -151,6 +151,31 @@ TEST_F(ObjectRuntimeGame, AnUncaughtThrowReportsItsValueAsText) {
     EXPECT_EQ(Take(), "");
 }
 
+// try { body } finally { last } with no catch, laid out so that the
+// protected block runs straight into the finally block: the normal path
+// enters it with the stack the statement started with, a throw with the
+// thrown value in flight.
+std::string TryFinally(const std::string& tag, const std::string& body, const std::string& last) {
+    return "    push.i &" + tag + "_finally\n    conv.i.v\n    push.i -1\n    conv.i.v\n" + Call("@@try_hook@@", 2) +
+           "    popz.v\n" + body + Call("@@try_unhook@@", 0) + "    popz.v\n" + tag + "_finally:\n" + last +
+           Call("@@finish_finally@@", 0) + "    popz.v\n";
+}
+
+TEST_F(ObjectRuntimeGame, AFinallyBlockTheProtectedBlockRunsIntoTakesBothPaths) {
+    std::string main =
+        "    .locals e\n" + TryFinally("n", Log(Str("body")), Log(Str("f0"))) +
+        // A throw runs the finally block, then reaches the outer catch.
+        Try("o", TryFinally("i", Str("x") + Call("@@throw@@", 1) + "    popz.v\n" + Log(Str("not reached")),
+                            Log(Str("f1"))),
+            Log("    push.v local.e\n"), "") +
+        // The same statement in a loop: each turn leaves the stack as it found it.
+        Num(0) + "    pop.v.v local.e\nloop:\n" +
+        TryFinally("l", Log("    push.v local.e\n"), "") +
+        "    push.v local.e\n" + Num(1) + "    add.v.v obj\n    pop.v.v local.e\n    push.v local.e\n" + Num(3) +
+        "    set.v.v lt\n    bt loop\n" + Log(Str("end"));
+    EXPECT_EQ(Play("", main), "body;f0;f1;x;0;1;2;end;");
+}
+
 // Object.prototype's methods are functions like any other: they reach
 // call through Function.prototype. Answers as node gives them.
 TEST_F(ObjectRuntimeGame, ObjectPrototypeMethodsAreCalledThroughCall) {
@@ -165,8 +190,10 @@ TEST_F(ObjectRuntimeGame, ObjectPrototypeMethodsAreCalledThroughCall) {
                        Log(e.Method(method("isPrototypeOf"), "call", {e.Member(e.Global("Object"), "prototype"), o})) +
                        Log(e.Method(method("propertyIsEnumerable"), "call", {o, Str("a")})) +
                        Log(e.Method(method("valueOf"), "call", {o}) + "    push.v -9.a\n") +
-                       Log(e.TypeOf(e.Member(method("toLocaleString"), "apply")));
-    EXPECT_EQ(Play("", e.Locals() + main), "1;0;[object Array];[object Object];1;1;1;function;");
+                       Log(e.TypeOf(e.Member(method("toLocaleString"), "apply"))) +
+                       // The library gives every one of them length 0 (node gives 1 to three).
+                       Log(e.Member(method("hasOwnProperty"), "length"));
+    EXPECT_EQ(Play("", e.Locals() + main), "1;0;[object Array];[object Object];1;1;1;function;0;");
 }
 
 // Every native function the library installs has Function.prototype as its
