@@ -141,6 +141,14 @@ void MemberSet(QBObjectBase* o, int32_t id, const char* name, const RValue& valu
         cell->flags = flags;
         return;
     }
+    // A world instance's builtin variable is an accessor property: its
+    // setter takes the value, with the instance as this.
+    if (o->objectKind == OBJECT_KIND_INSTANCE && name && !JS_IsInternalName(name))
+        if (CVariableListNode* node = o->properties->FindByName(name); node && JS_IsAccessorObject(node->value)) {
+            RValue accessor = node->value;
+            JS_CallSetter(o, value, accessor);
+            return;
+        }
     JS_Put(o, value, name, false);
 }
 

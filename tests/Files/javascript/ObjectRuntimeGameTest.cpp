@@ -258,11 +258,11 @@ TEST_F(ObjectRuntimeGame, AClosureCountsInItsMakersLocalAfterTheMakerReturned) {
     EXPECT_EQ(Play(scripts, e.Locals() + main), "1;2;3;1;4;");
 }
 
-// this.name in a world instance's event: its own variable and its builtin
-// variables, as Object.keys(this) lists them. The step event is written
+// this.name in a world instance's event reads and writes its own variable
+// and its builtin variables, as Object.keys(this) lists them. The step event is written
 // word by word, as the compiler writes it: x and y are the builtin
 // variables, n the object's own.
-TEST_F(ObjectRuntimeGame, ThisInAnInstanceEventReadsItsVariables) {
+TEST_F(ObjectRuntimeGame, ThisInAnInstanceEventReachesItsVariables) {
     auto logMember = [](const std::string& kind, const std::string& name) {
         return "word 0xD9020000 func @@This@@\nword 0xC005FFF7 var " + kind + " " + name +
                "\nword 0xD9020001 func t_log\nword 0x9E050000\n";
@@ -274,12 +274,18 @@ TEST_F(ObjectRuntimeGame, ThisInAnInstanceEventReadsItsVariables) {
         "[code thing_step]\n" + logMember("self", "n") + logMember("builtin", "x") + logMember("builtin", "y") +
         // x = 5 through the builtin variable, then this.x again
         "word 0xC0000000 double 5\nword 0x07500000\nword 0x4555FFFF var builtin x\n" + logMember("builtin", "x") +
+        // this.x = 9 runs x's setter, this.n = 11 stores the variable; then
+        // self.x and self.n
+        "word 0xC0000000 double 9\nword 0x07500000\nword 0xD9020000 func @@This@@\nword 0x4555FFF7 var builtin x\n" +
+        "word 0xC0000000 double 11\nword 0x07500000\nword 0xD9020000 func @@This@@\nword 0x4555FFF7 var self n\n" +
+        "word 0xC005FFFF var builtin x\nword 0xD9020001 func t_log\nword 0x9E050000\n" +
+        "word 0xC005FFFF var self n\nword 0xD9020001 func t_log\nword 0x9E050000\n" +
         "word 0x9D020000\n"
         "[object thing]\nevent create 0 = thing_create\nevent step 0 = thing_step\n"
         "[room room_one]\ninstance = thing 32 48\n";
     ASSERT_TRUE(Start(game));
     Frames(1);
-    EXPECT_EQ(Take(), "7;32;48;5;");
+    EXPECT_EQ(Take(), "7;32;48;5;9;11;");
 }
 
 }  // namespace
