@@ -88,9 +88,6 @@ bool KeyName(const RValue& key, RValue* text) {
     return false;
 }
 
-// A member: the property of the variable's name, else, for slot 0 (the
-// "prototype" cell, which has no name of its own), the cell along the chain.
-// Cell 1 holds element storage and is never a member.
 // World instances answer no [[GetOwnProperty]]: their variables are the
 // stored property of the name (a builtin variable's accessor runs its getter
 // on the instance), else the instance's cell for the id.
@@ -113,6 +110,9 @@ bool InstanceMemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* ou
     return true;
 }
 
+// A member: the property of the variable's name, else, for slot 0 (the
+// "prototype" cell, which has no name of its own), the cell along the chain.
+// Cell 1 holds element storage and is never a member.
 void MemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
     if (InstanceMemberGet(o, id, name, out)) return;
     RValue found;

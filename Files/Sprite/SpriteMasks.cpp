@@ -153,7 +153,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t bboxMode, SpriteRect rect,
 void CSprite::BuildMask(const CollisionMask* previous, CollisionMask* mask, const uint32_t* pixels, int32_t kind,
                         uint32_t tolerance) const {
     int32_t w = m_Width, h = m_Height, cells = mask->size;
-    if (cells <= 0 || mask->cells == nullptr) return;  // a sprite without pixels' room has no cells to set
+    if (cells <= 0 || mask->cells == nullptr) return;  // an empty sprite has no cells
     if (kind == MASK_PRECISE) {
         // The alpha byte is compared in place (alpha x 2^24), so tolerances
         // below 2^24 all mean "any alpha from 1 up".
