@@ -451,7 +451,6 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
     return sp;
 }
 
-namespace {
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
     int32_t sub = VM_IMMEDIATE16(word);
     if (sub == -1) {
@@ -464,11 +463,10 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* cont
     if (sub == 0) return VM_HandleBreakpoint(sp, context);
     return sp;
 }
-}  // namespace
 
 const VMHandler g_VMOpHandlers[32] = {
     Push, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, Pop, DoDup, DoConv,
     DoMul, DoDiv, DoRem, DoMod, DoAdd, DoSub, DoAnd, DoOr,
     DoXor, DoNeg, DoNot, DoShl, DoShr, DoSet, DoBranch, DoBranchTrue,
-    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoBreak,
+    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoPopNull,
 };
