@@ -4,7 +4,6 @@
 // where it was carried, not where the room placed it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,35 +11,21 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+#include "tests/Files/Physics/PhysicsTestLog.h"
 
 namespace {
 
 using gamerun::GameRunTest;
 
-std::string Push(const std::string& v) { return "    push.d " + v + "\n    conv.d.v\n"; }
-std::string Do(const std::string& f, std::initializer_list<std::string> args) {
-    std::string code;
-    for (auto a = std::rbegin(args); a != std::rend(args); ++a) code += Push(*a);
-    return code + "    call.i " + f + " " + std::to_string(args.size()) + "\n    popz.v\n";
-}
+using gamescript::Do;
+using gamescript::Push;
+using physicstest::Numbers;
+
 std::string LogVariables(std::initializer_list<std::string> names) {
     std::string code;
-    for (const std::string& n : names) code += "    push.v builtin." + n + "\n    call.i t_log 1\n    popz.v\n";
+    for (const std::string& n : names) code += Push("builtin." + n) + "    call.i t_log 1\n    popz.v\n";
     return code;
-}
-
-// The numbers of a log, in order.
-std::vector<double> Numbers(const std::string& log) {
-    std::vector<double> out;
-    for (size_t at = 0; at < log.size();) {
-        const size_t end = log.find(';', at);
-        const std::string item = log.substr(at, end - at);
-        char* stop = nullptr;
-        const double d = std::strtod(item.c_str(), &stop);
-        if (!item.empty() && stop && *stop == '\0') out.push_back(d);
-        at = end == std::string::npos ? log.size() : end + 1;
-    }
-    return out;
 }
 
 constexpr const char* kHeader = "[header]\nversion = 15\nlast_instance_id = 100010\n";

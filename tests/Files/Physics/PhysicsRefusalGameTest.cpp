@@ -1,60 +1,39 @@
 // Inputs the physics library would stop the process on, given by game code
-// in a room with a physics world (arguments that are not finite reach the
-// builtins as 0; numbers beyond a float's range do not): each call reports the library's failed
+// in a room with a physics world: each call reports the library's failed
 // expression as a script error that does not end the game, changes
-// nothing, and the game goes on to its next line.
+// nothing, and the game goes on to its next line. (Arguments that are not
+// finite reach the builtins as 0; numbers beyond a float's range do not.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Files/Code/ScriptError.h"
 #include "Files/Physics/PhysicsChecks.h"
 #include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+#include "tests/Files/Physics/PhysicsTestLog.h"
 
 namespace {
 
 using gamerun::GameRunTest;
 using namespace physics_check;
 
-std::string Push(const std::string& v) {
-    if (v == "self.f") return "    push.v self.f\n";
-    return "    push.d " + v + "\n    conv.d.v\n";
-}
-// A builtin's result left on the stack.
-std::string Result(const std::string& f, std::initializer_list<std::string> args) {
-    std::string code;
-    for (auto a = std::rbegin(args); a != std::rend(args); ++a) code += Push(*a);
-    return code + "    call.i " + f + " " + std::to_string(args.size()) + "\n";
-}
-std::string Do(const std::string& f, std::initializer_list<std::string> args) { return Result(f, args) + "    popz.v\n"; }
+using gamescript::Do;
+using gamescript::Invoke;
+
 std::string LogTop() { return "    call.i t_log 1\n    popz.v\n"; }
-std::string LogResult(const std::string& f, std::initializer_list<std::string> args) { return Result(f, args) + LogTop(); }
-std::string LogText(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n" + LogTop(); }
-std::string LogVariable(const std::string& name) { return "    push.v builtin." + name + "\n" + LogTop(); }
+std::string LogResult(const std::string& f, std::initializer_list<std::string> args) { return Invoke(f, args) + LogTop(); }
+std::string LogText(const std::string& text) { return gamescript::Push("\"" + text + "\"") + LogTop(); }
+std::string LogVariable(const std::string& name) { return gamescript::Push("builtin." + name) + LogTop(); }
 std::string SetVariable(const std::string& name, const std::string& value) {
-    return Push(value) + "    pop.v.v builtin." + name + "\n";
+    return gamescript::Set("builtin." + name, value);
 }
 // A new fixture definition in self.f.
 std::string NewFixture() { return "    call.i physics_fixture_create 0\n    pop.v.v self.f\n"; }
 
-// Logs the last error report's message, or "-", and forgets it.
-void T_Error(RValue&, CInstance*, CInstance*, int, RValue*) {
-    std::string text = "-";
-    if (g_LastError && g_LastError->text) {
-        text = g_LastError->text;
-        const size_t at = text.find("\n\n\n");
-        text = at == std::string::npos ? text : text.substr(at + 3);
-        text = text.substr(0, text.find('\n'));
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-    }
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-    gamerun::Log() += "[" + text + "];";
-}
-
 class PhysicsRefusalGame : public GameRunTest {
 protected:
-    void AddTestBuiltins() override { Function_Add("t_error", T_Error, 0, false); }
+    void AddTestBuiltins() override { Function_Add("t_error", physicstest::T_Error, 0, false); }
 };
 
 // One refused call: what comes before it, the call (logging its result
@@ -122,8 +101,8 @@ std::vector<Refusal> Refusals() {
         {"world scale of zero", Do("physics_world_create", {"0"}), "", kScale, LogVariable("phy_position_x"), "100"},
         {"no solver iterations", Do("physics_world_update_iterations", {"0"}), "", kIterations, "", ""},
         {"gravity beyond a float", Do("physics_world_gravity", {"-1e300", "0"}), "", kPoint, "", ""},
-        {"position at infinity", SetVariable("phy_position_x", "inf"), "", kPoint, LogVariable("phy_position_x"), "100"},
-        {"angle at infinity", SetVariable("phy_rotation", "-inf"), "", kNumber, LogVariable("phy_rotation"), "0"},
+        {"position beyond a float", SetVariable("phy_position_x", "1e300"), "", kPoint, LogVariable("phy_position_x"), "100"},
+        {"angle beyond a float", SetVariable("phy_rotation", "-1e300"), "", kNumber, LogVariable("phy_rotation"), "0"},
         {"velocity whose square overflows", SetVariable("phy_linear_velocity_y", "1e30"), "", kPoint,
          LogVariable("phy_linear_velocity_y"), "0"},
         {"negative damping of a body", SetVariable("phy_angular_damping", "-1"), "", kDamping,
@@ -168,7 +147,7 @@ TEST_F(PhysicsRefusalGame, EachRefusedCallReportsTheLibrarysExpressionAndTheGame
     for (size_t k = 0; k < refusals.size(); ++k) {
         const Refusal& r = refusals[k];
         const std::string expected = std::string(r.name) + ";" + (r.result.empty() ? "" : r.result + ";") + "[" +
-                                     r.expression + "];next;" + (r.unchanged.empty() ? "" : r.unchanged + ";");
+                                     r.expression + " ];next;" + (r.unchanged.empty() ? "" : r.unchanged + ";");
         const size_t end = k + 1 < refusals.size() ? log.find(std::string(refusals[k + 1].name) + ";") : log.size();
         EXPECT_EQ(log.substr(0, end), expected);
         log.erase(0, end);
