@@ -66,6 +66,11 @@ bool CPhysicsObject::RemoveFixture(int32_t binding) {
     auto it = m_bindings.find(binding);
     if (it == m_bindings.end()) return false;
     b2Fixture* fixture = it->second->fixture;
+    // The body's mass is made again from the fixtures that stay (a fixture
+    // of no density counts for nothing).
+    if (!Unlocked() ||
+        !Physics_Require(Physics_FixtureMassSound(m_body, m_body->GetType(), fixture, 0, nullptr, 0), kInertia))
+        return false;
     if (g_CurrentRoom && g_CurrentRoom->physicsWorld) g_CurrentRoom->physicsWorld->ForgetFixture(fixture);
     m_body->DestroyFixture(fixture);
     m_bindings.erase(it);
