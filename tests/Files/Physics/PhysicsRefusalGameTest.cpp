@@ -123,6 +123,14 @@ std::vector<Refusal> Refusals() {
         {"weld joint with a negative spring",
          LogResult("physics_joint_weld_create", {"100001", "100002", "100", "100", "0", "-5", "0", "0"}), "-1", kSpring,
          "", ""},
+        {"removal leaving a tiny fixture far from the body's origin alone",
+         NewFixture() + Do("physics_fixture_set_polygon_shape", {"self.f"}) +
+             Do("physics_fixture_add_point", {"self.f", "10000", "10000"}) +
+             Do("physics_fixture_add_point", {"self.f", "10002", "10000"}) +
+             Do("physics_fixture_add_point", {"self.f", "10002", "10002"}) +
+             Do("physics_fixture_set_density", {"self.f", "1"}) + bindSelf +
+             LogResult("physics_remove_fixture", {"-1", "0"}),
+         "3;0", kInertia, LogResult("physics_get_density", {"0"}), "1"},
     };
 }
 
