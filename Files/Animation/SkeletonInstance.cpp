@@ -166,7 +166,7 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
     if (!slot) return;
     m_stale = true;
     if (attachment == nullptr) {
-        slot->attachment = nullptr;
+        slot->SetAttachment(nullptr);
         return;
     }
     int32_t index = m_skeleton->FindSlotIndex(slotName);
@@ -174,12 +174,12 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
     // attachments made from sprites, which fit any slot.
     for (const auto& skin : m_data->skins)
         if (const skel::Attachment* a = skin->Find(index, attachment)) {
-            slot->attachment = a;
+            slot->SetAttachment(a);
             return;
         }
     for (const auto& a : m_created)
         if (a->name == attachment) {
-            slot->attachment = a.get();
+            slot->SetAttachment(a.get());
             return;
         }
 }

@@ -98,7 +98,7 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
               "default;red;1;alt;1;blue;red;1;;"
               "1;1;made;-1;1;1;"
               "1;30;root;1;0;0;0;0;"
-              "1;1;20;0;45;"
+              "1;1;20;0;45.00;"  // the world angle is read off the world matrix
               "7;order;blue;12;hand;(none);"
               "[skeleton_slot_map: Sprite is not a Skeleton];[Data structure with index does not exist.];"
               "blue;-1;swap;spin;"
