@@ -51,11 +51,13 @@ struct Unflipped {
     float ScaleY() const { return std::sqrt(b * b + d * d); }
 };
 
-// A bone whose world transform a constraint set: its applied values are
-// brought to match, and the bones below follow.
+// A bone whose applied values or world transform a constraint set: the
+// applied values are brought to match the world transform, the world
+// transform is made again from them (with its rotation and scales), and
+// the bones below follow.
 void Settle(Skeleton& s, Bone& bone, bool worldChanged) {
     if (worldChanged) s.UpdateAppliedFromWorld(bone);
-    else s.UpdateBoneWorld(bone);
+    s.UpdateBoneWorld(bone);
     s.UpdateDescendants(bone);
 }
 
