@@ -143,6 +143,24 @@ TEST_F(SkeletonGame, SkeletonsReachTheWindowAsPixels) {
     EXPECT_TRUE(edge == "ffffff;000000;000000;" || edge == "000000;ffffff;000000;") << edge;
 }
 
+// Through the room's draw: the mesh square is red, yellow where the
+// additive slot lies over it; the IK arm's hand stands where the arm
+// reaches its goal, and nothing where the arm would be unconstrained.
+TEST_F(SkeletonGame, AMeshAnIkChainAndAnAdditiveSlotReachTheWindow) {
+    std::string gui = Do("t_pixel", {"28", "24"}) + Do("t_pixel", {"36", "24"}) + Do("t_pixel", {"82", "19"}) +
+                      Do("t_pixel", {"97", "24"});
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 128 48\n[asm]\n"
+                      ".code painter_gui\n" + gui + "    exit.i\n" + Sprites(skeletontexts::kRig) +
+                      "[object obj_rig]\nsprite = 0\n"
+                      "[object obj_painter]\nevent draw 64 = painter_gui\n"
+                      "[room r]\nsize = 128 48\ncolour = 0\nshow_colour = true\n"
+                      "instance = obj_rig 32 24\ninstance = obj_painter 0 0\n"));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), "ff0000;ffff00;00ff00;000000;");
+}
+
 // Bounding polygons decide: the hero's triangle covers the lower left of
 // its box, so the block there collides and the block at the upper right
 // (inside the box) does not; a rectangle wholly inside the triangle
