@@ -42,6 +42,12 @@ void SetParent(int32_t id, const std::string* parent) {
     RValue_Free(&k);
 }
 
+// The animation state's listener: starts, ends, completions and event
+// keys reach it in order, and the runner takes no action on them, so no
+// script sees them.
+void Skeleton_AnimationListener(skel::AnimationState&, int32_t, skel::AnimationEventType, const skel::Event*,
+                                void*) {}
+
 }  // namespace
 
 int32_t Skeleton_FramesPerSecond() { return g_CurrentRoom ? g_CurrentRoom->GetSpeed() : 30; }
@@ -54,6 +60,7 @@ CSkeletonInstance::CSkeletonInstance(const skel::SkeletonData* data) : m_data(da
     }
     m_stateData = std::make_unique<skel::AnimationStateData>(data);
     m_state = std::make_unique<skel::AnimationState>(m_stateData.get());
+    m_state->SetListener(Skeleton_AnimationListener, this);
     if (!data->animations.empty()) PlayFromStart(&data->animations[0]);
     SetDefaultSkin();
 }

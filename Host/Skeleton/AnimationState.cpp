@@ -84,12 +84,18 @@ void ApplyTimeline(const Timeline& t, Skeleton& skeleton, float time, float alph
         bone.rotation += Wrap(bone.data->rotation + angle - bone.rotation) * alpha;
         break;
     }
-    case TIMELINE_TRANSLATE: {
+    case TIMELINE_TRANSLATE:
+    case TIMELINE_SHEAR: {
+        // Both key offsets from the setup pose.
         Bone& bone = skeleton.Bones()[size_t(t.target)];
+        const BoneData& setup = *bone.data;
+        const bool shear = t.kind == TIMELINE_SHEAR;
         float v[2];
         Sample(t, time, 2, v);
-        bone.x += (bone.data->x + v[0] - bone.x) * alpha;
-        bone.y += (bone.data->y + v[1] - bone.y) * alpha;
+        float& x = shear ? bone.shearX : bone.x;
+        float& y = shear ? bone.shearY : bone.y;
+        x += ((shear ? setup.shearX : setup.x) + v[0] - x) * alpha;
+        y += ((shear ? setup.shearY : setup.y) + v[1] - y) * alpha;
         break;
     }
     case TIMELINE_SCALE: {
@@ -115,14 +121,6 @@ void ApplyTimeline(const Timeline& t, Skeleton& skeleton, float time, float alph
         const auto& [has, name] = t.names[KeyAt(t.times, time)];
         Slot& slot = skeleton.Slots()[size_t(t.target)];
         slot.SetAttachment(has ? skeleton.GetAttachment(t.target, name) : nullptr);
-        break;
-    }
-    case TIMELINE_SHEAR: {
-        Bone& bone = skeleton.Bones()[size_t(t.target)];
-        float v[2];
-        Sample(t, time, 2, v);
-        bone.shearX += (bone.data->shearX + v[0] - bone.shearX) * alpha;
-        bone.shearY += (bone.data->shearY + v[1] - bone.shearY) * alpha;
         break;
     }
     case TIMELINE_INHERIT:

@@ -215,6 +215,8 @@ public:
             x = v[2 * i], y = v[2 * i + 1];
         };
         const bool bySegment = !path.constantSpeed && path.lengths.size() >= segments;
+        // Long paths are measured more coarsely, so that a pose's work stays bounded.
+        const int steps = segments ? std::clamp(int(kMostSamples / segments), 1, kSteps) : kSteps;
         float reached = 0;
         for (size_t s = 0; s < segments; ++s) {
             float x0, y0, x1, y1, x2, y2, x3, y3;
@@ -225,8 +227,8 @@ public:
             const float segmentStart = bySegment ? (s == 0 ? 0 : path.lengths[s - 1]) : reached;
             const float segmentEnd = bySegment ? path.lengths[s] : 0;
             float px = x0, py = y0;
-            for (int k = (s == 0 ? 0 : 1); k <= kSteps; ++k) {
-                float t = float(k) / kSteps, u = 1 - t;
+            for (int k = (s == 0 ? 0 : 1); k <= steps; ++k) {
+                float t = float(k) / float(steps), u = 1 - t;
                 float x = u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
                 float y = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
                 reached += std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
@@ -280,6 +282,7 @@ public:
 
 private:
     static constexpr int kSteps = 32;
+    static constexpr size_t kMostSamples = 2048;
     struct Sample {
         float x, y, along;
     };

@@ -12,6 +12,9 @@ namespace {
 
 using namespace json;
 
+// Far beyond real skeletons; bounds the work of a pose for hostile files.
+constexpr size_t kMostConstraints = 1024;
+
 Inherit BoneInherit(json_object* b) {
     // The mode by name, or the two older switches.
     std::string mode = Member(b, "inherit") ? Text(b, "inherit", nullptr) : Text(b, "transform", "");
@@ -124,13 +127,9 @@ void ReadConstraints(json_object* root, SkeletonData& data) {
         c.offsetScaleX = Number(o, "scaleX", 0);
         c.offsetScaleY = Number(o, "scaleY", 0);
         c.offsetShearY = Number(o, "shearY", 0);
-        float translate = Number(o, "translateMix", 1), scale = Number(o, "scaleMix", 1);
-        c.mixRotate = Mix(o, "mixRotate", "rotateMix", 1);
-        c.mixX = Mix(o, "mixX", "translateMix", translate);
-        c.mixY = Mix(o, "mixY", "translateMix", translate);
-        c.mixScaleX = Mix(o, "mixScaleX", "scaleMix", scale);
-        c.mixScaleY = Mix(o, "mixScaleY", "scaleMix", scale);
-        c.mixShearY = Mix(o, "mixShearY", "shearMix", 1);
+        float m[6];
+        TransformMixes(o, m);
+        c.mixRotate = m[0], c.mixX = m[1], c.mixY = m[2], c.mixScaleX = m[3], c.mixScaleY = m[4], c.mixShearY = m[5];
         c.local = Bool(o, "local", false);
         c.relative = Bool(o, "relative", false);
         data.constraintOrder.push_back({CONSTRAINT_TRANSFORM, int32_t(data.transformConstraints.size())});
@@ -155,13 +154,14 @@ void ReadConstraints(json_object* root, SkeletonData& data) {
         c.offsetRotation = Number(o, "rotation", 0);
         c.position = Number(o, "position", 0);
         c.spacing = Number(o, "spacing", 0);
-        float translate = Number(o, "translateMix", 1);
-        c.mixRotate = Mix(o, "mixRotate", "rotateMix", 1);
-        c.mixX = Mix(o, "mixX", "translateMix", translate);
-        c.mixY = Mix(o, "mixY", "translateMix", translate);
+        float m[3];
+        PathMixes(o, m);
+        c.mixRotate = m[0], c.mixX = m[1], c.mixY = m[2];
         data.constraintOrder.push_back({CONSTRAINT_PATH, int32_t(data.pathConstraints.size())});
         data.pathConstraints.push_back(std::move(c));
     });
+    // Each constraint is applied at every pose.
+    if (data.constraintOrder.size() > kMostConstraints) Fail("there are too many constraints");
     // By their order; constraints of equal order as they were listed.
     auto orderOf = [&](const ConstraintRef& r) {
         switch (r.kind) {

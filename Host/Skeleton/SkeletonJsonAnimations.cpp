@@ -252,11 +252,8 @@ void ReadConstraintTimelines(json_object* map, const SkeletonData& data, Animati
         t.target = FindConstraint(data.transformConstraints, name, anim);
         size_t n = ReadTimes(keys, t, anim.duration);
         for (size_t i = 0; i < n; ++i) {
-            json_object* key = json_object_array_get_idx(keys, i);
-            float translate = Number(key, "translateMix", 1), scale = Number(key, "scaleMix", 1);
-            const float values[6] = {Mix(key, "mixRotate", "rotateMix", 1), Mix(key, "mixX", "translateMix", translate),
-                                     Mix(key, "mixY", "translateMix", translate), Mix(key, "mixScaleX", "scaleMix", scale),
-                                     Mix(key, "mixScaleY", "scaleMix", scale), Mix(key, "mixShearY", "shearMix", 1)};
+            float values[6];
+            TransformMixes(json_object_array_get_idx(keys, i), values);
             t.values.insert(t.values.end(), values, values + 6);
         }
         if (n) anim.timelines.push_back(std::move(t));
@@ -275,11 +272,9 @@ void ReadConstraintTimelines(json_object* map, const SkeletonData& data, Animati
                 t.kind = TIMELINE_PATH_MIX;
                 size_t n = ReadTimes(keys, t, anim.duration);
                 for (size_t i = 0; i < n; ++i) {
-                    json_object* key = json_object_array_get_idx(keys, i);
-                    float translate = Number(key, "translateMix", 1);
-                    t.values.push_back(Mix(key, "mixRotate", "rotateMix", 1));
-                    t.values.push_back(Mix(key, "mixX", "translateMix", translate));
-                    t.values.push_back(Mix(key, "mixY", "translateMix", translate));
+                    float values[3];
+                    PathMixes(json_object_array_get_idx(keys, i), values);
+                    t.values.insert(t.values.end(), values, values + 3);
                 }
                 if (n) anim.timelines.push_back(std::move(t));
             }

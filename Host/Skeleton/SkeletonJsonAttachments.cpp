@@ -8,7 +8,10 @@ namespace skel::json {
 
 namespace {
 
-constexpr int32_t kMostClippingVertices = 256;
+// Clipping polygons are cut into triangles, and paths measured, each time
+// they are used: far beyond real ones, and bounded for hostile files.
+constexpr int32_t kMostClippingVertices = 64;
+constexpr int32_t kMostPathVertices = 1024;
 
 // "vertices" for an attachment of count vertices: x, y pairs when the list
 // holds exactly that many, else weighted (per vertex a bone count, then
@@ -108,9 +111,9 @@ std::unique_ptr<Attachment> ReadAttachment(const std::string& name, int32_t slot
     if (type == "boundingbox" || type == "clipping" || type == "path") {
         a->kind = type == "boundingbox" ? ATTACHMENT_BOUNDING_BOX : type == "clipping" ? ATTACHMENT_CLIPPING : ATTACHMENT_PATH;
         ReadVertices(map, name, VertexCount(map, name), data, *a, false);
-        // Clipping polygons are cut into triangles each time they are drawn.
-        if (a->kind == ATTACHMENT_CLIPPING && a->vertexCount > kMostClippingVertices)
-            Fail("clipping \"" + name + "\" has too many vertices");
+        if ((a->kind == ATTACHMENT_CLIPPING && a->vertexCount > kMostClippingVertices) ||
+            (a->kind == ATTACHMENT_PATH && a->vertexCount > kMostPathVertices))
+            Fail("\"" + name + "\" has too many vertices");
         if (a->kind == ATTACHMENT_CLIPPING && Member(map, "end")) {
             std::string end = Text(map, "end", nullptr);
             a->endSlot = data.FindSlot(end);

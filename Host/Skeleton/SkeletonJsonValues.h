@@ -129,6 +129,24 @@ inline float Mix(json_object* key, const char* name, const char* older, float fa
     return Member(key, name) ? Number(key, name, fallback) : Number(key, older, fallback);
 }
 
+// A transform constraint's six mixes (rotate, x, y, scale x, scale y,
+// shear y), each under its own name or the older shared one; 1 unless given.
+inline void TransformMixes(json_object* o, float out[6]) {
+    out[0] = Mix(o, "mixRotate", "rotateMix", 1);
+    out[1] = Mix(o, "mixX", "translateMix", 1);
+    out[2] = Mix(o, "mixY", "translateMix", 1);
+    out[3] = Mix(o, "mixScaleX", "scaleMix", 1);
+    out[4] = Mix(o, "mixScaleY", "scaleMix", 1);
+    out[5] = Mix(o, "mixShearY", "shearMix", 1);
+}
+
+// A path constraint's three mixes (rotate, x, y).
+inline void PathMixes(json_object* o, float out[3]) {
+    out[0] = Mix(o, "mixRotate", "rotateMix", 1);
+    out[1] = Mix(o, "mixX", "translateMix", 1);
+    out[2] = Mix(o, "mixY", "translateMix", 1);
+}
+
 inline Inherit InheritNamed(const std::string& mode) {
     if (mode == "normal") return Inherit::NORMAL;
     if (mode == "onlyTranslation") return Inherit::ONLY_TRANSLATION;
