@@ -172,6 +172,28 @@ TEST_F(SkeletonAttachments, ShearAndInheritModesShapeTheWorldMatrix) {
     }
 }
 
+// A curve written as its first number with "c2" .. "c4" eases exactly as
+// the same four numbers in a list; either lags the straight line.
+TEST_F(SkeletonAttachments, CurvesEaseAlikeInEitherForm) {
+    const char* json = R"({"bones": [{"name": "r"}], "animations": {
+     "list": {"bones": {"r": {"translate": [{"time": 0, "curve": [0.5, 0, 1, 0.5]}, {"time": 1, "x": 10}]}}},
+     "named": {"bones": {"r": {"translate": [{"time": 0, "curve": 0.5, "c2": 0, "c3": 1, "c4": 0.5}, {"time": 1, "x": 10}]}}},
+     "line": {"bones": {"r": {"translate": [{"time": 0, "curve": "linear"}, {"time": 1, "x": 10}]}}}}})";
+    std::string error;
+    auto d = SkeletonJson_Read(json, std::strlen(json), *atlas, error);
+    ASSERT_TRUE(d) << error;
+    float x[3];
+    const char* names[3] = {"list", "named", "line"};
+    for (int i = 0; i < 3; ++i) {
+        Skeleton s(d.get());
+        d->FindAnimation(names[i])->Apply(s, 0.5f, false, 1);
+        x[i] = s.RootBone()->x;
+    }
+    EXPECT_FLOAT_EQ(x[0], x[1]);
+    EXPECT_FLOAT_EQ(x[2], 5);
+    EXPECT_LT(x[0], 4);
+}
+
 struct Fired {
     std::vector<std::string> log;
 };
