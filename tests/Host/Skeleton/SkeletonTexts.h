@@ -31,7 +31,7 @@ inline constexpr const char* kAtlas =
     "  index: -1\n";
 
 inline constexpr const char* kSkeleton = R"({
- "skeleton": {"spine": "2.1.27", "width": 20, "height": 20},
+ "skeleton": {"width": 20, "height": 20},
  "bones": [
   {"name": "root"},
   {"name": "arm", "parent": "root", "length": 20, "x": 10, "y": 5, "rotation": 30, "scaleX": 2, "scaleY": 2},
