@@ -45,6 +45,7 @@ set(RUNNER_UNITY_ALONE
   Files/Function/Function_ResourceSprites.cpp
   Host/Dialogs/DialogText.cpp
   Host/Skeleton/Skeleton.cpp
+  Host/Skeleton/SkeletonConstraints.cpp
   Files/Run/EventDispatch.cpp
   Files/Run/Function_Input.cpp
   Files/Run/GameCommandsRooms.cpp
