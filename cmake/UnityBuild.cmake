@@ -11,7 +11,11 @@
 # define at file scope (in an anonymous namespace, static, or a macro) breaks
 # that; such a file is compiled on its own (RUNNER_UNITY_ALONE below) until
 # the names are told apart.
-option(RUNNER_UNITY_BUILD "Compile the runner's libraries in unity batches" ON)
+#
+# Off by default: with optimisation on, batches saved about a fifth of the
+# compile time, and a file added to a folder can move a clash into a batch
+# that built before. Turn it on with -DRUNNER_UNITY_BUILD=ON.
+option(RUNNER_UNITY_BUILD "Compile the runner's libraries in unity batches" OFF)
 set(RUNNER_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Files compiled alone, relative to the source folder.
