@@ -12,6 +12,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Watch.h"
 #include "Files/javascript/JSThrow.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Platform/MemoryManager.h"
 #include "tools/SaveFuzz/BlocksOutsidePools.h"
 
@@ -34,6 +35,9 @@ void NameErrorProperties() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Requests the reader refuses are logged; a headless run keeps the
+    // consoles off the standard streams, as fuzzing needs millions of them.
+    g_Headless = true;
     std::vector<uint8_t> request(data, data + size);
     if (request.size() >= 12)
         for (int b = 0; b < 4; ++b) request[8 + size_t(b)] = uint8_t(request.size() >> (8 * b));
