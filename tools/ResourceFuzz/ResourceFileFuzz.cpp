@@ -116,9 +116,9 @@ void StartServer() {
 }
 
 void Answer(const uint8_t* data, size_t size) {
-    // A call that started no request leaves nobody to answer.
+    // The worker connects in its own time; the connection waits in the backlog.
     pollfd ready{s_listener, POLLIN, 0};
-    if (poll(&ready, 1, 2000) != 1) return;
+    if (poll(&ready, 1, 10000) != 1) return;
     const int s = accept(s_listener, nullptr, nullptr);
     if (s < 0) return;
     char request[4096];
@@ -135,20 +135,19 @@ void Answer(const uint8_t* data, size_t size) {
 }
 
 void Http(Reader reader, const uint8_t* data, size_t size) {
-    std::thread server(Answer, data, size);
     const std::string url = "http://127.0.0.1:" + std::to_string(s_port) + "/";
-    double buffer = -1;
+    double buffer = -1, id = -1;
     if (reader == HTTP_TEXT) {
-        Call("http_get", {url});
+        id = Call("http_get", {url});
     } else if (reader == HTTP_FILE) {
-        Call("http_get_file", {url, std::string("fetched.bin")});
+        id = Call("http_get_file", {url, std::string("fetched.bin")});
     } else {
         buffer = Call("buffer_create", {Value(0), Value(1), Value(1)});
         const double map = Call("ds_map_create");
-        Call("http_request", {url, std::string("GET"), Value(map), Value(buffer)});
+        id = Call("http_request", {url, std::string("GET"), Value(map), Value(buffer)});
         Call("ds_map_destroy", {Value(map)});
     }
-    server.join();
+    if (id >= 0) Answer(data, size);
     // The worker ends once the server has closed; its completion runs in a frame.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((g_AsyncRequestList != nullptr || HTTP_RunningCount() > 0) && std::chrono::steady_clock::now() < until) {
