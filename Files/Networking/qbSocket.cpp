@@ -4,6 +4,7 @@
 // checked against the limit and the bytes actually received before it is
 // used; a peer that lies is disconnected.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -68,8 +69,10 @@ void Net_HexDump(const uint8_t* data, int64_t n) {
 }
 
 namespace {
-// Every connection's receive growth together (see m_Grown).
-int64_t s_GrownTotal = 0;
+// Every connection's receive growth together (see m_Grown). Atomic: the
+// debugger's link is also served from its own thread while a dialog holds
+// the game.
+std::atomic<int64_t> s_GrownTotal{0};
 
 int64_t GrowthOf(int64_t size) { return std::max<int64_t>(size - kNetSocketReceiveSize, 0); }
 }  // namespace
@@ -77,7 +80,7 @@ int64_t GrowthOf(int64_t size) { return std::max<int64_t>(size - kNetSocketRecei
 bool qbSocket::GrowReceive(int64_t capacity) {
     if (capacity <= int64_t(m_Receive.size())) return true;
     const int64_t grown = GrowthOf(capacity);
-    if (s_GrownTotal - m_Grown + grown > kNetMaxHeldReceiveBytes) {
+    if (s_GrownTotal.load() - m_Grown + grown > kNetMaxHeldReceiveBytes) {
         g_OutputConsole.Output(
             "Networking: partly received packets would hold more than %lld bytes, dropping %s:%d\n",
             static_cast<long long>(kNetMaxHeldReceiveBytes), m_Address, m_Port);
