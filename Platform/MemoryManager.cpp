@@ -1,4 +1,5 @@
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManagerGrow.h"
 #include "Platform/MemoryManagerStats.h"
 
 #include <atomic>
@@ -191,8 +192,9 @@ void Free(void* p) {
     std::free(h);
 }
 
-void* ReAlloc(void* p, size_t size, const char* file, int line) {
-    if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, true);
+namespace {
+void* Grow(void* p, size_t size, const char* file, int line, bool clear) {
+    if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, clear);
     if (InForeignRange(p)) StopOnForeignPointer("reallocation");
     CheckHeader(p, "reallocation");
     size_t oldSize = static_cast<size_t>(HeaderOf(p)->size);
@@ -201,15 +203,22 @@ void* ReAlloc(void* p, size_t size, const char* file, int line) {
         OutOfMemoryHandler(static_cast<int64_t>(size));
     }
     // Grown in place where the C library can (large blocks move by
-    // remapping pages rather than copying them); the new tail reads as zero
-    // as a fresh block would.
+    // remapping pages rather than copying them); cleared, the new tail reads
+    // as zero as a fresh block would.
     void* raw = std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader));
     if (raw == nullptr) OutOfMemoryHandler(static_cast<int64_t>(size));
     auto* h = static_cast<MemoryBlockHeader*>(raw);
     h->size = static_cast<int32_t>(size);
-    std::memset(reinterpret_cast<uint8_t*>(h + 1) + oldSize, 0, size - oldSize);
+    if (clear) std::memset(reinterpret_cast<uint8_t*>(h + 1) + oldSize, 0, size - oldSize);
     Count(static_cast<int64_t>(size - oldSize), 0, 1);
     return h + 1;
+}
+}  // namespace
+
+void* ReAlloc(void* p, size_t size, const char* file, int line) { return Grow(p, size, file, line, true); }
+
+void* ReAllocUncleared(void* p, size_t size, const char* file, int line) {
+    return Grow(p, size, file, line, false);
 }
 
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
