@@ -20,7 +20,6 @@ std::atomic<int64_t> g_bytesTotal{0};
 std::atomic<int64_t> g_bytesWindow{0};
 std::atomic<int64_t> g_blocksInUse{0};
 std::atomic<int64_t> g_blocksHandedOut{0};
-int64_t g_frameCount = 0;
 
 struct ForeignRange {
     const uint8_t* base;
@@ -173,8 +172,6 @@ void DumpMemory() {
                            static_cast<unsigned long>(bytes));
 }
 
-void MainLoopStarted() {}
-void FrameTick() { ++g_frameCount; }
 
 }  // namespace MemoryManager
 
