@@ -7,12 +7,9 @@
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics/ImageFiles.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Support/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-constexpr int32_t kStreamForm540 = 540, kStreamForm800 = 800;
 
 bool SidesFit(int32_t w, int32_t h) { return w >= 1 && h >= 1 && w <= kBitmap32MaxSide && h <= kBitmap32MaxSide; }
 
@@ -50,32 +47,6 @@ CBitmap32::CBitmap32(int32_t w, int32_t h, int32_t colour) {
     Allocate(w, h);
     uint32_t p = PixelOf(colour);
     for (int32_t i = 0; i < w * h; ++i) m_pixels[i] = p;
-}
-
-CBitmap32::CBitmap32(CStream* stream) {
-    if (!stream) return;
-    int32_t form = stream->ReadInteger();
-    int32_t w = 0, h = 0;
-    CStream* pixels = nullptr;
-    if (form == kStreamForm540) {
-        if (stream->ReadInteger() == 0) return;
-        w = stream->ReadInteger();
-        h = stream->ReadInteger();
-        if (!SidesFit(w, h)) return;
-        pixels = ZDecompressStream(stream, int64_t(w) * h * 4);
-    } else if (form == kStreamForm800) {
-        w = stream->ReadInteger();
-        h = stream->ReadInteger();
-        if (!SidesFit(w, h)) return;
-        pixels = stream->ReadSubStream();
-    } else {
-        return;
-    }
-    if (pixels && pixels->GetSize() >= int64_t(w) * h * 4) {
-        Allocate(w, h);
-        std::memcpy(m_pixels, pixels->GetData(), size_t(m_byteSize));
-    }
-    if (pixels) CStream::Delete(pixels);
 }
 
 void CBitmap32::AfterImport(bool removeBackground, bool smooth) {
@@ -238,18 +209,6 @@ OpaqueBounds CBitmap32::GetOpaqueBounds() const {
             if (y > b.bottom) b.bottom = y;
         }
     return b;
-}
-
-void CBitmap32::WriteToStream(CStream* stream) const {
-    if (!stream) return;
-    stream->WriteInteger(kStreamForm540);
-    stream->WriteInteger(m_valid ? 1 : 0);
-    if (!m_valid) return;
-    stream->WriteInteger(m_width);
-    stream->WriteInteger(m_height);
-    CStream pixels;
-    pixels.WriteBuffer(m_pixels, m_byteSize);
-    stream->ZCompress(&pixels);
 }
 
 bool CBitmap32::WritePNG(const char* name) const { return m_valid && WritePNGFile(name, m_pixels, m_width, m_height); }

@@ -5,15 +5,13 @@
 //
 // Pixels are 0xAARRGGBB words (bytes blue, green, red, alpha in memory),
 // rows from the top. An invalid image holds nothing and every operation on
-// it does nothing or answers empty. Untrusted input (streams, bitmaps)
+// it does nothing or answers empty. Untrusted input (decoded pixels)
 // gives an invalid image rather than an error; sides are capped at
 // kBitmap32MaxSide before anything is allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-class CStream;
 
 constexpr int32_t kBitmap32MaxSide = 16384;
 
@@ -39,9 +37,6 @@ public:
     CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t w, int32_t h);
     // Solid: sides raised to at least 1, every pixel the script colour opaque.
     CBitmap32(int32_t w, int32_t h, int32_t colour);
-    // Version 540 (zlib) or 800 (raw) stream forms; anything else, or pixel
-    // data shorter than the sides need, is invalid.
-    explicit CBitmap32(CStream* stream);
     // Decoded pixels (0xAARRGGBB rows): opaque unless keepAlpha, then
     // background removal and (only with it) smoothing. Invalid when the
     // sides do not fit.
@@ -68,7 +63,6 @@ public:
     void Resize(int32_t w, int32_t h);
     // (0, 0, 0, 0) when invalid; (w - 1, h - 1, 0, 0) when fully transparent.
     OpaqueBounds GetOpaqueBounds() const;
-    void WriteToStream(CStream* stream) const;
     // An 8-bit RGBA PNG written through the save area; false (logged) on failure.
     bool WritePNG(const char* name) const;
     void Free();

@@ -35,7 +35,6 @@ void FreeRecord(VertexFormat* f) {
 }  // namespace
 
 int32_t VertexFormat_TypeSize(int32_t type) { return Type(type).bytes; }
-int32_t VertexFormat_TypeComponents(int32_t type) { return Type(type).components; }
 
 int32_t VertexFormat::AddElement(int32_t type, int32_t usage, uint32_t bit) {
     elements = static_cast<VertexFormatElement*>(

@@ -1,5 +1,5 @@
 // 32-bit images: background removal and smoothing, rescaling, opaque
-// bounds, gradients, the stream forms and PNG files.
+// bounds, gradients and PNG files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
-#include "Files/Support/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -139,59 +138,6 @@ TEST(Bitmap32, Gradients) {
         EXPECT_EQ(g->At(0, 0), 0xFF00FF00u) << kind;
         MEM_DELETE(g);
     }
-}
-
-TEST(Bitmap32, StreamFormsRoundTripAndDamagedOnesAreRefused) {
-    CBitmap32 image(3, 2, 0x123456);
-    image.GetData()[4] = 0x80ABCDEFu;
-    CStream stream;
-    image.WriteToStream(&stream);
-    stream.SetPosition(0);
-    CBitmap32 back(&stream);
-    ASSERT_TRUE(back.IsValid());
-    EXPECT_EQ(back.GetWidth(), 3);
-    EXPECT_EQ(std::memcmp(back.GetData(), image.GetData(), size_t(image.GetByteSize())), 0);
-
-    // The raw form: 800, sides, then the pixels as a sub-stream.
-    CStream raw;
-    raw.WriteInteger(800);
-    raw.WriteInteger(3);
-    raw.WriteInteger(2);
-    raw.WriteInteger(24);
-    raw.WriteBuffer(image.GetData(), 24);
-    raw.SetPosition(0);
-    CBitmap32 fromRaw(&raw);
-    ASSERT_TRUE(fromRaw.IsValid());
-    EXPECT_EQ(fromRaw.At(1, 1), 0x80ABCDEFu);
-
-    struct Case {
-        const char* what;
-        std::vector<int32_t> words;
-    } damaged[] = {
-        {"unknown form", {541, 1, 1, 1}},
-        {"invalid image", {540, 0}},
-        {"negative width", {540, 1, -3, 2}},
-        {"huge sides", {800, 100000, 100000, 0}},
-        {"raw pixels cut short", {800, 3, 2, 23}},
-        {"compressed block missing", {540, 1, 3, 2}},
-    };
-    for (const Case& c : damaged) {
-        CStream s;
-        for (int32_t w : c.words) s.WriteInteger(w);
-        if (c.words[0] == 800 && c.words.size() == 4 && c.words[3] > 0) s.WriteBuffer(image.GetData(), c.words[3]);
-        s.SetPosition(0);
-        EXPECT_FALSE(CBitmap32(&s).IsValid()) << c.what;
-    }
-    // A compressed block holding fewer pixels than the sides say.
-    CStream shortBlock, pixels;
-    shortBlock.WriteInteger(540);
-    shortBlock.WriteInteger(1);
-    shortBlock.WriteInteger(4);
-    shortBlock.WriteInteger(4);
-    pixels.WriteBuffer(image.GetData(), 24);
-    shortBlock.ZCompress(&pixels);
-    shortBlock.SetPosition(0);
-    EXPECT_FALSE(CBitmap32(&shortBlock).IsValid());
 }
 
 TEST(Bitmap32, PNGFilesAreWrittenIntoTheSaveArea) {
