@@ -35,6 +35,7 @@ void FreeRecord(VertexFormat* f) {
 }  // namespace
 
 int32_t VertexFormat_TypeSize(int32_t type) { return Type(type).bytes; }
+int32_t VertexFormat_TypeComponents(int32_t type) { return Type(type).components; }
 
 int32_t VertexFormat::AddElement(int32_t type, int32_t usage, uint32_t bit) {
     elements = static_cast<VertexFormatElement*>(

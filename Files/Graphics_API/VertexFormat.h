@@ -29,6 +29,7 @@ constexpr int32_t kVertexUsageLast = 14;
 constexpr int32_t kMaxFormatElements = 32;
 
 int32_t VertexFormat_TypeSize(int32_t type);
+int32_t VertexFormat_TypeComponents(int32_t type);
 inline int32_t VertexFormat_ComponentSize(int32_t) { return 4; }
 
 struct VertexFormatElement {

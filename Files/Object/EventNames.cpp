@@ -105,6 +105,12 @@ const char* Event_GetMouseName(int32_t subtype) { return Lookup(kMouse, subtype)
 const char* Event_GetOtherName(int32_t subtype) { return Lookup(kOther, subtype); }
 const char* Event_GetAsyncName(int32_t subtype) { return Lookup(kAsync, subtype); }
 
+const char* Event_GetStepName(int32_t subtype) {
+    if (subtype == 1) return "Begin";
+    if (subtype == 2) return "End";
+    return "";
+}
+
 const char* Event_GetName(int32_t type, int32_t subtype) {
     char* out = g_LongName;
     const size_t n = sizeof g_LongName;
