@@ -99,6 +99,9 @@ void MergeCarried(CRoom* room) {
         CInstance* target = FindActive(room, copy->i_id);
         if (target) {
             target->Assign(copy, true);
+            // The body the room made stands where the instance was placed:
+            // it is made again where the carried instance is.
+            Physics_RecreateInstanceBody(target, room);
         } else {
             target = InstanceSlab_New(copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
             target->Assign(copy, true);

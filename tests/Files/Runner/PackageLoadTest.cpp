@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMInstructions.h"
 #include "Files/Option/Option.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/OptionsIni.h"
@@ -257,7 +258,10 @@ TEST(OldOpcodes, WriterReversesTheRemapForEveryOldForm) {
             uint8_t code[4];
             Package_Store32(code, 0, old);
             ASSERT_TRUE(Code_RemapBlock(code, 4));
-            EXPECT_EQ(Package_Load32(code, 0), word) << now << " " << kind;
+            uint32_t loaded = Package_Load32(code, 0);
+            // The older discard stays in slot 31, whose handler runs it as popz.
+            if (now == SLOT_POPZ) EXPECT_EQ(VM_InstructionRunAs(uint8_t(loaded >> 24))->slot, SLOT_POPZ);
+            else EXPECT_EQ(loaded, word) << now << " " << kind;
         }
     }
     uint32_t ignored;
