@@ -97,8 +97,6 @@ int64_t Sum(std::atomic<int64_t> ThreadCounts::*field, const std::atomic<int64_t
     return total;
 }
 
-int64_t g_frameCount = 0;
-
 // The package and other files read whole register their memory here, once
 // at load and once at unload; every release asks whether a pointer lies
 // inside one. Readers take no lock: a sequence number, odd while a writer
@@ -278,9 +276,6 @@ void DumpMemory() {
     g_OutputConsole.Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
                            static_cast<unsigned long>(bytes));
 }
-
-void MainLoopStarted() {}
-void FrameTick() { ++g_frameCount; }
 
 }  // namespace MemoryManager
 

@@ -25,6 +25,11 @@ function(runner_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${RUNNER_LIBRARY_OPTIONS})
+  # A function (and a datum) per section: .ci/unreached relinks the runner from these
+  # objects with --gc-sections to list the functions nothing reaches.
+  if(NOT RUNNER_SANITIZE)
+    target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
   runner_unity_batches(${name})
   set(RUNNER_LIBRARIES ${RUNNER_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()

@@ -216,6 +216,7 @@ void StartGame() {
         Run_RoomStart(g_PendingRoom, false);
     }
     g_OutputConsole.Output("StartGame() - DONE\n");
+    MemoryManager::DumpMemory();
 }
 
 void Run_GotoRoom(int32_t index) {
