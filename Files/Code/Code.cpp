@@ -35,6 +35,12 @@ CCode::CCode(int32_t index, bool flag) {
         localsCount = entry.locals;
         argumentCount = entry.arguments;
         startOffset = entry.startOffset;
+        if (entry.sourceText) sourceText = entry.sourceText;
+        if (entry.lineWords && entry.lineWordCount > 0) {
+            lineTable = MEM_NEW(VMBuffer);
+            lineTable->size = 4 * entry.lineWordCount;
+            lineTable->data = reinterpret_cast<uint8_t*>(const_cast<int32_t*>(entry.lineWords));
+        }
     }
     source = sourceText;
     kind = flag ? CODE_KIND_RUNNABLE_FLAGGED : CODE_KIND_RUNNABLE;

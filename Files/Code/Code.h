@@ -91,6 +91,12 @@ struct CodePackageEntry {
     int32_t locals;
     int32_t arguments;
     int32_t startOffset = 0;  // first instruction inside a shared block
+    // From the debug-information file, when one lies beside the package:
+    // the line table's words (pairs {bytecode offset, source position}) and
+    // the source text. Null when the file has none for this code.
+    const int32_t* lineWords = nullptr;
+    int32_t lineWordCount = 0;
+    const char* sourceText = nullptr;
 };
 struct CodePackage {
     int32_t entryCount = 0;

@@ -45,6 +45,7 @@ void EndProcessOrGame(int exitCode) {
         s_exitHook(exitCode);
         return;
     }
+    if (s_host.beforeProcessExit) s_host.beforeProcessExit(g_LastError ? g_LastError->text : nullptr);
     exit(exitCode);
 }
 

@@ -179,11 +179,20 @@ bool DebuggerTakesReport(const char* text) {
     return true;
 }
 
+// A fatal error ends the process from inside the game's code: nothing the
+// game wrote may be lost, and an unattended run must say why it ended.
+void BeforeFatalExit(const char* report) {
+    if (report) Console_HeadlessFailure(report);
+    BufferAsync_WriteQueuedSaves();
+    File_CloseAll();
+}
+
 }  // namespace
 
 void Runner_ReportFailure(const char* text) {
-    // Shown only when a display exists; logged in every case.
-    if (MessageBox_ShowUtf8(text) == 1) g_OutputConsole.Output("%s\n", text);
+    // Shown only when a display exists; on the error console in every case.
+    if (!g_Headless) MessageBox_ShowUtf8(text);
+    g_ErrorConsole.Output("%s\n", text);
     Console_HeadlessFailure(text);
 }
 
@@ -202,6 +211,7 @@ void Runner_InstallHosts() {
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
     errors.debuggerTakesReport = DebuggerTakesReport;
+    errors.beforeProcessExit = BeforeFatalExit;
     ScriptError_SetHost(&errors);
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
