@@ -1,6 +1,7 @@
 // The interpreter: runs, the dispatch loop, script calls and returns, frames
 // and the growth of the value stack.
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -98,6 +99,18 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
+
+namespace {
+volatile sig_atomic_t s_quitRequested = 0;
+}  // namespace
+
+void VM_RequestQuit(bool quit) { s_quitRequested = quit ? 1 : 0; }
+bool VM_QuitRequested() { return s_quitRequested != 0; }
+
+void VM_Poll(VMExecContext* context) {
+    if (s_messagePump) s_messagePump();
+    if (s_quitRequested && context && !context->aborted) VM_AbortRun(context);
+}
 void VM_SetStringSource(const VMStringSource* source) { s_strings = source ? *source : VMStringSource{}; }
 int32_t VM_StringCount() { return s_strings.count ? s_strings.count() : 0; }
 const char* VM_StringText(int32_t index) { return s_strings.text ? s_strings.text(index) : nullptr; }
@@ -270,7 +283,7 @@ namespace {
 // Every 4096th branch lets the message pump in; the pump may end the run
 // (a bounded run past its budget), and the branch then goes nowhere.
 bool CountBranch(VMExecContext* context) {
-    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu) VM_Poll(context);
     return !context->aborted;
 }
 }  // namespace

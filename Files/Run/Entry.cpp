@@ -9,10 +9,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/MessagePump.h"
+#include "Files/Run/QuitSignals.h"
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/StartUp.h"
@@ -105,6 +107,10 @@ bool Entry_RunGame() {
         Run_Frame();
         ProcessMessages();
     }
+    // The game-end events still run in full; a second Ctrl+C ends a game
+    // that hangs there.
+    QuitSignals_Reset();
+    VM_RequestQuit(false);
     // A fatal error ended the game: a headless run showed no dialog, so the
     // report goes to the standard error.
     if (g_ErrorTerminating && g_LastError && g_LastError->text) Console_HeadlessFailure(g_LastError->text);
@@ -119,6 +125,7 @@ bool Entry_RunGame() {
 
 int Entry_Main(int argc, char** argv) {
     g_CommandLine.assign(argv, argv + argc);
+    QuitSignals_Install();
     UnpackAtPaths(".");
     if (CommandLine_HasHeadless(g_CommandLine)) InstallHeadlessHandlers();
     std::string programDirectory = ProgramDirectory();

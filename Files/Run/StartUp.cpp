@@ -61,6 +61,7 @@
 #include "Files/Physics/PhysicsVariables.h"
 #include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
+#include "Files/Run/ErrorDialog.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/GameBuiltins.h"
@@ -187,7 +188,20 @@ void BeforeFatalExit(const char* report) {
     File_CloseAll();
 }
 
+constexpr int64_t kDebuggerPollInterval = 500000;  // microseconds
+
 }  // namespace
+
+void Runner_InterpreterPoll() {
+    ProcessMessages();
+    static int64_t s_lastDebugPoll = 0;
+    if (!g_DebugServer || Debug_OnServiceThread()) return;
+    const int64_t now = Timing_Time();
+    if (now - s_lastDebugPoll <= kDebuggerPollInterval) return;
+    s_lastDebugPoll = now;
+    Debug_Poll();
+    if (g_DebugPaused && Debug_IsConnected()) Debug_WaitWhilePaused();
+}
 
 void Runner_ReportFailure(const char* text) {
     // Shown only when a display exists; on the error console in every case.
@@ -212,6 +226,7 @@ void Runner_InstallHosts() {
     errors.postQuit = PostQuit;
     errors.debuggerTakesReport = DebuggerTakesReport;
     errors.beforeProcessExit = BeforeFatalExit;
+    errors.runDialog = ErrorDialog_Run;
     ScriptError_SetHost(&errors);
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
@@ -221,8 +236,9 @@ void Runner_InstallHosts() {
     MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
     InputQuery_SetLeaveFullscreen(MainWindow_LeaveFullScreen);
     MessageBox_SetCaptionGetter(BoxCaption);
-    // A long script loop keeps the window answering.
-    VM_SetMessagePump(ProcessMessages);
+    // A long script loop keeps the window answering, can be ended, and can
+    // be paused by the debugger.
+    VM_SetMessagePump(Runner_InterpreterPoll);
 }
 
 bool Runner_InitGlobals() {

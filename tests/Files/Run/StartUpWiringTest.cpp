@@ -173,7 +173,7 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
         const char* name;
         std::function<bool()> installed;
     } hooks[] = {
-        {"the interpreter pumps window messages in long loops", [] { return VM_GetMessagePump() == &ProcessMessages; }},
+        {"the interpreter pumps window messages in long loops", [] { return VM_GetMessagePump() == &Runner_InterpreterPoll; }},
         {"a message box leaves full screen",
          [&] { return fullScreen() && (MessageBox_ShowUtf8("box"), windowed()); }},
         {"a shown error report leaves full screen",
