@@ -52,6 +52,12 @@ void InstallHeadlessHandlers() {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, UnitTestExceptionFilter);
 }
 
+std::string PackageDirectory(const char* package) {
+    std::string path = package;
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 std::string ProgramDirectory() {
     std::string exe = GetExecutablePath();
     size_t slash = exe.find_last_of('/');
@@ -126,7 +132,6 @@ bool Entry_RunGame() {
 int Entry_Main(int argc, char** argv) {
     g_CommandLine.assign(argv, argv + argc);
     QuitSignals_Install();
-    UnpackAtPaths(".");
     if (CommandLine_HasHeadless(g_CommandLine)) InstallHeadlessHandlers();
     std::string programDirectory = ProgramDirectory();
     int exitCode = 0;
@@ -135,6 +140,9 @@ int Entry_Main(int argc, char** argv) {
     do {
         g_RestartFlag = 0;
         Entry_ChooseGame(g_CommandLine, programDirectory.c_str());
+        // Files shipped flat are unpacked beside the game they came with,
+        // never in whatever directory the runner was started from.
+        if (g_FirstRun && g_GameFileName) UnpackAtPaths(PackageDirectory(g_GameFileName).c_str());
         const bool started = Entry_RunGame();
         // A fatal error is a failure of the run, headless or not; a game
         // started by another one ends instead, and the other game runs again.

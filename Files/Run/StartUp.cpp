@@ -285,6 +285,7 @@ bool Runner_StartUp() {
         Runner_ReportFailure(Loader_Error());
         return false;
     }
+    Runner_KeepFirstGame(g_GameFileName);
     RunnerForm_ReadWindowsOptions(g_OptionsIniFile);
     g_OutputConsole.Output("Get Resolution\n");
     if (!Code_Load()) {
