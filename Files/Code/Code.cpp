@@ -109,6 +109,17 @@ const VMLinePair* VM_FindLineEntry(const VMBuffer* lineTable, int32_t offset) {
     return &pairs[lo];
 }
 
+int32_t Code_LineAt(const CCode* code, int32_t offset, char** file) {
+    if (file) *file = nullptr;
+    if (!code || !code->lineTable) return -1;
+    return VM_GetLineNumber(VM_FindLineEntry(code->lineTable, offset), code->source, file);
+}
+
+const char* Code_SourceLineAt(const CCode* code, int32_t offset) {
+    const VMLinePair* pair = code && code->lineTable ? VM_FindLineEntry(code->lineTable, offset) : nullptr;
+    return VM_GetSourceLine(pair, code ? code->source : nullptr);
+}
+
 int32_t VM_GetLineNumber(const VMLinePair* pair, const char* source, char** file) {
     if (!pair || !source) return -1;
     int32_t length = static_cast<int32_t>(strlen(source));
