@@ -15,6 +15,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Debug_Watch.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Action.h"
@@ -195,7 +196,10 @@ constexpr int64_t kDebuggerPollInterval = 500000;  // microseconds
 void Runner_InterpreterPoll() {
     ProcessMessages();
     static int64_t s_lastDebugPoll = 0;
-    if (!g_DebugServer || Debug_OnServiceThread()) return;
+    // Code run while the game is already held (a watch the debugger
+    // evaluates, code run from inside a pause) leaves the link to the wait
+    // that serves it.
+    if (!g_DebugServer || Debug_OnServiceThread() || g_DebugPaused || Debug_EvaluatingWatch()) return;
     const int64_t now = Timing_Time();
     if (now - s_lastDebugPoll <= kDebuggerPollInterval) return;
     s_lastDebugPoll = now;
