@@ -385,6 +385,8 @@ void Runner_Shutdown() {
     Network_DestroyAll();
     Steam_Shutdown();
     TempDir_Delete();
+    // Saves the game queued in its last frame are written, not dropped.
+    BufferAsync_WriteQueuedSaves();
     File_CloseAll();
     g_Profiler.Shutdown();
     Async_DeleteAll();

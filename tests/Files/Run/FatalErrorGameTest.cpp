@@ -21,12 +21,14 @@ struct FatalCase {
     int exitCode;
 };
 
-// obj's create event writes a text file and an ini file, leaves both open
-// and calls boom, whose source says where it fails on line 2.
+// obj's create event writes a text file and an ini file, leaves both open,
+// queues a buffer save, and calls boom, whose source says where it fails on line 2.
 std::string Game(const FatalCase& c) {
     return "[header]\nversion = 15\nproject = Fatal\nwindow = 64 48\n[asm]\n.code create\n" +
            Keep("f", "file_text_open_write", {"\"out.txt\""}) + Do("file_text_write_string", {"global.f", "\"hello\""}) +
            Do("ini_open", {"\"s.ini\""}) + Do("ini_write_string", {"\"s\"", "\"k\"", "\"kept\""}) +
+           Keep("b", "buffer_create", {"1", "0", "1"}) + Do("buffer_write", {"global.b", "1", "66"}) +
+           Do("buffer_save_async", {"global.b", "\"b.bin\"", "0", "1"}) +
            "    call.i boom 0\n    popz.v\n    exit.i\n.script boom\n" + c.failing + "    exit.i\n"
            "[object obj]\nevent create 0 = create\n[room r]\ninstance = obj 0 0\n"
            "[debug gml_Script_boom]\nsource = \"// goes wrong\\nboom_line_two();\\n\"\nline = 0 0\nline = " +
@@ -60,6 +62,7 @@ TEST_F(FatalErrorGameTest, FatalErrorReportsWhereOnStandardErrorAndKeepsWhatWasW
                 EXPECT_NE(report.find(part), std::string::npos) << part << " missing from\n" << report;
             EXPECT_EQ(ReadWholeFile(Path("data/Fatal/out.txt")), "hello");
             EXPECT_NE(ReadWholeFile(Path("data/Fatal/s.ini")).find("kept"), std::string::npos);
+            EXPECT_EQ(ReadWholeFile(Path("data/Fatal/default/b.bin")), "B");
             Directory_DeleteTree(Path("data/Fatal").c_str());
         }
     }
