@@ -69,3 +69,6 @@ void MessageBox_SetLeaveFullscreenHook(MessageBoxLeaveFullscreenHook hook);
 // while the box holds the main thread); null for none.
 using MessageBoxModalHook = void (*)(bool entering);
 void MessageBox_SetModalHook(MessageBoxModalHook hook);
+// Every other box or dialog that holds the main thread (questions, text
+// input) calls this around its wait, so the same hook runs.
+void MessageBox_Modal(bool entering);

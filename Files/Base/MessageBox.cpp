@@ -18,6 +18,10 @@ void MessageBox_SetLeaveFullscreenHook(MessageBoxLeaveFullscreenHook hook) { g_l
 
 void MessageBox_SetModalHook(MessageBoxModalHook hook) { g_modal.store(hook); }
 
+void MessageBox_Modal(bool entering) {
+    if (MessageBoxModalHook modal = g_modal.load()) modal(entering);
+}
+
 int MessageBox_ShowUtf8(const char* text) {
     if (text == nullptr) text = "";
     if (g_Headless) {
@@ -28,10 +32,9 @@ int MessageBox_ShowUtf8(const char* text) {
     const char* caption = nullptr;
     if (MessageBoxCaptionGetter getter = g_captionGetter.load()) caption = getter();
     // SDL takes UTF-8 text and does the UTF-16 conversion itself.
-    MessageBoxModalHook modal = g_modal.load();
-    if (modal) modal(true);
+    MessageBox_Modal(true);
     int result = Dialogs_ShowMessage(text, caption != nullptr ? caption : "");
-    if (modal) modal(false);
+    MessageBox_Modal(false);
     // No display to show it on: the text still reaches the log.
     if (result == 0) g_OutputConsole.Output("%s\n", text);
     return result;

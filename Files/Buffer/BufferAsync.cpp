@@ -221,6 +221,14 @@ int32_t BufferAsync_GroupOption(const char* name, const RValue* value) {
     return 0;
 }
 
+void BufferAsync_WriteQueuedSaves() {
+    for (HTTP_REQ_CONTEXT* record = g_AsyncRequestList; record != nullptr; record = record->m_Next) {
+        if (record->m_Poll != BufferAsync_Process) continue;
+        ASYNC_SAVE_LOAD_REQ_CONTEXT* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+        if (request->m_Mode == BUFFER_ASYNC_SAVE) BufferAsync_Process(request);
+    }
+}
+
 void BufferAsync_Reset() {
     FreePending();
     MEM_FREE(g_GroupName);

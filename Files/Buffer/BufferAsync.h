@@ -41,5 +41,8 @@ int32_t BufferAsync_Save(int32_t buffer, const char* fileName, int32_t offset, i
 int32_t BufferAsync_Load(int32_t buffer, const char* fileName, int32_t offset, int32_t size);
 // The option's result (1 for the stored flags and titles, else 0).
 int32_t BufferAsync_GroupOption(const char* name, const RValue* value);
+// Writes the saves already handed to the request list but not yet done
+// (before a fatal error ends the process, so what the game saved is kept).
+void BufferAsync_WriteQueuedSaves();
 // Forgets an open group and the pending entries (tests, shutdown).
 void BufferAsync_Reset();

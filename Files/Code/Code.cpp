@@ -35,6 +35,12 @@ CCode::CCode(int32_t index, bool flag) {
         localsCount = entry.locals;
         argumentCount = entry.arguments;
         startOffset = entry.startOffset;
+        if (entry.sourceText) sourceText = entry.sourceText;
+        if (entry.lineWords && entry.lineWordCount > 0) {
+            lineTable = MEM_NEW(VMBuffer);
+            lineTable->size = 4 * entry.lineWordCount;
+            lineTable->data = reinterpret_cast<uint8_t*>(const_cast<int32_t*>(entry.lineWords));
+        }
     }
     source = sourceText;
     kind = flag ? CODE_KIND_RUNNABLE_FLAGGED : CODE_KIND_RUNNABLE;
@@ -101,6 +107,17 @@ const VMLinePair* VM_FindLineEntry(const VMBuffer* lineTable, int32_t offset) {
         if (pairs[mid].offset <= offset) lo = mid; else hi = mid - 1;
     }
     return &pairs[lo];
+}
+
+int32_t Code_LineAt(const CCode* code, int32_t offset, char** file) {
+    if (file) *file = nullptr;
+    if (!code || !code->lineTable) return -1;
+    return VM_GetLineNumber(VM_FindLineEntry(code->lineTable, offset), code->source, file);
+}
+
+const char* Code_SourceLineAt(const CCode* code, int32_t offset) {
+    const VMLinePair* pair = code && code->lineTable ? VM_FindLineEntry(code->lineTable, offset) : nullptr;
+    return VM_GetSourceLine(pair, code ? code->source : nullptr);
 }
 
 int32_t VM_GetLineNumber(const VMLinePair* pair, const char* source, char** file) {

@@ -96,6 +96,12 @@ struct CodePackageEntry {
     int32_t locals;
     int32_t arguments;
     int32_t startOffset = 0;  // first instruction inside a shared block
+    // From the debug-information file, when one lies beside the package:
+    // the line table's words (pairs {bytecode offset, source position}) and
+    // the source text. Null when the file has none for this code.
+    const int32_t* lineWords = nullptr;
+    int32_t lineWordCount = 0;
+    const char* sourceText = nullptr;
 };
 struct CodePackage {
     int32_t entryCount = 0;
@@ -109,6 +115,16 @@ struct VMLinePair {
     int32_t position;
 };
 const VMLinePair* VM_FindLineEntry(const VMBuffer* lineTable, int32_t offset);
+
+// The source line (counted from 1) of the instruction at a byte offset of
+// a code record's bytecode, from the line table and source text its debug
+// file gave it; -1 when it has none. A "#line" directive in the text
+// renumbers, and names its file in *file when file is not null (a new
+// manager-allocated text the caller frees, else left null).
+int32_t Code_LineAt(const CCode* code, int32_t offset, char** file = nullptr);
+// The text of that source line, "<unknown source line>" when it has none
+// (a static buffer, valid until the next call).
+const char* Code_SourceLineAt(const CCode* code, int32_t offset);
 // file receives a new manager-allocated text (caller frees) when a "#line "
 // directive names one and file is not null.
 int32_t VM_GetLineNumber(const VMLinePair* pair, const char* source, char** file);

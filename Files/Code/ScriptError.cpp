@@ -45,6 +45,7 @@ void EndProcessOrGame(int exitCode) {
         s_exitHook(exitCode);
         return;
     }
+    if (s_host.beforeProcessExit) s_host.beforeProcessExit(g_LastError ? g_LastError->text : nullptr);
     exit(exitCode);
 }
 
@@ -115,11 +116,9 @@ void ReportScriptError(const char* text, bool fatal) {
     int action = 1;
     int line = -1;
     char* file = nullptr;
-    const VMLinePair* pair = nullptr;
     const CCode* running = context ? context->code : nullptr;
     if (running && running->lineTable) {
-        pair = VM_FindLineEntry(running->lineTable, context->instructionOffset);
-        line = VM_GetLineNumber(pair, running->source, &file);
+        line = Code_LineAt(running, context->instructionOffset, &file);
         TakeActionNumber(file, &action);
     }
     const char* where = file ? file : (running && running->name ? running->name : "");
@@ -133,11 +132,10 @@ void ReportScriptError(const char* text, bool fatal) {
             const CCode* caller = frame->callerCode;
             if (caller->lineTable) {
                 char* callerFile = nullptr;
-                const VMLinePair* at = VM_FindLineEntry(caller->lineTable, frame->callerPc);
-                int callerLine = VM_GetLineNumber(at, caller->source, &callerFile);
+                int callerLine = Code_LineAt(caller, frame->callerPc, &callerFile);
                 const char* callerName = callerFile ? callerFile : (caller->name ? caller->name : "");
                 stack.Output("called from - %s (line %d) - %s\n", callerName, callerLine,
-                             VM_GetSourceLine(at, caller->source));
+                             Code_SourceLineAt(caller, frame->callerPc));
                 TakeActionNumber(callerFile, &action);
                 MEM_FREE(callerFile);
             } else {
@@ -175,7 +173,7 @@ void ReportScriptError(const char* text, bool fatal) {
     report.Output("%s\n", header);
     if (context) {
         if (running && running->lineTable) {
-            report.Output(" at %s (line %d) - %s\n", where, line, VM_GetSourceLine(pair, running->source));
+            report.Output(" at %s (line %d) - %s\n", where, line, Code_SourceLineAt(running, context->instructionOffset));
         } else {
             report.Output("at %s\n", running && running->name ? running->name : "");
         }

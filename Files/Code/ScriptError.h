@@ -59,6 +59,10 @@ struct ScriptErrorHost {
     bool (*debuggerTakesReport)(const char* text);
     // The modal error dialog; true when the player chose Abort.
     bool (*runDialog)(const char* displayText, bool ignorable);
+    // Runs just before a fatal error ends the process: the report reaches
+    // the standard error of a headless run, and what the game wrote through
+    // files still open is written out.
+    void (*beforeProcessExit)(const char* report);
 };
 void ScriptError_SetHost(const ScriptErrorHost* host);
 

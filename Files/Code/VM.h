@@ -103,6 +103,15 @@ extern bool g_VMTrace;             // "-trace"
 using VMMessagePump = void (*)();
 void VM_SetMessagePump(VMMessagePump pump);
 VMMessagePump VM_GetMessagePump();
+// The quit flag: set when the player asks the game to end (Ctrl+C, SIGTERM,
+// the window closed). Every run looks at it where it lets the message pump
+// in, and ends at once while it is set, so a script stuck in a loop cannot
+// keep the game from ending. Safe to set from a signal handler.
+void VM_RequestQuit(bool quit);
+bool VM_QuitRequested();
+// Where a run lets the outside in (every 4096th branch): the message pump
+// runs, and the run ends when the quit flag is set.
+void VM_Poll(VMExecContext* context);
 
 constexpr int32_t VM_STACK_BLOCK = 0x4000;
 constexpr int32_t VM_STACK_MARGIN = 1024;

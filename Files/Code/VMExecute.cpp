@@ -466,10 +466,10 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
 
 #define VM_COUNT_BRANCH()                                              \
     do {                                                               \
-        if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && VM_GetMessagePump()) { \
+        if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu) {                  \
             context->pc = pc;                                          \
             context->instructionOffset = pc;                           \
-            VM_GetMessagePump()();                                     \
+            VM_Poll(context);                                          \
             VM_SELECT_STEPS();                                         \
             if (context->aborted) {                                    \
                 pc = context->pc;                                      \

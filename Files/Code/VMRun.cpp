@@ -1,5 +1,7 @@
 // The interpreter: runs, the dispatch loop, script calls and returns, frames
 // and the growth of the value stack.
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +106,18 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
+
+namespace {
+volatile sig_atomic_t s_quitRequested = 0;
+}  // namespace
+
+void VM_RequestQuit(bool quit) { s_quitRequested = quit ? 1 : 0; }
+bool VM_QuitRequested() { return s_quitRequested != 0; }
+
+void VM_Poll(VMExecContext* context) {
+    if (s_messagePump) s_messagePump();
+    if (s_quitRequested && context && !context->aborted) VM_AbortRun(context);
+}
 void VM_SetStringSource(const VMStringSource* source) {
     for (RefString* record : s_stringRecords)
         if (record) RefString_Release(record);
@@ -203,20 +217,26 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
             // The run ends; the margin still left holds what this last
             // instruction pushes.
             const char* name = context->code ? context->code->name : nullptr;
-            VM_Error(context, "Stack overflow... in %s", name ? name : "<unknown code>");
+            VM_Error(context, "Stack overflow... in %s at call depth %d", name ? name : "<unknown code>",
+                     context->callDepth);
             VM_AbortRun(context);
             return nullptr;
         }
+        // The block doubles (up to the limit): a deep recursion copies its
+        // stack a logarithmic number of times, not once every 16 KB.
+        int64_t newSize = std::min<int64_t>(2 * static_cast<int64_t>(oldSize), g_VMStackLimit);
+        if (newSize < static_cast<int64_t>(oldSize) + VM_STACK_BLOCK) newSize = static_cast<int64_t>(oldSize) + VM_STACK_BLOCK;
+        const int32_t added = static_cast<int32_t>(newSize - oldSize);
         uint8_t* oldBlock = context->stackBlock;
-        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(oldSize) + VM_STACK_BLOCK));
-        memcpy(block + VM_STACK_BLOCK, oldBlock, static_cast<size_t>(oldSize));
-        ptrdiff_t delta = (block + VM_STACK_BLOCK) - oldBlock;
+        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
+        memcpy(block + added, oldBlock, static_cast<size_t>(oldSize));
+        ptrdiff_t delta = (block + added) - oldBlock;
         bool argumentsInside = g_ScriptArguments && InBlock(context, g_ScriptArguments);
         context->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(context->frame) + delta);
         if (argumentsInside) g_ScriptArguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArguments) + delta);
         sp += delta;
         context->stackBlock = block;
-        context->stackSize = oldSize + VM_STACK_BLOCK;
+        context->stackSize = static_cast<int32_t>(newSize);
         MEM_FREE(oldBlock);
     }
     return sp;
@@ -286,7 +306,7 @@ namespace {
 // Every 4096th branch lets the message pump in; the pump may end the run
 // (a bounded run past its budget), and the branch then goes nowhere.
 bool CountBranch(VMExecContext* context) {
-    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu && s_messagePump) s_messagePump();
+    if ((g_VMBranchCount++ & 0xFFFu) == 0xFFFu) VM_Poll(context);
     return !context->aborted;
 }
 }  // namespace

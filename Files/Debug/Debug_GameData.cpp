@@ -22,6 +22,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/RunState.h"
+#include "Files/Runner/DebugInfo.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/VariableNames.h"
@@ -134,6 +135,7 @@ void WriteNames(DebugWriter& w) {
 
 void WriteRoomCodes(DebugWriter& w) {
     w.U32(kTag("CCOD"));
+    int32_t listed = 0;
     const int32_t rooms = Room_Count();
     w.U32(uint32_t(rooms > 0 ? rooms : 0));
     for (int32_t i = 0; i < rooms; ++i) {
@@ -154,7 +156,10 @@ void WriteRoomCodes(DebugWriter& w) {
             if (!code) continue;
             w.U32(uint32_t(code->codeIndex));
             w.U64(Debug_CodeHandle(code));
-            w.String(code->name);
+            // The debug file names each instance's code by its running
+            // index over the rooms; without one the code's own name serves.
+            const char* named = DebugInfo_InstanceText(listed++);
+            w.String(named ? named : code->name);
             w.U32(uint32_t(d.id));
             ++n;
         }

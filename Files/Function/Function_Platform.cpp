@@ -238,9 +238,10 @@ void F_QbgPlayerRun(RValue& result, CInstance*, CInstance*, int, RValue* args) {
                                : LoadSave_ResolveSavePath(game);
     std::string areaPath = LoadSave_ResolveSavePath(area);
     if (gamePath.size() >= 1024 || areaPath.size() >= 1024) return;
-    // The relaunch keeps every path inside the working or user-data
-    // directory; a path outside is refused there and nothing is queued.
-    if (!Runner_QueuePlayerRun(gamePath.c_str(), g_ExitGameFile, areaPath.c_str()))
+    // The launched game returns to the first game this process ran. The
+    // relaunch keeps every path inside the working or user-data directory;
+    // a path outside is refused there and nothing is queued.
+    if (!Runner_QueuePlayerRun(gamePath.c_str(), Runner_FirstGame(), areaPath.c_str()))
         g_OutputConsole.Output("qbg_player_run: refused a game outside the game's own directories\n");
 }
 

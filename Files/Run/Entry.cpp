@@ -9,10 +9,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/MessagePump.h"
+#include "Files/Run/QuitSignals.h"
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RoomTransitions.h"
 #include "Files/Run/StartUp.h"
@@ -48,6 +50,12 @@ void UnitTestExceptionFilter(int) {
 
 void InstallHeadlessHandlers() {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, UnitTestExceptionFilter);
+}
+
+std::string PackageDirectory(const char* package) {
+    std::string path = package;
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
 std::string ProgramDirectory() {
@@ -105,6 +113,10 @@ bool Entry_RunGame() {
         Run_Frame();
         ProcessMessages();
     }
+    // The game-end events still run in full; a second Ctrl+C ends a game
+    // that hangs there.
+    QuitSignals_Reset();
+    VM_RequestQuit(false);
     // A fatal error ended the game: a headless run showed no dialog, so the
     // report goes to the standard error.
     if (g_ErrorTerminating && g_LastError && g_LastError->text) Console_HeadlessFailure(g_LastError->text);
@@ -119,7 +131,7 @@ bool Entry_RunGame() {
 
 int Entry_Main(int argc, char** argv) {
     g_CommandLine.assign(argv, argv + argc);
-    UnpackAtPaths(".");
+    QuitSignals_Install();
     if (CommandLine_HasHeadless(g_CommandLine)) InstallHeadlessHandlers();
     std::string programDirectory = ProgramDirectory();
     int exitCode = 0;
@@ -128,6 +140,9 @@ int Entry_Main(int argc, char** argv) {
     do {
         g_RestartFlag = 0;
         Entry_ChooseGame(g_CommandLine, programDirectory.c_str());
+        // Files shipped flat are unpacked beside the game they came with,
+        // never in whatever directory the runner was started from.
+        if (g_FirstRun && g_GameFileName) UnpackAtPaths(PackageDirectory(g_GameFileName).c_str());
         const bool started = Entry_RunGame();
         // A fatal error is a failure of the run, headless or not; a game
         // started by another one ends instead, and the other game runs again.

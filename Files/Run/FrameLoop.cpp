@@ -156,7 +156,9 @@ void Run_Start() {
         g_RunningFlag = 1;
         StartGame();
     }
-    g_RunningFlag = 1;
+    // A quit seen while the first room was entered (the window closed on a
+    // creation code stuck in a loop) ends the game before its first frame.
+    g_RunningFlag = MessagePump_QuitSeen() ? 0 : 1;
     g_DebugPaused = 0;
     Run_EnterMainLoop();
 }

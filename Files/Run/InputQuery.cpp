@@ -57,6 +57,15 @@ void CallLeaveFullscreen() {
     if (s_leaveFullscreen) s_leaveFullscreen();
 }
 
+// While a dialog holds the main thread, the debugger's link is served
+// from elsewhere (the modal hook), as around show_message.
+struct ModalWait {
+    ModalWait() { MessageBox_Modal(true); }
+    ~ModalWait() { MessageBox_Modal(false); }
+    ModalWait(const ModalWait&) = delete;
+    ModalWait& operator=(const ModalWait&) = delete;
+};
+
 void Finish(DIALOG_REQ_CONTEXT* request, int32_t status) {
     request->m_Status = status;
     request->m_State.store(ASYNC_STATE_FINISHED);
@@ -67,6 +76,7 @@ void Finish(DIALOG_REQ_CONTEXT* request, int32_t status) {
 void ShowDialog(HTTP_REQ_CONTEXT* base) {
     auto* request = static_cast<DIALOG_REQ_CONTEXT*>(base);
     request->m_Poll = nullptr;
+    ModalWait wait;
     switch (request->m_Kind) {
         case kText: {
             bool ok = Dialogs_InputText(request->m_Texts[0], request->m_Texts[1], request->m_Texts[2],
@@ -173,6 +183,7 @@ int32_t InputQuery_RequestLogin(const char* user, const char* password) {
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* initial, char** out) {
     CallLeaveFullscreen();
     std::string answer;
+    ModalWait wait;
     if (!Dialogs_InputText(caption, prompt, initial, &answer)) return false;
     MEM_FREE(*out);
     *out = Copy(answer.c_str());
@@ -181,6 +192,7 @@ bool InputQuery_GetString(const char* caption, const char* prompt, const char* i
 
 bool InputQuery_ShowQuestion(const char* caption, const char* question) {
     CallLeaveFullscreen();
+    ModalWait wait;
     bool yes = Dialogs_AskQuestion(question, caption) == 1;
     g_OutputConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;

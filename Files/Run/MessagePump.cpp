@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "Files/Code/VM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/QuitSignals.h"
 #include "Files/Run/Relaunch.h"
 #include "Host/Window/Window.h"
 
@@ -31,15 +33,21 @@ bool WaitFor(bool (*pressed)()) {
 }  // namespace
 
 void ProcessMessages() {
-    if (!Window_ProcessMessages()) {
+    if (!Window_ProcessMessages() || QuitSignals_Received()) {
         s_quitSeen = true;
         g_RunningFlag = 0;
+        // A script in a long loop ends at its next look at the flag.
+        VM_RequestQuit(true);
     }
 }
 
 void PostQuit() { Window_PostQuit(); }
 bool MessagePump_QuitSeen() { return s_quitSeen; }
-void MessagePump_Reset() { s_quitSeen = false; }
+void MessagePump_Reset() {
+    s_quitSeen = false;
+    QuitSignals_Reset();
+    VM_RequestQuit(false);
+}
 
 bool Run_WaitForKey() {
     g_IOState.lastKey = g_IOLiveState.lastKey = 0;

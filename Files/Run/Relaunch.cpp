@@ -24,6 +24,8 @@ char* g_PlayerSaveArea = nullptr;
 
 namespace {
 
+std::string s_firstGame;
+
 void FreeText(char*& text) {
     MEM_FREE(text);
     text = nullptr;
@@ -51,6 +53,12 @@ std::string Run_UserDataDirectory() {
     if (home != nullptr && home[0] == '/') return Path_MakeAbsolute((std::string(home) + "/.local/share").c_str());
     return std::string();
 }
+
+void Runner_KeepFirstGame(const char* path) {
+    if (s_firstGame.empty() && path) s_firstGame = path;
+}
+
+const char* Runner_FirstGame() { return s_firstGame.empty() ? nullptr : s_firstGame.c_str(); }
 
 bool Runner_QueuePlayerRun(const char* game, const char* returnGame, const char* saveArea) {
     if (game == nullptr || game[0] == 0) return false;

@@ -16,6 +16,11 @@ extern char* g_PlayerRunGame;
 extern char* g_PlayerReturnGame;
 extern char* g_PlayerSaveArea;
 
+// The first package this process loaded: the game a game started with
+// qbg_player_run returns to. Kept once, when the first game has loaded.
+void Runner_KeepFirstGame(const char* path);
+const char* Runner_FirstGame();  // null before the first game loaded
+
 // Queues another game to run when this one ends. Every path must lie inside
 // the working directory or the user's data directory (after links are
 // followed); otherwise nothing is queued and false is answered. A null or

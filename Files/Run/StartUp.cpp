@@ -15,6 +15,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Debug_Watch.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/DLL_Main.h"
 #include "Files/Function/Function_Action.h"
@@ -62,6 +63,7 @@
 #include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/BuiltinVariableTable.h"
+#include "Files/Run/ErrorDialog.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/GameBuiltins.h"
@@ -180,11 +182,36 @@ bool DebuggerTakesReport(const char* text) {
     return true;
 }
 
+// A fatal error ends the process from inside the game's code: nothing the
+// game wrote may be lost, and an unattended run must say why it ended.
+void BeforeFatalExit(const char* report) {
+    if (report) Console_HeadlessFailure(report);
+    BufferAsync_WriteQueuedSaves();
+    File_CloseAll();
+}
+
+constexpr int64_t kDebuggerPollInterval = 500000;  // microseconds
+
 }  // namespace
 
+void Runner_InterpreterPoll() {
+    ProcessMessages();
+    static int64_t s_lastDebugPoll = 0;
+    // Code run while the game is already held (a watch the debugger
+    // evaluates, code run from inside a pause) leaves the link to the wait
+    // that serves it.
+    if (!g_DebugServer || Debug_OnServiceThread() || g_DebugPaused || Debug_EvaluatingWatch()) return;
+    const int64_t now = Timing_Time();
+    if (now - s_lastDebugPoll <= kDebuggerPollInterval) return;
+    s_lastDebugPoll = now;
+    Debug_Poll();
+    if (g_DebugPaused && Debug_IsConnected()) Debug_WaitWhilePaused();
+}
+
 void Runner_ReportFailure(const char* text) {
-    // Shown only when a display exists; logged in every case.
-    if (MessageBox_ShowUtf8(text) == 1) g_OutputConsole.Output("%s\n", text);
+    // Shown only when a display exists; on the error console in every case.
+    if (!g_Headless) MessageBox_ShowUtf8(text);
+    g_ErrorConsole.Output("%s\n", text);
     Console_HeadlessFailure(text);
 }
 
@@ -203,6 +230,8 @@ void Runner_InstallHosts() {
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
     errors.debuggerTakesReport = DebuggerTakesReport;
+    errors.beforeProcessExit = BeforeFatalExit;
+    errors.runDialog = ErrorDialog_Run;
     ScriptError_SetHost(&errors);
     static const HighscoreHost highscores = {IO_Clear, CurrentScore};
     Highscore_SetHost(&highscores);
@@ -212,8 +241,9 @@ void Runner_InstallHosts() {
     MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
     InputQuery_SetLeaveFullscreen(MainWindow_LeaveFullScreen);
     MessageBox_SetCaptionGetter(BoxCaption);
-    // A long script loop keeps the window answering.
-    VM_SetMessagePump(ProcessMessages);
+    // A long script loop keeps the window answering, can be ended, and can
+    // be paused by the debugger.
+    VM_SetMessagePump(Runner_InterpreterPoll);
 }
 
 bool Runner_InitGlobals() {
@@ -258,6 +288,7 @@ bool Runner_StartUp() {
         Runner_ReportFailure(Loader_Error());
         return false;
     }
+    Runner_KeepFirstGame(g_GameFileName);
     RunnerForm_ReadWindowsOptions(g_OptionsIniFile);
     g_OutputConsole.Output("Get Resolution\n");
     if (!Code_Load()) {
@@ -357,6 +388,8 @@ void Runner_Shutdown() {
     Network_DestroyAll();
     Steam_Shutdown();
     TempDir_Delete();
+    // Saves the game queued in its last frame are written, not dropped.
+    BufferAsync_WriteQueuedSaves();
     File_CloseAll();
     g_Profiler.Shutdown();
     Async_DeleteAll();

@@ -21,3 +21,7 @@ void Runner_Shutdown();
 // requests, error consequences, the pending-room filter of events, the
 // asynchronous events, the highscore's input clear and score.
 void Runner_InstallHosts();
+// Where a long script run lets the outside in (the interpreter's pump):
+// window messages, which carry the quit, and, at the debugger's polling
+// interval, the debugger's link, so that it can pause a game stuck in a loop.
+void Runner_InterpreterPoll();

@@ -82,6 +82,7 @@ int UnpackAtPaths(const char* directory) {
             g_OutputConsole.Output("Unable to move %s into place\n", name.c_str());
             continue;
         }
+        g_OutputConsole.Output("Moved %s to %s\n", name.c_str(), target.c_str());
         ++moved;
     }
     close(base);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "Files/Code/Code.h"
+#include "Files/Runner/DebugInfo.h"
 #include "Platform/MemoryManager.h"
 
 PackageCodeTables g_PackageCode;
@@ -92,7 +93,11 @@ bool Code_ReadTable(PackageReader& r, uint64_t body, uint32_t length, int32_t ve
     for (uint32_t i = 0; i < count; ++i) {
         const PackageCodeEntry& e = t.code[i];
         if (!e.entry) continue;
-        g_RecordEntries[i] = {e.name, data + e.bytecode, e.length, e.locals, e.arguments};
+        CodePackageEntry& record = g_RecordEntries[i];
+        record = {e.name, data + e.bytecode, e.length, e.locals, e.arguments};
+        // The debug file is read before the package, so its tables are here.
+        record.lineWords = DebugInfo_LineTable(int32_t(i), &record.lineWordCount);
+        record.sourceText = DebugInfo_SourceText(int32_t(i));
     }
     g_CodePackage.entryCount = int32_t(count);
     g_CodePackage.entries = g_RecordEntries;

@@ -30,6 +30,33 @@ void Dialogs_ShowFatalMessage(const char* utf8Text, const char* utf8Caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Caption, utf8Text, nullptr);
 }
 
+ErrorBoxChoice Dialogs_ShowErrorBox(const char* utf8Text, const char* utf8Caption, bool ignorable) {
+    if (!CanShowBoxes()) return ErrorBoxChoice::NotShown;
+    // Enter takes the choice that lets the game go on where it may; Escape
+    // always aborts.
+    const SDL_MessageBoxButtonData withIgnore[] = {
+        {0, int(ErrorBoxChoice::Copy), "Copy"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(ErrorBoxChoice::Abort), "Abort"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(ErrorBoxChoice::Ignore), "Ignore"},
+    };
+    const SDL_MessageBoxButtonData abortOnly[] = {
+        {0, int(ErrorBoxChoice::Copy), "Copy"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(ErrorBoxChoice::Abort),
+         "Abort"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_ERROR;
+    box.title = utf8Caption ? utf8Caption : "";
+    box.message = utf8Text ? utf8Text : "";
+    box.numbuttons = ignorable ? 3 : 2;
+    box.buttons = ignorable ? withIgnore : abortOnly;
+    int pressed = int(ErrorBoxChoice::Abort);
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return ErrorBoxChoice::NotShown;
+    // Closing the box without a button answers -1: as Escape.
+    if (pressed < 0) return ErrorBoxChoice::Abort;
+    return ErrorBoxChoice(pressed);
+}
+
 int Dialogs_AskQuestion(const char* utf8Text, const char* utf8Caption) {
     if (!CanShowBoxes()) return 0;
     const SDL_MessageBoxButtonData buttons[] = {

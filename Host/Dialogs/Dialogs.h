@@ -9,6 +9,11 @@ void Dialogs_ShowFatalMessage(const char* utf8Text, const char* utf8Caption);
 
 #include <string>
 
+// The error box: the report with the buttons Abort, Ignore (only when the
+// error may be ignored) and Copy. NotShown when no box can be shown.
+enum class ErrorBoxChoice { Abort, Ignore, Copy, NotShown };
+ErrorBoxChoice Dialogs_ShowErrorBox(const char* utf8Text, const char* utf8Caption, bool ignorable);
+
 // The yes/no box: 1 for yes, 0 for no or when no box can be shown.
 int Dialogs_AskQuestion(const char* utf8Text, const char* utf8Caption);
 // Our input dialog in a window of its own: Enter answers, Escape or

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace packagewriter {
@@ -60,6 +61,14 @@ struct CodeDesc {
     int32_t locals = 0;
     int32_t arguments = 0;
     std::vector<std::string> localNames;  // written to the locals block
+};
+
+// What the debug file says of one code entry: its source text and the
+// line table's pairs {bytecode offset, position in the text}.
+struct DebugCodeDesc {
+    std::string code;  // the code entry's name
+    std::string source;
+    std::vector<std::pair<int32_t, int32_t>> lines;
 };
 
 struct ScriptDesc {
@@ -349,6 +358,7 @@ struct PackageDesc {
     std::vector<uint16_t> fontCharMap;
     std::vector<BackgroundDesc> backgrounds;
     std::vector<RawChunkDesc> rawChunks;
+    std::vector<DebugCodeDesc> debugCode;  // a debug file is written beside the package when not empty
     std::vector<SoundDesc> sounds;
     std::vector<AudioGroupDesc> audioGroups;  // AGRP is written when not empty
     // Texture chunks: TPAG entries naming TXTR indices, TXTR entries with image bytes.

@@ -139,7 +139,7 @@ private:
     PackageDesc& d;
     std::string baseDir;
     enum class Section { None, Header, Options, Strings, Code, Script, TimeLine, Object, Room, Path, Sprite, Chunk, Textures, Asm,
-                         Sound, AudioGroup, Extension, Shader, Font, Background } section =
+                         Sound, AudioGroup, Extension, Shader, Font, Background, Debug } section =
         Section::None;
 
 public:
@@ -260,6 +260,15 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
             }
             break;
         case Section::Sound: return Sound(w, error);
+        case Section::Debug:
+            if (hasEquals && key == "source" && w.size() == 3) { d.debugCode.back().source = Text(w[2]); return true; }
+            if (hasEquals && key == "line" && w.size() == 4) {
+                int64_t offset, position;
+                if (!IntArg(w[2], offset, error) || !IntArg(w[3], position, error)) return false;
+                d.debugCode.back().lines.push_back({int32_t(offset), int32_t(position)});
+                return true;
+            }
+            break;
         case Section::AudioGroup: break;  // a name only
         case Section::Asm: break;  // handled before words are split
         case Section::None: error = "a line outside any section"; return false;
@@ -285,9 +294,10 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
     if (kind == "asm") { section = Section::Asm; return true; }
     bool named = kind == "code" || kind == "script" || kind == "timeline" || kind == "object" || kind == "room" ||
                  kind == "path" || kind == "sprite" || kind == "chunk" || kind == "sound" || kind == "audiogroup" ||
-                 kind == "extension" || kind == "shader" || kind == "font" || kind == "background";
+                 kind == "extension" || kind == "shader" || kind == "font" || kind == "background" || kind == "debug";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
+    if (kind == "debug") { section = Section::Debug; d.debugCode.push_back({}); d.debugCode.back().code = name; return true; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
     if (kind == "script") { section = Section::Script; d.scripts.push_back({}); d.scripts.back().name = name; return true; }
     if (kind == "timeline") { section = Section::TimeLine; d.timelines.push_back({}); d.timelines.back().name = name; return true; }

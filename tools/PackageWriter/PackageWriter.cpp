@@ -13,6 +13,7 @@
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
+#include "tools/PackageWriter/DebugFile.h"
 #include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
@@ -1013,6 +1014,10 @@ bool WritePackageFile(const PackageDesc& desc, const std::string& path, std::str
         if (AudioEntries(desc, int32_t(g)).empty()) continue;
         if (!WriteBytes(WriteAudioGroupFile(desc, int32_t(g)), dir + "audiogroup" + std::to_string(g) + ".dat", error))
             return false;
+    }
+    if (!desc.debugCode.empty()) {
+        std::vector<uint8_t> debug;
+        if (!WriteDebugFile(desc, debug, error) || !WriteBytes(debug, DebugFilePath(path), error)) return false;
     }
     return true;
 }

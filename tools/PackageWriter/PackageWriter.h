@@ -17,7 +17,8 @@ namespace packagewriter {
 // code, object or parent name; an instruction with no older form).
 bool WritePackage(const PackageDesc& desc, std::vector<uint8_t>& out, std::string& error);
 // Also writes "audiogroupN.dat" beside the package for every group N >= 1
-// whose sounds carry audio.
+// whose sounds carry audio, and the debug file when the description has
+// [debug] sections.
 bool WritePackageFile(const PackageDesc& desc, const std::string& path, std::string& error);
 // The audio index of each sound (-1 without audio) and the audio entries of
 // one container: group 0 is the package's AUDO chunk.

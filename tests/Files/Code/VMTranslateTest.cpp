@@ -679,7 +679,7 @@ TEST_F(Translation, RunawayScriptCallsEndWithTheSameError) {
     ret.v
 )");
     g_VMStackLimit = limit;
-    EXPECT_NE(r.report.find("Stack overflow... in down"), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("Stack overflow... in down at call depth "), std::string::npos) << r.report;
 }
 
 }  // namespace

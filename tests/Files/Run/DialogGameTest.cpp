@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Support/DS_Tables.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "support/GameRunFixture.h"
@@ -133,6 +134,19 @@ TEST_F(DialogGame, EscapeCancelsAndBackspaceEdits) {
     TypeLater({"\b", "c", "\r"});
     Frames(1);
     EXPECT_EQ(Take(), ";ac;") << "cancelled, then the default edited";
+}
+
+// The debugger's link is served while a blocking box or dialog holds the
+// main thread: each of them runs the modal hook around its wait.
+std::string s_modal;
+
+TEST_F(DialogGame, BlockingDialogsLetTheDebuggerServeTheLinkWhileTheyWait) {
+    s_modal.clear();
+    MessageBox_SetModalHook([](bool entering) { s_modal += entering ? "+" : "-"; });
+    ASSERT_TRUE(StartWith(Show("show_question", {"\"sure?\""}) + Show("get_string", {"\"name?\"", "\"d\""}) +
+                          Show("get_integer", {"\"n?\"", "1"}) + Do("show_message", {"\"m\""})));
+    MessageBox_SetModalHook(nullptr);
+    EXPECT_EQ(s_modal, "+-+-+-+-");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Games played by the runner executable itself, with no display: what they
 // print with show_debug_message, the start-up log, and the exit code.
+#include "support/FileContents.h"
 #include "support/GameRunFixture.h"
 #include "support/FileContents.h"
 #include "support/GameScript.h"
@@ -224,6 +225,59 @@ TEST_F(RunnerGameTest, GameWithoutRoomsIsRefusedWithAReason) {
     ProgramOutcome r = RunRunner({"-game", "game.win"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.output.find("The game has no rooms to play"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace gamerun
+
+namespace gamerun {
+namespace {
+
+std::string Print(const std::string& text) {
+    return "    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n";
+}
+
+class RunnerRelaunchTest : public RunnerExecutableTest {};
+
+// Game a starts game b with a return; when b ends, a runs again and knows it
+// was restarted.
+TEST_F(RunnerRelaunchTest, GameStartedByAnotherReturnsToItWhenItEnds) {
+    const std::string a =
+        "[header]\nversion = 15\nproject = A\nwindow = 64 48\n[asm]\n.code create\n" +
+        gamescript::Invoke("qbg_player_restarted", {}) + "    push.e 1\n    set.i.v eq\n    bt again\n" + Print("a first") +
+        gamescript::Do("qbg_player_run", {"\"b.win\"", "\"area\"", "0", "0"}) + "    exit.i\nagain:\n" +
+        Print("a again") + gamescript::Do("game_end") +
+        "    exit.i\n[object obj]\nevent create 0 = create\n[room r]\ninstance = obj 0 0\n";
+    const std::string b = "[header]\nversion = 15\nproject = B\nwindow = 64 48\n[asm]\n.code create\n" + Print("b runs") +
+                          gamescript::Do("game_end") +
+                          "    exit.i\n[object obj]\nevent create 0 = create\n[room r]\ninstance = obj 0 0\n";
+    ASSERT_TRUE(Write(a, "a.win"));
+    ASSERT_TRUE(Write(b, "b.win"));
+    ProgramOutcome r = RunRunner({"-game", Path("a.win")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> runs;
+    for (const std::string& line : OutputLines(r.output))
+        if (line == "a first" || line == "b runs" || line == "a again") runs.push_back(line);
+    EXPECT_EQ(runs, (std::vector<std::string>{"a first", "b runs", "a again"})) << r.output;
+}
+
+// Files shipped flat are unpacked beside the game only, never over a file
+// already there, and never in the directory the runner was started from.
+TEST_F(RunnerRelaunchTest, AtNamesAreUnpackedBesideTheGameOnly) {
+    Directory_CreateTree(Path("game").c_str());
+    Directory_CreateTree(Path("game/kept").c_str());
+    Touch("me@example.com.txt", "mail");
+    Touch("game/levels@one", "level");
+    Touch("game/kept@f", "new");
+    Touch("game/kept/f", "old");
+    ASSERT_TRUE(Write("[header]\nversion = 15\n[object obj]\n[room r]\ninstance = obj 0 0\n", "game/game.win"));
+    ProgramOutcome r = RunRunner({"-headless", "-game", Path("game/game.win"), "-debugoutput", Path("log.txt")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ReadWholeFile(Path("me@example.com.txt")), "mail");
+    EXPECT_EQ(ReadWholeFile(Path("game/levels/one")), "level");
+    EXPECT_EQ(ReadWholeFile(Path("game/kept/f")), "old");
+    EXPECT_EQ(ReadWholeFile(Path("game/kept@f")), "new");
+    EXPECT_NE(ReadWholeFile(Path("log.txt")).find("Moved levels@one to levels/one"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferBuiltins.h"
 #include "Files/Code/VM.h"
+#include "Files/Run/ErrorDialog.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Event.h"
@@ -173,7 +174,7 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
         const char* name;
         std::function<bool()> installed;
     } hooks[] = {
-        {"the interpreter pumps window messages in long loops", [] { return VM_GetMessagePump() == &ProcessMessages; }},
+        {"the interpreter pumps window messages in long loops", [] { return VM_GetMessagePump() == &Runner_InterpreterPoll; }},
         {"a message box leaves full screen",
          [&] { return fullScreen() && (MessageBox_ShowUtf8("box"), windowed()); }},
         {"a shown error report leaves full screen",
@@ -211,6 +212,18 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
              return b == -1 && report.find("Can't create buffer from empty vertex buffer.") != std::string::npos;
          }},
         {"skeletons answer the collision questions", [] { return CollisionSkeleton_Services() != nullptr; }},
+        {"a shown report asks the error dialog",
+         [] {
+             static bool asked;
+             asked = false;
+             ErrorDialog_SetBox([](const char*, const char*, bool) {
+                 asked = true;
+                 return ErrorBoxChoice::Ignore;
+             });
+             ReportScriptError("report", false);
+             ErrorDialog_SetBox(nullptr);
+             return asked;
+         }},
         {"the error reporter stops the game after a fatal report",
          [] {
              ReportScriptError("fatal", true);
