@@ -6,7 +6,6 @@
 float CosF(float a) { return std::cos(a); }
 float SinF(float a) { return std::sin(a); }
 
-Vec3 Vec3_Set(float x, float y, float z) { return Vec3{x, y, z}; }
 Vec3 Vec3_Subtract(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 float Vec3_Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Vec3_Cross(const Vec3& a, const Vec3& b) {

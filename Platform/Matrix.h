@@ -24,7 +24,6 @@ constexpr float kDegToRad = 0.017453292f;
 float CosF(float a);
 float SinF(float a);
 
-Vec3 Vec3_Set(float x, float y, float z);
 Vec3 Vec3_Subtract(const Vec3& a, const Vec3& b);
 float Vec3_Dot(const Vec3& a, const Vec3& b);
 Vec3 Vec3_Cross(const Vec3& a, const Vec3& b);

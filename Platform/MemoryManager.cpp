@@ -1,4 +1,5 @@
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManagerGrow.h"
 #include "Platform/MemoryManagerStats.h"
 
 #include <atomic>
@@ -96,8 +97,6 @@ int64_t Sum(std::atomic<int64_t> ThreadCounts::*field, const std::atomic<int64_t
     return total;
 }
 
-int64_t g_frameCount = 0;
-
 // The package and other files read whole register their memory here, once
 // at load and once at unload; every release asks whether a pointer lies
 // inside one. Readers take no lock: a sequence number, odd while a writer
@@ -191,8 +190,9 @@ void Free(void* p) {
     std::free(h);
 }
 
-void* ReAlloc(void* p, size_t size, const char* file, int line) {
-    if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, true);
+namespace {
+void* Grow(void* p, size_t size, const char* file, int line, bool clear) {
+    if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, clear);
     if (InForeignRange(p)) StopOnForeignPointer("reallocation");
     CheckHeader(p, "reallocation");
     size_t oldSize = static_cast<size_t>(HeaderOf(p)->size);
@@ -201,15 +201,22 @@ void* ReAlloc(void* p, size_t size, const char* file, int line) {
         OutOfMemoryHandler(static_cast<int64_t>(size));
     }
     // Grown in place where the C library can (large blocks move by
-    // remapping pages rather than copying them); the new tail reads as zero
-    // as a fresh block would.
+    // remapping pages rather than copying them); cleared, the new tail reads
+    // as zero as a fresh block would.
     void* raw = std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader));
     if (raw == nullptr) OutOfMemoryHandler(static_cast<int64_t>(size));
     auto* h = static_cast<MemoryBlockHeader*>(raw);
     h->size = static_cast<int32_t>(size);
-    std::memset(reinterpret_cast<uint8_t*>(h + 1) + oldSize, 0, size - oldSize);
+    if (clear) std::memset(reinterpret_cast<uint8_t*>(h + 1) + oldSize, 0, size - oldSize);
     Count(static_cast<int64_t>(size - oldSize), 0, 1);
     return h + 1;
+}
+}  // namespace
+
+void* ReAlloc(void* p, size_t size, const char* file, int line) { return Grow(p, size, file, line, true); }
+
+void* ReAllocUncleared(void* p, size_t size, const char* file, int line) {
+    return Grow(p, size, file, line, false);
 }
 
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
@@ -269,9 +276,6 @@ void DumpMemory() {
     g_OutputConsole.Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
                            static_cast<unsigned long>(bytes));
 }
-
-void MainLoopStarted() {}
-void FrameTick() { ++g_frameCount; }
 
 }  // namespace MemoryManager
 

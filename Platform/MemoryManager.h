@@ -58,9 +58,6 @@ int64_t BytesInUseTotal();
 int64_t BytesInUsePeakWindow();
 
 void DumpMemory();
-// Frame-loop hooks: the first does nothing, the second counts frames.
-void MainLoopStarted();
-void FrameTick();
 
 }  // namespace MemoryManager
 

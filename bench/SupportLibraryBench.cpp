@@ -1,6 +1,7 @@
 // Throughput of the support library's byte loops: digests, base64, UTF-8
 // walking and the memory stream's zlib blocks.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -57,9 +58,13 @@ BENCHMARK(BM_Utf8Length)->Arg(1 << 16);
 
 void BM_StreamInflate(benchmark::State& state) {
     std::string data = Bytes(size_t(state.range(0)));
-    CStream source(0), block(0);
-    source.WriteBuffer(data.data(), int64_t(data.size()));
-    block.ZCompress(&source);
+    uLongf size = compressBound(uLong(data.size()));
+    std::string deflated(size, '\0');
+    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             uLong(data.size()));
+    CStream block(0);
+    block.WriteInteger(int32_t(size));
+    block.WriteBuffer(deflated.data(), int64_t(size));
     for (auto _ : state) {
         block.SetPosition(0);
         CStream::Delete(ZDecompressStream(&block));

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/GraphicsFrame.h"
@@ -117,11 +116,6 @@ void CBackground::CreateFromImage(CBitmap32* image, bool removeBack, bool smooth
     m_Width = image->GetWidth();
     m_Height = image->GetHeight();
     CreateTexture();
-}
-
-void CBackground::CreateFromBitmap(const TBitmap* bitmap, bool removeBack, bool smooth, bool preload,
-                                   bool keepAlpha) {
-    CreateFromImage(MEM_NEW(CBitmap32, bitmap, removeBack, smooth, keepAlpha), removeBack, smooth, preload);
 }
 
 void CBackground::CreateColour(int32_t width, int32_t height, int32_t colour, bool preload) {

@@ -8,7 +8,6 @@
 
 class CBitmap32;
 class PackageReader;
-class TBitmap;
 struct TexturePageEntry;
 
 class CBackground {
@@ -41,8 +40,6 @@ public:
     // The page's pixels become a runtime image of this record's own; false
     // when it has one already or the page cannot be read.
     bool CopyPageToBitmap();
-    // Replaces the image (oversized images become blue, logged).
-    void CreateFromBitmap(const TBitmap* bitmap, bool removeBack, bool smooth, bool preload, bool keepAlpha);
     void CreateFromImage(CBitmap32* image, bool removeBack, bool smooth, bool preload);
     void CreateColour(int32_t width, int32_t height, int32_t colour, bool preload);
     void CreateGradient(int32_t width, int32_t height, int32_t colour1, int32_t colour2, int32_t kind, bool preload);
@@ -50,7 +47,7 @@ public:
     // Reads and decodes an image file (always answers true, as loading
     // a file that does not decode leaves an empty background).
     bool LoadFromFile(const char* path, bool removeBack, bool smooth, bool preload, bool keepAlpha);
-    // By the data's first bytes: JPEG, GIF, PNG; false when none decodes.
+    // By the data's first bytes: JPEG, GIF, PNG, BMP; false when none decodes.
     bool LoadFromMemory(const uint8_t* data, uint64_t size, bool removeBack, bool smooth, bool preload,
                         bool keepAlpha);
 

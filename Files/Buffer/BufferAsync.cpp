@@ -22,13 +22,6 @@ char* g_GroupName = nullptr;
 BufferAsyncEntry* g_PendingSaves = nullptr;
 BufferAsyncEntry* g_PendingLoads = nullptr;
 
-// Stored for the platforms that show a save dialog; nothing reads them here.
-char* g_OptionSubtitle = nullptr;
-char* g_OptionSlotTitle = nullptr;
-bool g_OptionShowDialog = false;
-int32_t g_OptionSavePadIndex = 0;
-int32_t g_OptionSaveSlotSize = 0;
-
 void FreeEntries(BufferAsyncEntry* entry) {
     while (entry != nullptr) {
         BufferAsyncEntry* next = entry->next;
@@ -213,30 +206,15 @@ int32_t BufferAsync_Load(int32_t buffer, const char* fileName, int32_t offset, i
 int32_t BufferAsync_GroupOption(const char* name, const RValue* value) {
     if (name == nullptr) return 0;
     const char* text = RValue_GetString(value);
-    double number = value->Kind() == VALUE_STRING ? 0.0 : value->val.real;
-    if (strcmp(name, "subtitle") == 0 || strcmp(name, "slottitle") == 0) {
-        char** target = name[1] == 'u' ? &g_OptionSubtitle : &g_OptionSlotTitle;
-        MEM_FREE(*target);
-        *target = VM_StrDup(text != nullptr ? text : "");
-        return 1;
-    }
-    if (strcmp(name, "showdialog") == 0) {
-        g_OptionShowDialog = number > 0;
-        return 1;
-    }
+    // The titles, the dialog flag and the slot layout serve platforms that
+    // show a save dialog; there is none here, so they are accepted and dropped.
+    if (strcmp(name, "subtitle") == 0 || strcmp(name, "slottitle") == 0 || strcmp(name, "showdialog") == 0) return 1;
+    if (strcmp(name, "savepadindex") == 0 || strcmp(name, "saveslotsize") == 0) return 0;
     if (strcmp(name, "temprloc") == 0) {
         // Only a directory of the save area: a game cannot widen where it
         // may write.
         std::string path = LoadSave_ResolveSavePath(text);
         if (!path.empty() && Path_IsInside(path, GetSavePrePend())) PathList_Add(&g_AllowedWritePaths, path.c_str(), true);
-        return 0;
-    }
-    if (strcmp(name, "savepadindex") == 0) {
-        g_OptionSavePadIndex = Real_TruncateToInt32(number);
-        return 0;
-    }
-    if (strcmp(name, "saveslotsize") == 0) {
-        g_OptionSaveSlotSize = Real_TruncateToInt32(number);
         return 0;
     }
     g_OutputConsole.Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", name);
@@ -247,8 +225,4 @@ void BufferAsync_Reset() {
     FreePending();
     MEM_FREE(g_GroupName);
     g_GroupName = nullptr;
-    MEM_FREE(g_OptionSubtitle);
-    MEM_FREE(g_OptionSlotTitle);
-    g_OptionSubtitle = nullptr;
-    g_OptionSlotTitle = nullptr;
 }

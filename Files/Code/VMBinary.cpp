@@ -131,7 +131,6 @@ RefString* Concatenate(const RefString* a, const RefString* b) {
     return r;
 }
 
-
 RefString* Repeat(const RefString* s, int32_t count) {
     const char* text = s && s->text ? s->text : "";
     size_t n = strlen(text);
@@ -333,8 +332,6 @@ bool CheckOperand(const VMOperand& o, const char* const problems[4], const char*
 }
 
 }  // namespace
-
-int VM_BinaryPairResult(int slot, int left, int right) { return PairResult(slot, left, right); }
 
 int VM_BinaryTypedEntry(int slot, int leftType, int rightType) {
     if (leftType == VM_VARIABLE || rightType == VM_VARIABLE) return VM_VARIABLE;

@@ -54,11 +54,6 @@ inline int VM_Mode(uint32_t word) { return (word >> 8) & 0xF; }
 // Which semantics an operator slot applies for a mode (typed, object, value).
 int VM_OperatorSemantics(int slot, int mode);
 
-// The typed-mode result of a binary operator for a (left, right) pair of
-// resolved types: the result's VMDataType, or -1 for a pair the operator
-// does not have. The verifier reads the same table the handlers use.
-int VM_BinaryPairResult(int slot, int left, int right);
-
 // The entry an operator, conv or set leaves on the stack for its word: the
 // verifier's model of every handler's push.
 int VM_ResultEntryType(uint32_t word);

@@ -24,6 +24,7 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler.h"
 
 VMExecContext* g_VMCurrentContext = nullptr;
 RValue* g_ScriptArguments = nullptr;
@@ -330,7 +331,10 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         g_CurrentFunctionName = entry->name;
         uint8_t* arguments = AlignArguments(sp, argc);
         context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
-        entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
+        {
+            ProfileScope scope(PROFILE_BUILTIN, uint32_t(id));
+            entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
+        }
         g_VMCurrentContext = context;
         if (JS_ExceptionPending()) {
             // The run resumes at a handler (or ends): the arguments are

@@ -484,6 +484,8 @@ uint8_t* VM_DeleteOrDeclare(uint32_t word, int t2, uint8_t* sp, const uint8_t* o
         } else {
             RValue_InitBool(&answer, true);
         }
+    } else if (a.instance == INSTANCE_SCOPE) {
+        RValue_InitBool(&answer, ScopeVariable_Delete(a.id, a.index));
     } else if (a.instance == INSTANCE_OUTWARD) {
         if (RValue* v = OutwardVariable(context->locals, a.id); v && (v->flags & VALUE_FLAG_CONFIGURABLE)) {
             RValue_Free(v);

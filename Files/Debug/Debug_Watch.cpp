@@ -141,6 +141,9 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     s_gamePump = VM_GetMessagePump();
     VM_SetMessagePump(WatchPump);
     const bool sound = VM_EnsureVerified(code);
+    // The watch runs as an outermost run: a throw it does not catch ends it
+    // there, and never unwinds the stopped game's own frames to a handler.
+    g_VMCurrentContext = nullptr;
     if (sound) VM_ExecuteCode(code, self, other, out, locals, 0, nullptr, 0, nullptr);
     const bool failed = !sound || g_ErrorOccurred;
     VM_SetMessagePump(s_gamePump);

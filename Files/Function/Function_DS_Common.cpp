@@ -95,14 +95,6 @@ void DsResult_Value(RValue& result, const RValue* stored) {
     DsValue_CopyUnmarked(&result, stored);
 }
 
-void DsResult_ValueWhole(RValue& result, const RValue* stored) {
-    if (stored == nullptr) {
-        RValue_Free(&result);
-        return;
-    }
-    RValue_Assign(&result, stored);
-}
-
 void DsResult_Real(RValue& result, double value) {
     RValue_Free(&result);
     RValue_InitReal(&result, value);

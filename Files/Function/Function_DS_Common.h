@@ -49,7 +49,6 @@ void* DsArgContainerRounded(DsKind kind, RValue* args, int argc, int i);
 // Result helpers: a stored value comes back as a copy without its mark;
 // no value at all gives undefined.
 void DsResult_Value(RValue& result, const RValue* stored);
-void DsResult_ValueWhole(RValue& result, const RValue* stored);
 void DsResult_Real(RValue& result, double value);
 // Takes a new manager text and makes it the string result.
 void DsResult_TakeText(RValue& result, char* text);

@@ -3,21 +3,16 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics/ImageFiles.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Support/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr int32_t kStreamForm540 = 540, kStreamForm800 = 800;
-
 bool SidesFit(int32_t w, int32_t h) { return w >= 1 && h >= 1 && w <= kBitmap32MaxSide && h <= kBitmap32MaxSide; }
 
-inline uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
 inline uint8_t Alpha(uint32_t p) { return uint8_t(p >> 24); }
 
 // Script colour 0x00BBGGRR as an opaque pixel.
@@ -54,63 +49,10 @@ CBitmap32::CBitmap32(int32_t w, int32_t h, int32_t colour) {
     for (int32_t i = 0; i < w * h; ++i) m_pixels[i] = p;
 }
 
-CBitmap32::CBitmap32(CStream* stream) {
-    if (!stream) return;
-    int32_t form = stream->ReadInteger();
-    int32_t w = 0, h = 0;
-    CStream* pixels = nullptr;
-    if (form == kStreamForm540) {
-        if (stream->ReadInteger() == 0) return;
-        w = stream->ReadInteger();
-        h = stream->ReadInteger();
-        if (!SidesFit(w, h)) return;
-        pixels = ZDecompressStream(stream, int64_t(w) * h * 4);
-    } else if (form == kStreamForm800) {
-        w = stream->ReadInteger();
-        h = stream->ReadInteger();
-        if (!SidesFit(w, h)) return;
-        pixels = stream->ReadSubStream();
-    } else {
-        return;
-    }
-    if (pixels && pixels->GetSize() >= int64_t(w) * h * 4) {
-        Allocate(w, h);
-        std::memcpy(m_pixels, pixels->GetData(), size_t(m_byteSize));
-    }
-    if (pixels) CStream::Delete(pixels);
-}
-
-void CBitmap32::FromBitmap(const TBitmap* b, bool keepAlpha) {
-    if (!b || !b->GetData()) return;
-    int32_t format = b->GetFormat();
-    if (format != kBitmapFormat24 && format != kBitmapFormat32) return;
-    if (keepAlpha && format != kBitmapFormat32) return;
-    int32_t w = b->GetWidth(), h = b->GetHeight();
-    int32_t step = format == kBitmapFormat24 ? 3 : 4;
-    if (!SidesFit(w, h) || b->GetPitch() < w * step ||
-        int64_t(b->GetPitch()) * h > int64_t(b->GetBlockSize()) - (kBitmapHeaderSize))
-        return;
-    Allocate(w, h);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = b->GetData() + int64_t(y) * b->GetPitch();
-        uint32_t* out = m_pixels + size_t(y) * size_t(w);
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* p = row + x * step;
-            uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            out[x] = keepAlpha ? rgb | uint32_t(p[3]) << 24 : Opaque(rgb);
-        }
-    }
-}
-
 void CBitmap32::AfterImport(bool removeBackground, bool smooth) {
     if (!removeBackground) return;
     RemoveBackground();
     if (smooth) SmoothEdges();
-}
-
-CBitmap32::CBitmap32(const TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha) {
-    FromBitmap(bitmap, keepAlpha);
-    AfterImport(removeBackground, smooth);
 }
 
 CBitmap32* CBitmap32::FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
@@ -267,50 +209,6 @@ OpaqueBounds CBitmap32::GetOpaqueBounds() const {
             if (y > b.bottom) b.bottom = y;
         }
     return b;
-}
-
-namespace {
-// A new bitmap of the format, each pixel written by put into its row.
-template <typename Put>
-TBitmap* Export(const CBitmap32& image, int32_t format, int32_t step, Put put) {
-    TBitmap* b = TBitmap_Create();
-    b->SetFormat(format);
-    b->SetWidth(image.GetWidth());
-    b->SetHeight(image.GetHeight());
-    for (int32_t y = 0; y < image.GetHeight(); ++y) {
-        uint8_t* row = nullptr;
-        b->Lock(y, &row, nullptr);
-        for (int32_t x = 0; x < image.GetWidth(); ++x) put(row + step * x, image.At(x, y));
-    }
-    return b;
-}
-}  // namespace
-
-TBitmap* CBitmap32::ToTBitmap24() const {
-    if (!m_valid) return nullptr;
-    return Export(*this, kBitmapFormat24, 3, [](uint8_t* o, uint32_t p) {
-        o[0] = uint8_t(p), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p >> 16);
-    });
-}
-
-// Red, green, blue, alpha: the opposite channel order to the pixel words.
-TBitmap* CBitmap32::ToTBitmap32() const {
-    if (!m_valid) return nullptr;
-    return Export(*this, kBitmapFormat32, 4, [](uint8_t* o, uint32_t p) {
-        o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p), o[3] = uint8_t(p >> 24);
-    });
-}
-
-void CBitmap32::WriteToStream(CStream* stream) const {
-    if (!stream) return;
-    stream->WriteInteger(kStreamForm540);
-    stream->WriteInteger(m_valid ? 1 : 0);
-    if (!m_valid) return;
-    stream->WriteInteger(m_width);
-    stream->WriteInteger(m_height);
-    CStream pixels;
-    pixels.WriteBuffer(m_pixels, m_byteSize);
-    stream->ZCompress(&pixels);
 }
 
 bool CBitmap32::WritePNG(const char* name) const { return m_valid && WritePNGFile(name, m_pixels, m_width, m_height); }

@@ -5,16 +5,13 @@
 //
 // Pixels are 0xAARRGGBB words (bytes blue, green, red, alpha in memory),
 // rows from the top. An invalid image holds nothing and every operation on
-// it does nothing or answers empty. Untrusted input (streams, bitmaps)
+// it does nothing or answers empty. Untrusted input (decoded pixels)
 // gives an invalid image rather than an error; sides are capped at
 // kBitmap32MaxSide before anything is allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-class CStream;
-class TBitmap;
 
 constexpr int32_t kBitmap32MaxSide = 16384;
 
@@ -40,20 +37,13 @@ public:
     CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t w, int32_t h);
     // Solid: sides raised to at least 1, every pixel the script colour opaque.
     CBitmap32(int32_t w, int32_t h, int32_t colour);
-    // Version 540 (zlib) or 800 (raw) stream forms; anything else, or pixel
-    // data shorter than the sides need, is invalid.
-    explicit CBitmap32(CStream* stream);
-    // From a bitmap: keepAlpha takes a 32-bit bitmap's alpha as it is,
-    // otherwise 24- and 32-bit bitmaps are made opaque. Other formats give
-    // an invalid image. Background removal, then (only with it) smoothing.
-    CBitmap32(const TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha);
-    // Gradient between two script colours (GradientKind); other kinds are
-    // black and opaque.
-    // Decoded pixels (0xAARRGGBB rows) as CBitmap32(TBitmap*, ...) takes
-    // a 32-bit bitmap: opaque unless keepAlpha, then background removal
-    // and smoothing. Invalid when the sides do not fit.
+    // Decoded pixels (0xAARRGGBB rows): opaque unless keepAlpha, then
+    // background removal and (only with it) smoothing. Invalid when the
+    // sides do not fit.
     static CBitmap32* FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
                                  bool keepAlpha);
+    // Gradient between two script colours (GradientKind); other kinds are
+    // black and opaque.
     static CBitmap32* MakeGradient(int32_t w, int32_t h, int32_t c1, int32_t c2, int32_t kind);
     ~CBitmap32();
     CBitmap32& operator=(const CBitmap32&) = delete;
@@ -73,11 +63,6 @@ public:
     void Resize(int32_t w, int32_t h);
     // (0, 0, 0, 0) when invalid; (w - 1, h - 1, 0, 0) when fully transparent.
     OpaqueBounds GetOpaqueBounds() const;
-    // New bitmaps the caller deletes, or null when invalid. 24-bit rows are
-    // blue, green, red; 32-bit rows are red, green, blue, alpha.
-    TBitmap* ToTBitmap24() const;
-    TBitmap* ToTBitmap32() const;
-    void WriteToStream(CStream* stream) const;
     // An 8-bit RGBA PNG written through the save area; false (logged) on failure.
     bool WritePNG(const char* name) const;
     void Free();
@@ -92,7 +77,6 @@ public:
 private:
     // Allocates w x h zeroed pixels (sides already checked); valid.
     void Allocate(int32_t w, int32_t h);
-    void FromBitmap(const TBitmap* bitmap, bool keepAlpha);
     void AfterImport(bool removeBackground, bool smooth);
 
     bool m_valid = false;

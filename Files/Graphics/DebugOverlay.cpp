@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Object/Object.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
@@ -156,7 +157,8 @@ void DrawBanner() {
     const float width = float(WindowWidth());
     DebugDraw_Rect(0, 0, width, 100, kBannerColour);
     char line[256];
-    std::snprintf(line, sizeof line, "Quib Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908", g_FullScreen ? '*' : ' ');
+    std::snprintf(line, sizeof line, "Quib Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
+                  g_ObjectSpriteFlagSeen ? '*' : ' ');
     CentredText(40, line);
     if (g_Gen8Header.displayName || g_Gen8Header.projectName[0]) {
         std::snprintf(line, sizeof line, "Game : %s v%d.%d",

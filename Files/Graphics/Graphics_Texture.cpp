@@ -12,7 +12,6 @@
 
 TextureRecord** g_Textures = nullptr;
 int32_t g_TextureCount = 0;
-int32_t g_TextureSlotsAllocated = 0;
 
 namespace {
 
@@ -25,7 +24,6 @@ int32_t NewId() {
     g_Textures = static_cast<TextureRecord**>(MemoryManager::ReAllocGeometric(
         g_Textures, sizeof(TextureRecord*) * size_t(g_TextureCount + 1), "Files/Graphics/Graphics_Texture", __LINE__));
     g_Textures[g_TextureCount] = static_cast<TextureRecord*>(TEXTURE_ALLOC(sizeof(TextureRecord)));
-    g_TextureSlotsAllocated = g_TextureCount + 1;
     return g_TextureCount++;
 }
 
@@ -111,7 +109,7 @@ void Texture_FreeAll() {
     }
     MEM_FREE(g_Textures);
     g_Textures = nullptr;
-    g_TextureCount = g_TextureSlotsAllocated = 0;
+    g_TextureCount = 0;
     MEM_FREE(g_Entries);
     g_Entries = nullptr;
     g_EntryCount = 0;
@@ -123,7 +121,7 @@ void Texture_ClearTable() {
     for (int32_t i = 0; i < g_TextureCount; ++i) MEM_FREE(g_Textures[i]);
     MEM_FREE(g_Textures);
     g_Textures = nullptr;
-    g_TextureCount = g_TextureSlotsAllocated = 0;
+    g_TextureCount = 0;
 }
 
 void Texture_UnloadAll() {

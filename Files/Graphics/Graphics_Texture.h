@@ -26,7 +26,6 @@ struct TextureRecord {
 
 extern TextureRecord** g_Textures;
 extern int32_t g_TextureCount;
-extern int32_t g_TextureSlotsAllocated;
 
 int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget);
 int32_t Texture_CreateFromData(int32_t width, int32_t height, const void* data, uint64_t byteSize);

@@ -14,6 +14,7 @@ uint32_t* Image_Decode(const uint8_t* data, uint64_t size, int32_t* width, int32
     if (!data) return nullptr;
     if (IsJPEG(data, size)) return DecodeJPEG(data, size, width, height);
     if (IsGIF(data, size)) return DecodeGIF(data, size, width, height);
+    if (IsBMP(data, size)) return DecodeBMP(data, size, width, height);
     if (!IsPNG(data, size)) return nullptr;
     // The shared reader may hold another image: start from a fresh one, and
     // hand the caller a block of its own.

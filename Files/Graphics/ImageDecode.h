@@ -1,4 +1,4 @@
-// Image files held whole in memory (PNG, JPEG, GIF) decoded into 32-bit
+// Image files held whole in memory (PNG, JPEG, GIF, BMP) decoded into 32-bit
 // pixels 0xAARRGGBB (bytes B, G, R, A), rows from the top. The data is
 // untrusted: every read is bounded by its size, library errors return here
 // instead of ending the program, and sizes are capped before allocating.
@@ -12,6 +12,9 @@ constexpr int32_t kMaxImageSide = 8192;
 // A new memory-manager block the caller frees, or null.
 uint32_t* DecodeJPEG(const uint8_t* data, uint64_t size, int32_t* width, int32_t* height);
 uint32_t* DecodeGIF(const uint8_t* data, uint64_t size, int32_t* width, int32_t* height);
+// Uncompressed Windows bitmaps of 1, 4, 8, 24 or 32 bits, made opaque.
+bool IsBMP(const uint8_t* data, uint64_t size);
+uint32_t* DecodeBMP(const uint8_t* data, uint64_t size, int32_t* width, int32_t* height);
 
 // Pixels owned by the shared PNG reader, valid until FreePNGReader; until
 // then every DecodePNG and GetPNGInfo answers from that reader. Null with

@@ -4,7 +4,6 @@
 
 #include "Files/Buffer/BufferSurface.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/DrawShapes.h"
@@ -251,28 +250,6 @@ bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale,
     const SurfaceRecord* r = g_Surfaces.Find(id);
     return r && Texture_DrawTiled(r->texture, 0, 0, x, y, xscale, yscale, htiled, vtiled, left, top, width, height,
                                   colour, alpha);
-}
-
-TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!g_D3DDevice || width < 1 || height < 1) return nullptr;
-    TexturePage* page = PageOf(g_Surfaces.Find(id));
-    if (!page) return nullptr;
-    FlushBatch();
-    uint32_t* pixels = ReadSurfacePixels(page, x, y, width, height);
-    if (!pixels) return nullptr;
-    TBitmap* bitmap = TBitmap_Create();
-    bitmap->SetFormat(kBitmapFormat32);
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
-    for (int32_t row = 0; row < height; ++row) {
-        uint8_t* at = nullptr;
-        int32_t pitch = 0;
-        bitmap->Lock(row, &at, &pitch);
-        if (at) std::memcpy(at, pixels + size_t(row) * size_t(width), size_t(width) * 4);
-    }
-    bitmap->Unlock();
-    MEM_FREE(pixels);
-    return bitmap;
 }
 
 namespace {

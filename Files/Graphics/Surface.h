@@ -15,7 +15,6 @@
 
 #include "Platform/Hash.h"
 
-class TBitmap;
 
 struct SurfaceRecord {
     int32_t id;
@@ -66,8 +65,6 @@ bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
                          float alpha);
 bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                        float left, float top, float width, float height, int32_t colour, float alpha);
-// A new 32-bit bitmap of the rectangle (the caller deletes it), or null.
-TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Installs what other subsystems need of surfaces (buffer_get_surface and
 // buffer_set_surface) and the grid drawer; called by the graphics start-up.

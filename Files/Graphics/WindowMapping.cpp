@@ -10,7 +10,6 @@
 #include "Files/Runner/PackageHeader.h"
 
 ViewMapping g_ViewMappings[kViewMappings] = {};
-int32_t g_ActiveViewMappings = 0;
 int32_t g_WindowClientWidth = 0, g_WindowClientHeight = 0;
 bool g_ApplicationSurfaceInUse = false;
 float g_ViewPortScaleX = 1.0f, g_ViewPortScaleY = 1.0f;
@@ -60,14 +59,11 @@ void Window_GetScaleOffset(int32_t* left, int32_t* top, int32_t* right, int32_t*
 void Window_SetViewMapping(int32_t view, float portX, float portY, float portW, float portH, float viewX,
                            float viewY, float viewW, float viewH, float angle, int32_t surface) {
     if (view < 0 || view >= kViewMappings) return;
-    ViewMapping& m = g_ViewMappings[view];
-    if (!m.active) ++g_ActiveViewMappings;
-    m = {true, viewX, viewY, viewW, viewH, portX, portY, portW, portH, angle, surface};
+    g_ViewMappings[view] = {true, viewX, viewY, viewW, viewH, portX, portY, portW, portH, angle, surface};
 }
 
 void Window_ClearViewMapping(int32_t view) {
     if (view < 0 || view >= kViewMappings) return;
-    if (g_ViewMappings[view].active) --g_ActiveViewMappings;
     g_ViewMappings[view].active = false;
 }
 

@@ -21,7 +21,6 @@ struct ViewMapping {
 };
 
 extern ViewMapping g_ViewMappings[kViewMappings];
-extern int32_t g_ActiveViewMappings;
 
 // Inputs kept for the mapping: the window's client size (the window
 // procedure keeps it current), whether the room is drawn through the

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Files/Run/RunnerFlags.h"  // g_CreateTexturesOnDemand, g_CompressTextures
+#include "Files/Run/RunnerFlags.h"  // g_CreateTexturesOnDemand
 #include "Host/GLES/GfxDevice.h"
 
 struct TexturePage {

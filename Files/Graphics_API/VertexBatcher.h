@@ -51,6 +51,8 @@ int32_t VertexFormatStride(uint32_t code);
 // Draw calls of the current frame (reset at frame begin).
 extern int32_t g_DrawCallCount;
 // 0 ring buffer, 1 buffer pool, 2 system memory: all stage in memory here.
+// Set by "-multivb"/"-novb", options.ini's "VertexBufferMethod" and
+// display_set_windows_vertex_buffer_method; every command-line parse starts at 0.
 extern int32_t g_VertexBufferMethod;
 // The page of the open batch, for pages that are freed while it is open.
 void Batch_ForgetPage(TexturePage* page);

@@ -18,8 +18,6 @@ const char* ArgText(RValue* args, int argc, int i) {
     return text != nullptr ? text : "";
 }
 
-bool ArgIsText(RValue* args, int argc, int i) { return Arg(args, argc, i)->Kind() == VALUE_STRING; }
-
 double ArgReal(RValue* args, int argc, int i) {
     const RValue* v = Arg(args, argc, i);
     switch (v->Kind()) {

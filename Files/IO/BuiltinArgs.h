@@ -10,7 +10,6 @@
 const RValue* Arg(RValue* args, int argc, int i);
 // The text of a string argument; null for any other kind or a missing one.
 const char* ArgText(RValue* args, int argc, int i);
-bool ArgIsText(RValue* args, int argc, int i);
 // Numbers: a real, int, bool or numeric text; 0 otherwise.
 double ArgReal(RValue* args, int argc, int i);
 // Truncated toward zero; NaN gives 0, values out of range saturate.

@@ -36,8 +36,7 @@ FILE_HANDLER(F_FileExists) {
 }
 
 FILE_HANDLER(F_FileDelete) {
-    std::string path = LoadSave_ResolveSavePath(ArgText(args, argc, 0));
-    Result_SetReal(result, LoadSave_FileExists(path.c_str()) && File_Delete(path.c_str()) ? 1 : 0);
+    Result_SetReal(result, LoadSave_DeleteFile(ArgText(args, argc, 0)) ? 1 : 0);
 }
 
 FILE_HANDLER(F_FileRename) {

@@ -33,11 +33,18 @@ bool IsHttpUrl(const char* url) {
 
 const char* UrlOf(const HTTP_REQ_CONTEXT* request) { return request->m_Url != nullptr ? request->m_Url : ""; }
 
+// The text goes into the map straight from the receive buffer (its one
+// copy), ended where the body ends: the worker keeps a byte free past it.
+const char* ReceivedText(HTTP_REQ_CONTEXT* request) {
+    const int32_t received = request->m_Received.load();
+    if (request->m_ReceiveBuffer == nullptr || received < 0 || received >= request->m_ReceiveCapacity) return "";
+    request->m_ReceiveBuffer[received] = 0;
+    return reinterpret_cast<const char*>(request->m_ReceiveBuffer);
+}
+
 int32_t CompleteToText(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
-    int32_t received = request->m_Received.load();
-    std::string text(reinterpret_cast<const char*>(request->m_ReceiveBuffer), size_t(received));
     *map = CreateDsMap(6, "id", double(request->m_Id), nullptr, "url", 0.0, UrlOf(request), "result", 0.0,
-                       text.c_str(), "http_status", double(request->m_HttpStatus.load()), nullptr,
+                       ReceivedText(request), "http_status", double(request->m_HttpStatus.load()), nullptr,
                        "response_headers", double(request->m_HeadersMap.load()), nullptr, "status",
                        HTTP_CompletionStatus(request), nullptr);
     return ASYNC_EVENT_HTTP;

@@ -1,6 +1,7 @@
 // HTTP request records, their worker threads and the per-frame reaper.
 #include "Files/IO/HttpRequest.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "Files/Support/DS_Services.h"
 #include "Host/Http/HttpTransfer.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManagerGrow.h"
 #include "Platform/Thread.h"
 
 namespace {
@@ -60,17 +62,32 @@ int32_t Http_ParseHeaders(const std::string& text) {
     return DsMap_Publish(map);
 }
 
-// Makes room for `more` bytes past what was received: to the announced
-// length first, then by half the capacity at a time.
+// An announced length sizes the buffer up to this much before the first
+// byte; past it the buffer grows with the bytes that came, never with a
+// claim.
+constexpr int64_t kFirstBlockBytes = 4 * 1024 * 1024;
+
+// Makes room for `needed` bytes: by half the capacity at a time. The new
+// bytes are not cleared, as the body is written over them.
 bool GrowReceiveBuffer(HTTP_REQ_CONTEXT* record, int64_t needed) {
     if (needed <= record->m_ReceiveCapacity) return true;
     int64_t capacity = static_cast<int64_t>(record->m_ReceiveCapacity) * 3 / 2;
     if (capacity < needed) capacity = needed;
     if (capacity > int64_t(HTTP_MAX_RESPONSE_BYTES) + 1) capacity = int64_t(HTTP_MAX_RESPONSE_BYTES) + 1;
     if (capacity < needed) return false;
-    record->m_ReceiveBuffer = static_cast<uint8_t*>(MEM_REALLOC(record->m_ReceiveBuffer, size_t(capacity)));
+    record->m_ReceiveBuffer = static_cast<uint8_t*>(MEM_REALLOC_UNCLEARED(record->m_ReceiveBuffer, size_t(capacity)));
     record->m_ReceiveCapacity = static_cast<int32_t>(capacity);
     return true;
+}
+
+// A body past the size cap is given up as it arrives: the bytes kept so
+// far go at once, and the request reports none.
+void DropBody(HTTP_REQ_CONTEXT* record) {
+    MEM_FREE(record->m_ReceiveBuffer);
+    record->m_ReceiveBuffer = static_cast<uint8_t*>(MEM_ALLOC(1));
+    record->m_ReceiveBuffer[0] = 0;
+    record->m_ReceiveCapacity = 1;
+    record->m_Received.store(0);
 }
 
 class RecordSink : public HttpTransferSink {
@@ -88,7 +105,7 @@ public:
         }
         if (contentLength >= 0) {
             m_Record->m_ContentLength = static_cast<int32_t>(contentLength);
-            GrowReceiveBuffer(m_Record, contentLength + 1);
+            GrowReceiveBuffer(m_Record, std::min(contentLength + 1, kFirstBlockBytes));
         }
         return true;
     }
@@ -96,8 +113,10 @@ public:
     bool OnBody(const uint8_t* bytes, size_t length) override {
         int64_t received = m_Record->m_Received.load();
         int64_t end = received + static_cast<int64_t>(length);
-        if (end > HTTP_MAX_RESPONSE_BYTES || !GrowReceiveBuffer(m_Record, end)) {
+        // One byte more than the body: the text completion ends it there.
+        if (end > HTTP_MAX_RESPONSE_BYTES || !GrowReceiveBuffer(m_Record, end + 1)) {
             SetErrorText(m_Record, "InternetReadFile: the response is larger than %d bytes", HTTP_MAX_RESPONSE_BYTES);
+            DropBody(m_Record);
             return false;
         }
         std::memcpy(m_Record->m_ReceiveBuffer + received, bytes, length);

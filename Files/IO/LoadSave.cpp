@@ -33,15 +33,6 @@ uint8_t* LoadSave_ReadFile(const char* path, int32_t* size) {
 
 bool LoadSave_FileExists(const char* path) { return path != nullptr && File_Exists(path); }
 
-int64_t LoadSave_FileSize(const char* path) {
-    if (!LoadSave_FileExists(path)) return -1;
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) return -1;
-    int64_t length = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
-    fclose(f);
-    return length;
-}
-
 bool LoadSave_WriteResolvedFile(const char* path, const void* bytes, int32_t length) {
     if (path == nullptr || *path == '\0' || length < 0) return false;
     File_CreateDirectoryOfPath(path);
@@ -70,13 +61,7 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length) {
 }
 bool LoadSave_DeleteFile(const char* name) {
     std::string path = LoadSave_ResolveSavePath(name);
-    return !path.empty() && File_Delete(path.c_str());
-}
-int64_t LoadSave_BundleFileSize(const char* name) {
-    return LoadSave_FileSize(LoadSave_ResolveReadPath(name).c_str());
-}
-int64_t LoadSave_SaveFileSize(const char* name) {
-    return LoadSave_FileSize(LoadSave_ResolveSavePath(name).c_str());
+    return LoadSave_FileExists(path.c_str()) && File_Delete(path.c_str());
 }
 
 std::string LoadSave_ResolveExistingPath(const char* name) {

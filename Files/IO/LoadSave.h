@@ -11,8 +11,6 @@
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* size);
 // The path opens for reading as a regular file.
 bool LoadSave_FileExists(const char* path);
-// -1 when the file does not open.
-int64_t LoadSave_FileSize(const char* path);
 // Creates every missing directory of the path, then writes the bytes
 // (truncating); false when the file cannot be written.
 bool LoadSave_WriteResolvedFile(const char* path, const void* bytes, int32_t length);
@@ -22,9 +20,8 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length);
+// Deletes a file of the save area; false when there was none to delete.
 bool LoadSave_DeleteFile(const char* name);
-int64_t LoadSave_BundleFileSize(const char* name);
-int64_t LoadSave_SaveFileSize(const char* name);
 // The save-area path of a file that exists there, else the bundle path of a
 // file that exists there, else "".
 std::string LoadSave_ResolveExistingPath(const char* name);

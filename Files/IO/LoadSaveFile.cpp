@@ -56,13 +56,6 @@ LoadSaveFile* LoadSave_fopenPaths(const char* readPath, const char* writePath, c
     return file;
 }
 
-LoadSaveFile* LoadSave_fopen(const char* name, const char* mode) {
-    std::string read = LoadSave_ResolveReadPath(name);
-    if (!LoadSave_FileExists(read.c_str())) read = LoadSave_ResolveSavePath(name);
-    std::string write = LoadSave_ResolveSavePath(name);
-    return LoadSave_fopenPaths(read.c_str(), write.c_str(), mode);
-}
-
 LoadSaveFile* LoadSave_fopenText(const char* text) {
     if (text == nullptr) text = "";
     LoadSaveFile* file = NewRecord(reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(strlen(text)));

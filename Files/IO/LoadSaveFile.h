@@ -18,9 +18,6 @@ struct LoadSaveFile {
 // be null). Null when reading was asked, nothing was read and no writing
 // was asked.
 LoadSaveFile* LoadSave_fopenPaths(const char* readPath, const char* writePath, const char* mode);
-// Resolves the name itself: read from the bundle, else the save area;
-// written into the save area.
-LoadSaveFile* LoadSave_fopen(const char* name, const char* mode);
 // An in-memory file holding a copy of the text, never written.
 LoadSaveFile* LoadSave_fopenText(const char* text);
 // Writes a writable file back (its bytes up to the used size) and frees the

@@ -29,6 +29,17 @@ constexpr int64_t kNetMaxPacketSize = 16 * 1024 * 1024;
 // Datagrams one socket reads in one poll.
 constexpr int32_t kNetMaxDatagramsPerPoll = 4096;
 
+// What one connection's receive loop takes in one poll (one frame): whole
+// packets handed to the game, and bytes read. A peer that sends faster
+// waits in its own socket for later frames; the frame goes on.
+constexpr int32_t kNetMaxPacketsPerPoll = 256;
+constexpr int64_t kNetMaxBytesPerPoll = 4 * 1024 * 1024;
+
+// Receive buffers grown past their first size (for packets longer than
+// it) across every connection together: a connection whose packet would
+// take the total past this is dropped.
+constexpr int64_t kNetMaxHeldReceiveBytes = 128 * 1024 * 1024;
+
 // Connections waiting to be accepted. A few more than a handful, so that a
 // burst of connects is taken over a few frames instead of stalling the
 // clients behind it for seconds of SYN retries.

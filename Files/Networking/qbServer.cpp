@@ -225,7 +225,8 @@ void qbServer::ServeTcp() {
 void qbServer::ServeUdp() {
     bool ready = false;
     if (NetHost_WaitReadable(&m_Main->m_Handle, 1, &ready, 100) <= 0 || !ready) return;
-    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll; ++datagrams) {
+    int64_t bytes = 0;
+    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && bytes < kNetMaxBytesPerPoll; ++datagrams) {
         if (m_Dead || !m_Main->HasHandle()) return;
         const int32_t waiting = m_Main->BytesAvailable();
         if (waiting <= 0) {
@@ -239,6 +240,7 @@ void qbServer::ServeUdp() {
         const int64_t got = m_Main->RecvFrom(m_Receive.data(), int64_t(m_Receive.size()), address, &port);
         if (got < 0) return;
         if (got == 0) continue;
+        bytes += got;
         std::memcpy(m_Main->m_Address, address, sizeof address);
         m_Main->m_Port = port;
         HandleClientData(m_Main, m_Receive.data(), got);

@@ -4,6 +4,7 @@
 // checked against the limit and the bytes actually received before it is
 // used; a peer that lies is disconnected.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -67,8 +68,44 @@ void Net_HexDump(const uint8_t* data, int64_t n) {
     }
 }
 
-void qbSocket::GrowReceive(int64_t capacity) {
-    if (capacity > int64_t(m_Receive.size())) m_Receive.resize(static_cast<size_t>(capacity));
+namespace {
+// Every connection's receive growth together (see m_Grown). Atomic: the
+// debugger's link is also served from its own thread while a dialog holds
+// the game.
+std::atomic<int64_t> s_GrownTotal{0};
+
+int64_t GrowthOf(int64_t size) { return std::max<int64_t>(size - kNetSocketReceiveSize, 0); }
+}  // namespace
+
+bool qbSocket::GrowReceive(int64_t capacity) {
+    if (capacity <= int64_t(m_Receive.size())) return true;
+    const int64_t grown = GrowthOf(capacity);
+    if (s_GrownTotal.load() - m_Grown + grown > kNetMaxHeldReceiveBytes) {
+        g_OutputConsole.Output(
+            "Networking: partly received packets would hold more than %lld bytes, dropping %s:%d\n",
+            static_cast<long long>(kNetMaxHeldReceiveBytes), m_Address, m_Port);
+        Shutdown();
+        m_ExpectedSize = 0;
+        m_Received = 0;
+        return false;
+    }
+    m_Receive.resize(static_cast<size_t>(capacity));
+    s_GrownTotal += grown - m_Grown;
+    m_Grown = grown;
+    return true;
+}
+
+void qbSocket::ShrinkReceive() {
+    if (m_Grown == 0) return;
+    std::vector<uint8_t>(kNetSocketReceiveSize, 0).swap(m_Receive);
+    s_GrownTotal -= m_Grown;
+    m_Grown = 0;
+}
+
+void qbSocket::ReleaseReceive() {
+    std::vector<uint8_t>().swap(m_Receive);
+    s_GrownTotal -= m_Grown;
+    m_Grown = 0;
 }
 
 void qbSocket::Violation(const char* what, int64_t claimed) {
@@ -121,7 +158,7 @@ int32_t qbSocket::ReadHandshake(int32_t n) {
     for (;;) {
         int32_t waiting = BytesAvailable();
         if (waiting <= 0) break;
-        GrowReceive(n);
+        if (!GrowReceive(n)) break;
         int64_t got = Recv(m_Receive.data(), n);
         if (got <= 0) break;
         total = static_cast<int32_t>(got);
@@ -132,8 +169,7 @@ int32_t qbSocket::ReadHandshake(int32_t n) {
 
 // One step of the client side of the handshake in non-blocking mode.
 bool qbSocket::ReadHandshakeMessage(int32_t expected) {
-    GrowReceive(expected);
-    return Recv(m_Receive.data(), expected) == expected;
+    return GrowReceive(expected) && Recv(m_Receive.data(), expected) == expected;
 }
 
 int32_t qbSocket::PollHandshake() {
@@ -238,7 +274,7 @@ bool BeginsPacketMagic(const uint8_t* p, int64_t n) {
 
 bool qbSocket::ReadHeader() {
     if (BytesAvailable() <= 0) return false;
-    GrowReceive(kNetHeaderSize);
+    if (!GrowReceive(kNetHeaderSize)) return false;
     int64_t got = Recv(m_Receive.data() + m_Received, kNetHeaderSize - m_Received);
     if (got <= 0) return false;
     m_Received += got;
@@ -280,8 +316,12 @@ bool qbSocket::ReadHeader() {
 
 bool qbSocket::ReadTcp(qbServer* server) {
     bool result = false;
+    int32_t packets = 0;
+    int64_t bytes = 0;
     for (;;) {
         if (m_Dead || m_Handle == kNetNoHandle) return false;
+        // The rest waits in the socket for the next frame.
+        if (packets >= kNetMaxPacketsPerPoll || bytes >= kNetMaxBytesPerPoll) break;
         if (m_ExpectedSize == 0) {
             if (!ReadHeader()) {
                 if (m_Handle == kNetNoHandle) return false;
@@ -305,22 +345,26 @@ bool qbSocket::ReadTcp(qbServer* server) {
                                                     : std::max<int64_t>(int64_t(m_Receive.size()) - m_Received, 0);
             int64_t want = std::min<int64_t>(waiting, room > 0 ? room : kNetMaxPacketSize - m_Received);
             // The buffer grows with the bytes that came, never with a claim.
-            if (m_Received + want > int64_t(m_Receive.size()))
-                GrowReceive(std::min<int64_t>(std::max<int64_t>(m_Receive.size() * 2, m_Received + want),
-                                              m_ExpectedSize > 0 ? m_ExpectedSize : kNetMaxPacketSize));
+            if (m_Received + want > int64_t(m_Receive.size()) &&
+                !GrowReceive(std::min<int64_t>(std::max<int64_t>(m_Receive.size() * 2, m_Received + want),
+                                               m_ExpectedSize > 0 ? m_ExpectedSize : kNetMaxPacketSize)))
+                return false;
             want = std::min<int64_t>(want, int64_t(m_Receive.size()) - m_Received);
             int64_t got = Recv(m_Receive.data() + m_Received, want);
             if (got <= 0) break;
             m_Received += got;
+            bytes += got;
             result = true;
         }
         if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
             const int64_t n = m_Received;
             m_ExpectedSize = 0;
             m_Received = 0;
+            ++packets;
             if (server) server->HandleClientData(this, m_Receive.data(), n);
             else ReceivePacket(n, nullptr);
             if (m_Dead) return result;
+            ShrinkReceive();
         }
     }
     if (m_ExpectedSize < 0 && m_Received > 0) DeliverRaw(server);
@@ -333,11 +377,13 @@ void qbSocket::DeliverRaw(qbServer* server) {
     m_ExpectedSize = 0;
     if (server) server->HandleClientData(this, m_Receive.data(), n);
     else if (!ReceivePacket(n, nullptr)) Shutdown();
+    if (!m_Dead) ShrinkReceive();
 }
 
 void qbSocket::ReadUdp() {
     // Bounded so that a peer sending without pause cannot hold the frame.
-    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll; ++datagrams) {
+    int64_t bytes = 0;
+    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && bytes < kNetMaxBytesPerPoll; ++datagrams) {
         if (m_Dead || m_Handle == kNetNoHandle) return;
         const int32_t waiting = BytesAvailable();
         if (waiting <= 0) {
@@ -347,12 +393,13 @@ void qbSocket::ReadUdp() {
             NetHost_WaitReadable(&m_Handle, 1, &ready, 0);
             if (!ready) return;
         }
-        if (waiting > int32_t(m_Receive.size())) GrowReceive(int64_t(m_Receive.size()) + 32768);
+        if (waiting > int32_t(m_Receive.size()) && !GrowReceive(int64_t(m_Receive.size()) + 32768)) return;
         char address[16] = {};
         int32_t port = 0;
         const int64_t got = RecvFrom(m_Receive.data(), int64_t(m_Receive.size()), address, &port);
         if (got < 0) return;
         if (got == 0) continue;
+        bytes += got;
         std::memcpy(m_Address, address, sizeof m_Address);
         m_Port = port;
         if (m_ReliableUdp) {
@@ -370,9 +417,7 @@ bool qbSocket::ReceivePacket(int64_t n, const uint8_t* data) {
         g_OutputConsole.Output("RCV : \n");
         Net_HexDump(data, n);
     }
-    if (m_EventBuffer.size() < size_t(n)) m_EventBuffer.resize(size_t(n));
-    if (n > 0) std::memcpy(m_EventBuffer.data(), data, size_t(n));
-    const uint8_t* payload = m_EventBuffer.data();
+    const uint8_t* payload = data;
     int64_t size = n;
     if (n >= 8 && Word(payload) == kNetPacketMagic) {
         // Framed, wherever it came from: the length must fit what arrived.

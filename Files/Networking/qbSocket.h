@@ -94,7 +94,6 @@ public:
     int64_t m_ConnectStart = 0;
     std::vector<uint8_t> m_Receive;
     std::vector<uint8_t> m_SendBuffer;
-    std::vector<uint8_t> m_EventBuffer;
     int32_t m_Slot = -1;
     char m_Address[16] = {};
     int32_t m_Port = 0;
@@ -109,8 +108,17 @@ public:
     bool m_Dead = false;
 
 private:
+    // Bytes of m_Receive past kNetSocketReceiveSize, counted in the total
+    // that kNetMaxHeldReceiveBytes caps.
+    int64_t m_Grown = 0;
     bool HasReceiveBuffer() const { return !m_Receive.empty(); }
-    void GrowReceive(int64_t capacity);
+    // Grows the receive buffer; false (the connection dropped and logged)
+    // when its growth would take every connection's past the total cap.
+    bool GrowReceive(int64_t capacity);
+    // Back to the first size once a long packet is handed over.
+    void ShrinkReceive();
+    // The receive buffer given up, and its growth taken off the total.
+    void ReleaseReceive();
     // The peer broke the framing: logged and the handle closed, so that
     // the peer is disconnected and nothing of its claim is allocated.
     void Violation(const char* what, int64_t claimed);

@@ -90,5 +90,6 @@ void Object_ClearInstanceLists();
 void Object_FreeAll();
 // The object whose code is being prepared or run (events set it too).
 extern int32_t g_EventObject;
-// Set when an object's sprite word carried the debug-banner flag.
+// Set when an object's sprite word carried the flag that ends the debug
+// overlay's version banner in "*".
 extern bool g_ObjectSpriteFlagSeen;

@@ -65,5 +65,6 @@ private:
 CPhysicsFixture* PhysicsFixture_Create();
 CPhysicsFixture* PhysicsFixture_Find(int32_t id);
 bool PhysicsFixture_Delete(int32_t id);
-// Deletes every definition (program end).
+// Deletes every definition (end of a run: shutdown, and before another game
+// runs in this process); ids keep counting.
 void PhysicsFixture_FreeAll();

@@ -17,6 +17,7 @@
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void CPhysicsWorld::SetGravity(float x, float y) {
 }
 
 void CPhysicsWorld::Update(int32_t roomSpeed) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_PhysicsWorldUpdate);
     if (roomSpeed <= 0 || m_paused) return;
     StorePreviousPositions();
     // Springs follow the masses, which fixtures and games may have changed.

@@ -8,6 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
+#include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
@@ -79,11 +80,14 @@ const Switch kSwitches[] = {
          g_SteamSwitch = true;
          g_NoExternalCalls = true;
      }},
-    {"-software", 0, [](const std::string&, const std::string&) { g_SoftwareVertexProcessing = true; }},
+    // Software vertex processing, the detection of one vendor's adapters
+    // and compressed textures choose among Direct3D devices; the GL ES
+    // device has no such choice, so these switches are taken and change nothing.
+    {"-software", 0, [](const std::string&, const std::string&) {}},
     {"-intel", 0, [](const std::string&, const std::string&) { g_IntelWorkarounds = true; }},
     {"-audiodebug", 0, [](const std::string&, const std::string&) { g_DebugOverlayFlags |= 0x10; }},
     {"-networkdebug", 0, [](const std::string&, const std::string&) { g_NetworkDebug = true; }},
-    {"-vanillaGFX", 0, [](const std::string&, const std::string&) { g_NoIntelDetection = true; }},
+    {"-vanillaGFX", 0, [](const std::string&, const std::string&) {}},
     {"-output", 1, [](const std::string& file, const std::string&) { Console_SetLogFile(0, file.c_str()); }},
     {"-debugoutput", 1, [](const std::string& file, const std::string&) { Console_SetLogFile(1, file.c_str()); }},
     {"-headless", 0, [](const std::string&, const std::string&) { g_Headless = true; }},
@@ -95,16 +99,17 @@ const Switch kSwitches[] = {
          Timing_SetSleepMargin(LeadingNumber(ms));
          g_SleepMarginGiven = true;
      }},
+    // "-multivb" turns the ring buffer off and leaves "-novb"'s system
+    // memory as it is; "-novb" turns the ring off and system memory on.
     {"-multivb", 0, [](const std::string&, const std::string&) {
-         g_SingleVertexBuffer = false;
+         if (g_VertexBufferMethod == 0) g_VertexBufferMethod = 1;
          g_VertexBufferMethodGiven = true;
      }},
     {"-novb", 0, [](const std::string&, const std::string&) {
-         g_SingleVertexBuffer = false;
-         g_NoVertexBuffers = true;
+         g_VertexBufferMethod = 2;
          g_VertexBufferMethodGiven = true;
      }},
-    {"-compresstextures", 0, [](const std::string&, const std::string&) { g_CompressTextures = true; }},
+    {"-compresstextures", 0, [](const std::string&, const std::string&) {}},
     {"-manualvsync", 0, [](const std::string&, const std::string&) {
          g_AlternateSync = true;
          g_AlternateSyncGiven = true;
@@ -139,6 +144,9 @@ void ResetRunOptions() {
     g_VMExecutionEnabled = true;
     g_AudioDisabled = false;
     g_DebugOverlayFlags = 0;
+    // Another game run in this process reads its own switches and options.ini.
+    g_VertexBufferMethod = 0;
+    g_VertexBufferMethodGiven = false;
 }
 
 }  // namespace

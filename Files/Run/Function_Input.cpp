@@ -114,12 +114,6 @@ void F_IoHandle(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Real(r, 0);
     ProcessMessages();
 }
-// A setting nothing reads.
-bool s_doubleClick = false;
-void F_DbClickEnable(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Real(r, 0);
-    if (argc > 0) s_doubleClick = QBGetBool(a, 0);
-}
 void F_Nothing(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
 
 void F_JoystickExists(RValue& r, CInstance*, CInstance*, int, RValue* a) {
@@ -187,7 +181,8 @@ const BuiltinRow kInputFunctions[] = {
     {"mouse_wait", F_MouseWait, 0},
     {"io_clear", F_IoClear, 0},
     {"io_handle", F_IoHandle, 0},
-    {"device_mouse_dbclick_enable", F_DbClickEnable, 0},
+    // Double clicks are not told apart here: the setting has nothing to change.
+    {"device_mouse_dbclick_enable", F_Nothing, 0},
     {"browser_input_capture", F_Nothing, 1},
     {"joystick_exists", F_JoystickExists, 1},
     {"joystick_direction", F_JoystickDirection, 1},

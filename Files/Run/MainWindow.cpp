@@ -15,7 +15,6 @@
 #include "Linux/Timing.h"
 
 bool g_WindowActive = false;
-bool g_UserResizedWindow = false;
 int32_t g_DisplayChangeCountdown = 0;
 int32_t g_MouseCaptureCount = 0;
 
@@ -69,7 +68,6 @@ void OnSize(int32_t width, int32_t height) {
     if (width == s_knownWidth && height == s_knownHeight) return;
     s_knownWidth = width;
     s_knownHeight = height;
-    g_UserResizedWindow = true;
     g_PendingBackbufferWidth = width > 0 ? width : -1;
     g_PendingBackbufferHeight = width > 0 ? height : -1;
     g_DisplayChangeCountdown = kDisplayChangeDelay;
@@ -170,7 +168,6 @@ void MainWindow_Reset() {
     g_WindowActive = false;
     g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
     g_FullScreen = false;
-    g_UserResizedWindow = false;
     g_DisplayChangeCountdown = 0;
     s_knownWidth = s_knownHeight = 0;
 }

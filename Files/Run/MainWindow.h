@@ -9,9 +9,6 @@
 
 // The window-active flag: set while the window has the focus.
 extern bool g_WindowActive;
-// Whether the user resized the window at all. The size itself goes to the
-// renderer's pending back-buffer size, which the next display change takes.
-extern bool g_UserResizedWindow;
 // Frames until the display change is applied (the frame loop counts it down).
 extern int32_t g_DisplayChangeCountdown;
 // Buttons held down inside the window: the mouse is captured while any is.

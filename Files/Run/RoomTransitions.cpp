@@ -145,9 +145,6 @@ void RunRoomCreationCode(CRoom* room) {
         Code_ExecuteEvent(room->creationCode, self, self, nullptr, 0);
         QBObjectBase_Free(self);
     }
-    // A fatal error in the creation code is a failed run: the game ends
-    // through the error path (exit status 1), never as a headless success.
-    if (g_Headless && !g_ErrorTerminating) s_headlessExit();
 }
 
 }  // namespace
@@ -219,6 +216,7 @@ void StartGame() {
         Run_RoomStart(g_PendingRoom, false);
     }
     g_OutputConsole.Output("StartGame() - DONE\n");
+    MemoryManager::DumpMemory();
 }
 
 void Run_GotoRoom(int32_t index) {
@@ -308,6 +306,10 @@ void Run_RoomStart(int32_t index, bool first) {
         RemoveMarked();
     }
     if (fresh) RunRoomCreationCode(room);
+    // A headless run ends here in its first room, whether or not the room
+    // has creation code. A fatal error on the way is a failed run: the game
+    // ends through the error path (exit status 1), never as a success.
+    if (first && g_Headless && !g_ErrorTerminating) s_headlessExit();
     Event_PerformAll(EVENT_OTHER, kOtherRoomStart);
     RemoveMarked();
 }

@@ -17,15 +17,10 @@ char* g_ExitGameFile = nullptr;
 char* g_PlayerLaunchArgs = nullptr;
 char* g_ProfileDumpFile = nullptr;
 int32_t g_ProfileDumpFrames = 0;
-bool g_SoftwareVertexProcessing = false;
 bool g_IntelWorkarounds = false;
-bool g_NoIntelDetection = false;
 bool g_NetworkDebug = false;
-bool g_CompressTextures = false;
 
 bool g_CreateTexturesOnDemand = false;
-bool g_SingleVertexBuffer = true;
-bool g_NoVertexBuffers = false;
 bool g_AlternateSync = false;
 bool g_VertexBufferMethodGiven = false;
 bool g_AlternateSyncGiven = false;

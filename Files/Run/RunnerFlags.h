@@ -25,19 +25,15 @@ extern char* g_ExitGameFile;              // "-exit": the package to run after t
 extern char* g_PlayerLaunchArgs;          // the text after "clplayer:" or "clplayer://"
 extern char* g_ProfileDumpFile;           // "-profiledump" file and frame count
 extern int32_t g_ProfileDumpFrames;
-extern bool g_SoftwareVertexProcessing;   // "-software"
 extern bool g_IntelWorkarounds;           // "-intel": manual clears and batches
-extern bool g_NoIntelDetection;           // "-vanillaGFX"
 extern bool g_NetworkDebug;               // "-networkdebug": socket traffic is logged
-extern bool g_CompressTextures;           // "-compresstextures"
 
 // The runner options (options.ini section "Windows"); a switch given on the
 // command line wins over the file.
 extern bool g_CreateTexturesOnDemand;     // "CreateTexturesOnDemand"
-extern bool g_SingleVertexBuffer;         // "VertexBufferMethod" 0; off with "-multivb"/"-novb"
-extern bool g_NoVertexBuffers;            // "VertexBufferMethod" 2; on with "-novb"
+// "VertexBufferMethod" and "-multivb"/"-novb" set the batcher's g_VertexBufferMethod.
 extern bool g_AlternateSync;              // "AlternateSyncMethod", "-manualvsync"
-extern bool g_VertexBufferMethodGiven;    // "-multivb" or "-novb" was given
+extern bool g_VertexBufferMethodGiven;    // "-multivb" or "-novb" was given (reset by every parse)
 extern bool g_AlternateSyncGiven;         // "-manualvsync" was given
 extern bool g_SleepMarginGiven;           // "-sleepmargin" was given (the margin itself is Timing's)
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IniFile.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Linux/Timing.h"
@@ -26,10 +27,8 @@ void RunnerForm_ReadWindowsOptions(const CIniFile* ini) {
     if (ini == nullptr) return;
     int32_t v = 0;
     if (Number(*ini, "CreateTexturesOnDemand", &v)) g_CreateTexturesOnDemand = v != 0;
-    if (!g_VertexBufferMethodGiven && Number(*ini, "VertexBufferMethod", &v) && v >= 0 && v <= 2) {
-        g_SingleVertexBuffer = v == 0;
-        g_NoVertexBuffers = v == 2;
-    }
+    if (!g_VertexBufferMethodGiven && Number(*ini, "VertexBufferMethod", &v) && v >= 0 && v <= 2)
+        g_VertexBufferMethod = v;
     if (!g_AlternateSyncGiven && Number(*ini, "AlternateSyncMethod", &v)) g_AlternateSync = v != 0;
     if (!g_SleepMarginGiven && Number(*ini, "SleepMargin", &v)) Timing_SetSleepMargin(v < 1 ? 0 : v);
 }

@@ -58,9 +58,10 @@
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
-#include "Files/Physics/PhysicsVariables.h"
+#include "Files/Physics/PhysicsFixture.h"
 #include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
+#include "Files/Run/BuiltinVariableTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/GameBuiltins.h"
@@ -224,9 +225,7 @@ bool Runner_InitGlobals() {
     Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
-    Physics_InstallVariables();
-    BuiltinVariable_SetPlatformFamily(Platform_RegisterOSVariables);
-    BuiltinVariable_Init();
+    Runner_RegisterBuiltinVariables();
     Path_Init();
     Sprite_Init();
     Skeleton_Install();
@@ -349,6 +348,10 @@ void Runner_Shutdown() {
     // go with their room, before every instance left is deleted under it.
     Room_FreeAll();
     Instance_DeleteAll();
+    // Fixture definitions belong to no room: they live until the game that
+    // made them has gone (a game run next in this process starts with none;
+    // their ids are still never handed out again).
+    PhysicsFixture_FreeAll();
     ObjectEventLists_Free();
     Platform_Shutdown();
     Network_DestroyAll();

@@ -13,7 +13,7 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi 
 
 // The smallest rectangle holding every pixel with alpha above 0 (inclusive);
 // false when there is none.
-bool OpaqueBounds(const uint32_t* pixels, int32_t width, int32_t height, SpriteRect& out) {
+bool FindOpaqueBounds(const uint32_t* pixels, int32_t width, int32_t height, SpriteRect& out) {
     bool any = false;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
@@ -79,7 +79,7 @@ void CSprite::ComputeBoundingBox() {
     for (int32_t f = 0; f < m_FrameCount; ++f) {
         SpriteRect opaque;
         const uint32_t* pixels = FramePixels(f);
-        if (pixels == nullptr || !OpaqueBounds(pixels, m_Width, m_Height, opaque)) continue;
+        if (pixels == nullptr || !FindOpaqueBounds(pixels, m_Width, m_Height, opaque)) continue;
         if (opaque.left < box.left) box.left = opaque.left;
         if (opaque.top < box.top) box.top = opaque.top;
         if (opaque.right > box.right) box.right = opaque.right;

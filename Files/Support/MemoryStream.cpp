@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -15,11 +14,6 @@ namespace {
 // A stream's bytes live in one manager block, whose size is an int32.
 constexpr int64_t kMaxStreamSize = int64_t(INT32_MAX) - 64;
 constexpr int kZChunk = 16384;
-
-inline int HexDigitValue(unsigned char c) { return (c & 0x40) ? (c & 15) + 9 : (c & 15); }
-inline bool IsHexDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 voidpf Stream_ZAlloc(voidpf, uInt items, uInt size) { return MEM_ALLOC(size_t(items) * size); }
 void Stream_ZFree(voidpf, voidpf address) { MEM_FREE(address); }
@@ -93,44 +87,6 @@ int32_t CStream::ReadInteger() {
                    uint32_t(bytes[3]) << 24);
 }
 
-double CStream::ReadReal() {
-    uint8_t bytes[8] = {};
-    ReadBuffer(bytes, 8);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
-
-bool CStream::ReadBoolean() { return Remaining() > 0 && ReadInteger() != 0; }
-
-int64_t CStream::ReadString(char** out) {
-    *out = nullptr;
-    int32_t n = ReadInteger();
-    if (n <= 0) return 0;
-    // The length comes from the data: never allocate more than is there.
-    int64_t take = std::min<int64_t>(n, Remaining());
-    char* text = static_cast<char*>(MEM_ALLOC_CLEAR(size_t(take) + 1));
-    int64_t got = ReadBuffer(text, take);
-    *out = text;
-    return got;
-}
-
-char* CStream::ReadNewString() {
-    char* text = nullptr;
-    ReadString(&text);
-    return text;
-}
-
-CStream* CStream::ReadSubStream() {
-    int32_t n = ReadInteger();
-    CStream* sub = MEM_NEW(CStream);
-    if (n > 0) sub->CopyFrom(this, n, false);
-    sub->SetPosition(0);
-    return sub;
-}
-
 // ---- writing ----
 
 int64_t CStream::WriteBuffer(const void* source, int64_t n) {
@@ -146,23 +102,6 @@ void CStream::WriteInteger(int32_t v) {
     uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
     WriteBuffer(bytes, 4);
 }
-
-void CStream::WriteReal(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(bits >> (8 * i));
-    WriteBuffer(bytes, 8);
-}
-
-void CStream::WriteString(const char* text) {
-    size_t n = text ? std::strlen(text) : 0;
-    if (n > size_t(kMaxStreamSize)) n = 0;
-    WriteInteger(int32_t(n));
-    WriteBuffer(text, int64_t(n));
-}
-
-void CStream::WriteBoolean(uint8_t flagByte) { WriteInteger(flagByte == 1 ? 1 : 0); }
 
 // n != 0 and wrap: this stream borrows the source's next n bytes (clamped to
 // what the source holds) without copying; its position is set to their end.
@@ -191,64 +130,6 @@ int64_t CStream::CopyFrom(CStream* source, int64_t n, bool wrap) {
     }
     source->SetPosition(source->m_position + n);
     return taken;
-}
-
-void CStream::LoadFromFile(const char* name, int64_t offset) {
-    int64_t keep = m_position;
-    Free();
-    if (name == nullptr) return;
-    int64_t length = 0;
-    // The save area first, then the read path (the game's own files).
-    int32_t size = 0;
-    uint8_t* bytes = LoadSave_ReadSaveFile(name, &size);
-    if (bytes == nullptr) bytes = LoadSave_ReadBundleFile(name, &size);
-    if (bytes == nullptr) return;
-    length = size;
-    if (offset < 0) offset = 0;
-    if (offset < length) {
-        if (offset == 0) {
-            m_data = bytes;
-            bytes = nullptr;
-        } else {
-            m_data = static_cast<uint8_t*>(MEM_ALLOC(size_t(length - offset)));
-            std::memcpy(m_data, bytes + offset, size_t(length - offset));
-        }
-        m_size = length - offset;
-    }
-    MEM_FREE(bytes);
-    SetPosition(keep);
-}
-
-int64_t CStream::ToHexString(char** out) {
-    *out = nullptr;
-    if (m_position <= 0) return 0;
-    static const char kDigits[] = "0123456789ABCDEF";
-    char* text = static_cast<char*>(MEM_ALLOC(size_t(2 * m_position + 1)));
-    for (int64_t i = 0; i < m_position; ++i) {
-        text[2 * i] = kDigits[m_data[i] >> 4];
-        text[2 * i + 1] = kDigits[m_data[i] & 15];
-    }
-    text[2 * m_position] = '\0';
-    *out = text;
-    return m_position;
-}
-
-void CStream::FromHexString(const char* text) {
-    if (text == nullptr || *text == '\0') return;
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
-    size_t length = std::strlen(text);
-    int64_t pairs = 0;
-    for (size_t i = 0; i + 1 < length; i += 2)
-        if (IsHexDigit(t[i]) && IsHexDigit(t[i + 1])) ++pairs;
-    if (pairs > kMaxStreamSize) return;
-    m_position = 0;
-    if (!Grow(pairs)) return;
-    // A stray pair in the middle is decoded by the same digit rule as the
-    // others: only the count of valid pairs is checked.
-    for (int64_t i = 0; i < pairs; ++i)
-        m_data[i] = uint8_t(HexDigitValue(t[2 * i]) << 4 | HexDigitValue(t[2 * i + 1]));
-    m_size = std::max<int64_t>(pairs, 0);
-    m_position = 0;
 }
 
 // ---- zlib blocks ----
@@ -300,32 +181,6 @@ bool Stream_Inflate(CStream* input, CStream* output, int64_t maxInflated) {
     return result == Z_STREAM_END;
 }
 
-bool Stream_Deflate(CStream* input, CStream* output) {
-    z_stream z;
-    Stream_InitZ(&z);
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-    uint8_t out[kZChunk];
-    int flush;
-    bool ok = true;
-    do {
-        int64_t remaining = input->GetSize() - input->GetPosition();
-        uInt chunk = uInt(std::min<int64_t>(std::max<int64_t>(remaining, 0), kZChunk));
-        flush = int64_t(chunk) >= remaining ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = input->GetData() + input->GetPosition();
-        z.avail_in = chunk;
-        do {
-            z.next_out = out;
-            z.avail_out = kZChunk;
-            deflate(&z, flush);
-            int64_t produced = kZChunk - z.avail_out;
-            if (output->WriteBuffer(out, produced) != produced) ok = false;
-        } while (z.avail_out == 0);
-        input->Seek(chunk, 1);
-    } while (flush != Z_FINISH && ok);
-    deflateEnd(&z);
-    return ok;
-}
-
 }  // namespace
 
 CStream* ZDecompressStream(CStream* source, int64_t maxInflated) {
@@ -345,49 +200,4 @@ CStream* ZDecompressStream(CStream* source, int64_t maxInflated) {
     g_OutputConsole.Output("Done ZDecompressStream\n");
     inflated->SetPosition(0);
     return inflated;
-}
-
-void CStream::ZCompress(CStream* source) {
-    int64_t keep = source->GetPosition();
-    source->SetPosition(0);
-    CStream* packed = MEM_NEW(CStream);
-    Stream_Deflate(source, packed);
-    // The written length is the position; the storage past it is zero fill.
-    int64_t length = packed->GetPosition();
-    WriteInteger(int32_t(length));
-    packed->SetPosition(0);
-    CopyFrom(packed, length, false);
-    CStream::Delete(packed);
-    source->SetPosition(keep);
-}
-
-// ---- keyed substitution ----
-
-void Stream_BuildPermutation(int32_t key, uint8_t permutation[256]) {
-    for (int i = 0; i < 256; ++i) permutation[i] = uint8_t(i);
-    // 10000 swaps of neighbouring entries; the key sets the step and the start.
-    uint32_t k = uint32_t(key);
-    uint32_t step = k % 250u + 6u;
-    uint32_t position = (k / 250u) % 254u;
-    for (int i = 0; i < 10000; ++i) {
-        position = (position + step) % 254u;
-        uint32_t j = position + 1u;
-        std::swap(permutation[j], permutation[j + 1]);
-    }
-}
-
-void Stream_BuildSubstitution(int32_t key, uint8_t table[256]) {
-    uint8_t permutation[256];
-    Stream_BuildPermutation(key, permutation);
-    for (int i = 0; i < 256; ++i) table[permutation[i]] = uint8_t(i);
-}
-
-void Stream_ScrambleRange(CStream* stream, int32_t key, int64_t start, int64_t n) {
-    int64_t size = stream->GetSize();
-    if (start < 0 || start >= size) return;
-    if (n < 1 || n > size - start) n = size - start;
-    uint8_t table[256];
-    Stream_BuildSubstitution(key, table);
-    uint8_t* data = stream->GetData() + start;
-    for (int64_t i = 0; i < n; ++i) data[i] = table[data[i]];
 }

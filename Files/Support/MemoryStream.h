@@ -1,6 +1,5 @@
-// CStream: the growable in-memory byte stream of the older resource formats
-// and the container text forms. Little-endian integers and doubles,
-// length-prefixed texts, sub-streams and zlib blocks. Reads never fail: at or
+// CStream: a growable in-memory byte stream: little-endian integers, raw
+// bytes and length-prefixed zlib blocks. Reads never fail: at or
 // past the end they answer zero, false or null. Positions never leave the
 // data: seeks and reads keep 0 <= position <= size.
 #pragma once
@@ -35,38 +34,13 @@ public:
     // Fewer bytes left than the value needs: the bytes that remain are read
     // as the low bytes of the value and the position moves to the end.
     int32_t ReadInteger();
-    double ReadReal();
-    bool ReadBoolean();
-    // An int32 length n, then n bytes as a new terminated text (manager
-    // memory, caller frees) in *out; null for n <= 0. Returns the bytes read.
-    int64_t ReadString(char** out);
-    char* ReadNewString();
-    // An int32 length n, then a new stream (caller deletes) holding the next
-    // n bytes, or fewer when fewer are left; empty for n <= 0.
-    CStream* ReadSubStream();
 
     // ---- writing ----
     int64_t WriteBuffer(const void* source, int64_t n);
     int64_t WriteBytes(const void* source, int64_t n) { return WriteBuffer(source, n); }
     void WriteInteger(int32_t v);
-    void WriteReal(double v);
-    void WriteString(const char* text);
-    // Writes 1 only for a flag byte of exactly 1.
-    void WriteBoolean(uint8_t flagByte);
     // See the .cpp for the wrap and n = 0 forms.
     int64_t CopyFrom(CStream* source, int64_t n, bool wrap);
-    // Appends the source's whole content as a length-prefixed zlib block.
-    void ZCompress(CStream* source);
-
-    // ---- files and text ----
-    // Replaces the content with the file's bytes from offset on, read from
-    // the save area when the file is there, else by the read path; a missing
-    // file leaves the stream empty. The position is kept (clamped).
-    void LoadFromFile(const char* name, int64_t offset);
-    // The first position bytes as upper-case hexadecimal in a new manager
-    // text (*out; null when the position is 0). Returns the position.
-    int64_t ToHexString(char** out);
-    void FromHexString(const char* text);
 
 private:
     bool Grow(int64_t needed);  // room for `needed` more bytes at the position
@@ -84,11 +58,3 @@ constexpr int64_t kStreamMaxInflatedSize = int64_t(1) << 30;
 // Reads a compressed block at the stream's position: a new stream (caller
 // deletes) with the inflated bytes at position 0, or null on failure.
 CStream* ZDecompressStream(CStream* source, int64_t maxInflated = kStreamMaxInflatedSize);
-
-// Keyed byte substitution over [start, start + n) (n < 1: to the end). The
-// table is the inverse of the permutation that Stream_BuildPermutation makes
-// from the key, so a producer that maps bytes through the permutation is
-// undone by this.
-void Stream_ScrambleRange(CStream* stream, int32_t key, int64_t start, int64_t n);
-void Stream_BuildPermutation(int32_t key, uint8_t permutation[256]);
-void Stream_BuildSubstitution(int32_t key, uint8_t table[256]);

@@ -20,5 +20,3 @@ void PointerTable_Remove(const void* address) { Table().erase(reinterpret_cast<u
 bool PointerTable_Contains(const void* address) {
     return Table().count(reinterpret_cast<uintptr_t>(address)) != 0;
 }
-
-void PointerTable_Clear() { Table().clear(); }

@@ -10,4 +10,3 @@
 void PointerTable_Add(const void* address);
 void PointerTable_Remove(const void* address);
 bool PointerTable_Contains(const void* address);
-void PointerTable_Clear();

@@ -38,17 +38,6 @@ void String_SubstringUTF8(char** out, const char* text, int32_t start, int32_t c
     *out = NewText(from, size_t(to - from));
 }
 
-void String_Append(char** out, const char* text) {
-    size_t a = *out ? std::strlen(*out) : 0;
-    size_t b = text ? std::strlen(text) : 0;
-    char* joined = static_cast<char*>(MEM_ALLOC(a + b + 1));
-    if (a) std::memcpy(joined, *out, a);
-    if (b) std::memcpy(joined + a, text, b);
-    joined[a + b] = '\0';
-    MEM_FREE(*out);
-    *out = joined;
-}
-
 void String_DeleteWorker(char* text, int32_t index, int32_t count) {
     if (text == nullptr) return;
     int32_t n = UTF8_Length(text);

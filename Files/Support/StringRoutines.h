@@ -15,8 +15,6 @@ int32_t String_PosUTF8(const char* needle, const char* text);
 // *out (freed first) becomes the code points start .. start + count - 1 of
 // text, clamped to the text.
 void String_SubstringUTF8(char** out, const char* text, int32_t start, int32_t count);
-// *out (freed first) becomes *out followed by text.
-void String_Append(char** out, const char* text);
 // Removes code points index .. index + count - 1 (0-based) in place;
 // nothing for an index outside the text or count <= 0.
 void String_DeleteWorker(char* text, int32_t index, int32_t count);

@@ -63,12 +63,11 @@ void ReportUncaught() {
     g_JSException.pending = false;
     Builtin_Error("Unable to find a handler for exception %s", shown ? shown : "");
     RValue_Free(&text);
-    // A report that does not end the game lets the code go on after the
-    // throw; otherwise every run of this moment ends.
-    if (!g_ErrorsNonFatal) {
-        g_JSException.pending = true;
-        g_JSException.target = nullptr;
-    }
+    // Every run of this moment ends, even where the report did not end the
+    // game: the code after a throw never ran past it in the verifier's
+    // plan, so its stack is not the one the next instruction expects.
+    g_JSException.pending = true;
+    g_JSException.target = nullptr;
 }
 
 }  // namespace

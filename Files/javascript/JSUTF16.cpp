@@ -146,16 +146,6 @@ uint16_t JS_UTF16CodeUnitAt(const char* text, int64_t index) {
     return 0;
 }
 
-int64_t* JS_TextMatchAt(const char* text, int64_t position, const char* pattern) {
-    if (!text || !pattern || position < 0 || position > static_cast<int64_t>(std::strlen(text))) return nullptr;
-    size_t n = std::strlen(pattern);
-    if (std::strncmp(text + position, pattern, n) != 0) return nullptr;
-    int64_t* record = static_cast<int64_t*>(MEM_ALLOC(sizeof(int64_t) * 2));
-    record[0] = position + static_cast<int64_t>(n);
-    record[1] = 0;
-    return record;
-}
-
 char* TextBuffer::Reserve(int64_t n) {
     if (capacity - length - 1 < n) {
         int64_t grown = (capacity ? capacity : n) * 3 / 2;

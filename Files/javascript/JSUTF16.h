@@ -35,9 +35,6 @@ struct C_UTF16String : OwnedPayload {
 void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64_t count);
 int64_t JS_UTF16IndexOf(const C_UTF16String* text, const C_UTF16String* needle, int64_t from);
 uint16_t JS_UTF16CodeUnitAt(const char* text, int64_t index);
-// A new two-word record {position after the match, 0} when pattern occurs
-// at byte position of text, else null; the caller frees it with MEM_FREE.
-int64_t* JS_TextMatchAt(const char* text, int64_t position, const char* pattern);
 
 // A growable text buffer, kept zero-terminated.
 struct TextBuffer {

@@ -3,10 +3,27 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 namespace {
+
+// How long an exchange may wait, as a desktop client waits: a minute for
+// the connection, and a minute without a byte (below one byte a second)
+// once connected. A request that waits longer fails, and its worker is free
+// for the next one. RUNNER_HTTP_TIMEOUT (whole seconds) replaces both.
+constexpr long kConnectTimeoutSeconds = 60;
+constexpr long kLowSpeedSeconds = 60;
+constexpr long kLowSpeedBytesPerSecond = 1;
+
+long TimeoutOr(long seconds) {
+    const char* given = std::getenv("RUNNER_HTTP_TIMEOUT");
+    if (given == nullptr) return seconds;
+    char* end = nullptr;
+    const long value = std::strtol(given, &end, 10);
+    return end != given && *end == '\0' && value > 0 ? value : seconds;
+}
 
 void GlobalInitOnce() {
     static std::once_flag once;
@@ -98,6 +115,9 @@ bool Http_Perform(const HttpTransferRequest& request, HttpTransferSink& sink, st
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // workers run beside the main thread
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, TimeoutOr(kConnectTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, TimeoutOr(kLowSpeedSeconds));
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);

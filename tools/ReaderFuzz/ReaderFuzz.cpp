@@ -227,68 +227,32 @@ void ReadZip(const uint8_t* data, size_t size) {
 void RunStream(CStream* stream, int depth, int& steps) {
     uint8_t op = 0;
     for (; steps > 0 && stream->Read(&op, 1) == 1; --steps) {
-        switch (op % 9) {
+        switch (op % 3) {
         case 0:
             stream->ReadInteger();
             break;
-        case 1:
-            stream->ReadReal();
-            break;
-        case 2:
-            stream->ReadBoolean();
-            break;
-        case 3:
-            MEM_FREE(stream->ReadNewString());
-            break;
-        case 4: {
-            CStream* sub = stream->ReadSubStream();
-            if (sub != nullptr && depth < 4) RunStream(sub, depth + 1, steps);
-            CStream::Delete(sub);
-            break;
-        }
-        case 5: {
+        case 1: {
             CStream* inflated = ZDecompressStream(stream, 1 << 20);
             if (inflated != nullptr && depth < 4) RunStream(inflated, depth + 1, steps);
             CStream::Delete(inflated);
             break;
         }
-        case 6: {
+        default: {
             int32_t offset = stream->ReadInteger();
             uint8_t origin = 0;
             stream->Read(&origin, 1);
             stream->Seek(offset, origin % 4);
             break;
         }
-        case 7: {
-            char* hex = nullptr;
-            int64_t written = stream->ToHexString(&hex);
-            CStream copy;
-            copy.FromHexString(hex);
-            Require(copy.GetSize() == written &&
-                    (written == 0 || std::memcmp(copy.GetData(), stream->GetData(), size_t(written)) == 0));
-            MEM_FREE(hex);
-            break;
-        }
-        default:
-            Stream_ScrambleRange(stream, stream->ReadInteger(), stream->GetPosition(), 16);
-            break;
         }
         Require(stream->GetPosition() >= 0 && stream->GetPosition() <= stream->GetSize());
     }
 }
 
-void ReadStream(uint8_t flags, const uint8_t* data, size_t size) {
+void ReadStream(uint8_t, const uint8_t* data, size_t size) {
     CStream stream;
-    if (flags & READER_FLAG_RAW) {
-        stream.FromHexString(std::string(reinterpret_cast<const char*>(data), size).c_str());
-    } else if (flags & READER_FLAG_VARIANT) {
-        // The file's bytes from an offset on; the position stays at 0.
-        if (!ReaderCalls_WriteSaveFile("fuzz.stream", data, size)) return;
-        stream.LoadFromFile("fuzz.stream", size > 0 ? data[0] % 8 : 0);
-    } else {
-        stream.WriteBuffer(data, int64_t(size));
-        stream.SetPosition(0);
-    }
+    stream.WriteBuffer(data, int64_t(size));
+    stream.SetPosition(0);
     int steps = 4096;
     RunStream(&stream, 0, steps);
 }

@@ -4,6 +4,7 @@
 // the byte that picks its reader.
 //   reader-fuzz-seeds <output directory>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -161,40 +162,26 @@ void WriteZip() {
 }
 
 // A stream whose operation bytes (see the target) are each followed by what
-// that operation reads: numbers, a text, a sub-stream and a zlib block.
+// that operation reads: a number, a zlib block holding another operation,
+// and a seek.
 void WriteStream() {
     CStream stream;
     auto op = [&](uint8_t code) { stream.WriteBuffer(&code, 1); };
     op(0);
     stream.WriteInteger(-7);
     op(1);
-    stream.WriteReal(2.5);
+    const uint8_t inner[5] = {0, 99, 0, 0, 0};
+    uLongf size = compressBound(sizeof inner);
+    Bytef deflated[64];
+    compress(deflated, &size, inner, sizeof inner);
+    stream.WriteInteger(int32_t(size));
+    stream.WriteBuffer(deflated, int64_t(size));
     op(2);
-    uint8_t one = 1;
-    stream.WriteBuffer(&one, 1);
-    op(3);
-    stream.WriteString("text");
-    op(4);
-    CStream sub;
-    uint8_t subOp = 0;
-    sub.WriteBuffer(&subOp, 1);
-    sub.WriteInteger(99);
-    stream.WriteInteger(int32_t(sub.GetPosition()));
-    stream.WriteBuffer(sub.GetData(), sub.GetPosition());
-    op(5);
-    stream.ZCompress(&sub);
-    op(7);
-    op(8);
-    stream.WriteInteger(1234);
+    stream.WriteInteger(-4);
+    const uint8_t fromCurrent = 1;
+    stream.WriteBuffer(&fromCurrent, 1);
     Bytes bytes(stream.GetData(), stream.GetData() + stream.GetPosition());
     WriteSeed(READER_STREAM, 0, bytes);
-    Bytes file(bytes);
-    file.insert(file.begin(), 1, 1);  // the target starts one byte in
-    WriteSeed(READER_STREAM, READER_FLAG_VARIANT, file);
-    char* hex = nullptr;
-    stream.ToHexString(&hex);
-    WriteSeed(READER_STREAM, READER_FLAG_RAW, std::string(hex != nullptr ? hex : ""));
-    MEM_FREE(hex);
 }
 
 // Calls as the target reads them: builtin, then kind and data per argument

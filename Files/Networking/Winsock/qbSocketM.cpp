@@ -81,11 +81,13 @@ qbSocket::qbSocket(NetHandle accepted, int32_t kind, bool withBuffer) : qbSocket
 
 qbSocket::~qbSocket() { Close(); }
 
-void qbSocket::AllocReceiveBuffer(int32_t size) { m_Receive.assign(static_cast<size_t>(size), 0); }
+void qbSocket::AllocReceiveBuffer(int32_t size) {
+    ReleaseReceive();
+    m_Receive.assign(static_cast<size_t>(size), 0);
+}
 
 void qbSocket::Close() {
-    std::vector<uint8_t>().swap(m_Receive);
-    std::vector<uint8_t>().swap(m_EventBuffer);
+    ReleaseReceive();
     CloseHandle(&m_Handle);
     CloseHandle(&m_BroadcastHandle);
 }

@@ -278,15 +278,10 @@ TEST_F(DsGridBuiltins, CellAccessIsAlwaysBoundsTested) {
     EXPECT_EQ(Call("ds_grid_set_post", {g, 1, 1, 3}).Real(), 9.0);
     EXPECT_EQ(Call("ds_grid_set_pre", {g, 1, 1, 4}).Real(), 4.0);
 
-    // A grid without cells: the builtin reads undefined, the native accessor
-    // hands out a scratch value, never null.
+    // A grid without cells: the builtin reads undefined.
     V empty = Call("ds_grid_create", {0, 0});
     Stderr([&] { got = Call("ds_grid_get", {empty, 0, 0}); });
     EXPECT_TRUE(IsUndefined(got));
-    RValue* cell = nullptr;
-    Stderr([&] { cell = DsGrid_GetCellPtr(int32_t(empty.Real()), 0, 0); });
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->Kind(), uint32_t(VALUE_UNDEFINED));
 }
 
 TEST_F(DsGridBuiltins, ResizeToNothingIsFatal) {

@@ -7,7 +7,6 @@
 
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_Queue.h"
 #include "Files/Support/DS_Services.h"
 #include "tests/Files/Function/DsBuiltinHarness.h"
 
@@ -19,31 +18,6 @@ namespace {
 
 class DsServices : public DsBuiltinTest {};
 
-TEST_F(DsServices, QueuesIgnoreNegativeIdsQuietly) {
-    V out("untouched");
-    DsQueue_Dequeue(-1, out.p());
-    EXPECT_EQ(Text(out.p()), "untouched");
-    EXPECT_EQ(DsQueue_Size(-1), 0);
-    DsQueue_EnqueueValues(-1, 1, 1.0, "x");
-    EXPECT_EQ(TakeLastError(), "");
-
-    int32_t q = DsQueue_Create();
-    DsQueue_EnqueueValues(q, 2, 1.0, static_cast<const char*>(nullptr), 0.0, "text");
-    int marker = 0;
-    DsQueue_EnqueueValuesPtr(q, 1, 5.0, static_cast<void*>(&marker));
-    EXPECT_EQ(DsQueue_Size(q), 3);
-    DsQueue_Dequeue(q, out.p());
-    EXPECT_EQ(out.v.val.real, 1.0);
-    DsQueue_Dequeue(q, out.p());
-    EXPECT_EQ(Text(out.p()), "text");
-    DsQueue_Dequeue(q, out.p());
-    EXPECT_EQ(out.v.val.ptr, &marker);
-    DsQueue_Dequeue(q, out.p());
-    EXPECT_EQ(out.v.Kind(), uint32_t(VALUE_UNDEFINED));
-    DsQueue_EnqueueValues(q + 5, 2, 1.0, static_cast<const char*>(nullptr), 2.0, static_cast<const char*>(nullptr));
-    EXPECT_TRUE(Reported(kNoIndex));
-}
-
 TEST_F(DsServices, MapsAndListsThroughTheServices) {
     int32_t m = DsMap_Create();
     DsMap_AddReal(m, "r", 1.5);
@@ -52,11 +26,9 @@ TEST_F(DsServices, MapsAndListsThroughTheServices) {
     DsMap_AddReal(m, "r", 9);
     CDS_Map* map = DsMap_Get(m);
     EXPECT_EQ(map->Size(), 3);
-    EXPECT_FALSE(DsMap_TryAddReal(m, "r", 2));
-    EXPECT_TRUE(DsMap_TryAddStringAtNumber(m, 4, "four"));
-    V four(4);
-    EXPECT_EQ(Text(&map->Find(four.p())->value), "four");
-    EXPECT_FALSE(DsMap_TryAddReal(m + 40, "x", 1)) << "no map there: nothing is touched";
+    DsMap_ReplaceReal(m, "r", 2);
+    V r("r");
+    EXPECT_EQ(map->Find(r.p())->value.val.real, 2);
 
     int32_t list = DsList_Create();
     DsList_AddMap(list + 7, m);
@@ -70,21 +42,6 @@ TEST_F(DsServices, MapsAndListsThroughTheServices) {
     DsMap_Destroy(m);
     DsMap_Destroy(m);
     EXPECT_EQ(TakeLastError(), "");
-}
-
-TEST_F(DsServices, StacksThroughTheServices) {
-    int32_t s = DsStack_Create();
-    V id(s), a(1), b("two");
-    RValue* values[] = {id.p(), a.p(), b.p()};
-    DsStack_PushValues(3, values);
-    EXPECT_EQ(Text(DsStack_PopPtr(s)), "two");
-    DsStack_PushValues(1, values);
-    EXPECT_TRUE(Reported(kNoIndex));
-    EXPECT_EQ(DsStack_PopPtr(s + 3), nullptr);
-    EXPECT_TRUE(Reported(kNoIndex));
-    int32_t count = 0;
-    EXPECT_NE(DsStack_GetTable(&count), nullptr);
-    EXPECT_EQ(count, s + 1);
 }
 
 // A worker publishes header maps while the main thread creates and

@@ -1,5 +1,5 @@
 // 32-bit images: background removal and smoothing, rescaling, opaque
-// bounds, gradients, export, the stream forms and PNG files.
+// bounds, gradients and PNG files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,68 +10,60 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
-#include "Files/Support/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr uint32_t kMagenta = 0xFF00FF, kRed = 0xFF0000;  // 0xRRGGBB
 
-// A 24-bit bitmap from rows of 0xRRGGBB (top row first).
-TBitmap* Bitmap24(const std::vector<std::vector<uint32_t>>& rows) {
-    TBitmap* b = TBitmap_Create();
-    b->SetFormat(kBitmapFormat24);
-    b->SetWidth(int32_t(rows[0].size()));
-    b->SetHeight(int32_t(rows.size()));
-    for (size_t y = 0; y < rows.size(); ++y) {
-        uint8_t* row = nullptr;
-        b->Lock(int32_t(y), &row, nullptr);
-        for (size_t x = 0; x < rows[y].size(); ++x) {
-            uint32_t c = rows[y][x];
-            row[3 * x] = uint8_t(c), row[3 * x + 1] = uint8_t(c >> 8), row[3 * x + 2] = uint8_t(c >> 16);
-        }
-    }
-    return b;
+// Decoded pixels from rows of 0xRRGGBB (top row first), alpha 0 as a
+// decoder of a file without alpha may leave it.
+std::vector<uint32_t> Pixels(const std::vector<std::vector<uint32_t>>& rows) {
+    std::vector<uint32_t> pixels;
+    for (const auto& row : rows) pixels.insert(pixels.end(), row.begin(), row.end());
+    return pixels;
 }
 
 uint8_t AlphaAt(const CBitmap32& b, int32_t x, int32_t y) { return uint8_t(b.At(x, y) >> 24); }
 
 TEST(Bitmap32, BackgroundRemovalBleedsAndSmoothsOnlyWithIt) {
     const uint32_t M = kMagenta, R = kRed;
-    TBitmap* source = Bitmap24({{M, M, M, M}, {M, R, R, M}, {M, R, R, M}, {M, M, M, M}});
-    CBitmap32 plain(source, false, true, false);
-    ASSERT_TRUE(plain.IsValid());
+    const std::vector<uint32_t> source = Pixels({{M, M, M, M}, {M, R, R, M}, {M, R, R, M}, {M, M, M, M}});
+    auto image = [&](bool removeBackground, bool smooth) {
+        return CBitmap32::FromPixels(source.data(), 4, 4, removeBackground, smooth, false);
+    };
+    CBitmap32* plain = image(false, true);
+    ASSERT_TRUE(plain->IsValid());
     for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(AlphaAt(plain, x, y), 255);  // smoothing needs removal
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(AlphaAt(*plain, x, y), 255);  // smoothing needs removal
 
-    CBitmap32 removed(source, true, false, false);
-    EXPECT_EQ(removed.At(1, 1), 0xFFFF0000u);
-    EXPECT_EQ(removed.At(0, 1), 0x00FF0000u);  // transparent, coloured by its opaque neighbour
-    EXPECT_EQ(removed.At(0, 0), 0x00FF00FFu);  // no opaque neighbour: keeps the background
-    EXPECT_EQ(removed.At(1, 0), 0x00FF0000u);  // its neighbour below
+    CBitmap32* removed = image(true, false);
+    EXPECT_EQ(removed->At(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(removed->At(0, 1), 0x00FF0000u);  // transparent, coloured by its opaque neighbour
+    EXPECT_EQ(removed->At(0, 0), 0x00FF00FFu);  // no opaque neighbour: keeps the background
+    EXPECT_EQ(removed->At(1, 0), 0x00FF0000u);  // its neighbour below
 
-    CBitmap32 smoothed(source, true, true, false);
+    CBitmap32* smoothed = image(true, true);
     // Each red pixel has five fully transparent neighbours: 255 - 5 x 32.
-    for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}}) EXPECT_EQ(AlphaAt(smoothed, x, y), 95) << x << y;
-    TBitmap_Delete(source);
+    for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}}) EXPECT_EQ(AlphaAt(*smoothed, x, y), 95) << x << y;
+    for (CBitmap32* b : {plain, removed, smoothed}) MEM_DELETE(b);
 
-    // Keeping alpha needs a 32-bit bitmap; other formats give invalid images.
-    TBitmap* paletted = TBitmap_Create();
-    paletted->SetFormat(kBitmapFormat8);
-    paletted->SetWidth(2);
-    paletted->SetHeight(2);
-    paletted->Lock(0, nullptr, nullptr);
-    EXPECT_FALSE(CBitmap32(paletted, false, false, false).IsValid());
-    TBitmap_Delete(paletted);
-    EXPECT_FALSE(CBitmap32(static_cast<const TBitmap*>(nullptr), false, false, true).IsValid());
+    // Keeping alpha keeps it; no pixels, or sides out of range, give invalid images.
+    CBitmap32* kept = CBitmap32::FromPixels(source.data(), 4, 4, false, false, true);
+    EXPECT_EQ(AlphaAt(*kept, 0, 0), 0);
+    MEM_DELETE(kept);
+    for (CBitmap32* invalid : {CBitmap32::FromPixels(nullptr, 4, 4, false, false, true),
+                               CBitmap32::FromPixels(source.data(), 0, 4, false, false, true)}) {
+        EXPECT_FALSE(invalid->IsValid());
+        MEM_DELETE(invalid);
+    }
 }
 
-TEST(Bitmap32, ResizeCropBoundsAndExport) {
+TEST(Bitmap32, ResizeCropAndBounds) {
     CBitmap32 image(2, 2, 0x0000FF);  // red, opaque
     image.GetData()[1] = 0xFF00FF00u;
     image.GetData()[2] = 0x800000FFu;
@@ -112,17 +104,6 @@ TEST(Bitmap32, ResizeCropBoundsAndExport) {
     solid.SetAlphaFromBitmap(grey);
     EXPECT_EQ(AlphaAt(solid, 4, 3), 0x30);
 
-    CBitmap32 pixel(1, 1, 0x0000FF);
-    pixel.SetAlpha(128);
-    TBitmap* b32 = pixel.ToTBitmap32();
-    TBitmap* b24 = pixel.ToTBitmap24();
-    ASSERT_TRUE(b32 && b24);
-    const uint8_t rgba[4] = {255, 0, 0, 128}, bgr[3] = {0, 0, 255};
-    EXPECT_EQ(std::memcmp(b32->GetData(), rgba, 4), 0);
-    EXPECT_EQ(std::memcmp(b24->GetData(), bgr, 3), 0);
-    TBitmap_Delete(b32);
-    TBitmap_Delete(b24);
-    EXPECT_EQ(CBitmap32().ToTBitmap32(), nullptr);
 }
 
 TEST(Bitmap32, Gradients) {
@@ -157,59 +138,6 @@ TEST(Bitmap32, Gradients) {
         EXPECT_EQ(g->At(0, 0), 0xFF00FF00u) << kind;
         MEM_DELETE(g);
     }
-}
-
-TEST(Bitmap32, StreamFormsRoundTripAndDamagedOnesAreRefused) {
-    CBitmap32 image(3, 2, 0x123456);
-    image.GetData()[4] = 0x80ABCDEFu;
-    CStream stream;
-    image.WriteToStream(&stream);
-    stream.SetPosition(0);
-    CBitmap32 back(&stream);
-    ASSERT_TRUE(back.IsValid());
-    EXPECT_EQ(back.GetWidth(), 3);
-    EXPECT_EQ(std::memcmp(back.GetData(), image.GetData(), size_t(image.GetByteSize())), 0);
-
-    // The raw form: 800, sides, then the pixels as a sub-stream.
-    CStream raw;
-    raw.WriteInteger(800);
-    raw.WriteInteger(3);
-    raw.WriteInteger(2);
-    raw.WriteInteger(24);
-    raw.WriteBuffer(image.GetData(), 24);
-    raw.SetPosition(0);
-    CBitmap32 fromRaw(&raw);
-    ASSERT_TRUE(fromRaw.IsValid());
-    EXPECT_EQ(fromRaw.At(1, 1), 0x80ABCDEFu);
-
-    struct Case {
-        const char* what;
-        std::vector<int32_t> words;
-    } damaged[] = {
-        {"unknown form", {541, 1, 1, 1}},
-        {"invalid image", {540, 0}},
-        {"negative width", {540, 1, -3, 2}},
-        {"huge sides", {800, 100000, 100000, 0}},
-        {"raw pixels cut short", {800, 3, 2, 23}},
-        {"compressed block missing", {540, 1, 3, 2}},
-    };
-    for (const Case& c : damaged) {
-        CStream s;
-        for (int32_t w : c.words) s.WriteInteger(w);
-        if (c.words[0] == 800 && c.words.size() == 4 && c.words[3] > 0) s.WriteBuffer(image.GetData(), c.words[3]);
-        s.SetPosition(0);
-        EXPECT_FALSE(CBitmap32(&s).IsValid()) << c.what;
-    }
-    // A compressed block holding fewer pixels than the sides say.
-    CStream shortBlock, pixels;
-    shortBlock.WriteInteger(540);
-    shortBlock.WriteInteger(1);
-    shortBlock.WriteInteger(4);
-    shortBlock.WriteInteger(4);
-    pixels.WriteBuffer(image.GetData(), 24);
-    shortBlock.ZCompress(&pixels);
-    shortBlock.SetPosition(0);
-    EXPECT_FALSE(CBitmap32(&shortBlock).IsValid());
 }
 
 TEST(Bitmap32, PNGFilesAreWrittenIntoTheSaveArea) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
@@ -159,6 +160,52 @@ TEST_F(SpriteDrawGame, SpritesAndBackgroundsMadeAtRunTimeAreDrawn) {
     Frames(1);
     EXPECT_EQ(made, "2;4;-1;2;4;6;-1;1;");
     EXPECT_EQ(Take(), "ff00ff;ffff00;ff00ff;00ff00;000000;");
+}
+
+// A Windows bitmap file: the 14-byte file header, a 40-byte info header,
+// the palette (4-byte entries, blue first) and the rows as given (each
+// already padded to four bytes).
+std::string BitmapFile(int32_t width, int32_t height, int bits, const std::vector<uint32_t>& palette,
+                       const std::vector<uint8_t>& rows) {
+    std::string f;
+    auto u16 = [&](uint32_t v) { f += char(v & 0xFF), f += char(v >> 8 & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t dataAt = 14 + 40 + 4 * uint32_t(palette.size());
+    f += "BM";
+    u32(dataAt + uint32_t(rows.size())), u32(0), u32(dataAt);
+    u32(40), u32(uint32_t(width)), u32(uint32_t(height)), u16(1), u16(uint32_t(bits)), u32(0);
+    for (int k = 0; k < 5; ++k) u32(0);  // image size, resolutions, colours used and important
+    for (uint32_t c : palette) u32(c);
+    f.append(rows.begin(), rows.end());
+    return f;
+}
+
+// Bitmap files load through sprite_add and background_add: rows stored
+// bottom first or (negative height) top first, 24-bit and paletted; a depth
+// the reader does not take adds nothing.
+TEST_F(SpriteDrawGame, BitmapFilesBecomeSpritesAndBackgrounds) {
+    // 2 x 2, 24 bits, bottom row first: the bottom row red, the top blue.
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(Path(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    write("rows.bmp", BitmapFile(2, 2, 24, {}, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}));
+    // 2 x 1, 8 bits, top first: palette entries 200 (green) and 1 (white).
+    std::vector<uint32_t> palette(256, 0);
+    palette[200] = 0x00FF00, palette[1] = 0xFFFFFF;
+    write("paletted.bmp", BitmapFile(2, -1, 8, palette, {200, 1, 0, 0}));
+    write("deep.bmp", BitmapFile(1, 1, 16, {}, {0xFF, 0x7F, 0, 0}));
+    std::string create = Keep("rows", "sprite_add", {"\"rows.bmp\"", "1", "0", "0", "0", "0"}) +
+                         Keep("pal", "background_add", {"\"paletted.bmp\"", "0", "0"}) +
+                         Show("sprite_get_width", {"global.rows"}) + Show("background_get_width", {"global.pal"}) +
+                         Show("sprite_add", {"\"deep.bmp\"", "1", "0", "0", "0", "0"});
+    std::string draw = Do("draw_sprite", {"global.rows", "0", "0", "0"}) +
+                       Do("draw_background", {"global.pal", "10", "0"});
+    ASSERT_TRUE(StartGame(draw, Pixels({{0, 0}, {1, 1}, {10, 0}, {11, 0}}), create));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::string made = Take();
+    Frames(1);
+    EXPECT_EQ(made, "2;2;-1;");
+    EXPECT_EQ(Take(), "0000ff;ff0000;00ff00;ffffff;");
 }
 
 TEST_F(SpriteDrawGame, SurfacesBecomeSpritesAndBackgrounds) {

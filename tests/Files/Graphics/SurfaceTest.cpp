@@ -5,7 +5,6 @@
 
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/RenderTargetStack.h"
 #include "Files/Graphics_API/Transform3D.h"
@@ -72,16 +71,6 @@ TEST_F(Surfaces, DrawnIntoThenDrawnBackRightSideUp) {
     EXPECT_EQ(g_SurfaceTargets[0], -1);
     EXPECT_EQ(g_Viewport.width, viewport.width);
     EXPECT_EQ(g_ViewRegion.width, view.width);
-
-    // Read back from the surface itself, rows from the top.
-    TBitmap* bitmap = Surface_CopyToBitmap(id, 0, 0, 16, 8);
-    ASSERT_NE(bitmap, nullptr);
-    uint32_t topLeft = 0, bottomLeft = 0;
-    std::memcpy(&topLeft, bitmap->GetData(), 4);
-    std::memcpy(&bottomLeft, bitmap->GetData() + 7 * bitmap->GetPitch(), 4);
-    EXPECT_EQ(topLeft, kRed);
-    EXPECT_EQ(bottomLeft, kBlue);
-    TBitmap_Delete(bitmap);
 
     ASSERT_TRUE(Surface_Draw(id, 10, 20));
     ASSERT_TRUE(Surface_DrawStretched(id, 40, 20, 32, 16, 0xFFFFFF, 1));

@@ -1,9 +1,17 @@
 // File records: the mode letters, write-back at the close, text helpers.
 #include "Files/Buffer/IBuffer.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSaveFile.h"
 #include "IOTestSupport.h"
 
 namespace {
+
+// Read from the bundle, else the save area; written into the save area.
+LoadSaveFile* Open(const char* name, const char* mode) {
+    std::string read = LoadSave_ResolveReadPath(name);
+    if (!LoadSave_FileExists(read.c_str())) read = LoadSave_ResolveSavePath(name);
+    return LoadSave_fopenPaths(read.c_str(), LoadSave_ResolveSavePath(name).c_str(), mode);
+}
 
 class LoadSaveFileTest : public SaveAreaFixture {
 protected:
@@ -30,7 +38,7 @@ TEST_F(LoadSaveFileTest, ModesAndWriteBack) {
         {"t", false, "", 0, false},
     };
     for (const Case& c : cases) {
-        LoadSaveFile* f = LoadSave_fopen("f.txt", c.mode);
+        LoadSaveFile* f = Open("f.txt", c.mode);
         ASSERT_EQ(f != nullptr, c.opens) << c.mode;
         if (f == nullptr) continue;
         EXPECT_EQ(Content(f), c.content) << c.mode;
@@ -38,11 +46,11 @@ TEST_F(LoadSaveFileTest, ModesAndWriteBack) {
         EXPECT_EQ(f->writePath != nullptr, c.writable) << c.mode;
         EXPECT_TRUE(LoadSave_fclose(f));
     }
-    EXPECT_EQ(LoadSave_fopen("missing.txt", "r"), nullptr);
+    EXPECT_EQ(Open("missing.txt", "r"), nullptr);
     EXPECT_EQ(ReadRaw(m_Save + "f.txt"), "bundle");  // the last write-back ("r+")
     EXPECT_EQ(ReadRaw(m_Program + "f.txt"), "bundle");
 
-    LoadSaveFile* f = LoadSave_fopen("out/t.txt", "wt");
+    LoadSaveFile* f = Open("out/t.txt", "wt");
     EXPECT_EQ(LoadSave_fputs(f, "a\nb\r\nc\n"), 9);
     EXPECT_EQ(LoadSave_fputs(f, ""), 0);
     EXPECT_EQ(LoadSave_fputs(f, "\n"), 2);
@@ -53,8 +61,8 @@ TEST_F(LoadSaveFileTest, ModesAndWriteBack) {
 
 TEST_F(LoadSaveFileTest, TextReading) {
     WriteRaw(m_Save + "bom.txt", "\xEF\xBB\xBFx\r\n 12.5e1 ");
-    LoadSaveFile* text = LoadSave_fopen("bom.txt", "rt");
-    LoadSaveFile* binary = LoadSave_fopen("bom.txt", "rb");
+    LoadSaveFile* text = Open("bom.txt", "rt");
+    LoadSaveFile* binary = Open("bom.txt", "rb");
     EXPECT_EQ(LoadSave_ftell(text), 3);
     EXPECT_EQ(LoadSave_ftell(binary), 0);
     EXPECT_EQ(LoadSave_ReadTextChar(text), 'x');

@@ -100,8 +100,6 @@ TEST_F(SaveAreaTest, WholeFileOperations) {
     EXPECT_EQ(ReadRaw(m_Save + "sub/dir/bundle.txt"), "saved");
     EXPECT_TRUE(LoadSave_SaveFileExists("sub\\dir\\bundle.txt"));
     EXPECT_FALSE(LoadSave_BundleFileExists("sub/dir/bundle.txt"));
-    EXPECT_EQ(LoadSave_SaveFileSize("sub/dir/bundle.txt"), 5);
-    EXPECT_EQ(LoadSave_BundleFileSize("missing"), -1);
 
     EXPECT_TRUE(LoadSave_WriteFile("empty", "", 0));
     bytes = LoadSave_ReadSaveFile("empty", &size);

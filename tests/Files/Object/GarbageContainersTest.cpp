@@ -41,12 +41,12 @@ TEST_F(GarbageContainers, EachKindKeepsWhatItHoldsAndNotWhatItGaveBack) {
     RValue key = NewObject(), value = NewObject();
     DsMap_Lookup(DsMap_Create())->Add(&key, &value);
 
-    CDS_Stack* stack = DsStack_Lookup(DsStack_Create());
+    CDS_Stack* stack = DsStack_Lookup(DsTable_Add(DS_KIND_STACK, MEM_NEW(CDS_Stack)));
     RValue kept = NewObject(), popped = NewObject();
     stack->Push(&kept);
     stack->Push(&popped);
 
-    CDS_Queue* queue = DsQueue_Lookup(DsQueue_Create());
+    CDS_Queue* queue = DsQueue_Lookup(DsTable_Add(DS_KIND_QUEUE, MEM_NEW(CDS_Queue)));
     RValue dequeued = NewObject(), waiting = NewObject();
     queue->Enqueue(&dequeued);
     queue->Enqueue(&waiting);
@@ -56,7 +56,7 @@ TEST_F(GarbageContainers, EachKindKeepsWhatItHoldsAndNotWhatItGaveBack) {
     RValue item = NewObject(), rank = NewObject();
     priority->Add(&item, &rank);
 
-    CDS_Grid* grid = DsGrid_Lookup(DsGrid_Create(3, 2));
+    CDS_Grid* grid = DsGrid_Lookup(DsTable_Add(DS_KIND_GRID, MEM_NEW(CDS_Grid, 3, 2)));
     RValue cell = NewObject();
     grid->SetCell(2, 1, &cell);
 

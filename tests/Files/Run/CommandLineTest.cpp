@@ -21,8 +21,7 @@ TEST_F(CommandLineTest, SwitchesSetTheirOptions) {
     EXPECT_TRUE(g_AudioDisabled);
     EXPECT_TRUE(g_ForceWindowed);
     EXPECT_TRUE(g_NoExternalCalls);
-    EXPECT_TRUE(g_SoftwareVertexProcessing && g_IntelWorkarounds && g_NetworkDebug && g_NoIntelDetection);
-    EXPECT_TRUE(g_CompressTextures);
+    EXPECT_TRUE(g_IntelWorkarounds && g_NetworkDebug);
     EXPECT_EQ(g_DebugOverlayFlags, 0x10);
     EXPECT_TRUE(g_Headless);
     EXPECT_TRUE(g_InputRecording);
@@ -43,11 +42,10 @@ TEST_F(CommandLineTest, SwitchesSetTheirOptions) {
     EXPECT_FALSE(g_AudioDisabled);
     EXPECT_FALSE(g_InputRecording);
     EXPECT_EQ(g_DebugOverlayFlags, 0);
-    EXPECT_TRUE(g_SoftwareVertexProcessing);
+    EXPECT_TRUE(g_NetworkDebug);
     EXPECT_EQ(CommandLine_ParameterCount(), 0);
     g_VMTrace = false;
-    g_SoftwareVertexProcessing = g_IntelWorkarounds = g_NetworkDebug = g_NoIntelDetection = false;
-    g_CompressTextures = false;
+    g_IntelWorkarounds = g_NetworkDebug = false;
 }
 
 TEST_F(CommandLineTest, ArgumentsAtTheEndAreEmptyAndTextOptionsKeepTheLastValue) {

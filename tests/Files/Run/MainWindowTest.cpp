@@ -205,9 +205,8 @@ TEST_F(MainWindowTest, AltEnterSwitchesFullScreenOnlyWhenTheGameAllowsIt) {
 
 TEST_F(MainWindowTest, ResizesRequestADisplayChangeButTheWindowsOwnSizeDoesNot) {
     MainWindow_Proc({WindowMessageKind::Size, 320, 240, 0, 0});
-    EXPECT_FALSE(g_UserResizedWindow);
+    EXPECT_EQ(g_PendingBackbufferWidth, -1);
     MainWindow_Proc({WindowMessageKind::Size, 500, 300, 0, 0});
-    EXPECT_TRUE(g_UserResizedWindow);
     EXPECT_EQ(g_PendingBackbufferWidth, 500);
     EXPECT_EQ(g_PendingBackbufferHeight, 300);
     EXPECT_EQ(g_DisplayChangeCountdown, 10);

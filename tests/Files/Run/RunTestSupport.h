@@ -16,6 +16,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Relaunch.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Linux/FileSystem.h"
@@ -55,8 +56,7 @@ protected:
         g_ShowErrorDialog = true;
         g_NoExternalCalls = false;
         g_ForceWindowed = false;
-        g_SingleVertexBuffer = true;
-        g_NoVertexBuffers = false;
+        g_VertexBufferMethod = 0;
         g_AlternateSync = false;
         g_CreateTexturesOnDemand = false;
         g_VertexBufferMethodGiven = g_AlternateSyncGiven = g_SleepMarginGiven = false;

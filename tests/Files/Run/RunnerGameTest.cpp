@@ -1,6 +1,7 @@
 // Games played by the runner executable itself, with no display: what they
 // print with show_debug_message, the start-up log, and the exit code.
 #include "support/GameRunFixture.h"
+#include "support/FileContents.h"
 #include "support/GameScript.h"
 
 #include <vector>
@@ -14,11 +15,12 @@ std::string Say(const std::string& name, const std::string& text, const std::str
 }
 using gamescript::Call;
 
-// Says what runs; its alarm, set to 2 at creation, ends the game. extra
-// replaces the step event's code (after its message).
-std::string Game(const std::string& stepExtra = "", bool roomCode = true) {
+// Says what runs; its alarm, set to 2 at creation, ends the game. The
+// extras follow the step and create events' messages.
+std::string Game(const std::string& stepExtra = "", bool roomCode = true, const std::string& createExtra = "") {
     return "[header]\nversion = 15\nwindow = 64 48\n[asm]\n" +
-           Say("create", "create", Call("alarm_set", "    push.e 2\n    conv.i.v\n    push.e 0\n    conv.i.v\n", 2)) +
+           Say("create", "create",
+               Call("alarm_set", "    push.e 2\n    conv.i.v\n    push.e 0\n    conv.i.v\n", 2) + createExtra) +
            Say("icode", "icode") + Say("gamestart", "gamestart") + Say("rcode", "rcode") + Say("roomstart", "roomstart") +
            Say("begin", "begin") + Say("step", "step", stepExtra) + Say("end", "end") +
            Say("alarm", "alarm", Call("game_end")) + Say("roomend", "roomend") + Say("gameend", "gameend") +
@@ -74,19 +76,28 @@ TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
                            "Process Messages", "Splash!", "Start Frame", "Part Create Textures",
                            "Debug Init Remote Interface", "VM Init", "Create Score Form", "Create Load Form",
                            "Create Error Form", "Do The Work", "PrepareGame()", "Run_Start", "StartGame()",
-                           "Entering main loop."};
+                           "StartGame() - DONE", "Total memory used = ", "Entering main loop."};
     size_t at = 0;
     for (const char* step : steps) {
         size_t found = r.output.find(step, at);
         ASSERT_NE(found, std::string::npos) << "\"" << step << "\" missing or out of order in\n" << r.output;
         at = found + 1;
     }
+    // The usage line gives the same count in decimal and in hexadecimal.
+    int decimal = 0;
+    unsigned hex = 1;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + r.output.find("Total memory used = "), "Total memory used = %d(0x%x) bytes",
+                          &decimal, &hex),
+              2);
+    EXPECT_GT(decimal, 0);
+    EXPECT_EQ(static_cast<unsigned>(decimal), hex);
 }
 
 struct EndCase {
     const char* what;
     std::vector<std::string> arguments;
     std::string stepExtra;
+    std::string createExtra;
     bool roomCode;
     int exitCode;  // -1: any non-zero
     const char* printed;
@@ -95,16 +106,17 @@ struct EndCase {
 
 TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
     const EndCase cases[] = {
-        {"game_end", {}, Call("game_end"), true, 0, "gameend", "alarm"},
-        {"a fatal error", {}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), true, -1,
+        {"game_end", {}, Call("game_end"), "", true, 0, "gameend", "alarm"},
+        {"a fatal error", {}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), "", true, -1,
          "Unexisting room number: 99", "\nend\n"},
-        {"a fatal error, headless", {"-headless"}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), false,
+        // A headless run ends before the first step: the error comes at creation.
+        {"a fatal error, headless", {"-headless"}, "", Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), false,
          -1, nullptr, nullptr},
-        {"headless after the room's creation code", {"-headless"}, "", true, 0, nullptr, nullptr},
+        {"headless after the room's creation code", {"-headless"}, "", "", true, 0, nullptr, nullptr},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Write(Game(c.stepExtra, c.roomCode), "game.win"));
+        ASSERT_TRUE(Write(Game(c.stepExtra, c.roomCode, c.createExtra), "game.win"));
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("-game");
         arguments.push_back("game.win");
@@ -126,22 +138,85 @@ TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
     }
 }
 
-TEST_F(RunnerGameTest, HeadlessRunEndsAfterTheFirstRoomsCreationCodeBeforeRoomStart) {
-    ASSERT_TRUE(Write(Game(), "game.win"));
-    ProgramOutcome r = RunRunner(
-        {"-headless", "-game", "game.win", "-output", Path("log.txt"), "-debugoutput", Path("log.txt")});
+// A headless run ends once its first room has started, before the
+// room-start event, whether or not the room has creation code.
+TEST_F(RunnerGameTest, HeadlessRunEndsOnceTheFirstRoomHasStartedBeforeRoomStart) {
+    const struct {
+        bool roomCode;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {true, {"create", "icode", "gamestart", "rcode"}},
+        {false, {"create", "icode", "gamestart"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roomCode ? "with creation code" : "without creation code");
+        ASSERT_TRUE(Write(Game("", c.roomCode), "game.win"));
+        unlink(Path("log.txt").c_str());
+        ProgramOutcome r = RunRunner(
+            {"-headless", "-game", "game.win", "-output", Path("log.txt"), "-debugoutput", Path("log.txt")});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        // Headless runs print nothing; the game's messages go to the log files.
+        EXPECT_EQ(r.output.find("create"), std::string::npos) << r.output;
+        const std::string text = ReadWholeFile(Path("log.txt"));
+        EXPECT_EQ(Lines(text, kMessages), c.expected) << text;
+    }
+}
+
+// A game whose first room prints what its code leaves on the stack, then ends.
+std::string PrintsThenEnds(const std::string& code) {
+    return "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code rcode\n" + code +
+           "    call.i show_debug_message 1\n    popz.v\n" + Call("game_end") +
+           "    exit.i\n[room room_one]\ncode = rcode\n";
+}
+
+// The vertex-buffer method the game reads is the one the switches and
+// options.ini chose, and a game run next in the same process starts over
+// from its own command line ("-exit" runs it with "-game" alone).
+TEST_F(RunnerGameTest, VertexBufferMethodFollowsTheSwitchesAndTheOptionsFile) {
+    ASSERT_TRUE(Write(PrintsThenEnds("    call.i display_get_windows_vertex_buffer_method 0\n"), "game.win"));
+    ASSERT_EQ(link(Path("game.win").c_str(), Path("next.win").c_str()), 0);
+    struct Case {
+        const char* ini;  // options.ini beside the game, or none
+        std::vector<std::string> switches;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {nullptr, {}, {"0"}},
+        {nullptr, {"-multivb"}, {"1"}},
+        {nullptr, {"-novb"}, {"2"}},
+        {nullptr, {"-novb", "-multivb"}, {"2"}},
+        {"[Windows]\nVertexBufferMethod=1\n", {}, {"1"}},
+        {"[Windows]\nVertexBufferMethod=2\n", {"-multivb"}, {"1"}},
+        {nullptr, {"-novb", "-exit", "next.win"}, {"2", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "no options.ini");
+        unlink(Path("options.ini").c_str());
+        if (c.ini) Touch("options.ini", c.ini);
+        std::vector<std::string> arguments = c.switches;
+        arguments.insert(arguments.begin(), {"-game", "game.win"});
+        ProgramOutcome r = RunRunner(arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(Lines(r.output, {"0", "1", "2"}), c.printed) << r.output;
+    }
+}
+
+// Fixture definitions live as long as the game that made them: the game
+// run next in the same process finds none of them, and no id is handed out
+// twice.
+TEST_F(RunnerGameTest, FixtureDefinitionsGoWithTheGameThatMadeThem) {
+    const std::string code = "    call.i physics_fixture_create 0\n    call.i show_debug_message 1\n    popz.v\n"
+                             "    push.d 0.5\n    conv.d.v\n    push.d 1\n    conv.d.v\n"
+                             "    call.i physics_fixture_set_density 2\n    popz.v\n    push.s \"set\"\n    conv.s.v\n";
+    ASSERT_TRUE(Write(PrintsThenEnds(code), "game.win"));
+    ASSERT_EQ(link(Path("game.win").c_str(), Path("next.win").c_str()), 0);
+    ProgramOutcome r = RunRunner({"-game", "game.win", "-exit", "next.win"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    // Headless runs print nothing; the game's messages go to the log files.
-    EXPECT_EQ(r.output.find("create"), std::string::npos) << r.output;
-    FILE* f = std::fopen(Path("log.txt").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    std::vector<std::string> expected = {"create", "icode", "gamestart", "rcode"};
-    EXPECT_EQ(Lines(text, kMessages), expected) << text;
+    EXPECT_EQ(Lines(r.output, {"1", "2", "set"}), (std::vector<std::string>{"1", "set", "2", "set"})) << r.output;
+    const size_t second = r.output.find("Loaded File " + Path("next.win"));
+    ASSERT_NE(second, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("The physics fixture does not exist"), r.output.find("The physics fixture does not exist", second))
+        << r.output;
+    EXPECT_NE(r.output.find("The physics fixture does not exist", second), std::string::npos) << r.output;
 }
 
 TEST_F(RunnerGameTest, GameWithoutRoomsIsRefusedWithAReason) {

@@ -11,35 +11,39 @@ using RunnerOptionsTest = RunTest;
 struct Case {
     const char* ini;
     CommandLineArgs args;
-    bool single, none, alternate, onDemand;
+    int32_t method;
+    bool alternate, onDemand;
     int32_t margin;
 };
 
 TEST_F(RunnerOptionsTest, FileOptionsAndTheSwitchesThatWin) {
     const Case cases[] = {
-        {"[Windows]\nVertexBufferMethod=2\n", {}, false, true, false, false, 10},
-        {"[Windows]\nVertexBufferMethod=1\n", {}, false, false, false, false, 10},
-        {"[Windows]\nVertexBufferMethod=7\n", {}, true, false, false, false, 10},
-        {"[Windows]\nVertexBufferMethod=2\n", {"-multivb"}, false, false, false, false, 10},
-        {"[Windows]\nVertexBufferMethod=0\n", {"-novb"}, false, true, false, false, 10},
-        {"[Windows]\nSleepMargin=-5\n", {}, true, false, false, false, 0},
-        {"[Windows]\nSleepMargin=4\n", {"-sleepmargin", "12"}, true, false, false, false, 12},
-        {"[Windows]\nSleepMargin=\n", {}, true, false, false, false, 10},
-        {"[Windows]\nAlternateSyncMethod=0\n", {"-manualvsync"}, true, false, true, false, 10},
-        {"[Windows]\nAlternateSyncMethod=1\nCreateTexturesOnDemand=3\n", {}, true, false, true, true, 10},
-        {"[DEFAULT]\nSleepMargin=1\n", {}, true, false, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=2\n", {}, 2, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=1\n", {}, 1, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=7\n", {}, 0, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=2\n", {"-multivb"}, 1, false, false, 10},
+        {"[Windows]\nVertexBufferMethod=0\n", {"-novb"}, 2, false, false, 10},
+        {"", {"-novb", "-multivb"}, 2, false, false, 10},
+        {"[Windows]\nSleepMargin=-5\n", {}, 0, false, false, 0},
+        {"[Windows]\nSleepMargin=4\n", {"-sleepmargin", "12"}, 0, false, false, 12},
+        {"[Windows]\nSleepMargin=\n", {}, 0, false, false, 10},
+        {"[Windows]\nAlternateSyncMethod=0\n", {"-manualvsync"}, 0, true, false, 10},
+        {"[Windows]\nAlternateSyncMethod=1\nCreateTexturesOnDemand=3\n", {}, 0, true, true, 10},
+        {"[DEFAULT]\nSleepMargin=1\n", {}, 0, false, false, 10},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
+        // A switch of an earlier run in this process leaves nothing behind.
+        CommandLineArgs earlier = {"-novb"};
+        ParseCommandLine(&earlier);
         CommandLineArgs args = c.args;
         ParseCommandLine(&args);
         CIniFile* ini = MEM_NEW(CIniFile, nullptr, false);
         ini->SetText(c.ini);
         RunnerForm_ReadWindowsOptions(ini);
         MEM_DELETE(ini);
-        EXPECT_EQ(g_SingleVertexBuffer, c.single) << c.ini;
-        EXPECT_EQ(g_NoVertexBuffers, c.none) << c.ini;
+        EXPECT_EQ(g_VertexBufferMethod, c.method) << c.ini;
         EXPECT_EQ(g_AlternateSync, c.alternate) << c.ini;
         EXPECT_EQ(g_CreateTexturesOnDemand, c.onDemand) << c.ini;
         EXPECT_EQ(Timing_GetSleepMargin(), c.margin) << c.ini;

@@ -59,7 +59,7 @@ TEST_F(SteamGame, CloudFilesOverlayAndScreenshotsGoThroughTheClient) {
     ASSERT_TRUE(Start(game));
     EXPECT_EQ(Frames(10), 10);
     Finish();
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
     // The persona of a user the client knows comes as an event; the other
     // request's id is skipped by the event's own record.
     EXPECT_EQ(Take(),
@@ -88,6 +88,9 @@ TEST_F(SteamGame, CloudFilesOverlayAndScreenshotsGoThroughTheClient) {
               "FileShare save.txt\nFileShare copy.txt\n"
               "RunCallbacks\nRunCallbacks\nRunCallbacks\nRunCallbacks\nRunCallbacks\nShutdown\n");
     // From the start of the game to Steam's shut-down (the frame summary follows).
+    // The memory line after the game start has a count of its own.
+    const size_t usage = out.find("Total memory used = ");
+    if (usage != std::string::npos) out.erase(usage, out.find('\n', usage) + 1 - usage);
     const size_t from = out.find("StartGame()"), to = out.find("Steam_Shutdown\n");
     ASSERT_NE(to, std::string::npos) << out;
     EXPECT_EQ(out.substr(from, to + 15 - from),

@@ -2,6 +2,7 @@
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Services.h"
+#include "Files/Support/DS_Stack.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Support/DS_Value.h"
 #include "tests/Files/Support/DsTestValues.h"
@@ -24,20 +25,20 @@ TEST_F(DsTables, DestroyedIdsAreReusedLowestFirst) {
 }
 
 TEST_F(DsTables, GrowsSixteenSlotsAtATime) {
-    for (int i = 0; i < 16; ++i) DsStack_Create();
+    for (int i = 0; i < 16; ++i) DsTable_Add(DS_KIND_STACK, MEM_NEW(CDS_Stack));
     EXPECT_EQ(g_DsTables[DS_KIND_STACK].capacity, 16);
-    EXPECT_EQ(DsStack_Create(), 16);
+    EXPECT_EQ(DsTable_Add(DS_KIND_STACK, MEM_NEW(CDS_Stack)), 16);
     EXPECT_EQ(g_DsTables[DS_KIND_STACK].capacity, 32);
     EXPECT_EQ(g_DsTables[DS_KIND_STACK].count, 17);
 }
 
 TEST_F(DsTables, AReservedSlotIsNotTakenTwice) {
-    int32_t reserved = DsMap_FindFreeSlot();
+    int32_t reserved = DsTable_Reserve(DS_KIND_MAP);
     EXPECT_EQ(DsMap_Get(reserved), nullptr) << "reserved reads as empty";
     int32_t other = DsMap_Create();
     EXPECT_NE(other, reserved);
     CDS_Map* map = MEM_NEW(CDS_Map);
-    DsMap_FillSlot(reserved, map);
+    DsTable_Fill(DS_KIND_MAP, reserved, map);
     EXPECT_EQ(DsMap_Get(reserved), map);
 }
 

@@ -90,6 +90,16 @@ TEST_F(ObjectRuntimeGame, AccessorsRunScriptsAndForInListsEachNameOnce) {
     EXPECT_EQ(Play(scripts, main), "8;21;a;b;c;1;9;");
 }
 
+// delete of a name along the scope chain: the variable goes (its name then
+// reads as undefined) and its neighbour stays; a name nothing holds answers
+// true as well.
+TEST_F(ObjectRuntimeGame, DeleteOfAScopeVariableRemovesIt) {
+    std::string main = Num(5) + "    pop.v.v -11.gone\n" + Num(7) + "    pop.v.v -11.kept\n" +
+                       "    pop.v.8 -11.gone\n" + Log("") + Log("    push.v -11.gone\n" + Call("@@typeof@@", 1)) +
+                       Log("    push.v -11.kept\n") + "    pop.v.8 -11.never_set\n" + Log("");
+    EXPECT_EQ(Play("", main), "1;undefined;7;1;");
+}
+
 TEST_F(ObjectRuntimeGame, ThrowsReachTheirHandlersAcrossScriptAndNativeFrames) {
     std::string scripts =
         ".script thrower\n    push.v builtin.argument0\n" + Call("@@throw@@", 1) + "    popz.v\n" +

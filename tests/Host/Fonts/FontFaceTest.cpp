@@ -4,69 +4,50 @@
 
 #include <string>
 
-#include "Files/Graphics/QBFont.h"
 #include "Host/Fonts/FontFace.h"
 
 namespace {
 
-std::string FileOf(const TFont& f) { return fonts::FontFace_File(f.GetHandle()); }
+// The file chosen for the request ("" when none opened).
+std::string FileFor(const fonts::FontRequest& request, fonts::FontMetrics* metrics = nullptr) {
+    fonts::FontFace* face = fonts::FontFace_Open(request);
+    if (!face) return "";
+    std::string file = fonts::FontFace_File(face);
+    if (metrics) *metrics = fonts::FontFace_Metrics(face);
+    fonts::FontFace_Close(face);
+    return file;
+}
 
 TEST(FontFace, FacesAreFoundByNameSizeAndStyle) {
-    TFont font;
-    font.SetSize(-20);
-    font.SetFace("DejaVu Sans");
-    ASSERT_NE(font.GetHandle(), nullptr);
-    EXPECT_NE(FileOf(font).find("DejaVuSans"), std::string::npos) << FileOf(font);
-    EXPECT_EQ(FileOf(font).find("Bold"), std::string::npos);
-    EXPECT_EQ(fonts::FontFace_Metrics(font.GetHandle()).pixelSize, 20);
-    font.SetStyle(kFontStyleBold | kFontStyleUnderline | kFontStyleStrikeOut);
-    EXPECT_NE(FileOf(font).find("Bold"), std::string::npos) << FileOf(font);
-    EXPECT_EQ(font.GetStyle(), kFontStyleBold | kFontStyleUnderline | kFontStyleStrikeOut);
-    font.SetFace("DejaVu Serif");
-    EXPECT_NE(FileOf(font).find("Serif"), std::string::npos) << FileOf(font);
+    fonts::FontMetrics m{};
+    std::string file = FileFor({"DejaVu Sans", -20, false, false}, &m);
+    EXPECT_NE(file.find("DejaVuSans"), std::string::npos) << file;
+    EXPECT_EQ(file.find("Bold"), std::string::npos) << file;
+    EXPECT_EQ(m.pixelSize, 20);
+    file = FileFor({"DejaVu Sans", -20, true, false});
+    EXPECT_NE(file.find("Bold"), std::string::npos) << file;
+    file = FileFor({"DejaVu Serif", -20, false, false});
+    EXPECT_NE(file.find("Serif"), std::string::npos) << file;
 
     // A positive size is the cell: ascent and descent together.
-    font.SetStyle(0);
-    font.SetSize(30);
-    fonts::FontMetrics m = fonts::FontFace_Metrics(font.GetHandle());
+    FileFor({"DejaVu Sans", 30, false, false}, &m);
     EXPECT_NEAR(m.ascent + m.descent, 30, 1);
     EXPECT_LT(m.pixelSize, 30);
 }
 
 TEST(FontFace, GlyphsRenderAsCoverage) {
-    TFont font;
-    font.SetSize(-24);
-    font.SetFace("DejaVu Sans Mono");
-    ASSERT_NE(font.GetHandle(), nullptr);
+    fonts::FontFace* face = fonts::FontFace_Open({"DejaVu Sans Mono", -24, false, false});
+    ASSERT_NE(face, nullptr);
     fonts::GlyphImage a{}, i{};
-    ASSERT_TRUE(fonts::FontFace_RenderGlyph(font.GetHandle(), 'A', &a));
+    ASSERT_TRUE(fonts::FontFace_RenderGlyph(face, 'A', &a));
     int32_t covered = 0;
     for (int32_t k = 0; k < a.width * a.height; ++k) covered += a.coverage[k] > 128;
     EXPECT_GT(covered, 20);
     EXPECT_GT(a.height, 10);
-    ASSERT_TRUE(fonts::FontFace_RenderGlyph(font.GetHandle(), 'i', &i));
+    ASSERT_TRUE(fonts::FontFace_RenderGlyph(face, 'i', &i));
     EXPECT_EQ(i.advance, a.advance);  // a fixed-pitch face
-    EXPECT_FALSE(fonts::FontFace_RenderGlyph(font.GetHandle(), 0x10FFFD, &a));
-}
-
-TEST(FontFace, AssignCopiesTheFaceAndKeepsItsOwnHandle) {
-    const char* name = "fnt_title";
-    auto* first = new TFont;
-    first->SetName(name);
-    first->SetSize(-16);
-    first->SetFace("DejaVu Sans");
-    first->SetStyle(kFontStyleBold);
-    TFont second;
-    second.Assign(*first);
-    EXPECT_STREQ(second.GetFace(), "DejaVu Sans");
-    EXPECT_NE(second.GetFace(), first->GetFace());
-    EXPECT_EQ(second.GetName(), name);
-    EXPECT_EQ(second.GetStyle(), kFontStyleBold);
-    ASSERT_NE(second.GetHandle(), nullptr);
-    EXPECT_NE(second.GetHandle(), first->GetHandle());
-    delete first;
-    fonts::GlyphImage g{};
-    EXPECT_TRUE(fonts::FontFace_RenderGlyph(second.GetHandle(), 'x', &g));
+    EXPECT_FALSE(fonts::FontFace_RenderGlyph(face, 0x10FFFD, &a));
+    fonts::FontFace_Close(face);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Bitmap files as Python writes them (padded 24-bit rows, top-down and
-// bottom-up, paletted 1-, 4- and 8-bit, 32-bit), damaged files, and the
-// in-memory bitmaps and loaders.
+// bottom-up, paletted 1-, 4- and 8-bit, 32-bit) and damaged files, through
+// the image decoder every image builtin uses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,31 +11,27 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/Bitmap.h"
-#include "Files/Support/MemoryStream.h"
+#include "Files/Graphics/ImageDecode.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Support/PythonReference.h"
 
 namespace {
-
-// A stream holding the bytes, at position 0.
-struct StreamOf {
-    CStream stream;
-    explicit StreamOf(const std::vector<uint8_t>& bytes) {
-        stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-        stream.SetPosition(0);
-    }
-};
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Pixel (x, y) of a loaded bitmap as 0xRRGGBB (rows from the top).
-uint32_t RGBAt(const TBitmap& b, int32_t x, int32_t y) {
-    const uint8_t* p = b.GetData() + int64_t(y) * b.GetPitch() + x * (b.GetFormat() == kBitmapFormat24 ? 3 : 4);
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
+// A decoded image, or none.
+struct Decoded {
+    uint32_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    explicit Decoded(const std::vector<uint8_t>& bytes) {
+        pixels = Image_Decode(bytes.data(), bytes.size(), &width, &height);
+    }
+    ~Decoded() { MEM_FREE(pixels); }
+    uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
 
 // Each file: name, then its width, height and expected pixels, top row
 // first, as 0xRRGGBB. Python packs the headers itself.
@@ -74,7 +70,7 @@ const char* kWriter =
     "bmp(\"rgb32.bmp\", 2, 2, 32, [px32(0x0000ff) * 2, px32(0xff0000) * 2])\n"
     "print(\"rgb32.bmp 2 2\", 0x0000ff, 0x0000ff, 0xff0000, 0xff0000)\n";
 
-TEST(Bitmap, FilesWrittenByPythonLoadAsWritten) {
+TEST(ImageBMP, FilesWrittenByPythonDecodeAsWritten) {
     char dir[] = "/tmp/bmptestXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     setenv("BMP_DIR", dir, 1);
@@ -86,29 +82,17 @@ TEST(Bitmap, FilesWrittenByPythonLoadAsWritten) {
     while (lines >> name) {
         int32_t w, h;
         lines >> w >> h;
-        StreamOf s(ReadFile(std::string(dir) + "/" + name));
-        TBitmap b;
-        b.LoadFromStream(&s.stream);
-        ASSERT_NE(b.GetData(), nullptr) << name;
-        EXPECT_EQ(b.GetWidth(), w) << name;
-        EXPECT_EQ(b.GetHeight(), h) << name;
+        Decoded b(ReadFile(std::string(dir) + "/" + name));
+        ASSERT_NE(b.pixels, nullptr) << name;
+        EXPECT_EQ(b.width, w) << name;
+        EXPECT_EQ(b.height, h) << name;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 uint32_t expected;
                 lines >> expected;
-                EXPECT_EQ(RGBAt(b, x, y), expected) << name << " " << x << "," << y;
+                // Every file is opaque, the fourth byte of 32-bit ones included.
+                EXPECT_EQ(b.At(x, y), 0xFF000000u | expected) << name << " " << x << "," << y;
             }
-        // Paletted files become 32-bit and opaque; 32-bit files keep their alpha.
-        if (name.rfind("pal", 0) == 0) {
-            EXPECT_EQ(b.GetFormat(), kBitmapFormat32) << name;
-            EXPECT_EQ(b.GetData()[3], 255) << name;
-        }
-        if (name == "rgb32.bmp") {
-            EXPECT_EQ(b.GetData()[3], 128);
-        }
-        if (name == "up24.bmp") {
-            EXPECT_EQ(b.GetPitch(), 9);  // rows held unpadded
-        }
         std::remove((std::string(dir) + "/" + name).c_str());
         ++files;
     }
@@ -132,7 +116,7 @@ std::vector<uint8_t> SmallFile() {
     return f;
 }
 
-TEST(Bitmap, DamagedFilesLeaveTheBitmapEmpty) {
+TEST(ImageBMP, DamagedFilesDecodeToNothing) {
     struct Case {
         const char* what;
         void (*damage)(std::vector<uint8_t>&);
@@ -146,67 +130,24 @@ TEST(Bitmap, DamagedFilesLeaveTheBitmapEmpty) {
         {"lowest height", [](std::vector<uint8_t>& f) { uint32_t v = 0x80000000u; std::memcpy(&f[22], &v, 4); }},
         {"zero width", [](std::vector<uint8_t>& f) { uint32_t v = 0; std::memcpy(&f[18], &v, 4); }},
         {"unknown depth", [](std::vector<uint8_t>& f) { f[28] = 7; }},
+        {"16 bits", [](std::vector<uint8_t>& f) { f[28] = 16; }},
         {"compressed", [](std::vector<uint8_t>& f) { f[30] = 1; }},
         {"palette with no room", [](std::vector<uint8_t>& f) { f[28] = 8; }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> f = SmallFile();
         c.damage(f);
-        StreamOf s(f);
-        TBitmap b;
-        b.LoadFromStream(&s.stream);
-        EXPECT_EQ(b.GetData(), nullptr) << c.what;
+        Decoded b(f);
+        EXPECT_EQ(b.pixels, nullptr) << c.what;
     }
-    // The undamaged file loads; an empty stream leaves the bitmap empty.
-    StreamOf good(SmallFile());
-    TBitmap b;
-    b.LoadFromStream(&good.stream);
-    ASSERT_NE(b.GetData(), nullptr);
-    EXPECT_EQ(RGBAt(b, 0, 1), 0x0000FFu);  // the first stored row is the bottom one
-    CStream empty;
-    b.LoadFromStream(&empty);
-    EXPECT_EQ(b.GetData(), nullptr);
-}
-
-TEST(Bitmap, PitchesLocksCopiesAndLoaders) {
-    struct {
-        int32_t format, width, pitch;
-    } pitches[] = {{6, 10, 30}, {1, 10, 1}, {2, 10, 5}, {3, 10, 10}, {4, 10, 20}, {5, 10, 20}, {7, 10, 40}, {99, 10, 40}};
-    for (auto p : pitches) {
-        TBitmap b;
-        b.SetFormat(p.format);
-        b.SetWidth(p.width);
-        EXPECT_EQ(b.GetPitch(), p.pitch) << p.format;
-    }
-    TBitmap a;
-    a.SetWidth(3);
-    a.SetHeight(2);
-    uint8_t* row = nullptr;
-    int32_t pitch = 0;
-    a.Lock(1, &row, &pitch);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(pitch, 12);
-    row[0] = 42;
-    a.Lock(2, &row, nullptr);
-    EXPECT_EQ(row, nullptr);  // past the last row
-    TBitmap copy;
-    copy.CopyFrom(a);
-    EXPECT_EQ(copy.GetData()[12], 42);
-    EXPECT_NE(copy.GetData(), a.GetData());
-
-    const uint32_t pixels[2] = {0xFF112233u, 0x80445566u};
-    BitmapLoader loader(pixels, 2, 1);
-    EXPECT_EQ(loader.GetFrameCount(), 1);
-    EXPECT_EQ(loader.MakeTBitmap(1), nullptr);
-    TBitmap* one = loader.MakeTBitmap(0);
-    TBitmap* two = loader.MakeTBitmap(0);
-    ASSERT_TRUE(one && two);
-    EXPECT_NE(one->GetData(), two->GetData());
-    EXPECT_EQ(one->GetFormat(), kBitmapFormat32);
-    EXPECT_EQ(std::memcmp(one->GetData(), pixels, 8), 0);
-    TBitmap_Delete(one);
-    TBitmap_Delete(two);
-    EXPECT_EQ(BitmapLoader(nullptr, 2, 2).GetFrameCount(), 0);
+    // The undamaged file decodes.
+    Decoded b(SmallFile());
+    ASSERT_NE(b.pixels, nullptr);
+    EXPECT_EQ(b.At(0, 1), 0xFF0000FFu);  // the first stored row is the bottom one
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> good = SmallFile();
+    EXPECT_TRUE(Image_GetInfo(good.data(), good.size(), &w, &h));
+    EXPECT_EQ(w, 2);
 }
 
 }  // namespace
