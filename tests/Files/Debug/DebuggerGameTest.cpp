@@ -694,6 +694,132 @@ TEST_F(DebuggerTest, ArraysSurfacesAndPhysicsReachTheDebuggerByTheirRecords) {
     EXPECT_GT(in.F32(), 0.0f);             // phy_mass
 }
 
+// A value as the debugger keeps it: its kind and, for arrays and objects,
+// the handle it hands back; any other value as the client prints it.
+struct Held {
+    uint32_t kind = 0;
+    uint64_t handle = 0;
+    std::string text;
+};
+Held ReadHeld(Reply& r) {
+    Reply peek = r;
+    const uint32_t kind = peek.U32() & 0xFFFFFF;
+    if (kind != 2 && kind != 6) return {kind, 0, r.Value()};
+    r.U32();
+    return {kind, r.U64(), ""};
+}
+std::map<std::string, Held> ReadProperties(Reply& r) {
+    std::map<std::string, Held> properties;
+    for (uint32_t k = 0, n = r.U32(); k < n; ++k) {
+        const std::string name = r.String();
+        properties[name] = ReadHeld(r);
+    }
+    return properties;
+}
+// An array record: its rows as the values the client prints.
+std::vector<std::vector<std::string>> ReadArray(Reply& r, uint64_t handle) {
+    EXPECT_EQ(r.U64(), handle);
+    const uint32_t rows = r.U32();
+    r.U32();
+    EXPECT_EQ(r.U32(), rows) << "every row of a small array is sent";
+    std::vector<std::vector<std::string>> out(rows);
+    for (auto& row : out)
+        for (uint32_t c = 0, n = r.U32(); c < n; ++c) row.push_back(r.Value());
+    return out;
+}
+
+// Arrays and script objects wherever the game holds them: a global array
+// of two rows, an array in an instance variable, an object held only by
+// another object and an array held only by that object. The handles the
+// debugger got still name them after the game has collected garbage many
+// times; once the game lets go of the outer object it answers as missing.
+TEST_F(DebuggerTest, ArraysAndObjectsAreReadWhereverTheGameHoldsThem) {
+    const std::string make =
+        ".code make\n.locals a\n"
+        "    push.d 1\n    conv.d.v\n    push.i 0\n    pop.v.v global.grid2[]\n"
+        "    push.s \"b\"\n    conv.s.v\n    push.i 32002\n    pop.v.v global.grid2[]\n"
+        "    push.d 5\n    conv.d.v\n    push.i 1\n    pop.v.v self.mine[]\n"
+        "    push.d 9\n    conv.d.v\n    push.i 0\n    pop.v.v local.a[]\n"
+        "    push.d 3\n    conv.d.v\n    push.s \"hp\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+        "    pop.v.v global.inner\n"
+        "    push.v local.a\n    push.s \"list\"\n    conv.s.v\n"
+        "    push.v global.inner\n    push.s \"inner\"\n    conv.s.v\n    call.i @@NewObject@@ 4\n"
+        "    pop.v.v global.outer\n" +
+        Set("global.inner", "0") + Keep("flag", "ds_list_create") + Do("ds_list_add", {"global.flag", "0"}) +
+        "    exit.i\n.code tick\n" + Invoke("ds_list_find_value", {"global.flag", "0"}) +
+        "    push.e 1\n    set.i.v eq\n    bf kept\n" + Set("global.outer", "0") + "kept:\n    exit.i\n";
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\noption_flags = 0x8000\n"
+                      "debugger_port = " + std::to_string(m_port) + "\n[asm]\n" + make +
+                      "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n"
+                      "[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    Serve(c, Request(4));
+
+    Reply run = Ask(c, Request(11).U32(8), 11);
+    EXPECT_EQ(run.U32(), 0u);
+    std::vector<Held> globals;
+    for (uint32_t k = 0, n = run.U32(); k < n; ++k) {
+        run.S32();
+        globals.push_back(ReadHeld(run));
+    }
+    Held grid, outer;
+    for (const Held& g : globals) {
+        if (g.kind == 2) grid = g;
+        if (g.kind == 6) outer = g;
+    }
+    ASSERT_NE(grid.handle, 0u);
+    ASSERT_NE(outer.handle, 0u);
+
+    Reply objects = Ask(c, Request(8).U32(1).U64(outer.handle), 8);
+    EXPECT_EQ(objects.U32(), 1u);
+    EXPECT_EQ(objects.U64(), outer.handle);
+    ASSERT_EQ(objects.U32(), 1u);
+    std::map<std::string, Held> properties = ReadProperties(objects);
+    const Held inner = properties["inner"], list = properties["list"];
+    ASSERT_EQ(inner.kind, 6u);
+    ASSERT_EQ(list.kind, 2u);
+
+    Reply in = Ask(c, Request(7).U32(1).U32(100001), 7);
+    in.Skip(3 * 4 + 74 * 4 + 5 * 4);
+    uint64_t mine = 0;
+    for (uint32_t k = 0, n = in.U32(); k < n; ++k) {
+        in.S32();
+        const Held v = ReadHeld(in);
+        if (v.kind == 2) mine = v.handle;
+    }
+    ASSERT_NE(mine, 0u) << "the instance's array variable";
+
+    Frames(30);  // a collection every step
+    Reply arrays = Ask(c, Request(12).U32(3).U64(grid.handle).U32(uint32_t(-1)).U64(list.handle).U32(0)
+                              .U64(mine).U32(0), 12);
+    EXPECT_EQ(arrays.U32(), 3u);
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(ReadArray(arrays, grid.handle), (Rows{{"r:1"}, {"r:0", "r:0", "s:b"}}));
+    EXPECT_EQ(ReadArray(arrays, list.handle), (Rows{{"r:9"}}));
+    EXPECT_EQ(ReadArray(arrays, mine), (Rows{{"r:0", "r:5"}}));
+    EXPECT_EQ(arrays.Left(), 0u);
+    Reply nested = Ask(c, Request(8).U32(1).U64(inner.handle), 8);
+    nested.U32();
+    EXPECT_EQ(nested.U64(), inner.handle);
+    ASSERT_EQ(nested.U32(), 1u) << "an object held only by another object";
+    EXPECT_EQ(ReadProperties(nested)["hp"].text, "r:3");
+
+    // The debugger raises the game's flag (list 0); the game drops the
+    // outer object and with it everything only it held.
+    EXPECT_EQ(Ask(c, Request(17).U32(0).U32(0).U32(0).U32(0).U32(0).F64(1), 17).U32(), 1u);
+    Frames(3);
+    Reply gone = Ask(c, Request(8).U32(1).U64(inner.handle), 8);
+    gone.U32();
+    gone.U64();
+    EXPECT_EQ(gone.U32(), 0u) << "an object the game let go of";
+    Reply gone2 = Ask(c, Request(12).U32(1).U64(list.handle).U32(0), 12);
+    gone2.U32();
+    gone2.U64();
+    EXPECT_EQ(gone2.U32(), 0u) << "an array the game let go of";
+}
+
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
     ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
     ASSERT_NE(g_DebugServer, nullptr);
