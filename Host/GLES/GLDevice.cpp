@@ -421,11 +421,13 @@ bool GLDevice::BuildProgram() {
 }
 
 bool GLDevice::BuildVariant(int variant) {
-    char head[160];
+    char head[192];
     SDL_snprintf(head, sizeof head,
-                 "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n#define TEXTURE_ONLY %d\n",
+                 "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n#define TEXTURE_ONLY %d\n"
+                 "#define FLAT %d\n",
                  (variant & kVariantLighting) ? 1 : 0, (variant & kVariantFog) ? 1 : 0,
-                 (variant & kVariantAlphaTest) ? 1 : 0, (variant & kVariantTextureOnly) ? 1 : 0);
+                 (variant & kVariantAlphaTest) ? 1 : 0, (variant & kVariantTextureOnly) ? 1 : 0,
+                 (variant & kVariantFlat) ? 1 : 0);
     size_t vn = SDL_strlen(head) + SDL_strlen(kFixedVertexShader) + 1;
     size_t fn = SDL_strlen(head) + SDL_strlen(kFixedFragmentShader) + 1;
     char* vtext = static_cast<char*>(MEM_ALLOC(vn));
@@ -714,7 +716,7 @@ void GLDevice::SetState(DeviceState state, uint32_t value) {
         case kStateFogEnd:
         case kStateLighting:
         case kStateAmbient: m_uniformsDirty = true; break;
-        default: break;  // fill mode, shading, fog modes: kept only
+        default: break;  // fill mode, fog modes: kept only; shading picks the variant at the next draw
     }
 }
 
@@ -962,7 +964,8 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
 void GLDevice::ApplyUniforms() {
     if (m_current) return;
     int variant = (m_state[kStateLighting] ? kVariantLighting : 0) | (m_state[kStateFog] ? kVariantFog : 0) |
-                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0) | (m_modulate ? 0 : kVariantTextureOnly);
+                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0) | (m_modulate ? 0 : kVariantTextureOnly) |
+                  (m_state[kStateShading] == 1 ? kVariantFlat : 0);
     if (variant != m_variant) {
         if (!m_fixed[variant] && !BuildVariant(variant)) variant = 0;
         glUseProgram(m_fixed[variant]);
