@@ -4,8 +4,10 @@
 // device (Host/Audio) and answers every CD command as a machine without a
 // CD drive would (MpegMediaControl.cpp); tests install a recording fake.
 //
-// The commands understood are the ones the runner itself sends: never a
-// game's text.
+// The commands understood are the ones the runner itself sends; a game's
+// own commands (MCI_command) arrive with the file an "open" names already
+// resolved inside the game's folders, and anything else fails with
+// kUnknownCommand.
 //   open "PATH" type mpegvideo alias NAME   set NAME time format milliseconds
 //   set NAME seek exactly on                play NAME [repeat]
 //   status NAME mode                        seek NAME to start

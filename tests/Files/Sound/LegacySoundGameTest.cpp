@@ -170,9 +170,28 @@ TEST_F(LegacySoundGame, CdCommandsOnADiscOfTenTracks) {
         }
         EXPECT_EQ(control.Take(), c.sent);
     }
-    // A game's own command reaches nothing.
-    EXPECT_EQ(CallBuiltin("MCI_command", {"status cdaudio mode"}).Str(), "");
-    EXPECT_TRUE(control.Take().empty());
+    // A game's own command reaches the same device and answers its reply.
+    EXPECT_EQ(CallBuiltin("MCI_command", {"status cdaudio mode"}).Str(), "stopped");
+    EXPECT_EQ(control.Take(), (std::vector<std::string>{"status cdaudio mode"}));
+}
+
+TEST_F(LegacySoundGame, AGameOpensAndPlaysItsOwnFileThroughMciCommand) {
+    WriteMp3("x.mp3");
+    auto mci = [](const std::string& command) { return Show("MCI_command", {"\"" + command + "\""}); };
+    const std::string code = mci("open x.mp3 type mpegvideo alias m") + mci("play m") + mci("status m mode") +
+                             mci("stop m") + mci("status m mode") + mci("close m") + mci("status m mode") +
+                             // Outside the game's folders nothing is opened.
+                             mci("open /etc/hostname type mpegvideo alias e") +
+                             mci("open ../../x.mp3 type mpegvideo alias f") + mci("status f mode") +
+                             // Commands this device does not know answer nothing.
+                             mci("open x.mp3 type mpegvideo alias m") + mci("status m length") +
+                             mci("record m") + mci("close all");
+    ASSERT_TRUE(StartWith(code));
+    Frames(1);
+    EXPECT_EQ(Take(), ";;playing;;stopped;;;;;;;;;;");
+    EXPECT_NE(Console().find("MCI_command: refused to open /etc/hostname"), std::string::npos) << Console();
+    EXPECT_NE(Console().find("MCI_command: refused to open ../../x.mp3"), std::string::npos) << Console();
+    EXPECT_NE(Console().find("MCI_command: record m - the command is not understood"), std::string::npos) << Console();
 }
 
 TEST_F(LegacySoundGame, MusicCommandsCloseThePlayingFileBeforeTheNext) {
