@@ -99,7 +99,9 @@ Outcome Handle(FileChooser& chooser, const SDL_Event& e, Uint32 window) {
             return e.window.windowID == window && e.window.event == SDL_WINDOWEVENT_CLOSE ? Outcome::Cancelled
                                                                                           : Outcome::Open;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button != SDL_BUTTON_LEFT) return Outcome::Open;
+            // Clicks in the game's window behind are not the chooser's.
+            if (e.button.button != SDL_BUTTON_LEFT || (e.button.windowID != 0 && e.button.windowID != window))
+                return Outcome::Open;
             return chooser.Click(e.button.x, e.button.y, e.button.clicks >= 2);
         case SDL_KEYDOWN:
             switch (e.key.keysym.sym) {
