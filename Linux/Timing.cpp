@@ -1,6 +1,7 @@
 // The clock over CLOCK_MONOTONIC and the sleep over clock_nanosleep.
 #include "Linux/Timing.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -16,7 +17,10 @@ Timing_MessagePump g_Pump = nullptr;
 // Within the sleep margin: microseconds between message pumps, and the
 // last microseconds of a sleep that are spun rather than slept.
 constexpr int64_t kPumpStep = 1000;
-constexpr int64_t kSpinTail = 200;
+constexpr int64_t kSpinTail = 60;
+// The kernel may wake a sleeper up to its timer slack late (50 us by
+// default); a microsecond of slack lets the spun tail above stay short.
+constexpr unsigned long kTimerSlackNanoseconds = 1000;
 
 int64_t NowNanoseconds() {
     struct timespec ts;
@@ -36,7 +40,10 @@ void SleepUntil(int64_t microseconds) {
 
 }  // namespace
 
-void Timing_Init() { g_StartNanoseconds.store(NowNanoseconds()); }
+void Timing_Init() {
+    g_StartNanoseconds.store(NowNanoseconds());
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds, 0, 0, 0);
+}
 
 int64_t Timing_Time() { return (NowNanoseconds() - g_StartNanoseconds.load()) / 1000; }
 

@@ -15,40 +15,132 @@
 
 namespace {
 
-std::atomic<int64_t> g_bytesInUse{0};
-std::atomic<int64_t> g_bytesTotal{0};
-std::atomic<int64_t> g_bytesWindow{0};
-std::atomic<int64_t> g_blocksInUse{0};
-std::atomic<int64_t> g_blocksHandedOut{0};
+// The counts are kept per thread, each written only by its own thread with
+// plain loads and stores, and summed when read: an allocation costs no
+// atomic read-modify-write and no lock. A thread that ends hands its counts
+// to the retired totals; one that still frees after its end (in another
+// thread-local's destructor, or the main thread's static destructors)
+// counts straight into the retired totals.
+struct ThreadCounts {
+    std::atomic<int64_t> bytes{0};
+    std::atomic<int64_t> blocks{0};
+    std::atomic<int64_t> handedOut{0};
+    ThreadCounts* next = nullptr;
+    ThreadCounts* prev = nullptr;
+};
+
+std::mutex g_countsLock;  // the list of live threads' counts and the retired totals
+ThreadCounts* g_liveCounts = nullptr;
+std::atomic<int64_t> g_retiredBytes{0};
+std::atomic<int64_t> g_retiredBlocks{0};
+std::atomic<int64_t> g_retiredHandedOut{0};
+
+enum class CountsState : uint8_t { Unregistered, Live, Ended };
+thread_local constinit ThreadCounts t_counts;
+thread_local constinit CountsState t_countsState = CountsState::Unregistered;
+
+void Retire(ThreadCounts& c) {
+    g_retiredBytes.fetch_add(c.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    g_retiredBlocks.fetch_add(c.blocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    g_retiredHandedOut.fetch_add(c.handedOut.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    c.bytes.store(0, std::memory_order_relaxed);
+    c.blocks.store(0, std::memory_order_relaxed);
+    c.handedOut.store(0, std::memory_order_relaxed);
+}
+
+// Constructed on a thread's first allocation; its destructor runs when the
+// thread ends.
+struct ThreadCountsOwner {
+    ThreadCountsOwner() {
+        std::lock_guard<std::mutex> lock(g_countsLock);
+        t_counts.next = g_liveCounts;
+        if (g_liveCounts) g_liveCounts->prev = &t_counts;
+        g_liveCounts = &t_counts;
+        t_countsState = CountsState::Live;
+    }
+    ~ThreadCountsOwner() {
+        std::lock_guard<std::mutex> lock(g_countsLock);
+        Retire(t_counts);
+        if (t_counts.prev) t_counts.prev->next = t_counts.next;
+        else g_liveCounts = t_counts.next;
+        if (t_counts.next) t_counts.next->prev = t_counts.prev;
+        t_countsState = CountsState::Ended;
+    }
+};
+
+void AddTo(std::atomic<int64_t>& counter, int64_t delta) {
+    counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+void Count(int64_t bytes, int64_t blocks, int64_t handedOut) {
+    if (t_countsState != CountsState::Live) [[unlikely]] {
+        if (t_countsState == CountsState::Unregistered) {
+            thread_local ThreadCountsOwner owner;
+        }
+        if (t_countsState == CountsState::Ended) {
+            g_retiredBytes.fetch_add(bytes, std::memory_order_relaxed);
+            g_retiredBlocks.fetch_add(blocks, std::memory_order_relaxed);
+            g_retiredHandedOut.fetch_add(handedOut, std::memory_order_relaxed);
+            return;
+        }
+    }
+    AddTo(t_counts.bytes, bytes);
+    AddTo(t_counts.blocks, blocks);
+    AddTo(t_counts.handedOut, handedOut);
+}
+
+int64_t Sum(std::atomic<int64_t> ThreadCounts::*field, const std::atomic<int64_t>& retired) {
+    std::lock_guard<std::mutex> lock(g_countsLock);
+    int64_t total = retired.load(std::memory_order_relaxed);
+    for (const ThreadCounts* c = g_liveCounts; c; c = c->next) total += (c->*field).load(std::memory_order_relaxed);
+    return total;
+}
+
 int64_t g_frameCount = 0;
 
+// The package and other files read whole register their memory here, once
+// at load and once at unload; every release asks whether a pointer lies
+// inside one. Readers take no lock: a sequence number, odd while a writer
+// changes the table, tells them to read again.
 struct ForeignRange {
-    const uint8_t* base;
-    size_t size;
+    std::atomic<const uint8_t*> base{nullptr};
+    std::atomic<size_t> size{0};
 };
 constexpr int kMaxForeignRanges = 16;
 ForeignRange g_foreign[kMaxForeignRanges];
-int g_foreignCount = 0;
-std::mutex g_foreignLock;
+std::atomic<int> g_foreignCount{0};
+std::atomic<uint32_t> g_foreignSequence{0};
+std::mutex g_foreignWriteLock;
 
 bool InForeignRange(const void* p) {
-    std::lock_guard<std::mutex> lock(g_foreignLock);
     auto* b = static_cast<const uint8_t*>(p);
-    for (int i = 0; i < g_foreignCount; ++i) {
-        if (b >= g_foreign[i].base && b < g_foreign[i].base + g_foreign[i].size) return true;
+    for (;;) {
+        const uint32_t before = g_foreignSequence.load(std::memory_order_acquire);
+        const int count = g_foreignCount.load(std::memory_order_relaxed);
+        if (count == 0 && (before & 1) == 0) return false;
+        bool inside = false;
+        for (int i = 0; i < count && !inside; ++i) {
+            const uint8_t* base = g_foreign[i].base.load(std::memory_order_relaxed);
+            const size_t size = g_foreign[i].size.load(std::memory_order_relaxed);
+            inside = b >= base && b < base + size;
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && g_foreignSequence.load(std::memory_order_relaxed) == before) return inside;
     }
-    return false;
+}
+
+// Runs the change with the sequence odd, under the writers' lock.
+template <typename Change>
+void ChangeForeignRanges(Change change) {
+    std::lock_guard<std::mutex> lock(g_foreignWriteLock);
+    g_foreignSequence.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    change();
+    g_foreignSequence.fetch_add(1, std::memory_order_release);
 }
 
 MemoryBlockHeader* HeaderOf(const void* p) {
     return reinterpret_cast<MemoryBlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - sizeof(MemoryBlockHeader));
-}
-
-void Count(int64_t bytes, int64_t blocks) {
-    g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
-    g_bytesTotal.fetch_add(bytes, std::memory_order_relaxed);
-    g_bytesWindow.fetch_add(bytes, std::memory_order_relaxed);
-    g_blocksInUse.fetch_add(blocks, std::memory_order_relaxed);
 }
 
 // A block whose markers are gone was overwritten or never ours; handing it
@@ -85,8 +177,7 @@ void* Alloc(size_t size, const char*, int, bool clear) {
     h->marker1 = kMarker1;
     h->marker2 = kMarker2;
     h->reserved = 0;
-    Count(static_cast<int64_t>(size), 1);
-    g_blocksHandedOut.fetch_add(1, std::memory_order_relaxed);
+    Count(static_cast<int64_t>(size), 1, 1);
     return h + 1;
 }
 
@@ -94,7 +185,7 @@ void Free(void* p) {
     if (p == nullptr || InForeignRange(p)) return;
     CheckHeader(p, "release");
     MemoryBlockHeader* h = HeaderOf(p);
-    Count(-static_cast<int64_t>(h->size), -1);
+    Count(-static_cast<int64_t>(h->size), -1, 0);
     h->marker1 = 0;  // a second release of the same block is caught above
     h->marker2 = 0;
     std::free(h);
@@ -112,13 +203,12 @@ void* ReAlloc(void* p, size_t size, const char* file, int line) {
     // Grown in place where the C library can (large blocks move by
     // remapping pages rather than copying them); the new tail reads as zero
     // as a fresh block would.
-    g_blocksHandedOut.fetch_add(1, std::memory_order_relaxed);
     void* raw = std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader));
     if (raw == nullptr) OutOfMemoryHandler(static_cast<int64_t>(size));
     auto* h = static_cast<MemoryBlockHeader*>(raw);
     h->size = static_cast<int32_t>(size);
     std::memset(reinterpret_cast<uint8_t*>(h + 1) + oldSize, 0, size - oldSize);
-    Count(static_cast<int64_t>(size - oldSize), 0);
+    Count(static_cast<int64_t>(size - oldSize), 0, 1);
     return h + 1;
 }
 
@@ -145,27 +235,34 @@ void* ReAllocGeometric(void* p, size_t size, const char* file, int line) {
 bool IsAllocated(const void* p) { return p != nullptr && !InForeignRange(p); }
 
 void RegisterForeignRange(const void* base, size_t size) {
-    std::lock_guard<std::mutex> lock(g_foreignLock);
-    if (g_foreignCount < kMaxForeignRanges) {
-        g_foreign[g_foreignCount++] = {static_cast<const uint8_t*>(base), size};
-    }
+    ChangeForeignRanges([&] {
+        const int count = g_foreignCount.load(std::memory_order_relaxed);
+        if (count >= kMaxForeignRanges) return;
+        g_foreign[count].base.store(static_cast<const uint8_t*>(base), std::memory_order_relaxed);
+        g_foreign[count].size.store(size, std::memory_order_relaxed);
+        g_foreignCount.store(count + 1, std::memory_order_relaxed);
+    });
 }
 
 void UnregisterForeignRange(const void* base) {
-    std::lock_guard<std::mutex> lock(g_foreignLock);
-    for (int i = 0; i < g_foreignCount; ++i) {
-        if (g_foreign[i].base == base) {
-            g_foreign[i] = g_foreign[--g_foreignCount];
+    ChangeForeignRanges([&] {
+        const int count = g_foreignCount.load(std::memory_order_relaxed);
+        for (int i = 0; i < count; ++i) {
+            if (g_foreign[i].base.load(std::memory_order_relaxed) != base) continue;
+            const int last = count - 1;
+            g_foreign[i].base.store(g_foreign[last].base.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            g_foreign[i].size.store(g_foreign[last].size.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            g_foreignCount.store(last, std::memory_order_relaxed);
             return;
         }
-    }
+    });
 }
 
-int64_t BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
-int64_t BlocksInUse() { return g_blocksInUse.load(std::memory_order_relaxed); }
-int64_t BlocksHandedOut() { return g_blocksHandedOut.load(std::memory_order_relaxed); }
-int64_t BytesInUseTotal() { return g_bytesTotal.load(std::memory_order_relaxed); }
-int64_t BytesInUsePeakWindow() { return g_bytesWindow.load(std::memory_order_relaxed); }
+int64_t BytesInUse() { return Sum(&ThreadCounts::bytes, g_retiredBytes); }
+int64_t BlocksInUse() { return Sum(&ThreadCounts::blocks, g_retiredBlocks); }
+int64_t BlocksHandedOut() { return Sum(&ThreadCounts::handedOut, g_retiredHandedOut); }
+int64_t BytesInUseTotal() { return BytesInUse(); }
+int64_t BytesInUsePeakWindow() { return BytesInUse(); }
 
 void DumpMemory() {
     int64_t bytes = BytesInUse();

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
+
 # runner_library(NAME DIR... [EXCLUDE FILE...])
 # Builds every .cpp/.c under the given folders into one static library.
 # New files are picked up at the next build (CONFIGURE_DEPENDS), so adding a
@@ -22,6 +24,8 @@ function(runner_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${RUNNER_LIBRARY_OPTIONS})
+  runner_unity_batches(${name})
   set(RUNNER_LIBRARIES ${RUNNER_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 

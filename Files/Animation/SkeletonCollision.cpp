@@ -22,6 +22,14 @@ bool Span(float from, float to, int32_t& a, int32_t& b) {
     return true;
 }
 
+// A box edge as a whole pixel, rounded; edges of hostile skeletons that lie
+// beyond any room (or are not numbers) are held at its bounds rather than
+// converted out of range.
+int32_t BoxEdge(float v) {
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(v + 0.5f, -1e9f, 1e9f));
+}
+
 }  // namespace
 
 void CSkeletonInstance::Pose(const SkeletonPose& p) {
@@ -33,10 +41,10 @@ bool CSkeletonInstance::GetBoundingBox(CollisionBox* out, const SkeletonPose& po
     // first answer.
     Pose(pose);
     if (m_bounds.PolygonCount() == 0) return false;
-    out->left = int32_t(m_bounds.minX + 0.5f);
-    out->top = int32_t(m_bounds.minY + 0.5f);
-    out->right = int32_t(m_bounds.maxX + 0.5f);
-    out->bottom = int32_t(m_bounds.maxY + 0.5f);
+    out->left = BoxEdge(m_bounds.minX);
+    out->top = BoxEdge(m_bounds.minY);
+    out->right = BoxEdge(m_bounds.maxX);
+    out->bottom = BoxEdge(m_bounds.maxY);
     return true;
 }
 

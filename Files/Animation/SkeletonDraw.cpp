@@ -9,10 +9,12 @@
 #include "Files/Animation/SkeletonWorld.h"
 #include "Files/Graphics/DrawShapes.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Room/RoomDraw.h"
 #include "Host/GLES/GfxDevice.h"
+#include "Host/Skeleton/SkeletonClipping.h"
 
 namespace {
 
@@ -35,6 +37,27 @@ void Emit(int32_t texture, const std::vector<float>& world, const float* uvs, co
     }
 }
 
+// Triangles listed whole, three vertices each (what clipping leaves).
+void EmitListed(int32_t texture, const std::vector<float>& world, const std::vector<float>& uvs, uint32_t colour) {
+    size_t count = world.size() / 2;
+    if (count == 0 || count > size_t(MaxBatchVertices)) return;
+    auto* v = static_cast<VertexPosColourTex*>(AllocVerts(gfx::kTriangleList, Texture_Get(texture), 24, int32_t(count)));
+    if (!v) return;
+    for (size_t i = 0; i < count; ++i) v[i] = {world[2 * i], world[2 * i + 1], g_DrawDepth, colour, uvs[2 * i], uvs[2 * i + 1]};
+}
+
+// The device's blend factors for a slot's blend mode; a normal slot
+// keeps what the game set.
+void SetSlotBlend(skel::BlendMode mode, uint32_t gameSource, uint32_t gameDest) {
+    constexpr uint32_t kOne = 2, kInvSrcColour = 4, kSrcAlpha = 5, kInvSrcAlpha = 6, kDestColour = 9;
+    switch (mode) {
+    case skel::BLEND_NORMAL: return GR_SetBlendModeExt(gameSource, gameDest);
+    case skel::BLEND_ADDITIVE: return GR_SetBlendModeExt(kSrcAlpha, kOne);
+    case skel::BLEND_MULTIPLY: return GR_SetBlendModeExt(kDestColour, kInvSrcAlpha);
+    case skel::BLEND_SCREEN: return GR_SetBlendModeExt(kOne, kInvSrcColour);
+    }
+}
+
 // A temporary skeleton for one call, with the first animation and the
 // default skin.
 std::unique_ptr<CSkeletonInstance> Temporary(const skel::SkeletonData* data) {
@@ -52,7 +75,10 @@ void ChooseAnimation(CSkeletonInstance& s, const skel::SkeletonData& data, const
 void CSkeletonSprite::DrawAttachments(const skel::Skeleton& skeleton, int32_t colour, float alpha) {
     const float factor[3] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                              float((colour >> 16) & 0xFF) / 255.0f};
-    std::vector<float> world;
+    std::vector<float> world, clippedWorld, clippedUVs;
+    skel::SkeletonClipper clipper;
+    const uint32_t gameSource = g_RenderStateCache.GetState(RS_SRCBLEND);
+    const uint32_t gameDest = g_RenderStateCache.GetState(RS_DESTBLEND);
     // Region corners: bottom-left, top-left, top-right, bottom-right; two
     // triangles (top-left, top-right, bottom-right), (bottom-right,
     // bottom-left, top-left).
@@ -60,24 +86,36 @@ void CSkeletonSprite::DrawAttachments(const skel::Skeleton& skeleton, int32_t co
     for (int32_t index : skeleton.DrawOrder()) {
         const skel::Slot& slot = skeleton.Slots()[size_t(index)];
         const skel::Attachment* a = slot.attachment;
-        if (!a) continue;
-        uint32_t argb = Channel(slot.a * skeleton.a * alpha) << 24 |
-                        Channel(slot.r * skeleton.r * factor[0]) << 16 |
-                        Channel(slot.g * skeleton.g * factor[1]) << 8 | Channel(slot.b * skeleton.b * factor[2]);
-        switch (a->kind) {
-        case skel::ATTACHMENT_REGION:
+        const float* uvs = nullptr;
+        const uint16_t* triangles = nullptr;
+        size_t count = 0;
+        if (a && (a->kind == skel::ATTACHMENT_REGION || a->kind == skel::ATTACHMENT_MESH ||
+                  a->kind == skel::ATTACHMENT_SKINNED_MESH)) {
             skeleton.ComputeWorldVertices(slot, *a, world);
-            Emit(a->texture, world, a->cornerUVs, kRegionTriangles, 6, argb);
-            break;
-        case skel::ATTACHMENT_MESH:
-        case skel::ATTACHMENT_SKINNED_MESH:
+            const bool region = a->kind == skel::ATTACHMENT_REGION;
+            uvs = region ? a->cornerUVs : a->uvs.data();
+            triangles = region ? kRegionTriangles : a->triangles.data();
+            count = region ? 6 : a->triangles.size();
+        } else if (a && a->kind == skel::ATTACHMENT_CLIPPING) {
             skeleton.ComputeWorldVertices(slot, *a, world);
-            Emit(a->texture, world, a->uvs.data(), a->triangles.data(), a->triangles.size(), argb);
-            break;
-        case skel::ATTACHMENT_BOUNDING_BOX:
-            break;
+            clipper.Begin(world, a->endSlot);
         }
+        if (count > 0) {
+            uint32_t argb = Channel(slot.a * skeleton.a * alpha) << 24 |
+                            Channel(slot.r * skeleton.r * factor[0]) << 16 |
+                            Channel(slot.g * skeleton.g * factor[1]) << 8 | Channel(slot.b * skeleton.b * factor[2]);
+            SetSlotBlend(slot.data->blend, gameSource, gameDest);
+            if (clipper.Active()) {
+                clipper.Clip(world, uvs, triangles, count, clippedWorld, clippedUVs);
+                EmitListed(a->texture, clippedWorld, clippedUVs, argb);
+            } else {
+                Emit(a->texture, world, uvs, triangles, count, argb);
+            }
+        }
+        // Bounding boxes, points and paths draw nothing.
+        if (clipper.EndsAt(index)) clipper.End();
     }
+    GR_SetBlendModeExt(gameSource, gameDest);
 }
 
 void CSkeletonSprite::DrawBounds(const skel::SkeletonBounds& b) {

@@ -42,6 +42,12 @@ void SetParent(int32_t id, const std::string* parent) {
     RValue_Free(&k);
 }
 
+// The animation state's listener: starts, ends, completions and event
+// keys reach it in order, and the runner takes no action on them, so no
+// script sees them.
+void Skeleton_AnimationListener(skel::AnimationState&, int32_t, skel::AnimationEventType, const skel::Event*,
+                                void*) {}
+
 }  // namespace
 
 int32_t Skeleton_FramesPerSecond() { return g_CurrentRoom ? g_CurrentRoom->GetSpeed() : 30; }
@@ -54,6 +60,7 @@ CSkeletonInstance::CSkeletonInstance(const skel::SkeletonData* data) : m_data(da
     }
     m_stateData = std::make_unique<skel::AnimationStateData>(data);
     m_state = std::make_unique<skel::AnimationState>(m_stateData.get());
+    m_state->SetListener(Skeleton_AnimationListener, this);
     if (!data->animations.empty()) PlayFromStart(&data->animations[0]);
     SetDefaultSkin();
 }
@@ -166,7 +173,7 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
     if (!slot) return;
     m_stale = true;
     if (attachment == nullptr) {
-        slot->attachment = nullptr;
+        slot->SetAttachment(nullptr);
         return;
     }
     int32_t index = m_skeleton->FindSlotIndex(slotName);
@@ -174,12 +181,12 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
     // attachments made from sprites, which fit any slot.
     for (const auto& skin : m_data->skins)
         if (const skel::Attachment* a = skin->Find(index, attachment)) {
-            slot->attachment = a;
+            slot->SetAttachment(a);
             return;
         }
     for (const auto& a : m_created)
         if (a->name == attachment) {
-            slot->attachment = a.get();
+            slot->SetAttachment(a.get());
             return;
         }
 }

@@ -168,9 +168,9 @@ int32_t Background_OnHttpLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32
     int32_t status = request->m_HttpStatus.load();
     const char* url = request->m_Url != nullptr ? request->m_Url : "";
     *map = CreateDsMap(4, "filename", 0.0, url, "id", double(load->index), nullptr, "http_status", double(status),
-                       nullptr, "status", received > 0 ? 0.0 : -1.0, nullptr);
+                       nullptr, "status", HTTP_CompletionStatus(request), nullptr);
     CBackground* b = Background_Data(load->index);
-    if (status == 200 && received > 0 && b != nullptr) {
+    if (status == 200 && HTTP_CompletionStatus(request) == 0 && b != nullptr) {
         bool removeBack = (load->flags & kRemoveBack) != 0;
         if (!b->LoadFromMemory(request->m_ReceiveBuffer, uint64_t(received), removeBack,
                                (load->flags & kSmooth) != 0, (load->flags & kPreload) != 0, !removeBack))

@@ -7,6 +7,10 @@
 
 #include "Files/Code/RValue.h"
 
+// Marks a try handler entry that a throw enters without pushing the thrown
+// value (handler offsets are whole words, so the low bit is free).
+constexpr int32_t VM_HANDLER_BARE = 1;
+
 // A byte buffer of bytecode or of line-table words. The data usually points
 // into the loaded package and is never freed through the buffer; a buffer
 // made by the runner itself owns its data.
@@ -66,8 +70,9 @@ public:
     // a manager block of VMLeftover records, null when there are none.
     struct VMLeftovers* leftovers = nullptr;
     // The catch and finally offsets the verifier found given to try
-    // statements (a manager block of handlerCount offsets); a throw resumes
-    // only at one of these.
+    // statements (a manager block of handlerCount offsets, with
+    // VM_HANDLER_BARE set on a handler entered without the thrown value on
+    // the stack); a throw resumes only at one of these.
     int32_t* handlerEntries = nullptr;
     int32_t handlerCount = 0;
 };

@@ -148,6 +148,9 @@ struct VMStringSource {
 void VM_SetStringSource(const VMStringSource* source);
 int32_t VM_StringCount();
 const char* VM_StringText(int32_t index);  // null outside the table
+// A new reference to the table's text as a counted record, shared with
+// every other push of it; null outside the table.
+RefString* VM_StringRecord(int32_t index);
 // Where push .ds reads its texts: the strings of code the debugger sent (a
 // watch's own table), in force while that code runs; none otherwise.
 void VM_SetDebugStringSource(const VMStringSource* source);

@@ -10,6 +10,7 @@
 #include "Files/Code/VMLocals.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslate.h"
+#include "Files/Debug/Profiler.h"
 
 #define VM_CALL_INLINE inline __attribute__((always_inline))
 
@@ -74,6 +75,7 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
         context->localsRetained = 0;
     }
     ++context->callDepth;
+    if (g_ProfilerEnabled) [[unlikely]] g_Profiler.Begin(PROFILE_CODE, uint32_t(code->codeIndex));
     return frame;
 }
 
@@ -85,6 +87,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& val
     uint8_t* block = context->stackBlock;
     uint8_t* end = block + context->stackSize;
     --context->callDepth;
+    if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
     if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
     context->locals = frame->callerLocals;

@@ -222,7 +222,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* contex
 }
 
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
-    if (word >= 0xFF000000u) return g_VMOpHandlers[SLOT_BREAK](word, sp, operand, context);
+    if (word >= 0xFF000000u) return DoBreak(word, sp, operand, context);
     switch (VM_TYPE1(word)) {
     case VM_DOUBLE:
     case VM_LONG: return sp + 8;

@@ -40,7 +40,10 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecCon
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+// Slot 30 and slot 31: break words (0xFF...) go on to DoBreak, any other
+// word of slot 31 discards as popz does.
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 
 // Operator semantics modes (bits 8-11 of the word).
 constexpr int VM_MODE_TYPED = 0;

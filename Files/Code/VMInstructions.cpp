@@ -68,6 +68,12 @@ const OpcodeIndex& Index() {
 
 const VMInstructionInfo* VM_InstructionInfo(uint8_t opcode) { return Index().byOpcode[opcode]; }
 
+const VMInstructionInfo* VM_InstructionRunAs(uint8_t opcode) {
+    if (const VMInstructionInfo* info = VM_InstructionInfo(opcode)) return info;
+    if ((opcode & 0x1F) == SLOT_BREAK) return VM_InstructionInfo(0x9E);
+    return nullptr;
+}
+
 const char* VM_OpcodeName(uint8_t opcode) {
     const VMInstructionInfo* info = VM_InstructionInfo(opcode);
     return info ? info->mnemonic : "unknown";

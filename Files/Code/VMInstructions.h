@@ -108,6 +108,11 @@ extern const int32_t g_VMInstructionCount;
 // The entry for an opcode byte, null for one the format does not define.
 const VMInstructionInfo* VM_InstructionInfo(uint8_t opcode);
 const char* VM_OpcodeName(uint8_t opcode);  // "unknown" for undefined bytes
+// The instruction an opcode byte runs as: its own entry, or popz for any
+// other byte of slot 31, whose handler gives only break words to the break
+// handler (the discard of packages of format 14 and below arrives as 0x9F).
+// Null for the other bytes the format leaves undefined.
+const VMInstructionInfo* VM_InstructionRunAs(uint8_t opcode);
 
 // Break words written by the debugger.
 constexpr uint32_t VM_BREAK_WORD = 0xFFFF0000u;

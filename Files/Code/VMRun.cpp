@@ -1,6 +1,7 @@
 // The interpreter: runs, the dispatch loop, script calls and returns, frames
 // and the growth of the value stack.
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
@@ -23,6 +24,7 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler.h"
 
 VMExecContext* g_VMCurrentContext = nullptr;
 RValue* g_ScriptArguments = nullptr;
@@ -43,6 +45,11 @@ namespace {
 
 VMMessagePump s_messagePump = nullptr;
 VMStringSource s_strings = {};
+// The string table's texts as counted records, each made at its first push
+// and shared by every push after it. The table keeps one reference of its
+// own, so no holder ever finds itself the only one and nothing changes a
+// shared text in place.
+std::vector<RefString*> s_stringRecords;
 VMStringSource s_debugStrings = {};
 VMVariableNamer s_namer = nullptr;
 VMExtensionCaller s_extensionCaller = nullptr;
@@ -97,7 +104,23 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
-void VM_SetStringSource(const VMStringSource* source) { s_strings = source ? *source : VMStringSource{}; }
+void VM_SetStringSource(const VMStringSource* source) {
+    for (RefString* record : s_stringRecords)
+        if (record) RefString_Release(record);
+    s_stringRecords.clear();
+    s_strings = source ? *source : VMStringSource{};
+}
+RefString* VM_StringRecord(int32_t index) {
+    if (index < 0 || index >= VM_StringCount()) return nullptr;
+    if (size_t(index) >= s_stringRecords.size()) s_stringRecords.resize(size_t(VM_StringCount()), nullptr);
+    RefString*& record = s_stringRecords[size_t(index)];
+    if (!record) {
+        const char* text = VM_StringText(index);
+        if (!text) return nullptr;
+        record = RefString_New(text);
+    }
+    return RefString_AddRef(record);
+}
 int32_t VM_StringCount() { return s_strings.count ? s_strings.count() : 0; }
 const char* VM_StringText(int32_t index) { return s_strings.text ? s_strings.text(index) : nullptr; }
 void VM_SetDebugStringSource(const VMStringSource* source) { s_debugStrings = source ? *source : VMStringSource{}; }
@@ -308,7 +331,10 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         g_CurrentFunctionName = entry->name;
         uint8_t* arguments = AlignArguments(sp, argc);
         context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
-        entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
+        {
+            ProfileScope scope(PROFILE_BUILTIN, uint32_t(id));
+            entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
+        }
         g_VMCurrentContext = context;
         if (JS_ExceptionPending()) {
             // The run resumes at a handler (or ends): the arguments are
@@ -429,7 +455,6 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* context) {
     return sp;
 }
 
-namespace {
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
     int32_t sub = VM_IMMEDIATE16(word);
     if (sub == -1) {
@@ -442,11 +467,10 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* cont
     if (sub == 0) return VM_HandleBreakpoint(sp, context);
     return sp;
 }
-}  // namespace
 
 const VMHandler g_VMOpHandlers[32] = {
     Push, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, Pop, DoDup, DoConv,
     DoMul, DoDiv, DoRem, DoMod, DoAdd, DoSub, DoAnd, DoOr,
     DoXor, DoNeg, DoNot, DoShl, DoShr, DoSet, DoBranch, DoBranchTrue,
-    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoBreak,
+    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoPopNull,
 };

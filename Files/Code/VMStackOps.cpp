@@ -11,12 +11,6 @@
 
 namespace {
 
-RefString* StringConstant(int32_t index) {
-    const char* text = nullptr;
-    if (index >= 0 && index < VM_StringCount()) text = VM_StringText(index);
-    return text ? RefString_New(text) : nullptr;
-}
-
 // A duplicate of a counted entry is a new reference of its own.
 void AddReferences(uint8_t* p, int32_t bytes, int type) {
     if (type == VM_VARIABLE) {
@@ -50,7 +44,7 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext*
         return sp;
     case VM_STRING:
         sp -= 8;
-        VM_Write(sp, StringConstant(VM_Read<int32_t>(operand)));
+        VM_Write(sp, VM_StringRecord(VM_Read<int32_t>(operand)));
         return sp;
     case VM_DEBUG_STRING: {
         // Code sent by the debugger carries its own strings.

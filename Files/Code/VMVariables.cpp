@@ -21,6 +21,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
@@ -87,10 +88,33 @@ bool KeyName(const RValue& key, RValue* text) {
     return false;
 }
 
+// World instances answer no [[GetOwnProperty]]: their variables are the
+// stored property of the name (a builtin variable's accessor runs its getter
+// on the instance), else the instance's cell for the id.
+bool InstanceMemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
+    if (o->objectKind != OBJECT_KIND_INSTANCE || !name || JS_IsInternalName(name)) return false;
+    if (CVariableListNode* node = o->properties->FindByName(name); node && node->value.Kind() != VALUE_UNSET) {
+        if (JS_IsAccessorObject(node->value)) {
+            RValue accessor = node->value;
+            JS_CallGetter(o, *out, accessor);
+        } else {
+            RValue_Copy(out, &node->value);
+        }
+        out->flags = 0;
+        return true;
+    }
+    RValue* cell = id >= kVariableIdFirstNamed ? o->Cell(id - kVariableIdFirstNamed) : nullptr;
+    if (!cell || cell->Kind() == VALUE_UNSET) return false;
+    RValue_Copy(out, cell);
+    out->flags = 0;
+    return true;
+}
+
 // A member: the property of the variable's name, else, for slot 0 (the
 // "prototype" cell, which has no name of its own), the cell along the chain.
 // Cell 1 holds element storage and is never a member.
 void MemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
+    if (InstanceMemberGet(o, id, name, out)) return;
     RValue found;
     JS_Get(o, found, name);
     if (found.Kind() == VALUE_UNSET && id == kVariableIdFirstNamed) {
@@ -117,6 +141,14 @@ void MemberSet(QBObjectBase* o, int32_t id, const char* name, const RValue& valu
         cell->flags = flags;
         return;
     }
+    // A world instance's builtin variable is an accessor property: its
+    // setter takes the value, with the instance as this.
+    if (o->objectKind == OBJECT_KIND_INSTANCE && name && !JS_IsInternalName(name))
+        if (CVariableListNode* node = o->properties->FindByName(name); node && JS_IsAccessorObject(node->value)) {
+            RValue accessor = node->value;
+            JS_CallSetter(o, value, accessor);
+            return;
+        }
     JS_Put(o, value, name, false);
 }
 
@@ -152,14 +184,22 @@ uint8_t* PushValue(uint8_t* sp, const RValue& v) {
     return sp;
 }
 
-// Locals objects outwards from the running one: the first level whose
-// cell for the id exists, else whose list holds it.
+// Locals objects outwards from the running one: the first level that holds
+// the variable, in its cell or else its list. Every locals object has a cell
+// for every local id, so a cell never assigned (unset) is passed over: a
+// closure's own cell for its maker's local stays unset, and the maker's
+// value lies further out. With no level holding it, the first cell or list
+// entry that exists still takes a store.
 RValue* OutwardVariable(VMLocals* locals, int32_t id) {
+    RValue* firstFound = nullptr;
     for (QBObjectBase* o = locals; o; o = o->outerScope) {
-        if (RValue* cell = id >= kVariableIdFirstNamed ? o->Cell(id - kVariableIdFirstNamed) : nullptr) return cell;
-        if (CVariableListNode* node = o->properties->FindById(id)) return &node->value;
+        RValue* cell = id >= kVariableIdFirstNamed ? o->Cell(id - kVariableIdFirstNamed) : nullptr;
+        if (cell && cell->Kind() != VALUE_UNSET) return cell;
+        CVariableListNode* node = o->properties->FindById(id);
+        if (node && node->value.Kind() != VALUE_UNSET) return &node->value;
+        if (!firstFound) firstFound = cell ? cell : node ? &node->value : nullptr;
     }
-    return nullptr;
+    return firstFound;
 }
 
 // An argument of an enclosing call: id bits 8-15 levels out, then cell

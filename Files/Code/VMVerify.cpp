@@ -1,8 +1,10 @@
 #include "Files/Code/VMVerify.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Files/Code/Code.h"
@@ -69,8 +71,9 @@ uint8_t Concrete(uint8_t type) {
 
 class Verifier {
 public:
-    Verifier(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize)
-        : m_limits(limits), m_error(error), m_errorSize(errorSize) {
+    Verifier(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize,
+             const std::vector<int32_t>& bareHandlers)
+        : m_bareHandlers(bareHandlers), m_limits(limits), m_error(error), m_errorSize(errorSize) {
         m_bytes = code->bytecode ? code->bytecode->data : nullptr;
         m_length = code->bytecode ? code->bytecode->size : 0;
         m_start = code->startOffset;
@@ -121,7 +124,11 @@ private:
         if (m_marks[w] == OPERAND) return Fail(from, "branch target 0x%x is inside an instruction", target);
         if (m_states[w]) {
             TypeStack merged;
-            if (!Merge(*m_states[w], stack, &merged)) return Fail(from, "paths reach 0x%x with different stacks", target);
+            if (!Merge(*m_states[w], stack, &merged)) {
+                if (m_states[w]->size() + 1 == stack.size() || stack.size() + 1 == m_states[w]->size())
+                    m_mismatch = target;
+                return Fail(from, "paths reach 0x%x with different stacks", target);
+            }
             if (merged != *m_states[w]) {
                 *m_states[w] = merged;
                 m_work.push_back(target);  // a wider state: follow the path again
@@ -217,7 +224,7 @@ private:
         if (pc + 4 > m_length) return Fail(pc, "the instruction word runs past the code");
         uint32_t word = VM_Read<uint32_t>(m_bytes + pc);
         uint8_t opcode = static_cast<uint8_t>(word >> 24);
-        const VMInstructionInfo* info = VM_InstructionInfo(opcode);
+        const VMInstructionInfo* info = VM_InstructionRunAs(opcode);
         if (!info) return Fail(pc, "unknown opcode 0x%02x", opcode);
         int t1 = static_cast<int>(VM_TYPE1(word)), t2 = static_cast<int>(VM_TYPE2(word));
         bool branchForm = VM_IS_BRANCH_FORM(opcode);
@@ -375,23 +382,42 @@ private:
     // stack the statement started with: they are paths of the code like
     // branch targets. Offsets pushed as constants right before the hook are
     // followed and recorded; a throw resumes nowhere else.
+    // A handler that the code's normal path also enters (a finally block
+    // that the protected block runs into) is entered bare: the thrown value
+    // stays in flight without a stack entry, and the handler's code runs
+    // on the stack the normal path brings.
     bool TryHandlers(const TypeStack& s, int32_t pc) {
         int32_t catchOffset = -1, finallyOffset = -1;
         if (!PushedConstant(pc, &catchOffset) || !PushedConstant(pc - 12, &finallyOffset)) return true;
-        TypeStack entry = s;
-        if (!Push(entry, VM_VARIABLE, pc)) return false;
         for (int32_t target : {catchOffset, finallyOffset}) {
             if (target == -1) continue;
             if (target < 0 || target >= m_length || target % 4 != 0)
                 return Fail(pc, "a try handler at 0x%x is outside the code", static_cast<unsigned>(target));
+            bool bare = IsBare(target);
+            TypeStack entry = s;
+            if (!bare && !Push(entry, VM_VARIABLE, pc)) return false;
+            m_handlers.push_back(bare ? target | VM_HANDLER_BARE : target);
             if (!Reach(target, entry, pc)) return false;
-            m_handlers.push_back(target);
         }
         return true;
     }
 
+    bool IsBare(int32_t target) const {
+        for (int32_t t : m_bareHandlers)
+            if (t == target) return true;
+        return false;
+    }
+
 public:
     std::vector<int32_t> m_handlers;
+    // Where two paths met with stacks one entry apart, or -1.
+    int32_t m_mismatch = -1;
+    // Whether offset is a handler of the code (entered with or without the value).
+    bool IsHandler(int32_t offset) const {
+        for (int32_t h : m_handlers)
+            if ((h & ~VM_HANDLER_BARE) == offset) return true;
+        return false;
+    }
 
 private:
     bool CheckFunction(int32_t id, int32_t argc, int32_t pc) {
@@ -500,6 +526,7 @@ private:
         if (counted) m_leftovers.emplace_back(offset, s);
     }
 
+    std::vector<int32_t> m_bareHandlers;
     bool m_endSeen = false;
     TypeStack m_endState;
     std::vector<std::pair<int32_t, TypeStack>> m_leftovers;
@@ -539,18 +566,27 @@ bool VM_VerifyCode(const CCode* code, const VMVerifyLimits& limits, char* error,
         snprintf(error, errorSize, "no code record");
         return false;
     }
-    Verifier verifier(code, limits, error, errorSize);
-    if (!verifier.Run()) return false;
+    // A try handler that the normal path also enters shows as paths that
+    // meet one entry apart; the code is read again with that handler bare.
+    std::vector<int32_t> bare;
+    std::unique_ptr<Verifier> verifier;
+    for (;;) {
+        verifier = std::make_unique<Verifier>(code, limits, error, errorSize, bare);
+        if (verifier->Run()) break;
+        int32_t at = verifier->m_mismatch;
+        if (at < 0 || !verifier->IsHandler(at) || std::find(bare.begin(), bare.end(), at) != bare.end()) return false;
+        bare.push_back(at);
+    }
     if (record) {
         MEM_FREE(record->leftovers);
-        record->leftovers = verifier.TakeLeftovers();
+        record->leftovers = verifier->TakeLeftovers();
         MEM_FREE(record->handlerEntries);
         record->handlerEntries = nullptr;
-        record->handlerCount = static_cast<int32_t>(verifier.m_handlers.size());
+        record->handlerCount = static_cast<int32_t>(verifier->m_handlers.size());
         if (record->handlerCount > 0) {
-            size_t bytes = sizeof(int32_t) * verifier.m_handlers.size();
+            size_t bytes = sizeof(int32_t) * verifier->m_handlers.size();
             record->handlerEntries = static_cast<int32_t*>(MEM_ALLOC(bytes));
-            memcpy(record->handlerEntries, verifier.m_handlers.data(), bytes);
+            memcpy(record->handlerEntries, verifier->m_handlers.data(), bytes);
         }
     }
     return true;

@@ -31,6 +31,7 @@
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Host/Window/Window.h"
 #include "Linux/Timing.h"
 
 CDebugServer* g_DebugServer = nullptr;
@@ -172,11 +173,13 @@ void SetBreakpoints(DebugReader& r) {
     }
 }
 
+// The game's window comes back in front of the debugger that resumed it.
 void Resume() {
     g_Profiler.SetPaused(false);
     g_DebugPaused = 0;
     g_VMStep.code = nullptr;
     g_VMStep.line = -1;
+    Window_BringToFront();
 }
 
 }  // namespace
@@ -295,6 +298,7 @@ void Debug_SetPaused(bool paused) {
     g_DebugPaused = paused ? 1 : 0;
     g_VMStep.line = -1;
     g_VMStep.code = nullptr;
+    if (!paused) Window_BringToFront();
 }
 
 void Debug_SetConnected(bool connected) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "Files/Run/RunnerFlags.h"
+
 // Bits of g_DebugOverlayFlags (RunnerFlags.h).
 constexpr int32_t kOverlayBanner = 1;
 constexpr int32_t kOverlayFps = 2;
@@ -45,10 +47,12 @@ void PerfOverlay_PrintFPSSummary();
 // Frees the font texture and resets the statistics (display shutdown).
 void PerfOverlay_Shutdown();
 
-// A mark for the length of a block.
+// A mark for the length of a block, placed only while the timing bars are
+// shown: the marks cost two clock reads each, and only the bars read them.
 class PerfMarkScope {
 public:
-    PerfMarkScope(uint32_t colour, const char* name) : m_open(PerfOverlay_BeginMark(colour, name) != nullptr) {}
+    PerfMarkScope(uint32_t colour, const char* name)
+        : m_open((g_DebugOverlayFlags & kOverlayFps) != 0 && PerfOverlay_BeginMark(colour, name) != nullptr) {}
     ~PerfMarkScope() {
         if (m_open) PerfOverlay_EndMark();
     }

@@ -25,6 +25,7 @@
 #include "Host/GLES/GLDevice.h"
 #include "Linux/Timing.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler.h"
 
 gfx::IGfxDevice* g_D3DDevice = nullptr;
 int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
@@ -124,6 +125,7 @@ bool GR_D3D_WindowSizeUnsupported(int32_t width, int32_t height) {
 }
 
 bool GR_D3D_StartFrame() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_Start_Frame);
     if (!g_D3DDevice) return false;
     if (g_OpenFrameCount != 0) return true;
     Surface_UnwindStack();
@@ -153,6 +155,7 @@ void EndFrame() {
 }  // namespace
 
 bool GR_D3D_EndFrame(bool present) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_End_Frame);
     if (!g_D3DDevice) return false;
     EndFrame();
     ++g_RenderFrameNumber;

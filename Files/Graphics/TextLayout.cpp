@@ -5,6 +5,7 @@
 
 #include "Files/Font/Font.h"
 #include "Files/Font/FontTable.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Support/TextHelpers.h"
@@ -229,12 +230,17 @@ int32_t Text_GetHeight(const char* text, int32_t separation, int32_t width) {
     return g_LayoutFont->TextHeight() + Separation(separation) * (lines.Count() - 1);
 }
 
+// The overlay's "Text" mark is stored as written, with its alpha byte clear.
+constexpr uint32_t kTextMarkColour = 0x00FFFF00u;
+
 void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width) {
+    PerfMarkScope mark(kTextMarkColour, "Text");
     DrawPlain(x, y, text, separation, width, false, 0, 0, 0, 0, 0);
 }
 
 void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
                           float yscale, float angle) {
+    PerfMarkScope mark(kTextMarkColour, "Text");
     DrawTurned(x, y, text, separation, width, xscale, yscale, angle, false, 0, 0, 0, 0, 0);
 }
 

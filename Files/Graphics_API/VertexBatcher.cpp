@@ -5,6 +5,7 @@
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Code/ScriptError.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler.h"
 
 int32_t g_DrawCallCount = 0;
 int32_t g_VertexBufferMethod = 0;
@@ -124,6 +125,7 @@ void ForgetFormatScratch() {
 }  // namespace
 
 void FlushBatch() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_GraphicsFlush);
     BatchState& b = g_Batch;
     if (b.kind >= 0) {
         if (g_BaseTextureStage >= 0) SetTexture(g_BaseTextureStage, b.page == kNoPage ? nullptr : b.page);

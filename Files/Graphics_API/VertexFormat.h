@@ -79,8 +79,9 @@ void VertexFormat_Reset();
 // format in the registry.
 bool VertexFormat_Lookup(uint32_t handle, int32_t* stride, uint32_t* layout);
 
-// This platform is little-endian like the data games exchange.
-inline bool Vertex_NeedsByteSwap() { return false; }
+// This platform is little-endian like the data games exchange: vertex data
+// copied between buffers and vertex buffers is never byte-swapped.
+constexpr bool Vertex_NeedsByteSwap() { return false; }
 
 // The builder of the vertex_format_* builtins.
 extern VertexFormat* g_BuildingFormat;

@@ -31,15 +31,6 @@ bool IsHttpUrl(const char* url) {
     return url != nullptr && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
 }
 
-// A request that reached no server, ended with an error status or broke off
-// mid-body is a failure, whatever bytes came before.
-double ResultStatus(const HTTP_REQ_CONTEXT* request) {
-    const HTTP_REQ_CONTEXT_WIN32* record = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(request);
-    if (request->m_Received.load() == 0 || record->m_ErrorText != nullptr || request->m_HttpStatus.load() >= 400)
-        return -1;
-    return 0;
-}
-
 const char* UrlOf(const HTTP_REQ_CONTEXT* request) { return request->m_Url != nullptr ? request->m_Url : ""; }
 
 int32_t CompleteToText(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
@@ -48,14 +39,14 @@ int32_t CompleteToText(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
     *map = CreateDsMap(6, "id", double(request->m_Id), nullptr, "url", 0.0, UrlOf(request), "result", 0.0,
                        text.c_str(), "http_status", double(request->m_HttpStatus.load()), nullptr,
                        "response_headers", double(request->m_HeadersMap.load()), nullptr, "status",
-                       ResultStatus(request), nullptr);
+                       HTTP_CompletionStatus(request), nullptr);
     return ASYNC_EVENT_HTTP;
 }
 
 int32_t CompleteToBuffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map) {
     const ResponseBuffer* target = static_cast<const ResponseBuffer*>(userData);
     int32_t received = request->m_Received.load();
-    double status = ResultStatus(request);
+    double status = HTTP_CompletionStatus(request);
     double position = -1;
     // The game may have deleted the buffer while the response was on its way.
     IBuffer* buffer = Buffer_GetSerial(target->index) == target->serial ? Buffer_Get(target->index) : nullptr;
@@ -83,7 +74,7 @@ int32_t CompleteToBuffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map
 
 int32_t CompleteToFile(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map) {
     const char* path = static_cast<const char*>(userData);
-    double status = ResultStatus(request);
+    double status = HTTP_CompletionStatus(request);
     if (status == 0 && !LoadSave_WriteResolvedFile(path, request->m_ReceiveBuffer, request->m_Received.load())) status = -1;
     *map = CreateDsMap(6, "id", double(request->m_Id), nullptr, "url", 0.0, UrlOf(request), "result", 0.0, path,
                        "http_status", double(request->m_HttpStatus.load()), nullptr, "response_headers",

@@ -288,3 +288,8 @@ void HTTP_StopWorkers() {
 }
 
 int32_t HTTP_RunningCount() { return g_HttpThreadCount; }
+
+double HTTP_CompletionStatus(const HTTP_REQ_CONTEXT* request) {
+    const auto* record = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(request);
+    return request->m_Received.load() == 0 || record->m_ErrorText != nullptr ? -1 : 0;
+}

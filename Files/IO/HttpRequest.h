@@ -59,3 +59,9 @@ void HTTP_ReapThreads();
 void HTTP_StopWorkers();
 // Workers running now (tests and the debugger).
 int32_t HTTP_RunningCount();
+
+// The "status" a completion reports: 0 when bytes of a response arrived,
+// whatever its HTTP status (games read the bodies of error replies and tell
+// them apart by "http_status"), else -1. A request whose worker failed (no
+// connection, a read error mid-body, no thread) is -1 whatever came before.
+double HTTP_CompletionStatus(const HTTP_REQ_CONTEXT* request);

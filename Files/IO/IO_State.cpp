@@ -24,25 +24,34 @@ int32_t MappedKey(int32_t code) {
     return ValidKey(key) ? key : -1;
 }
 
-// The copy-back at the first update: the live record starts as the cleared
-// step record.
+// The copy-back at the first update: what the game set in the step record
+// alone before its first step (current key, mouse buttons) reaches the live
+// record, so the update does not undo it. Input that arrived in the live
+// record meanwhile is kept for the first step: a live value that is set
+// stays, and flags join.
 void CopyStepToLive() {
     IOState& s = g_IOState;
     IOLiveState& l = g_IOLiveState;
-    l.lastChar = s.lastChar;
-    l.currentKey = s.currentKey;
-    std::memcpy(l.keyboardString, s.keyboardString, sizeof l.keyboardString);
-    l.lastKey = s.lastKey;
-    l.mouseButton = s.mouseButton[0];
-    l.mouseLastButton = s.mouseLastButton[0];
-    std::memcpy(l.keyDown, s.keyDown, sizeof l.keyDown);
-    std::memcpy(l.keyPressed, s.keyPressed, sizeof l.keyPressed);
-    std::memcpy(l.keyReleased, s.keyReleased, sizeof l.keyReleased);
-    std::memcpy(l.buttonDown, s.buttonDown[0], sizeof l.buttonDown);
-    std::memcpy(l.buttonPressed, s.buttonPressed[0], sizeof l.buttonPressed);
-    std::memcpy(l.buttonReleased, s.buttonReleased[0], sizeof l.buttonReleased);
-    l.wheelUp = s.wheelUp[0];
-    l.wheelDown = s.wheelDown[0];
+    auto fill = [](auto& live, auto step) {
+        if (live == 0) live = step;
+    };
+    auto join = [](uint8_t* live, const uint8_t* step, int count) {
+        for (int i = 0; i < count; ++i) live[i] |= step[i];
+    };
+    fill(l.lastChar, s.lastChar);
+    fill(l.currentKey, s.currentKey);
+    if (l.keyboardString[0] == 0) std::memcpy(l.keyboardString, s.keyboardString, sizeof l.keyboardString);
+    fill(l.lastKey, s.lastKey);
+    fill(l.mouseButton, s.mouseButton[0]);
+    fill(l.mouseLastButton, s.mouseLastButton[0]);
+    join(l.keyDown, s.keyDown, kIOKeyCount);
+    join(l.keyPressed, s.keyPressed, kIOKeyCount);
+    join(l.keyReleased, s.keyReleased, kIOKeyCount);
+    join(l.buttonDown, s.buttonDown[0], kIOMouseButtons);
+    join(l.buttonPressed, s.buttonPressed[0], kIOMouseButtons);
+    join(l.buttonReleased, s.buttonReleased[0], kIOMouseButtons);
+    fill(l.wheelUp, s.wheelUp[0]);
+    fill(l.wheelDown, s.wheelDown[0]);
 }
 
 void ClearDeviceZero(IOState& s, IOLiveState& l) {

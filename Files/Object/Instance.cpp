@@ -9,6 +9,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsRoom.h"
+#include "Files/Room/RoomTable.h"
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSRuntime.h"
@@ -131,6 +132,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
     if (!object) return;
     TakeObjectDefaults(*this, *object);
     g_DepthChangedInstances.AddUnique(this);
+    Physics_RecreateInstanceBody(this, g_CurrentRoom);
     dirty = true;
 }
 

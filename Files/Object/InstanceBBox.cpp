@@ -8,6 +8,7 @@
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceMotion.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void RotatedBox(CInstance* i, const CollisionSpriteInfo& s) {
 }  // namespace
 
 void Instance_ComputeBoundingBox(CInstance* i) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_Compute_BoundingBox);
     CollisionSpriteInfo sprite;
     if (!CollisionSprite_Info(CollisionSprite_Of(i->i_spriteindex, i->i_maskindex), &sprite)) {
         int32_t x = Real_TruncateToInt32(i->i_x), y = Real_TruncateToInt32(i->i_y);

@@ -8,6 +8,7 @@
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ bool Instance_CollisionLine(CInstance* i, float x1, float y1, float x2, float y2
 }
 
 bool Instance_CollisionInstance(CInstance* i, CInstance* other, bool precise) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_Collision_Instance);
     if (!other || other == i || i->i_marked || other->i_marked) return false;
     if (SkeletonOf(i)) return Instance_CollisionSkeleton(i, other, precise);
     if (SkeletonOf(other)) return Instance_CollisionSkeleton(other, i, precise);

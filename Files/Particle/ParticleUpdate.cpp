@@ -13,6 +13,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleWiggle.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -285,6 +286,7 @@ void ParticleSystem_Update(int32_t system) {
 }
 
 void ParticleSystem_UpdateAll() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_ParticleSystem_UpdateAll);
     // A script run by an update cannot exist, but a system destroyed or
     // created meanwhile is looked up by index each time all the same.
     for (size_t i = 0; i < g_ParticleSystems.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "Files/Physics/Function_PhysicsJoints.h"
 #include "Files/Physics/Function_PhysicsParticles.h"
 #include "Files/Physics/PhysicsBuiltinSupport.h"
+#include "Files/Physics/PhysicsChecks.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
@@ -81,6 +82,7 @@ PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
     (void)self;
     if (!g_CurrentRoom) return ReportScriptError(kNoRoom, false);
     const float scale = ArgF(args, 0);
+    if (!Physics_Require(Physics_WorldScale(scale), physics_check::kScale)) return;
     if (CPhysicsWorld* world = g_CurrentRoom->physicsWorld) {
         world->SetScale(scale);
         world->SetUpdateSpeed(g_CurrentRoom->speed);
@@ -107,7 +109,8 @@ PHYSICS_BUILTIN(F_PhysicsWorldUpdateIterations) {
     (void)result;
     (void)self;
     if (!g_CurrentRoom) return ReportScriptError(kNoRoom, false);
-    if (CPhysicsWorld* world = NeedWorld()) world->SetIterations(ArgInt(args, 0));
+    CPhysicsWorld* world = NeedWorld();
+    if (world && Physics_Require(ArgInt(args, 0) > 0, physics_check::kIterations)) world->SetIterations(ArgInt(args, 0));
 }
 
 PHYSICS_BUILTIN(F_PhysicsPauseEnable) {
@@ -170,13 +173,17 @@ void Kinematic(CPhysicsFixture* f, RValue*) { f->kinematic = true; }
 void Awake(CPhysicsFixture* f, RValue* a) { f->awake = ArgFlag(a, 1); }
 void Polygon(CPhysicsFixture* f, RValue*) { f->SetPolygonShape(); }
 void Chain(CPhysicsFixture* f, RValue* a) { f->SetChainShape(ArgFlag(a, 1)); }
-void Density(CPhysicsFixture* f, RValue* a) { f->density = ArgF(a, 1); }
-void Restitution(CPhysicsFixture* f, RValue* a) { f->restitution = ArgF(a, 1); }
-void Friction(CPhysicsFixture* f, RValue* a) { f->friction = ArgF(a, 1); }
+// A material the library would refuse is not taken.
+void SetMaterial(float* field, float value, const char* expression) {
+    if (Physics_Require(Physics_Material(value), expression)) *field = value;
+}
+void Density(CPhysicsFixture* f, RValue* a) { SetMaterial(&f->density, ArgF(a, 1), physics_check::kDensity); }
+void Restitution(CPhysicsFixture* f, RValue* a) { SetMaterial(&f->restitution, ArgF(a, 1), physics_check::kRestitution); }
+void Friction(CPhysicsFixture* f, RValue* a) { SetMaterial(&f->friction, ArgF(a, 1), physics_check::kFriction); }
 void Group(CPhysicsFixture* f, RValue* a) { f->filter.group = ArgInt(a, 1); }
 void Sensor(CPhysicsFixture* f, RValue* a) { f->sensor = ArgFlag(a, 1); }
-void LinearDamping(CPhysicsFixture* f, RValue* a) { f->linearDamping = ArgF(a, 1); }
-void AngularDamping(CPhysicsFixture* f, RValue* a) { f->angularDamping = ArgF(a, 1); }
+void LinearDamping(CPhysicsFixture* f, RValue* a) { SetMaterial(&f->linearDamping, ArgF(a, 1), physics_check::kDamping); }
+void AngularDamping(CPhysicsFixture* f, RValue* a) { SetMaterial(&f->angularDamping, ArgF(a, 1), physics_check::kDamping); }
 void Circle(CPhysicsFixture* f, RValue* a, float s) { f->SetCircleShape(float(Arg(a, 1) * s)); }
 void Box(CPhysicsFixture* f, RValue* a, float s) { f->SetBoxShape(float(Arg(a, 1) * s), float(Arg(a, 2) * s)); }
 void Edge(CPhysicsFixture* f, RValue* a, float s) {
@@ -281,8 +288,12 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
         return ReportScriptError((std::string("physics_test_overlap:") + kNotValid).c_str(), false);
     CPhysicsWorld* w = NeedWorld();
     if (!w) return;
-    const b2Transform placed(b2Vec2(float(Arg(args, 0) * w->Scale()), float(Arg(args, 1) * w->Scale())),
-                             b2Rot(float(Arg(args, 2) * 3.14159265358979323846 / 180.0)));
+    const b2Vec2 at(float(Arg(args, 0) * w->Scale()), float(Arg(args, 1) * w->Scale()));
+    const float angle = float(Arg(args, 2) * 3.14159265358979323846 / 180.0);
+    if (!Physics_Require(Physics_Coordinate(at.x) && Physics_Coordinate(at.y) && std::isfinite(angle),
+                         physics_check::kPoint))
+        return;
+    const b2Transform placed(at, b2Rot(angle));
     bool found = false;
     ForEachTarget(target, self, "physics_test_overlap:", [&](CInstance* i) {
         if (!found && Overlaps(body->Body(), placed, i)) found = true;

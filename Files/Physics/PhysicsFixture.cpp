@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Physics/PhysicsChecks.h"
 
 namespace {
 
@@ -15,21 +16,6 @@ int32_t s_lastId = 0;
 std::map<int32_t, std::unique_ptr<CPhysicsFixture>> s_fixtures;
 
 }  // namespace
-
-bool Physics_PolygonHasArea(const b2Vec2* first, size_t count) {
-    if (count < 3) return false;
-    const b2Vec2* last = first + count;
-    const float weld = 0.5f * b2_linearSlop;
-    const b2Vec2 a = first[0];
-    for (const b2Vec2* b = first; b != last; ++b) {
-        const b2Vec2 ab = *b - a;
-        const float length = ab.Length();
-        if (length <= weld) continue;
-        for (const b2Vec2* c = first; c != last; ++c)
-            if (std::fabs(b2Cross(ab, *c - a)) / length > weld) return true;
-    }
-    return false;
-}
 
 CPhysicsFixture::CPhysicsFixture(int32_t id) : m_id(id) {}
 
@@ -47,6 +33,8 @@ void CPhysicsFixture::SetCircleShape(float radius) {
 
 void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
     Reset(PhysicsShapeKind::Box);
+    m_halfWidth = halfWidth;
+    m_halfHeight = halfHeight;
     m_polygon.SetAsBox(halfWidth, halfHeight);
 }
 
@@ -95,28 +83,55 @@ bool CPhysicsFixture::IsConvex() const {
     return true;
 }
 
+namespace {
+
+using namespace physics_check;
+
+bool PointsSound(const std::vector<b2Vec2>& points) {
+    for (const b2Vec2& p : points)
+        if (!Physics_Require(Physics_Coordinate(p.x) && Physics_Coordinate(p.y), kPoint)) return false;
+    return true;
+}
+
+// Each point far enough from the one before it (and the last from the
+// first when the chain closes).
+bool ChainSpaced(const std::vector<b2Vec2>& points, bool loop) {
+    for (size_t k = 1; k < points.size(); ++k)
+        if (!Physics_Require(Physics_PointsApart(points[k - 1], points[k]), kSpacing)) return false;
+    return !loop || Physics_Require(Physics_PointsApart(points.back(), points.front()), kSpacing);
+}
+
+}  // namespace
+
 bool CPhysicsFixture::BuildShape(const char* objectName, b2Shape** shape) {
     *shape = nullptr;
     switch (m_kind) {
     case PhysicsShapeKind::None:
         return true;
     case PhysicsShapeKind::Circle:
+        if (!Physics_Require(Physics_Coordinate(m_circle.m_radius) && m_circle.m_radius > 0, kRadius)) return false;
         *shape = &m_circle;
         return true;
-    case PhysicsShapeKind::Box:
+    case PhysicsShapeKind::Box: {
+        const float w = m_halfWidth, h = m_halfHeight;
+        if (!Physics_Require(Physics_Coordinate(w) && Physics_Coordinate(h), kPoint)) return false;
+        if (!Physics_Require(w > 0 && h > 0 && 4 * w * h > 2 * b2_epsilon, kArea)) return false;
         *shape = &m_polygon;
         return true;
+    }
     case PhysicsShapeKind::Edge:
+        if (!PointsSound(m_points) || !ChainSpaced(m_points, false)) return false;
         *shape = &m_edge;
         return true;
     case PhysicsShapeKind::Polygon: {
-        // The library asserts when its hull has no area: refuse first.
-        if (!Physics_PolygonHasArea(m_points.data(), m_points.size())) {
+        if (m_points.size() < 3) {
             char text[1024];
             std::snprintf(text, sizeof text, "Too few vertices in polygon shape fixture for %s", objectName);
             ReportScriptError(text, true);
             return false;
         }
+        if (!PointsSound(m_points) || !Physics_Require(Physics_PolygonSound(m_points.data(), m_points.size()), kArea))
+            return false;
         m_polygon.Set(m_points.data(), int32(m_points.size()));
         *shape = &m_polygon;
         return true;
@@ -127,6 +142,7 @@ bool CPhysicsFixture::BuildShape(const char* objectName, b2Shape** shape) {
         m_chain.Clear();
         const size_t need = m_loop ? 3 : 2;
         if (m_points.size() < need) return true;
+        if (!PointsSound(m_points) || !ChainSpaced(m_points, m_loop)) return false;
         if (m_loop)
             m_chain.CreateLoop(m_points.data(), int32(m_points.size()));
         else

@@ -17,11 +17,6 @@ struct PhysicsFilter {
     int32_t group = 0;
 };
 
-// Three points or more, not all within the library's welding distance of
-// one line through two of them: what the library needs before it makes a
-// polygon of them (it asserts otherwise).
-bool Physics_PolygonHasArea(const b2Vec2* points, size_t count);
-
 enum class PhysicsShapeKind { None, Circle, Box, Edge, Polygon, Chain };
 
 class CPhysicsFixture {
@@ -41,8 +36,9 @@ public:
     bool IsConvex() const;
     PhysicsShapeKind Kind() const { return m_kind; }
     // The library shape for binding, built from the collected points; null
-    // when there is none (the caller reports it). False with a fatal
-    // report when a polygon has too few points.
+    // when there is none (the caller reports it). False when there is
+    // nothing to bind: a polygon with too few points (a fatal report), or
+    // a shape the library would refuse (reported as its assertion).
     bool BuildShape(const char* objectName, b2Shape** shape);
 
     float linearDamping = 0, angularDamping = 0;
@@ -58,6 +54,7 @@ private:
     int32_t m_id;
     PhysicsShapeKind m_kind = PhysicsShapeKind::None;
     bool m_loop = false;
+    float m_halfWidth = 0, m_halfHeight = 0;
     std::vector<b2Vec2> m_points;
     b2CircleShape m_circle;
     b2PolygonShape m_polygon;

@@ -1,12 +1,11 @@
 #include "Files/Physics/PhysicsJoint.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "Files/Code/ScriptError.h"
+#include "Files/Physics/PhysicsChecks.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomTable.h"
@@ -103,18 +102,15 @@ void Destroy(CPhysicsJoint* record) {
 
 }  // namespace
 
-void Physics_AssertHandler(bool outcome, const char* expression) {
-    if (outcome) return;
-    char text[1024];
-    std::snprintf(text, sizeof text, "%s %s", expression, "");
-    ReportScriptError(text, false);
-}
-
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& definition, PhysicsJointKind kind,
                                    float frequency, float dampingRatio) {
-    Physics_AssertHandler(!world->World()->IsLocked(), "IsLocked() == false");
-    Physics_AssertHandler(definition.bodyA != definition.bodyB, "def->bodyA != def->bodyB");
-    if (world->World()->IsLocked() || definition.bodyA == definition.bodyB) return nullptr;
+    using namespace physics_check;
+    // Both bodies live in this world: the library links them into its lists.
+    if (!Physics_Require(!world->World()->IsLocked(), kLocked) ||
+        !Physics_Require(definition.bodyA != definition.bodyB, kSameBody) ||
+        !Physics_Require(definition.bodyA->GetWorld() == world->World() && definition.bodyB->GetWorld() == world->World(),
+                         kOtherWorld))
+        return nullptr;
     auto record = std::make_unique<CPhysicsJoint>();
     record->joint = world->World()->CreateJoint(&definition);
     if (!record->joint) return nullptr;
@@ -270,6 +266,7 @@ void SetFrictionLimit(b2FrictionJoint* friction, float value, bool torque) {
 }  // namespace
 
 void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t valueId, float value) {
+    if (!Physics_Require(Physics_AllFinite({value}), physics_check::kNumber)) return;
     b2Joint* j = record->joint;
     const PhysicsJointKind kind = record->kind;
     auto* revolute = kind == PhysicsJointKind::Revolute ? static_cast<b2RevoluteJoint*>(j) : nullptr;
@@ -301,7 +298,7 @@ void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t valueId, float value) 
             return;
         case 17:
         case 18:
-            if (!HasSpring(kind)) return;
+            if (!HasSpring(kind) || !Physics_Require(Physics_Material(value), physics_check::kSpring)) return;
             (valueId == 17 ? record->dampingRatio : record->frequency) = value;
             ApplySpring(record);
             return;

@@ -54,7 +54,3 @@ void PhysicsJoint_RefreshSprings(const CPhysicsWorld* world);
 void PhysicsJoint_EnableMotor(CPhysicsJoint* joint, bool on);
 float PhysicsJoint_GetValue(const CPhysicsJoint* joint, int32_t valueId);
 void PhysicsJoint_SetValue(CPhysicsJoint* joint, int32_t valueId, float value);
-
-// A check the library would have asserted on, reported as its failed
-// expression; the library is then not called.
-void Physics_AssertHandler(bool outcome, const char* expression);

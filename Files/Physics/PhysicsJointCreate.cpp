@@ -4,6 +4,7 @@
 // refused first, with its expression as the message.
 #include <box2d/box2d.h>
 
+#include "Files/Physics/PhysicsChecks.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
@@ -29,10 +30,30 @@ bool LimitsInOrder(float lower, float upper) {
     return lower <= upper;
 }
 
+using namespace physics_check;
+
+bool Numbers(std::initializer_list<float> values) { return Physics_Require(Physics_AllFinite(values), kNumber); }
+
+// Anchors in metres.
+bool Anchors(std::initializer_list<float> coordinates) {
+    bool sound = true;
+    for (float c : coordinates) sound = sound && Physics_Coordinate(c);
+    return Physics_Require(sound, kPoint);
+}
+
+bool Axis(float x, float y) {
+    return Physics_Require(Physics_AllFinite({x, y, x * x + y * y}) && x * x + y * y > 0.0f, kAxis);
+}
+
+bool Spring(float frequency, float dampingRatio) {
+    return Physics_Require(Physics_Material(frequency) && Physics_Material(dampingRatio), kSpring);
+}
+
 }  // namespace
 
 int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx,
                                            float by, bool collide) {
+    if (!Anchors({ax * m_scale, ay * m_scale, bx * m_scale, by * m_scale})) return -1;
     WakeBoth(a, b);
     b2DistanceJointDef def;
     def.Initialize(a->Body(), b->Body(), b2Vec2(ax * m_scale, ay * m_scale), b2Vec2(bx * m_scale, by * m_scale));
@@ -41,6 +62,7 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
 
 int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
                                        float maxLength, bool collide) {
+    if (!Anchors({ax * m_scale, ay * m_scale, bx * m_scale, by * m_scale, maxLength * m_scale})) return -1;
     WakeBoth(a, b);
     b2DistanceJointDef def;
     def.bodyA = a->Body();
@@ -56,6 +78,7 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, flo
 int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower,
                                            float upper, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
                                            bool collide) {
+    if (!Anchors({x * m_scale, y * m_scale}) || !Numbers({lower, upper, maxMotorTorque, motorSpeed})) return -1;
     WakeBoth(a, b);
     if (!LimitsInOrder(lower, upper)) return -1;
     b2RevoluteJointDef def;
@@ -72,6 +95,9 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
 int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
                                             float axisY, float lower, float upper, bool limit, float maxMotorForce,
                                             float motorSpeed, bool motor, bool collide) {
+    if (!Anchors({x * m_scale, y * m_scale, lower * m_scale, upper * m_scale}) || !Axis(axisX, axisY) ||
+        !Numbers({maxMotorForce, motorSpeed}))
+        return -1;
     WakeBoth(a, b);
     if (!LimitsInOrder(lower * m_scale, upper * m_scale)) return -1;
     b2PrismaticJointDef def;
@@ -88,9 +114,12 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
 int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundAX, float groundAY,
                                          float groundBX, float groundBY, float localAX, float localAY, float localBX,
                                          float localBY, float ratio, bool collide) {
+    if (!Anchors({groundAX * m_scale, groundAY * m_scale, groundBX * m_scale, groundBY * m_scale, localAX, localAY,
+                  localBX, localBY}))
+        return -1;
     WakeBoth(a, b);
     Physics_AssertHandler(ratio > b2_epsilon, "ratio > b2_epsilon");
-    if (!(ratio > b2_epsilon)) return -1;
+    if (!(ratio > b2_epsilon) || !Numbers({ratio})) return -1;
     b2PulleyJointDef def;
     def.Initialize(a->Body(), b->Body(), b2Vec2(groundAX * m_scale, groundAY * m_scale),
                    b2Vec2(groundBX * m_scale, groundBY * m_scale), a->Body()->GetWorldPoint(b2Vec2(localAX, localAY)),
@@ -101,6 +130,9 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, f
 int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
                                         float axisY, bool motor, float maxMotorTorque, float motorSpeed,
                                         float frequency, float dampingRatio, bool collide) {
+    if (!Anchors({x * m_scale, y * m_scale}) || !Axis(axisX, axisY) || !Numbers({maxMotorTorque, motorSpeed}) ||
+        !Spring(frequency, dampingRatio))
+        return -1;
     WakeBoth(a, b);
     b2WheelJointDef def;
     def.Initialize(a->Body(), b->Body(), b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
@@ -112,6 +144,9 @@ int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, fl
 
 int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float angleDegrees,
                                        float frequency, float dampingRatio, bool collide) {
+    if (!Anchors({x * m_scale, y * m_scale}) || !Numbers({angleDegrees * kPi / 180.0f}) ||
+        !Spring(frequency, dampingRatio))
+        return -1;
     WakeBoth(a, b);
     b2WeldJointDef def;
     def.Initialize(a->Body(), b->Body(), b2Vec2(x * m_scale, y * m_scale));
@@ -121,6 +156,9 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
 
 int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
                                            float maxTorque, bool collide) {
+    if (!Anchors({x * m_scale, y * m_scale}) ||
+        !Physics_Require(Physics_Material(maxForce) && Physics_Material(maxTorque), kLimit))
+        return -1;
     WakeBoth(a, b);
     b2FrictionJointDef def;
     def.Initialize(a->Body(), b->Body(), b2Vec2(x * m_scale, y * m_scale));
@@ -131,6 +169,7 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
 
 int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
                                        CPhysicsJoint* joint2, float ratio) {
+    if (!Numbers({ratio})) return -1;
     WakeBoth(a, b);
     auto geared = [](const CPhysicsJoint* j) {
         return j->kind == PhysicsJointKind::Revolute || j->kind == PhysicsJointKind::Prismatic;

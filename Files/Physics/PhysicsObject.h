@@ -11,6 +11,8 @@
 
 #include "Files/Physics/PhysicsFixture.h"
 
+// Every setter first checks what it hands the library; a value the library
+// would refuse is reported as its assertion and changes nothing.
 class CPhysicsObject {
 public:
     CPhysicsObject(b2Body* body, int32_t category, float offsetX, float offsetY);
@@ -44,6 +46,8 @@ public:
     void SetRotation(float degrees);
     void SetLinearVelocity(float vx, float vy);
     void SetAngularVelocity(float degrees);
+    void SetLinearDamping(float damping);
+    void SetAngularDamping(float damping);
     void SetMassData(float mass, float centreX, float centreY, float inertia);
     void ApplyForce(float px, float py, float fx, float fy);
     void ApplyImpulse(float px, float py, float ix, float iy);
@@ -60,6 +64,9 @@ public:
     void Destroy();
 
 private:
+    // The library changes nothing of a world while it steps (and asserts).
+    bool Unlocked() const;
+
     struct Binding {
         b2Fixture* fixture = nullptr;
         PhysicsFilter filter;

@@ -6,6 +6,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsChecks.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld.h"
 
@@ -63,7 +64,7 @@ int32_t CPhysicsWorld::DestroyParticlesInPolygon(const float* points, int32_t co
     for (int32_t k = 0; k < count; ++k) vertices[k].Set(points[2 * k] * m_scale, points[2 * k + 1] * m_scale);
     // The library would assert on a polygon without area and then fall back
     // to a box of its own choosing; nothing is destroyed instead.
-    if (count < 0 || !Physics_PolygonHasArea(vertices, size_t(count))) {
+    if (count < 0 || !Physics_PolygonSound(vertices, size_t(count))) {
         Physics_AssertHandler(false, "3 <= count && count <= b2_maxPolygonVertices");
         return 0;
     }
@@ -138,7 +139,7 @@ int32_t CPhysicsWorld::EndParticleGroup() {
         std::copy(m_groupPolygon.m_vertices, m_groupPolygon.m_vertices + count, points);
         // Refused before the library sees it: it would assert, then make a
         // box of its own choosing.
-        if (!Physics_PolygonHasArea(points, size_t(count))) {
+        if (!Physics_PolygonSound(points, size_t(count))) {
             Physics_AssertHandler(false, "3 <= count && count <= b2_maxPolygonVertices");
             return -1;
         }

@@ -9,6 +9,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceMotionPath.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsChecks.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
@@ -30,6 +31,7 @@ void ShowObjectMessage(const char* format, const char* objectName) {
 
 void Physics_CreateRoomWorld(CRoom* room) {
     if (!room || !room->physicsEnabled || room->physicsWorld) return;
+    if (!Physics_Require(Physics_WorldScale(room->pixelsToMetres), physics_check::kScale)) return;
     room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, room->speed);
     room->physicsWorld->SetGravity(float(room->gravityX), float(room->gravityY));
 }
@@ -91,6 +93,11 @@ void Physics_DestroyInstanceBody(CInstance* instance) {
     CPhysicsObject* object = instance->physicsObject;
     instance->physicsObject = nullptr;
     delete object;
+}
+
+void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room) {
+    Physics_DestroyInstanceBody(instance);
+    Physics_CreateInstanceBody(instance, room);
 }
 
 bool Physics_StepRoom(CRoom* room, bool anyPath) {

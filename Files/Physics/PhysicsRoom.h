@@ -16,6 +16,10 @@ void Physics_DestroyRoomWorld(CRoom* room);
 // the instance a sprite.
 void Physics_CreateInstanceBody(CInstance* instance, CRoom* room);
 void Physics_DestroyInstanceBody(CInstance* instance);
+// An instance whose object changed, or that took over a carried
+// instance's state, loses its body and gets the one its object asks for
+// now, where the instance is now, in the room's world.
+void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room);
 // The motion stage of a room with a world: path followers first (looked
 // for only when anyPath), then one world update. False when the room has
 // no world (ordinary motion runs).

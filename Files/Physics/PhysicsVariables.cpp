@@ -75,9 +75,9 @@ void SetSpeedY(CPhysicsObject* o, double v, float s) {
     o->SetLinearVelocity(o->Body()->GetLinearVelocity().x, float(s * v * RoomSpeed()));
 }
 double AngularDamping(b2Body* b) { return b->GetAngularDamping(); }
-void SetAngularDamping(CPhysicsObject* o, double v, float) { o->Body()->SetAngularDamping(float(v)); }
+void SetAngularDamping(CPhysicsObject* o, double v, float) { o->SetAngularDamping(float(v)); }
 double LinearDamping(b2Body* b) { return b->GetLinearDamping(); }
-void SetLinearDamping(CPhysicsObject* o, double v, float) { o->Body()->SetLinearDamping(float(v)); }
+void SetLinearDamping(CPhysicsObject* o, double v, float) { o->SetLinearDamping(float(v)); }
 double Bullet(b2Body* b) { return b->IsBullet() ? 1 : 0; }
 void SetBullet(CPhysicsObject* o, double v, float) { o->Body()->SetBullet(v > 0.5); }
 double FixedRotation(b2Body* b) { return b->IsFixedRotation() ? 1 : 0; }

@@ -13,9 +13,11 @@
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsChecks.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -127,6 +129,7 @@ CPhysicsWorld* CPhysicsWorld::Owning(const b2World* world) {
 }
 
 void CPhysicsWorld::SetGravity(float x, float y) {
+    if (!Physics_Require(Physics_AllFinite({x, y}), physics_check::kPoint)) return;
     m_world->SetGravity(b2Vec2(x, y));
     if (x == 0 && y == 0) return;
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
@@ -134,6 +137,7 @@ void CPhysicsWorld::SetGravity(float x, float y) {
 }
 
 void CPhysicsWorld::Update(int32_t roomSpeed) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_PhysicsWorldUpdate);
     if (roomSpeed <= 0 || m_paused) return;
     StorePreviousPositions();
     // Springs follow the masses, which fixtures and games may have changed.
@@ -258,11 +262,30 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
         ShowErrorMessage(text, true);
         return -1;
     }
-    // What the library would assert on is refused here: a locked world
-    // (binding from inside a step), negative materials, non-finite places.
-    if (m_world->IsLocked() || !(definition->density >= 0) || !(definition->friction >= 0) ||
-        !(definition->restitution >= 0) || !std::isfinite(instance->i_x) || !std::isfinite(instance->i_y) ||
-        !std::isfinite(instance->i_imageangle) || !(definition->linearDamping >= 0) || !(definition->angularDamping >= 0))
+    // What the library would assert on is refused here, reported as its
+    // assertion: a locked world (binding from inside a step), materials out
+    // of range, places that are not finite, a mass without inertia.
+    using namespace physics_check;
+    if (!Physics_Require(!m_world->IsLocked(), kLocked) || !Physics_Require(Physics_Material(definition->density), kDensity) ||
+        !Physics_Require(Physics_Material(definition->friction), kFriction) ||
+        !Physics_Require(Physics_Material(definition->restitution), kRestitution) ||
+        !Physics_Require(Physics_Material(definition->linearDamping) && Physics_Material(definition->angularDamping),
+                         kDamping))
+        return -1;
+    const float angle = -instance->i_imageangle * kPi / 180.0f;
+    const b2Vec2 turned = Rotate(offsetX, offsetY, angle);
+    const b2Vec2 position((instance->i_x - turned.x) * m_scale, (instance->i_y - turned.y) * m_scale);
+    // A fixture added to a body keeps the body where it is.
+    if (!instance->physicsObject &&
+        !Physics_Require(Physics_AllFinite({angle}) && Physics_Coordinate(position.x) && Physics_Coordinate(position.y),
+                         kPoint))
+        return -1;
+    const b2BodyType type = instance->physicsObject ? instance->physicsObject->Body()->GetType()
+                            : definition->density > 0 ? b2_dynamicBody
+                            : definition->kinematic  ? b2_kinematicBody
+                                                     : b2_staticBody;
+    const b2Body* existing = instance->physicsObject ? instance->physicsObject->Body() : nullptr;
+    if (!Physics_Require(Physics_FixtureMassSound(existing, type, nullptr, 0, shape, definition->density), kInertia))
         return -1;
     const int32_t slot = GetObjectCategory(instance->i_objindex);
     PhysicsFilter filter = definition->filter;
@@ -277,10 +300,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     if (instance->physicsObject) return instance->physicsObject->CreateFixture(def, filter);
 
     b2BodyDef body;
-    body.type = definition->density > 0 ? b2_dynamicBody : definition->kinematic ? b2_kinematicBody : b2_staticBody;
-    const float angle = -instance->i_imageangle * kPi / 180.0f;
-    const b2Vec2 turned = Rotate(offsetX, offsetY, angle);
-    body.position.Set((instance->i_x - turned.x) * m_scale, (instance->i_y - turned.y) * m_scale);
+    body.type = type;
+    body.position = position;
     body.angle = angle;
     body.linearDamping = definition->linearDamping;
     body.angularDamping = definition->angularDamping;

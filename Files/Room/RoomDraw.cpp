@@ -35,6 +35,7 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Sprite/WholeFrame.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
+#include "Files/Debug/Profiler.h"
 
 bool g_ApplicationSurfaceEnabled = true;
 bool g_ApplicationSurfaceDrawEnabled = true;
@@ -478,6 +479,7 @@ void Room_DrawInstancesAndParticles(IntRect rect) { Merge(rect, false, true, fal
 void Room_DrawInstances() { Merge(g_ViewRegionBounds, false, false, false); }
 
 void DrawTheRoom(IntRect rect) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_DrawTheRoom);
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
     SetCurrentRect(rect);
@@ -609,6 +611,7 @@ void GUI_Begin() {
 }
 
 void DrawRoom() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_DrawRoom);
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
     ApplicationSurfaceUpkeep();

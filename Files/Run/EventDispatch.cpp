@@ -20,6 +20,7 @@
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/RunState.h"
 #include "Files/timeline/TimeLineRun.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -132,9 +133,13 @@ void Event_PerformListed(int32_t type, int32_t subtype) {
     ForListedInstances(type, subtype, stamp, [&](CInstance* i) { Event_Perform(i, i, type, subtype); });
 }
 
-void HandleStep(int32_t kind) { Event_PerformListed(EVENT_STEP, kind); }
+void HandleStep(int32_t kind) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_HandleStep);
+    Event_PerformListed(EVENT_STEP, kind);
+}
 
 void HandleAlarm() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_HandleAlarm);
     uint64_t stamp = TakeStamp();
     for (int32_t a = 0; a < 12; ++a) {
         ForListedInstances(EVENT_ALARM, a, stamp, [&](CInstance* i) {
@@ -170,6 +175,7 @@ void HandleKeyboard() {
 
 void HandleMouse() {
     if (!g_MouseEventsEnabled) return;
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_HandleMouse);
     s_mousePreviousX = s_mouseX;
     s_mousePreviousY = s_mouseY;
     // The room position: the window position mapped through the views.
@@ -215,6 +221,7 @@ void HandleTimeLine() {
 }
 
 void HandleOther() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_HandleOther);
     CRoom* room = g_CurrentRoom;
     if (!room) return;
     const float w = float(room->width), h = float(room->height);
@@ -348,5 +355,6 @@ void CollidePair(const CollisionPair pair) {
 }  // namespace
 
 void HandleCollision() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_HandleCollision);
     for (int32_t p = 0; p < g_CollisionPairs.count; ++p) CollidePair(g_CollisionPairs.pairs[p]);
 }

@@ -183,7 +183,10 @@ void Run_Frame() {
         speed = g_CurrentRoom->speed;
     }
     const int64_t sleep = Run_FrameSleep(speed, now - s_scheduled);
-    if (g_FrameLimiter && sleep > 0) Timing_Sleep(sleep);
+    if (g_FrameLimiter && sleep > 0) {
+        ProfileScope scope(PROFILE_ENGINE, PROFILE_RoomSpeedSync);
+        Timing_Sleep(sleep);
+    }
     if (!g_RunningFlag) return;
     s_scheduled = now + sleep;
     if (s_scheduled < s_secondStart) s_secondStart = s_scheduled;
@@ -234,77 +237,87 @@ void Run_Frame() {
     g_Profiler.FrameEnd();
 }
 
+namespace {
+// The stages from the animation to the particles, inside the overlay's
+// "Update" mark; false when a stage ended the step.
+bool UpdateStages() {
+    PerfMarkScope update(0xFF0000FFu, "Update");
+    const uint64_t pathStarts = g_PathStarts;
+    const AnimationResult seen = Animate();
+    HandleStep(STEP_BEGIN);
+    if (StageEnds()) return false;
+    // Network events run as each socket is polled; the store callbacks join here when they exist.
+    Network_Process();
+    // Steam callbacks and call results are delivered here, on this thread.
+    Steam_Update();
+    if (StageEnds()) return false;
+    if (seen.timeline) HandleTimeLine();
+    if (StageEnds()) return false;
+    HandleAlarm();
+    if (StageEnds()) return false;
+    HandleKeyboard();
+    if (StageEnds()) return false;
+    HandleJoystick(HandleJoystickEvent);
+    if (StageEnds()) return false;
+    HandleMouse();
+    if (StageEnds()) return false;
+    HandleStep(STEP_NORMAL);
+    if (StageEnds()) return false;
+    const bool physics = HandleInstanceMovement(seen.path || g_PathStarts != pathStarts);
+    if (StageEnds()) return false;
+    HandleOther();
+    if (StageEnds()) return false;
+    HandleAsync();
+    if (StageEnds()) return false;
+    if (!physics) {
+        HandleCollision();
+        if (StageEnds()) return false;
+    }
+    HandleStep(STEP_END);
+    if (StageEnds()) return false;
+    ParticleSystem_UpdateAll();
+    return true;
+}
+}  // namespace
+
 void DoAStep() {
     const int64_t now = Timing_Time();
     g_DeltaTime = now - s_lastStep;
     s_lastStep = now;
-    PerfMarkScope update(0xFF0000FFu, "Update");
+    VM_CollectGarbage();
+    if (s_pendingLoad) s_pendingLoad();
     {
         PerfMarkScope io(0xFF00FF00u, "IO&Quib");
-        VM_CollectGarbage();
-        if (s_pendingLoad) s_pendingLoad();
         IO_StepUpdate();
         Platform_Tick();
     }
     if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 
-    const uint64_t pathStarts = g_PathStarts;
-    const AnimationResult seen = Animate();
-    HandleStep(STEP_BEGIN);
-    if (StageEnds()) return;
-    // Network events run as each socket is polled; the store callbacks join here when they exist.
-    Network_Process();
-    // Steam callbacks and call results are delivered here, on this thread.
-    Steam_Update();
-    if (StageEnds()) return;
-    if (seen.timeline) HandleTimeLine();
-    if (StageEnds()) return;
-    HandleAlarm();
-    if (StageEnds()) return;
-    HandleKeyboard();
-    if (StageEnds()) return;
-    HandleJoystick(HandleJoystickEvent);
-    if (StageEnds()) return;
-    HandleMouse();
-    if (StageEnds()) return;
-    HandleStep(STEP_NORMAL);
-    if (StageEnds()) return;
-    const bool physics = HandleInstanceMovement(seen.path || g_PathStarts != pathStarts);
-    if (StageEnds()) return;
-    HandleOther();
-    if (StageEnds()) return;
-    HandleAsync();
-    if (StageEnds()) return;
-    if (!physics) {
-        HandleCollision();
-        if (StageEnds()) return;
-    }
-    HandleStep(STEP_END);
-    if (StageEnds()) return;
-    ParticleSystem_UpdateAll();
+    if (!UpdateStages()) return;
 
-    if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
-    if (g_DrawEnabled) {
+    {
         PerfMarkScope draw(0xFF00FFFFu, "Draw");
-        if (s_drawRoom) {
-            s_drawRoom();
-        } else {
-            ClearToRoomColour();
-            // Without the room's depth merge the systems that draw
-            // themselves are drawn here, each once.
-            ParticleSystem_DrawAll();
+        if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
+        if (g_DrawEnabled) {
+            if (s_drawRoom) {
+                s_drawRoom();
+            } else {
+                ClearToRoomColour();
+                // Without the room's depth merge the systems that draw
+                // themselves are drawn here, each once.
+                ParticleSystem_DrawAll();
+            }
+            UpdateActiveLists();
         }
-        UpdateActiveLists();
     }
-    if (g_CurrentRoom) {
-        PerfMarkScope scroll(0xFF008080u, "Scroll");
-        g_CurrentRoom->ScrollBackgrounds();
-    }
+    PerfMarkScope scroll(0xFF008080u, "Scroll");
+    if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_FrameCounter;
 }
 
 bool HandleInstanceMovement(bool anyPath) {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_HandleInstanceMovement);
     // A room with a physics world moves its instances there, and its
     // contacts stand in for the ordinary collision stage.
     if (Physics_StepRoom(g_CurrentRoom, anyPath)) return true;
@@ -337,6 +350,7 @@ void Run_ResortInstances() {
 }
 
 void UpdateActiveLists() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_UpdateActiveLists);
     if (g_ObjectChangedInstances.Count() > 0) {
         for (int32_t k = 0; k < g_ObjectChangedInstances.Count(); ++k)
             g_ObjectChangedInstances.Get(k)->RelinkAfterObjectChange();

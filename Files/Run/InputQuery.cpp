@@ -54,7 +54,7 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
 DIALOG_REQ_CONTEXT* s_pending = nullptr;  // newest first; the oldest is on screen
 void (*s_leaveFullscreen)() = nullptr;
 
-void LeaveFullscreen() {
+void CallLeaveFullscreen() {
     if (s_leaveFullscreen) s_leaveFullscreen();
 }
 
@@ -147,7 +147,7 @@ int32_t ProcessResult(HTTP_REQ_CONTEXT* base, void*, int32_t* map) {
 }
 
 int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
-    LeaveFullscreen();
+    CallLeaveFullscreen();
     auto* request = MEM_NEW(DIALOG_REQ_CONTEXT, kind, a, b, c);
     bool wasEmpty = s_pending == nullptr;
     request->m_NextPending = s_pending;
@@ -172,7 +172,7 @@ int32_t InputQuery_RequestLogin(const char* user, const char* password) {
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* initial, char** out) {
-    LeaveFullscreen();
+    CallLeaveFullscreen();
     std::string answer;
     if (!Dialogs_InputText(caption, prompt, initial, &answer)) return false;
     MEM_FREE(*out);
@@ -181,7 +181,7 @@ bool InputQuery_GetString(const char* caption, const char* prompt, const char* i
 }
 
 bool InputQuery_ShowQuestion(const char* caption, const char* question) {
-    LeaveFullscreen();
+    CallLeaveFullscreen();
     bool yes = Dialogs_AskQuestion(question, caption) == 1;
     g_OutputConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;

@@ -99,6 +99,9 @@ void MergeCarried(CRoom* room) {
         CInstance* target = FindActive(room, copy->i_id);
         if (target) {
             target->Assign(copy, true);
+            // The body the room made stands where the instance was placed:
+            // it is made again where the carried instance is.
+            Physics_RecreateInstanceBody(target, room);
         } else {
             target = InstanceSlab_New(copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
             target->Assign(copy, true);
@@ -142,9 +145,6 @@ void RunRoomCreationCode(CRoom* room) {
         Code_ExecuteEvent(room->creationCode, self, self, nullptr, 0);
         QBObjectBase_Free(self);
     }
-    // A fatal error in the creation code is a failed run: the game ends
-    // through the error path (exit status 1), never as a headless success.
-    if (g_Headless && !g_ErrorTerminating) s_headlessExit();
 }
 
 }  // namespace
@@ -305,6 +305,10 @@ void Run_RoomStart(int32_t index, bool first) {
         RemoveMarked();
     }
     if (fresh) RunRoomCreationCode(room);
+    // A headless run ends here in its first room, whether or not the room
+    // has creation code. A fatal error on the way is a failed run: the game
+    // ends through the error path (exit status 1), never as a success.
+    if (first && g_Headless && !g_ErrorTerminating) s_headlessExit();
     Event_PerformAll(EVENT_OTHER, kOtherRoomStart);
     RemoveMarked();
 }

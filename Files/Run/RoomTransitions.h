@@ -27,7 +27,9 @@ CRoom* Run_KeptRoom(int32_t index);
 struct KeptRoomTable;
 const KeptRoomTable* Run_KeptRoomTable();
 
-// What happens when a headless run has run its first room's creation code:
-// the process ends with exit code 0. Tests install a hook that records it.
+// What happens when a headless run has started its first room (its
+// instances created and its creation code, if any, run; before the
+// room-start event): the process ends with exit code 0. Tests install a
+// hook that records it.
 using RunHeadlessExit = void (*)();
 void Run_SetHeadlessExit(RunHeadlessExit hook);

@@ -59,9 +59,9 @@
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Path/PathTable.h"
 #include "Files/Physics/Function_Physics.h"
-#include "Files/Physics/PhysicsVariables.h"
 #include "Files/Room/RoomDraw.h"
 #include "Files/Room/RoomTable.h"
+#include "Files/Run/BuiltinVariableTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/FrameLoop.h"
 #include "Files/Run/GameBuiltins.h"
@@ -239,9 +239,7 @@ bool Runner_InitGlobals() {
     Sound_InitGlobals();
     Code_Constant_RegisterBuiltins();
     Run_InitEventDefaults();
-    Physics_InstallVariables();
-    BuiltinVariable_SetPlatformFamily(Platform_RegisterOSVariables);
-    BuiltinVariable_Init();
+    Runner_RegisterBuiltinVariables();
     Path_Init();
     Sprite_Init();
     Skeleton_Install();

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/VM.h"
 #include "Files/IO/IniFile.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/GamePackage.h"
 #include "Platform/MemoryManager.h"
 
@@ -25,9 +27,12 @@ bool Number(const CIniFile& ini, const char* key, int32_t& out) {
     return true;
 }
 
-void Flag(const CIniFile& ini, const char* key, bool& out) {
+// False when the key is missing, which leaves out as it was.
+bool Flag(const CIniFile& ini, const char* key, bool& out) {
     int32_t v = 0;
-    if (Number(ini, key, v)) out = v != 0;
+    if (!Number(ini, key, v)) return false;
+    out = v != 0;
+    return true;
 }
 
 void Apply(const CIniFile& ini) {
@@ -36,8 +41,11 @@ void Apply(const CIniFile& ini) {
     Flag(ini, "OrientLandscapeFlipped", o.orientLandscapeFlipped);
     Flag(ini, "OrientPortrait", o.orientPortrait);
     Flag(ini, "OrientPortraitFlipped", o.orientPortraitFlipped);
-    Flag(ini, "Debug", o.debugMode);
-    Flag(ini, "Trace", o.trace);
+    // "Debug" shows the overlay's frame line as "-debug" does; the debugger
+    // itself listens only when "-debug" is on the command line.
+    bool debug = false;
+    if (Flag(ini, "Debug", debug) && debug) g_DebugOverlayFlags = 2;
+    Flag(ini, "Trace", g_VMTrace);
     Flag(ini, "NewDebugger", o.newDebugger);
     IniKey* ip = ini.FindKey(kSection, "debugIP");
     if (ip == nullptr || ip->value == nullptr) return;

@@ -1,5 +1,7 @@
 // The loader's keys of "options.ini" beside the package (section
-// "DEFAULT"): orientations, debug mode, trace, the debugger link. The file
+// "DEFAULT"): orientations and the debugger link kept here; "Debug" (the
+// overlay's frame line) and "Trace" (the interpreter's trace) set their
+// owners' flags. The file
 // stays open as g_OptionsIniFile for the runner options of section "Windows".
 #pragma once
 
@@ -12,8 +14,6 @@ struct OptionsIniSettings {
     bool orientLandscapeFlipped = true;
     bool orientPortrait = true;
     bool orientPortraitFlipped = true;
-    bool debugMode = false;    // "Debug": the game runs in debug mode
-    bool trace = false;        // "Trace": the interpreter traces
     bool newDebugger = false;  // "NewDebugger", or a port in "debugIP"
     char debugAddress[64] = {};
     int32_t debugPort = 0;

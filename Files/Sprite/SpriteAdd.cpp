@@ -172,9 +172,9 @@ int32_t Sprite_OnHttpLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t* 
     int32_t status = request->m_HttpStatus.load();
     const char* url = request->m_Url != nullptr ? request->m_Url : "";
     *map = CreateDsMap(4, "filename", 0.0, url, "id", double(load->index), nullptr, "http_status", double(status),
-                       nullptr, "status", received > 0 ? 0.0 : -1.0, nullptr);
+                       nullptr, "status", HTTP_CompletionStatus(request), nullptr);
     CSprite* s = Sprite_Data(load->index);
-    if (status == 200 && received > 0 && s != nullptr) {
+    if (status == 200 && HTTP_CompletionStatus(request) == 0 && s != nullptr) {
         bool transparent = (load->flags & kTransparent) != 0;
         if (s->LoadFromData(request->m_ReceiveBuffer, uint64_t(received), load->frames, (load->flags & kPrecise) != 0,
                             transparent, (load->flags & kSmooth) != 0, load->originX, load->originY, !transparent)) {

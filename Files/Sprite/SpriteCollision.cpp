@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Files/Sprite/Sprite.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ bool CSprite::PreciseCollision(int32_t frame, const SpriteRect& box, int32_t x, 
                                const SpriteRect& otherBox, int32_t otherX, int32_t otherY, float otherXscale,
                                float otherYscale, float otherAngle) const {
     if (other == nullptr || m_FrameCount <= 0 || other->m_FrameCount <= 0) return false;
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_PreciseCollision);
     const CollisionMask* maskA = MaskForFrame(frame);
     const CollisionMask* maskB = other->MaskForFrame(otherFrame);
     SpriteRect area = Overlap(box, otherBox);

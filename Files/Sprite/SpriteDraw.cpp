@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteDraw.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void CSprite::ReportDrawFailure() const {
 // skeleton code.
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_SpriteDrawSimple);
     int32_t f = WrapFrame(frame);
     if (f < 0) return;
     GR_UpdateViewBounds();
@@ -62,6 +64,7 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
                       float alpha) const {
     int32_t f = WrapFrame(frame);
     if (f < 0) return;
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_SpriteDraw);
     GR_UpdateViewBounds();
     if (!g_3DMode && g_SkipVisibilityTest == 0 && m_Kind != SPRITE_SKELETON) {
         float r = float(m_CullRadius);

@@ -1,4 +1,5 @@
 // Bounding boxes and collision masks of sprites.
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -12,7 +13,7 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi 
 
 // The smallest rectangle holding every pixel with alpha above 0 (inclusive);
 // false when there is none.
-bool OpaqueBounds(const uint32_t* pixels, int32_t width, int32_t height, SpriteRect& out) {
+bool FindOpaqueBounds(const uint32_t* pixels, int32_t width, int32_t height, SpriteRect& out) {
     bool any = false;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
@@ -25,6 +26,15 @@ bool OpaqueBounds(const uint32_t* pixels, int32_t width, int32_t height, SpriteR
             if (y > out.bottom) out.bottom = y;
         }
     return any;
+}
+
+// The cells of one mask of the sprite's size, counted in 64 bits: a size
+// whose count does not fit a mask's 32-bit size is more memory than a mask
+// may take, and ends the run as running out of memory does.
+int32_t MaskCells(int32_t width, int32_t height) {
+    int64_t cells = int64_t(width < 0 ? 0 : width) * int64_t(height < 0 ? 0 : height);
+    if (cells > INT32_MAX) OutOfMemoryHandler(cells);
+    return int32_t(cells);
 }
 
 }  // namespace
@@ -69,7 +79,7 @@ void CSprite::ComputeBoundingBox() {
     for (int32_t f = 0; f < m_FrameCount; ++f) {
         SpriteRect opaque;
         const uint32_t* pixels = FramePixels(f);
-        if (pixels == nullptr || !OpaqueBounds(pixels, m_Width, m_Height, opaque)) continue;
+        if (pixels == nullptr || !FindOpaqueBounds(pixels, m_Width, m_Height, opaque)) continue;
         if (opaque.left < box.left) box.left = opaque.left;
         if (opaque.top < box.top) box.top = opaque.top;
         if (opaque.right > box.right) box.right = opaque.right;
@@ -105,7 +115,7 @@ void CSprite::BuildMasks() {
     m_Masks = static_cast<CollisionMask*>(MEM_ALLOC_CLEAR(sizeof(CollisionMask) * size_t(m_FrameCount)));
     m_MaskCount = m_FrameCount;
     for (int32_t i = 0; i < m_FrameCount; ++i) {
-        m_Masks[i].size = m_Width * m_Height;
+        m_Masks[i].size = MaskCells(m_Width, m_Height);
         m_Masks[i].cells = static_cast<uint8_t*>(MEM_ALLOC(size_t(m_Masks[i].size)));
         BuildMask(nullptr, &m_Masks[i], FramePixels(i), MASK_PRECISE, 0);
     }
@@ -130,7 +140,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t bboxMode, SpriteRect rect,
     m_Masks = static_cast<CollisionMask*>(MEM_ALLOC_CLEAR(sizeof(CollisionMask) * size_t(m_FrameCount)));
     m_MaskCount = m_FrameCount;
     for (int32_t i = 0; i < m_FrameCount; ++i) {
-        m_Masks[i].size = m_Width * m_Height;
+        m_Masks[i].size = MaskCells(m_Width, m_Height);
         m_Masks[i].cells = static_cast<uint8_t*>(MEM_ALLOC(size_t(m_Masks[i].size)));
         // Not separate: each later mask is its own shape united with mask 0.
         const CollisionMask* previous = (separate || i == 0) ? nullptr : &m_Masks[0];
@@ -142,13 +152,14 @@ void CSprite::SetCollisionMask(bool separate, int32_t bboxMode, SpriteRect rect,
 
 void CSprite::BuildMask(const CollisionMask* previous, CollisionMask* mask, const uint32_t* pixels, int32_t kind,
                         uint32_t tolerance) const {
-    int32_t w = m_Width, h = m_Height;
+    int32_t w = m_Width, h = m_Height, cells = mask->size;
+    if (cells <= 0 || mask->cells == nullptr) return;  // an empty sprite has no cells
     if (kind == MASK_PRECISE) {
         // The alpha byte is compared in place (alpha x 2^24), so tolerances
         // below 2^24 all mean "any alpha from 1 up".
-        for (int32_t k = 0; k < w * h; ++k) mask->cells[k] = pixels != nullptr && (pixels[k] & 0xFF000000u) > tolerance;
+        for (int32_t k = 0; k < cells; ++k) mask->cells[k] = pixels != nullptr && (pixels[k] & 0xFF000000u) > tolerance;
     } else {
-        std::memset(mask->cells, 0, size_t(w) * size_t(h));
+        std::memset(mask->cells, 0, size_t(cells));
         int32_t left = Clamp(m_BBox.left, 0, w - 1), right = Clamp(m_BBox.right, 0, w - 1);
         int32_t top = Clamp(m_BBox.top, 0, h - 1), bottom = Clamp(m_BBox.bottom, 0, h - 1);
         int32_t cx = (m_BBox.left + m_BBox.right) / 2, cy = (m_BBox.top + m_BBox.bottom) / 2;
@@ -166,6 +177,6 @@ void CSprite::BuildMask(const CollisionMask* previous, CollisionMask* mask, cons
             }
     }
     if (previous != nullptr)
-        for (int32_t k = 0; k < w * h; ++k)
+        for (int32_t k = 0; k < cells; ++k)
             if (previous->cells[k]) mask->cells[k] = 1;
 }

@@ -7,7 +7,3 @@
 // UTF-8 text in place (a '#' becomes byte 13); returns the code points
 // written, 0 for null.
 int32_t String_HashToNewline(char* text);
-
-// Vertex data copied between buffers and vertex buffers is little-endian on
-// both sides here: it is never byte-swapped.
-constexpr bool Vertex_NeedsByteSwap() { return false; }

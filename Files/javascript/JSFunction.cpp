@@ -12,6 +12,7 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void RunScript(QBObjectBase* thisObject, RValue& result, QBObjectBase* function,
     if (!code || !code->bytecode || code->bytecode->size <= 0) return;
     QBObjectBase* activation = JS_NewActivationObject(function, argc, args);
     CInstance* self = JS_AsSelf(thisObject);
+    ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
     VM_ExecuteCode(code, self, self, &result, activation, argc, args, 0, nullptr);
 }
 

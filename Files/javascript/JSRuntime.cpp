@@ -110,12 +110,14 @@ void JS_InitCoreObjects() {
     g_JSObjectPrototype = nullptr;
     QBObjectBase* object = NewPrototype("Object", nullptr);
     g_JSObjectPrototype = object;
+    // Function.prototype first: every method made from here on is a
+    // function object that inherits call and apply from it.
+    g_JSFunctionPrototype = NewPrototype("[[Function]]", object);
     Method(object, "toString", JS_Object_prototype_toString, 0, kWC);
     Method(object, "valueOf", JS_Object_prototype_valueOf, 0, kWC);
     Method(object, "hasOwnProperty", JS_Object_prototype_hasOwnProperty, 0, kWC);
     Method(object, "isPrototypeOf", JS_Object_prototype_isPrototypeOf, 0, kWC);
     Method(object, "propertyIsEnumerable", JS_Object_prototype_propertyIsEnumerable, 0, kWC);
-    g_JSFunctionPrototype = NewPrototype("[[Function]]", object);
     g_JSArrayPrototype = NewPrototype("[[Array]]", object);
     Method(g_JSArrayPrototype, "toString", JS_Array_prototype_toString, 0, kWC);
     Method(g_JSArrayPrototype, "unshift", JS_Array_prototype_unshift, 1, kWC);

@@ -29,12 +29,16 @@ void Unhook(VMExecContext* context) {
     MEM_FREE(r);
 }
 
-// Only offsets the verifier followed as handlers of this code are entered.
-bool IsHandlerEntry(const VMExecContext* context, int32_t pc) {
+// Only offsets the verifier followed as handlers of this code are entered;
+// bare tells whether the handler is entered without the thrown value.
+bool IsHandlerEntry(const VMExecContext* context, int32_t pc, bool* bare) {
     const CCode* code = context->code;
     if (!code || pc < 0 || pc >= context->codeLength) return false;
     for (int32_t i = 0; i < code->handlerCount; ++i)
-        if (code->handlerEntries[i] == pc) return true;
+        if ((code->handlerEntries[i] & ~VM_HANDLER_BARE) == pc) {
+            *bare = (code->handlerEntries[i] & VM_HANDLER_BARE) != 0;
+            return true;
+        }
     return false;
 }
 
@@ -85,13 +89,15 @@ void JS_UnwindToHandler() {
         VMTryRecord* r = RecordOfCurrentFrame(context);
         if (!r) continue;
         int32_t pc = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
-        if (!IsHandlerEntry(context, pc)) {
+        bool bare = false;
+        if (!IsHandlerEntry(context, pc, &bare)) {
             Unhook(context);
             continue;
         }
         g_JSException.pending = true;
         g_JSException.target = context;
         g_JSException.resumeOffset = r->stackOffset;
+        g_JSException.resumeBare = bare;
         context->pc = pc;
         // A throw from the catch block goes on to this statement's finally
         // block, and from there (or from a catch without one) outwards.
@@ -107,9 +113,13 @@ void JS_UnwindToHandler() {
 }
 
 uint8_t* JS_ResumeAtHandler(VMExecContext* context) {
-    uint8_t* sp = BlockEnd(context) - g_JSException.resumeOffset - 16;
+    uint8_t* sp = BlockEnd(context) - g_JSException.resumeOffset;
     g_JSException.pending = false;
     g_JSException.target = nullptr;
+    // A finally block that the protected block also runs into finds the
+    // stack as that path leaves it; "@@finish_finally@@" hands the value on.
+    if (g_JSException.resumeBare) return sp;
+    sp -= 16;
     RValue copy;
     RValue_Copy(&copy, &g_JSThrownValue);
     VM_StoreValue(sp, copy);

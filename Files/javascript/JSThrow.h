@@ -23,6 +23,7 @@ struct JSExceptionState {
     bool pending = false;             // from the unwinding until a run resumes at the handler
     VMExecContext* target = nullptr;  // the run that resumes; null: every run ends
     int64_t resumeOffset = 0;         // the stack height it resumes at, from its block's end
+    bool resumeBare = false;          // the handler is entered without the thrown value pushed
 };
 extern JSExceptionState g_JSException;
 extern RValue g_JSThrownValue;

@@ -39,12 +39,27 @@ struct TrackEntry {
     std::unique_ptr<TrackEntry> previous;  // fading out while mixTime < mixDuration
 };
 
+class AnimationState;
+
+enum AnimationEventType : int32_t { EVENT_START, EVENT_END, EVENT_COMPLETE, EVENT_USER };
+
+// Called as a track's entry starts and ends, each time it completes a
+// loop (or reaches its end), and for each event key its time passes over,
+// in time order. The event is null except for user events.
+using AnimationListener = void (*)(AnimationState& state, int32_t track, AnimationEventType type,
+                                   const Event* event, void* user);
+
 class AnimationState {
 public:
     // Tracks at or past this are refused: a script names the track.
     static constexpr int32_t kMaxTracks = 256;
 
     explicit AnimationState(const AnimationStateData* data) : m_data(data) {}
+    void SetListener(AnimationListener listener, void* user) {
+        m_listener = listener;
+        m_user = user;
+    }
+    // Advances every track, firing the events the time passes over.
     void Update(float delta);
     void Apply(Skeleton& skeleton) const;
     // Null (nothing changes) for a track outside 0 .. kMaxTracks - 1 or no animation.
@@ -55,8 +70,13 @@ public:
     const TrackEntry* Track(int32_t track) const;
 
 private:
+    void Fire(int32_t track, AnimationEventType type, const Event* event);
+    void FireKeys(int32_t track, const TrackEntry& entry);
+
     const AnimationStateData* m_data;
     std::vector<std::unique_ptr<TrackEntry>> m_tracks;
+    AnimationListener m_listener = nullptr;
+    void* m_user = nullptr;
 };
 
 }  // namespace skel

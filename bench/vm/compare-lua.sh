@@ -2,9 +2,10 @@
 # Times each benchmark program as a whole process, side by side in one run:
 # the assembly in its fast forms (NAME.asm) and its general forms
 # (NAME_general.asm) through vm-run, and the same algorithm as idiomatic Lua
-# through lua5.4. Each time is the best of RUNS runs (default 5) in CPU
-# seconds, since the machine may be shared. A second table shows the same
-# figures without each process's start-up (an empty program's time).
+# through lua5.4 and through LuaJIT's interpreter alone (luajit -joff).
+# Each time is the best of RUNS runs (default 5) in CPU seconds, since the
+# machine may be shared. A second table shows the same figures without each
+# process's start-up (an empty program's time).
 #   bench/vm/compare-lua.sh BUILD_DIR [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -30,19 +31,29 @@ trap 'rm -f "$empty"' EXIT
 printf '.code main\n    push.e 0\n    conv.i.v\n    ret.v\n' >"$empty"
 vmStart=$(best "$build/tools/Assembler/vm-run" "$empty")
 luaStart=$(best lua5.4 -e '')
+jitStart=$(best luajit -joff -e '')
+header() {
+  printf '%-9s %8s %8s %8s %8s %8s %8s %8s %8s\n' program fast general lua jit-off \
+    fast/lua gen/lua fast/jit gen/jit
+}
+line() {
+  awk -v p="$1" -v f="$2" -v g="$3" -v l="$4" -v j="$5" 'BEGIN{
+    printf "%-9s %7.3fs %7.3fs %7.3fs %7.3fs %8.2f %8.2f %8.2f %8.2f\n", p, f, g, l, j, f/l, g/l, f/j, g/j}'
+}
 rows=""
-printf '%-8s %9s %9s %9s %13s %9s %12s\n' program fast general lua general/fast fast/lua general/lua
-for program in sum fib array concat; do
+header
+for program in sum fib array concat strmap calls particles; do
   fast=$(best "$build/tools/Assembler/vm-run" "$here/$program.asm")
   general=$(best "$build/tools/Assembler/vm-run" "$here/${program}_general.asm")
   lua=$(best lua5.4 "$here/$program.lua")
-  awk -v p="$program" -v f="$fast" -v g="$general" -v l="$lua" \
-    'BEGIN{printf "%-8s %8.3fs %8.3fs %8.3fs %13.2f %9.2f %12.2f\n", p, f, g, l, g/f, f/l, g/l}'
-  rows+="$program $fast $general $lua"$'\n'
+  jit=$(best luajit -joff "$here/$program.lua")
+  line "$program" "$fast" "$general" "$lua" "$jit"
+  rows+="$program $fast $general $lua $jit"$'\n'
 done
-printf '\nstart-up: vm-run %.3fs, lua5.4 %.3fs; without it:\n' "$vmStart" "$luaStart"
-printf '%-8s %9s %9s %9s %13s %9s %12s\n' program fast general lua general/fast fast/lua general/lua
-printf '%s' "$rows" | awk -v vs="$vmStart" -v ls="$luaStart" '{
-  f = $2 - vs; g = $3 - vs; l = $4 - ls
-  if (f < 0.001) f = 0.001; if (g < 0.001) g = 0.001; if (l < 0.001) l = 0.001
-  printf "%-8s %8.3fs %8.3fs %8.3fs %13.2f %9.2f %12.2f\n", $1, f, g, l, g/f, f/l, g/l}'
+printf '\nstart-up: vm-run %.3fs, lua5.4 %.3fs, luajit %.3fs; without it:\n' "$vmStart" "$luaStart" "$jitStart"
+header
+while read -r program fast general lua jit; do
+  off() { awk -v t="$1" -v s="$2" 'BEGIN{t -= s; if (t < 0.001) t = 0.001; print t}'; }
+  line "$program" "$(off "$fast" "$vmStart")" "$(off "$general" "$vmStart")" \
+    "$(off "$lua" "$luaStart")" "$(off "$jit" "$jitStart")"
+done <<<"${rows%$'\n'}"

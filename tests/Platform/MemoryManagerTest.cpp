@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
@@ -54,6 +56,45 @@ TEST(MemoryManager, ForeignRangesAreNeverOwnedEvenWithForgedHeaders) {
     EXPECT_TRUE(MemoryManager::IsAllocated(mine));
     EXPECT_FALSE(MemoryManager::IsAllocated(nullptr));
     MEM_FREE(mine);
+}
+
+// Each thread keeps its own counts; the figures read are their sum, and a
+// thread that ends leaves what it counted behind. Blocks made on one thread
+// and released on another, and ranges registered while other threads
+// release, all come out exact.
+TEST(MemoryManager, CountsStayExactAcrossThreads) {
+    const int64_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
+    constexpr int kThreads = 4, kBlocks = 1000;
+    std::vector<std::vector<void*>> made(kThreads);
+    std::vector<std::thread> workers;
+    alignas(16) static unsigned char package[256];
+    MemoryManager::RegisterForeignRange(package, sizeof package);
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&made, t] {
+            for (int i = 0; i < kBlocks; ++i) {
+                void* p = MEM_ALLOC(size_t(8 + i % 5));
+                if (i % 2) MEM_FREE(p);
+                else made[size_t(t)].push_back(p);
+                MEM_FREE(package + 32);  // never ours, whatever else registers meanwhile
+            }
+        });
+    }
+    // A second entry for the same range comes and goes, moving the first
+    // one about in the table while the workers ask.
+    for (int i = 0; i < 2000; ++i) {
+        MemoryManager::RegisterForeignRange(package, sizeof package);
+        MemoryManager::UnregisterForeignRange(package);
+    }
+    for (auto& w : workers) w.join();
+    MemoryManager::UnregisterForeignRange(package);
+    int64_t expectBytes = 0;
+    for (int i = 0; i < kBlocks; i += 2) expectBytes += 8 + i % 5;
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + kThreads * kBlocks / 2);
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes + kThreads * expectBytes);
+    for (auto& list : made)
+        for (void* p : list) MEM_FREE(p);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
 }
 
 // The growable containers grow through ReAllocPtr: it must

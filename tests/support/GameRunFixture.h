@@ -121,7 +121,11 @@ protected:
     // Writes and starts the game up to its first room; false when start-up failed.
     bool Start(const std::string& description) {
         if (!Write(description, "game.win")) return false;
-        std::string path = Path("game.win");
+        return StartPackage(Path("game.win"));
+    }
+
+    // Starts a package already written (the demo the build writes) the same way.
+    bool StartPackage(const std::string& path) {
         g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
         std::memcpy(g_GameFileName, path.c_str(), path.size() + 1);
         Runner_InitGlobals();

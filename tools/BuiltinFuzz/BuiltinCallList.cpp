@@ -44,6 +44,8 @@ constexpr const char* kDenied[] = {
     "mp_linear_path_object",   // the same
     "mp_potential_path",       // the same
     "mp_potential_path_object",  // the same
+    "physics_world_update_speed",       // the world steps speed / room speed times a frame (2e9: hangs)
+    "physics_world_update_iterations",  // each step solves its contacts that many times (2e9: hangs)
     // A grid as large as the arguments say: past what memory holds, the
     // memory manager ends the process ("Out of Memory") instead of refusing.
     "ds_grid_create",

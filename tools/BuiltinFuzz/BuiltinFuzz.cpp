@@ -5,7 +5,8 @@
 // kinds, NaN, infinities, huge and negative numbers, empty and long texts,
 // arrays, undefined, ids of instances that are gone. Calls are made as the
 // interpreter's call instruction makes them, with instances of a small
-// running game as self and other. Nothing may crash, read out of bounds,
+// running game as self and other, once in a room without a physics world
+// and once in one with a world and bodies. Nothing may crash, read out of bounds,
 // hang or leak a memory-manager block (counted over a second play of the
 // same calls); after the calls the game still plays a frame. Seeds come
 // from the seed writer (see .ci/fuzz).
@@ -176,34 +177,45 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 constexpr int32_t kPlaySeed = 12345;
 
-// One play of the input: its calls, a frame, and the base game restored.
-void PlayInput(const uint8_t* data, size_t size) {
+// One play of the input, in the base game's room or in its physics room:
+// its calls, a frame, and the base game restored.
+void PlayInput(const uint8_t* data, size_t size, bool physics) {
     // Both plays draw the same random numbers (action_create_object_random
     // picks the same object), so that what they leave can be compared.
     Random_SetSeed(kPlaySeed);
+    if (physics && !EnterPhysicsRoom()) Fail("the physics room does not start");
     RunCalls(data, size);
     CancelFatalStop();
     if (!RunFrame()) Fail("the game no longer plays a frame after the calls");
     if (!RestoreGame()) Fail("the base game no longer loads");
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// Plays the input in one room, checking for leaks.
+void PlayAndCount(const uint8_t* data, size_t size, bool physics) {
     // The first play may keep blocks on purpose: state a builtin sets (the
     // window caption) and caches made at first use (the text builtins'
     // glyph pages) stay for the life of the game. A leak grows with every
     // play, so the count is taken between a first and a second play.
-    PlayInput(data, size);
+    PlayInput(data, size, physics);
     // State that earlier inputs left (an audio group loading on its own
     // thread, say) may still settle during the second play, once: a count that moved is
     // taken again over a third play, and only one that moves again leaks.
     for (int tries = 0;; ++tries) {
         int64_t blocks = BlocksInUseOutsidePools();
         int32_t names = Variable_RunTimeNameCount();
-        PlayInput(data, size);
+        PlayInput(data, size, physics);
         // A variable name first seen at run time is kept for the life of
         // the process, one block each (the table's own block is made at start).
         blocks += Variable_RunTimeNameCount() - names;
-        if (InputEditedResources() || BlocksInUseOutsidePools() == blocks) return 0;
+        if (InputEditedResources() || BlocksInUseOutsidePools() == blocks) return;
         if (tries == 1) Fail("memory-manager blocks leaked");
     }
+}
+
+// Every input plays in the room without a physics world and again in the
+// one with a world and bodies.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PlayAndCount(data, size, false);
+    PlayAndCount(data, size, true);
+    return 0;
 }

@@ -54,7 +54,9 @@ namespace builtinfuzz {
 namespace {
 
 // The walker steps, moves and runs the timeline, so a frame after the calls
-// reaches what they changed; the crate stands still.
+// reaches what they changed; the crate stands still. The physics room's
+// balls fall onto a floor they collide with, so its calls meet bodies,
+// fixtures and contacts.
 constexpr const char* kGame = R"(
 [header]
 version = 16
@@ -71,6 +73,11 @@ project = "BuiltinFuzz"
     push.d 2
     conv.d.v
     pop.v.v global.moment
+    exit.i
+.code ball_hit
+    push.d 3
+    conv.d.v
+    pop.v.v global.hits
     exit.i
 
 [timeline tl_marks]
@@ -90,12 +97,40 @@ event step 0 = walker_step
 solid = true
 depth = 5
 
+[sprite spr_body]
+size = 10 10
+frames = -1
+
+[object obj_ball]
+sprite = 0
+physics = 0 1 0.5 0 0.1 0.1 0.2 false true false
+physics_point = 0 0
+physics_point = 5 0
+event collision 3 = ball_hit
+
+[object obj_floor]
+sprite = 0
+physics = 1 0 0 0 0 0 0.5 false true false
+physics_point = -100 -5
+physics_point = 100 -5
+physics_point = 100 5
+physics_point = -100 5
+event collision 2 = ball_hit
+
 [room rm_main]
 size = 320 240
 instance = obj_walker 32 32
 instance = obj_walker 96 32 xscale = 2
 instance = obj_crate 64 64
 instance = obj_crate 160 120
+
+[room rm_physics]
+size = 320 240
+physics = true 0 10 0.1
+instance = obj_ball 100 150
+instance = obj_ball 160 40 rotation = 30
+instance = obj_floor 160 200
+instance = obj_walker 32 32
 )";
 
 std::string s_root;                // the temporary folder, removed at exit
@@ -197,6 +232,12 @@ bool StartGame(std::string& error) {
         return false;
     }
     return true;
+}
+
+bool EnterPhysicsRoom() {
+    Run_GotoRoom(Room_Find("rm_physics"));
+    ForgetErrors();
+    return g_CurrentRoom && g_CurrentRoom->physicsWorld && g_RunningFlag;
 }
 
 void CancelFatalStop() {

@@ -1,6 +1,6 @@
 // The game the builtin fuzz target calls into: a package written by the
 // package writer (a room with instances of two objects, a path, a
-// timeline), started in this process through the real start-up with every
+// timeline, and a second room with a physics world and bodies), started in this process through the real start-up with every
 // builtin family registered, its files kept in a private temporary folder.
 #pragma once
 
@@ -14,6 +14,10 @@ namespace builtinfuzz {
 // Writes the package, starts the game and plays its first frame. False
 // with a message in error.
 bool StartGame(std::string& error);
+
+// Goes from the base game to its room with a physics world (a saved game
+// cannot hold one); false when it did not start.
+bool EnterPhysicsRoom();
 
 // A call that reports a fatal error (going to a room that does not exist,
 // say) stops the game at the end of the step: that is the game's own rule,

@@ -111,6 +111,24 @@ void WriteSequences() {
     AppendNamed(instance, "instance_destroy", {});
     AppendNamed(instance, "instance_exists", Bytes{ARG_INSTANCE, 0});
     WriteSeed("seq_instance", instance);
+
+    // Played in the physics room: a fixture bound to self, then the body pushed.
+    Bytes body;
+    AppendNamed(body, "physics_fixture_create", {});
+    AppendNamed(body, "physics_fixture_set_box_shape", Join({Earlier(0), Small(4), Small(2)}));
+    AppendNamed(body, "physics_fixture_set_density", Join({Earlier(1), Small(1)}));
+    AppendNamed(body, "physics_fixture_bind", Join({Earlier(2), Small(-1)}));
+    AppendNamed(body, "physics_apply_impulse", Join({Small(10), Small(10), Small(5), Small(-5)}));
+    AppendNamed(body, "physics_mass_properties", Join({Small(2), Small(1), Small(0), Small(3)}));
+    WriteSeed("seq_physics_body", body);
+
+    Bytes joint;
+    AppendNamed(joint, "physics_joint_revolute_create",
+                Join({Bytes{ARG_INSTANCE, 0}, Bytes{ARG_INSTANCE, 1}, Small(100), Small(100), Small(-30), Small(30),
+                      Small(1), Small(10), Small(1), Small(1), Small(0)}));
+    AppendNamed(joint, "physics_joint_set_value", Join({Earlier(0), Small(19), Small(45)}));
+    AppendNamed(joint, "physics_joint_get_value", Join({Earlier(1), Small(8)}));
+    WriteSeed("seq_physics_joint", joint);
 }
 
 }  // namespace

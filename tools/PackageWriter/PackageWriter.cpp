@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "Files/Animation/SkeletonScramble.h"
+#include "Files/Code/VMInstructions.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
@@ -905,6 +906,10 @@ bool ToOldOpcode(uint32_t word, uint32_t& out) {
     if (now == kOpcodeCompare) {
         uint32_t kind = (word >> 8) & 0xFF;
         if (kind >= 1 && kind <= 6) old = int(kOldCompareBase + kind);
+    } else if (now == SLOT_POPZ) {
+        // The older numbering discards with its opcode 31, which keeps slot
+        // 31 and runs as popz.
+        old = 31;
     } else {
         for (int i = 0; i < 32; ++i)
             if (kOldOpcodeToNew[i] == now) old = i;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "Files/Run/BuiltinVariableTable.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
 #include "tools/PackageWriter/VectorSprite.h"
@@ -46,9 +48,15 @@ int main(int argc, char** argv) {
         else return Usage(argv[0]);
     }
     if (input.empty()) return Usage(argv[0]);
+    // The assembler binds a name the runner registers as a builtin variable
+    // (self.x, other.x, id(N).x) to that builtin, as compiled packages do;
+    // any other name stays an instance variable.
+    Runner_RegisterBuiltinVariables();
     packagewriter::PackageDesc desc;
     std::string error;
-    if (!packagewriter::ParseDescriptionFile(input, desc, error)) {
+    const bool parsed = packagewriter::ParseDescriptionFile(input, desc, error);
+    BuiltinVariables_Free();
+    if (!parsed) {
         std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
         return 1;
     }

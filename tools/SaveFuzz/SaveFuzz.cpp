@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Files/Run/Highscore.h"
+#include "Files/Code/VM.h"
 #include "tools/SaveFuzz/BlocksOutsidePools.h"
 #include "tools/SaveFuzz/SaveFuzzGame.h"
 #include "tools/SaveFuzz/SavedGameBytes.h"
@@ -96,6 +97,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     atexit(RemoveDirectory);
     std::string error;
     if (!savefuzz::StartGame(g_Directory + "/", error)) Fail(error.c_str());
+    // The interpreter keeps one shared record per string constant from its
+    // first push on; made here, they are not counted as an input's leftovers.
+    for (int32_t i = 0; i < VM_StringCount(); ++i) RefString_Release(VM_StringRecord(i));
     g_Base = savedgame::Snapshot();
     // A loaded game holds a few blocks the started one does not (its
     // captions, say): every input starts from the base as a load leaves it.

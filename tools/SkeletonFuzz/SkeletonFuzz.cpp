@@ -1,8 +1,9 @@
 // libFuzzer target over the skeleton readers and what runs on what they
 // accept: an input is a JSON skeleton, a zero byte, then an atlas text.
-// A skeleton that reads is posed with every animation at several times,
-// mixed, bounded and asked for every attachment's world vertices. Nothing
-// may crash, read out of bounds or loop without end.
+// A skeleton that reads is posed with every animation at several times
+// (its constraints applied, its events fired), mixed, bounded, asked for
+// every attachment's world vertices, and its triangles cut by every
+// clipping polygon. Nothing may crash, read out of bounds or loop without end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,16 +13,27 @@
 #include "Host/Skeleton/AnimationState.h"
 #include "Host/Skeleton/Skeleton.h"
 #include "Host/Skeleton/SkeletonBounds.h"
+#include "Host/Skeleton/SkeletonClipping.h"
 #include "Host/Skeleton/SkeletonReaders.h"
 
 namespace {
 
 void NoTexture(skel::AtlasPage& page, const std::string&, void*) { page.texture = 1; }
 
+void CountEvent(skel::AnimationState&, int32_t, skel::AnimationEventType, const skel::Event* e, void* user) {
+    if (e) *static_cast<size_t*>(user) += e->stringValue.size();
+}
+
+bool Textured(const skel::Attachment& a) {
+    return a.kind == skel::ATTACHMENT_MESH || a.kind == skel::ATTACHMENT_SKINNED_MESH;
+}
+
 void Exercise(const skel::SkeletonData& data) {
     skel::Skeleton skeleton(&data);
     skel::AnimationStateData mixes(&data);
     skel::AnimationState state(&mixes);
+    size_t fired = 0;
+    state.SetListener(CountEvent, &fired);
     std::vector<float> world;
     skel::SkeletonBounds bounds;
     for (const skel::Skin* skin = data.skins.empty() ? nullptr : data.skins[0].get(); skin; skin = nullptr)
@@ -38,8 +50,18 @@ void Exercise(const skel::SkeletonData& data) {
             skeleton.flipX = t > 0.1f;
             skel::Bone_SetYDown(t > 1);
             skeleton.UpdateWorldTransform();
-            for (const skel::Slot& slot : skeleton.Slots())
-                if (slot.attachment) skeleton.ComputeWorldVertices(slot, *slot.attachment, world);
+            skel::SkeletonClipper clipper;
+            std::vector<float> cut, cutUVs;
+            for (int32_t index : skeleton.DrawOrder()) {
+                const skel::Slot& slot = skeleton.Slots()[size_t(index)];
+                if (!slot.attachment) continue;
+                skeleton.ComputeWorldVertices(slot, *slot.attachment, world);
+                if (slot.attachment->kind == skel::ATTACHMENT_CLIPPING) clipper.Begin(world, slot.attachment->endSlot);
+                else if (clipper.Active() && Textured(*slot.attachment))
+                    clipper.Clip(world, slot.attachment->uvs.data(), slot.attachment->triangles.data(),
+                                 slot.attachment->triangles.size(), cut, cutUVs);
+                if (clipper.EndsAt(index)) clipper.End();
+            }
             bounds.Update(skeleton);
             bounds.ContainsPoint(0, 0);
             bounds.IntersectsSegment(-100, -100, 100, 100);

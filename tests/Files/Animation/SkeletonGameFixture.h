@@ -40,15 +40,15 @@ protected:
         MEM_FREE(png);
     }
 
-    // hero.json, hero.atlas and hero.png in the game's folder, and the
-    // sprites of the description.
-    std::string Sprites() {
+    // hero.json (the skeleton given), hero.atlas and hero.png in the
+    // game's folder, and the sprites of the description.
+    std::string Sprites(const char* skeleton = skeletontexts::kSkeleton) {
         std::vector<uint32_t> page(16 * 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) page[size_t(y * 16 + x)] = x < 8 ? kRed : kGreen;
         WritePng("hero.png", page, 16, 8);
         WritePng("block.png", std::vector<uint32_t>(16, kBlue), 4, 4);
-        std::ofstream(Path("hero.json")) << skeletontexts::kSkeleton;
+        std::ofstream(Path("hero.json")) << skeleton;
         std::ofstream(Path("hero.atlas")) << skeletontexts::kAtlas;
         return "[textures]\ntexture = " + Path("block.png") + "\npage = 0 0 0 4 4 0 0 4 4 4 4\n"
                "[sprite spr_hero]\nskeleton = " + Path("hero.json") + " " + Path("hero.atlas") + " " +

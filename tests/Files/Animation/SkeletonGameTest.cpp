@@ -98,7 +98,7 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
               "default;red;1;alt;1;blue;red;1;;"
               "1;1;made;-1;1;1;"
               "1;30;root;1;0;0;0;0;"
-              "1;1;20;0;45;"
+              "1;1;20;0;45.00;"  // the world angle is read off the world matrix
               "7;order;blue;12;hand;(none);"
               "[skeleton_slot_map: Sprite is not a Skeleton];[Data structure with index does not exist.];"
               "blue;-1;swap;spin;"
@@ -141,6 +141,24 @@ TEST_F(SkeletonGame, SkeletonsReachTheWindowAsPixels) {
     // A one-pixel line lands on one of the two columns beside its edge.
     std::string edge = pixels.substr(59);
     EXPECT_TRUE(edge == "ffffff;000000;000000;" || edge == "000000;ffffff;000000;") << edge;
+}
+
+// Through the room's draw: the mesh square is red, yellow where the
+// additive slot lies over it; the IK arm's hand stands where the arm
+// reaches its goal, and nothing where the arm would be unconstrained.
+TEST_F(SkeletonGame, AMeshAnIkChainAndAnAdditiveSlotReachTheWindow) {
+    std::string gui = Do("t_pixel", {"28", "24"}) + Do("t_pixel", {"36", "24"}) + Do("t_pixel", {"82", "19"}) +
+                      Do("t_pixel", {"97", "24"});
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 128 48\n[asm]\n"
+                      ".code painter_gui\n" + gui + "    exit.i\n" + Sprites(skeletontexts::kRig) +
+                      "[object obj_rig]\nsprite = 0\n"
+                      "[object obj_painter]\nevent draw 64 = painter_gui\n"
+                      "[room r]\nsize = 128 48\ncolour = 0\nshow_colour = true\n"
+                      "instance = obj_rig 32 24\ninstance = obj_painter 0 0\n"));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), "ff0000;ffff00;00ff00;000000;");
 }
 
 // Bounding polygons decide: the hero's triangle covers the lower left of

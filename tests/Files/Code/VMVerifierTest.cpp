@@ -58,6 +58,11 @@ const Bad kBad[] = {
      "a try handler at 0xfa0 is outside the code"},
     {"TryHandlerWithBadCode", "push.i -1\nconv.i.v\npush.i &handler\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
                               "exit.i\nhandler:\npopz.d", "expects .d on the stack, finds .v"},
+    // A finally block the protected block runs into is entered without the
+    // thrown value, so the normal path must bring the stack the statement
+    // started with.
+    {"FinallyEnteredWithMore", "push.i &last\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
+                               "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nlast:\nexit.i", "paths reach 0x"},
 };
 INSTANTIATE_TEST_SUITE_P(Malformed, Verifier, testing::ValuesIn(kBad),
                          [](const testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });

@@ -58,5 +58,43 @@ TEST_F(ProfileDumpGame, TheDumpAtExitCountsTheFramesAndTheEventCode) {
     }
 }
 
+// Where a frame's time goes: the engine's stages, the builtins and the
+// scripts a game calls each have their line, with as many calls a frame as
+// the frame makes of them.
+TEST_F(ProfileDumpGame, TheDumpNamesTheStagesBuiltinsAndScriptsOfEachFrame) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n"
+                      ".script twice\n    push.v builtin.argument0\n    push.d 2\n    mul.d.v\n    ret.v\n"
+                      ".code tick\n" + Do("twice", {"3"}) + Do("sqrt", {"16"}) + Do("sqrt", {"9"}) +
+                      "    exit.i\n.code hit\n    exit.i\n"
+                      "[object obj_wall]\n"
+                      "[object obj_ball]\nevent step 0 = tick\nevent collision 0 = hit\n"
+                      "[room room_one]\ninstance = obj_wall 8 8\ninstance = obj_ball 8 8\n"))
+        << Loader_Error();
+    const std::string file = LoadSave_ResolveSavePath("prof.txt");
+    EXPECT_EQ(Frames(5), 5);
+    Finish();
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good()) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dump = text.str();
+    struct Expected {
+        const char* scope;
+        const char* callsPerFrame;  // empty: only its presence is checked
+    } expected[] = {
+        {"[DoAStep]", "1.000"},        {"[HandleStep]", "3.000"},   {"[HandleAlarm]", "1.000"},
+        {"[HandleOther]", "1.000"},    {"[HandleCollision]", "1.000"}, {"[HandleInstanceMovement]", "1.000"},
+        {"[UpdateActiveLists]", ""},   {"[ParticleSystem_UpdateAll]", "1.000"}, {"[DrawRoom]", "1.000"},
+        {"[SoundTick]", "1.000"},      {"[Collision_Instance]", ""}, {"[GraphicsFlush]", ""},
+        {"[Start_Frame]", "1.000"},    {"gml_Script_twice", "1.000"}, {"sqrt", "2.000"},
+    };
+    for (const Expected& e : expected) {
+        const size_t at = dump.find(std::string("\n") + e.scope + " ");
+        ASSERT_NE(at, std::string::npos) << e.scope << "\n" << dump;
+        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+        if (*e.callsPerFrame) EXPECT_EQ(line.substr(line.size() - 5), e.callsPerFrame) << line;
+    }
+}
+
 }  // namespace
 }  // namespace gamerun

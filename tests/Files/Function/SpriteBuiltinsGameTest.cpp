@@ -76,4 +76,23 @@ TEST_F(SpriteBuiltinsGame, QueriesSettingsAndPrefetch) {
     EXPECT_EQ(Take(), expected);
 }
 
+// A package sprite 65536 pixels square: its shape masks would take 2^32
+// cells each, which ends the run as running out of memory does, not with
+// a size wrapped to 0.
+class SpriteRunner : public RunnerExecutableTest {};
+
+TEST_F(SpriteRunner, AMaskTooLargeForMemoryEndsTheRunAsOutOfMemory) {
+    std::string game = "[header]\nversion = 15\n[asm]\n.code ctl_create\n" +
+                       Do("sprite_collision_mask", {"0", "0", "1", "0", "0", "0", "0", "1", "0"}) +
+                       ShowVar("\"not reached\"") + "    exit.i\n[object obj_ctl]\nevent create 0 = ctl_create\n"
+                       "[room room_one]\ninstance = obj_ctl 0 0\n"
+                       "[sprite spr_huge]\nsize = 65536 65536\nframes = 0\n"
+                       "[textures]\ntexture = none\npage = 0 0 0 6 4 0 0 6 4 6 4\n";
+    ASSERT_TRUE(Write(game, "game.win"));
+    ProgramOutcome played = RunRunner({"-game", "game.win", "-headless"});
+    EXPECT_NE(played.exitCode, 0);
+    EXPECT_NE(played.output.find("Out of Memory allocating 4294967296 bytes"), std::string::npos) << played.output;
+    EXPECT_EQ(played.output.find("not reached"), std::string::npos);
+}
+
 }  // namespace

@@ -194,13 +194,16 @@ TEST_F(HttpGame, ABodyThatArrivesOverFramesRaisesProgressEvents) {
     EXPECT_EQ(big.size(), std::string("0|200||undefined").size() + (1u << 20)) << "all of the 1 MiB body";
 }
 
-TEST_F(HttpGame, FailuresAreReportedAsFailures) {
+// "status" says whether bytes came: an error reply's body reaches the game,
+// which tells it apart by "http_status". No bytes, a body cut short and no
+// server at all are failures.
+TEST_F(HttpGame, StatusSaysWhetherAResponseBodyArrived) {
     std::string code = Request("http_get", {Text(m_base + "/missing")}) + Request("http_get", {Text(m_base + "/empty")}) +
                        Request("http_get", {Text(m_base + "/cut")}) + Request("http_get", {Text(m_base + "/redirect-file")}) +
                        Request("http_get", {Text("http://127.0.0.1:1/refused")});
     ASSERT_TRUE(Start(Game(code)));
     RunUntilResults(5);
-    EXPECT_EQ(ResultOf(0), "-1|404|not here|undefined") << "an error status";
+    EXPECT_EQ(ResultOf(0), "0|404|not here|undefined") << "an error status with a body";
     EXPECT_EQ(ResultOf(1), "-1|200||undefined") << "no body";
     EXPECT_EQ(ResultOf(2).substr(0, 17), "-1|200|0123456789") << "a body cut short";
     EXPECT_EQ(ResultOf(3).substr(0, 3), "-1|") << "a redirect to a file: URL is not followed";

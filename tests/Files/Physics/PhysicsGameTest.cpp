@@ -12,6 +12,7 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "support/GameRunFixture.h"
+#include "tests/Files/Physics/PhysicsTestLog.h"
 
 namespace {
 
@@ -38,20 +39,7 @@ std::string Do(const std::string& f, std::initializer_list<std::string> args) { 
 const std::string kF = "    push.v self.f\n";
 const std::string kSelf = Real("-1");
 
-// The numbers of a log, in order ("a;1.5;b;" gives 1.5).
-std::vector<double> Numbers(const std::string& log) {
-    std::vector<double> out;
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find(';', at);
-        const std::string item = log.substr(at, end - at);
-        char* stop = nullptr;
-        const double d = std::strtod(item.c_str(), &stop);
-        if (!item.empty() && stop && *stop == '\0') out.push_back(d);
-        at = end == std::string::npos ? log.size() : end + 1;
-    }
-    return out;
-}
+using physicstest::Numbers;
 
 constexpr const char* kHeader = "[header]\nversion = 15\nlast_instance_id = 100010\n";
 constexpr const char* kSprite = "[sprite spr_any]\nsize = 10 10\nframes = -1\n";

@@ -12,6 +12,7 @@
 #include "Files/Run/GameCommandsInstances.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "support/GameRunFixture.h"
+#include "tests/Files/Physics/PhysicsTestLog.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ std::string Set(const std::string& joint, const std::string& value, const std::s
 // Logs the last error report's message (or "-") and forgets it.
 std::string LogError() { return "    call.i t_error 0\n    popz.v\n"; }
 
-void T_Error(RValue&, CInstance*, CInstance*, int, RValue*) {
-    std::string text = "-";
-    if (g_LastError && g_LastError->text) {
-        // The message follows the report's heading, up to its location line.
-        text = g_LastError->text;
-        const size_t at = text.find("\n\n\n");
-        text = at == std::string::npos ? text : text.substr(at + 3);
-        text = text.substr(0, text.find('\n'));
-    }
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-    gamerun::Log() += "[" + text + "];";
-}
-
 void T_Destroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
     Command_InstanceDestroy(InstanceTable_FindById(int32_t(args[0].val.real)));
 }
@@ -58,7 +46,7 @@ void T_Destroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
 class PhysicsJointGame : public GameRunTest {
 protected:
     void AddTestBuiltins() override {
-        Function_Add("t_error", T_Error, 0, false);
+        Function_Add("t_error", physicstest::T_Error, 0, false);
         Function_Add("t_destroy", T_Destroy, 1, false);
         Function_Add("t_pixel", gamerun::T_Pixel, 2, false);
     }

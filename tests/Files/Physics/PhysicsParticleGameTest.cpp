@@ -22,24 +22,13 @@
 #include "support/ChildProcess.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
+#include "tests/Files/Physics/PhysicsTestLog.h"
 
 namespace {
 
 using namespace gamerun;
 using namespace gamescript;
 
-// Logs the last error report's message (or "-") and forgets it.
-void T_Error(RValue&, CInstance*, CInstance*, int, RValue*) {
-    std::string text = "-";
-    if (g_LastError && g_LastError->text) {
-        text = g_LastError->text;
-        const size_t at = text.find("\n\n\n");
-        text = at == std::string::npos ? text : text.substr(at + 3);
-        text = text.substr(0, text.find('\n'));
-    }
-    g_LastError = RefString_ReleaseOrNull(g_LastError);
-    Log() += "[" + text + "];";
-}
 const std::string kError = "    call.i t_error 0\n    popz.v\n";
 
 // The items of a log, in order.
@@ -88,7 +77,7 @@ protected:
         Printer() = "show_debug_message";
     }
     void AddTestBuiltins() override {
-        Function_Add("t_error", T_Error, 0, false);
+        Function_Add("t_error", physicstest::T_Error, 0, false);
         Function_Add("t_pixel", T_Pixel, 2, false);
     }
 

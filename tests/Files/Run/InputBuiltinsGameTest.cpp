@@ -118,6 +118,20 @@ TEST_F(InputBuiltinsGame, KeyAndButtonMessagesBetweenStepsSetTheStepFlags) {
     }
 }
 
+TEST_F(InputBuiltinsGame, InputBeforeTheFirstStepReachesTheFirstStep) {
+    // A key and a button that go down once the room has started but before
+    // its first step. The create event set the current key, which the step
+    // record alone holds: with no key arriving it would reach the first step.
+    std::vector<Call> calls = {{"keyboard_check_pressed", {"65"}}, {"keyboard_check", {"65"}},
+                               {"mouse_check_button_pressed", {"1"}}};
+    ASSERT_TRUE(Start(Game(LogCalls(calls) + ShowVar("builtin.keyboard_key"), Set("builtin.keyboard_key", "66"))));
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    ProcessMessages();
+    Frames(2);
+    EXPECT_EQ(Take(), "111;65;010;65;");
+}
+
 TEST_F(InputBuiltinsGame, AKeyPressedByTheGameArrivesInALaterStep) {
     // Each step logs whether space was pressed, then presses it once.
     std::string step = LogCalls({{"keyboard_check_pressed", {"32"}}}) +

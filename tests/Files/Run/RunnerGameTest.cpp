@@ -1,6 +1,7 @@
 // Games played by the runner executable itself, with no display: what they
 // print with show_debug_message, the start-up log, and the exit code.
 #include "support/GameRunFixture.h"
+#include "support/FileContents.h"
 #include "support/GameScript.h"
 
 #include <vector>
@@ -14,11 +15,12 @@ std::string Say(const std::string& name, const std::string& text, const std::str
 }
 using gamescript::Call;
 
-// Says what runs; its alarm, set to 2 at creation, ends the game. extra
-// replaces the step event's code (after its message).
-std::string Game(const std::string& stepExtra = "", bool roomCode = true) {
+// Says what runs; its alarm, set to 2 at creation, ends the game. The
+// extras follow the step and create events' messages.
+std::string Game(const std::string& stepExtra = "", bool roomCode = true, const std::string& createExtra = "") {
     return "[header]\nversion = 15\nwindow = 64 48\n[asm]\n" +
-           Say("create", "create", Call("alarm_set", "    push.e 2\n    conv.i.v\n    push.e 0\n    conv.i.v\n", 2)) +
+           Say("create", "create",
+               Call("alarm_set", "    push.e 2\n    conv.i.v\n    push.e 0\n    conv.i.v\n", 2) + createExtra) +
            Say("icode", "icode") + Say("gamestart", "gamestart") + Say("rcode", "rcode") + Say("roomstart", "roomstart") +
            Say("begin", "begin") + Say("step", "step", stepExtra) + Say("end", "end") +
            Say("alarm", "alarm", Call("game_end")) + Say("roomend", "roomend") + Say("gameend", "gameend") +
@@ -87,6 +89,7 @@ struct EndCase {
     const char* what;
     std::vector<std::string> arguments;
     std::string stepExtra;
+    std::string createExtra;
     bool roomCode;
     int exitCode;  // -1: any non-zero
     const char* printed;
@@ -95,16 +98,17 @@ struct EndCase {
 
 TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
     const EndCase cases[] = {
-        {"game_end", {}, Call("game_end"), true, 0, "gameend", "alarm"},
-        {"a fatal error", {}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), true, -1,
+        {"game_end", {}, Call("game_end"), "", true, 0, "gameend", "alarm"},
+        {"a fatal error", {}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), "", true, -1,
          "Unexisting room number: 99", "\nend\n"},
-        {"a fatal error, headless", {"-headless"}, Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), false,
+        // A headless run ends before the first step: the error comes at creation.
+        {"a fatal error, headless", {"-headless"}, "", Call("room_goto", "    push.e 99\n    conv.i.v\n", 1), false,
          -1, nullptr, nullptr},
-        {"headless after the room's creation code", {"-headless"}, "", true, 0, nullptr, nullptr},
+        {"headless after the room's creation code", {"-headless"}, "", "", true, 0, nullptr, nullptr},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Write(Game(c.stepExtra, c.roomCode), "game.win"));
+        ASSERT_TRUE(Write(Game(c.stepExtra, c.roomCode, c.createExtra), "game.win"));
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("-game");
         arguments.push_back("game.win");
@@ -126,22 +130,28 @@ TEST_F(RunnerGameTest, HowARunEndsDecidesItsExitCode) {
     }
 }
 
-TEST_F(RunnerGameTest, HeadlessRunEndsAfterTheFirstRoomsCreationCodeBeforeRoomStart) {
-    ASSERT_TRUE(Write(Game(), "game.win"));
-    ProgramOutcome r = RunRunner(
-        {"-headless", "-game", "game.win", "-output", Path("log.txt"), "-debugoutput", Path("log.txt")});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    // Headless runs print nothing; the game's messages go to the log files.
-    EXPECT_EQ(r.output.find("create"), std::string::npos) << r.output;
-    FILE* f = std::fopen(Path("log.txt").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    std::vector<std::string> expected = {"create", "icode", "gamestart", "rcode"};
-    EXPECT_EQ(Lines(text, kMessages), expected) << text;
+// A headless run ends once its first room has started, before the
+// room-start event, whether or not the room has creation code.
+TEST_F(RunnerGameTest, HeadlessRunEndsOnceTheFirstRoomHasStartedBeforeRoomStart) {
+    const struct {
+        bool roomCode;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {true, {"create", "icode", "gamestart", "rcode"}},
+        {false, {"create", "icode", "gamestart"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roomCode ? "with creation code" : "without creation code");
+        ASSERT_TRUE(Write(Game("", c.roomCode), "game.win"));
+        unlink(Path("log.txt").c_str());
+        ProgramOutcome r = RunRunner(
+            {"-headless", "-game", "game.win", "-output", Path("log.txt"), "-debugoutput", Path("log.txt")});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        // Headless runs print nothing; the game's messages go to the log files.
+        EXPECT_EQ(r.output.find("create"), std::string::npos) << r.output;
+        const std::string text = ReadWholeFile(Path("log.txt"));
+        EXPECT_EQ(Lines(text, kMessages), c.expected) << text;
+    }
 }
 
 TEST_F(RunnerGameTest, GameWithoutRoomsIsRefusedWithAReason) {

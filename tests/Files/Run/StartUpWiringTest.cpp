@@ -293,18 +293,20 @@ TEST_F(JoinedGame, SavedGamesCarryTheGlobalvarMarks) {
     EXPECT_NE(saved.find(marks), std::string::npos);
 }
 
-TEST_F(JoinedGame, FormatFourteenGamesKeepTheirLocalsInLists) {
-    // Format 14 has no popz: results are dropped into a local. Each run has
-    // its own locals: the script's t is not the caller's.
+TEST_F(JoinedGame, FormatFourteenGamesKeepTheirLocalsInListsAndDiscardResults) {
+    // Each run has its own locals: the script's t is not the caller's. Call
+    // results are discarded with the older numbering's opcode 31, which runs
+    // as popz.
     std::string code =
         ".script add_one\n.locals t\n    push.v self.argument0\n    pop.v.v local.t\n    push.v local.t\n"
         "    push.i 1\n    add.i.v\n    ret.v\n"
-        ".code create\n.locals t junk\n    push.d 41\n    pop.v.d local.t\n    push.v local.t\n"
+        ".code create\n.locals t\n    push.d 41\n    pop.v.d local.t\n    push.v local.t\n"
         "    call.i add_one 1\n    pop.v.v global.g\n    push.s \"kept\"\n    pop.v.s self.iv\n"
-        "    push.v global.g\n    call.i show_debug_message 1\n    pop.v.v local.junk\n"
-        "    push.v local.t\n    call.i show_debug_message 1\n    pop.v.v local.junk\n"
-        "    push.v self.iv\n    call.i show_debug_message 1\n    pop.v.v local.junk\n"
-        "    call.i game_end 0\n    pop.v.v local.junk\n    exit.i\n";
+        "    push.v global.g\n    call.i show_debug_message 1\n    popz.v\n"
+        "    push.v local.t\n    call.i add_one 1\n    popz.v\n"
+        "    push.v local.t\n    call.i show_debug_message 1\n    popz.v\n"
+        "    push.v self.iv\n    call.i show_debug_message 1\n    popz.v\n"
+        "    call.i game_end 0\n    popz.v\n    exit.i\n";
     std::string game = "[header]\nversion = 14\nwindow = 64 48\n[asm]\n" + code +
                        "[object obj]\nevent create 0 = create\n[room r]\ninstance = obj 0 0\n";
     EXPECT_EQ(Play(game), (std::vector<std::string>{"42", "41", "kept"})) << m_output;

@@ -4,8 +4,10 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMInstructions.h"
 #include "Files/Option/Option.h"
 #include "Files/Runner/DebugInfo.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/OptionsIni.h"
 #include "Files/Runner/PackageCode.h"
 #include "Files/Runner/PackageFixups.h"
@@ -257,7 +259,10 @@ TEST(OldOpcodes, WriterReversesTheRemapForEveryOldForm) {
             uint8_t code[4];
             Package_Store32(code, 0, old);
             ASSERT_TRUE(Code_RemapBlock(code, 4));
-            EXPECT_EQ(Package_Load32(code, 0), word) << now << " " << kind;
+            uint32_t loaded = Package_Load32(code, 0);
+            // The older discard stays in slot 31, whose handler runs it as popz.
+            if (now == SLOT_POPZ) EXPECT_EQ(VM_InstructionRunAs(uint8_t(loaded >> 24))->slot, SLOT_POPZ);
+            else EXPECT_EQ(loaded, word) << now << " " << kind;
         }
     }
     uint32_t ignored;
@@ -474,13 +479,15 @@ TEST_F(PackageTest, MissingFileIsAClearError) {
 
 TEST_F(PackageTest, OptionsIniBesideThePackage) {
     Options_ResetIni();
+    g_VMTrace = false;
+    g_DebugOverlayFlags = 0;
     std::string ini = "[Windows]\nDebug=1\n[DEFAULT]\nOrientPortrait=0\nTrace = 1\ndebugIP=192.168.0.2:6502\n";
     WriteFile(std::vector<uint8_t>(ini.begin(), ini.end()), "options.ini");
     ASSERT_TRUE(Load(SmallGame(15))) << Loader_Error();
     EXPECT_FALSE(g_OptionsIni.orientPortrait);
     EXPECT_TRUE(g_OptionsIni.orientLandscape);  // absent: true
-    EXPECT_TRUE(g_OptionsIni.trace);
-    EXPECT_FALSE(g_OptionsIni.debugMode);  // only section DEFAULT counts
+    EXPECT_TRUE(g_VMTrace);
+    EXPECT_EQ(g_DebugOverlayFlags, 0);  // only section DEFAULT counts
     EXPECT_STREQ(g_OptionsIni.debugAddress, "192.168.0.2");
     EXPECT_EQ(g_OptionsIni.debugPort, 6502);
     EXPECT_TRUE(g_OptionsIni.newDebugger);
@@ -488,6 +495,11 @@ TEST_F(PackageTest, OptionsIniBesideThePackage) {
     EXPECT_STREQ(g_OptionsIni.debugAddress, "10.0.0.1");
     EXPECT_EQ(g_OptionsIni.debugPort, 0);
     EXPECT_FALSE(g_OptionsIni.newDebugger);
+    g_VMTrace = false;
+    Options_ReadIniText("[DEFAULT]\nDebug=1\n");
+    EXPECT_EQ(g_DebugOverlayFlags, 2);
+    EXPECT_FALSE(g_DebugMode);  // the debugger still waits for "-debug"
+    g_DebugOverlayFlags = 0;
     Options_ResetIni();
 }
 

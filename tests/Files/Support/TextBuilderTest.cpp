@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Files/Support/TextBuilder.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Support/TextHelpers.h"
 
 TEST(TextBuilder, AppendGrowsByHalfAgain) {

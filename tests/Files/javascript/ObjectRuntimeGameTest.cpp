@@ -5,7 +5,13 @@
 #include "support/GameRunFixture.h"
 #include "Files/javascript/ObjectRuntimeScript.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "Files/javascript/JSObject.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableList.h"
 
 namespace gamerun {
 namespace {
@@ -143,6 +149,143 @@ TEST_F(ObjectRuntimeGame, AnUncaughtThrowReportsItsValueAsText) {
               std::string::npos)
         << g_LastError->text;
     EXPECT_EQ(Take(), "");
+}
+
+// try { body } finally { last } with no catch, laid out so that the
+// protected block runs straight into the finally block: the normal path
+// enters it with the stack the statement started with, a throw with the
+// thrown value in flight.
+std::string TryFinally(const std::string& tag, const std::string& body, const std::string& last) {
+    return "    push.i &" + tag + "_finally\n    conv.i.v\n    push.i -1\n    conv.i.v\n" + Call("@@try_hook@@", 2) +
+           "    popz.v\n" + body + Call("@@try_unhook@@", 0) + "    popz.v\n" + tag + "_finally:\n" + last +
+           Call("@@finish_finally@@", 0) + "    popz.v\n";
+}
+
+TEST_F(ObjectRuntimeGame, AFinallyBlockTheProtectedBlockRunsIntoTakesBothPaths) {
+    std::string main =
+        "    .locals e\n" + TryFinally("n", Log(Str("body")), Log(Str("f0"))) +
+        // A throw runs the finally block, then reaches the outer catch.
+        Try("o", TryFinally("i", Str("x") + Call("@@throw@@", 1) + "    popz.v\n" + Log(Str("not reached")),
+                            Log(Str("f1"))),
+            Log("    push.v local.e\n"), "") +
+        // The same statement in a loop: each turn leaves the stack as it found it.
+        Num(0) + "    pop.v.v local.e\nloop:\n" +
+        TryFinally("l", Log("    push.v local.e\n"), "") +
+        "    push.v local.e\n" + Num(1) + "    add.v.v obj\n    pop.v.v local.e\n    push.v local.e\n" + Num(3) +
+        "    set.v.v lt\n    bt loop\n" + Log(Str("end"));
+    EXPECT_EQ(Play("", main), "body;f0;f1;x;0;1;2;end;");
+}
+
+// Object.prototype's methods are functions like any other: they reach
+// call through Function.prototype. Answers as node gives them.
+TEST_F(ObjectRuntimeGame, ObjectPrototypeMethodsAreCalledThroughCall) {
+    Expr e;
+    auto method = [&](const std::string& name) { return e.Member(e.Member(e.Global("Object"), "prototype"), name); };
+    std::string o = e.Local("o");
+    std::string main = e.Let("o", e.Object({{"a", Num(1)}})) +
+                       Log(e.Method(method("hasOwnProperty"), "call", {o, Str("a")})) +
+                       Log(e.Method(method("hasOwnProperty"), "call", {o, Str("toString")})) +
+                       Log(e.Method(method("toString"), "call", {e.Array({Num(1)})})) +
+                       Log(e.Method(method("toString"), "call", {o})) +
+                       Log(e.Method(method("isPrototypeOf"), "call", {e.Member(e.Global("Object"), "prototype"), o})) +
+                       Log(e.Method(method("propertyIsEnumerable"), "call", {o, Str("a")})) +
+                       Log(e.Method(method("valueOf"), "call", {o}) + "    push.v -9.a\n") +
+                       Log(e.TypeOf(e.Member(method("toLocaleString"), "apply"))) +
+                       // The library gives every one of them length 0 (node gives 1 to three).
+                       Log(e.Member(method("hasOwnProperty"), "length"));
+    EXPECT_EQ(Play("", e.Locals() + main), "1;0;[object Array];[object Object];1;1;1;function;0;");
+}
+
+// Every native function the library installs has Function.prototype as its
+// prototype and a number "length" of its own, found by walking the global
+// object and everything it reaches.
+TEST_F(ObjectRuntimeGame, EveryLibraryFunctionInheritsFromFunctionPrototype) {
+    ASSERT_TRUE(Start(Game("", "")));
+    std::vector<QBObjectBase*> seen;
+    std::vector<std::pair<QBObjectBase*, std::string>> todo{{g_GlobalObject, "global"}};
+    // Each function by the name it was first reached under.
+    std::string wrong, checked = " ";
+    while (!todo.empty()) {
+        auto [o, name] = todo.back();
+        todo.pop_back();
+        if (!o || std::find(seen.begin(), seen.end(), o) != seen.end()) continue;
+        seen.push_back(o);
+        bool function = JS_InternalOwn(o, JS_CALL_CPP) || JS_InternalOwn(o, JS_CALL_CPP_BUILTIN);
+        if (function && o != g_JSFunctionPrototype) {
+            checked += name + " ";
+            RValue length;
+            JS_GetOwnPropertyStored(o, length, "length");
+            if (JS_PrototypeOf(o) != g_JSFunctionPrototype || length.Kind() != VALUE_REAL) wrong += name + " ";
+        }
+        CVariableListIterator it(*o->properties);
+        for (CVariableListNode* n = it.Current(); n; n = it.Next())
+            if (n->value.Kind() == VALUE_OBJECT) {
+                const char* key = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
+                todo.push_back({n->value.val.obj, key ? key : "?"});
+            }
+        // The "prototype" cell, and the getter and setter of an accessor.
+        for (int32_t i = 0; i < 2; ++i)
+            if (RValue* cell = o->Cell(i); cell && (cell->Kind() == VALUE_OBJECT || cell->Kind() == VALUE_ACCESSOR))
+                todo.push_back({cell->val.obj, name + "#" + std::to_string(i)});
+    }
+    // The walk reached the prototypes' methods, the constructors' functions,
+    // the engine's builtins and their variables' accessors.
+    for (const char* name : {" hasOwnProperty ", " toLocaleString ", " push ", " keys ", " show_debug_message ",
+                             " room_speed#0 ", " room_speed#1 "})
+        EXPECT_NE(checked.find(name), std::string::npos) << name;
+    // The Number constructor's prototype is Object.prototype: the library
+    // replaces it once the constructor is made.
+    EXPECT_EQ(wrong, "Number ");
+}
+
+// A closure reads and writes its maker's locals after the maker returned.
+// The closure's own locals object has a cell for every local too, unset.
+TEST_F(ObjectRuntimeGame, AClosureCountsInItsMakersLocalAfterTheMakerReturned) {
+    // Instance slot 0 is "prototype", so the closure's first instance name,
+    // count, gets slot 1: the maker's local cell 1 (cell 0 holds the call's
+    // arguments object).
+    std::string scripts =
+        ".script counter_step\n    push.v -12.count\n" + Num(1) + "    add.v.v obj\n    pop.v.v -12.count\n"
+        "    push.v -12.count\n    ret.v\n"
+        ".script make_counter\n    .locals arguments count\n" + Num(0) + "    pop.v.v local.count\n" + Ref(0) +
+        "    ret.v\n";
+    Expr e;
+    std::string main = e.Let("c", Call("make_counter", 0)) + Log(e.Apply(e.Local("c"), {})) +
+                       Log(e.Apply(e.Local("c"), {})) + Log(e.Apply(e.Local("c"), {})) +
+                       // A second counter starts over; the first goes on.
+                       e.Let("d", Call("make_counter", 0)) + Log(e.Apply(e.Local("d"), {})) +
+                       Log(e.Apply(e.Local("c"), {}));
+    EXPECT_EQ(Play(scripts, e.Locals() + main), "1;2;3;1;4;");
+}
+
+// this.name in a world instance's event reads and writes its own variable
+// and its builtin variables, as Object.keys(this) lists them. The step event is written
+// word by word, as the compiler writes it: x and y are the builtin
+// variables, n the object's own.
+TEST_F(ObjectRuntimeGame, ThisInAnInstanceEventReachesItsVariables) {
+    auto logMember = [](const std::string& kind, const std::string& name) {
+        return "word 0xD9020000 func @@This@@\nword 0xC005FFF7 var " + kind + " " + name +
+               "\nword 0xD9020001 func t_log\nword 0x9E050000\n";
+    };
+    std::string game =
+        "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
+        ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n"
+        ".code thing_create\n" + Num(7) + "    pop.v.v self.n\n    exit.i\n"
+        "[code thing_step]\n" + logMember("self", "n") + logMember("builtin", "x") + logMember("builtin", "y") +
+        // x = 5 through the builtin variable, then this.x again
+        "word 0xC0000000 double 5\nword 0x07500000\nword 0x4555FFFF var builtin x\n" + logMember("builtin", "x") +
+        // this.x = 9 runs x's setter, this.n = 11 stores the variable; then
+        // self.x and self.n
+        "word 0xC0000000 double 9\nword 0x07500000\nword 0xD9020000 func @@This@@\nword 0x4555FFF7 var builtin x\n" +
+        "word 0xC0000000 double 11\nword 0x07500000\nword 0xD9020000 func @@This@@\nword 0x4555FFF7 var self n\n" +
+        "word 0xC005FFFF var builtin x\nword 0xD9020001 func t_log\nword 0x9E050000\n" +
+        "word 0xC005FFFF var self n\nword 0xD9020001 func t_log\nword 0x9E050000\n" +
+        "word 0x9D020000\n"
+        "[object thing]\nevent create 0 = thing_create\nevent step 0 = thing_step\n"
+        "[room room_one]\ninstance = thing 32 48\n";
+    ASSERT_TRUE(Start(game));
+    Frames(1);
+    EXPECT_EQ(Take(), "7;32;48;5;9;11;");
 }
 
 }  // namespace

@@ -256,6 +256,35 @@ TEST_F(SkeletonRuntime, DamagedDescriptionsAreRefused) {
         {R"({"bones": [{"name": "a"})", "Invalid skeleton:"},
         {"[1, 2]", "not an object"},
         {R"({"bones": [{"name": "a"}], "skins": {"default": [1]}})", "where an object belongs"},
+        // Constraints, events, deforms and the newer attachments.
+        {R"({"bones": [{"name": "a"}, {"name": "b", "parent": "a"}, {"name": "c", "parent": "b"}],
+             "ik": [{"name": "k", "bones": ["a", "b", "c"], "target": "a"}]})", "more than two bones"},
+        {R"({"bones": [{"name": "a"}, {"name": "b", "parent": "a"}, {"name": "c", "parent": "a"}],
+             "ik": [{"name": "k", "bones": ["b", "c"], "target": "a"}]})", "not the first one's child"},
+        {R"({"bones": [{"name": "a"}], "ik": [{"name": "k", "bones": ["a"], "target": "z"}]})",
+         "names bone \"z\" that does not exist"},
+        {R"({"bones": [{"name": "a"}], "transform": [{"name": "t", "bones": [], "target": "a"}]})", "constrains no bone"},
+        {R"({"bones": [{"name": "a"}], "path": [{"name": "p", "bones": ["a"], "target": "none"}]})",
+         "names slot \"none\""},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
+             "path": [{"name": "p", "bones": ["a"], "target": "s", "rotateMode": "spin"}]})", "unknown rotate mode"},
+        {R"({"bones": [{"name": "a", "transform": "sideways"}]})", "unknown inherit mode"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "blend": "burn"}]})", "unknown blend mode"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}], "skins": {"default": {"s": {
+             "l": {"type": "linkedmesh", "path": "red", "parent": "m"}}}}})", "names mesh \"m\" that does not exist"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}], "skins": {"default": {"s": {
+             "k": {"type": "clipping", "end": "t", "vertexCount": 3, "vertices": [0, 0, 1, 0, 0, 1]}}}}})",
+         "ends at slot \"t\""},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}], "skins": {"default": {"s": {"red": {}}}},
+             "animations": {"x": {"deform": {"default": {"s": {"red": [{"time": 0}]}}}}}})", "no vertices to deform"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}], "skins": {"default": {"s": {
+             "b": {"type": "boundingbox", "vertices": [0, 0, 1, 0, 0, 1]}}}},
+             "animations": {"x": {"deform": {"default": {"s": {"b": [{"time": 0, "offset": 4, "vertices": [1, 2, 3]}]}}}}}})",
+         "holds more vertices than it has"},
+        {R"({"bones": [{"name": "a"}], "animations": {"x": {"events": [{"time": 0, "name": "e"}]}}})",
+         "fires event \"e\" that does not exist"},
+        {R"({"bones": [{"name": "a"}], "animations": {"x": {"ik": {"k": [{"time": 0}]}}}})",
+         "keys constraint \"k\" that does not exist"},
     };
     for (const Case& c : cases) {
         std::string error;

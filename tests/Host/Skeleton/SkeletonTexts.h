@@ -31,7 +31,7 @@ inline constexpr const char* kAtlas =
     "  index: -1\n";
 
 inline constexpr const char* kSkeleton = R"({
- "skeleton": {"spine": "2.1.27", "width": 20, "height": 20},
+ "skeleton": {"width": 20, "height": 20},
  "bones": [
   {"name": "root"},
   {"name": "arm", "parent": "root", "length": 20, "x": 10, "y": 5, "rotation": 30, "scaleX": 2, "scaleY": 2},
@@ -66,6 +66,33 @@ inline constexpr const char* kSkeleton = R"({
   "tint": {"slots": {"body": {"color": [{"time": 0, "color": "ff000080"}, {"time": 1, "color": "0000ffff"}]}}},
   "order": {"draworder": [{"time": 0.5, "offsets": [{"slot": "body", "offset": 2}]}]}
  }
+})";
+
+// A rig drawn over the same atlas: a red 16 x 16 mesh square on the root;
+// a green region beside its centre drawn additively (yellow where it lies
+// over the square); and a two-bone IK arm from (40, 0) that reaches the
+// goal at (50, 10), so its hand (green, 5 along the lower bone) stands
+// at (50, 5) rather than at (65, 0) where the unconstrained arm holds it.
+inline constexpr const char* kRig = R"({
+ "bones": [
+  {"name": "root"},
+  {"name": "upper", "parent": "root", "x": 40, "length": 10},
+  {"name": "lower", "parent": "upper", "x": 10, "length": 10},
+  {"name": "goal", "parent": "root", "x": 50, "y": 10}
+ ],
+ "slots": [
+  {"name": "body", "bone": "root", "attachment": "sheet"},
+  {"name": "glow", "bone": "root", "attachment": "green", "blend": "additive"},
+  {"name": "hand", "bone": "lower", "attachment": "green"}
+ ],
+ "ik": [{"name": "arm", "bones": ["upper", "lower"], "target": "goal", "bendPositive": true}],
+ "skins": {"default": {
+  "body": {"sheet": {"type": "mesh", "path": "red", "uvs": [0, 0, 1, 0, 1, 1, 0, 1], "triangles": [0, 1, 2, 2, 3, 0],
+                     "vertices": [-8, -8, 8, -8, 8, 8, -8, 8]}},
+  "glow": {"green": {"x": 4, "width": 8, "height": 8}},
+  "hand": {"green": {"x": 5, "width": 8, "height": 8}}
+ }},
+ "animations": {"idle": {"ik": {"arm": [{"time": 0, "mix": 1}]}}}
 })";
 
 }  // namespace skeletontexts

@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     BuiltinVariable_RegisterArguments();
     VMStringSource strings = {StringCount, StringText};
     VM_SetStringSource(&strings);
+    // The interpreter keeps one shared record per string constant from its
+    // first push on; made here, they are not counted as a run's leftovers.
+    for (int32_t i = 0; i < StringCount(); ++i) RefString_Release(VM_StringRecord(i));
     VM_SetMessagePump(StopLongRuns);
     VM_Init();
     return 0;
