@@ -191,7 +191,7 @@ namespace {
 
 char* ChooseFile(bool save, const char* filter, const char* fileName, const char* directory, const char* title) {
     if (g_Headless) return nullptr;
-    LeaveFullscreen();
+    CallLeaveFullscreen();
     std::string path;
     if (!Dialogs_ChooseFile(save, filter, fileName, directory, title, &path)) return nullptr;
     return Copy(path.c_str());
