@@ -112,15 +112,16 @@ SPRITE_BUILTIN(F_SpriteSave) {
     CSprite* s = SpriteArg(argc, args);
     if (!s) return;
     if (s->m_Kind != SPRITE_BITMAP) return ReportScriptError("sprite_save: not supported for vector sprites", false);
-    const uint32_t* pixels = s->FramePixels(IntArg(argc, args, 1));
+    CBitmap32* frame = s->NewFrameCopy(IntArg(argc, args, 1));
     const char* name = argc > 2 ? QBGetString(args, 2) : nullptr;
-    if (!pixels) {
+    if (!frame) {
         g_OutputConsole.Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
-    WritePNGFile(name, pixels, s->m_Width, s->m_Height);
+    WritePNGFile(name, frame->GetData(), frame->GetWidth(), frame->GetHeight());
+    MEM_DELETE(frame);
 }
-// Every runtime frame side by side on opaque black, one PNG.
+// Every frame side by side on opaque black, one PNG.
 SPRITE_BUILTIN(F_SpriteSaveStrip) {
     (void)result;
     CSprite* s = SpriteArg(argc, args);
@@ -129,19 +130,19 @@ SPRITE_BUILTIN(F_SpriteSaveStrip) {
     if (s->m_Kind != SPRITE_BITMAP) return ReportScriptError("sprite_save_strip: not supported for vector sprites", false);
     if (s->m_FrameCount <= 0) return;
     int64_t stripWidth = int64_t(s->m_Width) * s->m_FrameCount;
-    bool complete = s->HasRuntimeFrames() && s->m_Width > 0 && s->m_Height > 0 && stripWidth <= INT32_MAX;
-    for (int32_t f = 0; complete && f < s->m_FrameCount; ++f) complete = s->FramePixels(f) != nullptr;
+    CBitmap32 strip(stripWidth <= INT32_MAX ? int32_t(stripWidth) : 0, s->m_Height, 0);
+    bool complete = strip.IsValid();
+    for (int32_t f = 0; complete && f < s->m_FrameCount; ++f) {
+        CBitmap32* frame = s->NewFrameCopy(f);
+        complete = frame != nullptr;
+        for (int32_t y = 0; complete && y < s->m_Height; ++y)
+            std::memcpy(strip.GetData() + size_t(y) * size_t(stripWidth) + size_t(f) * size_t(s->m_Width),
+                        frame->GetData() + size_t(y) * size_t(s->m_Width), size_t(s->m_Width) * sizeof(uint32_t));
+        MEM_DELETE(frame);
+    }
     if (!complete) {
         g_OutputConsole.Output("sprite_save_strip() failed - Missing bitmap data\n");
         return;
-    }
-    CBitmap32 strip(int32_t(stripWidth), s->m_Height, 0);
-    if (!strip.IsValid()) return;
-    for (int32_t f = 0; f < s->m_FrameCount; ++f) {
-        const uint32_t* frame = s->FramePixels(f);
-        for (int32_t y = 0; y < s->m_Height; ++y)
-            std::memcpy(strip.GetData() + size_t(y) * size_t(stripWidth) + size_t(f) * size_t(s->m_Width),
-                        frame + size_t(y) * size_t(s->m_Width), size_t(s->m_Width) * sizeof(uint32_t));
     }
     WritePNGFile(name, strip.GetData(), strip.GetWidth(), strip.GetHeight());
 }

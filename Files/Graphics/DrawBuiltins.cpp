@@ -223,11 +223,14 @@ DRAW_BUILTIN(F_DrawHealthbar) {
     Draw_Healthbar(a.F(0), a.F(1), a.F(2), a.F(3), a.F(4), a.I(5), minimum, Colour_Merge(minimum, maximum, 0.5),
                    maximum, a.I(8), a.B(9), a.B(10));
 }
-// The path itself is not drawn yet (paths have no drawing of their own);
-// a missing path still gets its message.
 DRAW_BUILTIN(F_DrawPath) {
     ARGS;
-    if (!Path_Exists(a.I(0))) ReportScriptError("Trying to drawn non-existing path.", false);
+    const CPath* path = Path_Exists(a.I(0)) ? Path_Data(a.I(0)) : nullptr;
+    if (!path) return ReportScriptError("Trying to drawn non-existing path.", false);
+    if (a.B(3))
+        path->Draw(0, 0, true);
+    else
+        path->Draw(a.F(1), a.F(2), false);
 }
 DRAW_BUILTIN(F_DrawSetCirclePrecision) {
     ARGS;

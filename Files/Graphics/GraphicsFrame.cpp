@@ -21,6 +21,7 @@
 #include "Files/Graphics_API/Transform3D.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Runner/PackageFixups.h"
+#include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Host/GLES/GLDevice.h"
 #include "Linux/Timing.h"
 #include "Platform/MemoryManager.h"
@@ -59,6 +60,8 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
         if (flags & kStartFullScreen) w = device->DisplayWidth(), h = device->DisplayHeight();
         if (w < 1 || h < 1) w = width, h = height;
         device->ResizeBackbuffer(w, h);
+        g_DisplayAALevels = device->MultisampleLevels();
+        if (!device->SetMultisample(GetMultisampleLevel())) SetMultisampleLevel(0);
         SetVSync((flags & kStartVSync) != 0);
         device->SetVSync(GetVSync());
         g_DeviceWidth = device->BackbufferWidth();
@@ -287,6 +290,11 @@ bool ResetDevice() {
     int32_t w = g_PendingBackbufferWidth > 0 ? g_PendingBackbufferWidth : g_DeviceWidth;
     int32_t h = g_PendingBackbufferHeight > 0 ? g_PendingBackbufferHeight : g_DeviceHeight;
     if (g_FullScreen) w = g_D3DDevice->DisplayWidth(), h = g_D3DDevice->DisplayHeight();
+    // A level the device does not offer falls back to none.
+    if (!g_D3DDevice->SetMultisample(GetMultisampleLevel())) {
+        SetMultisampleLevel(0);
+        g_D3DDevice->SetMultisample(0);
+    }
     if (!g_D3DDevice->ResizeBackbuffer(w, h)) return false;
     g_D3DDevice->SetVSync(GetVSync());
     g_DeviceWidth = g_D3DDevice->BackbufferWidth();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Graphics_API/GraphicsDevice.h"
+#include "Host/Window/Window.h"
 
 namespace {
 int32_t g_MultisampleLevel = 0;
@@ -55,5 +56,9 @@ int32_t GetDisplayFrequency() {
     return rate > 0 ? rate : -1;
 }
 int32_t GetDisplayColourDepth() { return 32; }
-bool SetDisplayMode(int32_t, int32_t, int32_t, int32_t) { return false; }
-bool TestDisplayMode(int32_t, int32_t, int32_t, int32_t) { return false; }
+bool SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits) {
+    return Window_SetDisplayMode(width, height, frequency, bits);
+}
+bool TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits) {
+    return Window_TestDisplayMode(width, height, frequency, bits);
+}

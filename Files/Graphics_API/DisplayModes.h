@@ -18,8 +18,9 @@ struct DisplayModeInfo {
 // empty list.
 int32_t FindClosestDisplayMode(const DisplayModeInfo* modes, int32_t count, int32_t width, int32_t height);
 
-// 2, 4, 8 or 16 samples; anything else is none. GL ES back buffers here are
-// single-sampled, so the level is kept for the display_aa query only.
+// 2, 4, 8 or 16 samples; anything else is none. The next device reset
+// gives the back buffer and the render targets made after it that many
+// samples, or none when the device does not offer the level.
 void SetMultisampleLevel(int32_t level);
 int32_t GetMultisampleLevel();
 void SetVSync(bool on);
@@ -29,7 +30,8 @@ int32_t GetDisplayWidth();
 int32_t GetDisplayHeight();
 int32_t GetDisplayFrequency();
 int32_t GetDisplayColourDepth();
-// Display-mode changes of the whole desktop are not made here: they answer
-// as a display that refuses the change.
+// The full-screen display mode, through the window (X11 changes modes;
+// Wayland and the offscreen driver refuse every change). A size, rate or
+// bits of 0 or less, or 255 for the rate and bits, keeps the current one.
 bool SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits);
 bool TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bits);

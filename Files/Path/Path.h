@@ -80,6 +80,11 @@ public:
     void Rotate(float degrees);
     void Scale(float xscale, float yscale);
 
+    // Draws the path as a line strip of samples 4 pixels apart, in the draw
+    // colour. absolute false: the path's start is placed at (x, y);
+    // absolute true: at its own position shifted by (x, y).
+    void Draw(float x, float y, bool absolute) const;
+
 private:
     void Compute();
     void ComputeStraight();

@@ -86,6 +86,8 @@ void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory)
     // Started with no game at all, the runner plays the demo built beside it.
     std::string demo = directory + kDemoPackage;
     if (g_GameFileName == nullptr && !directory.empty() && Readable(demo.c_str())) g_GameFileName = VM_StrDup(demo.c_str());
+    // With neither, the player is asked for one (a headless run asks no one).
+    if (g_GameFileName == nullptr) g_GameFileName = RunnerForm_AskGameFile();
     if (g_GameFileName != nullptr && g_GameFileName[0] != 0) {
         std::string absolute = Path_MakeAbsolute(g_GameFileName);
         MEM_FREE(g_GameFileName);

@@ -9,6 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/SaveArea.h"
 #include "Files/Run/HighscoreBuiltins.h"
 #include "Files/Run/InputBuiltins.h"
 #include "Files/Run/InputQuery.h"
@@ -90,10 +91,18 @@ void F_ShowError(RValue&, CInstance*, CInstance*, int, RValue* args) {
     ReportScriptError(QBGetString(args, 0), QBGetBool(args, 1));
 }
 
-// This runner has no file chooser: every file dialog answers as cancelled,
-// which adds no path to the allow-lists.
-void F_FileDialog(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetString(&result, nullptr);
+// A chosen path joins the read (open) or write (save) allow-list, so the
+// game may then open it although it lies outside its folders; a cancelled
+// dialog answers a string value without text.
+template <bool Save>
+void F_FileDialog(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* directory = argc > 2 ? QBGetString(args, 2) : nullptr;
+    const char* title = argc > 3 ? QBGetString(args, 3) : nullptr;
+    char* path = Save ? Win32_GetSaveFileName(QBGetString(args, 0), QBGetString(args, 1), directory, title)
+                      : Win32_GetOpenFileName(QBGetString(args, 0), QBGetString(args, 1), directory, title);
+    if (path) PathList_Add(Save ? &g_AllowedWritePaths : &g_AllowedReadPaths, path, false);
+    RValue_SetString(&result, path);
+    MEM_FREE(path);
     IO_Clear();
 }
 
@@ -108,10 +117,10 @@ const BuiltinRow kDialogFunctions[] = {
     {"get_integer_async", F_GetStringAsync, 2},
     {"get_login_async", F_GetLoginAsync, 2},
     {"show_error", F_ShowError, 2},
-    {"get_open_filename", F_FileDialog, 2},
-    {"get_save_filename", F_FileDialog, 2},
-    {"get_open_filename_ext", F_FileDialog, 4},
-    {"get_save_filename_ext", F_FileDialog, 4},
+    {"get_open_filename", F_FileDialog<false>, 2},
+    {"get_save_filename", F_FileDialog<true>, 2},
+    {"get_open_filename_ext", F_FileDialog<false>, 4},
+    {"get_save_filename_ext", F_FileDialog<true>, 4},
 };
 
 // Builtins this runner accepts and only logs; some clear input, some

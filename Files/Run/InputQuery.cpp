@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Services.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Platform/MemoryManager.h"
@@ -196,6 +197,25 @@ bool InputQuery_ShowQuestion(const char* caption, const char* question) {
     bool yes = Dialogs_AskQuestion(question, caption) == 1;
     g_OutputConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;
+}
+
+namespace {
+
+char* ChooseFile(bool save, const char* filter, const char* fileName, const char* directory, const char* title) {
+    if (g_Headless) return nullptr;
+    CallLeaveFullscreen();
+    std::string path;
+    if (!Dialogs_ChooseFile(save, filter, fileName, directory, title, &path)) return nullptr;
+    return Copy(path.c_str());
+}
+
+}  // namespace
+
+char* Win32_GetOpenFileName(const char* filter, const char* fileName, const char* directory, const char* title) {
+    return ChooseFile(false, filter, fileName, directory, title);
+}
+char* Win32_GetSaveFileName(const char* filter, const char* fileName, const char* directory, const char* title) {
+    return ChooseFile(true, filter, fileName, directory, title);
 }
 
 void InputQuery_SetLeaveFullscreen(void (*leave)()) { s_leaveFullscreen = leave; }

@@ -19,6 +19,12 @@ int32_t InputQuery_RequestLogin(const char* user, const char* password);
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* initial, char** out);
 bool InputQuery_ShowQuestion(const char* caption, const char* question);
 
+// The file-name dialogs: the chosen path as a new manager block, or null
+// when cancelled or when no dialog can be shown (always in a headless run).
+// filter is "Description|pattern;pattern|..."; null arguments are left out.
+char* Win32_GetOpenFileName(const char* filter, const char* fileName, const char* directory, const char* title);
+char* Win32_GetSaveFileName(const char* filter, const char* fileName, const char* directory, const char* title);
+
 // Before any dialog: the window leaves full screen. Null: nothing.
 void InputQuery_SetLeaveFullscreen(void (*leave)());
 // Forgets the queue (the records themselves go with the request list).

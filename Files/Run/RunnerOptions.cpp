@@ -5,6 +5,7 @@
 
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IniFile.h"
+#include "Files/Run/InputQuery.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Linux/Timing.h"
 
@@ -33,4 +34,4 @@ void RunnerForm_ReadWindowsOptions(const CIniFile* ini) {
     if (!g_SleepMarginGiven && Number(*ini, "SleepMargin", &v)) Timing_SetSleepMargin(v < 1 ? 0 : v);
 }
 
-char* RunnerForm_AskGameFile() { return nullptr; }
+char* RunnerForm_AskGameFile() { return Win32_GetOpenFileName("All Files (*.*)|*.*", nullptr, nullptr, nullptr); }

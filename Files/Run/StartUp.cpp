@@ -43,6 +43,7 @@
 #include "Files/Graphics/VertexBuiltins.h"
 #include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Graphics_API/DisplayModes.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileBuiltins.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -103,6 +104,20 @@
 #include "Platform/CRC32.h"
 
 namespace {
+
+// The options' display mode, asked for before the device is made: each
+// setting outside its table leaves that part of the mode as it is.
+void ChangeDisplayFromOptions() {
+    const GameOptions& o = g_GameOptions;
+    static const int32_t kWidths[] = {320, 640, 800, 1024, 1280, 1600}, kHeights[] = {240, 480, 600, 768, 1024, 1200};
+    static const int32_t kRates[] = {60, 70, 85, 100, 120};
+    const int32_t bits = o.colourDepth == 1 ? 16 : o.colourDepth == 2 ? 32 : 255;
+    const bool sized = o.resolution >= 1 && o.resolution <= 6;
+    const int32_t width = sized ? kWidths[o.resolution - 1] : -1, height = sized ? kHeights[o.resolution - 1] : -1;
+    const int32_t rate = o.frequency >= 1 && o.frequency <= 5 ? kRates[o.frequency - 1] : 255;
+    if (!SetDisplayMode(width, height, rate, bits))
+        g_OutputConsole.Output("The display refused the mode %dx%d %d Hz %d bits\n", width, height, rate, bits);
+}
 
 constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 999, kVersionRevision = 32908;
 // The seed of the runtime library's generator at every start.
@@ -309,6 +324,7 @@ bool Runner_StartUp() {
     }
     MainWindow_Create(g_Gen8Header.windowWidth, g_Gen8Header.windowHeight);
     g_OutputConsole.Output("Init Graphics\n");
+    if (g_GameOptions.changeDisplayMode) ChangeDisplayFromOptions();
     if (!GR_D3D_Init(Window_GetHandle(), g_Gen8Header.windowWidth, g_Gen8Header.windowHeight,
                      g_Gen8Header.optionFlags)) {
         const char* refusal = Gen8_WindowSizeRefusal(GR_D3D_LargestTextureSide());

@@ -133,10 +133,8 @@ SOUND_BUILTIN(F_CdSetTrackPosition) {
     CD_SetTrackPosition(QBGetInt32(args, 0));
 }
 
-// A game's command text reaches no device: the answer is always empty.
 SOUND_BUILTIN(F_MciCommand) {
-    (void)args;
-    RValue_SetString(&result, "");
+    RValue_SetString(&result, MCI_GameCommand(QBGetString(args, 0)).c_str());
 }
 
 #undef SOUND_BUILTIN

@@ -124,6 +124,53 @@ void MCI_CloseAll() {
     g_MusicAlias = 0;
 }
 
+namespace {
+
+// The command's first word and where the next one starts.
+const char* SkipSpaces(const char* p) {
+    while (*p == ' ') ++p;
+    return p;
+}
+
+// An "open" command with its device (a file name, quoted or not) replaced
+// by the resolved path; "" when the name is refused. Named devices such as
+// "cdaudio" pass as they are.
+std::string ResolveOpen(const char* rest) {
+    std::string name;
+    const char* p = SkipSpaces(rest);
+    if (*p == '"') {
+        for (++p; *p && *p != '"'; ++p) name += *p;
+        if (*p == '"') ++p;
+    } else {
+        for (; *p && *p != ' '; ++p) name += *p;
+    }
+    if (strcasecmp(name.c_str(), "cdaudio") == 0) return std::string("open cdaudio") + p;
+    std::string path = LoadSave_ResolveReadPath(name.c_str());
+    if (path.empty() || path.find('"') != std::string::npos) {
+        g_OutputConsole.Output("MCI_command: refused to open %s - outside the game's folders\n", name.c_str());
+        return std::string();
+    }
+    return "open \"" + path + "\"" + p;
+}
+
+}  // namespace
+
+std::string MCI_GameCommand(const char* command) {
+    const char* p = SkipSpaces(command ? command : "");
+    std::string sent = p;
+    if (strncasecmp(p, "open ", 5) == 0) {
+        sent = ResolveOpen(p + 5);
+        if (sent.empty()) return std::string();
+    }
+    char reply[256] = {};
+    const uint32_t error = mci::MediaControl_Get().SendString(sent.c_str(), reply, int32_t(sizeof reply));
+    if (error != 0) {
+        g_OutputConsole.Output("MCI_command: %s - %s\n", p, mci::MediaControl_Get().ErrorString(error).c_str());
+        return std::string();
+    }
+    return reply;
+}
+
 // ---------------------------------------------------------------- CD audio
 
 void CD_Init() {

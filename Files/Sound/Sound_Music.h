@@ -20,6 +20,12 @@ void MCI_SetMusicVolume(float volume);
 // not closed otherwise) and forgets the counter: device shut-down.
 void MCI_CloseAll();
 
+// ---- a game's own commands (MCI_command) ----
+// Sends the game's command and answers the reply text ("" when the command
+// failed). The file an "open" names is resolved as every file the game
+// reads; a name outside the game's folders opens nothing.
+std::string MCI_GameCommand(const char* command);
+
 // ---- CD audio ----
 void CD_Init();
 bool CD_Present();

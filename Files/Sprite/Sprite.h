@@ -154,6 +154,10 @@ public:
     void CreateTextures();
     void CreateRuntimeTPEs();
     bool HasRuntimeFrames() const { return m_Bitmaps != nullptr; }
+    // A new copy of a frame's pixels, sprite-sized: the runtime frame, or a
+    // package frame read back from its texture page. Null when the frame
+    // has neither; the caller deletes it.
+    CBitmap32* NewFrameCopy(int32_t frame) const;
     const CBitmap32* FrameImage(int32_t frame) const;
 
     // True when the frames are the package's page entries (no pixels held).

@@ -27,6 +27,22 @@ const CBitmap32* CSprite::FrameImage(int32_t frame) const {
     return image != nullptr && image->IsValid() ? image : nullptr;
 }
 
+CBitmap32* CSprite::NewFrameCopy(int32_t frame) const {
+    if (m_Kind != SPRITE_BITMAP || frame < 0 || frame >= m_FrameCount) return nullptr;
+    CBitmap32* copy = nullptr;
+    if (const CBitmap32* image = FrameImage(frame))
+        copy = MEM_NEW(CBitmap32, *image);
+    else if (m_Bitmaps == nullptr)
+        copy = PageEntry_ReadImage(FrameEntry(frame), m_Width, m_Height);
+    // A page entry whose frame size differs from the sprite's gives no copy
+    // rather than rows of another width.
+    if (copy != nullptr && (!copy->IsValid() || copy->GetWidth() != m_Width || copy->GetHeight() != m_Height)) {
+        MEM_DELETE(copy);
+        copy = nullptr;
+    }
+    return copy;
+}
+
 void CSprite::FreeRuntimeFrames() {
     for (int32_t i = 0; i < m_BitmapCount; ++i) MEM_DELETE(m_Bitmaps[i]);
     MEM_FREE(m_Bitmaps);

@@ -23,8 +23,16 @@ bool Dialogs_InputText(const char* utf8Caption, const char* utf8Prompt, const ch
 // The same with a user name field and a masked password field (Tab moves
 // between them).
 bool Dialogs_InputLogin(const char* utf8User, const char* utf8Password, std::string* user, std::string* password);
-// Runs with the offscreen video driver show the input dialog too (tests
-// answer it with pushed key events); other boxes stay unshown there.
+// Our file chooser in a window of its own: the folders and the files the
+// filter lets through ("Description|*.a;*.b|..."), a name field, OK and
+// Cancel. An open dialog takes only a file that exists; a save dialog
+// adds the filter's default extension to a name without one. True with
+// the chosen path; false when cancelled or when no dialog can be shown.
+bool Dialogs_ChooseFile(bool save, const char* utf8Filter, const char* utf8FileName, const char* utf8Directory,
+                        const char* utf8Title, std::string* path);
+// Runs with the offscreen video driver show the input dialog and the file
+// chooser too (tests answer them with pushed key and mouse events); other
+// boxes stay unshown there.
 void Dialogs_ShowInputOffscreen(bool shown);
 // Overwrites a text that held a secret before it is freed.
 void Dialogs_Wipe(std::string* text);

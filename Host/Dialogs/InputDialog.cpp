@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Host/Dialogs/DialogText.h"
+#include "Host/Dialogs/DialogWindow.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Fonts/FontFace.h"
 
@@ -15,13 +16,7 @@ namespace {
 
 bool s_offscreenShown = false;
 
-bool CanShowInput() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && SDL_strcasecmp(driver, "offscreen") == 0) return s_offscreenShown;
-    if (driver && SDL_strcasecmp(driver, "dummy") == 0) return false;
-    if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
-    return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
+bool CanShowInput() { return DialogWindow_CanShow(); }
 
 // Drops the last UTF-8 character.
 void Backspace(std::string* text) {
@@ -140,6 +135,14 @@ bool RunDialog(const char* caption, const char* promptText, std::string* const f
 }
 
 }  // namespace
+
+bool DialogWindow_CanShow() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && SDL_strcasecmp(driver, "offscreen") == 0) return s_offscreenShown;
+    if (driver && SDL_strcasecmp(driver, "dummy") == 0) return false;
+    if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+    return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
 
 void Dialogs_ShowInputOffscreen(bool shown) { s_offscreenShown = shown; }
 

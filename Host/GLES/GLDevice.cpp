@@ -29,6 +29,13 @@ struct GLTexture {
     GLuint sampleCopy = 0;
     GLuint sampleCopyFramebuffer = 0;
     bool copyStale = true;
+    // A multisampled render target draws into renderbuffers of its own and
+    // is resolved into the texture before anything reads it; writes into
+    // the texture itself are drawn back into the samples before the next
+    // draw. Which side holds pixels the other lacks:
+    GLuint msFramebuffer = 0, msColour = 0, msDepthStencil = 0;
+    bool samplesAhead = false;
+    bool textureAhead = false;
 };
 
 GLenum BlendFactorGL(uint32_t v) {
@@ -105,6 +112,8 @@ public:
     int32_t BackbufferHeight() const override { return m_textures[0].height; }
     bool ResizeBackbuffer(int32_t width, int32_t height) override;
     int32_t MaxTextureSize() const override { return m_maxTextureSize; }
+    int32_t MultisampleLevels() const override { return m_sampleLevels; }
+    bool SetMultisample(int32_t samples) override;
     int32_t DisplayWidth() const override { return DisplayMode().w; }
     int32_t DisplayHeight() const override { return DisplayMode().h; }
     int32_t DisplayRefreshRate() const override { return DisplayMode().refresh_rate; }
@@ -178,8 +187,26 @@ private:
     GLuint SamplingName(GLTexture& t);
     void RefreshSampledCopies();
     void MarkTargetDrawn() {
-        if (GLTexture* t = Find(m_target)) t->copyStale = true;
+        if (GLTexture* t = Find(m_target)) {
+            t->copyStale = true;
+            if (t->msFramebuffer) t->samplesAhead = true;
+        }
     }
+    // The framebuffer draws into: the samples of a multisampled target.
+    GLuint DrawFramebufferOf(GLTexture& t) { return t.msFramebuffer ? t.msFramebuffer : FramebufferOf(t); }
+    void BindTargetFramebuffer() {
+        if (GLTexture* t = Find(m_target)) glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(*t));
+    }
+    bool MakeSamples(GLTexture& t);
+    void FreeSamples(GLTexture& t);
+    // The samples resolved into the texture, when they hold newer pixels.
+    void Resolve(GLTexture& t);
+    // The texture drawn into the samples, when it holds newer pixels; before
+    // every draw into the target.
+    void PrepareTarget();
+    GLuint m_copyProgram = 0;
+    int32_t m_samples = 0;
+    int32_t m_sampleLevels = 0;
     // Every batch-sized run of vertices is sent on to the device, which
     // starts drawing it while the frame goes on making the next: Mesa's
     // software rasterizer would otherwise bin the whole frame on this
@@ -356,6 +383,13 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
     m_maxTextureSize = max > 0 ? max : 2048;
+    // The sample counts a colour target can have, as a sum of 2, 4, 8 and 16.
+    GLint counts = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &counts);
+    GLint samples[16] = {};
+    if (counts > 0) glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, counts < 16 ? counts : 16, samples);
+    for (GLint i = 0; i < counts && i < 16; ++i)
+        if (samples[i] == 2 || samples[i] == 4 || samples[i] == 8 || samples[i] == 16) m_sampleLevels |= samples[i];
     s_lastLargestTexture = m_maxTextureSize;
     // The default target is a texture: a side the device cannot hold fails
     // here, with the reason, rather than deep in the storage allocation.
@@ -421,11 +455,13 @@ bool GLDevice::BuildProgram() {
 }
 
 bool GLDevice::BuildVariant(int variant) {
-    char head[160];
+    char head[192];
     SDL_snprintf(head, sizeof head,
-                 "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n#define TEXTURE_ONLY %d\n",
+                 "#version 300 es\n#define LIGHTING %d\n#define FOG %d\n#define ALPHA_TEST %d\n#define TEXTURE_ONLY %d\n"
+                 "#define FLAT %d\n",
                  (variant & kVariantLighting) ? 1 : 0, (variant & kVariantFog) ? 1 : 0,
-                 (variant & kVariantAlphaTest) ? 1 : 0, (variant & kVariantTextureOnly) ? 1 : 0);
+                 (variant & kVariantAlphaTest) ? 1 : 0, (variant & kVariantTextureOnly) ? 1 : 0,
+                 (variant & kVariantFlat) ? 1 : 0);
     size_t vn = SDL_strlen(head) + SDL_strlen(kFixedVertexShader) + 1;
     size_t fn = SDL_strlen(head) + SDL_strlen(kFixedFragmentShader) + 1;
     char* vtext = static_cast<char*>(MEM_ALLOC(vn));
@@ -517,13 +553,117 @@ bool GLDevice::MakeStorage(GLTexture& t, int32_t width, int32_t height, bool ren
         glBindFramebuffer(GL_FRAMEBUFFER, fb);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
         bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target) ? Find(m_target)->framebuffer : 0);
+        if (complete && m_samples > 0 && !MakeSamples(t)) FreeSamples(t);
+        if (Find(m_target)) BindTargetFramebuffer();
+        else glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) return false;
     }
     return glGetError() == GL_NO_ERROR;
 }
 
+bool GLDevice::MakeSamples(GLTexture& t) {
+    glGenRenderbuffers(1, &t.msColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, t.width, t.height);
+    glGenRenderbuffers(1, &t.msDepthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msDepthStencil);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, t.width, t.height);
+    glGenFramebuffers(1, &t.msFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.msFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.msDepthStencil);
+    // The texture's pixels (a fresh one is blank) start the samples.
+    t.samplesAhead = false;
+    t.textureAhead = true;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::FreeSamples(GLTexture& t) {
+    if (t.msFramebuffer) glDeleteFramebuffers(1, &t.msFramebuffer);
+    if (t.msColour) glDeleteRenderbuffers(1, &t.msColour);
+    if (t.msDepthStencil) glDeleteRenderbuffers(1, &t.msDepthStencil);
+    t.msFramebuffer = t.msColour = t.msDepthStencil = 0;
+    t.samplesAhead = t.textureAhead = false;
+}
+
+void GLDevice::Resolve(GLTexture& t) {
+    if (!t.msFramebuffer || !t.samplesAhead) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(t));
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    t.samplesAhead = false;
+    t.copyStale = true;
+    BindTargetFramebuffer();
+}
+
+// GL ES blits nothing into samples: the texture is drawn over them, each
+// pixel's samples taking its colour, with every state that could change
+// that put aside and brought back.
+void GLDevice::PrepareTarget() {
+    GLTexture* t = Find(m_target);
+    if (!t || !t->msFramebuffer || !t->textureAhead) return;
+    t->textureAhead = false;
+    if (!m_copyProgram) {
+        const char* vs = "#version 300 es\nvoid main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), "
+                         "float(gl_VertexID & 2)); gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n";
+        const char* fs = "#version 300 es\nprecision highp float;\nuniform highp sampler2D u_source;\n"
+                         "out vec4 o_colour;\nvoid main() { o_colour = texelFetch(u_source, ivec2(gl_FragCoord.xy), 0); }\n";
+        GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+        if (v && f) {
+            m_copyProgram = glCreateProgram();
+            glAttachShader(m_copyProgram, v);
+            glAttachShader(m_copyProgram, f);
+            glLinkProgram(m_copyProgram);
+        }
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        if (!m_copyProgram) return;
+    }
+    GLint program = 0, vao = 0, texture = 0, viewport[4];
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    const GLenum caps[] = {GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST};
+    GLboolean on[5];
+    for (int i = 0; i < 5; ++i) on[i] = glIsEnabled(caps[i]), glDisable(caps[i]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->msFramebuffer);
+    glViewport(0, 0, t->width, t->height);
+    glUseProgram(m_copyProgram);
+    glUniform1i(glGetUniformLocation(m_copyProgram, "u_source"), 0);
+    glBindTexture(GL_TEXTURE_2D, t->texture);
+    glBindVertexArray(0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(GLuint(vao));
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glUseProgram(GLuint(program));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    for (int i = 0; i < 5; ++i)
+        if (on[i]) glEnable(caps[i]);
+    SetState(kStateColourWrite, m_state[kStateColourWrite]);
+}
+
+bool GLDevice::SetMultisample(int32_t samples) {
+    if (samples != 0 && !(m_sampleLevels & samples)) return false;
+    if (samples == m_samples) return true;
+    m_samples = samples;
+    // The back buffer takes the new count now, keeping its pixels; render
+    // targets made from here on take it too.
+    GLTexture& b = m_textures[0];
+    Resolve(b);
+    FreeSamples(b);
+    if (m_samples > 0 && !MakeSamples(b)) {
+        FreeSamples(b);
+        m_samples = 0;
+    }
+    BindTargetFramebuffer();
+    return m_samples == samples;
+}
+
 void GLDevice::FreeStorage(GLTexture& t) {
+    FreeSamples(t);
     if (t.sampleCopyFramebuffer) glDeleteFramebuffers(1, &t.sampleCopyFramebuffer);
     if (t.sampleCopy) glDeleteTextures(1, &t.sampleCopy);
     t.sampleCopyFramebuffer = t.sampleCopy = 0;
@@ -547,6 +687,7 @@ GLuint GLDevice::FramebufferOf(GLTexture& t) {
 }
 
 GLuint GLDevice::SamplingName(GLTexture& t) {
+    Resolve(t);
     if (!m_sampleTargetsThroughCopies || !t.renderTarget) return t.texture;
     if (!t.sampleCopy) {
         glGenTextures(1, &t.sampleCopy);
@@ -565,7 +706,7 @@ GLuint GLDevice::SamplingName(GLTexture& t) {
         glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         t.copyStale = false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target)->framebuffer);
+    BindTargetFramebuffer();
     return t.sampleCopy;
 }
 
@@ -575,7 +716,7 @@ void GLDevice::RefreshSampledCopies() {
     if (!m_sampleTargetsThroughCopies) return;
     for (int32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         GLTexture* t = m_sampled[stage] ? Find(m_sampled[stage]) : nullptr;
-        if (!t || !t->renderTarget || !t->copyStale) continue;
+        if (!t || !t->renderTarget || !(t->copyStale || t->samplesAhead)) continue;
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
         glBindTexture(GL_TEXTURE_2D, SamplingName(*t));
         glActiveTexture(GL_TEXTURE0);
@@ -627,8 +768,11 @@ bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t widt
             rgba[size_t(r) * size_t(width) + size_t(c)] = SwapRedBlue(pixels[size_t(r) * size_t(pitch) + size_t(c)]);
     glBindTexture(GL_TEXTURE_2D, t->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    Resolve(*t);
+    glBindTexture(GL_TEXTURE_2D, t->texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     t->copyStale = true;
+    if (t->msFramebuffer) t->textureAhead = true;
     MEM_FREE(rgba);
     return glGetError() == GL_NO_ERROR;
 }
@@ -637,10 +781,11 @@ bool GLDevice::ReadPixels(TextureHandle h, int32_t x, int32_t y, int32_t width, 
     GLTexture* t = Find(h ? h : m_target);
     if (!t || !out || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width || y + height > t->height)
         return false;
+    Resolve(*t);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, Find(m_target)->framebuffer);
+    BindTargetFramebuffer();
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) out[i] = SwapRedBlue(out[i]);
     return glGetError() == GL_NO_ERROR;
 }
@@ -650,12 +795,15 @@ bool GLDevice::CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandl
     GLTexture* d = Find(dest);
     GLTexture* s = Find(src);
     if (!d || !s || width < 1 || height < 1) return false;
+    Resolve(*s);
+    Resolve(*d);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*s));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(*d));
     glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     d->copyStale = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target)->framebuffer);
+    if (d->msFramebuffer) d->textureAhead = true;
+    BindTargetFramebuffer();
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -671,7 +819,7 @@ void GLDevice::BindTexture(int32_t stage, TextureHandle h) {
 bool GLDevice::SetRenderTarget(TextureHandle h) {
     GLTexture* t = Find(h);
     if (!t || !t->renderTarget) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(*t));
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(*t));
     m_target = h;
     glViewport(0, 0, t->width, t->height);
     return true;
@@ -714,7 +862,7 @@ void GLDevice::SetState(DeviceState state, uint32_t value) {
         case kStateFogEnd:
         case kStateLighting:
         case kStateAmbient: m_uniformsDirty = true; break;
-        default: break;  // fill mode, shading, fog modes: kept only
+        default: break;  // fill mode, fog modes: kept only; shading picks the variant at the next draw
     }
 }
 
@@ -938,6 +1086,7 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
         stride = l.stride;
         for (int32_t i = 0; i < count; ++i) elements[i] = l.elements[i];
     }
+    PrepareTarget();
     ApplyUniforms();
     RefreshSampledCopies();
     if (!m_vaoBuffer) glGenVertexArrays(1, &m_vaoBuffer);
@@ -962,7 +1111,8 @@ void GLDevice::DrawBuffer(int32_t kind, int32_t primitiveCount, BufferHandle buf
 void GLDevice::ApplyUniforms() {
     if (m_current) return;
     int variant = (m_state[kStateLighting] ? kVariantLighting : 0) | (m_state[kStateFog] ? kVariantFog : 0) |
-                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0) | (m_modulate ? 0 : kVariantTextureOnly);
+                  (m_state[kStateAlphaTest] ? kVariantAlphaTest : 0) | (m_modulate ? 0 : kVariantTextureOnly) |
+                  (m_state[kStateShading] == 1 ? kVariantFlat : 0);
     if (variant != m_variant) {
         if (!m_fixed[variant] && !BuildVariant(variant)) variant = 0;
         glUseProgram(m_fixed[variant]);
@@ -1017,6 +1167,7 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
     if (flags & kClearDepth) glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
     if (flags & kClearStencil) glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return;
+    PrepareTarget();
     // A device clear fills the viewport whatever the masks say; GL honours
     // masks and clips only to the scissor, so both are set for the clear.
     GLint vp[4];
@@ -1042,6 +1193,7 @@ void GLDevice::DrawPrimitives(int32_t kind, int32_t primitiveCount, const void* 
                  : fvf == kFvfPosColourTex ? m_vaoPosColourTex
                                            : 0;
     if (!vao) return;  // other layouts go through vertex formats
+    PrepareTarget();
     ApplyUniforms();
     RefreshSampledCopies();
     glBindVertexArray(vao);
@@ -1095,11 +1247,13 @@ bool GLDevice::Present() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     GLTexture& b = m_textures[0];
+    Resolve(b);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(b));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, b.width, b.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
-    glBindFramebuffer(GL_FRAMEBUFFER, Find(m_target) ? Find(m_target)->framebuffer : m_textures[0].framebuffer);
+    if (Find(m_target)) BindTargetFramebuffer();
+    else glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(m_textures[0]));
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -1115,6 +1269,7 @@ void GLDevice::Release() {
         if (m_vaoBuffer) glDeleteVertexArrays(1, &m_vaoBuffer);
         for (GLuint p : m_fixed)
             if (p) glDeleteProgram(p);
+        if (m_copyProgram) glDeleteProgram(m_copyProgram);
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }

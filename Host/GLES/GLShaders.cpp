@@ -29,7 +29,11 @@ uniform int u_lightType[8];
 uniform vec3 u_lightColour[8];
 uniform vec3 u_lightVector[8];
 uniform vec3 u_lightRange[8];  // range, attenuation 0, attenuation 1
+#if FLAT
+flat out vec4 v_colour;
+#else
 out vec4 v_colour;
+#endif
 out vec2 v_texcoord;
 #if FOG
 out float v_fog;
@@ -76,7 +80,7 @@ void main() {
 )";
 
 // Each text is compiled in variants: the device puts "#version 300 es" and
-// the LIGHTING, FOG, ALPHA_TEST and TEXTURE_ONLY switches (0 or 1) in front,
+// the LIGHTING, FOG, ALPHA_TEST, TEXTURE_ONLY and FLAT switches (0 or 1) in front,
 // so the common unlit, unfogged, modulated draw runs none of that code. The
 // software rasterizer runs both arms of a choice made on a uniform for every
 // pixel: choosing the modulation by a uniform cost it 2 ms of the 30 it took
@@ -92,7 +96,11 @@ uniform int u_alphaFunc;
 uniform float u_alphaRef;
 uniform bool u_fog;
 uniform vec3 u_fogColour;
+#if FLAT
+flat in vec4 v_colour;
+#else
 in vec4 v_colour;
+#endif
 in vec2 v_texcoord;
 #if FOG
 in float v_fog;

@@ -18,7 +18,10 @@ constexpr int kVariantFog = 2;
 constexpr int kVariantAlphaTest = 4;
 // The texture's colour alone, not modulated by the vertex colour.
 constexpr int kVariantTextureOnly = 8;
-constexpr int kFixedVariants = 16;
+// Flat shading: one colour over each primitive, from its provoking vertex
+// (GL ES knows only the last vertex as that).
+constexpr int kVariantFlat = 16;
+constexpr int kFixedVariants = 32;
 
 extern const char* const kFixedVertexShader;
 

@@ -172,6 +172,12 @@ public:
     virtual int32_t BackbufferHeight() const = 0;
     virtual bool ResizeBackbuffer(int32_t width, int32_t height) = 0;
     virtual int32_t MaxTextureSize() const = 0;
+    // Multisampling: the sample counts the device offers as a sum of 2, 4,
+    // 8 and 16 (0: none). SetMultisample gives the back buffer that many
+    // samples at once, keeping its pixels, and every render target made
+    // afterwards; false, changing nothing, for a count it does not offer.
+    virtual int32_t MultisampleLevels() const { return 0; }
+    virtual bool SetMultisample(int32_t samples) { return samples == 0; }
     // The display the window is on; 0 when unknown.
     virtual int32_t DisplayWidth() const = 0;
     virtual int32_t DisplayHeight() const = 0;

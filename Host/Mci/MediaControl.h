@@ -1,12 +1,16 @@
 // The media control the older sound system plays background music and CD
 // audio through: command strings in, a reply text and an error code out.
-// One implementation plays MP3 files with libmpg123 through the sound
-// device (Host/Audio) and answers every CD command as a machine without a
-// CD drive would (MpegMediaControl.cpp); tests install a recording fake.
+// One implementation plays MP3 files with libmpg123, and MIDI files
+// rendered by FluidSynth, through the sound device (Host/Audio) and answers
+// every CD command as a machine without a CD drive would
+// (MpegMediaControl.cpp); tests install a recording fake.
 //
-// The commands understood are the ones the runner itself sends: never a
-// game's text.
+// The commands understood are the ones the runner itself sends; a game's
+// own commands (MCI_command) arrive with the file an "open" names already
+// resolved inside the game's folders, and anything else fails with
+// kUnknownCommand.
 //   open "PATH" type mpegvideo alias NAME   set NAME time format milliseconds
+//   open "PATH" type sequencer alias NAME   (a MIDI file; unknown without a sound font)
 //   set NAME seek exactly on                play NAME [repeat]
 //   status NAME mode                        seek NAME to start
 //   stop NAME                               close NAME

@@ -1,5 +1,5 @@
-// Music played from MP3 files: a file is decoded whole with libmpg123 when
-// it is opened and plays from one buffer on a source of its own, which is
+// Music played from MP3 files and MIDI files: a file is decoded whole (MP3
+// with libmpg123, MIDI rendered by FluidSynth) when it is opened and plays from one buffer on a source of its own, which is
 // relative to the listener so the music never moves with the game's sounds.
 // There is no CD drive here: every CD command fails.
 #include <mpg123.h>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Host/Audio/AudioDevice.h"
+#include "Files/Base/Console.h"
 #include "Host/Mci/MediaControl.h"
+#include "Host/Mci/MidiRender.h"
 
 namespace mci {
 namespace {
@@ -153,14 +155,20 @@ public:
     }
 
 private:
-    // open "PATH" type mpegvideo alias NAME
+    // open "PATH" type mpegvideo alias NAME, or type sequencer for a MIDI file
     uint32_t Open(const std::vector<std::string>& w) {
-        if (w.size() != 6 || w[2] != "type" || w[3] != "mpegvideo" || w[4] != "alias") return kUnknownCommand;
+        if (w.size() != 6 || w[2] != "type" || (w[3] != "mpegvideo" && w[3] != "sequencer") || w[4] != "alias")
+            return kUnknownCommand;
         if (m_open.count(w[5])) return kAliasInUse;
         audio::AudioDevice& device = audio::AudioDevice_Get();
         if (!device.HasContext()) return kNoSoundDevice;
         Decoded decoded;
-        if (!DecodeMp3(w[1], decoded)) return kFileUnreadable;
+        if (w[3] == "sequencer") {
+            const uint32_t error = RenderMidi(w[1], decoded);
+            if (error != 0) return error;
+        } else if (!DecodeMp3(w[1], decoded)) {
+            return kFileUnreadable;
+        }
         Music music;
         device.GenBuffers(1, &music.buffer);
         device.BufferData(music.buffer, decoded.channels, decoded.samples.data(), int32_t(decoded.samples.size()),
@@ -169,6 +177,29 @@ private:
         device.SetRelative(music.source, true);
         device.SetBuffer(music.source, music.buffer);
         m_open[w[5]] = music;
+        return 0;
+    }
+
+    // Without a sound font there is no sequencer: the device answers as
+    // one that is not installed, and the log says why once.
+    static uint32_t RenderMidi(const std::string& path, Decoded& out) {
+        RenderedMidi midi;
+        switch (MidiRender_File(path, midi)) {
+            case MidiResult::Rendered: break;
+            case MidiResult::Unreadable: return kFileUnreadable;
+            case MidiResult::NoSoundFont: {
+                static bool logged = false;
+                if (!logged)
+                    g_OutputConsole.Output("MIDI: no General MIDI sound font is installed (fluid-soundfont-gm), "
+                                           "so MIDI files are not played\n");
+                logged = true;
+                return kUnknownCommand;
+            }
+        }
+        if (midi.samples.empty()) return kFileUnreadable;
+        out.samples = std::move(midi.samples);
+        out.rate = midi.rate;
+        out.channels = midi.channels;
         return 0;
     }
 

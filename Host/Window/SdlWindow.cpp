@@ -209,7 +209,7 @@ void Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight,
 }
 
 void Window_SetFullscreenMode(bool on) {
-    if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (s_window) SDL_SetWindowFullscreen(s_window, on ? Window_FullscreenFlag() : 0);
 }
 
 bool Window_IsFullscreen() { return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0; }

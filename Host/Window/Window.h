@@ -64,6 +64,18 @@ void Window_GetClientSize(int32_t* width, int32_t* height);
 // Limits of the client size for the user's resizing; 0 or less is no limit.
 void Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight, int32_t maxHeight);
 void Window_SetFullscreenMode(bool on);
+// Full-screen display modes (SdlDisplayModes.cpp). Only a server that
+// changes modes (X11) lists any; elsewhere every change is refused.
+bool Window_CanChangeDisplayMode();
+int32_t Window_DisplayModeCount();
+bool Window_DisplayModeAt(int32_t index, int32_t* width, int32_t* height, int32_t* rate, int32_t* bits);
+// A listed mode of that size (0 or less: the current size), rate and bits
+// (0 or less: any). Setting one makes it the full-screen mode, at once when
+// the window is full screen; false when no listed mode matches.
+bool Window_TestDisplayMode(int32_t width, int32_t height, int32_t rate, int32_t bits);
+bool Window_SetDisplayMode(int32_t width, int32_t height, int32_t rate, int32_t bits);
+// The SDL full-screen flag: the chosen mode's, else the desktop's own.
+uint32_t Window_FullscreenFlag();
 bool Window_IsFullscreen();
 void Window_ShowCursor(bool shown);
 // The client area's top-left corner on the screen, and moving it there.

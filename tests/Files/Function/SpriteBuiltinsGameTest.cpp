@@ -59,7 +59,7 @@ TEST_F(SpriteBuiltinsGame, QueriesSettingsAndPrefetch) {
         {Show("sprite_prefetch", {"0"}) + Show("sprite_prefetch", {"7"}), "0;0"},
         {Show("sprite_prefetch_multi", {"global.list"}) + Show("sprite_prefetch_multi", {"3"}), "0;-1"},
         {Show("sprite_set_cache_size", {"0", "10"}), "0"},
-        // Package frames live on the pages: there is no bitmap to save.
+        // A package frame whose page holds no image has nothing to save.
         {Do("sprite_save", {"0", "0", "\"frame.png\""}) + Show("sprite_delete", {"0"}) + Show("sprite_exists", {"0"}) +
              Show("sprite_delete", {"0"}),
          "1;0;-1"},

@@ -258,3 +258,38 @@ TEST_F(D3DGame, ModelsDrawFromTheirRecordingsAndFollowTheDrawColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lit triangle whose middle corner faces away from the light: smooth
+// shading darkens towards that corner, flat shading gives the whole
+// triangle the colour of one corner (GL ES takes the last; both outer
+// corners face the light).
+TEST_F(D3DGame, FlatShadingLightsATriangleInOneColour) {
+    std::string triangle = Do("d3d_primitive_begin", {"4"}) +
+                           Do("d3d_vertex_normal", {"10", "10", "0", "0", "0", "-1"}) +
+                           Do("d3d_vertex_normal", {"150", "10", "0", "1", "0", "0"}) +
+                           Do("d3d_vertex_normal", {"10", "110", "0", "0", "0", "-1"}) + Do("d3d_primitive_end");
+    std::string probes = Do("t_pixel", {"16", "16"}) + Do("t_pixel", {"120", "14"}) + Do("t_pixel", {"60", "30"});
+    std::string step = Do("draw_clear", {"0"}) + Do("d3d_start") + Do("d3d_set_hidden", {"0"}) +
+                       Do("d3d_set_culling", {"0"}) + Do("d3d_set_projection_ortho", {"0", "0", "160", "120", "0"}) +
+                       Do("d3d_set_lighting", {"1"}) + Do("d3d_light_define_ambient", {"0"}) +
+                       Do("d3d_light_define_direction", {"0", "0", "0", "1", "16777215"}) +
+                       Do("d3d_light_enable", {"0", "1"}) + Do("draw_set_colour", {"16777215"}) + triangle + probes +
+                       Do("d3d_set_shading", {"0"}) + triangle + probes + Do("d3d_set_shading", {"1"}) +
+                       Do("d3d_set_lighting", {"0"}) + Do("d3d_end");
+    ASSERT_TRUE(StartStepping(step));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    std::vector<std::string> got = Split(Take());
+    ASSERT_EQ(got.size(), 6u);
+    // Smooth: lit at the lit corner, darker near the turned one.
+    EXPECT_TRUE(Near(got[0], "ffffff", 24)) << got[0];
+    EXPECT_FALSE(Near(got[1], got[0], 48)) << got[1];
+    // Flat: one colour everywhere, the lit corners'.
+    EXPECT_TRUE(Near(got[3], "ffffff", 2)) << got[3];
+    EXPECT_EQ(got[4], got[3]);
+    EXPECT_EQ(got[5], got[3]);
+}
+
+}  // namespace

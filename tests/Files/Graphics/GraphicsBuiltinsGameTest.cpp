@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/ImageDecode.h"
@@ -117,6 +121,52 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
               "out_strip.png 4x2 d8 c6 i0 00ff00ff ff0000ff\n"
               "out_surface.png 4x3 d8 c6 i0 0000ff00 0000ff00\n"
               "out_surfpart.png 2x2 d8 c6 i0 0000ff00 0000ff00\n");
+}
+
+// The pixels of a PNG the game wrote somewhere under the test's folder
+// (its save area), decoded by libpng; empty when there is none.
+std::vector<uint32_t> ReadSavedPNG(const std::string& folder, const std::string& name, int32_t& w, int32_t& h) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() != name) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        uint32_t* pixels = Image_Decode(bytes.data(), bytes.size(), &w, &h);
+        if (!pixels) return {};
+        std::vector<uint32_t> out(pixels, pixels + size_t(w) * size_t(h));
+        MEM_FREE(pixels);
+        return out;
+    }
+    return {};
+}
+
+TEST_F(GraphicsBuiltinsGame, PackageSpriteFramesAreSavedFromTheirPage) {
+    // A 16 x 4 page holding the sprite's two 8 x 4 frames side by side;
+    // every pixel differs, some half transparent.
+    std::vector<uint32_t> page(16 * 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            page[y * 16 + x] = ((x + y) % 3 ? 0xFF000000u : 0x80000000u) | ((x * 29u) & 0xFF) << 16 |
+                               (y * 61u) << 8 | ((x * y * 7u + 5u) & 0xFF);
+    int32_t size = 0;
+    uint8_t* png = EncodePNG(page.data(), 16, 4, &size, nullptr);
+    ASSERT_NE(png, nullptr);
+    std::ofstream(Path("page.png"), std::ios::binary).write(reinterpret_cast<const char*>(png), size);
+    MEM_FREE(png);
+    std::string sprite = "[sprite spr_two]\nsize = 8 4\nframes = 0 1\n[textures]\ntexture = " + Path("page.png") +
+                         "\npage = 0 0 0 8 4 0 0 8 4 8 4\npage = 0 8 0 8 4 0 0 8 4 8 4\n";
+    std::string step = Do("sprite_save", {"0", "1", "\"out_frame.png\""}) +
+                       Do("sprite_save_strip", {"0", "\"out_pkgstrip.png\""});
+    ASSERT_TRUE(StartDrawing(step, sprite));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> frame = ReadSavedPNG(Path(""), "out_frame.png", w, h);
+    ASSERT_EQ(frame.size(), 32u);
+    EXPECT_EQ(w, 8);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(frame[size_t(y * 8 + x)], page[size_t(y * 16 + x + 8)]) << x << "," << y;
+    // The strip lays the frames side by side: the page itself.
+    EXPECT_EQ(ReadSavedPNG(Path(""), "out_pkgstrip.png", w, h), page);
 }
 
 TEST_F(GraphicsBuiltinsGame, DisplayTextureAndSwitchQueries) {

@@ -1,7 +1,13 @@
 // The switch table and the parameter table.
 #include "RunTestSupport.h"
 
+#include <SDL.h>
+
+#include <cstdio>
+
 #include "Files/Run/Entry.h"
+#include "Files/Run/RunnerFlags.h"
+#include "Host/Dialogs/Dialogs.h"
 
 namespace {
 
@@ -119,6 +125,33 @@ TEST_F(CommandLineTest, GameWithSpacesWinsOverTheDefaultAndDebugFollowsTheRules)
     EXPECT_EQ(g_GameFileName, nullptr);
     EXPECT_TRUE(g_DebugMode);
     EXPECT_EQ(g_DebugOverlayFlags, 2);
+}
+
+TEST_F(CommandLineTest, WithNoGameFoundThePlayerIsAskedForOne) {
+    Touch("chosen.win");
+    const std::string dir = m_dir + "/empty/";
+    Directory_CreateTree(dir.c_str());
+    MEM_FREE(g_GameFileName);
+    g_GameFileName = nullptr;
+    // A headless run asks no one.
+    Entry_ChooseGame({"runner", "-headless"}, dir.c_str());
+    EXPECT_EQ(g_GameFileName, nullptr);
+    g_Headless = false;
+    // Otherwise the file chooser does: the path typed into its name field, then Enter.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    Dialogs_ShowInputOffscreen(true);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", Path("chosen.win").c_str());
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+    Entry_ChooseGame({"runner"}, dir.c_str());
+    Dialogs_ShowInputOffscreen(false);
+    ASSERT_NE(g_GameFileName, nullptr);
+    EXPECT_EQ(std::string(g_GameFileName), Path("chosen.win"));
 }
 
 }  // namespace

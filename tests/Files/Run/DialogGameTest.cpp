@@ -6,14 +6,20 @@
 
 #include <SDL.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Tables.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Host/Dialogs/FileChooser.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
@@ -51,8 +57,9 @@ protected:
     }
 
     // Typing reaches the dialog once it is on screen: the keys are pushed
-    // from a timer while the step waits in the dialog. "\r", "\t", "\b"
-    // and "\x1b" are Enter, Tab, Backspace and Escape; other entries are text.
+    // from a timer while the step waits in the dialog. "\r", "\t", "\b",
+    // "\x1b" and "\x0e" are Enter, Tab, Backspace, Escape and Down; "@X,Y"
+    // clicks there; other entries are text.
     void TypeLater(std::vector<std::string> entries) {
         m_typing = std::move(entries);
         SDL_InitSubSystem(SDL_INIT_TIMER);
@@ -62,6 +69,8 @@ protected:
                 else if (entry == "\t") PushKey(SDLK_TAB);
                 else if (entry == "\b") PushKey(SDLK_BACKSPACE);
                 else if (entry == "\x1b") PushKey(SDLK_ESCAPE);
+                else if (entry == "\x0e") PushKey(SDLK_DOWN);
+                else if (entry[0] == '@') PushClick(entry);
                 else PushText(entry.c_str());
             }
             return 0;
@@ -73,6 +82,15 @@ protected:
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
         std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        SDL_PushEvent(&e);
+    }
+    static void PushClick(const std::string& at) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = 1;
+        std::sscanf(at.c_str(), "@%d,%d", &e.button.x, &e.button.y);
         SDL_PushEvent(&e);
     }
     static void PushKey(SDL_Keycode key) {
@@ -147,6 +165,85 @@ TEST_F(DialogGame, BlockingDialogsLetTheDebuggerServeTheLinkWhileTheyWait) {
                           Show("get_integer", {"\"n?\"", "1"}) + Do("show_message", {"\"m\""})));
     MessageBox_SetModalHook(nullptr);
     EXPECT_EQ(s_modal, "+-+-+-+-");
+}
+
+// A folder outside the game's folders, with files the chooser lists or
+// leaves out.
+class ChooserGame : public DialogGame {
+protected:
+    void SetUp() override {
+        DialogGame::SetUp();
+        if (IsSkipped()) return;
+        char pattern[] = "/tmp/runner-chooser-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_outside = pattern;
+        for (const char* name : {"a.txt", "b.log", "c.TXT", "z.png"})
+            std::ofstream(m_outside + "/" + name) << "text of " << name << "\n";
+        std::filesystem::create_directory(m_outside + "/sub");
+        Dialogs_ShowInputOffscreen(true);
+    }
+    void TearDown() override {
+        if (!m_outside.empty()) std::filesystem::remove_all(m_outside);
+        DialogGame::TearDown();
+    }
+    // The step asks; the answers are pushed once the game runs.
+    bool StartStepping(const std::string& step) {
+        return Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code ask\n" + step + "    exit.i\n" +
+                     "[object obj]\nevent step 0 = ask\n[room r]\ninstance = obj 0 0\n");
+    }
+    static std::string Click(int x, int y) { return "@" + std::to_string(x) + "," + std::to_string(y); }
+    std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+    std::string m_outside;
+};
+
+TEST_F(ChooserGame, TheOpenDialogListsFilteredFilesAndItsChoiceMayBeRead) {
+    using namespace chooser;
+    // Rows: "..", "sub", "a.txt", "c.TXT": the filter passes *.txt in any case.
+    std::string file = m_outside + "/c.TXT";
+    std::string step = Show("file_text_open_read", {Quoted(file)}) +
+                       Keep("p", "get_open_filename_ext", {"\"Text|*.txt|All|*.*\"", "\"\"", Quoted(m_outside),
+                                                           "\"Pick\""}) +
+                       ShowVar("global.p") + Keep("f", "file_text_open_read", {"global.p"}) +
+                       Show("file_text_read_string", {"global.f"}) + Do("file_text_close", {"global.f"});
+    // Down to the last row, then OK; the first row is "..".
+    ASSERT_TRUE(StartStepping(step));
+    TypeLater({"\x0e", "\x0e", "\x0e", "\x0e", Click(kOkLeft + 5, kButtonTop + 5)});
+    Frames(1);
+    EXPECT_EQ(Take(), "-1;" + file + ";text of c.TXT;") << "outside the game's folders until chosen";
+}
+
+TEST_F(ChooserGame, TheSaveDialogTakesATypedNameAndCancelAnswersNothing) {
+    using namespace chooser;
+    std::string step =
+        Show("get_save_filename", {"\"Text|*.txt\"", "\"\""}) +
+        Keep("p", "get_save_filename_ext", {"\"Text|*.txt\"", "\"old\"", Quoted(m_outside), "\"\""}) +
+        ShowVar("global.p") + Keep("f", "file_text_open_write", {"global.p"}) +
+        Do("file_text_write_string", {"global.f", "\"saved\""}) + Do("file_text_close", {"global.f"});
+    // The first dialog: typing, then Cancel. The second: the offered name
+    // edited, a click on "sub" (a folder entered only when clicked again),
+    // then Enter.
+    ASSERT_TRUE(StartStepping(step));
+    TypeLater({"x", Click(kCancelLeft + 5, kButtonTop + 5), "\b", "\b", "\b", "new",
+               Click(kMargin + 20, kListTop + kRowHeight + 5), "\r"});
+    Frames(1);
+    EXPECT_EQ(Take(), ";" + m_outside + "/new.txt;") << "the filter's extension added";
+    std::ifstream saved(m_outside + "/new.txt");
+    std::string text;
+    std::getline(saved, text);
+    EXPECT_EQ(text, "saved");
+}
+
+TEST_F(ChooserGame, AHeadlessRunAnswersCancelledWithoutADialog) {
+    ASSERT_TRUE(StartStepping(Show("get_open_filename_ext", {"\"\"", "\"\"", Quoted(m_outside), "\"\""})));
+    g_Headless = true;
+    // Were a dialog shown, these would choose a file.
+    TypeLater({"a.txt", "\r"});
+    Frames(1);
+    g_Headless = false;
+    EXPECT_EQ(Take(), ";");
+    // The keys meant for no dialog go before the next test's.
+    SDL_Delay(400);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 }  // namespace

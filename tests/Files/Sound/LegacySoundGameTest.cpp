@@ -5,6 +5,8 @@
 // OpenAL Soft's "wave" driver in a child process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -22,6 +24,17 @@ using namespace soundgame;
 using namespace gamescript;
 
 constexpr const char* kChildVariable = "RUNNER_LEGACY_WAVE_CHILD";
+constexpr const char* kMidiChildVariable = "RUNNER_LEGACY_MIDI_CHILD";
+
+// A one-track MIDI file: a piano's middle C held for half a second (96
+// ticks of a quarter note at the default 120 beats a minute).
+const std::vector<uint8_t> kMiddleC = {
+    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+    'M', 'T', 'r', 'k', 0, 0, 0, 15,
+    0, 0xC0, 0,           // piano
+    0, 0x90, 60, 100,     // note on
+    96, 0x80, 60, 64,     // note off
+    0, 0xFF, 0x2F, 0};    // end of track
 // 90 whole periods, so a looping play has no seam.
 const ToneShape kTone{.rate = 44100, .channels = 1, .seconds = 0.2, .frequency = 450.0, .amplitude = 0.5};
 
@@ -170,9 +183,28 @@ TEST_F(LegacySoundGame, CdCommandsOnADiscOfTenTracks) {
         }
         EXPECT_EQ(control.Take(), c.sent);
     }
-    // A game's own command reaches nothing.
-    EXPECT_EQ(CallBuiltin("MCI_command", {"status cdaudio mode"}).Str(), "");
-    EXPECT_TRUE(control.Take().empty());
+    // A game's own command reaches the same device and answers its reply.
+    EXPECT_EQ(CallBuiltin("MCI_command", {"status cdaudio mode"}).Str(), "stopped");
+    EXPECT_EQ(control.Take(), (std::vector<std::string>{"status cdaudio mode"}));
+}
+
+TEST_F(LegacySoundGame, AGameOpensAndPlaysItsOwnFileThroughMciCommand) {
+    WriteMp3("x.mp3");
+    auto mci = [](const std::string& command) { return Show("MCI_command", {"\"" + command + "\""}); };
+    const std::string code = mci("open x.mp3 type mpegvideo alias m") + mci("play m") + mci("status m mode") +
+                             mci("stop m") + mci("status m mode") + mci("close m") + mci("status m mode") +
+                             // Outside the game's folders nothing is opened.
+                             mci("open /etc/hostname type mpegvideo alias e") +
+                             mci("open ../../x.mp3 type mpegvideo alias f") + mci("status f mode") +
+                             // Commands this device does not know answer nothing.
+                             mci("open x.mp3 type mpegvideo alias m") + mci("status m length") +
+                             mci("record m") + mci("close all");
+    ASSERT_TRUE(StartWith(code));
+    Frames(1);
+    EXPECT_EQ(Take(), ";;playing;;stopped;;;;;;;;;;");
+    EXPECT_NE(Console().find("MCI_command: refused to open /etc/hostname"), std::string::npos) << Console();
+    EXPECT_NE(Console().find("MCI_command: refused to open ../../x.mp3"), std::string::npos) << Console();
+    EXPECT_NE(Console().find("MCI_command: record m - the command is not understood"), std::string::npos) << Console();
 }
 
 TEST_F(LegacySoundGame, MusicCommandsCloseThePlayingFileBeforeTheNext) {
@@ -270,6 +302,32 @@ TEST_F(LegacySoundGame, ChildPlaysTheOlderSystem) {
     frames(25);
     CallBuiltin("sound_stop", {0});
     PlayFor(150);
+}
+
+TEST_F(LegacySoundGame, ChildPlaysAMidiFile) {
+    if (!std::getenv(kMidiChildVariable)) GTEST_SKIP() << "run by AMidiFileReachesTheMix";
+    WriteBytes(Path("song.mid"), kMiddleC);
+    ASSERT_TRUE(StartWith(""));
+    EXPECT_EQ(CallBuiltin("MCI_command", {"open song.mid type sequencer alias song"}).Str(), "");
+    CallBuiltin("MCI_command", {"play song"});
+    EXPECT_EQ(CallBuiltin("MCI_command", {"status song mode"}).Str(), "playing");
+    ASSERT_TRUE(FramesUntil([&] { return CallBuiltin("MCI_command", {"status song mode"}).Str() == "stopped"; }));
+    PlayFor(150);
+}
+
+TEST_F(LegacySoundGame, AMidiFileReachesTheMix) {
+    if (std::getenv(kMidiChildVariable)) GTEST_SKIP();
+    if (access("/usr/share/sounds/sf2/default-GM.sf2", R_OK) != 0) GTEST_SKIP() << "no General MIDI sound font";
+    const std::string mix = Path("midi.wav");
+    WriteBytes(Path("tone.wav"), ToneWav(kTone));
+    ProgramOutcome child = PlayInWaveChild("LegacySoundGame.ChildPlaysAMidiFile", mix, kMidiChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    std::string measured;
+    const std::vector<Segment> s = MeasureSegments(mix, Path("tone.wav"), &measured);
+    // The note sounds for its half second (and its release), clearly above silence.
+    ASSERT_EQ(s.size(), 1u) << measured;
+    EXPECT_GT(s[0].length, long(0.45 * kTone.rate)) << measured;
+    EXPECT_GT(s[0].left, 300) << measured;
 }
 
 TEST_F(LegacySoundGame, SoundsMusicAndVolumesReachTheMix) {
