@@ -108,7 +108,6 @@ VMMessagePump VM_GetMessagePump();
 // in, and ends at once while it is set, so a script stuck in a loop cannot
 // keep the game from ending. Safe to set from a signal handler.
 void VM_RequestQuit(bool quit);
-bool VM_QuitRequested();
 // Where a run lets the outside in (every 4096th branch): the message pump
 // runs, and the run ends when the quit flag is set.
 void VM_Poll(VMExecContext* context);

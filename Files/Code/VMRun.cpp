@@ -112,7 +112,6 @@ volatile sig_atomic_t s_quitRequested = 0;
 }  // namespace
 
 void VM_RequestQuit(bool quit) { s_quitRequested = quit ? 1 : 0; }
-bool VM_QuitRequested() { return s_quitRequested != 0; }
 
 void VM_Poll(VMExecContext* context) {
     if (s_messagePump) s_messagePump();
