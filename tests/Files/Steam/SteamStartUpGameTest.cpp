@@ -196,7 +196,7 @@ TEST_F(SteamGame, StatsAndAchievementsWaitForTheClientThenAreStored) {
         Show("steam_set_achievement", {"\"ACH_WIN\""}) + Show("steam_get_achievement", {"\"ACH_WIN\""}) +
         Show("steam_clear_achievement", {"\"ACH_WIN\""}) + Show("steam_get_achievement", {"\"ACH_WIN\""}) +
         Show("steam_is_user_logged_on") + Show("steam_get_app_id") + Show("steam_get_user_account_id") +
-        Keep("id", "steam_get_user_steam_id") + Show("is_int64", {"global.id"}) + ShowVar("global.id") +
+        Keep("user", "steam_get_user_steam_id") + Show("is_int64", {"global.user"}) + ShowVar("global.user") +
         Show("steam_reset_all_stats") + Show("steam_get_stat_int", {"\"wins\""});
     std::string game = "[header]\nversion = 15\nsteam_app_id = 480\n[asm]\n.code probe\n" + create +
                        "    exit.i\n.code probe_alarm\n" + alarm +
