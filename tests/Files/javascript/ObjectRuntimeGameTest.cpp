@@ -154,7 +154,7 @@ TEST_F(ObjectRuntimeGame, AnUncaughtThrowReportsItsValueAsText) {
     Play("", main);
     ASSERT_NE(g_LastError, nullptr);
     EXPECT_NE(std::string(g_LastError->text).find(
-                  "Unable to find a handler for exception TypeError: Variable <unknown_object>.x(100001, -2147483648) "
+                  "Unable to find a handler for exception TypeError: Variable <unknown_object>.x(0, -2147483648) "
                   "cannot be resolved."),
               std::string::npos)
         << g_LastError->text;
