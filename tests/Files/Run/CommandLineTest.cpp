@@ -140,10 +140,16 @@ TEST_F(CommandLineTest, WithNoGameFoundThePlayerIsAskedForOne) {
     // Otherwise the file chooser does: the path typed into its name field, then Enter.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     Dialogs_ShowInputOffscreen(true);
+    // A text event holds at most 31 bytes: a longer path comes in pieces,
+    // as typed text does.
+    const std::string typed = Path("chosen.win");
     SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", Path("chosen.win").c_str());
-    SDL_PushEvent(&e);
+    for (size_t at = 0; at < typed.size(); at += sizeof e.text.text - 1) {
+        e = SDL_Event{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed.substr(at, sizeof e.text.text - 1).c_str());
+        SDL_PushEvent(&e);
+    }
     e = SDL_Event{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_RETURN;
