@@ -51,7 +51,9 @@ VMStringSource s_strings = {};
 // and shared by every push after it. The table keeps one reference of its
 // own, so no holder ever finds itself the only one and nothing changes a
 // shared text in place.
-std::vector<RefString*> s_stringRecords;
+// Kept on the heap and never destroyed: records still listed at exit stay
+// reachable rather than outliving their list.
+std::vector<RefString*>& s_stringRecords = *new std::vector<RefString*>;
 VMStringSource s_debugStrings = {};
 VMVariableNamer s_namer = nullptr;
 VMExtensionCaller s_extensionCaller = nullptr;
