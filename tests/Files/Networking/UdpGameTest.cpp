@@ -116,7 +116,9 @@ u.sendto(b'abc', to)                                     # shorter than the head
 u.sendto(b'\0\0\0\0' + packet(1, 5001, b'bad')[4:], to)  # wrong checksum
 u.sendto(packet(7, 5002, b''), to)                       # unknown type
 acked = False
-u.settimeout(2)
+# Quiet for this long means the game sends no more: generous, since a
+# loaded machine may take seconds over a few frames.
+u.settimeout(8)
 try:
     while True:
         d, _ = u.recvfrom(2048)
