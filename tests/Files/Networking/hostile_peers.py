@@ -27,6 +27,10 @@ LOGIN = struct.pack("<IIII", 0x4E425551, 0x4E49474C, 16, 0)
 CONFIRM = struct.pack("<III", 0x4B4F5551, 0x59454B4F, 12)
 MIB = 1024 * 1024
 GIB = 1024 * MIB
+# The sanitizers' allocator keeps freed blocks a while before reusing them,
+# so a build with them (scripts/test --sanitize sets ASAN_OPTIONS) peaks
+# higher for the same work: its bounds are half as tight again.
+SLACK = 1.5 if "ASAN_OPTIONS" in os.environ else 1.0
 
 
 class Failure(Exception):
@@ -296,7 +300,7 @@ def flood(runner, writer, work):
     output = finished(run, "flood")
     steps, events = steps_and_events(output)
     check(steps >= 200 and events > 200, "the flood's game: %d steps, %d events" % (steps, events))
-    check(run.peak_kb < 1024 * 1024, "peak memory under the flood: %d kB" % run.peak_kb)
+    check(run.peak_kb < SLACK * 1024 * 1024, "peak memory under the flood: %d kB" % run.peak_kb)
     s.close()
 
 
@@ -329,7 +333,7 @@ def forty_partial_packets(runner, writer, work):
     output = run.output()
     run.end(kill=True)
     check("partly received packets would hold more than" in output, "no connection was dropped:\n" + output[-2000:])
-    check(run.peak_kb < 1024 * 1024, "peak memory with forty partial packets: %d kB" % run.peak_kb)
+    check(run.peak_kb < SLACK * 1024 * 1024, "peak memory with forty partial packets: %d kB" % run.peak_kb)
     for s in sockets:
         s.close()
 
@@ -417,7 +421,7 @@ def gigabyte_announcements(runner, writer, work):
     run = Run(runner, writer, work, "announced", http_game(["http://127.0.0.1:%d/big" % server.port] * 3), env=QUICK)
     output = finished(run, "gigabyte announcements")
     check(results(output) == ["-1|"] * 3, "the results: %r" % results(output))
-    check(run.peak_kb < 512 * 1024, "peak memory after three gigabyte announcements: %d kB" % run.peak_kb)
+    check(run.peak_kb < SLACK * 512 * 1024, "peak memory after three gigabyte announcements: %d kB" % run.peak_kb)
     server.close()
 
 
@@ -432,7 +436,7 @@ def body_of_a_gigabyte(runner, writer, work):
     first = int(float(line_after(output, "progress at ")))
     last = int(float(line_after(output, "all results at ")))
     check(last > first, "no step ran while the body arrived (%d, %d)" % (first, last))
-    check(run.peak_kb < 2 * 1024 * 1024, "peak memory with a gigabyte body: %d kB" % run.peak_kb)
+    check(run.peak_kb < SLACK * 2 * 1024 * 1024, "peak memory with a gigabyte body: %d kB" % run.peak_kb)
     server.close()
 
 
