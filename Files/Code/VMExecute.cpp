@@ -1113,6 +1113,10 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     memset(entry, 0, sizeof *entry);
     entry->callerFrameOffset = -1;
     entry->callerArgumentsOffset = -1;
+    // The arguments of the run this one interrupts, for whoever walks the
+    // frames of every run (the debugger's search for what the game holds).
+    entry->callerArgumentsOutside = savedArguments;
+    entry->callerArgCount = savedArgCount;
     context.frame = entry;
     context.code = code;
     context.codeBytes = code->bytecode->data;
