@@ -108,14 +108,19 @@ TEST_F(ProfileDumpGame, TheDumpNamesTheStagesBuiltinsAndScriptsOfEachFrame) {
     }
 }
 
-// A game that draws, collides and plays a sound every frame: the dump has
-// a line for each of those stages and for the builtins and event code
-// behind them, with as many calls a frame as the game makes.
+// A game that draws, collides, plays a sound and runs a long loop every
+// frame: the dump has a line for each of those stages (the loop lets the
+// window's messages in) and for the builtins and event code behind them,
+// with as many calls a frame as the game makes.
 TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachStage) {
     WriteBytes(Path("tone.wav"), ToneWav({.seconds = 0.05}));
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[options]\nflags = new_audio\n[asm]\n"
                       ".code ring_draw\n" + Do("draw_self") + Do("draw_sprite", {"0", "0", "20", "20"}) +
                       "    exit.i\n.code dot_step\n" + Do("audio_play_sound", {"0", "1", "0"}) +
+                      // A loop long enough for the window's messages to be pumped from it.
+                      "    push.e 0\n    conv.i.v\n    pop.v.v global.k\nspin:\n    push.v global.k\n"
+                      "    push.e 1\n    add.i.v\n    pop.v.v global.k\n    push.v global.k\n    push.i 5000\n"
+                      "    set.i.v lt\n    bt spin\n"
                       "    exit.i\n.code on_hit\n    exit.i\n"
                       // A hollow ring and a dot on its edge: precise masks, overlapping every step.
                       "[sprite spr_ring]\nsize = 4 4\nbbox = 0 0 3 3\nbbox_mode = 2\nprecise = 1\nframes = 0\n"
@@ -137,7 +142,8 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
         {"[DrawTheRoom]", ""},          {"ring_draw", "1.000"},         {"draw_sprite", "1.000"},
         {"draw_self", "1.000"},         {"[SpriteDraw]", ""},           {"[GraphicsFlush]", ""},
         {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
-        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},
+        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "1.000"},
+        {"[ProcessMessages]", ""},
     };
     for (const Expected& e : expected) {
         const size_t at = dump.find(std::string("\n") + e.scope + " ");
