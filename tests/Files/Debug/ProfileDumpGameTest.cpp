@@ -15,6 +15,27 @@ namespace {
 
 using namespace gamescript;
 
+struct Expected {
+    const char* scope;
+    const char* callsPerFrame;  // empty: only its presence is checked
+};
+
+// Each scope has its line, with the calls a frame given, and figures of
+// time a frame and time a call that are never negative.
+void ExpectScopes(const std::string& dump, std::initializer_list<Expected> expected) {
+    for (const Expected& e : expected) {
+        const size_t at = dump.find(std::string("\n") + e.scope + " ");
+        ASSERT_NE(at, std::string::npos) << e.scope << "\n" << dump;
+        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+        if (*e.callsPerFrame) EXPECT_EQ(line.substr(line.size() - 5), e.callsPerFrame) << line;
+        std::istringstream figures(line.substr(50));
+        double perFrame = -1, perCall = -1;
+        figures >> perFrame >> perCall;
+        EXPECT_GE(perFrame, 0.0) << line;
+        EXPECT_GE(perCall, 0.0) << line;
+    }
+}
+
 class ProfileDumpGame : public GameRunTest {
 protected:
     void SetUp() override {
@@ -82,30 +103,13 @@ TEST_F(ProfileDumpGame, TheDumpNamesTheStagesBuiltinsAndScriptsOfEachFrame) {
                       "[object obj_ball]\nevent step 0 = tick\nevent collision 0 = hit\n"
                       "[room room_one]\ninstance = obj_wall 8 8\ninstance = obj_ball 8 8\n"))
         << Loader_Error();
-    const std::string file = LoadSave_ResolveSavePath("prof.txt");
-    EXPECT_EQ(Frames(5), 5);
-    Finish();
-    std::ifstream in(file);
-    ASSERT_TRUE(in.good()) << file;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string dump = text.str();
-    struct Expected {
-        const char* scope;
-        const char* callsPerFrame;  // empty: only its presence is checked
-    } expected[] = {
+    ExpectScopes(DumpAfter(5), {
         {"[DoAStep]", "1.000"},        {"[HandleStep]", "3.000"},   {"[HandleAlarm]", "1.000"},
         {"[HandleOther]", "1.000"},    {"[HandleCollision]", "1.000"}, {"[HandleInstanceMovement]", "1.000"},
         {"[UpdateActiveLists]", ""},   {"[ParticleSystem_UpdateAll]", "1.000"}, {"[DrawRoom]", "1.000"},
         {"[SoundTick]", "1.000"},      {"[Collision_Instance]", ""}, {"[GraphicsFlush]", ""},
         {"[Start_Frame]", "1.000"},    {"gml_Script_twice", "1.000"}, {"sqrt", "2.000"},
-    };
-    for (const Expected& e : expected) {
-        const size_t at = dump.find(std::string("\n") + e.scope + " ");
-        ASSERT_NE(at, std::string::npos) << e.scope << "\n" << dump;
-        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
-        if (*e.callsPerFrame) EXPECT_EQ(line.substr(line.size() - 5), e.callsPerFrame) << line;
-    }
+    });
 }
 
 // A game that draws, collides, plays a sound and runs a long loop every
@@ -132,11 +136,7 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
                       "[object obj_dot]\nsprite = 1\nevent step 0 = dot_step\nevent collision 0 = on_hit\n"
                       "[room room_one]\nsize = 64 48\ninstance = obj_ring 0 0\ninstance = obj_dot 3 0\n"))
         << Loader_Error();
-    const std::string dump = DumpAfter(5);
-    struct Expected {
-        const char* scope;
-        const char* callsPerFrame;  // empty: only its presence is checked
-    } expected[] = {
+    ExpectScopes(DumpAfter(5), {
         {"[DoAStep]", "1.000"},         {"[HandleCollision]", "1.000"}, {"[Collision_Instance]", ""},
         {"[PreciseCollision]", ""},     {"on_hit", "1.000"},            {"[DrawRoom]", "1.000"},
         {"[DrawTheRoom]", ""},          {"ring_draw", "1.000"},         {"draw_sprite", "1.000"},
@@ -144,19 +144,7 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
         {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
         {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "1.000"},
         {"[ProcessMessages]", ""},
-    };
-    for (const Expected& e : expected) {
-        const size_t at = dump.find(std::string("\n") + e.scope + " ");
-        ASSERT_NE(at, std::string::npos) << e.scope << "\n" << dump;
-        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
-        if (*e.callsPerFrame) EXPECT_EQ(line.substr(line.size() - 5), e.callsPerFrame) << line;
-        // Time a frame and time a call: figures, never negative.
-        std::istringstream figures(line.substr(50));
-        double perFrame = -1, perCall = -1;
-        figures >> perFrame >> perCall;
-        EXPECT_GE(perFrame, 0.0) << line;
-        EXPECT_GE(perCall, 0.0) << line;
-    }
+    });
 }
 
 }  // namespace
