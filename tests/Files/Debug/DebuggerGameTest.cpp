@@ -3,6 +3,7 @@
 // globals, data structures and buffers, writes into a list, sets and hits
 // a breakpoint, steps, and restarts the game. Hostile requests close the
 // link and the game plays on.
+#include <SDL.h>
 #include <arpa/inet.h>
 #include <poll.h>
 #include <netinet/in.h>
@@ -25,6 +26,7 @@
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Tables.h"
+#include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 #include "DebugClient.h"
@@ -990,6 +992,30 @@ TEST_F(DebuggerTest, AnArrayHeldOnlyByAnOuterFramesArgumentIsRead) {
     });
     ASSERT_EQ(failure, "");
     EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
+}
+
+// The game's window, put behind (hidden here), comes back in front when
+// the debugger resumes the game, restarts it, or goes away.
+TEST_F(DebuggerTest, TheWindowComesToTheFrontWhenTheGameGoesOn) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    SDL_Window* window = Window_GetHandle();
+    ASSERT_NE(window, nullptr);
+    auto shown = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0; };
+    Client c;
+    LogIn(c);
+    for (uint32_t command : {4u, 14u}) {
+        SCOPED_TRACE(command);
+        Serve(c, Request(3));
+        SDL_HideWindow(window);
+        ASSERT_FALSE(shown());
+        Serve(c, Request(command));
+        EXPECT_TRUE(shown());
+    }
+    Serve(c, Request(3));
+    SDL_HideWindow(window);
+    c.Close();
+    for (int k = 0; k < 3000 && g_DebugConnected; ++k) Frames(1);
+    EXPECT_TRUE(shown()) << "the debugger went away and the game goes on";
 }
 
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
