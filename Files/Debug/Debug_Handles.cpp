@@ -123,6 +123,7 @@ const RefArray* Debug_ResolveArray(uint64_t handle) {
     for (int32_t i = 0; i < g_ObjectSlotTable.capacity && g_ObjectSlotTable.entries && !search.found; ++i)
         search.VisitObject(g_ObjectSlotTable.entries[i]);
     // The running script's arguments, then every frame of every run: the
+    // arguments above it (those of the code running at its depth), the
     // callers' arguments and locals, and in each run's entry frame the
     // arguments of the run it interrupted.
     search.VisitArguments(g_ScriptArguments, g_ScriptArgCount);
@@ -130,6 +131,10 @@ const RefArray* Debug_ResolveArray(uint64_t handle) {
         search.VisitObject(c->locals);
         const uint8_t* end = c->stackBlock ? c->stackBlock + c->stackSize : nullptr;
         for (const VMCallFrame* f = end ? c->frame : nullptr; f && !search.found;) {
+            const uint8_t* own = reinterpret_cast<const uint8_t*>(f + 1);
+            const uint8_t* ownEnd = end - f->argumentsEndOffset;
+            if (f->argumentsEndOffset >= 0 && own < ownEnd && ownEnd <= end)
+                search.VisitArguments(reinterpret_cast<const RValue*>(own), int32_t((ownEnd - own) / 16));
             const RValue* arguments = f->callerArgumentsOffset >= 0
                                           ? reinterpret_cast<const RValue*>(end - f->callerArgumentsOffset)
                                           : f->callerArgumentsOutside;
