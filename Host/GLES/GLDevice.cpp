@@ -25,6 +25,12 @@ struct GLTexture {
     bool live = false;
     // Stored as blue, green, red, alpha (see m_targetsInBgra).
     bool bgra = false;
+    // A render target's depth and stencil values, where a clear set them
+    // over the whole target and no draw could have written them since: a
+    // frame's clear to the same values is then left out.
+    bool depthKnown = false, stencilKnown = false;
+    float depth = 0;
+    uint32_t stencil = 0;
     // Render targets sampled through a copy (see m_sampleTargetsThroughCopies):
     // the copy, its framebuffer, and whether the target was drawn into since
     // the copy was taken.
@@ -221,6 +227,11 @@ private:
     static constexpr int32_t kFlushVertices = 12288;
     void AfterDraw(int32_t vertices) {
         MarkTargetDrawn();
+        if (GLTexture* t = Find(m_target)) {
+            // GL writes depth and stencil only with their tests on.
+            if (m_state[kStateDepthTest]) t->depthKnown = false;
+            if (m_state[kStateStencil]) t->stencilKnown = false;
+        }
         m_verticesSinceFlush += vertices;
         if (m_verticesSinceFlush >= kFlushVertices) {
             glFlush();
@@ -617,6 +628,7 @@ bool GLDevice::MakeStorage(GLTexture& t, int32_t width, int32_t height, bool ren
     // Samples come in the red-first order alone, and a resolve copies
     // between the same orders only.
     t.bgra = renderTarget && m_targetsInBgra && m_samples == 0;
+    t.depthKnown = t.stencilKnown = false;
     ColourStorage(t.bgra, width, height);
     t.width = width;
     t.height = height;
@@ -649,6 +661,7 @@ bool GLDevice::MakeSamples(GLTexture& t) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.msDepthStencil);
     // The texture's pixels (a fresh one is blank) start the samples.
+    t.depthKnown = t.stencilKnown = false;
     t.samplesAhead = false;
     t.textureAhead = true;
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
@@ -660,6 +673,7 @@ void GLDevice::FreeSamples(GLTexture& t) {
     if (t.msDepthStencil) glDeleteRenderbuffers(1, &t.msDepthStencil);
     t.msFramebuffer = t.msColour = t.msDepthStencil = 0;
     t.samplesAhead = t.textureAhead = false;
+    t.depthKnown = t.stencilKnown = false;
 }
 
 void GLDevice::Resolve(GLTexture& t) {
@@ -1272,8 +1286,11 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
                      float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (flags & kClearDepth) glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
-    if (flags & kClearStencil) glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
+    GLTexture* t = Find(m_target);
+    if ((flags & kClearDepth) && !(t && t->depthKnown && t->depth == depth))
+        glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & kClearStencil) && !(t && t->stencilKnown && t->stencil == stencil))
+        glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return;
     PrepareTarget();
     // A device clear fills the viewport whatever the masks say; GL honours
@@ -1287,6 +1304,10 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
     glStencilMask(0xFFFFFFFFu);
     glClear(bits);
     if (bits & GL_COLOR_BUFFER_BIT) MarkTargetDrawn();
+    if (t && vp[0] <= 0 && vp[1] <= 0 && vp[0] + vp[2] >= t->width && vp[1] + vp[3] >= t->height) {
+        if (bits & GL_DEPTH_BUFFER_BIT) t->depthKnown = true, t->depth = depth;
+        if (bits & GL_STENCIL_BUFFER_BIT) t->stencilKnown = true, t->stencil = stencil;
+    }
     glDisable(GL_SCISSOR_TEST);
     SetState(kStateColourWrite, m_state[kStateColourWrite]);
     SetState(kStateDepthWrite, m_state[kStateDepthWrite]);
