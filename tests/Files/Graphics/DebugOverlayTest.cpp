@@ -21,6 +21,9 @@ protected:
         // The runner's globals register the program's images; here the test does.
         EmbeddedImages_RegisterBuiltIn();
         g_DebugOverlayFlags = 0;
+        // The fps line's figures (and so where its text reaches) follow the
+        // last present's time, which a game played before may have left.
+        g_PresentTime = 0;
     }
     void TearDown() override {
         g_DebugOverlayFlags = 0;
