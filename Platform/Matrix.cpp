@@ -42,13 +42,6 @@ void Matrix_SetScaling(Matrix& out, float x, float y, float z) {
     out.m[2][2] = z;
 }
 
-void Matrix_Transpose(Matrix& out, const Matrix& in) {
-    Matrix t;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) t.m[i][j] = in.m[j][i];
-    out = t;
-}
-
 void Matrix_Multiply(Matrix& out, const Matrix& a, const Matrix& b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)

@@ -34,7 +34,6 @@ float Plane_Evaluate(const Plane& p, float x, float y, float z);
 void Matrix_SetIdentity(Matrix& out);
 void Matrix_SetTranslation(Matrix& out, float x, float y, float z);
 void Matrix_SetScaling(Matrix& out, float x, float y, float z);
-void Matrix_Transpose(Matrix& out, const Matrix& in);
 // out = a x b; out must be a third matrix.
 void Matrix_Multiply(Matrix& out, const Matrix& a, const Matrix& b);
 void Matrix_BuildRotationX(Matrix& out, float degrees);

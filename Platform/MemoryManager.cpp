@@ -268,8 +268,6 @@ void UnregisterForeignRange(const void* base) {
 int64_t BytesInUse() { return Sum(&ThreadCounts::bytes, g_retiredBytes); }
 int64_t BlocksInUse() { return Sum(&ThreadCounts::blocks, g_retiredBlocks); }
 int64_t BlocksHandedOut() { return Sum(&ThreadCounts::handedOut, g_retiredHandedOut); }
-int64_t BytesInUseTotal() { return BytesInUse(); }
-int64_t BytesInUsePeakWindow() { return BytesInUse(); }
 
 void DumpMemory() {
     int64_t bytes = BytesInUse();

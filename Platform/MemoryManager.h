@@ -53,9 +53,6 @@ void UnregisterForeignRange(const void* base);
 
 int64_t BytesInUse();
 int64_t BlocksInUse();
-// The two further byte counters the memory graph reads; always equal to BytesInUse.
-int64_t BytesInUseTotal();
-int64_t BytesInUsePeakWindow();
 
 void DumpMemory();
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Platform/MemoryManager.h"
-
 namespace {
 
 constexpr uint32_t kMask = 0xDA442D24u;
@@ -83,24 +81,4 @@ RandomState Random_GetState() {
     r.seed = g_random.seed;
     r.mask = g_random.mask;
     return r;
-}
-
-char16_t* String_ToWide(const char* text) {
-    if (text == nullptr) return nullptr;
-    size_t length = std::strlen(text);
-    auto* wide = static_cast<char16_t*>(MemoryManager::Alloc(2 * length + 2, "Files/Base/Common", __LINE__, true));
-    for (size_t i = 0; i < length; ++i) {
-        wide[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(text[i])));
-    }
-    return wide;
-}
-
-char* String_FromWide(const char16_t* wide) {
-    if (wide == nullptr) return nullptr;
-    size_t length = 0;
-    while (wide[length] != 0) ++length;
-    auto* text = static_cast<char*>(MemoryManager::Alloc(length + 1, "Files/Base/Common", __LINE__, false));
-    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(wide[i] & 0xFFu);
-    text[length] = '\0';
-    return text;
 }

@@ -26,10 +26,3 @@ struct RandomState {
 };
 RandomState Random_GetState();
 
-// A new manager block of 16-bit units: unit i is byte i of text
-// sign-extended (bytes from 0x80 become 0xFF80..0xFFFF), then a 0 unit. No
-// UTF-8 decoding. null gives null. The caller releases it with MEM_FREE.
-char16_t* String_ToWide(const char* text);
-// A new manager block holding the low byte of each unit and a final NUL. No
-// UTF-8 encoding. null gives null. The caller releases it with MEM_FREE.
-char* String_FromWide(const char16_t* wide);

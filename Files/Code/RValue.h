@@ -151,7 +151,6 @@ inline void RValue_Free(RValue* value) {
 // Release, then copy: the assignment of a whole value. The source may live
 // inside the destination (an element of its array, or the value itself).
 void RValue_Assign(RValue* destination, const RValue* source);
-void RValue_NewObject(RValue* value);
 
 // ---- arrays ----
 RefArray* RefArray_New(const RValue* owner);

@@ -12,11 +12,6 @@ bool DebugReader::Take(size_t n, const char* why) {
     return true;
 }
 
-uint8_t DebugReader::U8() {
-    if (!Take(1, "truncated")) return 0;
-    return m_data[m_pos++];
-}
-
 uint32_t DebugReader::U32() {
     if (!Take(4, "truncated")) return 0;
     const uint8_t* p = m_data + m_pos;
@@ -64,10 +59,6 @@ uint32_t DebugReader::Count(size_t entryBytes) {
         return 0;
     }
     return n;
-}
-
-void DebugReader::Skip(size_t n) {
-    if (Take(n, "truncated")) m_pos += n;
 }
 
 void DebugWriter::U32(uint32_t v) {

@@ -19,7 +19,6 @@ class DebugReader {
 public:
     DebugReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
-    uint8_t U8();
     uint32_t U32();
     int32_t S32() { return int32_t(U32()); }
     uint64_t U64();
@@ -32,7 +31,6 @@ public:
     // A count of entries of at least entryBytes each: one that the bytes
     // left cannot hold fails the reader (and answers 0).
     uint32_t Count(size_t entryBytes);
-    void Skip(size_t n);
 
     bool Failed() const { return m_failed; }
     size_t Position() const { return m_pos; }

@@ -17,11 +17,6 @@ int32_t CExtensionFunction::ArgumentType(int32_t index) const {
     return index >= 0 && index < kExtensionArgumentSlots ? argumentTypes[index] : kExtensionTypeReal;
 }
 
-CExtensionConstant::~CExtensionConstant() {
-    MEM_FREE(name);
-    MEM_FREE(value);
-}
-
 CExtensionFile::~CExtensionFile() {
     MEM_FREE(fileName);
     MEM_FREE(initName);

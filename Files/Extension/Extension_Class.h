@@ -65,17 +65,6 @@ public:
     int32_t resultType = kExtensionTypeReal;
 };
 
-class CExtensionConstant {
-public:
-    CExtensionConstant() = default;
-    virtual ~CExtensionConstant();
-    CExtensionConstant(const CExtensionConstant&) = delete;
-    CExtensionConstant& operator=(const CExtensionConstant&) = delete;
-
-    char* name = nullptr;
-    char* value = nullptr;
-};
-
 class CExtensionFile {
 public:
     CExtensionFile() = default;
@@ -87,8 +76,8 @@ public:
     int32_t kind = 0;
     char* initName = nullptr;
     char* finalName = nullptr;
+    // The package format carries no constants for extension files.
     ExtensionArray<CExtensionFunction> functions;
-    ExtensionArray<CExtensionConstant> constants;
 };
 
 class CExtensionPackage {

@@ -252,12 +252,6 @@ bool Extension_Prepare() {
             g_ExtensionPackages.packages[p] = nullptr;
             continue;
         }
-        for (int32_t k = 0; k < package->files.count; ++k) {
-            const CExtensionFile* file = package->files.items[k];
-            if (!file) continue;
-            for (int32_t c = 0; c < file->constants.count; ++c)
-                Code_Constant_Define(file->constants.items[c]->name, file->constants.items[c]->value);
-        }
         ForEachFunction(package, [](const CExtensionFile*, const CExtensionFunction* f) {
             if (f->id > g_ExtensionMaxId) g_ExtensionMaxId = f->id;
             return false;

@@ -131,7 +131,7 @@ BACKGROUND_BUILTIN(F_BackgroundSave) {
     const CBitmap32* image = b->Image();
     if (!image || !image->IsValid())
         return g_OutputConsole.Output("background_save() failed - no bitmap data available\n");
-    WritePNGFile(name, image->GetData(), b->GetWidth(), b->GetHeight());
+    image->WritePNG(name);
 }
 
 BACKGROUND_BUILTIN(F_BackgroundPrefetch) {

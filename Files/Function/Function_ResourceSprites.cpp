@@ -118,7 +118,7 @@ SPRITE_BUILTIN(F_SpriteSave) {
         g_OutputConsole.Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
-    WritePNGFile(name, frame->GetData(), frame->GetWidth(), frame->GetHeight());
+    frame->WritePNG(name);
     MEM_DELETE(frame);
 }
 // Every frame side by side on opaque black, one PNG.
@@ -144,7 +144,7 @@ SPRITE_BUILTIN(F_SpriteSaveStrip) {
         g_OutputConsole.Output("sprite_save_strip() failed - Missing bitmap data\n");
         return;
     }
-    WritePNGFile(name, strip.GetData(), strip.GetWidth(), strip.GetHeight());
+    strip.WritePNG(name);
 }
 
 

@@ -12,7 +12,6 @@
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/MathBuiltins.h"
-#include "Files/Support/PointerTable.h"
 #include "Files/Support/StringRoutines.h"
 #include "Files/Support/Utf8.h"
 #include "Platform/MemoryManager.h"
@@ -106,10 +105,11 @@ void F_Ptr(RValue& result, CInstance*, CInstance*, int, RValue* args) {
         RValue_InitPtr(&result, args[0].val.ptr);
         return;
     }
-    // A number or text names a pointer only when the runtime handed that
-    // address out; anything else would let a script forge an address.
+    // Addresses reach scripts only as pointer values: a number or text made
+    // into one would let a script forge an address, so only 0 (the null
+    // pointer) is taken.
     void* address = reinterpret_cast<void*>(RValue_ToPtr(&args[0]));
-    if (address != nullptr && !PointerTable_Contains(address)) {
+    if (address != nullptr) {
         ReportScriptError("ptr : value is not a pointer handed out by the runner", false);
         address = nullptr;
     }

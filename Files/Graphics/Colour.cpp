@@ -52,14 +52,6 @@ int64_t Colour_GetRed(int64_t colour) { return colour % 256; }
 int64_t Colour_GetGreen(int64_t colour) { return (colour / 256) % 256; }
 int64_t Colour_GetBlue(int64_t colour) { return (colour / 65536) % 256; }
 
-void Colour_SetRGBBytes(ColourTriple& t, uint8_t red, uint8_t green, uint8_t blue) {
-    t.b[0] = blue;
-    t.b[1] = green;
-    t.b[2] = red;
-}
-
-int32_t Colour_FromBytes(const ColourTriple& t) { return int32_t(t.b[0]) << 16 | int32_t(t.b[1]) << 8 | t.b[2]; }
-
 void Colour_ToBytes(ColourTriple& t, uint8_t a, uint8_t b, uint8_t c) {
     t.b[0] = a;
     t.b[1] = b;

@@ -32,10 +32,7 @@ int64_t Colour_GetRed(int64_t colour);
 int64_t Colour_GetGreen(int64_t colour);
 int64_t Colour_GetBlue(int64_t colour);
 
-// Triples: SetRGBBytes stores (blue, green, red); FromBytes reads a
-// (blue, green, red) triple back as a colour; ToBytes stores (a, b, c).
-void Colour_SetRGBBytes(ColourTriple& triple, uint8_t red, uint8_t green, uint8_t blue);
-int32_t Colour_FromBytes(const ColourTriple& triple);
+// Stores (a, b, c) in that order: a (hue, saturation, value) triple.
 void Colour_ToBytes(ColourTriple& triple, uint8_t a, uint8_t b, uint8_t c);
 
 // (hue, saturation, value), each 0..255; hue 255 is red like hue 0.

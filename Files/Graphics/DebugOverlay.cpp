@@ -1,5 +1,6 @@
 #include "Files/Graphics/DebugOverlay.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -93,6 +94,12 @@ float DrawText(float x, float y, uint32_t colour, const char* text) {
     const uint32_t argb = SwapRedBlue(colour);
     const float start = x;
     const size_t n = std::strlen(text);
+    // One reservation for the whole text, a quad a character; what spaces,
+    // tabs and characters without a glyph leave unused is given back.
+    const int32_t room = int32_t(std::min(n, size_t(MaxBatchVertices / 6)));
+    auto* quads = page && room > 0 ? static_cast<VertexPosColourTex*>(AllocVerts(gfx::kTriangleList, page, 24, room * 6))
+                                   : nullptr;
+    int32_t used = 0;
     for (size_t k = 0; k < n; ++k) {
         const int32_t code = uint8_t(text[k]);
         if (code == '\t') {
@@ -101,12 +108,12 @@ float DrawText(float x, float y, uint32_t colour, const char* text) {
             continue;
         }
         int32_t gx, gy, gw, gh;
-        if (code == ' ' || !EmbeddedImages_DebugFontGlyph(code, &gx, &gy, &gw, &gh) || !page) {
+        if (code == ' ' || !EmbeddedImages_DebugFontGlyph(code, &gx, &gy, &gw, &gh) || !quads) {
             x += Advance(code);
             continue;
         }
-        auto* v = static_cast<VertexPosColourTex*>(AllocVerts(gfx::kTriangleList, page, 24, 6));
-        if (!v) break;
+        if (used == room) break;
+        VertexPosColourTex* v = quads + 6 * used++;
         const float u0 = float(gx) / kDebugFontPageWidth, v0 = float(gy) / kDebugFontPageHeight;
         const float u1 = float(gx + gw) / kDebugFontPageWidth, v1 = float(gy + gh) / kDebugFontPageHeight;
         const float x1 = x + float(gw), y1 = y + float(gh);
@@ -118,6 +125,7 @@ float DrawText(float x, float y, uint32_t colour, const char* text) {
         v[5] = {x, y, kTextDepth, argb, u0, v0};
         x += float(gw);
     }
+    if (quads) UnallocVerts(6 * (room - used));
     return x - start;
 }
 

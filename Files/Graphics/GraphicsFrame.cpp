@@ -84,7 +84,7 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
     std::fill(std::begin(g_GraphicsState.interpolate), std::end(g_GraphicsState.interpolate),
               g_GraphicsState.startupInterpolation);
     GR_ApplyDefaultStates();
-    ClearScreen(0, 1.0f, 0, 7);
+    D3D_ClearAll();
     if (g_D3DDevice) {
         FlushBatch();
         g_Viewport = {0, 0, g_DeviceWidth, g_DeviceHeight};
@@ -301,7 +301,7 @@ bool ResetDevice() {
     g_DeviceHeight = g_D3DDevice->BackbufferHeight();
     GR_SetBackbufferSize(g_DeviceWidth, g_DeviceHeight);
     g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
-    ClearScreen(0, 1.0f, 0, 7);
+    D3D_ClearAll();
     GR_ApplyDefaultStates();
     return true;
 }

@@ -163,7 +163,7 @@ void Surface_UnwindStack() {
     g_StackDepth = 0;
     PopAllRenderTargets();
     std::memcpy(g_SurfaceTargets, e.slots, sizeof g_SurfaceTargets);
-    g_SkipVisibilityTest = e.skipVisibilityTest ? 1 : 0;
+    D3D_SetSkipVisibilityTest(e.skipVisibilityTest != 0);
     GR_SetViewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
     GR_SetViewProjection(float(e.view[0]), float(e.view[1]), float(e.view[2]), float(e.view[3]), e.angle);
     GR_MarkViewBoundsDirty();
@@ -179,7 +179,7 @@ bool Surface_ResetTarget() {
     }
     const SurfaceStackEntry& e = g_Stack[--g_StackDepth];
     std::memcpy(g_SurfaceTargets, e.slots, sizeof g_SurfaceTargets);
-    g_SkipVisibilityTest = e.skipVisibilityTest ? 1 : 0;
+    D3D_SetSkipVisibilityTest(e.skipVisibilityTest != 0);
     GR_SetViewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
     GR_SetViewProjection(float(e.view[0]), float(e.view[1]), float(e.view[2]), float(e.view[3]), e.angle);
     GR_MarkViewBoundsDirty();

@@ -298,7 +298,8 @@ int32_t FromBytes(IBuffer* source, VertexFormat* f, int32_t offset, int64_t byte
     if (bytes > 0)
         Buffer_CopyMemoryRange(b->data, int32_t(b->capacity), source->GetDataPtr(), source->m_Size, offset,
                                int32_t(bytes), 0, false, source->m_Type == buffer_wrap);
-    if (Vertex_NeedsByteSwap()) f->ByteSwapVertices(b->data, vertexCount, 0, int32_t(b->capacity), false);
+    // This platform is little-endian like the data games exchange: the
+    // vertices are copied as they are, never byte-swapped.
     b->writeOffset = uint32_t(bytes);
     b->vertexCount = vertexCount;
     b->SetDataFormat(f);

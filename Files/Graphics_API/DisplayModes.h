@@ -1,22 +1,8 @@
-// The display side of the device: the modes a display offers, the choice
-// of the mode closest to a requested size, and the multisample setting the
-// next device reset takes.
+// The display side of the device: the modes a display offers and the
+// multisample setting the next device reset takes.
 #pragma once
 
 #include <cstdint>
-
-struct DisplayModeInfo {
-    int16_t width, height;
-    uint8_t bitsPerPixel, refreshRate;
-    int16_t modeIndex;
-    int32_t adapter;
-};
-
-// The smallest mode at least as large in both directions (first in list
-// order among equals), else the mode of nearest area, a 32-bit mode winning
-// an exact tie and, between 32-bit modes, the rate nearer 60 Hz. -1 for an
-// empty list.
-int32_t FindClosestDisplayMode(const DisplayModeInfo* modes, int32_t count, int32_t width, int32_t height);
 
 // 2, 4, 8 or 16 samples; anything else is none. The next device reset
 // gives the back buffer and the render targets made after it that many

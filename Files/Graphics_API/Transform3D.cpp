@@ -183,10 +183,6 @@ void D3D_SetMatrix(int kind, const Matrix& m) {
     GR_MarkViewBoundsDirty();
 }
 
-void D3D_ClearDepth(float depth) { ClearScreen(0, depth, 0, 2 | 4); }
-void D3D_ClearDepthIfEnabled() {
-    if (g_3DMode) ClearScreen(0, 1.0f, 0, 2 | 4);
-}
 void D3D_ClearAll() { ClearScreen(0, 1.0f, 0, 1 | 2 | 4); }
 void D3D_SetSkipVisibilityTest(bool on) { g_SkipVisibilityTest = on ? 1 : 0; }
 

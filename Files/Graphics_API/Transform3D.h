@@ -51,8 +51,7 @@ void D3D_TransformVertex(float& x, float& y, float& z);
 
 void D3D_GetMatrix(int kind, Matrix& out);
 void D3D_SetMatrix(int kind, const Matrix& m);
-void D3D_ClearDepth(float depth);
-void D3D_ClearDepthIfEnabled();
+// Colour to 0, depth to 1 and stencil to 0, together.
 void D3D_ClearAll();
 void D3D_SetSkipVisibilityTest(bool on);
 

@@ -11,18 +11,15 @@ namespace {
 VertexFormat** g_VertexFormats = nullptr;
 int32_t g_VertexFormatCount = 0;
 
-struct TypeInfo {
-    int32_t bytes, components;
-};
-TypeInfo Type(int32_t type) {
+int32_t TypeBytes(int32_t type) {
     switch (type) {
-        case kVertexTypeFloat1: return {4, 1};
-        case kVertexTypeFloat2: return {8, 2};
-        case kVertexTypeFloat3: return {12, 3};
-        case kVertexTypeFloat4: return {16, 4};
-        case kVertexTypeColour: return {4, 1};
-        case kVertexTypeUByte4: return {4, 1};
-        default: return {0, 0};
+        case kVertexTypeFloat1: return 4;
+        case kVertexTypeFloat2: return 8;
+        case kVertexTypeFloat3: return 12;
+        case kVertexTypeFloat4: return 16;
+        case kVertexTypeColour: return 4;
+        case kVertexTypeUByte4: return 4;
+        default: return 0;
     }
 }
 
@@ -34,8 +31,7 @@ void FreeRecord(VertexFormat* f) {
 
 }  // namespace
 
-int32_t VertexFormat_TypeSize(int32_t type) { return Type(type).bytes; }
-int32_t VertexFormat_TypeComponents(int32_t type) { return Type(type).components; }
+int32_t VertexFormat_TypeSize(int32_t type) { return TypeBytes(type); }
 
 int32_t VertexFormat::AddElement(int32_t type, int32_t usage, uint32_t bit) {
     elements = static_cast<VertexFormatElement*>(
@@ -44,36 +40,6 @@ int32_t VertexFormat::AddElement(int32_t type, int32_t usage, uint32_t bit) {
     usageMask |= bit;
     stride += VertexFormat_TypeSize(type);
     return stride;
-}
-
-void VertexFormat::ByteSwapVertices(uint8_t* data, int32_t count, int32_t start, int32_t size, bool wrap) const {
-    if (!data || stride <= 0 || size <= 0 || start < 0 || start >= size) return;
-    int64_t at = start;
-    for (int32_t v = 0; v < count; ++v) {
-        for (int32_t e = 0; e < elementCount; ++e) {
-            int32_t components = VertexFormat_TypeComponents(elements[e].type);
-            for (int32_t c = 0; c < components; ++c) {
-                int64_t p = at + elements[e].offset + int64_t(c) * VertexFormat_ComponentSize(elements[e].type);
-                if (p + 4 > size) {
-                    if (!wrap) return;
-                    p %= size;
-                }
-                // A component that straddles the end of wrapped data swaps
-                // byte by byte around it.
-                uint8_t* b[4];
-                for (int k = 0; k < 4; ++k) b[k] = data + (p + k) % size;
-                uint8_t t = *b[0];
-                *b[0] = *b[3], *b[3] = t;
-                t = *b[1];
-                *b[1] = *b[2], *b[2] = t;
-            }
-        }
-        at += stride;
-        if (at >= size) {
-            if (!wrap) return;
-            at %= size;
-        }
-    }
 }
 
 VertexFormat* VertexFormat_New() {

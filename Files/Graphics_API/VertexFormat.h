@@ -29,8 +29,6 @@ constexpr int32_t kVertexUsageLast = 14;
 constexpr int32_t kMaxFormatElements = 32;
 
 int32_t VertexFormat_TypeSize(int32_t type);
-int32_t VertexFormat_TypeComponents(int32_t type);
-inline int32_t VertexFormat_ComponentSize(int32_t) { return 4; }
 
 struct VertexFormatElement {
     int32_t offset;
@@ -51,9 +49,6 @@ struct VertexFormat {
 
     // Appends an element at the current stride; answers the new stride.
     int32_t AddElement(int32_t type, int32_t usage, uint32_t bit);
-    // Reverses the bytes of every 4-byte component of count vertices from
-    // start on, within size bytes (continuing from the start when wrap).
-    void ByteSwapVertices(uint8_t* data, int32_t count, int32_t start, int32_t size, bool wrap) const;
 };
 
 // A new empty record with one reference (the caller's).
@@ -78,10 +73,6 @@ void VertexFormat_Reset();
 // The batcher's view of a handle: the stride and the device layout of a
 // format in the registry.
 bool VertexFormat_Lookup(uint32_t handle, int32_t* stride, uint32_t* layout);
-
-// This platform is little-endian like the data games exchange: vertex data
-// copied between buffers and vertex buffers is never byte-swapped.
-constexpr bool Vertex_NeedsByteSwap() { return false; }
 
 // The builder of the vertex_format_* builtins.
 extern VertexFormat* g_BuildingFormat;

@@ -139,7 +139,6 @@ void FillMap(CDS_Map* map, json_object* object) {
 
 json_object* Json_FromValue(const RValue* value) { return FromValue(value, 0); }
 json_object* Json_FromDsMap(int32_t map) { return FromMap(map, 0); }
-json_object* Json_FromDsList(int32_t list) { return FromList(list, 0); }
 
 char* DsMap_ToJsonText(int32_t map) {
     json_object* object = Json_FromDsMap(map);

@@ -19,7 +19,6 @@ constexpr int32_t JSON_MAX_ENCODE_DEPTH = JSON_MAX_PARSE_DEPTH - 2;
 // that names no live container becomes null.
 json_object* Json_FromValue(const RValue* value);
 json_object* Json_FromDsMap(int32_t map);
-json_object* Json_FromDsList(int32_t list);
 // A new manager text with the map's JSON text, or null when the index names
 // no live map.
 char* DsMap_ToJsonText(int32_t map);

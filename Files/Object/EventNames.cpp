@@ -16,7 +16,6 @@ constexpr const char* kUnknownEvent = "<Unknown Event>";
 constexpr int32_t kFirstAsync = 60;
 
 char g_LongName[512];
-char g_ShortName[512];
 char g_KeyName[64];
 
 struct Named {
@@ -79,10 +78,6 @@ const Named kAsync[] = {
     {74, "Audio Playback"}, {75, "System Event"},
 };
 
-const char* OtherOrAsyncName(int32_t subtype) {
-    return subtype < kFirstAsync ? Event_GetOtherName(subtype) : Event_GetAsyncName(subtype);
-}
-
 }  // namespace
 
 const char* Event_GetKeyName(int32_t key) {
@@ -105,12 +100,6 @@ const char* Event_GetMouseName(int32_t subtype) { return Lookup(kMouse, subtype)
 const char* Event_GetOtherName(int32_t subtype) { return Lookup(kOther, subtype); }
 const char* Event_GetAsyncName(int32_t subtype) { return Lookup(kAsync, subtype); }
 
-const char* Event_GetStepName(int32_t subtype) {
-    if (subtype == 1) return "Begin";
-    if (subtype == 2) return "End";
-    return "";
-}
-
 const char* Event_GetName(int32_t type, int32_t subtype) {
     char* out = g_LongName;
     const size_t n = sizeof g_LongName;
@@ -129,26 +118,6 @@ const char* Event_GetName(int32_t type, int32_t subtype) {
     case EVENT_DRAW: std::snprintf(out, n, "Draw Event"); break;
     case EVENT_KEYPRESS: std::snprintf(out, n, "Key Press Event for %s Key", Event_GetKeyName(subtype)); break;
     case EVENT_KEYRELEASE: std::snprintf(out, n, "Key Release Event for %s Key", Event_GetKeyName(subtype)); break;
-    default: return kUnknownEvent;
-    }
-    return out;
-}
-
-const char* Event_GetShortName(int32_t type, int32_t subtype) {
-    char* out = g_ShortName;
-    const size_t n = sizeof g_ShortName;
-    switch (type) {
-    case EVENT_CREATE: return "Create";
-    case EVENT_DESTROY: return "Destroy";
-    case EVENT_ALARM: std::snprintf(out, n, "Alarm %d", subtype); break;
-    case EVENT_STEP: std::snprintf(out, n, "%sStep", Event_GetStepName(subtype)); break;
-    case EVENT_COLLISION: std::snprintf(out, n, "%s", Object_GetName(subtype)); break;
-    case EVENT_KEYBOARD: std::snprintf(out, n, "%s", Event_GetKeyName(subtype)); break;
-    case EVENT_MOUSE: std::snprintf(out, n, "%s", Event_GetMouseName(subtype)); break;
-    case EVENT_OTHER: std::snprintf(out, n, "%s", OtherOrAsyncName(subtype)); break;
-    case EVENT_DRAW: return "Draw";
-    case EVENT_KEYPRESS: std::snprintf(out, n, "press %s", Event_GetKeyName(subtype)); break;
-    case EVENT_KEYRELEASE: std::snprintf(out, n, "release %s", Event_GetKeyName(subtype)); break;
     default: return kUnknownEvent;
     }
     return out;

@@ -9,8 +9,6 @@
 struct ScriptErrorLocation;
 
 const char* Event_GetName(int32_t type, int32_t subtype);       // "Alarm Event for alarm 3"
-const char* Event_GetShortName(int32_t type, int32_t subtype);  // "Alarm 3"
-const char* Event_GetStepName(int32_t subtype);                 // "Begin", "End" or ""
 const char* Event_GetKeyName(int32_t key);
 const char* Event_GetMouseName(int32_t subtype);
 const char* Event_GetOtherName(int32_t subtype);  // below 60

@@ -226,15 +226,6 @@ CEvent* CObject::GetEvent(int32_t type, int32_t subtype) const {
     return row.events[subtype];
 }
 
-CEvent* CObject::AddEvent(int32_t type, int32_t subtype) {
-    if (type < 0 || type >= OBJECT_EVENT_ROWS || subtype < 0 || subtype >= kMaxParentIndex) return nullptr;
-    ObjectEventRow& row = rows[type];
-    int32_t old = row.count;
-    GrowRow(row, subtype + 1);
-    for (int32_t j = old; j < row.count; ++j) row.events[j] = MEM_NEW(CEvent);
-    return row.events[subtype];
-}
-
 bool CObject::CompileEvents() { return true; }
 
 CEvent* CObject::FindEvent(int32_t type, int32_t subtype) const {

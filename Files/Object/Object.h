@@ -38,8 +38,6 @@ public:
     // Own present event, null when none; a type above 11 or a negative
     // subtype reports "Invalid event argument".
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
-    // Grows the row to subtype + 1 entries (new ones empty events).
-    CEvent* AddEvent(int32_t type, int32_t subtype);
     bool CompileEvents();
     // Own or inherited through the parent indices.
     CEvent* FindEvent(int32_t type, int32_t subtype) const;

@@ -177,26 +177,14 @@ RValue* QBObjectBase::PropertyForWrite(const char* name, uint32_t flags) {
 void QBObjectBase::AddPropertyObject(const char* name, QBObjectBase* object, uint32_t flags) {
     if (RValue* c = PropertyForWrite(name, flags)) c->val.obj = object, c->kind = VALUE_OBJECT;
 }
-void QBObjectBase::AddPropertyBool(const char* name, bool value, uint32_t flags) {
-    if (RValue* c = PropertyForWrite(name, flags)) c->val.real = value ? 1.0 : 0.0, c->kind = VALUE_REAL;
-}
-void QBObjectBase::AddPropertyInt(const char* name, int32_t value, uint32_t flags) {
-    if (RValue* c = PropertyForWrite(name, flags)) c->val.real = value, c->kind = VALUE_REAL;
-}
 void QBObjectBase::AddPropertyReal(const char* name, double value, uint32_t flags) {
     if (RValue* c = PropertyForWrite(name, flags)) c->val.real = value, c->kind = VALUE_REAL;
-}
-void QBObjectBase::AddPropertyInt64(const char* name, int64_t value, uint32_t flags) {
-    if (RValue* c = PropertyForWrite(name, flags)) c->val.v64 = value, c->kind = VALUE_INT64;
 }
 void QBObjectBase::AddPropertyString(const char* name, const char* value, uint32_t flags) {
     if (RValue* c = PropertyForWrite(name, flags)) c->val.str = RefString_New(value), c->kind = VALUE_STRING;
 }
 void QBObjectBase::AddPropertyPointer(const char* name, void* value, uint32_t flags) {
     if (RValue* c = PropertyForWrite(name, flags)) c->val.ptr = value, c->kind = VALUE_PTR;
-}
-void QBObjectBase::AddPropertyNull(const char* name, uint32_t flags) {
-    if (RValue* c = PropertyForWrite(name, flags)) c->kind = VALUE_NULL;
 }
 void QBObjectBase::AddPropertyValue(const char* name, const RValue* value, uint32_t flags) {
     RValue* c = PropertyForWrite(name, flags);

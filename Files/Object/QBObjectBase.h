@@ -40,13 +40,9 @@ public:
     RValue* FindOrCreateProperty(const char* name);
 
     void AddPropertyObject(const char* name, QBObjectBase* object, uint32_t flags);
-    void AddPropertyBool(const char* name, bool value, uint32_t flags);
-    void AddPropertyInt(const char* name, int32_t value, uint32_t flags);
     void AddPropertyReal(const char* name, double value, uint32_t flags);
-    void AddPropertyInt64(const char* name, int64_t value, uint32_t flags);
     void AddPropertyString(const char* name, const char* value, uint32_t flags);
     void AddPropertyPointer(const char* name, void* value, uint32_t flags);
-    void AddPropertyNull(const char* name, uint32_t flags);
     void AddPropertyValue(const char* name, const RValue* value, uint32_t flags);
 
     RValue* cells = nullptr;

@@ -175,11 +175,6 @@ bool Option_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t forma
     return true;
 }
 
-void Option_ForgetConstants() {
-    g_GameOptions.constantNames = g_GameOptions.constantValues = nullptr;
-    g_GameOptions.constantCount = 0;
-}
-
 void Option_Free() {
     FreeConstants();
     // A package without options uses the older sound system, whatever the

@@ -63,7 +63,5 @@ void Option_SetDefaults();
 // Reads either layout. A new layout whose version word is not 2 is refused
 // and changes nothing; a damaged chunk fails with the reason in the reader.
 bool Option_Load(PackageReader& reader, uint64_t body, uint32_t length, int32_t formatVersion);
-// Forgets the constant arrays without freeing them.
-void Option_ForgetConstants();
 // Releases the constant copies (end of the game).
 void Option_Free();

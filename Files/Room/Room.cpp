@@ -15,7 +15,6 @@ int32_t g_LastTileId = 0;
 
 namespace {
 
-CRoom* g_LiveRooms = nullptr;
 RoomBackgroundSize g_BackgroundSizer = nullptr;
 
 template <typename T>
@@ -54,35 +53,14 @@ bool Room_BackgroundSize(int32_t background, int32_t& width, int32_t& height) {
     return g_BackgroundSizer && g_BackgroundSizer(background, width, height);
 }
 
-void Room_ForEachInstance(void (*visit)(CInstance*, void*), void* context) {
-    for (CRoom* room = g_LiveRooms; room; room = room->nextLive) {
-        for (CInstance* i = room->active.head; i;) {
-            CInstance* next = i->next;
-            visit(i, context);
-            i = next;
-        }
-        for (CInstance* i = room->deactivated.head; i;) {
-            CInstance* next = i->next;
-            visit(i, context);
-            i = next;
-        }
-    }
-}
-
 CRoom::CRoom() {
     for (RoomBackground*& b : backgrounds) b = MEM_NEW(RoomBackground);
     for (RoomView*& v : views) v = MEM_NEW(RoomView);
-    nextLive = g_LiveRooms;
-    if (g_LiveRooms) g_LiveRooms->previousLive = this;
-    g_LiveRooms = this;
     SetDefaults();
 }
 
 CRoom::~CRoom() {
     Release();
-    if (previousLive) previousLive->nextLive = nextLive;
-    else g_LiveRooms = nextLive;
-    if (nextLive) nextLive->previousLive = previousLive;
 }
 
 void CRoom::ForgetDefinition() {
@@ -362,35 +340,19 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
 
 namespace {
 
-// The list an instance is linked into: the one whose head its previous
-// links lead back to. Its deactivated flag may already have changed while
-// it waits for the lists to be brought up to date, so the flag alone
-// would unlink it from the wrong list.
-CInstanceList* ListHolding(CInstanceList& active, CInstanceList& deactivated, CInstance* instance) {
-    CInstance* first = instance;
-    while (first->previous) first = first->previous;
-    if (first == active.head) return &active;
-    if (first == deactivated.head) return &deactivated;
-    return nullptr;
+// Takes an instance out of its layer, the id table and its list, and
+// deletes it.
+void Delete(CInstanceList& list, CInstance* instance) {
+    Layer_RemoveInstance(instance);
+    Instance_RemoveFromIdHash(instance);
+    list.Remove(instance);
+    QBObjectBase_Free(instance);
 }
 
 }  // namespace
 
-void CRoom::DeleteInstance(CInstance* instance) {
-    if (!instance) return;
-    Layer_RemoveInstance(instance);
-    Instance_RemoveFromIdHash(instance);
-    if (CInstanceList* list = ListHolding(active, deactivated, instance)) list->Remove(instance);
-    QBObjectBase_Free(instance);
-}
-
 void CRoom::DestroyList(CInstanceList& list) {
-    while (CInstance* i = list.head) {
-        Layer_RemoveInstance(i);
-        Instance_RemoveFromIdHash(i);
-        list.Remove(i);
-        QBObjectBase_Free(i);
-    }
+    while (CInstance* i = list.head) Delete(list, i);
     list = CInstanceList{};
 }
 
@@ -405,10 +367,7 @@ void CRoom::RemoveMarkedInstances() {
         CInstance* next = i->next;
         if (i->i_marked) {
             g_DepthChangedInstances.Remove(i);
-            Layer_RemoveInstance(i);
-            Instance_RemoveFromIdHash(i);
-            active.Remove(i);
-            QBObjectBase_Free(i);
+            Delete(active, i);
         }
         i = next;
     }

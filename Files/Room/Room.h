@@ -50,7 +50,6 @@ public:
 
     // Instances of the running room.
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
-    void DeleteInstance(CInstance* instance);
     void DestroyActiveInstances();
     void DestroyDeactivatedInstances();
     void RemoveMarkedInstances();
@@ -115,10 +114,6 @@ public:
     char* name = nullptr;
     RoomLayerDefList layerDefs;
 
-    // Every constructed room, for walks over all rooms' instances.
-    CRoom* nextLive = nullptr;
-    CRoom* previousLive = nullptr;
-
 private:
     void Release();
     void ForgetDefinition();
@@ -135,10 +130,6 @@ private:
     // nothing. Not yet looked at, it matches no count.
     uint64_t m_sweptMarks = ~uint64_t(0);
 };
-
-// Calls visit for every instance of every room (table rooms, the current
-// room and rooms kept by the runner), active then deactivated.
-void Room_ForEachInstance(void (*visit)(CInstance* instance, void* context), void* context);
 
 // The last instance and tile ids handed out; each new one is the next.
 extern int32_t g_LastInstanceId;

@@ -4,6 +4,7 @@
 #include "Files/Room/Layer.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PackageReader.h"
+#include "Files/Runner/PrepareGame.h"
 #include "Platform/MemoryManager.h"
 
 RoomTable g_Rooms;
@@ -62,6 +63,7 @@ bool ReadRooms(PackageReader& r, uint64_t body, uint64_t length) {
 void Room_Init() {
     Room_FreeAll();
     Code_Constant_SetFinder(ConstantResource::Room, Room_Find);
+    PrepareGame_SetStep(PREPARE_ROOMS, Room_Prepare);
 }
 
 bool Room_Load(PackageReader& r, uint64_t body, uint64_t length) {

@@ -104,11 +104,6 @@ void Highscore_Clear() {
     for (HighscoreEntry& e : g_Highscores.entries) SetEntry(e, nobody, 0);
 }
 
-void Highscore_Set(int32_t position, const char* name, int32_t value) {
-    if (!InRange(position)) return;
-    SetEntry(g_Highscores.entries[position - 1], name ? name : "", value);
-}
-
 void Highscore_Add(const char* name, int32_t value) {
     HighscoreEntry* e = g_Highscores.entries;
     int32_t i = 0;

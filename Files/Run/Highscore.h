@@ -36,8 +36,6 @@ void Highscore_SetText(RefString** slot, const char* text);
 
 void Highscore_Init();
 void Highscore_Clear();
-// Positions outside 1..10 change nothing.
-void Highscore_Set(int32_t position, const char* name, int32_t value);
 void Highscore_Add(const char* name, int32_t value);
 // Outside 1..10: 0 and null.
 int32_t Highscore_GetValue(int32_t position);

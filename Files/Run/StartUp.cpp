@@ -30,6 +30,7 @@
 #include "Files/Graphics/D3DBuiltins.h"
 #include "Files/Graphics/DrawBuiltins.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
 #include "Files/Graphics/SpriteDrawBuiltins.h"
 #include "Files/Graphics/SurfaceBuiltins.h"
@@ -97,6 +98,7 @@
 #include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Host/Window/Window.h"
 #include "Linux/TempDir.h"
@@ -334,6 +336,7 @@ bool Runner_StartUp() {
     // The font table is still empty here; fonts made later make their own.
     g_OutputConsole.Output("Font_InitTextures()\n");
     Font_InitTextures();
+    OnGraphicsReady();
     g_OutputConsole.Output("IO Init\n");
     IO_Init();
     IO_LoadVirtualButtons(g_OptionsIniFile);
@@ -421,6 +424,7 @@ void Runner_Shutdown() {
     Code_Constant_Free();
     Function_FreeAll();
     BuiltinVariables_Free();
+    Code_Variable_Shutdown();
     GameCaptions_Free();
     g_LastError = RefString_ReleaseOrNull(g_LastError);
     // Errors after the game has gone (a later game in this process) must

@@ -13,6 +13,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics_API/Shader.h"
 #include "Files/Font/FontTable.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option.h"
 #include "Files/Path/PathTable.h"
@@ -244,6 +245,7 @@ bool RunnerLoadGame(const char* path) {
     }
     g_GameFileName = CopyText(path, 0);
     g_OutputConsole.Output("RunnerLoadGame() - %s\n", g_GameFileName);
+    LoadSave_PlatformHook();
     ReadOptionsIni(g_GameFileName);
     ReadDebugFile(g_GameFileName);
     g_OutputConsole.Output("Reading File %s\n", g_GameFileName);

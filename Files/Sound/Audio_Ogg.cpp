@@ -471,7 +471,6 @@ long OggSoundDecoder::Read(uint8_t* out, int32_t bytes) {
 int OggSoundDecoder::RewindRaw() { return m ? ov_raw_seek(&m->d.file, 0) : OV_EINVAL; }
 int64_t OggSoundDecoder::PcmTell() { return m ? ov_pcm_tell(&m->d.file) : 0; }
 int OggSoundDecoder::PcmSeek(int64_t sample) { return m ? ov_pcm_seek(&m->d.file, sample) : OV_EINVAL; }
-int OggSoundDecoder::TimeSeek(double seconds) { return m ? ov_time_seek(&m->d.file, seconds) : OV_EINVAL; }
 
 // ---------------------------------------------------------------- main-thread side
 

@@ -46,7 +46,6 @@ public:
     int RewindRaw();
     int64_t PcmTell();
     int PcmSeek(int64_t sample);
-    int TimeSeek(double seconds);
 
 private:
     struct Impl;

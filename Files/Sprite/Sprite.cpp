@@ -177,7 +177,13 @@ SpriteRect CSprite::GetFrameBounds(int32_t frame) const {
         return {Vector_CutToInt(b[0]), Vector_CutToInt(b[2]), Vector_CutToInt(b[1]), Vector_CutToInt(b[3])};
     }
     TexturePageEntry* entry = FrameEntry(frame);
-    if (entry == nullptr) return bounds;
+    if (entry == nullptr) {
+        // A frame held as pixels: its opaque part, right and bottom inclusive.
+        const CBitmap32* image = m_Kind == SPRITE_BITMAP && frame < m_FrameCount ? FrameImage(frame) : nullptr;
+        if (image == nullptr) return bounds;
+        const OpaqueBounds opaque = image->GetOpaqueBounds();
+        return {opaque.left, opaque.top, opaque.right, opaque.bottom};
+    }
     bounds.left = entry->xOffset;
     bounds.top = entry->yOffset;
     bounds.right = entry->xOffset + entry->w;

@@ -1,7 +1,5 @@
 // Sprites the game makes while it runs: from image files and downloads,
 // from the screen and surfaces, and as copies of other sprites.
-#include <strings.h>
-
 #include <cstring>
 
 #include "Files/Graphics/Bitmap32.h"
@@ -16,6 +14,7 @@
 #include "Files/Sprite/ImageUrl.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DS_Services.h"
+#include "Files/Support/Utf8.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -39,7 +38,7 @@ void StartDownload(int32_t index, const char* url, int32_t frames, bool precise,
     HTTP_Get(url, Sprite_OnHttpLoaded, Sprite_FreeLoadRequest, load);
 }
 
-bool IsVectorFile(const char* path) { return strcasecmp(FileName_Ext(path).c_str(), ".qbs") == 0; }
+bool IsVectorFile(const char* path) { return UTF8_CompareNoCase(FileName_Ext(path).c_str(), ".qbs") == 0; }
 
 bool FileExists(const char* path) { return LoadSave_SaveFileExists(path) || LoadSave_BundleFileExists(path); }
 

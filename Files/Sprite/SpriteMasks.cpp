@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Graphics/Bitmap32.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/VectorData.h"
 #include "Platform/MemoryManager.h"
@@ -10,23 +11,6 @@
 namespace {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// The smallest rectangle holding every pixel with alpha above 0 (inclusive);
-// false when there is none.
-bool FindOpaqueBounds(const uint32_t* pixels, int32_t width, int32_t height, SpriteRect& out) {
-    bool any = false;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            if ((pixels[size_t(y) * size_t(width) + size_t(x)] >> 24) == 0) continue;
-            if (!any) out = {x, y, x, y};
-            any = true;
-            if (x < out.left) out.left = x;
-            if (x > out.right) out.right = x;
-            if (y < out.top) out.top = y;
-            if (y > out.bottom) out.bottom = y;
-        }
-    return any;
-}
 
 // The cells of one mask of the sprite's size, counted in 64 bits: a size
 // whose count does not fit a mask's 32-bit size is more memory than a mask
@@ -76,10 +60,12 @@ void CSprite::ComputeBoundingBox() {
     }
     if (m_Kind != SPRITE_BITMAP || FramePixels(0) == nullptr) return;  // frames on the pages: the package's box stays
     SpriteRect box = {m_Width - 1, m_Height - 1, 0, 0};
+    // A frame without opaque pixels answers an inverted rectangle, which
+    // widens nothing.
     for (int32_t f = 0; f < m_FrameCount; ++f) {
-        SpriteRect opaque;
-        const uint32_t* pixels = FramePixels(f);
-        if (pixels == nullptr || !FindOpaqueBounds(pixels, m_Width, m_Height, opaque)) continue;
+        const CBitmap32* image = FrameImage(f);
+        if (image == nullptr) continue;
+        const OpaqueBounds opaque = image->GetOpaqueBounds();
         if (opaque.left < box.left) box.left = opaque.left;
         if (opaque.top < box.top) box.top = opaque.top;
         if (opaque.right > box.right) box.right = opaque.right;

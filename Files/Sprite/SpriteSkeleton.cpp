@@ -1,11 +1,11 @@
 // Skeleton sprites (kind 2): read from the package's blob or from a
 // ".json" file; the skeleton code does the rest.
 #include <cstring>
-#include <strings.h>
 
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Runner/PackageReader.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Support/Utf8.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -34,7 +34,7 @@ bool CSprite::LoadSkeletonFromChunk(PackageReader& r, uint64_t record) {
 
 bool CSprite::LoadSkeletonFile(const char* path) {
     size_t n = path ? std::strlen(path) : 0;
-    if (n <= 4 || strcasecmp(path + n - 5, ".json") != 0) return false;
+    if (n <= 4 || UTF8_CompareNoCase(path + n - 5, ".json") != 0) return false;
     CSkeletonSprite* skeleton = MEM_NEW(CSkeletonSprite);
     skeleton->LoadFromFile(path);
     if (!skeleton->IsLoaded()) {

@@ -97,10 +97,3 @@ const char* UTF8_Find(const char* text, const char* needle) {
     }
     return nullptr;
 }
-
-int32_t UTF16_Length(const uint16_t* text) {
-    int32_t n = 0;
-    if (text)
-        while (text[n]) ++n;
-    return n;
-}

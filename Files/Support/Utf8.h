@@ -37,5 +37,3 @@ int32_t UTF8_CompareNoCase(const char* a, const char* b);
 // First position of needle in text, or null. An empty needle is found at the
 // start of a non-empty text.
 const char* UTF8_Find(const char* text, const char* needle);
-// 16-bit units before the zero unit.
-int32_t UTF16_Length(const uint16_t* text);

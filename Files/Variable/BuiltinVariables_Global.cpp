@@ -202,9 +202,13 @@ bool HoldString(RefString** field, const RValue* value) {
     *field = held;
     return true;
 }
+// The value gets its own copy of the text: an assignment may replace the
+// held string while the value lives on.
 template <RefString** Field>
 bool GetHeldString(CInstance*, int32_t, RValue* out) {
-    return String(out, *Field && (*Field)->text ? (*Field)->text : "");
+    if (!*Field || !(*Field)->text) return String(out, "");
+    RValue_SetStringRecordCopy(out, *Field);
+    return true;
 }
 template <RefString** Field>
 bool SetHeldString(CInstance*, int32_t, const RValue* value) {

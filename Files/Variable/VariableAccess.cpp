@@ -347,7 +347,7 @@ bool GlobalVariables_Load(IBuffer* buffer) {
     for (int32_t i = 0; i < n; ++i) {
         int32_t flag = 0;
         if (!Buffer_ReadInt32(buffer, &flag)) return false;
-        g_GlobalVarFlags[i] = flag != 0;
+        GlobalVarFlags_Set(i, flag != 0);
     }
     return true;
 }

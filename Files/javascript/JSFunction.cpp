@@ -211,13 +211,6 @@ void JS_ScriptConstruct(RValue& result, CInstance* functionSelf, CInstance*, int
     }
 }
 
-bool JS_Construct(RValue& result, QBObjectBase* function, CInstance* self, int argc, RValue* args) {
-    auto construct = reinterpret_cast<BuiltinHandler>(JS_InternalRoutine(function, JS_CONSTRUCT));
-    if (!construct) return false;
-    construct(result, JS_AsSelf(function), self, argc, args);
-    return true;
-}
-
 int32_t JS_DefaultHasInstance(QBObjectBase* function, const RValue& value) {
     if (value.Kind() != VALUE_OBJECT || !value.val.obj) return 0;
     RValue* cell = function ? function->Cell(0) : nullptr;

@@ -31,5 +31,3 @@ void F_JS_script_ref(RValue& result, CInstance* self, CInstance* other, int argc
 void JS_ScriptConstruct(RValue& result, CInstance* function, CInstance* self, int argc, RValue* args);
 // 0 not an instance, 1 an instance, 2 the function's "prototype" is no object.
 int32_t JS_DefaultHasInstance(QBObjectBase* function, const RValue& value);
-// Constructs with function's "[[Construct]]"; false when it has none.
-bool JS_Construct(RValue& result, QBObjectBase* function, CInstance* self, int argc, RValue* args);

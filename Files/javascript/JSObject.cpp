@@ -291,8 +291,6 @@ QBObjectBase* JS_NewObjectRecord() {
     return QBObjectBase_Alloc(cells, VALUE_UNSET);
 }
 
-void RValue_NewObject(RValue* value) { RValue_InitObject(value, JS_NewObjectRecord()); }
-
 QBObjectBase* JS_NewPlainObjectRecord() {
     QBObjectBase* o = JS_NewObjectRecord();
     JS_SetInternalObject(o, JS_PROTOTYPE, g_JSObjectPrototype);

@@ -106,7 +106,6 @@ void JS_Put(QBObjectBase* object, const RValue& value, const char* name, bool th
 // A new object with cells for every instance-variable slot (at least the
 // two fixed ones), all unset.
 QBObjectBase* JS_NewObjectRecord();
-void RValue_NewObject(RValue* value);
 // BuiltinHandler: result becomes a new plain object. Also the default "[[Construct]]".
 void JS_NewPlainObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 QBObjectBase* JS_NewPlainObjectRecord();

@@ -249,8 +249,7 @@ void JS_Object_isFrozen(RValue& result, CInstance*, CInstance*, int argc, RValue
         RValue d;
         JS_GetOwnPropertyStored(o, d, name.c_str());
         if (d.flags & VALUE_FLAG_CONFIGURABLE) return SetBool(result, false);
-        bool data = d.Kind() != VALUE_UNDEFINED && d.Kind() != VALUE_UNSET && !JS_IsAccessorObject(d);
-        if (data && (d.flags & VALUE_FLAG_WRITABLE)) return SetBool(result, false);
+        if (JS_IsDataDescriptor(d) && (d.flags & VALUE_FLAG_WRITABLE)) return SetBool(result, false);
     }
     SetBool(result, !o->IsExtensible());
 }

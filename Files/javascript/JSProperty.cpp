@@ -139,7 +139,7 @@ void JS_FromPropertyDescriptor(RValue& out, const RValue& d) {
     }
     JS_NewPlainObject(out, nullptr, nullptr, 0, nullptr);
     QBObjectBase* o = out.val.obj;
-    if (JS_IsAccessorObject(d)) {
+    if (JS_IsAccessorDescriptor(d)) {
         const char* halves[2] = {"get", "set"};
         for (int half = 0; half < 2; ++half) {
             RValue v;

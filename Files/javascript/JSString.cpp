@@ -284,9 +284,8 @@ void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int
 void JS_String_prototype_charCodeAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s;
     if (!ThisText(self, s)) return;
-    Units u(s.c_str());
-    int64_t pos = argc > 0 ? Position(args[0]) : 0;
-    SetReal(result, pos < 0 || pos >= u.s->length ? 0 : u.s->units[pos]);
+    // Counted in the UTF-8 text itself: no UTF-16 copy of it is made.
+    SetReal(result, JS_UTF16CodeUnitAt(s.c_str(), argc > 0 ? Position(args[0]) : 0));
 }
 
 void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {

@@ -172,28 +172,3 @@ void TextBuffer::Free() {
     text = nullptr;
     capacity = length = 0;
 }
-
-void FixedTextBuffer::Make() {
-    text = static_cast<char*>(MEM_ALLOC_CLEAR(kSize));
-    length = 0;
-}
-
-void FixedTextBuffer::Append(const char* more) {
-    if (!more || !text) return;
-    int64_t n = static_cast<int64_t>(std::strlen(more));
-    if (n > kSize - 1 - length) n = kSize - 1 - length;
-    std::memcpy(text + length, more, size_t(n));
-    length += n;
-    text[length] = '\0';
-}
-
-void FixedTextBuffer::Append(char c) {
-    char one[2] = {c, '\0'};
-    Append(one);
-}
-
-void FixedTextBuffer::Free() {
-    MEM_FREE(text);
-    text = nullptr;
-    length = 0;
-}

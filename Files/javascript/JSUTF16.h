@@ -46,13 +46,3 @@ struct TextBuffer {
     void Free();
 };
 
-// A text of at most 32768 bytes; appends past that are cut off.
-struct FixedTextBuffer {
-    static constexpr int64_t kSize = 32768;
-    char* text = nullptr;
-    int64_t length = 0;
-    void Make();
-    void Append(const char* more);
-    void Append(char c);
-    void Free();
-};

@@ -35,9 +35,8 @@ int32_t NetHost_SetNonBlocking(NetHandle h, bool on);
 int32_t NetHost_SetBroadcast(NetHandle h);
 int32_t NetHost_SetReceiveTimeout(NetHandle h, int32_t milliseconds);
 int32_t NetHost_SetSendTimeout(NetHandle h, int32_t milliseconds);
-// Binds to every local address at the port (0: one the system picks).
-int32_t NetHost_Bind(NetHandle h, int32_t port);
-// The same, or only at 127.0.0.1 (a link no other machine may reach).
+// Binds to every local address at the port (0: one the system picks), or
+// only at 127.0.0.1 (a link no other machine may reach).
 int32_t NetHost_BindAddress(NetHandle h, int32_t port, bool loopbackOnly);
 // The port the socket is bound to, or -1.
 int32_t NetHost_LocalPort(NetHandle h);

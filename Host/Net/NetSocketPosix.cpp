@@ -120,8 +120,6 @@ int32_t NetHost_SetBroadcast(NetHandle h) { return SetInt(h, SOL_SOCKET, SO_BROA
 int32_t NetHost_SetReceiveTimeout(NetHandle h, int32_t ms) { return SetTimeout(h, SO_RCVTIMEO, ms); }
 int32_t NetHost_SetSendTimeout(NetHandle h, int32_t ms) { return SetTimeout(h, SO_SNDTIMEO, ms); }
 
-int32_t NetHost_Bind(NetHandle h, int32_t port) { return NetHost_BindAddress(h, port, false); }
-
 int32_t NetHost_BindAddress(NetHandle h, int32_t port, bool loopbackOnly) {
     if (port < 0 || port > 65535) {
         s_LastError = NET_ERR_INVAL;

@@ -89,9 +89,6 @@ TEST(Matrix, InverseAndMultiply) {
     Matrix before = singular;
     EXPECT_FALSE(Matrix_Invert(singular));
     EXPECT_EQ(std::memcmp(&before, &singular, sizeof before), 0);
-    Matrix t;
-    Matrix_Transpose(t, m);
-    EXPECT_EQ(t.m[3][0], m.m[0][3]);
     EXPECT_EQ(Vec3{}.x, -99999.0f);
 }
 

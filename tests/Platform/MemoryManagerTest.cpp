@@ -35,7 +35,6 @@ TEST(MemoryManager, GrowKeepsContentAndZeroFills) {
     EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 20);
     MEM_FREE(q);
     EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
-    EXPECT_EQ(MemoryManager::BytesInUseTotal(), MemoryManager::BytesInUse());
 }
 
 TEST(MemoryManager, ForeignRangesAreNeverOwnedEvenWithForgedHeaders) {

@@ -172,7 +172,8 @@ void ChangeGame() {
     Nth(current, 0)->SetAlarm(2, 30);
     Nth(Slot(0), 1)->SetPosition(1, 2);
     current->AddTile(RoomTile{1, 2, 0, 0, 0, 8, 8, 500, 0, 1, 1, 0xFFFFFF, 1, true});
-    current->DeleteInstance(Nth(current, 2));
+    Instance_Mark(Nth(current, 2));
+    current->RemoveMarkedInstances();
     g_Score = 1500;
     g_Lives = 2;
     g_PendingRoom = 0;

@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #include "BuiltinHarness.h"
-#include "Files/Support/PointerTable.h"
 #include "Platform/MemoryManager.h"
 
 using StringBuiltins = BuiltinTest;
@@ -167,7 +166,7 @@ TEST_F(StringBuiltins, ConversionsKeepKinds) {
     EXPECT_EQ(Call("int64", {-2.9}).v.val.v64, -2);
 }
 
-TEST_F(StringBuiltins, PtrOnlyNamesPointersTheRunnerHandedOut) {
+TEST_F(StringBuiltins, PtrNeverMakesAnAddressOfANumberOrText) {
     int target = 0;
     V known = Call("ptr", {V::Ptr(&target)});
     EXPECT_EQ(known.Kind(), uint32_t(VALUE_PTR));
@@ -176,15 +175,12 @@ TEST_F(StringBuiltins, PtrOnlyNamesPointersTheRunnerHandedOut) {
     double address = double(reinterpret_cast<uintptr_t>(&target));
     V forged = Call("ptr", {address});
     EXPECT_EQ(forged.Kind(), uint32_t(VALUE_PTR));
-    EXPECT_EQ(forged.v.val.ptr, nullptr) << "an unregistered number never becomes an address";
+    EXPECT_EQ(forged.v.val.ptr, nullptr) << "a number never becomes an address";
     EXPECT_NE(TakeLastError().find("ptr"), std::string::npos);
-
-    PointerTable_Add(&target);
-    EXPECT_EQ(Call("ptr", {address}).v.val.ptr, &target);
     char hex[32];
     snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&target)));
-    EXPECT_EQ(Call("ptr", {hex}).v.val.ptr, &target);
-    PointerTable_Remove(&target);
+    EXPECT_EQ(Call("ptr", {hex}).v.val.ptr, nullptr) << "nor does a text";
+    EXPECT_NE(TakeLastError().find("ptr"), std::string::npos);
     EXPECT_EQ(Call("ptr", {0}).v.val.ptr, nullptr);
     EXPECT_TRUE(TakeLastError().empty()) << "0 is the null pointer, not an error";
 }

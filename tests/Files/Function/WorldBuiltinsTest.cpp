@@ -122,8 +122,9 @@ TEST_F(WorldBuiltins, ParentChangesKeepEveryAllInstancesListTrue) {
     EXPECT_TRUE(AllOf(0).empty());
     EXPECT_EQ(middle->object, nullptr);
     // Destroying the instances afterwards touches no freed list node.
-    m_room->DeleteInstance(child);
-    m_room->DeleteInstance(later);
+    Instance_Mark(child);
+    Instance_Mark(later);
+    m_room->RemoveMarkedInstances();
     EXPECT_EQ(Call("object_delete", {1}), 0);
     EXPECT_NE(TakeError().find("Trying to delete non-existing object."), std::string::npos);
 }

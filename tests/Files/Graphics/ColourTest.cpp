@@ -36,9 +36,6 @@ TEST(Colour, FixedPointsOfTheConversions) {
     EXPECT_EQ(Colour_GetGreen(256), 1);
     EXPECT_EQ(Colour_GetRed(-1), -1);
     EXPECT_EQ(Colour_MakeRGB(0x1FF, 0x102, 0x203), 0x0302FF);
-    ColourTriple t;
-    Colour_SetRGBBytes(t, 1, 2, 3);
-    EXPECT_EQ(Colour_FromBytes(t), 0x030201);
 
     struct {
         float alpha;

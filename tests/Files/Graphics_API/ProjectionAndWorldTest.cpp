@@ -150,7 +150,7 @@ TEST_F(Projections, PerspectiveRegionByCallAndByThe3DViewOfARoom) {
     EXPECT_NEAR(flat.m[1][1], -2 / 480.0f, 1e-7);  // 2D flips y
 }
 
-TEST_F(Projections, DepthClearsAskTheDeviceForTheirPlanes) {
+TEST_F(Projections, TheWholeClearAsksTheDeviceForEveryPlane) {
     auto clears = [&] {
         std::vector<uint32_t> flags;
         for (const auto& c : device.calls)
@@ -158,13 +158,6 @@ TEST_F(Projections, DepthClearsAskTheDeviceForTheirPlanes) {
         device.calls.clear();
         return flags;
     };
-    D3D_ClearDepth(0.5f);
-    EXPECT_EQ(clears(), std::vector<uint32_t>{6u});
-    D3D_ClearDepthIfEnabled();
-    EXPECT_TRUE(clears().empty());  // 2D: nothing
-    D3D_SetEnabled(true);
-    D3D_ClearDepthIfEnabled();
-    EXPECT_EQ(clears(), std::vector<uint32_t>{6u});
     D3D_ClearAll();
     EXPECT_EQ(clears(), std::vector<uint32_t>{7u});
 }

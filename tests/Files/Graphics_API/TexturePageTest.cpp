@@ -207,13 +207,7 @@ TEST_F(Pages, CornerIdsAndDrawAlpha) {
     g_DrawAlpha = 255;
 }
 
-TEST(DisplayModes, ClosestModeAndMultisample) {
-    const DisplayModeInfo modes[] = {{640, 480, 32, 60, 0, 0}, {800, 600, 32, 60, 1, 0}, {1024, 768, 32, 60, 2, 0}};
-    EXPECT_EQ(FindClosestDisplayMode(modes, 3, 700, 500), 1);
-    const DisplayModeInfo same[] = {{640, 480, 16, 60, 0, 0}, {640, 480, 32, 75, 1, 0}, {640, 480, 32, 60, 2, 0},
-                                    {320, 200, 32, 60, 3, 0}};
-    EXPECT_EQ(FindClosestDisplayMode(same, 4, 2000, 2000), 2);
-    EXPECT_EQ(FindClosestDisplayMode(same, 0, 1, 1), -1);
+TEST(DisplayModes, MultisampleLevels) {
     SetMultisampleLevel(3);
     EXPECT_EQ(GetMultisampleLevel(), 0);
     SetMultisampleLevel(8);

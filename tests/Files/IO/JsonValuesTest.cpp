@@ -62,10 +62,11 @@ TEST_F(JsonValues, NestedContainersThatAreGoneBecomeNull) {
     gone.v.kind |= VALUE_MARK_LIST;
     DsList_Lookup(list)->Add(map.p());
     DsList_Lookup(list)->Add(gone.p());
-    json_object* json = Json_FromDsList(list);
-    EXPECT_STREQ(json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED), "[ 1.000000, { }, null ]");
-    json_object_put(json);
-    EXPECT_EQ(Json_FromDsList(list + 9), nullptr);
+    V marked(static_cast<double>(list)), missing(static_cast<double>(list + 9));
+    marked.v.kind |= VALUE_MARK_LIST;
+    missing.v.kind |= VALUE_MARK_LIST;
+    EXPECT_EQ(Text(marked.p()), "[ 1.000000, { }, null ]");
+    EXPECT_EQ(Text(missing.p()), "null");
 }
 
 TEST_F(JsonValues, JsonNullReadsAsUndefinedAndInANestedListAsZero) {

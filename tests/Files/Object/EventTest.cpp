@@ -336,33 +336,29 @@ TEST_F(Events, NoObjectRespondsOnlyWhereTheListsKnow) {
     EXPECT_FALSE(ObjectEventLists_NoneRespond(EVENT_STEP, 5));
 }
 
-TEST(EventNames, LongShortAndKeyNames) {
+TEST(EventNames, LongAndKeyNames) {
     struct Case {
         int32_t type, subtype;
         const char* longName;
-        const char* shortName;
     } cases[] = {
-        {EVENT_CREATE, 0, "Create Event", "Create"},
-        {EVENT_ALARM, 3, "Alarm Event for alarm 3", "Alarm 3"},
-        {EVENT_STEP, 1, " Step Event1", "BeginStep"},
-        {EVENT_STEP, 0, " Step Event0", "Step"},
-        {EVENT_KEYBOARD, 65, "Keyboard Event for A-key Key", "A-key"},
-        {EVENT_KEYPRESS, 100, "Key Press Event for Keypad-4 Key", "press Keypad-4"},
-        {EVENT_KEYRELEASE, 113, "Key Release Event for F2 Key", "release F2"},
-        {EVENT_KEYBOARD, 2, "Keyboard Event for <unknown> Key", "<unknown>"},
-        {EVENT_KEYBOARD, 37, "Keyboard Event for <Left> Key", "<Left>"},
-        {EVENT_MOUSE, 60, "Mouse Event for Mouse Wheel Up", "Mouse Wheel Up"},
-        {EVENT_MOUSE, 12, "Mouse Event for <unknown>", "<unknown>"},
-        {EVENT_OTHER, 13, "Other Event: User Defined 3", "User Defined 3"},
-        {EVENT_OTHER, 62, "Async Event: HTTP", "HTTP"},
-        {EVENT_DRAW, 0, "Draw Event", "Draw"},
-        {EVENT_COLLISION, 9999, " Step Event<undefined>", "<undefined>"},
-        {11, 0, "<Unknown Event>", "<Unknown Event>"},
+        {EVENT_CREATE, 0, "Create Event"},
+        {EVENT_ALARM, 3, "Alarm Event for alarm 3"},
+        {EVENT_STEP, 1, " Step Event1"},
+        {EVENT_STEP, 0, " Step Event0"},
+        {EVENT_KEYBOARD, 65, "Keyboard Event for A-key Key"},
+        {EVENT_KEYPRESS, 100, "Key Press Event for Keypad-4 Key"},
+        {EVENT_KEYRELEASE, 113, "Key Release Event for F2 Key"},
+        {EVENT_KEYBOARD, 2, "Keyboard Event for <unknown> Key"},
+        {EVENT_KEYBOARD, 37, "Keyboard Event for <Left> Key"},
+        {EVENT_MOUSE, 60, "Mouse Event for Mouse Wheel Up"},
+        {EVENT_MOUSE, 12, "Mouse Event for <unknown>"},
+        {EVENT_OTHER, 13, "Other Event: User Defined 3"},
+        {EVENT_OTHER, 62, "Async Event: HTTP"},
+        {EVENT_DRAW, 0, "Draw Event"},
+        {EVENT_COLLISION, 9999, " Step Event<undefined>"},
+        {11, 0, "<Unknown Event>"},
     };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(Event_GetName(c.type, c.subtype), c.longName);
-        EXPECT_STREQ(Event_GetShortName(c.type, c.subtype), c.shortName);
-    }
+    for (const Case& c : cases) EXPECT_STREQ(Event_GetName(c.type, c.subtype), c.longName);
 }
 
 }  // namespace

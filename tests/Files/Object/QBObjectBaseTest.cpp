@@ -86,7 +86,7 @@ TEST_F(ObjectBase, PropertyWritersFillSlotsFirstAndRespectExtensible) {
     o->AddPropertyString("name", "n", 1);
     ASSERT_NE(o->properties->FindByName("name"), nullptr);
     EXPECT_STREQ(o->properties->FindByName("name")->value.val.str->text, "n");
-    o->AddPropertyBool("[[Extensible]]", false, 0);
+    o->AddPropertyReal("[[Extensible]]", 0.0, 0);
     o->AddPropertyString("late", "x", 1);
     EXPECT_EQ(o->properties->FindByName("late"), nullptr);
     QBObjectBase_Free(o);

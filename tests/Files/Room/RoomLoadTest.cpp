@@ -227,7 +227,8 @@ TEST_F(RoomTest, EnteringCreatesInstancesAndTilesFromTheDefinitions) {
     ASSERT_EQ(tilesElement->kind, LAYER_TILES);
     EXPECT_FLOAT_EQ(Layer_Tiles(tilesElement)[0].depth, 50);
     // Deleting an instance takes it off its layer.
-    play->DeleteInstance(a);
+    Instance_Mark(a);
+    play->RemoveMarkedInstances();
     EXPECT_EQ(g_Layers.tail->elements.count, 0);
     EXPECT_EQ(InstanceTable_FindById(100001), nullptr);
     Layer_RemoveAll();
@@ -318,13 +319,14 @@ TEST_F(RoomTest, AClearedRoomCanBeFilledAgain) {
     EXPECT_EQ(play->backgrounds[0]->index, 0);
 }
 
-TEST_F(RoomTest, DeletingAnInstanceAwaitingDeactivationKeepsBothListsWhole) {
+TEST_F(RoomTest, SweepingAnInstanceAwaitingDeactivationKeepsBothListsWhole) {
     ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
     CRoom* play = Enter(0);
     CInstance* extra = play->CreateInstance(0, 0, Object_Find("obj_a"));
     CInstance* middle = play->active.head->next;
     middle->i_deactivated = true;  // not yet moved by the list update
-    play->DeleteInstance(middle);
+    Instance_Mark(middle);
+    play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 2);
     EXPECT_EQ(play->deactivated.count, 0);
     EXPECT_EQ(play->deactivated.head, nullptr);
@@ -364,15 +366,11 @@ TEST_F(RoomTest, RemovalFindsEveryMarkAfterARemovalThatFoundNone) {
     EXPECT_EQ(play->deactivated.count, 0);
 }
 
-TEST_F(RoomTest, EveryRoomsInstancesCanBeWalked) {
+TEST_F(RoomTest, DeactivatedInstancesComeBackInDepthOrder) {
     ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
     CRoom* play = Enter(0);
     play->active.head->i_deactivated = true;
     play->UpdateActivation();
-    ASSERT_TRUE(Room_Assign(1, 0));
-    int32_t seen = 0;
-    Room_ForEachInstance([](CInstance*, void* n) { ++*static_cast<int32_t*>(n); }, &seen);
-    EXPECT_EQ(seen, 4);  // two of the copy (one deactivated), two of the assigned table room
     ASSERT_EQ(play->deactivated.count, 1);
     // Activated again: back in the active list by depth.
     CInstance* back = play->deactivated.head;

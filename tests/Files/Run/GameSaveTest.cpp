@@ -40,7 +40,8 @@ TEST_F(GameSaveTest, BufferSaveChangeAndLoadBringsTheGameBackExactly) {
     Run("change_state", first);
     first->SetPosition(0, 0);
     Nth(Kept::slots[0], 0)->SetPosition(1, 1);
-    Current()->DeleteInstance(Nth(Current(), 2));
+    Instance_Mark(Nth(Current(), 2));
+    Current()->RemoveMarkedInstances();
     Current()->DeleteTile(0);
     g_Score = 0;
     g_PendingRoom = -1;

@@ -40,6 +40,17 @@ protected:
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_root;
     }
 
+    // Fills one entry as a read file would (null: no name).
+    static void Put(int p, const char* name, int32_t value) {
+        HighscoreEntry& e = g_Highscores.entries[p - 1];
+        MEM_FREE(e.name);
+        e.name = nullptr;
+        if (name) {
+            e.name = static_cast<char*>(MEM_ALLOC(std::strlen(name) + 1));
+            std::strcpy(e.name, name);
+        }
+        e.value = value;
+    }
     static std::vector<int32_t> Values() {
         std::vector<int32_t> v;
         for (int p = 1; p <= 10; ++p) v.push_back(Highscore_GetValue(p));
@@ -76,9 +87,8 @@ std::string File(const std::string& entries, int32_t extraLength = 0) {
 
 TEST_F(HighscoreTest, AddKeepsOrderAndTies) {
     int32_t start[] = {100, 50, 50, 0, 0, 0, 0, 0, 0, 0};
-    for (int p = 1; p <= 10; ++p) Highscore_Set(p, p <= 3 ? "old" : nullptr, start[p - 1]);
-    Highscore_Set(10, "last", 0);
-    EXPECT_EQ(Name(4), "");  // a null name is kept as the empty text
+    for (int p = 1; p <= 10; ++p) Put(p, p <= 3 ? "old" : "", start[p - 1]);
+    Put(10, "last", 0);
     Highscore_Add("x", 50);
     EXPECT_EQ(Values(), (std::vector<int32_t>{100, 50, 50, 50, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Name(4), "x");
@@ -88,7 +98,7 @@ TEST_F(HighscoreTest, AddKeepsOrderAndTies) {
 
     // Nothing above any entry: no change, and the flag stays as it was.
     g_Highscores.dirty = false;
-    for (int p = 1; p <= 10; ++p) Highscore_Set(p, "full", 100 - p);
+    for (int p = 1; p <= 10; ++p) Put(p, "full", 100 - p);
     Highscore_Add("low", 90);
     EXPECT_EQ(Highscore_GetValue(10), 90);
     EXPECT_EQ(Name(10), "full");
@@ -109,7 +119,6 @@ TEST_F(HighscoreTest, AddKeepsOrderAndTies) {
 
 TEST_F(HighscoreTest, PositionsOutsideTheTableReadNothing) {
     for (int p : {0, 11, -1, 1 << 30, int(0x80000000)}) {
-        Highscore_Set(p, "bad", 5);
         EXPECT_EQ(Highscore_GetValue(p), 0) << p;
         EXPECT_EQ(Highscore_GetName(p), nullptr) << p;
     }
@@ -126,12 +135,10 @@ TEST_F(HighscoreTest, FileLayout) {
 
     // A 5-byte name is padded with three 0xF0; an empty name and no name
     // are both a zero length and the value.
-    Highscore_Set(1, "abcde", 7);
-    Highscore_Set(2, "", -3);
-    MEM_FREE(g_Highscores.entries[2].name);  // position 3 without a name
-    g_Highscores.entries[2].name = nullptr;
-    g_Highscores.entries[2].value = 99;
-    Highscore_Set(4, "1234", 0x01020304);
+    Put(1, "abcde", 7);
+    Put(2, "", -3);
+    Put(3, nullptr, 99);
+    Put(4, "1234", 0x01020304);
     std::string expected = std::string("\x05\0\0\0abcde\xF0\xF0\xF0\x07\0\0\0", 16) + U32(0) + U32(uint32_t(-3)) +
                            U32(0) + U32(99) + Entry("1234", 0x01020304);
     for (int i = 4; i < 10; ++i) expected += Entry("<nobody>", 0);

@@ -220,6 +220,26 @@ TEST_F(RunnerGameTest, FixtureDefinitionsGoWithTheGameThatMadeThem) {
     EXPECT_NE(r.output.find("The physics fixture does not exist", second), std::string::npos) << r.output;
 }
 
+// A fixture definition belongs to no room and outlives a game_restart: the
+// restarted game binds the definition its first run made (the first id a
+// process hands out is 1), and the ids go on from there.
+TEST_F(RunnerGameTest, FixtureDefinitionsOutliveARestart) {
+    const std::string code = "    call.i physics_fixture_create 0\n    pop.v.v global.f\n    push.v global.f\n"
+                             "    call.i show_debug_message 1\n    popz.v\n"
+                             "    push.d 0.5\n    conv.d.v\n    push.d 1\n    conv.d.v\n"
+                             "    call.i physics_fixture_set_density 2\n    popz.v\n"
+                             "    push.s \"set\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
+                             "    push.v global.f\n    push.e 1\n    set.i.v eq\n    bf done\n" +
+                             Call("game_restart") + "    exit.i\ndone:\n" + Call("game_end") + "    exit.i\n";
+    ASSERT_TRUE(Write("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code rcode\n" + code +
+                          "[room room_one]\ncode = rcode\n",
+                      "game.win"));
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Lines(r.output, {"1", "2", "set"}), (std::vector<std::string>{"1", "set", "2", "set"})) << r.output;
+    EXPECT_EQ(r.output.find("The physics fixture does not exist"), std::string::npos) << r.output;
+}
+
 TEST_F(RunnerGameTest, GameWithoutRoomsIsRefusedWithAReason) {
     ASSERT_TRUE(Write("[header]\nversion = 15\n", "game.win"));
     ProgramOutcome r = RunRunner({"-game", "game.win"});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Bitmap32.h"
 #include "Files/Sprite/Sprite.h"
 #include "Platform/MemoryManager.h"
 #include "support/ChildProcess.h"
@@ -103,6 +104,34 @@ TEST(SpriteMask, WithoutMasksShapesAnswerTrueAndEveryFramePixelCounts) {
     EXPECT_FALSE(s.PreciseCollision(0, box, 0, 0, 1, 1, 0, &dot, 0, {4, 4, 4, 4}, 4, 4, 1, 1, 0));
     PlainSprite none(4, 4, 0);
     EXPECT_FALSE(none.PreciseCollision(0, box, 0, 0, 1, 1, 0, &dot, 0, {3, 3, 3, 3}, 3, 3, 1, 1, 0));
+}
+
+// Frames held as pixels (no page entries): each frame's bounds, and the
+// automatic box, are the opaque part of the pixels, right and bottom
+// inclusive; a frame without opaque pixels answers an inverted rectangle.
+TEST(SpriteMask, FramesHeldAsPixelsAnswerTheirOpaqueBounds) {
+    PlainSprite s(6, 4, 2);
+    s.m_Bitmaps = static_cast<CBitmap32**>(MEM_ALLOC_CLEAR(sizeof(CBitmap32*) * 2));
+    s.m_BitmapCount = 2;
+    for (int32_t f = 0; f < 2; ++f) {
+        s.m_Bitmaps[f] = MEM_NEW(CBitmap32, 6, 4, 0);
+        std::memset(s.m_Bitmaps[f]->GetData(), 0, 6 * 4 * sizeof(uint32_t));
+    }
+    s.m_Bitmaps[0]->GetData()[1 * 6 + 2] = 0x01000000u;
+    s.m_Bitmaps[0]->GetData()[2 * 6 + 4] = 0xFF000000u;
+    struct {
+        int32_t frame;
+        SpriteRect bounds;
+    } cases[] = {{0, {2, 1, 4, 2}}, {1, {5, 3, 0, 0}}, {2, {0, 0, 0, 0}}, {-1, {0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        const SpriteRect b = s.GetFrameBounds(c.frame);
+        EXPECT_EQ((std::vector<int32_t>{b.left, b.top, b.right, b.bottom}),
+                  (std::vector<int32_t>{c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom}))
+            << c.frame;
+    }
+    s.ComputeBoundingBox();
+    EXPECT_EQ((std::vector<int32_t>{s.m_BBox.left, s.m_BBox.top, s.m_BBox.right, s.m_BBox.bottom}),
+              (std::vector<int32_t>{2, 1, 4, 2}));
 }
 
 TEST(SpriteMask, OneMaskServesEveryFrameNegativeFramesIncluded) {

@@ -61,8 +61,6 @@ TEST(Utf8, LengthCountsCodePoints) {
     EXPECT_EQ(UTF8_Length(""), 0);
     EXPECT_EQ(UTF8_Length("h\xC3\xA9llo"), 5);
     EXPECT_EQ(UTF8_Length("\xF0\x9F\x98\x80"), 2);
-    const uint16_t wide[] = {0x61, 0x20AC, 0x63, 0};
-    EXPECT_EQ(UTF16_Length(wide), 3);
 }
 
 TEST(Utf8, Comparisons) {

@@ -82,14 +82,6 @@ TEST(TextBuilders, GrowAndStayTerminated) {
     EXPECT_EQ(b.length, 110);
     EXPECT_EQ(std::string(b.text), std::string(10, 'a') + std::string(100, 'b'));
     b.Free();
-    // The fixed buffer cuts off at its size instead of writing past it.
-    FixedTextBuffer f;
-    f.Make();
-    std::string big(FixedTextBuffer::kSize + 10, 'z');
-    f.Append(big.c_str());
-    f.Append('!');
-    EXPECT_EQ(f.length, FixedTextBuffer::kSize - 1);
-    f.Free();
 }
 
 }  // namespace
