@@ -106,6 +106,8 @@ enum VMStepKind : uint8_t {
     STEP_LOCAL_CONST_MUL_STORE_TEST,
     STEP_LOCAL_CONST_MUL_STORE_TEST_E,
     STEP_LOCAL_CONST_MUL_STORE_TEST_D,
+    // push K; conv.T.v: the value made once (constant, its kind in target).
+    STEP_PUSH_VALUE,
     STEP_KIND_COUNT,
 };
 
