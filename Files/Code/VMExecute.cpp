@@ -297,7 +297,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_local_const_add_store_28_t, &&step_local_const_add_store_24_t, &&step_local_const_add_store_32_t,
         &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
         &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
-        &&step_push_value,
+        &&step_push_value, &&step_arg_store_local, &&step_store_value_local,
     };
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
@@ -950,6 +950,22 @@ step_push_value: {
     VM_Write(sp + 8, static_cast<uint64_t>(s.target) << 32);
     pc = s.next;
     VM_PUSHED();
+}
+step_store_value_local: {
+    const VMStep& s = steps[pc >> 2];
+    RValue* cell = VM_LocalCell(locals, s.second);
+    if (!cell || sp - limit < 16) VM_PLAIN();
+    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
+    VM_Write(reinterpret_cast<uint8_t*>(cell) + 8, static_cast<uint64_t>(s.target) << 32);
+    pc = s.next;
+    VM_NEXT();
+}
+step_arg_store_local: {
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_LocalCell(locals, s.target), s.array)) VM_PLAIN();
+    pc = s.next;
+    VM_NEXT();
 }
 step_push_global: {
     const RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(steps[pc >> 2].first) : nullptr;

@@ -33,5 +33,17 @@ bool VM_MatchConstantValue(const uint8_t* bytes, int32_t length, int32_t at, VMS
     step->constant = value;
     step->target = entry == VM_BOOL ? VALUE_BOOL : VALUE_REAL;
     step->next = at + size + 4;
+    // Stored at once into a local named in the operand (pop.v.v local.x,
+    // no index, no instance popped).
+    int32_t store = step->next;
+    if (store + 8 <= length) {
+        uint32_t pop = VM_Read<uint32_t>(bytes + store), op = VM_Read<uint32_t>(bytes + store + 4);
+        if ((pop >> 16) == 0x4555u && VM_IMMEDIATE16(pop) == INSTANCE_LOCAL &&
+            (op & 0xF0000000u) == (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE)) {
+            step->kind = STEP_STORE_VALUE_LOCAL;
+            step->second = static_cast<int32_t>(op & VAR_ID_MASK) - 100000;
+            step->next = store + 8;
+        }
+    }
     return true;
 }

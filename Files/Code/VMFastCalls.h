@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMNumbers.h"
 #include "Files/Code/VMStack.h"
@@ -78,8 +79,33 @@ inline void VM_MarkArrayHolder(RValue* variable) {
         variable->val.arr->owner = variable;
 }
 
+// push.v argumentN; pop.v.v local.x at once: the argument (undefined past
+// the ones passed) copied into the cell as the push and the store would.
+// False, with nothing done, where they would report or refuse (no cell, an
+// unset argument).
+inline bool VM_StoreArgumentInLocal(RValue* cell, int32_t n) {
+    if (!cell) return false;
+    uint8_t entry[16];
+    if (n < g_ScriptArgCount && g_ScriptArguments) {
+        const RValue* argument = &g_ScriptArguments[n];
+        if (argument->Kind() == VALUE_UNSET) return false;
+        // Taken before the cell lets go: the cell may hold the argument's
+        // only other reference.
+        VM_CopyValueTo(entry, argument);
+    } else {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        VM_StoreValue(entry, undefined);
+    }
+    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    VM_Move16(cell, entry);
+    return true;
+}
+
 // A constant pushed and at once converted to a value (push K; conv.T.v with
 // T the type K is pushed as), which a call's constant arguments are: one
 // STEP_PUSH_VALUE step at `at` whose value (constant, and its kind in
-// target) is made here. False for any other sequence.
+// target) is made here, or a STEP_STORE_VALUE_LOCAL step where a store into
+// a local follows (a local given its first value). False for any other
+// sequence.
 bool VM_MatchConstantValue(const uint8_t* bytes, int32_t length, int32_t at, VMStep* step);

@@ -317,6 +317,11 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
         }
         return VMStep{};
     }
+    if (source == SOURCE_ARGUMENT && step.array >= 0 && IsLocalStore(second, &step.target)) {
+        step.kind = STEP_ARG_STORE_LOCAL;
+        step.next = at3;
+        return step;
+    }
     if (!local) return VMStep{};
     if (IsConvertToInt(second) && IsIndexedAccess(third)) {
         step.kind = STEP_LOCAL_INDEX_ACCESS;
