@@ -17,6 +17,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VMCall.h"
 #include "Files/Code/VMCompareReal.h"
+#include "Files/Code/VMFastCalls.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
@@ -268,6 +269,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x15, VM_VARIABLE, &&op_set_v);
         set(0x9C, VM_VARIABLE, &&op_ret_v);
         for (int t = 0; t < 16; ++t) set(0x9D, t, &&op_exit);
+        for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) set(0x07, t, &&op_conv);
         dispatchReady = true;
     }
     static void* const stepLabels[STEP_KIND_COUNT] = {
@@ -295,6 +297,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_local_const_add_store_28_t, &&step_local_const_add_store_24_t, &&step_local_const_add_store_32_t,
         &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
         &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
+        &&step_push_value, &&step_arg_store_local, &&step_store_value_local,
     };
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
@@ -445,6 +448,14 @@ op_push_variable: {  // argument0 ... argument15 without an index
         VM_StoreValue(sp, undefined);
     }
     pc += 8;
+    VM_PUSHED();
+}
+
+op_conv: {
+    uint8_t* converted = VM_FastConvert(word, sp);
+    if (!converted) goto op_slow;
+    sp = converted;
+    pc += 4;
     VM_PUSHED();
 }
 
@@ -923,13 +934,38 @@ step_call_script: {  // what the call handler does for a script id, decoded once
 
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
-step_push_local: {  // push.v local.x: an array is read as written (it marks its holder)
-    const RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
-    if (!cell || cell->Kind() == VALUE_UNSET || cell->Kind() == VALUE_ARRAY) goto op_slow;
+step_push_local: {  // push.v local.x: an array becomes its cell's when it has no holder, as the read marks it
+    RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
+    VM_MarkArrayHolder(cell);
     sp -= 16;
     VM_CopyValueTo(sp, cell);
     pc += 8;
     VM_PUSHED();
+}
+step_push_value: {
+    const VMStep& s = steps[pc >> 2];
+    sp -= 16;
+    VM_Write(sp, s.constant);
+    VM_Write(sp + 8, static_cast<uint64_t>(s.target) << 32);
+    pc = s.next;
+    VM_PUSHED();
+}
+step_store_value_local: {
+    const VMStep& s = steps[pc >> 2];
+    RValue* cell = VM_LocalCell(locals, s.second);
+    if (!cell || sp - limit < 16) VM_PLAIN();
+    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
+    VM_Write(reinterpret_cast<uint8_t*>(cell) + 8, static_cast<uint64_t>(s.target) << 32);
+    pc = s.next;
+    VM_NEXT();
+}
+step_arg_store_local: {
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_LocalCell(locals, s.target), s.array)) VM_PLAIN();
+    pc = s.next;
+    VM_NEXT();
 }
 step_push_global: {
     const RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(steps[pc >> 2].first) : nullptr;

@@ -1,5 +1,6 @@
 #include "Files/Code/VMLocals.h"
 
+#include "Files/Code/VMStack.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -20,20 +21,28 @@ VMLocals* VM_NewLocalsObject(int32_t cellCount) {
     s_pool = locals->poolLink;
     locals->poolLink = nullptr;
     --s_poolCount;
+    // A pooled object's cells are all unset already: only cells it grows by
+    // are written (a game's every local has a cell, so there may be many).
     if (locals->capacity < cellCount) {
         locals->cells = static_cast<RValue*>(MEM_REALLOC(locals->cells, sizeof(RValue) * size_t(cellCount)));
+        for (int32_t i = locals->capacity; i < cellCount; ++i) RValue_InitUnset(&locals->cells[i]);
         locals->capacity = cellCount;
     }
     locals->count = cellCount;
-    for (int32_t i = 0; i < cellCount; ++i) RValue_InitUnset(&locals->cells[i]);
     locals->slotIndex = g_ObjectSlotTable.Add(locals);
     return locals;
 }
 
 void VM_FreeLocalsObject(VMLocals* locals) {
     if (locals && s_poolCount < kLocalsPoolLimit && locals->objectKind == OBJECT_KIND_PLAIN) {
-        // What the run left in the object goes now, as a freed object's would.
-        for (int32_t i = 0; i < locals->capacity; ++i) RValue_Free(&locals->cells[i]);
+        // What the run left in the object goes now, as a freed object's
+        // would, and every cell is left unset for the object's next run.
+        for (int32_t i = 0; i < locals->capacity; ++i) {
+            RValue* cell = &locals->cells[i];
+            if (cell->kind == VALUE_UNSET) continue;
+            if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+            RValue_InitUnset(cell);
+        }
         if (locals->properties->Count() > 0) locals->properties->Clear();
         locals->outerScope = nullptr;
         g_ObjectSlotTable.Remove(locals->slotIndex);

@@ -54,7 +54,8 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
     if (VM_KindIsCounted(src->kind)) {
         RValue tmp;
         RValue_Copy(&tmp, src);
-        memcpy(slot, &tmp, sizeof tmp);
+        // Field by field: the copy was just written so.
+        VM_StoreValue(slot, tmp);
     } else {
         VM_Move16(slot, src);
     }

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/VMFastCalls.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Script/Script_Main.h"
@@ -316,6 +317,11 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
         }
         return VMStep{};
     }
+    if (source == SOURCE_ARGUMENT && step.array >= 0 && IsLocalStore(second, &step.target)) {
+        step.kind = STEP_ARG_STORE_LOCAL;
+        step.next = at3;
+        return step;
+    }
     if (!local) return VMStep{};
     if (IsConvertToInt(second) && IsIndexedAccess(third)) {
         step.kind = STEP_LOCAL_INDEX_ACCESS;
@@ -368,7 +374,7 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         return step;
     }
     VMStep step = MatchSequence(bytes, length, at, first);
-    if (step.kind != STEP_PLAIN) return step;
+    if (step.kind != STEP_PLAIN || VM_MatchConstantValue(bytes, length, at, &step)) return step;
     return SingleAccess(first);
 }
 

@@ -106,6 +106,14 @@ enum VMStepKind : uint8_t {
     STEP_LOCAL_CONST_MUL_STORE_TEST,
     STEP_LOCAL_CONST_MUL_STORE_TEST_E,
     STEP_LOCAL_CONST_MUL_STORE_TEST_D,
+    // push K; conv.T.v: the value made once (constant, its kind in target).
+    STEP_PUSH_VALUE,
+    // push.v argumentN; pop.v.v local.x (a script taking its arguments into
+    // locals): array is the argument's index, target the cell.
+    STEP_ARG_STORE_LOCAL,
+    // STEP_PUSH_VALUE followed by pop.v.v local.x: the value stored into
+    // the cell (second).
+    STEP_STORE_VALUE_LOCAL,
     STEP_KIND_COUNT,
 };
 

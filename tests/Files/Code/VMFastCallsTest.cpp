@@ -1,0 +1,249 @@
+// The fast paths around script calls: conv without the handler, constants
+// converted to values when the steps are made, arguments taken into locals,
+// and calls with every argument count and kind, through the steps and word
+// by word alike.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Files/Code/VMFastCalls.h"
+#include "Files/Code/VMHandlers.h"
+#include "Files/Code/VMInstructions.h"
+#include "VMStepsFixture.h"
+
+namespace {
+
+// conv's word: opcode 0x07, target in bits 20-23, source in bits 16-19.
+uint32_t ConvWord(uint32_t source, uint32_t target) { return 0x07000000u | target << 20 | source << 16; }
+
+// A stack entry of the given type holding d (a value: kind real or bool).
+struct Entry {
+    uint32_t type;
+    double d;
+    uint32_t kind = VALUE_REAL;
+};
+
+// The bytes conv leaves where the entry was, or "handler" when the fast
+// path hands the entry to the handler.
+std::string Converted(bool fast, const Entry& e, uint32_t target) {
+    alignas(16) uint8_t stack[64] = {};
+    uint8_t* sp = stack + 32;
+    switch (e.type) {
+    case VM_INT: sp -= 4; VM_Write(sp, static_cast<int32_t>(e.d)); break;
+    case VM_DOUBLE: sp -= 8; VM_Write(sp, e.d); break;
+    default:
+        sp -= 16;
+        VM_Write(sp, e.d);
+        VM_Write(sp + 8, static_cast<uint64_t>(e.kind) << 32);
+        break;
+    }
+    uint32_t word = ConvWord(e.type, target);
+    uint8_t* out = fast ? VM_FastConvert(word, sp) : DoConv(word, sp, nullptr, nullptr);
+    if (!out) return "handler";
+    return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(stack + 32 - out));
+}
+
+TEST(FastConvert, LeavesTheBytesTheHandlerLeaves) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::vector<Entry> entries;
+    for (double i : {0.0, 1.0, -1.0, 2.0, -2147483648.0, 2147483647.0}) entries.push_back({VM_INT, i});
+    for (double d : {0.0, 0.5, 0.6, -0.7, 2.5, -2.5, nan, inf, -inf, 3e10, -1e300, 9007199254740993.0}) {
+        entries.push_back({VM_DOUBLE, d});
+        entries.push_back({VM_VARIABLE, d});
+    }
+    entries.push_back({VM_VARIABLE, 1.0, VALUE_BOOL});
+    entries.push_back({VM_VARIABLE, 0.0, VALUE_BOOL});
+    int fastOnes = 0;
+    for (const Entry& e : entries) {
+        for (uint32_t target : {VM_DOUBLE, VM_INT, VM_LONG, VM_BOOL, VM_VARIABLE}) {
+            std::string fast = Converted(true, e, target);
+            ASSERT_NE(fast, "handler") << e.type << "->" << target;
+            EXPECT_EQ(fast, Converted(false, e, target)) << e.type << "->" << target << " of " << e.d;
+            ++fastOnes;
+        }
+    }
+    EXPECT_GT(fastOnes, 0);
+    // Everything else is the handler's: other kinds of value, other source
+    // types, the boolean and number conversions.
+    for (uint32_t kind : {VALUE_STRING, VALUE_ARRAY, VALUE_UNDEFINED, VALUE_UNSET, VALUE_INT32, VALUE_INT64})
+        EXPECT_EQ(Converted(true, {VM_VARIABLE, 0.0, kind}, VM_INT), "handler") << kind;
+    alignas(16) uint8_t stack[16] = {};
+    for (uint32_t word : {ConvWord(VM_FLOAT, VM_VARIABLE), ConvWord(VM_LONG, VM_VARIABLE), ConvWord(VM_BOOL, VM_INT),
+                          ConvWord(VM_STRING, VM_VARIABLE), ConvWord(VM_INT, VM_STRING), ConvWord(VM_INT, VM_FLOAT),
+                          ConvWord(VM_INT, VM_VARIABLE) | 0x100u, ConvWord(VM_DOUBLE, VM_VARIABLE) | 0x200u})
+        EXPECT_EQ(VM_FastConvert(word, stack), nullptr) << std::hex << word;
+}
+
+// A constant of each kind pushed and converted to a value, returned and
+// stored into a local first: one step each, and the value the instructions
+// as written give.
+TEST_F(Translation, ConstantsConvertedWhenTheStepsAreMadeGiveTheirValues) {
+    struct Case {
+        const char* push;
+        const char* conv;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"push.e -3", "conv.i.v", "real:-3"},
+        {"push.i 70000", "conv.i.v", "real:70000"},
+        {"push.d 2.5", "conv.d.v", "real:2.5"},
+        {"push.d nan", "conv.d.v", "real:nan"},
+        {"push.f 1.5", "conv.f.v", "real:1.5"},
+        {"push.l 9007199254740993", "conv.l.v", "real:9007199254740992"},
+        {"push.b 2", "conv.b.v", "bool:1"},
+        {"push.b 0", "conv.b.v", "bool:0"},
+    };
+    for (const Case& c : cases) {
+        std::string pushed = std::string(".code main\n    ") + c.push + "\n    " + c.conv + "\n    ret.v\n";
+        Load(pushed);
+        EXPECT_EQ(Steps("main")[0].kind, STEP_PUSH_VALUE) << c.push;
+        ExpectSameAsPlain(pushed, c.value);
+        // Into a local that held a string (released by the store), and into
+        // a local the code has no cell for (the store as written reports).
+        std::string stored = std::string(".code main\n.locals x\n    push.s \"held\"\n    conv.s.v\n    pop.v.v local.x\n    ") +
+                             c.push + "\n    " + c.conv + "\n    pop.v.v local.x\n    push.v local.x\n    ret.v\n";
+        Load(stored);
+        std::vector<VMStep> steps = Steps("main");
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(),
+                                [](const VMStep& s) { return s.kind == STEP_STORE_VALUE_LOCAL; }))
+            << c.push;
+        ExpectSameAsPlain(stored, c.value);
+        ExpectSameAsPlain(std::string(".code main\n    ") + c.push + "\n    " + c.conv + "\n    pop.v.v local.y\n    ret.v\n");
+    }
+    // A conversion to anything but a value, or from another type than the
+    // one pushed, stays as written.
+    for (const char* other : {"push.e 1\n    conv.i.d\n    conv.d.v", "push.d 1\n    conv.d.i\n    conv.i.v",
+                              "push.e 1\n    conv.i.v bool\n    conv.b.v"}) {
+        std::string program = std::string(".code main\n    ") + other + "\n    ret.v\n";
+        Load(program);
+        EXPECT_EQ(Steps("main")[0].kind, STEP_PLAIN) << other;
+        ExpectSameAsPlain(program);
+    }
+}
+
+// A script taking its arguments into locals, called with every count from
+// none to one past them, with arguments of every kind: each local holds
+// what the words as written would put there, and the caller's array is
+// copied, not written, when the callee writes its element.
+TEST_F(Translation, CallsTakeArgumentsOfEveryKindAndCount) {
+    const std::string callee = R"(
+.script take
+.locals a b c
+    push.v self.argument0
+    pop.v.v local.a
+    push.v self.argument1
+    pop.v.v local.b
+    push.v builtin.argument2
+    pop.v.v local.c
+    push.v local.a
+    push.v local.b
+    push.v local.c
+    push.v builtin.argument_count
+    call.i t_log 4
+    popz.v
+    push.d 7
+    conv.d.v
+    push.e 0
+    pop.v.v local.a[]
+    push.v local.a
+    ret.v
+)";
+    Load(callee + ".code main\n    ret.v\n");
+    std::vector<VMStep> steps = Steps("take");
+    EXPECT_EQ(steps[0].kind, STEP_ARG_STORE_LOCAL);
+    EXPECT_EQ(steps[0].array, 0);
+    EXPECT_EQ(steps[16 / 4].kind, STEP_ARG_STORE_LOCAL);
+    EXPECT_EQ(steps[32 / 4].target, 2);
+
+    const char* arguments[] = {"push.d 1.5\n    conv.d.v", "push.s \"text\"\n    conv.s.v", "call.i t_array 0",
+                               "call.i t_undefined 0", "call.i t_unset 0", "push.v local.held"};
+    for (int count = 0; count <= 4; ++count) {
+        for (const char* argument : arguments) {
+            std::string call;
+            for (int i = 0; i < count; ++i) call += std::string("    ") + (i == 1 ? argument : "push.e 2\n    conv.i.v") + "\n";
+            ExpectSameAsPlain(callee + R"(
+.code main
+.locals held
+    push.d 5
+    conv.d.v
+    push.e 0
+    pop.v.v local.held[]
+)" + call + "    call.i take " + std::to_string(count) +
+                              "\n    popz.v\n    push.e 0\n    push.v local.held[]\n    ret.v\n");
+        }
+    }
+    g_TestLog.clear();
+    VMRunResult r = Run(callee + R"(
+.code main
+.locals held
+    push.d 5
+    conv.d.v
+    push.e 0
+    pop.v.v local.held[]
+    push.s "b"
+    conv.s.v
+    push.v local.held
+    call.i take 2
+    popz.v
+    push.e 0
+    push.v local.held[]
+    ret.v
+)");
+    // The first argument is the last pushed; t_log is handed its last first.
+    EXPECT_EQ(g_TestLog, "2,undefined,b,{ { 5 },  };");
+    EXPECT_EQ(r.value, "real:5");
+}
+
+// Calls that nest and recurse keep each frame's arguments and locals; an
+// error inside a callee is reported as it is word by word.
+TEST_F(Translation, NestedCallsAndCalleeErrorsAsWritten) {
+    ExpectSameAsPlain(R"(
+.script fib
+.locals n
+    push.v self.argument0
+    pop.v.v local.n
+    push.v local.n
+    push.d 2
+    set.d.v lt
+    bf more
+    push.v local.n
+    ret.v
+more:
+    push.v local.n
+    push.d 1
+    sub.d.v
+    call.i fib 1
+    push.v local.n
+    push.d 2
+    sub.d.v
+    call.i fib 1
+    add.v.v
+    ret.v
+.code main
+    push.d 15
+    conv.d.v
+    call.i fib 1
+    ret.v
+)",
+                      "real:610");
+    for (const char* argument : {"call.i t_array 0", "push.s \"x\"\n    conv.s.v", "call.i t_unset 0"}) {
+        ExpectSameAsPlain(std::string(R"(
+.script bad
+.locals x
+    push.v self.argument0
+    pop.v.v local.x
+    push.v local.x
+    conv.v.d
+    conv.d.v
+    ret.v
+.code main
+    )") + argument + "\n    call.i bad 1\n    ret.v\n");
+    }
+}
+
+}  // namespace
