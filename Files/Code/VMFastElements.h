@@ -30,6 +30,13 @@ inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, CInstance*
     }
 }
 
+// The row and column of a non-negative index; most arrays have one row.
+inline void VM_SplitElementIndex(int32_t index, int32_t* row, int32_t* column) {
+    if (index < ARRAY_ROW_STRIDE) return;
+    *row = index / ARRAY_ROW_STRIDE;
+    *column = index % ARRAY_ROW_STRIDE;
+}
+
 // Kinds whose element read copies the payload as it is: the payload's count,
 // if any, is a string's.
 inline bool VM_ElementKindReadsPlainly(uint32_t kind) {
@@ -55,7 +62,8 @@ inline bool VM_ReadElement(RValue* holder, int32_t index, uint8_t* slot) {
     if (!holder || holder->Kind() != VALUE_ARRAY) return false;
     RefArray* array = holder->val.arr;
     if (!array || index < 0) return false;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount || column >= array->rows[row].length) return false;
     const RValue* element = &array->rows[row].items[column];
     uint32_t kind = element->kind;
@@ -91,7 +99,8 @@ inline RValue* VM_WritableElement(RValue* holder, int32_t index) {
     if (!holder || holder->Kind() != VALUE_ARRAY || index < 0) return nullptr;
     RefArray* array = holder->val.arr;
     if (!array || (array->owner != holder && array->count != 1)) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount) return nullptr;
     ArrayRow& items = array->rows[row];
     if (column < items.length) {
