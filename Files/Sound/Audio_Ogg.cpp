@@ -51,6 +51,8 @@ size_t MemoryRead(void* destination, size_t size, size_t count, void* source) {
     auto* m = static_cast<MemorySource*>(source);
     size_t left = size_t(m->size - m->position);
     size_t n = size * count < left ? size * count : left;
+    // A sound whose group file had no entry for it plays from no image.
+    if (n == 0) return 0;
     std::memcpy(destination, m->data + m->position, n);
     m->position += int32_t(n);
     return n;

@@ -3,6 +3,7 @@
 // driver (ALSOFT_DRIVERS=null) or its "wave" driver, which writes the mix
 // to a file.
 #include "Host/Audio/AudioDevice.h"
+#include "Host/Audio/SoundImageCheck.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -117,6 +118,12 @@ public:
         return TakeError() == AL_NO_ERROR;
     }
     uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) override {
+        // Refused as the loader refuses a truncated file, before it sizes a
+        // block by the lengths or reads past the image.
+        if (!SoundImage_LengthsFit(image, length)) {
+            m_imageError = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+            return 0;
+        }
         ALuint buffer = alutCreateBufferFromFileImage(image, length);
         m_imageError = alutGetError();
         bool failed = m_imageError != ALUT_ERROR_NO_ERROR;

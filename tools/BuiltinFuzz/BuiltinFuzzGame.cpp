@@ -157,10 +157,10 @@ bool MakeRoot() {
     return true;
 }
 
-bool WritePackage(const std::string& path, std::string& error) {
+bool WritePackage(const char* description, const std::string& path, std::string& error) {
     packagewriter::PackageDesc desc;
     std::vector<uint8_t> bytes;
-    if (!packagewriter::ParseDescription(kGame, ".", desc, error) || !packagewriter::WritePackage(desc, bytes, error))
+    if (!packagewriter::ParseDescription(description, ".", desc, error) || !packagewriter::WritePackage(desc, bytes, error))
         return false;
     FILE* file = fopen(path.c_str(), "wb");
     bool written = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -190,7 +190,9 @@ void ForgetErrors() {
 
 }  // namespace
 
-bool StartGame(std::string& error) {
+bool StartGame(std::string& error) { return StartGame(kGame, error); }
+
+bool StartGame(const char* description, std::string& error) {
     if (!MakeRoot()) {
         error = "no temporary folder";
         return false;
@@ -200,7 +202,7 @@ bool StartGame(std::string& error) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     std::string path = s_root + "/game.win";
-    if (!WritePackage(path, error)) return false;
+    if (!WritePackage(description, path, error)) return false;
     g_Headless = true;
     g_ShowErrorDialog = false;
     g_ErrorsNonFatal = true;

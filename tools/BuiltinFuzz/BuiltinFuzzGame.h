@@ -14,6 +14,9 @@ namespace builtinfuzz {
 // Writes the package, starts the game and plays its first frame. False
 // with a message in error.
 bool StartGame(std::string& error);
+// The same with a game of the caller's own description (in the package
+// writer's text form); EnterPhysicsRoom needs the base game's rooms.
+bool StartGame(const char* description, std::string& error);
 
 // Goes from the base game to its room with a physics world (a saved game
 // cannot hold one); false when it did not start.

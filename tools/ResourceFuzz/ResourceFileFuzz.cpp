@@ -3,8 +3,10 @@
 // file or the response. Fonts through font_add, Ogg Vorbis streams through
 // audio_create_stream, models through d3d_model_load, JSON.parse of the
 // object runtime, the debug-information file, the package's extension
-// table and external_define's arguments, and HTTP responses (head, body,
-// cut-off replies) completed as a text, into a buffer and into a file.
+// table and external_define's arguments, HTTP responses (head, body,
+// cut-off replies) completed as a text, into a buffer and into a file, WAV
+// and MP3 files through sound_add and sound_play, and the physics part of
+// the package's object records becoming bodies when the physics room starts.
 // Calls are made into the small running game of the builtin fuzz target.
 // Nothing may crash, read out of bounds or hang; the game still plays a
 // frame afterwards.
@@ -32,6 +34,7 @@
 #include "Files/IO/SaveArea.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/PackageReader.h"
+#include "Files/Object/Object.h"
 #include "Files/javascript/JSJson.h"
 #include "Platform/MemoryManager.h"
 #include "tools/BuiltinFuzz/BuiltinCallList.h"
@@ -52,6 +55,9 @@ enum Reader : uint8_t {
     HTTP_TEXT,
     HTTP_BUFFER,
     HTTP_FILE,
+    WAV_FILE,
+    MP3_FILE,
+    PHYSICS_SHAPES,
     READER_COUNT,
 };
 
@@ -88,8 +94,8 @@ double Call(const char* name, const std::vector<Value>& args = {}) {
     return real;
 }
 
-std::string WriteFile(const char* name, const uint8_t* data, size_t size) {
-    const std::string path = std::string(GetSavePrePend()) + name;
+std::string WriteFile(const char* name, const uint8_t* data, size_t size, const char* folder = GetSavePrePend()) {
+    const std::string path = std::string(folder) + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) Fail("cannot write the input file");
     if (size > 0) std::fwrite(data, 1, size, f);
@@ -159,6 +165,116 @@ void Http(Reader reader, const uint8_t* data, size_t size) {
     if (buffer >= 0) Call("buffer_delete", {Value(buffer)});
 }
 
+// ---- Sounds of the older system: added from a file, played for a frame ----
+
+// The file lies beside the package: music plays from the game's directory.
+void AddedSound(const char* name, int32_t kind, const uint8_t* data, size_t size) {
+    const double sound = Call("sound_add", {WriteFile(name, data, size, GetProgramDirectory()), Value(kind), Value(1)});
+    if (sound < 0) return;
+    // An MP3 file is decoded when it starts playing.
+    Call("sound_play", {Value(sound)});
+    CancelFatalStop();
+    RunFrame();
+    Call("sound_stop", {Value(sound)});
+    Call("sound_delete", {Value(sound)});
+}
+
+// ---- Physics shapes: the ball's and the floor's records, as the package holds them ----
+
+// The physics part of an object record (format 9 on): enabled, sensor,
+// shape, density, restitution, group, linear and angular damping, the
+// point count, friction, awake, kinematic, then the points. The package
+// reader refuses a count past the chunk; here it is cut to the bytes there.
+struct ShapeRecord {
+    const uint8_t* at;
+    size_t left;
+    int32_t Word() {
+        int32_t w = 0;
+        if (left >= 4) {
+            std::memcpy(&w, at, 4);
+            at += 4;
+            left -= 4;
+        }
+        return w;
+    }
+    float Real() {
+        const int32_t w = Word();
+        float f;
+        std::memcpy(&f, &w, 4);
+        return f;
+    }
+};
+
+struct SavedPhysics {
+    CObject* object;
+    bool enabled, sensor, awake, kinematic;
+    int32_t shape, group, pointCount;
+    float density, restitution, linear, angular, friction;
+    ObjectPhysicsPoint* points;
+};
+
+SavedPhysics ReadShape(CObject* o, ShapeRecord& in) {
+    SavedPhysics saved{o, o->physicsEnabled, o->physicsSensor, o->physicsAwake, o->physicsKinematic,
+                       o->physicsShape, o->physicsGroup, o->pointCount, o->physicsDensity, o->physicsRestitution,
+                       o->physicsLinearDamping, o->physicsAngularDamping, o->physicsFriction, o->points};
+    o->physicsEnabled = in.Word() != 0;
+    o->physicsSensor = in.Word() != 0;
+    o->physicsShape = in.Word();
+    o->physicsDensity = in.Real();
+    o->physicsRestitution = in.Real();
+    o->physicsGroup = in.Word();
+    o->physicsLinearDamping = in.Real();
+    o->physicsAngularDamping = in.Real();
+    int32_t count = in.Word();
+    o->physicsFriction = in.Real();
+    o->physicsAwake = in.Word() != 0;
+    o->physicsKinematic = in.Word() != 0;
+    if (count < 0 || size_t(count) > in.left / 8) count = int32_t(in.left / 8);
+    o->pointCount = count;
+    o->points = count > 0 ? static_cast<ObjectPhysicsPoint*>(MEM_ALLOC(sizeof(ObjectPhysicsPoint) * size_t(count)))
+                          : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        o->points[i].x = in.Real();
+        o->points[i].y = in.Real();
+    }
+    return saved;
+}
+
+void PutBack(const SavedPhysics& s) {
+    CObject* o = s.object;
+    MEM_FREE(o->points);
+    o->physicsEnabled = s.enabled;
+    o->physicsSensor = s.sensor;
+    o->physicsAwake = s.awake;
+    o->physicsKinematic = s.kinematic;
+    o->physicsShape = s.shape;
+    o->physicsGroup = s.group;
+    o->pointCount = s.pointCount;
+    o->physicsDensity = s.density;
+    o->physicsRestitution = s.restitution;
+    o->physicsLinearDamping = s.linear;
+    o->physicsAngularDamping = s.angular;
+    o->physicsFriction = s.friction;
+    o->points = s.points;
+}
+
+void PhysicsShapes(const uint8_t* data, size_t size) {
+    ShapeRecord in{data, size};
+    // The ball's record comes first; the floor's takes what the ball's
+    // points leave (the ball's count decides where it starts).
+    const SavedPhysics ball = ReadShape(ObjectTable_Find(Object_Find("obj_ball")), in);
+    const SavedPhysics floor = ReadShape(ObjectTable_Find(Object_Find("obj_floor")), in);
+    // The room's start makes a body of every instance; frames step them.
+    if (!EnterPhysicsRoom()) Fail("the physics room does not start");
+    for (int frame = 0; frame < 3; ++frame) {
+        CancelFatalStop();
+        if (!RunFrame()) Fail("the game no longer plays a frame in the physics room");
+    }
+    if (!RestoreGame()) Fail("the base game no longer loads");
+    PutBack(floor);
+    PutBack(ball);
+}
+
 void Read(Reader reader, const uint8_t* data, size_t size) {
     switch (reader) {
     case FONT: {
@@ -215,6 +331,15 @@ void Read(Reader reader, const uint8_t* data, size_t size) {
         Call("external_define", args);
         break;
     }
+    case WAV_FILE:
+        AddedSound("input.wav", 0, data, size);
+        break;
+    case MP3_FILE:
+        AddedSound("input.mp3", 1, data, size);
+        break;
+    case PHYSICS_SHAPES:
+        PhysicsShapes(data, size);
+        break;
     default:
         Http(reader, data, size);
         break;

@@ -260,6 +260,43 @@ TEST_F(LegacySoundGame, MissingMusicIsLoggedAndPlaysNothing) {
         << Console();
 }
 
+// Sound files whose lengths lie: a data chunk a little longer than the
+// file (the loader read past its end), a file without a data chunk (it read
+// chunk headers past the end), an unknown chunk announcing 1.6 GB and an AU
+// file announcing 4 GiB (it allocated what they announced). Each is refused
+// as a truncated file; the good tone still plays.
+TEST_F(LegacySoundGame, SoundFilesWithLyingLengthsAreRefusedAsTruncated) {
+    const std::vector<uint8_t> tone = ToneWav(kTone);
+    auto withWord = [](std::vector<uint8_t> bytes, size_t at, uint32_t word) {
+        for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = uint8_t(word >> (8 * k));
+        return bytes;
+    };
+    const size_t data = 36;  // the tone's data chunk follows a 16-byte fmt chunk
+    ASSERT_EQ(std::string(tone.begin() + data, tone.begin() + data + 4), "data");
+    std::vector<uint8_t> noData = tone;
+    noData[data] = 't';
+    std::vector<uint8_t> hugeChunk = withWord(tone, data + 4, 0x63636363);
+    hugeChunk[data] = 'c';
+    std::vector<uint8_t> au = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3, 0, 0, 0x1F, 0x40, 0, 0, 0, 1};
+    au.resize(64, 0);
+    WriteBytes(Path("longer.wav"), withWord(tone, data + 4, uint32_t(tone.size() - data - 8 + 4)));
+    WriteBytes(Path("nodata.wav"), noData);
+    WriteBytes(Path("huge.wav"), hugeChunk);
+    WriteBytes(Path("huge.au"), au);
+    std::string code;
+    for (const char* file : {"longer.wav", "nodata.wav", "huge.wav", "huge.au"})
+        code += Keep("added", "sound_add", {"\"" + std::string(file) + "\"", "0", "1"}) + Do("sound_play", {"global.added"});
+    ASSERT_TRUE(StartWith(code + Do("sound_play", {"0"}) + Show("sound_isplaying", {"0"})));
+    Frames(1);
+    EXPECT_EQ(Take(), "1;");
+    const std::string console = Console();
+    size_t refused = 0;
+    for (size_t at = console.find("The sound data was corrupt or truncated"); at != std::string::npos;
+         at = console.find("The sound data was corrupt or truncated", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, 4u) << console;
+}
+
 // ---- what reaches the mixer ----
 
 TEST_F(LegacySoundGame, ChildPlaysTheOlderSystem) {
