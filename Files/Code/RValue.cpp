@@ -20,10 +20,29 @@ char* String_DuplicateWithLength(const char* text, int32_t* length) {
     return copy;
 }
 
-RefString* RefString_New(const char* text) {
-    RefString* record = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString)));
-    record->text = String_DuplicateWithLength(text, &record->length);
+RefString* RefString_NewOfLength(int32_t n) {
+    if (n < 0) n = 0;
+    // One block: the text follows the record, so that a new string costs
+    // one allocation and one free.
+    RefString* record = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString) + static_cast<size_t>(n) + 1));
+    record->text = reinterpret_cast<char*>(record + 1);
+    record->text[n] = '\0';
     record->count = 1;
+    record->length = n;
+    return record;
+}
+
+RefString* RefString_New(const char* text) {
+    if (text == nullptr) {
+        RefString* record = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString)));
+        record->text = nullptr;
+        record->length = 0;
+        record->count = 1;
+        return record;
+    }
+    size_t n = strlen(text);
+    RefString* record = RefString_NewOfLength(static_cast<int32_t>(n));
+    memcpy(record->text, text, n);
     return record;
 }
 
@@ -41,7 +60,7 @@ RefString* RefString_AddRef(RefString* record) {
 
 void RefString_Release(RefString* record) {
     if (--record->count <= 0) {
-        MEM_FREE(record->text);
+        if (record->text != reinterpret_cast<char*>(record + 1)) MEM_FREE(record->text);
         MEM_FREE(record);
     }
 }

@@ -333,6 +333,22 @@ bool CheckOperand(const VMOperand& o, const char* const problems[4], const char*
 
 }  // namespace
 
+bool VM_JoinStringsAt(uint8_t* sp) {
+    RValue right = VM_Read<RValue>(sp), left = VM_Read<RValue>(sp + 16);
+    if (right.Kind() != VALUE_STRING || left.Kind() != VALUE_STRING) return false;
+    RefString* joined = Concatenate(left.val.str, right.val.str);
+    if (!joined) return false;
+    RefString_ReleaseOrNull(left.val.str);
+    RefString_ReleaseOrNull(right.val.str);
+    RValue result;
+    result.val.v64 = 0;
+    result.val.str = joined;
+    result.flags = 0;
+    result.kind = VALUE_STRING;
+    VM_StoreValue(sp + 16, result);
+    return true;
+}
+
 int VM_BinaryTypedEntry(int slot, int leftType, int rightType) {
     if (leftType == VM_VARIABLE || rightType == VM_VARIABLE) return VM_VARIABLE;
     int r = PairResult(slot, leftType, rightType);

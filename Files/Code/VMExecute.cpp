@@ -15,9 +15,11 @@
 #include "Files/Code/VMBreakpoints.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMBinary.h"
 #include "Files/Code/VMCall.h"
 #include "Files/Code/VMCompareReal.h"
 #include "Files/Code/VMFastCalls.h"
+#include "Files/Code/VMFastElements.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
@@ -264,6 +266,13 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x08, VM_VARIABLE, &&op_mul_v);
         set(0x08, VM_INT, &&op_mul_i);
         set(0x08, VM_DOUBLE, &&op_mul_d);
+        // Reals divide without a check: only the integer pairs report a
+        // division by zero, and those take the handler.
+        set(0x09, VM_VARIABLE, &&op_div_v);
+        set(0x09, VM_INT, &&op_div_i_v);
+        set(0x09, VM_DOUBLE, &&op_div_d);
+        set(0x11, VM_VARIABLE, &&op_neg_v);
+        set(0x11, VM_DOUBLE, &&op_neg_d);
         set(0x15, VM_INT, &&op_set_i);
         set(0x15, VM_DOUBLE, &&op_set_d);
         set(0x15, VM_VARIABLE, &&op_set_v);
@@ -298,6 +307,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
         &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
         &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
         &&step_push_value, &&step_arg_store_local, &&step_store_value_local,
+        &&step_push_element, &&step_pop_element,
+        &&step_stack_const_add, &&step_stack_const_sub, &&step_stack_const_mul, &&step_stack_const_div,
+        &&step_stack_local_add, &&step_stack_local_sub, &&step_stack_local_mul, &&step_stack_local_div,
     };
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
@@ -376,17 +388,34 @@ void VM_Run(VMExecContext* context, RValue* result) {
         VM_NEXT();                                                           \
     } while (0)
 // Binary arithmetic in typed mode on the common pairs; mode bits or any
-// other pair take the handler.
-#define VM_ARITH(NAME, OP)                                                   \
+// other pair take the handler. A real variable with a double, an int or
+// another real variable gives a real variable (the pairs VM_BinaryTyped
+// would compute as doubles).
+#define VM_ARITH_REALS(NAME, OP)                                             \
     op_##NAME##_d:                                                           \
-    if ((word & 0xFF0F00u) != 0x000000u) goto op_slow;                       \
-    {                                                                        \
+    if ((word & 0xF00F00u) == 0x000000u) {                                   \
         double b = VM_Read<double>(sp), a = VM_Read<double>(sp + 8);         \
         sp += 8;                                                             \
         VM_Write(sp, a OP b);                                                \
         pc += 4;                                                             \
         VM_NEXT();                                                           \
     }                                                                        \
+    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 8) != VALUE_REAL) goto op_slow; \
+    VM_REAL_RESULT(RealAt(sp + 8) OP VM_Read<double>(sp), 24);               \
+    op_##NAME##_i_v:                                                         \
+    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 4) != VALUE_REAL) goto op_slow; \
+    VM_REAL_RESULT(RealAt(sp + 4) OP static_cast<double>(VM_Read<int32_t>(sp)), 20); \
+    op_##NAME##_v:                                                           \
+    if ((word & 0xF00u) != 0 || KindAt(sp) != VALUE_REAL) goto op_##NAME##_v_other; \
+    if (((word >> 20) & 0xF) == VM_VARIABLE) {                               \
+        if (KindAt(sp + 16) != VALUE_REAL) goto op_##NAME##_v_other;         \
+        VM_REAL_RESULT(RealAt(sp + 16) OP RealAt(sp), 32);                   \
+    }                                                                        \
+    if (((word >> 20) & 0xF) == VM_DOUBLE) VM_REAL_RESULT(VM_Read<double>(sp + 16) OP RealAt(sp), 24); \
+    if (((word >> 20) & 0xF) == VM_INT)                                      \
+        VM_REAL_RESULT(static_cast<double>(VM_Read<int32_t>(sp + 16)) OP RealAt(sp), 20); \
+    goto op_slow;
+#define VM_ARITH(NAME, OP)                                                   \
     op_##NAME##_i:                                                           \
     if ((word & 0xF00F00u) == 0x200000u) {                                   \
         uint32_t b = VM_Read<uint32_t>(sp), a = VM_Read<uint32_t>(sp + 4);   \
@@ -395,11 +424,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
         pc += 4;                                                             \
         VM_NEXT();                                                           \
     }                                                                        \
-    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 4) != VALUE_REAL) goto op_slow; \
-    VM_REAL_RESULT(RealAt(sp + 4) OP static_cast<double>(VM_Read<int32_t>(sp)), 20); \
-    op_##NAME##_v:                                                           \
-    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow; \
-    VM_REAL_RESULT(RealAt(sp + 16) OP RealAt(sp), 32);
+    goto op_##NAME##_i_v;                                                    \
+    VM_ARITH_REALS(NAME, OP)
 
     VM_SELECT_STEPS();
     VM_NEXT();
@@ -474,6 +500,29 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     VM_ARITH(add, +)
     VM_ARITH(sub, -)
     VM_ARITH(mul, *)
+    VM_ARITH_REALS(div, /)
+
+// neg in typed mode of a double, or of a real in place (its kind stays).
+op_neg_d:
+    if ((word & 0xF00u) != 0) goto op_slow;
+    VM_Write(sp, -0.0 - VM_Read<double>(sp));
+    pc += 4;
+    VM_NEXT();
+op_neg_v:
+    if ((word & 0xF00u) != 0 || KindAt(sp) != VALUE_REAL) goto op_slow;
+    VM_Write(sp, -0.0 - RealAt(sp));
+    pc += 4;
+    VM_NEXT();
+
+op_add_v_other:  // two strings joined, when the join needs no report
+    if ((word & 0xF00F00u) != 0x500000u || !VM_JoinStringsAt(sp)) goto op_slow;
+    sp += 16;
+    pc += 4;
+    VM_NEXT();
+op_sub_v_other:
+op_mul_v_other:
+op_div_v_other:
+    goto op_slow;
 
 #define VM_COUNT_BRANCH()                                              \
     do {                                                               \
@@ -509,15 +558,22 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
         VM_NEXT();                                                        \
     } while (0)
 
-op_set_d:  // typed comparison kinds; left and right doubles
-    if (((word >> 20) & 0xF) != VM_DOUBLE) goto op_slow;
-    {
-        int kind = static_cast<int>((word >> 8) & 0xF);
-        if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
-        double d = VM_Read<double>(sp + 8) - VM_Read<double>(sp);
+op_set_d: {  // typed comparison kinds; a double on the right, a double or a real variable on the left
+    int kind = static_cast<int>((word >> 8) & 0xF);
+    if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
+    double d;
+    uint32_t left = (word >> 20) & 0xF;
+    if (left == VM_DOUBLE) {
+        d = VM_Read<double>(sp + 8) - VM_Read<double>(sp);
         sp += 12;
-        VM_SET_RESULT(VM_CompareReal(kind, d));
+    } else if (left == VM_VARIABLE && KindAt(sp + 8) == VALUE_REAL) {
+        d = RealAt(sp + 8) - VM_Read<double>(sp);
+        sp += 20;
+    } else {
+        goto op_slow;
     }
+    VM_SET_RESULT(VM_CompareReal(kind, d));
+}
 op_set_i: {  // an int on the right, an int or a real variable on the left
     int kind = static_cast<int>((word >> 8) & 0xF);
     if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
@@ -534,12 +590,23 @@ op_set_i: {  // an int on the right, an int or a real variable on the left
     }
     VM_SET_RESULT(VM_CompareReal(kind, d));
 }
-op_set_v: {  // two real variables
+op_set_v: {  // a real variable on the right; a real variable, a double or an int on the left
     int kind = static_cast<int>((word >> 8) & 0xF);
-    if (kind < CMP_LT || kind > CMP_GT || ((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
-    if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) goto op_slow;
-    double d = RealAt(sp + 16) - RealAt(sp);
-    sp += 28;
+    if (kind < CMP_LT || kind > CMP_GT || KindAt(sp) != VALUE_REAL) goto op_slow;
+    double d;
+    uint32_t left = (word >> 20) & 0xF;
+    if (left == VM_VARIABLE && KindAt(sp + 16) == VALUE_REAL) {
+        d = RealAt(sp + 16) - RealAt(sp);
+        sp += 28;
+    } else if (left == VM_DOUBLE) {
+        d = VM_Read<double>(sp + 16) - RealAt(sp);
+        sp += 20;
+    } else if (left == VM_INT) {
+        d = VM_Read<int32_t>(sp + 16) - RealAt(sp);
+        sp += 16;
+    } else {
+        goto op_slow;
+    }
     VM_SET_RESULT(VM_CompareReal(kind, d));
 }
 
@@ -774,17 +841,82 @@ op_bf: {
     VM_STEP_ARITH(sub, -)
     VM_STEP_ARITH(mul, *)
 
-// The access itself goes through its handler, as the slow path runs it.
+// An operand combined with the real below it on the stack, the result
+// stored into a local when a plain store follows.
+#define VM_STACK_RESULT(STEP, VALUE)                                   \
+    do {                                                               \
+        double value_ = (VALUE);                                       \
+        if ((STEP).target >= 0) {                                      \
+            if (RValue* cell_ = VM_LocalCell(locals, (STEP).target)) { \
+                if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_); \
+                WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);  \
+                sp += 16;                                              \
+                pc = (STEP).jump;                                      \
+                VM_STEP_NEXT();                                        \
+            }                                                          \
+        }                                                              \
+        WriteReal(sp, value_);                                         \
+        pc = (STEP).next;                                              \
+        VM_STEP_NEXT();                                                \
+    } while (0)
+#define VM_STACK_ARITH(NAME, OP)                                                              \
+    step_stack_const_##NAME: {                                                                \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();                           \
+        VM_STACK_RESULT(s, RealAt(sp) OP s.constant);                                         \
+    }                                                                                         \
+    step_stack_local_##NAME: {                                                                \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        const RValue* b = VM_LocalCell(locals, s.first);                                      \
+        if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
+            VM_PLAIN();                                                                       \
+        VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
+    }
+    VM_STACK_ARITH(add, +)
+    VM_STACK_ARITH(sub, -)
+    VM_STACK_ARITH(mul, *)
+    VM_STACK_ARITH(div, /)
+#undef VM_STACK_ARITH
+#undef VM_STACK_RESULT
+
+// The access itself runs as its own step (an element step, or the
+// handler as the slow path runs it).
+#define VM_STEP_ACCESS()                                \
+    do {                                                \
+        const VMStep* access_ = steps + (pc >> 2);      \
+        word = access_->word;                           \
+        operand = code + pc + 4;                        \
+        goto* access_->label;                           \
+    } while (0)
 step_local_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
-    sp -= 4;
-    VM_Write(sp, VM_TruncToInt32(index->val.real));
+    int32_t i = VM_TruncToInt32(index->val.real);
     pc += 12;
-    word = VM_Read<uint32_t>(code + pc);
-    operand = code + pc + 4;
-    goto op_slow;
+    // An element step, the usual access here, runs in this one.
+    const VMStep& access = steps[pc >> 2];
+    if (access.kind == STEP_PUSH_ELEMENT) {
+        if (VM_ReadElement(VM_ElementHolder(access, locals, context->self), i, sp - 16)) {
+            g_ArrayIndexError.flag = false;
+            g_VariableInstanceMissing = false;
+            sp -= 16;
+            pc += 8;
+            VM_PUSHED();
+        }
+    } else if (access.kind == STEP_POP_ELEMENT && VM_ElementKindWritesPlainly(KindAt(sp))) {
+        if (RValue* element = VM_WritableElement(VM_ElementHolder(access, locals, context->self), i)) {
+            g_ArrayIndexError.flag = false;
+            g_VariableInstanceMissing = false;
+            VM_MoveIntoElement(element, sp);
+            sp += 16;
+            pc += 8;
+            VM_NEXT();
+        }
+    }
+    sp -= 4;
+    VM_Write(sp, i);
+    VM_STEP_ACCESS();
 }
 // Array elements through the same calls the variable access makes, with
 // what it does around them for a local: an element that is not a real, or
@@ -870,10 +1002,9 @@ step_local_value_index_access: {
     VM_CopyValueTo(sp + 4, value);
     VM_Write(sp, i);
     pc += 20;
-    word = VM_Read<uint32_t>(code + pc);
-    operand = code + pc + 4;
-    goto op_slow;
+    VM_STEP_ACCESS();
 }
+#undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
 #undef VM_STEP_LOCAL_CONST_STORE
@@ -886,6 +1017,7 @@ step_local_value_index_access: {
 #undef VM_SET_RESULT
 #undef VM_REAL_RESULT
 #undef VM_ARITH
+#undef VM_ARITH_REALS
 
 step_call_script: {  // what the call handler does for a script id, decoded once
     // Not const: the callee's steps are kept in the step once found.
@@ -995,6 +1127,29 @@ step_pop_self: {
     if (KindAt(sp) != VALUE_REAL) goto op_slow;
     if (!StoreSelf(context, steps[pc >> 2].first, VM_Read<RValue>(sp))) goto op_slow;
     sp += 16;
+    pc += 8;
+    VM_NEXT();
+}
+
+// Element reads and writes of arrays in local, self and global variables;
+// anything but an element in place and a plain value is the handler's.
+step_push_element: {
+    int32_t index = VM_Read<int32_t>(sp);
+    if (!VM_ReadElement(VM_ElementHolder(steps[pc >> 2], locals, context->self), index, sp - 12)) goto op_slow;
+    g_ArrayIndexError.flag = false;
+    g_VariableInstanceMissing = false;
+    sp -= 12;
+    pc += 8;
+    VM_PUSHED();
+}
+step_pop_element: {
+    if (!VM_ElementKindWritesPlainly(KindAt(sp + 4))) goto op_slow;
+    RValue* element = VM_WritableElement(VM_ElementHolder(steps[pc >> 2], locals, context->self), VM_Read<int32_t>(sp));
+    if (!element) goto op_slow;
+    g_ArrayIndexError.flag = false;
+    g_VariableInstanceMissing = false;
+    VM_MoveIntoElement(element, sp + 4);
+    sp += 20;
     pc += 8;
     VM_NEXT();
 }

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RValueInternal.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBinary.h"
@@ -160,13 +161,7 @@ const char* VM_VariableName(const VMExecContext* context, int32_t instanceKind, 
     return VM_VariableNameInCode(context && context->code ? context->code->name : nullptr, instanceKind, id);
 }
 
-RefString* VM_NewStringOfLength(int32_t length) {
-    RefString* record = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString)));
-    record->text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(length) + 1));
-    record->count = 1;
-    record->length = length;
-    return record;
-}
+RefString* VM_NewStringOfLength(int32_t length) { return RefString_NewOfLength(length); }
 
 int32_t VM_StackEntrySize(int type) { return type >= 0 && type < 16 ? g_VMStackEntrySizes[type] : 0; }
 

@@ -7,6 +7,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFastCalls.h"
+#include "Files/Code/VMTranslateMatchers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Script/Script_Main.h"
@@ -374,6 +375,10 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         return step;
     }
     VMStep step = MatchSequence(bytes, length, at, first);
+    if (step.kind != STEP_PLAIN) return step;
+    step = VM_MatchElementAccess(bytes, length, at);
+    if (step.kind != STEP_PLAIN) return step;
+    step = VM_MatchStackArith(bytes, length, at);
     if (step.kind != STEP_PLAIN || VM_MatchConstantValue(bytes, length, at, &step)) return step;
     return SingleAccess(first);
 }

@@ -114,6 +114,24 @@ enum VMStepKind : uint8_t {
     // STEP_PUSH_VALUE followed by pop.v.v local.x: the value stored into
     // the cell (second).
     STEP_STORE_VALUE_LOCAL,
+    // push.v / pop.v.v of an element of a local, self or global array (not
+    // a global store), the index on the stack: first is the cell, array the
+    // scope (VMElementScope).
+    STEP_PUSH_ELEMENT,
+    STEP_POP_ELEMENT,
+    // push K (push.d with .d.v, push.i or the immediate with .i.v), then
+    // add, sub, mul or div with the variable below it; in that order. next:
+    // after the operator; target: a local cell the following pop.v.v stores
+    // into (-1: none), jump: after that store.
+    STEP_STACK_CONST_ADD,
+    STEP_STACK_CONST_SUB,
+    STEP_STACK_CONST_MUL,
+    STEP_STACK_CONST_DIV,
+    // push local B (first), then the operator .v.v, as above.
+    STEP_STACK_LOCAL_ADD,
+    STEP_STACK_LOCAL_SUB,
+    STEP_STACK_LOCAL_MUL,
+    STEP_STACK_LOCAL_DIV,
     STEP_KIND_COUNT,
 };
 

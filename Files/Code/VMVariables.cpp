@@ -365,10 +365,11 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     }
     if (VM_HAS_OPERAND(word) && (VM_Read<uint32_t>(operand) & VAR_CLEAR_CONFIGURABLE))
         value.flags &= ~static_cast<uint32_t>(VALUE_FLAG_CONFIGURABLE);
-    const char* name = VM_VariableName(context, a.instance, a.id);
+    // Looked up only when needed: the name tables are searched by text.
+    auto name = [&] { return VM_VariableName(context, a.instance, a.id); };
     if (g_ObjectRuntimeMode && value.Kind() == VALUE_UNSET) {
         char text[256];
-        snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", name);
+        snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", name());
         RValue_Free(&target);
         RValue_Free(&key);
         JS_ThrowReferenceError(text);
@@ -411,7 +412,7 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     case INSTANCE_ELEMENT: {
         RValue wrapped;
         if (QBObjectBase* o = TargetObject(context, a, target, &wrapped)) {
-            if (instance == INSTANCE_MEMBER) MemberSet(o, a.id, name, value);
+            if (instance == INSTANCE_MEMBER) MemberSet(o, a.id, name(), value);
             else ElementSet(o, target, key, value);
         }
         RValue_Free(&target);
@@ -421,7 +422,7 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     }
     default:
         if (instance < 0) {
-            VM_Error(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.instance, name);
+            VM_Error(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.instance, name());
             RValue_Free(&value);
             return sp;
         }
@@ -433,9 +434,9 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
         if (g_ArrayIndexError.flag) {
             VM_Error(context, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.row, g_ArrayIndexError.column, g_ArrayIndexError.rowCount,
-                     g_ArrayIndexError.rowLength, a.instance, name, a.id, a.index);
+                     g_ArrayIndexError.rowLength, a.instance, name(), a.id, a.index);
         } else {
-            VM_Error(context, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+            VM_Error(context, "Pop :: Execution Error - Variable set failed %s - read only variable?", name());
         }
     }
     RValue_Free(&value);

@@ -5,7 +5,9 @@
 # through lua5.4 and through LuaJIT's interpreter alone (luajit -joff).
 # Each time is the best of RUNS runs (default 5) in CPU seconds, since the
 # machine may be shared. A second table shows the same figures without each
-# process's start-up (an empty program's time).
+# process's start-up (an empty program's time). Last, the memory manager's
+# blocks per loop turn of the string program (vm-run --turns): made or
+# grown, and released.
 #   bench/vm/compare-lua.sh BUILD_DIR [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -57,3 +59,8 @@ while read -r program fast general lua jit; do
   line "$program" "$(off "$fast" "$vmStart")" "$(off "$general" "$vmStart")" \
     "$(off "$lua" "$luaStart")" "$(off "$jit" "$jitStart")"
 done <<<"${rows%$'\n'}"
+# The string program's two loops take 10^5 turns each.
+printf '\nstrmap, memory blocks per loop turn:\n'
+for form in strmap strmap_general; do
+  printf '%-15s %s\n' "$form" "$("$build/tools/Assembler/vm-run" "$here/$form.asm" --turns 200000 2>&1 >/dev/null)"
+done

@@ -169,7 +169,7 @@ TEST(RValueSerialise, HostileRecordsAreRefused) {
     for (const Case& c : cases) {
         RValue out;
         RValue_InitString(&out, "old");
-        int64_t blocks = MemoryManager::BlocksInUse() - 2;  // "old" is released
+        int64_t blocks = MemoryManager::BlocksInUse() - 1;  // "old" (one block) is released
         int64_t bytes = MemoryManager::BytesInUse();
         EXPECT_FALSE(ReadRecord(c.words, &out)) << c.what;
         EXPECT_EQ(out.Kind(), VALUE_UNDEFINED) << c.what;

@@ -17,7 +17,8 @@ TEST(RefString, CountsReferencesAndFreesAtZero) {
     EXPECT_EQ(RefString_AddRef(s), s);
     EXPECT_EQ(s->count, 2);
     RefString_Release(s);
-    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 2);
+    // The record and its text are one block.
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);
     EXPECT_EQ(RefString_ReleaseOrNull(s), nullptr);
     EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
     EXPECT_EQ(RefString_AddRef(nullptr), nullptr);

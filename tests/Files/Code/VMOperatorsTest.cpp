@@ -225,6 +225,51 @@ const Case kCompare[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Compare, Operators, testing::ValuesIn(kCompare));
 
+// A real variable with a typed double or int on either side, or with a
+// pushed real, has a path of its own; every other kind beside them gives
+// what the operator's table says.
+const Case kMixedReals[] = {
+    {VR("1.5"), D("0.25"), "mul.d.v", "v", "real:0.375"},
+    {D("3"), VR("0.5"), "sub.v.d", "v", "real:2.5"},
+    {I("3"), VR("0.5"), "div.v.i", "v", "real:6"},
+    {VR("7"), I("2"), "div.i.v", "v", "real:3.5"},
+    {VR("7"), VR("2"), "div.v.v", "v", "real:3.5"},
+    {VR("1"), D("0"), "div.d.v", "v", "real:inf"},
+    {D("1"), D("0"), "div.d.d", "d", "real:inf"},
+    {VR("-1"), I("0"), "div.i.v", "v", "real:-inf"},
+    {VI("7"), I("2"), "div.i.v", "v", "int32:3"},
+    {VI("7"), I("0"), "div.i.v", "v", "error:DoDiv :: Divide by zero"},
+    {VL("5"), D("0.5"), "mul.d.v", "v", "real:2.5"},
+    {D("0.5"), VL("5"), "mul.v.d", "v", "real:2.5"},
+    {VB("1"), D("2"), "mul.d.v", "v", "bool:2"},
+    {D("2"), VB("1"), "add.v.d", "v", "bool:3"},
+    {VS("ab"), D("2"), "mul.d.v", "v", "error:DoMul :: Execution Error"},
+    {I("2"), VS("ab"), "mul.v.i", "v", "string:abab"},
+    {VU, D("2"), "div.d.v", "v", "error:DoDiv :2: undefined value"},
+    {D("2"), VU, "add.v.d", "v", "error:DoAdd :1: undefined value"},
+    {I("2"), VS("a"), "sub.v.i", "v", "error:DoSub :: Execution Engine - Cannot operate on string type"},
+    {VA, D("1"), "div.d.v", "v", "error:DoDiv :2: illegal array use"},
+    {VS(""), VS("cd"), "add.v.v", "v", "string:cd"},
+    {VS("ab"), VR("1"), "add.v.v", "v", "error:DoAdd :: Execution Error"},
+    {"", VR("2"), "neg.v.v", "v", "real:-2"},
+    {"", VR("0"), "neg.v.v", "v", "real:-0"},
+    {"", D("0"), "neg.d.d", "d", "real:-0"},
+    {"", VL("5"), "neg.v.v", "v", "int64:-5"},
+    {"", VU, "neg.v.v", "v", "error:DoNeg :1: undefined value"},
+    {VR("1"), D("1.000001"), "set.d.v eq", "b", "bool:1"},
+    {VR("1"), D("1.0001"), "set.d.v lt", "b", "bool:1"},
+    {D("2"), VR("1"), "set.v.d gt", "b", "bool:1"},
+    {I("1"), VR("1.5"), "set.v.i lt", "b", "bool:1"},
+    {I("2"), VR("1.999999"), "set.v.i le", "b", "bool:1"},
+    {VR("nan"), D("1"), "set.d.v ne", "b", "bool:0"},
+    {VB("1"), D("1"), "set.d.v eq", "b", "bool:1"},
+    {VL("5"), D("5"), "set.d.v eq", "b", "bool:1"},
+    {D("1"), VS("1"), "set.v.d eq", "b", "bool:0"},
+    {D("1"), VU, "set.v.d ne", "b", "bool:1"},
+    {I("0"), "call.i t_null 0", "set.v.i eq", "b", "error:DoSet :1: Malformed variable"},
+};
+INSTANTIATE_TEST_SUITE_P(MixedReals, Operators, testing::ValuesIn(kMixedReals));
+
 const Case kConvert[] = {
     {"", D("0.5"), "conv.d.b", "b", "bool:0"},
     {"", D("0.6"), "conv.d.b", "b", "bool:1"},

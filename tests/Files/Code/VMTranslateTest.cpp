@@ -643,4 +643,145 @@ TEST_F(Translation, RunawayScriptCallsEndWithTheSameError) {
     EXPECT_NE(r.report.find("Stack overflow... in down at call depth "), std::string::npos) << r.report;
 }
 
+// Element reads and writes of local arrays through their own steps, with
+// the index from a local or from the stack: every value kind an element
+// can hold, in range, past the end, negative, in a second row and in a row
+// not there; writes into a copy of a shared array and over every kind.
+TEST_F(Translation, ElementAccessesOfEveryKindRunAsWritten) {
+    struct Kind {
+        const char* push;
+        bool logged;  // a pointer's text is its address, which may differ between runs
+    };
+    const Kind kinds[] = {
+        {"push.d 2.5\n    conv.d.v", true},
+        {"push.s \"ab\"\n    conv.s.v", true},
+        {"push.e 3\n    conv.i.v\n    call.i t_int32 1", true},
+        {"push.e 3\n    conv.i.v\n    call.i t_int64 1", true},
+        {"push.e 1\n    conv.i.v\n    call.i t_bool 1", true},
+        {"call.i t_undefined 0", true},
+        {"call.i t_array 0", true},
+        {"call.i t_ptr 0", false},
+    };
+    const char* indexes[] = {"0", "1", "2", "3", "-1", "32001", "64000"};
+    for (const Kind& kind : kinds) {
+        for (const char* index : indexes) {
+            std::string value = std::string("    ") + kind.push + "\n";
+            std::string program = ".code main\n.locals a b i v\n" + value +
+                                  "    push.e 0\n    pop.v.v local.a[]\n" + value +
+                                  "    push.e 1\n    pop.v.v local.a[]\n" + value +
+                                  "    push.i 32001\n    pop.v.v local.a[]\n"
+                                  "    push.l.v local.a\n    pop.v.v local.b\n"
+                                  "    push.d " + index + "\n    conv.d.v\n    pop.v.v local.i\n"
+                                  // Read through the index step, then through the element step alone.
+                                  "    push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    pop.v.v local.v\n"
+                                  "    push.d 1.5\n    conv.d.v\n    push.l.v local.i\n    conv.v.i\n    pop.v.v local.b[]\n" +
+                                  value + "    push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]\n"
+                                  "    push.e 1\n    push.v local.b[]\n    pop.v.v local.v\n" +
+                                  (kind.logged ? "    push.l.v local.v\n    push.e 0\n    push.v local.a[]\n"
+                                                 "    push.i 32001\n    push.v local.b[]\n    call.i t_log 3\n    popz.v\n"
+                                               : "") +
+                                  "    push.l.v local.i\n    conv.v.i\n    push.v local.b[]\n    ret.v\n";
+            ExpectSameAsPlain(program);
+            ExpectSameAsPlain(General(program));
+        }
+    }
+    // What the steps give, against what the code says.
+    ExpectSameAsPlain(R"(
+.code main
+.locals a b i
+    push.s "x"
+    conv.s.v
+    push.e 2
+    pop.v.v local.a[]
+    push.l.v local.a
+    pop.v.v local.b
+    push.s "y"
+    conv.s.v
+    push.e 2
+    pop.v.v local.b[]
+    push.d 32000
+    conv.d.v
+    pop.v.v local.i
+    push.s "z"
+    conv.s.v
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.b[]
+    push.e 2
+    push.v local.a[]
+    push.e 2
+    push.v local.b[]
+    push.l.v local.i
+    conv.v.i
+    push.v local.b[]
+    call.i t_log 3
+    ret.v
+)", "string:z");
+    // Arguments are logged last pushed first: b[32000], b[2], a[2].
+    EXPECT_EQ(g_TestLog, "z,y,x;");
+    VMRunResult outside = Run(".code main\n.locals a\n    push.e 1\n    conv.i.v\n    push.e 0\n    pop.v.v local.a[]\n"
+                              "    push.e 5\n    push.v local.a[]\n    ret.v\n");
+    EXPECT_THAT(outside.report, testing::HasSubstr("Variable Index [0,5] out of range [1,1]"));
+}
+
+// The steps an element access and an operand combined with the value below
+// it become.
+TEST_F(Translation, ElementAndStackOperandStepsAreMade) {
+    Load(R"(
+.code main
+.locals a i v
+    push.e 0
+    push.v local.a[]
+    push.d 0.5
+    mul.d.v
+    pop.v.v local.v
+    push.e 0
+    push.v self.a[]
+    push.l.v local.v
+    sub.v.v
+    push.e 0
+    pop.v.v local.a[]
+    push.e 1
+    push.v global.a[]
+    push.e 2
+    div.i.v
+    ret.v
+)");
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[4 / 4].kind, STEP_PUSH_ELEMENT);
+    EXPECT_EQ(main[4 / 4].array, 0);
+    const VMStep& scale = main[12 / 4];
+    EXPECT_EQ(scale.kind, STEP_STACK_CONST_MUL);
+    EXPECT_EQ(scale.constant, 0.5);
+    EXPECT_EQ(scale.target, 2);
+    EXPECT_EQ(scale.jump, 36);
+    EXPECT_EQ(main[40 / 4].kind, STEP_PUSH_ELEMENT);
+    EXPECT_EQ(main[40 / 4].array, 1);
+    EXPECT_EQ(main[48 / 4].kind, STEP_STACK_LOCAL_SUB);
+    EXPECT_EQ(main[48 / 4].target, -1);
+    EXPECT_EQ(main[64 / 4].kind, STEP_POP_ELEMENT);
+    EXPECT_EQ(main[76 / 4].kind, STEP_PUSH_ELEMENT);
+    EXPECT_EQ(main[76 / 4].array, 2);
+    EXPECT_EQ(main[84 / 4].kind, STEP_STACK_CONST_DIV);
+}
+
+// Operands combined with a real below them on the stack, for every kind
+// that real may instead be: the same results and reports as the operators
+// as written.
+TEST_F(Translation, StackOperandsOfEveryKindRunAsWritten) {
+    const char* lefts[] = {"push.d 2.5\n    conv.d.v", "push.s \"ab\"\n    conv.s.v", "call.i t_undefined 0",
+                           "push.e 3\n    conv.i.v\n    call.i t_int64 1", "push.e 3\n    conv.i.v\n    call.i t_int32 1",
+                           "push.e 1\n    conv.i.v\n    call.i t_bool 1", "call.i t_array 0"};
+    const char* operands[] = {"push.d 0.5\n    add.d.v", "push.e 4\n    sub.i.v", "push.i 70000\n    mul.i.v",
+                              "push.d 0\n    div.d.v", "push.l.v local.b\n    mul.v.v", "push.v local.b\n    div.v.v"};
+    for (const char* left : lefts) {
+        for (const char* operand : operands) {
+            for (const char* into : {"pop.v.v local.c\n    push.l.v local.c", "push.e 0\n    conv.i.v\n    add.v.v"}) {
+                ExpectSameAsPlain(std::string(".code main\n.locals b c\n    push.d 4\n    conv.d.v\n    pop.v.v local.b\n    ") +
+                                  left + "\n    " + operand + "\n    " + into + "\n    ret.v\n");
+            }
+        }
+    }
+}
+
 }  // namespace

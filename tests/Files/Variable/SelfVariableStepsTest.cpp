@@ -91,6 +91,36 @@ low:
     pop.v.v self.x
     push.v self.x
     ret.v
+.code self_elements
+    push.d 2.5
+    conv.d.v
+    push.e 3
+    pop.v.v self.hp[]
+    push.s "s"
+    conv.s.v
+    push.i 32001
+    pop.v.v self.hp[]
+    push.e 3
+    push.v self.hp[]
+    pop.v.v self.x
+    push.i 32001
+    push.v self.hp[]
+    ret.v
+.code self_element_outside
+    push.e 7
+    push.v self.hp[]
+    ret.v
+.code global_elements
+    push.d 1.5
+    conv.d.v
+    push.e 2
+    pop.v.v global.g[]
+    push.e 2
+    push.v global.g[]
+    pop.v.v self.x
+    push.e 9
+    push.v global.g[]
+    ret.v
 )";
 
 class SelfVariableSteps : public WorldTest {
@@ -173,6 +203,25 @@ TEST_F(SelfVariableSteps, RunAsWrittenForEveryValueAndInstance) {
     Outcome readOnly = Play(nullptr, "bump_id", true);
     EXPECT_THAT(readOnly.report, testing::HasSubstr("read only"));
     EXPECT_EQ(Play("set_real", "test_hp", true).value, "\"less\"");
+}
+
+// Elements of self and global arrays read and written by the element
+// steps: into a variable that held a real, a string or nothing, across
+// rows, out of range, and without an instance.
+TEST_F(SelfVariableSteps, ElementsRunAsWritten) {
+    for (const char* code : {"self_elements", "self_element_outside", "global_elements"}) {
+        for (const char* setup : {static_cast<const char*>(nullptr), "set_real", "set_string"})
+            ExpectSameAsPlain(setup, code, true);
+        ExpectSameAsPlain(nullptr, code, false);
+    }
+    Outcome filled = Play(nullptr, "self_elements", true);
+    EXPECT_EQ(filled.value, "\"s\"");
+    EXPECT_EQ(filled.x, "2.500000");
+    EXPECT_EQ(filled.report, "");
+    EXPECT_THAT(Play("set_real", "self_element_outside", true).report, testing::HasSubstr("trying to index a variable which is not an array"));
+    Outcome global = Play(nullptr, "global_elements", true);
+    EXPECT_EQ(global.x, "1.500000");
+    EXPECT_THAT(global.report, testing::HasSubstr("out of range"));
 }
 
 }  // namespace

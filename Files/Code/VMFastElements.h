@@ -1,0 +1,128 @@
+// Element reads and writes of arrays held in a local, self or global
+// variable, as the dispatch loop runs them without the variable access
+// handler. Each does exactly what the handler would for the common case (an
+// element in range, a value with nothing but a count to carry) and declines
+// everything else, which then runs as written: a declined read or write has
+// changed nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+#include "Files/Code/VMLocals.h"
+#include "Files/Code/VMStack.h"
+#include "Files/Code/VMTranslate.h"
+#include "Files/Object/Instance.h"
+#include "Files/Variable/VariableAccess.h"
+#include "Files/Variable/VariableNames.h"
+#include "Platform/MemoryManager.h"
+
+// Where an element step's variable lives (VMStep::array).
+enum VMElementScope : int32_t { ELEMENT_LOCAL = 0, ELEMENT_SELF = 1, ELEMENT_GLOBAL = 2 };
+
+// The variable that holds the array: a local cell, a self instance's cell
+// or a global cell (first: the cell index); null when there is none.
+inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, CInstance* self) {
+    switch (step.array) {
+    case ELEMENT_LOCAL: return VM_LocalCell(locals, step.first);
+    case ELEMENT_SELF: return self && self->count > 0 ? self->Cell(step.first) : nullptr;
+    default: return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(step.first) : nullptr;
+    }
+}
+
+// The row and column of a non-negative index; most arrays have one row.
+inline void VM_SplitElementIndex(int32_t index, int32_t* row, int32_t* column) {
+    if (index < ARRAY_ROW_STRIDE) return;
+    *row = index / ARRAY_ROW_STRIDE;
+    *column = index % ARRAY_ROW_STRIDE;
+}
+
+// Kinds whose element read copies the payload as it is: the payload's count,
+// if any, is a string's.
+inline bool VM_ElementKindReadsPlainly(uint32_t kind) {
+    switch (kind & KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_UNDEFINED: return true;
+    default: return false;
+    }
+}
+
+// Reads holder[index] into the stack slot (which holds nothing), as the
+// read through the variable access does: the array takes the holder as its
+// owner when it has none, and the copy drops the owned mark. False, with
+// nothing changed but that owner, for anything else (not an array, out of
+// range, an array or unset element).
+inline bool VM_ReadElement(RValue* holder, int32_t index, uint8_t* slot) {
+    if (!holder || holder->Kind() != VALUE_ARRAY) return false;
+    RefArray* array = holder->val.arr;
+    if (!array || index < 0) return false;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
+    if (row >= array->rowCount || column >= array->rows[row].length) return false;
+    const RValue* element = &array->rows[row].items[column];
+    uint32_t kind = element->kind;
+    if (!VM_ElementKindReadsPlainly(kind)) return false;
+    if (!array->owner) array->owner = holder;
+    uint64_t payload = (kind & KIND_MASK) == VALUE_UNDEFINED ? 0 : element->val.v64;
+    if ((kind & KIND_MASK) == VALUE_STRING) RefString_AddRef(element->val.str);
+    uint32_t flags = element->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+    memcpy(slot, &payload, 8);
+    memcpy(slot + 8, &flags, 4);
+    memcpy(slot + 12, &kind, 4);
+    return true;
+}
+
+// Kinds a fast element write takes from the stack: no count, or a string's.
+inline bool VM_ElementKindWritesPlainly(uint32_t kind) {
+    switch (kind & KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_UNDEFINED: return true;
+    default: return false;
+    }
+}
+
+// The element a write of holder[index] lands in, when the write needs no
+// copy of a shared array, no growth beyond the row's zero-filled spare room
+// and overwrites nothing but a value of VM_ElementKindWritesPlainly; else
+// null with nothing changed. An array without an owner takes the holder.
+inline RValue* VM_WritableElement(RValue* holder, int32_t index) {
+    if (!holder || holder->Kind() != VALUE_ARRAY || index < 0) return nullptr;
+    RefArray* array = holder->val.arr;
+    if (!array || (array->owner != holder && array->count != 1)) return nullptr;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
+    if (row >= array->rowCount) return nullptr;
+    ArrayRow& items = array->rows[row];
+    if (column < items.length) {
+        if (!VM_ElementKindWritesPlainly(items.items[column].kind)) return nullptr;
+    } else if (column != items.length || !items.items ||
+               MemoryManager::BlockSize(items.items) < sizeof(RValue) * (static_cast<size_t>(column) + 1)) {
+        return nullptr;
+    } else {
+        // One past the end, within the spare room: the real 0 until written.
+        items.length = column + 1;
+    }
+    if (!array->owner) array->owner = holder;
+    return &items.items[column];
+}
+
+// Moves the value in the stack slot (its reference with it) into the
+// element, releasing what the element held.
+inline void VM_MoveIntoElement(RValue* element, const uint8_t* slot) {
+    if ((element->kind & KIND_MASK) == VALUE_STRING && element->val.str) RefString_Release(element->val.str);
+    uint32_t flags = VM_Read<uint32_t>(slot + 8) & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+    uint32_t kind = VM_Read<uint32_t>(slot + 12);
+    element->val.v64 = (kind & KIND_MASK) == VALUE_UNDEFINED ? 0 : VM_Read<uint64_t>(slot);
+    element->flags = flags;
+    element->kind = kind;
+}
