@@ -4,7 +4,6 @@
 #include <sys/prctl.h>
 #include <time.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -14,9 +13,7 @@ std::atomic<int64_t> g_StartNanoseconds{0};
 int32_t g_SleepMargin = 10;
 Timing_MessagePump g_Pump = nullptr;
 
-// Within the sleep margin: microseconds between message pumps, and the
-// last microseconds of a sleep that are spun rather than slept.
-constexpr int64_t kPumpStep = 1000;
+// The last microseconds of a sleep, spun rather than slept.
 constexpr int64_t kSpinTail = 60;
 // The kernel may wake a sleeper up to its timer slack late (50 us by
 // default); a microsecond of slack lets the spun tail above stay short.
@@ -61,17 +58,15 @@ void Timing_Sleep(int64_t microseconds) {
     const int64_t end = start + microseconds;
     const int64_t timed = microseconds - static_cast<int64_t>(g_SleepMargin) * 1000;
     if (timed > 0) SleepUntil(start + timed);
-    // The margin: messages are pumped every step, and between pumps the
-    // thread sleeps instead of spinning, so an idle frame costs little CPU.
+    // The margin: messages are pumped as it begins, then the thread sleeps
+    // again rather than spinning, so an idle frame costs little CPU; each
+    // wake-up costs more than a pump (every frame pumps after it too).
     // Only the last fraction of a millisecond is spun, where a timed
     // wake-up could come late.
-    while (true) {
-        Timing_PumpMessages();
-        int64_t now = Timing_Time();
-        if (now < start || now >= end) return;
-        if (end - now <= kSpinTail) break;
-        SleepUntil(std::min(now + kPumpStep, end - kSpinTail));
-    }
+    Timing_PumpMessages();
+    int64_t now = Timing_Time();
+    if (now < start || now >= end) return;
+    if (end - now > kSpinTail) SleepUntil(end - kSpinTail);
     while (Timing_Time() < end) {
     }
 }

@@ -7,9 +7,9 @@ void Timing_Init();
 // Microseconds since Timing_Init on the monotonic clock; any thread may call it.
 int64_t Timing_Time();
 // Sleeps for the given microseconds (at most 3 s): the part above the sleep
-// margin in one timed sleep; through the margin window messages are pumped
-// every millisecond with short sleeps between, and only the last fraction
-// of a millisecond is busy-waited, so that the frame ends on time.
+// margin in one timed sleep; as the margin begins window messages are
+// pumped, the rest of it is slept again, and only the last fraction of a
+// millisecond is busy-waited, so that the frame ends on time.
 void Timing_Sleep(int64_t microseconds);
 // Milliseconds at the end of each sleep spent pumping messages (10 by default).
 void Timing_SetSleepMargin(int32_t milliseconds);

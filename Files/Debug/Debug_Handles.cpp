@@ -56,6 +56,9 @@ struct ArraySearch {
         if (!o->properties || o->properties->Count() == 0) return;
         for (CVariableListIterator it(*o->properties); it.Current() && !found; it.Next()) Visit(&it.Current()->value);
     }
+    void VisitArguments(const RValue* arguments, int32_t count) {
+        for (int32_t k = 0; arguments && k < count && !found; ++k) Visit(&arguments[k]);
+    }
     void Drain() {
         while (!found && !pending.empty()) {
             const RefArray* a = pending.back();
@@ -119,9 +122,29 @@ const RefArray* Debug_ResolveArray(uint64_t handle) {
     search.VisitObject(g_GlobalObject);
     for (int32_t i = 0; i < g_ObjectSlotTable.capacity && g_ObjectSlotTable.entries && !search.found; ++i)
         search.VisitObject(g_ObjectSlotTable.entries[i]);
-    for (const VMExecContext* c = g_VMCurrentContext; c && !search.found; c = c->outer) search.VisitObject(c->locals);
-    for (int32_t k = 0; g_ScriptArguments && k < g_ScriptArgCount && !search.found; ++k)
-        search.Visit(&g_ScriptArguments[k]);
+    // The running script's arguments, then every frame of every run: the
+    // arguments above it (those of the code running at its depth), the
+    // callers' arguments and locals, and in each run's entry frame the
+    // arguments of the run it interrupted.
+    search.VisitArguments(g_ScriptArguments, g_ScriptArgCount);
+    for (const VMExecContext* c = g_VMCurrentContext; c && !search.found; c = c->outer) {
+        search.VisitObject(c->locals);
+        const uint8_t* end = c->stackBlock ? c->stackBlock + c->stackSize : nullptr;
+        for (const VMCallFrame* f = end ? c->frame : nullptr; f && !search.found;) {
+            const uint8_t* own = reinterpret_cast<const uint8_t*>(f + 1);
+            const uint8_t* ownEnd = end - f->argumentsEndOffset;
+            if (f->argumentsEndOffset >= 0 && own < ownEnd && ownEnd <= end)
+                search.VisitArguments(reinterpret_cast<const RValue*>(own), int32_t((ownEnd - own) / 16));
+            const RValue* arguments = f->callerArgumentsOffset >= 0
+                                          ? reinterpret_cast<const RValue*>(end - f->callerArgumentsOffset)
+                                          : f->callerArgumentsOutside;
+            search.VisitArguments(arguments, f->callerArgCount);
+            if (!f->callerCode) break;
+            search.VisitObject(f->callerLocals);
+            if (f->callerFrameOffset < 0) break;
+            f = reinterpret_cast<const VMCallFrame*>(end - f->callerFrameOffset);
+        }
+    }
     VM_ForEachContainerValue([](const RValue* v, void* s) { static_cast<ArraySearch*>(s)->Visit(v); }, &search);
     search.Drain();
     return search.found;

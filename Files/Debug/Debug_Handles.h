@@ -25,6 +25,6 @@ uint64_t Debug_ValueHandle(const RValue* value);
 // The registered object a handle names now, or null.
 QBObjectBase* Debug_ResolveObject(uint64_t handle);
 // The array a handle names among the values the game can reach now (its
-// globals, every script object, the containers, the running arguments and
-// the arrays inside them), or null.
+// globals, every script object, the containers, the arguments and locals of
+// every call frame of every run, and the arrays inside them), or null.
 const RefArray* Debug_ResolveArray(uint64_t handle);

@@ -390,6 +390,12 @@ bool CopyApplicationSurface(int32_t surface, const WindowTransform& window) {
     return CopyPageToBackbuffer(page, sw, sh, int32_t(at.x), int32_t(at.y));
 }
 
+// Whether the copy of a surface (CopyApplicationSurface) puts a pixel on
+// every pixel of the window: the surface has the window's size.
+bool CoversBackbuffer(int32_t surface) {
+    return Surface_GetWidth(surface) == BackbufferWidth() && Surface_GetHeight(surface) == BackbufferHeight();
+}
+
 void DrawCursor() {
     const CSprite* cursor = Sprite_Data(g_CursorSprite);
     if (cursor == nullptr) return;
@@ -647,7 +653,15 @@ void DrawRoom() {
     const WindowTransform window = WindowTransform::Now();
     const float scaleX = g_ViewPortScaleX, scaleY = g_ViewPortScaleY;
     g_ViewPortScaleX = g_ViewPortScaleY = 1;
-    if (pendingClear) ClearToWindowColour();
+    // With no post-draw event to draw over it, the window's clear waits for
+    // the application surface, and is left out where the surface covers
+    // every pixel it would clear.
+    bool clearPending = pendingClear && Surface_StackDepth() == 0 && ObjectEventLists_NoObjectHas(EVENT_DRAW, kPostDraw);
+    if (pendingClear && !clearPending) ClearToWindowColour();
+    auto clearNow = [&clearPending] {
+        if (clearPending) ClearToWindowColour();
+        clearPending = false;
+    };
     Room_PerformDrawEvent(BackbufferRect(), EVENT_DRAW, kPostDraw);
 
     if (Surface_StackDepth() != 0) {
@@ -661,9 +675,17 @@ void DrawRoom() {
     }
     g_ViewPortScaleX = scaleX;
     g_ViewPortScaleY = scaleY;
-    if (g_ApplicationSurfaceDrawEnabled && targetSet && !CopyApplicationSurface(g_ApplicationSurface, window))
-        DrawApplicationSurface(g_ApplicationSurface, 0, 0, float(BackbufferWidth()), float(BackbufferHeight()),
-                               g_KeepAspectRatio, true);
+    if (g_ApplicationSurfaceDrawEnabled && targetSet) {
+        if (!CoversBackbuffer(g_ApplicationSurface)) clearNow();
+        if (CopyApplicationSurface(g_ApplicationSurface, window)) {
+            clearPending = false;
+        } else {
+            clearNow();
+            DrawApplicationSurface(g_ApplicationSurface, 0, 0, float(BackbufferWidth()), float(BackbufferHeight()),
+                                   g_KeepAspectRatio, true);
+        }
+    }
+    clearNow();
 
     // The GUI layer, in 2D whatever the room used.
     const uint8_t savedPerspective = g_GraphicsState.perspective;

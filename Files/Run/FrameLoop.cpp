@@ -199,7 +199,10 @@ void Run_Frame() {
     }
     ++s_secondFrames;
     g_Profiler.FrameBegin();
-    Debug_Poll();
+    {
+        ProfileScope scope(PROFILE_ENGINE, PROFILE_TickDebugger);
+        Debug_Poll();
+    }
     if (!g_RunningFlag) return;
     Sound_Tick();
 

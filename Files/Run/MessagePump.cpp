@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Files/Code/VM.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/QuitSignals.h"
 #include "Files/Run/Relaunch.h"
@@ -33,6 +34,7 @@ bool WaitFor(bool (*pressed)()) {
 }  // namespace
 
 void ProcessMessages() {
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_ProcessMessages);
     if (!Window_ProcessMessages() || QuitSignals_Received()) {
         s_quitSeen = true;
         g_RunningFlag = 0;

@@ -23,6 +23,14 @@ struct GLTexture {
     int32_t height = 0;
     bool renderTarget = false;
     bool live = false;
+    // Stored as blue, green, red, alpha (see m_targetsInBgra).
+    bool bgra = false;
+    // A render target's depth and stencil values, where a clear set them
+    // over the whole target and no draw could have written them since: a
+    // frame's clear to the same values is then left out.
+    bool depthKnown = false, stencilKnown = false;
+    float depth = 0;
+    uint32_t stencil = 0;
     // Render targets sampled through a copy (see m_sampleTargetsThroughCopies):
     // the copy, its framebuffer, and whether the target was drawn into since
     // the copy was taken.
@@ -94,6 +102,9 @@ GLenum PrimitiveGL(int32_t kind) {
 
 // 0xAARRGGBB words (bytes B, G, R, A) <-> GL's R, G, B, A bytes: the same
 // exchange of bytes 0 and 2 both ways.
+// Blue-first colour (EXT_texture_format_BGRA8888).
+constexpr GLenum kBgra = 0x80E1;
+
 inline uint32_t SwapRedBlue(uint32_t p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); }
 
 float FloatBits(uint32_t v) {
@@ -216,6 +227,11 @@ private:
     static constexpr int32_t kFlushVertices = 12288;
     void AfterDraw(int32_t vertices) {
         MarkTargetDrawn();
+        if (GLTexture* t = Find(m_target)) {
+            // GL writes depth and stencil only with their tests on.
+            if (m_state[kStateDepthTest]) t->depthKnown = false;
+            if (m_state[kStateStencil]) t->stencilKnown = false;
+        }
         m_verticesSinceFlush += vertices;
         if (m_verticesSinceFlush >= kFlushVertices) {
             glFlush();
@@ -270,6 +286,19 @@ private:
     // targets are sampled through a copy taken when they were drawn into
     // since the last one, so the target itself is never sampled.
     bool m_sampleTargetsThroughCopies = false;
+    // Render targets stored blue first, as the window is, where the device
+    // can draw into that order: a copy between two targets, and the back
+    // buffer's into the window, is then a plain copy of rows. On Mesa's
+    // software rasterizer the present of a 640 x 480 frame from a target
+    // of the other order cost a shaded pass over every pixel, more than
+    // the rest of an idle frame together.
+    bool m_targetsInBgra = false;
+    bool BgraTargetsDrawable();
+    // Colour storage of a texture of its own order and the given size.
+    void ColourStorage(bool bgra, int32_t width, int32_t height);
+    // A texture's colour moved into storage of the given order, its pixels
+    // kept.
+    void Reorder(GLTexture& t, bool bgra);
     TextureHandle m_sampled[kMaxTextureStages] = {};
     GLuint m_samplers[kMaxTextureStages] = {};
     GLuint m_vbo = 0;
@@ -391,6 +420,7 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     for (GLint i = 0; i < counts && i < 16; ++i)
         if (samples[i] == 2 || samples[i] == 4 || samples[i] == 8 || samples[i] == 16) m_sampleLevels |= samples[i];
     s_lastLargestTexture = m_maxTextureSize;
+    m_targetsInBgra = BgraTargetsDrawable();
     // The default target is a texture: a side the device cannot hold fails
     // here, with the reason, rather than deep in the storage allocation.
     if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize) {
@@ -537,11 +567,69 @@ void GLDevice::BuildLayouts() {
     make(m_vaoPosNormalColourTex, kFvfPosNormalColourTex);
 }
 
+void GLDevice::ColourStorage(bool bgra, int32_t width, int32_t height) {
+    if (!bgra) {
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+        return;
+    }
+    // GL ES stores this order only through the unsized format, one level.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(kBgra), width, height, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+}
+
+// Whether a blue-first target draws, with the depth and stencil buffer, and
+// reads back the colour it was cleared to; each object made here is freed
+// again.
+bool GLDevice::BgraTargetsDrawable() {
+    bool listed = false;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count && !listed; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        listed = name && std::strcmp(name, "GL_EXT_texture_format_BGRA8888") == 0;
+    }
+    if (!listed) return false;
+    constexpr int32_t kSide = 4;
+    GLuint texture = 0, depthStencil = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ColourStorage(true, kSide, kSide);
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSide, kSide);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        uint32_t pixel = 0;
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&pixel);
+        ok = bytes[0] == 0xFF && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0xFF;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &depthStencil);
+    glDeleteTextures(1, &texture);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // A refusal above leaves an error that must not reach the next check.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return ok;
+}
+
 bool GLDevice::MakeStorage(GLTexture& t, int32_t width, int32_t height, bool renderTarget) {
     if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize) return false;
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    // Samples come in the red-first order alone, and a resolve copies
+    // between the same orders only.
+    t.bgra = renderTarget && m_targetsInBgra && m_samples == 0;
+    t.depthKnown = t.stencilKnown = false;
+    ColourStorage(t.bgra, width, height);
     t.width = width;
     t.height = height;
     t.renderTarget = renderTarget;
@@ -573,6 +661,7 @@ bool GLDevice::MakeSamples(GLTexture& t) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.msDepthStencil);
     // The texture's pixels (a fresh one is blank) start the samples.
+    t.depthKnown = t.stencilKnown = false;
     t.samplesAhead = false;
     t.textureAhead = true;
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
@@ -584,6 +673,7 @@ void GLDevice::FreeSamples(GLTexture& t) {
     if (t.msDepthStencil) glDeleteRenderbuffers(1, &t.msDepthStencil);
     t.msFramebuffer = t.msColour = t.msDepthStencil = 0;
     t.samplesAhead = t.textureAhead = false;
+    t.depthKnown = t.stencilKnown = false;
 }
 
 void GLDevice::Resolve(GLTexture& t) {
@@ -654,12 +744,40 @@ bool GLDevice::SetMultisample(int32_t samples) {
     GLTexture& b = m_textures[0];
     Resolve(b);
     FreeSamples(b);
+    if (b.texture) Reorder(b, m_targetsInBgra && m_samples == 0);
     if (m_samples > 0 && !MakeSamples(b)) {
         FreeSamples(b);
         m_samples = 0;
     }
     BindTargetFramebuffer();
     return m_samples == samples;
+}
+
+void GLDevice::Reorder(GLTexture& t, bool bgra) {
+    if (t.bgra == bgra) return;
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ColourStorage(bgra, t.width, t.height);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (t.depthStencil)
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(t));
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glDeleteFramebuffers(1, &t.framebuffer);
+    glDeleteTextures(1, &t.texture);
+    if (t.sampleCopyFramebuffer) glDeleteFramebuffers(1, &t.sampleCopyFramebuffer);
+    if (t.sampleCopy) glDeleteTextures(1, &t.sampleCopy);
+    t.sampleCopyFramebuffer = t.sampleCopy = 0;
+    t.copyStale = true;
+    t.texture = texture;
+    t.framebuffer = framebuffer;
+    t.bgra = bgra;
+    // Stages that sampled the old texture sample the new one.
+    for (int32_t stage = 0; stage < kMaxTextureStages; ++stage)
+        if (m_sampled[stage] && Find(m_sampled[stage]) == &t) BindTexture(stage, m_sampled[stage]);
 }
 
 void GLDevice::FreeStorage(GLTexture& t) {
@@ -692,7 +810,7 @@ GLuint GLDevice::SamplingName(GLTexture& t) {
     if (!t.sampleCopy) {
         glGenTextures(1, &t.sampleCopy);
         glBindTexture(GL_TEXTURE_2D, t.sampleCopy);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, t.width, t.height);
+        ColourStorage(t.bgra, t.width, t.height);
         glGenFramebuffers(1, &t.sampleCopyFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, t.sampleCopyFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.sampleCopy, 0);
@@ -762,15 +880,19 @@ bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t widt
     if (!t || !pixels || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width ||
         y + height > t->height || pitch < width)
         return false;
+    // The pixels are 0xAARRGGBB words: blue first in memory, as a target of
+    // that order takes them; the other order takes them swapped.
     uint32_t* rgba = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
     for (int32_t r = 0; r < height; ++r)
-        for (int32_t c = 0; c < width; ++c)
-            rgba[size_t(r) * size_t(width) + size_t(c)] = SwapRedBlue(pixels[size_t(r) * size_t(pitch) + size_t(c)]);
+        for (int32_t c = 0; c < width; ++c) {
+            const uint32_t p = pixels[size_t(r) * size_t(pitch) + size_t(c)];
+            rgba[size_t(r) * size_t(width) + size_t(c)] = t->bgra ? p : SwapRedBlue(p);
+        }
     glBindTexture(GL_TEXTURE_2D, t->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     Resolve(*t);
     glBindTexture(GL_TEXTURE_2D, t->texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, t->bgra ? kBgra : GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     t->copyStale = true;
     if (t->msFramebuffer) t->textureAhead = true;
     MEM_FREE(rgba);
@@ -1164,8 +1286,11 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
                      float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (flags & kClearDepth) glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
-    if (flags & kClearStencil) glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
+    GLTexture* t = Find(m_target);
+    if ((flags & kClearDepth) && !(t && t->depthKnown && t->depth == depth))
+        glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & kClearStencil) && !(t && t->stencilKnown && t->stencil == stencil))
+        glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return;
     PrepareTarget();
     // A device clear fills the viewport whatever the masks say; GL honours
@@ -1179,6 +1304,10 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
     glStencilMask(0xFFFFFFFFu);
     glClear(bits);
     if (bits & GL_COLOR_BUFFER_BIT) MarkTargetDrawn();
+    if (t && vp[0] <= 0 && vp[1] <= 0 && vp[0] + vp[2] >= t->width && vp[1] + vp[3] >= t->height) {
+        if (bits & GL_DEPTH_BUFFER_BIT) t->depthKnown = true, t->depth = depth;
+        if (bits & GL_STENCIL_BUFFER_BIT) t->stencilKnown = true, t->stencil = stencil;
+    }
     glDisable(GL_SCISSOR_TEST);
     SetState(kStateColourWrite, m_state[kStateColourWrite]);
     SetState(kStateDepthWrite, m_state[kStateDepthWrite]);
@@ -1250,7 +1379,10 @@ bool GLDevice::Present() {
     Resolve(b);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(b));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, b.width, b.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Unscaled, each pixel lands on one window pixel: the nearest sample is
+    // the same pixel, and cheaper to take.
+    const GLenum filter = w == b.width && h == b.height ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, b.width, b.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(m_window);
     if (Find(m_target)) BindTargetFramebuffer();
     else glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(m_textures[0]));

@@ -104,26 +104,23 @@ TEST_F(LinuxPlatformTest, ClockAndSleep) {
     EXPECT_GE(t0, 0);
     Timing_SetMessagePump([] { ++g_Pumps; });
     Timing_SetSleepMargin(10);
-    // Shorter than the margin: the pump keeps running throughout, but the
-    // wait between pumps sleeps; a spinning wait pumps thousands of times.
+    // Shorter than the margin: messages are pumped once and the rest is
+    // slept; a spinning wait pumps thousands of times.
     g_Pumps = 0;
     int64_t start = Timing_Time();
     Timing_Sleep(5000);
     int64_t slept = Timing_Time() - start;
     EXPECT_GE(slept, 5000);
     EXPECT_LT(slept, 1000000);  // generous: a loaded machine may deschedule us
-    EXPECT_GT(g_Pumps, 1);
-    EXPECT_LT(g_Pumps, 50);
-    // Longer: mostly on the timer, so the pump runs for the margin only,
-    // about once a millisecond.
+    EXPECT_EQ(g_Pumps, 1);
+    // Longer: on the timer up to the margin, where the pump runs once.
     g_Pumps = 0;
     start = Timing_Time();
     Timing_Sleep(30000);
     slept = Timing_Time() - start;
     EXPECT_GE(slept, 30000);
     EXPECT_LT(slept, 1000000);
-    EXPECT_GT(g_Pumps, 1);
-    EXPECT_LT(g_Pumps, 50);
+    EXPECT_EQ(g_Pumps, 1);
     Timing_Sleep(0);
     Timing_Sleep(-5);
     Timing_SetMessagePump(nullptr);

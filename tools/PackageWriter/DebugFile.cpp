@@ -42,6 +42,20 @@ bool WriteDebugFile(const PackageDesc& desc, std::vector<uint8_t>& out, std::str
     Put(b, 0);
     size_t lineTable = OffsetChunk(b, "DBGI", byCode.size());
     size_t sourceTable = OffsetChunk(b, "SCPT", byCode.size());
+    // INST: the room instances that run creation code, room by room in the
+    // order the rooms list them, each with its code's instance text.
+    std::vector<const DebugCodeDesc*> byInstance;
+    for (const RoomDesc& room : desc.rooms)
+        for (const RoomInstanceDesc& i : room.instances) {
+            if (i.code.empty()) continue;
+            const DebugCodeDesc* text = nullptr;
+            for (const DebugCodeDesc& d : desc.debugCode)
+                if (d.code == i.code && d.hasInstanceText) text = &d;
+            byInstance.push_back(text);
+        }
+    bool anyInstanceText = false;
+    for (const DebugCodeDesc* d : byInstance) anyInstanceText = anyInstanceText || d;
+    const size_t instanceTable = anyInstanceText ? OffsetChunk(b, "INST", byInstance.size()) : 0;
     // The records and texts follow in a chunk the runner passes over.
     Put(b, Tag("DATA"));
     size_t dataLength = b.size();
@@ -60,6 +74,15 @@ bool WriteDebugFile(const PackageDesc& desc, std::vector<uint8_t>& out, std::str
         Set(b, sourceTable + 4 * i, uint32_t(b.size()));
         Put(b, uint32_t(b.size() + 4));
         b.insert(b.end(), d->source.begin(), d->source.end());
+        b.push_back(0);
+        while (b.size() % 4) b.push_back(0);
+    }
+    for (size_t i = 0; i < byInstance.size(); ++i) {
+        if (!byInstance[i]) continue;
+        Set(b, instanceTable + 4 * i, uint32_t(b.size()));
+        Put(b, uint32_t(b.size() + 4));
+        const std::string& text = byInstance[i]->instanceText;
+        b.insert(b.end(), text.begin(), text.end());
         b.push_back(0);
         while (b.size() % 4) b.push_back(0);
     }

@@ -64,11 +64,14 @@ struct CodeDesc {
 };
 
 // What the debug file says of one code entry: its source text and the
-// line table's pairs {bytecode offset, position in the text}.
+// line table's pairs {bytecode offset, position in the text}, and the text
+// it lists for each room instance whose creation code this entry is.
 struct DebugCodeDesc {
     std::string code;  // the code entry's name
     std::string source;
     std::vector<std::pair<int32_t, int32_t>> lines;
+    bool hasInstanceText = false;
+    std::string instanceText;
 };
 
 struct ScriptDesc {

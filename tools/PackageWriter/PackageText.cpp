@@ -262,6 +262,11 @@ bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
         case Section::Sound: return Sound(w, error);
         case Section::Debug:
             if (hasEquals && key == "source" && w.size() == 3) { d.debugCode.back().source = Text(w[2]); return true; }
+            if (hasEquals && key == "instance" && w.size() == 3) {
+                d.debugCode.back().hasInstanceText = true;
+                d.debugCode.back().instanceText = Text(w[2]);
+                return true;
+            }
             if (hasEquals && key == "line" && w.size() == 4) {
                 int64_t offset, position;
                 if (!IntArg(w[2], offset, error) || !IntArg(w[3], position, error)) return false;

@@ -3,6 +3,7 @@
 // globals, data structures and buffers, writes into a list, sets and hits
 // a breakpoint, steps, and restarts the game. Hostile requests close the
 // link and the game plays on.
+#include <SDL.h>
 #include <arpa/inet.h>
 #include <poll.h>
 #include <netinet/in.h>
@@ -25,6 +26,7 @@
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Tables.h"
+#include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 #include "DebugClient.h"
@@ -818,6 +820,258 @@ TEST_F(DebuggerTest, ArraysAndObjectsAreReadWhereverTheGameHoldsThem) {
     gone2.U32();
     gone2.U64();
     EXPECT_EQ(gone2.U32(), 0u) << "an array the game let go of";
+}
+
+// The step event's three source lines: global.a = 1 (offsets 0 to 23),
+// global.b = bump(2) (24 to 55, the call at 40 and its store at 48) and
+// global.c = 3 (56 on). The placed instance runs creation code of its own.
+// With debugFile the package carries its debug file: the step event's
+// source and lines, and the text it lists for the placed instance.
+std::string SteppedGame(int port, bool debugFile) {
+    std::string game = "[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                       std::to_string(port) +
+                       "\n[asm]\n.script bump\n    push.v builtin.argument0\n    push.d 1\n    conv.d.v\n"
+                       "    add.v.v\n    ret.v\n"
+                       ".code tick\n    push.d 1\n    conv.d.v\n    pop.v.v global.a\n"
+                       "    push.d 2\n    conv.d.v\n    call.i bump 1\n    pop.v.v global.b\n"
+                       "    push.d 3\n    conv.d.v\n    pop.v.v global.c\n    exit.i\n"
+                       ".code placed\n    exit.i\n"
+                       "[object obj_a]\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0 code = placed\n";
+    if (debugFile)
+        game += "[debug tick]\nsource = \"global.a = 1;\\nglobal.b = bump(2);\\nglobal.c = 3;\\n\"\n"
+                "line = 0 0\nline = 24 14\nline = 56 34\n"
+                "[debug placed]\nsource = \"label = 1;\\n\"\ninstance = \"inst_placed_text\"\n";
+    return game;
+}
+
+// The game structure's room section: per room instance with creation
+// code, its code index, handle, the name the debug file gives it and its id.
+std::vector<std::string> PlacedInstanceNames(Reply s) {
+    CodeIndices(s);
+    EXPECT_EQ(s.U32(), 0x4F424A5Fu);  // 'OBJ_'
+    for (uint32_t k = 0, n = s.U32(); k < n; ++k) {
+        s.Skip(6 * 4);
+        s.String();
+        for (int row = 0; row < 11; ++row)
+            for (uint32_t e = 0, events = s.U32(); e < events; ++e) {
+                s.Skip(2 * 4 + 8);
+                s.String();
+            }
+    }
+    EXPECT_EQ(s.U32(), 0x53435254u);  // 'SCRT'
+    for (uint32_t k = 0, n = s.U32(); k < n; ++k) {
+        if (s.S32() >= 0) s.U64();
+        s.String();
+    }
+    EXPECT_EQ(s.U32(), 0x46554E43u);  // 'FUNC'
+    for (int table = 0; table < 2; ++table)
+        for (uint32_t k = 0, n = s.U32(); k < n; ++k) s.String();
+    for (int table = 0; table < 3; ++table)
+        for (uint32_t k = 0, n = s.U32(); k < n; ++k) {
+            s.S32();
+            s.String();
+        }
+    s.U64();
+    for (uint32_t k = 0, n = s.U32(); k < n; ++k) s.String();
+    EXPECT_EQ(s.U32(), 0x43434F44u);  // 'CCOD'
+    std::vector<std::string> names;
+    for (uint32_t k = 0, rooms = s.U32(); k < rooms; ++k) {
+        s.String();
+        if (s.U32() != 0xFFFFFFFFu) s.U64();
+        for (uint32_t i = 0, n = s.U32(); i < n; ++i) {
+            s.Skip(4 + 8);
+            names.push_back(s.String());
+            s.U32();
+        }
+    }
+    return names;
+}
+
+// With the debug file a step goes by source line: over the first line,
+// into the script called on the second, out of it back to the second
+// line's store, and over to the third. Without it the step goes by
+// instruction. The room section names the placed instance's code by the
+// text the debug file gives it, else by the code's own name.
+TEST_F(DebuggerTest, WithADebugFileAStepGoesToTheNextSourceLine) {
+    struct Variant {
+        bool debugFile;
+        std::vector<int32_t> modes;
+        std::vector<std::string> stops;
+        const char* placedName;
+    };
+    const Variant variants[] = {
+        {true, {1, 0, 2, 1}, {"tick@0", "tick@24", "bump@0", "tick@48", "tick@56"}, "inst_placed_text"},
+        {false, {1, 0}, {"tick@0", "tick@12", "tick@16"}, "placed"},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.debugFile ? "with the debug file" : "without it");
+        if (m_started) Finish();
+        std::remove(Path("game.qbdebug").c_str());  // the previous variant's
+        m_port = FreePort();
+        ASSERT_TRUE(Start(SteppedGame(m_port, v.debugFile))) << Loader_Error();
+        Client c;
+        LogIn(c);
+        Reply s = Ask(c, Request(2), 2);
+        EXPECT_EQ(PlacedInstanceNames(s), std::vector<std::string>{v.placedName});
+        auto codes = CodeIndices(s);
+        std::map<uint64_t, std::string> names{{CodeHandle(codes["tick"], 0), "tick"},
+                                              {CodeHandle(codes["gml_Script_bump"], 0), "bump"}};
+        const uint64_t at = CodeHandle(codes["tick"], 0);
+        c.Send(Request(9).U32(1).U64(at).U32(1));
+        c.Send(Request(4));
+        std::vector<std::string> stops;
+        const std::string failure = WithDebugger([&] {
+            auto where = [&] {
+                Reply r = StopState(c, 0);
+                r.U32();
+                r.U64();
+                const uint64_t code = r.U64();
+                stops.push_back(names[code] + "@" + std::to_string(r.U32()));
+            };
+            where();
+            for (int32_t mode : v.modes) {
+                c.Send(Request(6).U32(uint32_t(mode)));
+                where();
+            }
+            c.Send(Request(9).U32(1).U64(at).U32(0));
+            c.Send(Request(4));
+        });
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(stops, v.stops);
+        c.Close();
+        Frames(2);
+    }
+}
+
+// An array held only by an outer call frame's argument: the step event
+// passes global.arr to outer, which lets go of the global and calls inner.
+// Stopped in inner, the debugger reads the array by the handle the call
+// stack gave it.
+TEST_F(DebuggerTest, AnArrayHeldOnlyByAnOuterFramesArgumentIsRead) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) +
+                      "\n[asm]\n.code make\n    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
+                      "    push.d 5\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n    exit.i\n"
+                      ".script inner\n    push.d 1\n    conv.d.v\n    ret.v\n"
+                      ".script outer\n" + Set("global.arr", "0") +
+                      "    call.i inner 0\n    popz.v\n    push.d 0\n    conv.d.v\n    ret.v\n"
+                      ".code tick\n    push.v global.arr\n    call.i outer 1\n    popz.v\n    exit.i\n"
+                      "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n"
+                      "[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    Reply s = Ask(c, Request(2), 2);
+    const uint64_t at = CodeHandle(CodeIndices(s)["gml_Script_inner"], 0);
+    c.Send(Request(9).U32(1).U64(at).U32(1));
+    c.Send(Request(4));
+    std::vector<std::string> seen;
+    const std::string failure = WithDebugger([&] {
+        Reply r = StopState(c, 64);
+        r.Skip(4 + 8);
+        EXPECT_EQ(r.U64(), at);
+        r.Skip(4 * 3);
+        EXPECT_EQ(r.U32(), 0u);  // no locals asked for
+        EXPECT_EQ(r.U32(), 0u);  // no self record
+        EXPECT_EQ(r.U32(), 0u);  // inner has no arguments
+        ASSERT_EQ(r.U32(), 2u);  // called by outer, called by the step event
+        r.U64();
+        r.Skip(3 * 4);
+        ASSERT_EQ(r.U32(), 1u);  // outer's one argument
+        const Held array = ReadHeld(r);
+        ASSERT_EQ(array.kind, 2u);
+        c.Send(Request(12).U32(1).U64(array.handle).U32(uint32_t(-1)));
+        uint32_t command = 0;
+        Reply a = c.ReadReply(&command);
+        EXPECT_EQ(command, 12u);
+        EXPECT_EQ(a.U32(), 1u);
+        for (const auto& row : ReadArray(a, array.handle))
+            for (const std::string& value : row) seen.push_back(value);
+        c.Send(Request(9).U32(1).U64(at).U32(0));
+        c.Send(Request(4));
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
+}
+
+// An array held only by the arguments of a script whose run another run
+// interrupted: once the debugger raises the game's flag, the step event
+// passes global.arr to outer, which lets go of the global and runs probe
+// through action_execute_script, a run of its own; the debugger stops the game
+// in probe and reads the array by the handle it had from the global.
+TEST_F(DebuggerTest, AnArrayHeldOnlyByAnInterruptedRunsArgumentIsRead) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) +
+                      "\n[asm]\n.code make\n    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
+                      "    push.d 5\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n" +
+                      Keep("flag", "ds_list_create") + Do("ds_list_add", {"global.flag", "0"}) + "    exit.i\n"
+                      ".script outer\n" + Set("global.arr", "0") + Do("action_execute_script", {"1", "0", "0", "0", "0", "0"}) +
+                      "    push.d 0\n    conv.d.v\n    ret.v\n"
+                      ".code tick\n" + Invoke("ds_list_find_value", {"global.flag", "0"}) +
+                      "    push.e 1\n    set.i.v eq\n    bf idle\n" + Do("ds_list_clear", {"global.flag"}) +
+                      "    push.v global.arr\n    call.i outer 1\n    popz.v\nidle:\n    exit.i\n"
+                      ".script probe\n    push.d 1\n    popz.d\n    exit.i\n"
+                      "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n"
+                      "[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    Reply s = Ask(c, Request(2), 2);
+    const uint64_t at = CodeHandle(CodeIndices(s)["gml_Script_probe"], 0);
+    Serve(c, Request(4));
+    Reply run = Ask(c, Request(11).U32(8), 11);
+    EXPECT_EQ(run.U32(), 0u);
+    uint64_t array = 0;
+    for (uint32_t k = 0, n = run.U32(); k < n; ++k) {
+        run.S32();
+        const Held v = ReadHeld(run);
+        if (v.kind == 2) array = v.handle;
+    }
+    ASSERT_NE(array, 0u);
+    c.Send(Request(9).U32(1).U64(at).U32(1));
+    c.Send(Request(17).U32(0).U32(0).U32(0).U32(0).U32(0).F64(1));
+    std::vector<std::string> seen;
+    const std::string failure = WithDebugger([&] {
+        uint32_t command = 0;
+        EXPECT_EQ(c.ReadReply(&command).U32(), 1u) << "the flag was written";
+        Reply r = StopState(c, 0);
+        r.Skip(4 + 8);
+        EXPECT_EQ(r.U64(), at);
+        c.Send(Request(12).U32(1).U64(array).U32(uint32_t(-1)));
+        Reply a = c.ReadReply(&command);
+        EXPECT_EQ(command, 12u);
+        EXPECT_EQ(a.U32(), 1u);
+        for (const auto& row : ReadArray(a, array))
+            for (const std::string& value : row) seen.push_back(value);
+        c.Send(Request(9).U32(1).U64(at).U32(0));
+        c.Send(Request(4));
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
+}
+
+// The game's window, put behind (hidden here), comes back in front when
+// the debugger resumes the game, restarts it, or goes away.
+TEST_F(DebuggerTest, TheWindowComesToTheFrontWhenTheGameGoesOn) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    SDL_Window* window = Window_GetHandle();
+    ASSERT_NE(window, nullptr);
+    auto shown = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0; };
+    Client c;
+    LogIn(c);
+    for (uint32_t command : {4u, 14u}) {
+        SCOPED_TRACE(command);
+        Serve(c, Request(3));
+        SDL_HideWindow(window);
+        ASSERT_FALSE(shown());
+        Serve(c, Request(command));
+        EXPECT_TRUE(shown());
+    }
+    Serve(c, Request(3));
+    SDL_HideWindow(window);
+    c.Close();
+    for (int k = 0; k < 3000 && g_DebugConnected; ++k) Frames(1);
+    EXPECT_TRUE(shown()) << "the debugger went away and the game goes on";
 }
 
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {

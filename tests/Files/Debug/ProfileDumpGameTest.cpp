@@ -6,6 +6,7 @@
 
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/RunnerFlags.h"
+#include "support/AudioFiles.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
@@ -13,6 +14,27 @@ namespace gamerun {
 namespace {
 
 using namespace gamescript;
+
+struct Expected {
+    const char* scope;
+    const char* callsPerFrame;  // empty: only its presence is checked
+};
+
+// Each scope has its line, with the calls a frame given, and figures of
+// time a frame and time a call that are never negative.
+void ExpectScopes(const std::string& dump, std::initializer_list<Expected> expected) {
+    for (const Expected& e : expected) {
+        const size_t at = dump.find(std::string("\n") + e.scope + " ");
+        ASSERT_NE(at, std::string::npos) << e.scope << "\n" << dump;
+        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+        if (*e.callsPerFrame) EXPECT_EQ(line.substr(line.size() - 5), e.callsPerFrame) << line;
+        std::istringstream figures(line.substr(50));
+        double perFrame = -1, perCall = -1;
+        figures >> perFrame >> perCall;
+        EXPECT_GE(perFrame, 0.0) << line;
+        EXPECT_GE(perCall, 0.0) << line;
+    }
+}
 
 class ProfileDumpGame : public GameRunTest {
 protected:
@@ -23,6 +45,17 @@ protected:
     void TearDown() override {
         GameRunTest::TearDown();
         Printer() = "show_debug_message";
+    }
+    // The dump written at exit, after n frames of the game.
+    std::string DumpAfter(int n) {
+        const std::string file = LoadSave_ResolveSavePath("prof.txt");
+        EXPECT_EQ(Frames(n), n);
+        Finish();
+        std::ifstream in(file);
+        EXPECT_TRUE(in.good()) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     void AddTestBuiltins() override {
         g_ProfileDumpFile = static_cast<char*>(MEM_ALLOC(sizeof "prof.txt"));
@@ -70,30 +103,48 @@ TEST_F(ProfileDumpGame, TheDumpNamesTheStagesBuiltinsAndScriptsOfEachFrame) {
                       "[object obj_ball]\nevent step 0 = tick\nevent collision 0 = hit\n"
                       "[room room_one]\ninstance = obj_wall 8 8\ninstance = obj_ball 8 8\n"))
         << Loader_Error();
-    const std::string file = LoadSave_ResolveSavePath("prof.txt");
-    EXPECT_EQ(Frames(5), 5);
-    Finish();
-    std::ifstream in(file);
-    ASSERT_TRUE(in.good()) << file;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string dump = text.str();
-    struct Expected {
-        const char* scope;
-        const char* callsPerFrame;  // empty: only its presence is checked
-    } expected[] = {
+    ExpectScopes(DumpAfter(5), {
         {"[DoAStep]", "1.000"},        {"[HandleStep]", "3.000"},   {"[HandleAlarm]", "1.000"},
         {"[HandleOther]", "1.000"},    {"[HandleCollision]", "1.000"}, {"[HandleInstanceMovement]", "1.000"},
         {"[UpdateActiveLists]", ""},   {"[ParticleSystem_UpdateAll]", "1.000"}, {"[DrawRoom]", "1.000"},
         {"[SoundTick]", "1.000"},      {"[Collision_Instance]", ""}, {"[GraphicsFlush]", ""},
         {"[Start_Frame]", "1.000"},    {"gml_Script_twice", "1.000"}, {"sqrt", "2.000"},
-    };
-    for (const Expected& e : expected) {
-        const size_t at = dump.find(std::string("\n") + e.scope + " ");
-        ASSERT_NE(at, std::string::npos) << e.scope << "\n" << dump;
-        const std::string line = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
-        if (*e.callsPerFrame) EXPECT_EQ(line.substr(line.size() - 5), e.callsPerFrame) << line;
-    }
+    });
+}
+
+// A game that draws, collides, plays a sound and runs a long loop every
+// frame: the dump has a line for each of those stages (the loop lets the
+// window's messages in) and for the builtins and event code behind them,
+// with as many calls a frame as the game makes.
+TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachStage) {
+    WriteBytes(Path("tone.wav"), ToneWav({.seconds = 0.05}));
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[options]\nflags = new_audio\n[asm]\n"
+                      ".code ring_draw\n" + Do("draw_self") + Do("draw_sprite", {"0", "0", "20", "20"}) +
+                      "    exit.i\n.code dot_step\n" + Do("audio_play_sound", {"0", "1", "0"}) +
+                      // A loop long enough for the window's messages to be pumped from it.
+                      "    push.e 0\n    conv.i.v\n    pop.v.v global.k\nspin:\n    push.v global.k\n"
+                      "    push.e 1\n    add.i.v\n    pop.v.v global.k\n    push.v global.k\n    push.i 5000\n"
+                      "    set.i.v lt\n    bt spin\n"
+                      "    exit.i\n.code on_hit\n    exit.i\n"
+                      // A hollow ring and a dot on its edge: precise masks, overlapping every step.
+                      "[sprite spr_ring]\nsize = 4 4\nbbox = 0 0 3 3\nbbox_mode = 2\nprecise = 1\nframes = 0\n"
+                      "mask = \"####\" \"#..#\" \"#..#\" \"####\"\n"
+                      "[sprite spr_dot]\nsize = 1 1\nbbox = 0 0 0 0\nbbox_mode = 2\nprecise = 1\nframes = 0\n"
+                      "mask = \"#\"\n[textures]\ntexture = none\npage = 0 0 0 4 4 0 0 4 4 4 4\n"
+                      "[sound snd_tone]\naudio = tone.wav\n"
+                      "[object obj_ring]\nsprite = 0\nevent draw 0 = ring_draw\n"
+                      "[object obj_dot]\nsprite = 1\nevent step 0 = dot_step\nevent collision 0 = on_hit\n"
+                      "[room room_one]\nsize = 64 48\ninstance = obj_ring 0 0\ninstance = obj_dot 3 0\n"))
+        << Loader_Error();
+    ExpectScopes(DumpAfter(5), {
+        {"[DoAStep]", "1.000"},         {"[HandleCollision]", "1.000"}, {"[Collision_Instance]", ""},
+        {"[PreciseCollision]", ""},     {"on_hit", "1.000"},            {"[DrawRoom]", "1.000"},
+        {"[DrawTheRoom]", ""},          {"ring_draw", "1.000"},         {"draw_sprite", "1.000"},
+        {"draw_self", "1.000"},         {"[SpriteDraw]", ""},           {"[GraphicsFlush]", ""},
+        {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
+        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "1.000"},
+        {"[ProcessMessages]", ""},
+    });
 }
 
 }  // namespace

@@ -210,6 +210,42 @@ TEST_F(RoomDrawGame, TheApplicationSurfaceLandsWhereItsDrawPutsIt) {
     }
 }
 
+// The window is cleared to its colour only where the application surface
+// does not go over it: each frame below follows one that put the blue room
+// over the whole window, so a clear left out shows as blue where the
+// window's red belongs.
+TEST_F(RoomDrawGame, TheWindowShowsItsColourWhereTheApplicationSurfaceDoesNotGo) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code setup\n" +
+                      Do("window_set_colour", {"255"}) + "    exit.i\n.code gui\n" + Pixels({{5, 12}, {24, 12}}) +
+                      "    exit.i\n[object obj_gui]\nevent create 0 = setup\nevent draw 64 = gui\n"
+                      "[room room_one]\nsize = 64 48\ncolour = 16711680\nshow_colour = true\n"
+                      "instance = obj_gui 0 0\n"));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    const struct {
+        const char* what;
+        int32_t surfaceWidth;
+        bool drawn;
+        const char* pixels;
+    } frames[] = {
+        {"a surface of the window's size covers it", 64, true, "0000ff;0000ff;"},
+        {"half the width, its aspect kept: the sides", 32, true, "ff0000;0000ff;"},
+        {"back to the window's size", 64, true, "0000ff;0000ff;"},
+        {"the surface not drawn: all of it", 64, false, "ff0000;ff0000;"},
+    };
+    g_KeepAspectRatio = true;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        g_ApplicationSurfaceResizePending = true;
+        g_ApplicationSurfaceResizeWidth = f.surfaceWidth;
+        g_ApplicationSurfaceResizeHeight = 48;
+        g_ApplicationSurfaceDrawEnabled = f.drawn;
+        Frames(1);
+        EXPECT_EQ(Take(), f.pixels);
+    }
+    g_KeepAspectRatio = false;
+    g_ApplicationSurfaceDrawEnabled = true;
+}
+
 TEST_F(RoomViewsGame, AnUnbalancedSurfaceStackIsReportedAndTheGuiSkipped) {
     std::string game = "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code leaky\n" + Do("t_surface_push") +
                        "    exit.i\n.code gui\n" + Do("t_log", {"\"gui\""}) + "    exit.i\n"

@@ -198,6 +198,89 @@ TEST_F(Device, RenderTargetsAreSampledWithTheirLatestPixels) {
     EXPECT_EQ(windowShows(), white);
 }
 
+// A frame's clear of depth and stencil to the values they already hold is
+// left out; any draw that could have written them makes the next clear
+// happen. Read through the depth test: a quad at depth 0.8 passes only
+// where the depth buffer holds more.
+TEST_F(Device, DepthAndStencilAreClearedWheneverADrawCouldHaveChangedThem) {
+    UseIdentityTransforms();
+    d->BindTexture(0, 0);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    auto quad = [&](float z, uint32_t colour) {
+        const V v[6] = {{-1, -1, z, colour}, {1, -1, z, colour}, {1, 1, z, colour},
+                        {1, 1, z, colour},   {-1, 1, z, colour}, {-1, -1, z, colour}};
+        d->DrawPrimitives(gfx::kTriangleList, 2, v, 6, gfx::kFvfPosColour);
+    };
+    auto pixel = [&] {
+        uint32_t px = 0;
+        EXPECT_TRUE(d->ReadPixels(0, 5, 5, 1, 1, &px));
+        return px;
+    };
+    const uint32_t kAll = gfx::kClearColour | gfx::kClearDepth | gfx::kClearStencil;
+    d->SetState(gfx::kStateDepthCompare, gfx::kCmpLess);
+    d->SetState(gfx::kStateDepthWrite, 1);
+    d->Clear(kAll, 0xFF000000u, 1, 0);
+    // Depth test off: nothing written, the clear may be left out.
+    quad(-0.9f, 0xFFFFFFFFu);
+    d->Clear(kAll, 0xFF000000u, 1, 0);
+    d->SetState(gfx::kStateDepthTest, 1);
+    quad(0.6f, 0xFF0000FFu);
+    EXPECT_EQ(pixel(), 0xFF0000FFu);
+    // That draw wrote 0.8: the clear to 1 must happen, or the next quad at
+    // the same depth fails the test.
+    d->Clear(kAll, 0xFF000000u, 1, 0);
+    quad(0.6f, 0xFF00FF00u);
+    EXPECT_EQ(pixel(), 0xFF00FF00u);
+    // Cleared to another value: it happens, and the test sees it.
+    d->Clear(kAll, 0xFF000000u, 0.5f, 0);
+    quad(0.6f, 0xFFFF0000u);
+    EXPECT_EQ(pixel(), 0xFF000000u);
+    // The stencil: a draw with its test on writes it (replace with 1), so
+    // the clear to 0 happens and an "equal 0" test passes again.
+    d->SetState(gfx::kStateDepthTest, 0);
+    d->SetState(gfx::kStateStencil, 1);
+    d->SetState(gfx::kStateStencilCompare, gfx::kCmpAlways);
+    d->SetState(gfx::kStateStencilRef, 1);
+    d->SetState(gfx::kStateStencilReadMask, 0xFF);
+    d->SetState(gfx::kStateStencilWriteMask, 0xFF);
+    d->SetState(gfx::kStateStencilPass, gfx::kStencilReplace);
+    d->Clear(kAll, 0xFF000000u, 1, 0);
+    quad(0, 0xFF0000FFu);
+    d->Clear(kAll, 0xFF000000u, 1, 0);
+    d->SetState(gfx::kStateStencilCompare, gfx::kCmpEqual);
+    d->SetState(gfx::kStateStencilRef, 0);
+    quad(0, 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(), 0xFFFFFFFFu);
+    d->SetState(gfx::kStateStencil, 0);
+}
+
+// The back buffer changes how it stores its colour as samples come and go
+// (samples come in one order alone): its pixels stay.
+TEST_F(Device, TheBackBufferKeepsItsPixelsAsSamplesComeAndGo) {
+    int32_t level = 0;
+    for (int32_t l : {2, 4, 8, 16})
+        if (d->MultisampleLevels() & l) level = l;
+    if (level == 0) GTEST_SKIP() << "no multisampling";
+    d->Clear(gfx::kClearColour, 0xFF123456u, 1, 0);
+    uint32_t px = 0;
+    ASSERT_TRUE(d->SetMultisample(level));
+    ASSERT_TRUE(d->ReadPixels(0, 3, 3, 1, 1, &px));
+    EXPECT_EQ(px, 0xFF123456u);
+    d->Clear(gfx::kClearColour, 0xFF654321u, 1, 0);
+    ASSERT_TRUE(d->SetMultisample(0));
+    ASSERT_TRUE(d->ReadPixels(0, 3, 3, 1, 1, &px));
+    EXPECT_EQ(px, 0xFF654321u);
+    // Uploaded pixels keep their channels in either order.
+    const uint32_t upload[4] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    ASSERT_TRUE(d->UploadTexture(0, 0, 0, 2, 2, upload, 2));
+    uint32_t back[4] = {};
+    ASSERT_TRUE(d->ReadPixels(0, 0, 0, 2, 2, back));
+    EXPECT_EQ(std::vector<uint32_t>(back, back + 4), std::vector<uint32_t>(upload, upload + 4));
+}
+
 }  // namespace
 
 // Quads in the batcher's order go to the device as corners and indices;
