@@ -165,6 +165,23 @@ bool StartGame(const std::string& saveDirectory, std::string& error) {
     return true;
 }
 
+void EndGame() {
+    // The kept rooms are the table's alone: the table's storage goes at exit,
+    // so they are freed here as a game's end frees the runner's own table.
+    if (g_CurrentRoom) {
+        g_CurrentRoom->DestroyActiveInstances();
+        g_CurrentRoom->DestroyDeactivatedInstances();
+    }
+    Room_SetCurrent(nullptr);
+    Object_ClearInstanceLists();
+    for (CRoom*& room : g_Slots) {
+        if (!room) continue;
+        room->Clear();
+        MEM_DELETE(room);
+        room = nullptr;
+    }
+}
+
 void ChangeGame() {
     CRoom* current = Slot(g_CurrentRoomIndex);
     RunCode("change", 0);

@@ -19,4 +19,7 @@ bool StartGame(const std::string& saveDirectory, std::string& error);
 // differs from the first one in every record.
 void ChangeGame();
 
+// Frees the rooms the game left in the kept-room table.
+void EndGame();
+
 }  // namespace savefuzz

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     Game_RequestLoad("fresh.sav");
     Game_ApplyPendingLoad();
     Game_Save("reloaded.sav");
+    savefuzz::EndGame();
 
     Highscore_Init();
     Highscore_Add("Ada", 900);
