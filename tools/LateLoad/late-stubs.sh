@@ -14,14 +14,16 @@ shift 3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# What the archives leave undefined (names without a version).
-: >"$work/wanted"
+# What the archives leave undefined (names without a version). One run of
+# nm for them all: the tool's own start-up costs more than reading an archive.
+archives=""
 while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
-  "$nm" -u "$1" | awk 'NF == 2 && $1 == "U" { sub(/@.*/, "", $2); print $2 }' >>"$work/wanted"
+  archives="$archives $1"
   shift
 done
 [ "$#" -gt 0 ] && shift
-sort -u "$work/wanted" -o "$work/wanted"
+# shellcheck disable=SC2086 # the archives' paths hold no spaces (build folders)
+"$nm" -u $archives | awk 'NF == 2 && $1 == "U" { sub(/@.*/, "", $2); print $2 }' | sort -u >"$work/wanted"
 
 : >"$work/taken"
 {
@@ -31,15 +33,16 @@ sort -u "$work/wanted" -o "$work/wanted"
 } >"$out"
 index=0
 for library in "$@"; do
-  soname=$("$readelf" -d "$library" | sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p')
+  "$readelf" -d --dyn-syms -W "$library" >"$work/elf"
+  soname=$(sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p' "$work/elf")
   [ -n "$soname" ] || { echo "late-stubs.sh: $library has no soname" >&2; exit 1; }
   # Defined dynamic symbols: the default version of each name, or the
   # unversioned name.
-  "$readelf" --dyn-syms -W "$library" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && NF >= 8 {
+  awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && NF >= 8 {
       name = $8
       if (name ~ /@/ && name !~ /@@/) next
       sub(/@.*/, "", name)
-      print name, $4 }' | sort -u -k1,1 >"$work/exports"
+      print name, $4 }' "$work/elf" | sort -u -k1,1 >"$work/exports"
   join "$work/wanted" "$work/exports" | awk '{ print $1, $2 }' >"$work/used"
   data=$(awk '$2 != "FUNC" && $2 != "IFUNC" { printf "%s ", $1 }' "$work/used")
   if [ -n "$data" ]; then
