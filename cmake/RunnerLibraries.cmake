@@ -5,6 +5,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 # New files are picked up at the next build (CONFIGURE_DEPENDS), so adding a
 # source file never means editing a list here.
 set(RUNNER_LIBRARIES "" CACHE INTERNAL "")
+set(RUNNER_PRECOMPILED_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <mutex> <string> <vector>)
 
 function(runner_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
@@ -31,6 +33,19 @@ function(runner_library name)
     target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
   endif()
   runner_unity_batches(${name})
+  # One precompiled header of the standard library for every runner
+  # library, made with the first: parsing <algorithm>, <string> and their
+  # kind took most of the time of compiling a typical source file.
+  if(NOT RUNNER_LIBRARIES)
+    target_precompile_headers(${name} PRIVATE ${RUNNER_PRECOMPILED_HEADERS})
+  else()
+    list(GET RUNNER_LIBRARIES 0 first)
+    target_precompile_headers(${name} REUSE_FROM ${first})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without the timestamp ccache can reuse the precompiled header.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   set(RUNNER_LIBRARIES ${RUNNER_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 

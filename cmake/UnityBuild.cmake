@@ -12,10 +12,14 @@
 # that; such a file is compiled on its own (RUNNER_UNITY_ALONE below) until
 # the names are told apart.
 #
-# Off by default: with optimisation on, batches saved about a fifth of the
-# compile time, and a file added to a folder can move a clash into a batch
-# that built before. Turn it on with -DRUNNER_UNITY_BUILD=ON.
+# The runner's libraries are off by default (-DRUNNER_UNITY_BUILD=ON turns
+# them on): with optimisation on and the shared precompiled header, batches
+# save little, and .ci/unreached reads one object a source file. The test
+# programs are on (-DRUNNER_UNITY_TESTS=OFF turns them off): compiled
+# without optimisation, each file emits again every header function it
+# uses, and batches cut their compile time by more than half.
 option(RUNNER_UNITY_BUILD "Compile the runner's libraries in unity batches" OFF)
+option(RUNNER_UNITY_TESTS "Compile the test programs in unity batches" ON)
 set(RUNNER_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Files compiled alone, relative to the source folder.
@@ -48,6 +52,7 @@ set(RUNNER_UNITY_ALONE
   Files/Function/Function_ResourceBackgrounds.cpp
   Files/Function/Function_ResourceSprites.cpp
   Host/Dialogs/DialogText.cpp
+  Host/Dialogs/InputDialog.cpp
   Host/Skeleton/Skeleton.cpp
   Host/Skeleton/SkeletonConstraints.cpp
   Files/Run/EventDispatch.cpp
@@ -84,12 +89,46 @@ set(RUNNER_UNITY_ALONE
   Files/Physics/PhysicsParticles.cpp
   Files/Physics/PhysicsVariables.cpp
   Files/Debug/Debug_GameData.cpp
+  # Test files whose helpers share a name with a neighbour's.
+  tests/Files/Code/VMInterpreterTest.cpp
+  tests/Files/Function/AchievementGameTest.cpp
+  tests/Files/Function/PlatformBuiltinsGameTest.cpp
+  tests/Files/Graphics/D3DGameTest.cpp
+  tests/Files/Graphics/ImageDecodeTest.cpp
+  tests/Files/Graphics/SpriteDrawBuiltinsGameTest.cpp
+  tests/Files/Networking/TcpGameTest.cpp
+  tests/Files/Networking/UdpGameTest.cpp
+  tests/Files/Object/GarbageCollectionTest.cpp
+  tests/Files/Object/InstanceSaveTest.cpp
+  tests/Files/Object/InstanceTest.cpp
+  tests/Files/Physics/PhysicsInstanceBodyGameTest.cpp
+  tests/Files/Physics/PhysicsJointGameTest.cpp
+  tests/Files/Physics/PhysicsParticleGameTest.cpp
+  tests/Files/Physics/PhysicsRefusalGameTest.cpp
+  tests/Files/Room/RoomSaveTest.cpp
+  tests/Files/Run/InputRecordGameTest.cpp
+  tests/Files/Sound/LegacySoundGameTest.cpp
+  tests/Files/Sound/SyncGroupGameTest.cpp
+  tests/Files/Sound/WaveOutputGameTest.cpp
+  tests/Files/Variable/BuiltinVariablesInstanceTest.cpp
+  tests/Files/Variable/VariableAccessTest.cpp
+  tests/Files/javascript/JSConversionsTest.cpp
+  tests/Files/javascript/JSStandardMethodTableTest.cpp
+  tests/Files/javascript/LibraryMembersGameTest.cpp
+  tests/Files/javascript/StandardLibraryGameTest.cpp
 )
 
-# runner_unity_batches(TARGET): TARGET's sources in unity batches, but for
-# the files of RUNNER_UNITY_ALONE. Call it in the folder that adds TARGET.
+# runner_unity_batches(TARGET [TESTS]): TARGET's sources in unity batches
+# (when RUNNER_UNITY_BUILD is on, or RUNNER_UNITY_TESTS for a test program),
+# but for the files of RUNNER_UNITY_ALONE. Call it in the folder that adds
+# TARGET.
 function(runner_unity_batches target)
-  if(NOT RUNNER_UNITY_BUILD)
+  if("TESTS" IN_LIST ARGN)
+    set(wanted ${RUNNER_UNITY_TESTS})
+  else()
+    set(wanted ${RUNNER_UNITY_BUILD})
+  endif()
+  if(NOT wanted)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RUNNER_UNITY_BATCH_SIZE})
