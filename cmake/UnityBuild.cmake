@@ -12,14 +12,14 @@
 # that; such a file is compiled on its own (RUNNER_UNITY_ALONE below) until
 # the names are told apart.
 #
-# The runner's libraries are off by default (-DRUNNER_UNITY_BUILD=ON turns
-# them on): with optimisation on and the shared precompiled header, batches
-# save little, and .ci/unreached reads one object a source file. The test
-# programs are on (-DRUNNER_UNITY_TESTS=OFF turns them off): compiled
-# without optimisation, each file emits again every header function it
-# uses, and batches cut their compile time by more than half.
+# Off by default, for the runner's libraries (-DRUNNER_UNITY_BUILD=ON) and
+# for the test programs (-DRUNNER_UNITY_TESTS=ON). The libraries gain little
+# once they share a precompiled header, and .ci/unreached reads one object a
+# source file. Test programs compile in about 40 % less time in batches,
+# but the files compiled alone then register their tests in another order,
+# and the tests do not yet all leave the process as they found it.
 option(RUNNER_UNITY_BUILD "Compile the runner's libraries in unity batches" OFF)
-option(RUNNER_UNITY_TESTS "Compile the test programs in unity batches" ON)
+option(RUNNER_UNITY_TESTS "Compile the test programs in unity batches" OFF)
 set(RUNNER_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Files compiled alone, relative to the source folder.

@@ -227,7 +227,10 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
         {"the error reporter stops the game after a fatal report",
          [] {
              ReportScriptError("fatal", true);
-             return g_PendingRoom == PENDING_ROOM_ABORT;
+             bool stopping = g_PendingRoom == PENDING_ROOM_ABORT;
+             // The quit it posts ends this game, not the next test's.
+             ProcessMessages();
+             return stopping;
          }},
     };
     for (Hook& h : hooks) EXPECT_TRUE(h.installed()) << h.name;
