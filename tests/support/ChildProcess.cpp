@@ -1,11 +1,13 @@
 #include "support/ChildProcess.h"
 
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 std::string BuiltProgram(const std::string& relativePath) {
@@ -16,6 +18,24 @@ std::string BuiltProgram(const std::string& relativePath) {
 bool ProgramBuilt(const std::string& relativePath) { return access(BuiltProgram(relativePath).c_str(), X_OK) == 0; }
 
 namespace {
+
+// This process's environment for a child: the offscreen video driver, and
+// no share of a sharded run (a test binary running itself as a child runs
+// the one test it names).
+std::vector<char*> ChildEnvironment() {
+    static std::string video = "SDL_VIDEODRIVER=offscreen";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
+            entry.starts_with("GTEST_SHARD_INDEX="))
+            continue;
+        env.push_back(*e);
+    }
+    env.push_back(video.data());
+    env.push_back(nullptr);
+    return env;
+}
 
 // Runs the program with its standard output on one pipe and its standard
 // error on the same pipe (merged) or on a second one (apart).
@@ -33,24 +53,24 @@ ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
         close(fds[1]);
         return out;
     }
-    pid_t pid = fork();
-    if (pid < 0) {
+    // Spawned rather than forked: a fork copies the page tables of a test
+    // process (large under the sanitizers) and makes every page it then
+    // writes fault once, to start a program that throws them away.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, apart ? errFds[1] : fds[1], STDERR_FILENO);
+    for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
+        if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), ChildEnvironment().data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
         for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
             if (fd >= 0) close(fd);
+        // As a shell reports a program it cannot run.
+        if (failed == ENOENT || failed == EACCES || failed == ENOEXEC) out.exitCode = 127;
         return out;
-    }
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(apart ? errFds[1] : fds[1], STDERR_FILENO);
-        for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
-            if (fd >= 0) close(fd);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // A test binary running itself as a child runs the one test it
-        // names, not the parent's share of a sharded run.
-        unsetenv("GTEST_TOTAL_SHARDS");
-        unsetenv("GTEST_SHARD_INDEX");
-        execv(pointers[0], pointers.data());
-        _exit(127);
     }
     close(fds[1]);
     if (apart) close(errFds[1]);
