@@ -97,7 +97,7 @@ inline bool VM_StoreArgumentInLocal(RValue* cell, int32_t n) {
         RValue_InitUndefined(&undefined);
         VM_StoreValue(entry, undefined);
     }
-    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
     VM_Move16(cell, entry);
     return true;
 }
