@@ -253,6 +253,10 @@ VMStep SingleAccess(const Decoded& d) {
         step.kind = STEP_POP_SELF;
         step.first = id;
     }
+    if (step.kind == STEP_PLAIN && IsArgumentPush(d, &id) && IsArgumentId(id)) {
+        step.kind = STEP_PUSH_ARGUMENT;
+        step.array = id - g_BuiltinArgument0;
+    }
     return step;
 }
 

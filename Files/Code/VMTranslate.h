@@ -132,6 +132,9 @@ enum VMStepKind : uint8_t {
     STEP_STACK_LOCAL_SUB,
     STEP_STACK_LOCAL_MUL,
     STEP_STACK_LOCAL_DIV,
+    // push.v argumentN on its own (a script reading its arguments): array
+    // is the argument's index.
+    STEP_PUSH_ARGUMENT,
     STEP_KIND_COUNT,
 };
 
