@@ -249,6 +249,33 @@ big:
     }
 }
 
+// Plain reads of an argument of every kind, passed or not, in a script
+// that also stores into it (the array's copy is then the callee's own).
+TEST_F(Translation, PlainArgumentReadsRunAsWritten) {
+    const char* script = R"(
+.script f
+    push.v builtin.argument1
+    push.v builtin.argument1
+    pop.v.v builtin.argument1
+    ret.v
+.code main
+    )";
+    Load(std::string(script) + "call.i f 0\n    ret.v\n");
+    std::vector<VMStep> f = Steps("f");
+    EXPECT_EQ(f[0].kind, STEP_PUSH_ARGUMENT);
+    EXPECT_EQ(f[0].array, 1);
+    const char* callers[] = {
+        "push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "push.s \"x\"\n    conv.s.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "call.i t_array 0\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "call.i t_unset 0\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "call.i t_undefined 0\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "push.d 2\n    conv.d.v\n    call.i f 1",
+        "call.i f 0",
+    };
+    for (const char* caller : callers) ExpectSameAsPlain(std::string(script) + caller + "\n    ret.v\n");
+}
+
 TEST_F(Translation, IndexedAccessThroughStepsKeepsItsErrors) {
     const char* indexes[] = {"push.d 2\n    conv.d.v", "push.d 2.75\n    conv.d.v", "push.d -1\n    conv.d.v",
                              "push.d 1e12\n    conv.d.v", "push.s \"1\"\n    conv.s.v", "call.i t_unset 0"};
