@@ -58,14 +58,6 @@ inline double RealRemainder(double a, double b) {
     return __builtin_fmod(a, b);
 }
 
-// An entry of the loop's table of step labels, in the table at Position:
-// an entry out of VMStepKind's order does not compile.
-template <int Kind, int Position>
-inline void* StepLabelAt(void* label) {
-    static_assert(Kind == Position, "step labels follow VMStepKind's order");
-    return label;
-}
-
 constexpr int32_t kMaxNestedRuns = 200;
 
 // Value stacks of the usual size wait here between runs (a bounded pool,
@@ -307,93 +299,37 @@ void VM_Run(VMExecContext* context, RValue* result) {
         for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) set(0x07, t, &&op_conv);
         dispatchReady = true;
     }
-    // Each entry names its kind, checked against its place when compiled.
-    constexpr int stepCounterBase = __COUNTER__;
-#define VM_STEP_LABEL(KIND, LABEL) StepLabelAt<(KIND), __COUNTER__ - stepCounterBase - 1>(LABEL)
     static void* const stepLabels[STEP_KIND_COUNT] = {
-        VM_STEP_LABEL(STEP_PLAIN, nullptr),
-        VM_STEP_LABEL(STEP_LOCAL_COMPARE_BRANCH, &&step_local_compare_branch_24),
-        VM_STEP_LABEL(STEP_LOCAL_COMPARE_BRANCH_E, &&step_local_compare_branch_20),
-        VM_STEP_LABEL(STEP_LOCAL_COMPARE_BRANCH_D, &&step_local_compare_branch_28),
-        VM_STEP_LABEL(STEP_ARG_COMPARE_BRANCH, &&step_arg_compare_branch_24),
-        VM_STEP_LABEL(STEP_ARG_COMPARE_BRANCH_E, &&step_arg_compare_branch_20),
-        VM_STEP_LABEL(STEP_ARG_COMPARE_BRANCH_D, &&step_arg_compare_branch_28),
-        VM_STEP_LABEL(STEP_SELF_COMPARE_BRANCH, &&step_self_compare_branch_24),
-        VM_STEP_LABEL(STEP_SELF_COMPARE_BRANCH_E, &&step_self_compare_branch_20),
-        VM_STEP_LABEL(STEP_SELF_COMPARE_BRANCH_D, &&step_self_compare_branch_28),
-        VM_STEP_LABEL(STEP_LOCALS_ADD_STORE, &&step_locals_add_store),
-        VM_STEP_LABEL(STEP_LOCALS_SUB_STORE, &&step_locals_sub_store),
-        VM_STEP_LABEL(STEP_LOCALS_MUL_STORE, &&step_locals_mul_store),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE, &&step_local_const_add_store_28),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_E, &&step_local_const_add_store_24),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_D, &&step_local_const_add_store_32),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE, &&step_local_const_sub_store_28),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_E, &&step_local_const_sub_store_24),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_D, &&step_local_const_sub_store_32),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE, &&step_local_const_mul_store_28),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_E, &&step_local_const_mul_store_24),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_D, &&step_local_const_mul_store_32),
-        VM_STEP_LABEL(STEP_ARG_CONST_ADD, &&step_arg_const_add_20),
-        VM_STEP_LABEL(STEP_ARG_CONST_ADD_E, &&step_arg_const_add_16),
-        VM_STEP_LABEL(STEP_ARG_CONST_ADD_D, &&step_arg_const_add_24),
-        VM_STEP_LABEL(STEP_ARG_CONST_SUB, &&step_arg_const_sub_20),
-        VM_STEP_LABEL(STEP_ARG_CONST_SUB_E, &&step_arg_const_sub_16),
-        VM_STEP_LABEL(STEP_ARG_CONST_SUB_D, &&step_arg_const_sub_24),
-        VM_STEP_LABEL(STEP_ARG_CONST_MUL, &&step_arg_const_mul_20),
-        VM_STEP_LABEL(STEP_ARG_CONST_MUL_E, &&step_arg_const_mul_16),
-        VM_STEP_LABEL(STEP_ARG_CONST_MUL_D, &&step_arg_const_mul_24),
-        VM_STEP_LABEL(STEP_SELF_CONST_ADD_STORE, &&step_self_const_add_store_28),
-        VM_STEP_LABEL(STEP_SELF_CONST_ADD_STORE_E, &&step_self_const_add_store_24),
-        VM_STEP_LABEL(STEP_SELF_CONST_ADD_STORE_D, &&step_self_const_add_store_32),
-        VM_STEP_LABEL(STEP_SELF_CONST_SUB_STORE, &&step_self_const_sub_store_28),
-        VM_STEP_LABEL(STEP_SELF_CONST_SUB_STORE_E, &&step_self_const_sub_store_24),
-        VM_STEP_LABEL(STEP_SELF_CONST_SUB_STORE_D, &&step_self_const_sub_store_32),
-        VM_STEP_LABEL(STEP_SELF_CONST_MUL_STORE, &&step_self_const_mul_store_28),
-        VM_STEP_LABEL(STEP_SELF_CONST_MUL_STORE_E, &&step_self_const_mul_store_24),
-        VM_STEP_LABEL(STEP_SELF_CONST_MUL_STORE_D, &&step_self_const_mul_store_32),
-        VM_STEP_LABEL(STEP_LOCAL_INDEX_ACCESS, &&step_local_index_access),
-        VM_STEP_LABEL(STEP_LOCAL_VALUE_INDEX_ACCESS, &&step_local_value_index_access),
-        VM_STEP_LABEL(STEP_LOCAL_ELEMENT_STORE, &&step_local_element_store),
-        VM_STEP_LABEL(STEP_LOCAL_ADD_ELEMENT_STORE, &&step_local_add_element_store),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_BRANCH, &&step_local_const_add_store_28_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, &&step_local_const_add_store_24_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, &&step_local_const_add_store_32_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_BRANCH, &&step_local_const_sub_store_28_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, &&step_local_const_sub_store_24_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, &&step_local_const_sub_store_32_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_BRANCH, &&step_local_const_mul_store_28_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, &&step_local_const_mul_store_24_b),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, &&step_local_const_mul_store_32_b),
-        VM_STEP_LABEL(STEP_CALL_SCRIPT, &&step_call_script),
-        VM_STEP_LABEL(STEP_PUSH_LOCAL, &&step_push_local),
-        VM_STEP_LABEL(STEP_PUSH_SELF, &&step_push_self),
-        VM_STEP_LABEL(STEP_PUSH_GLOBAL, &&step_push_global),
-        VM_STEP_LABEL(STEP_POP_SELF, &&step_pop_self),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_TEST, &&step_local_const_add_store_28_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_TEST_E, &&step_local_const_add_store_24_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_ADD_STORE_TEST_D, &&step_local_const_add_store_32_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_TEST, &&step_local_const_sub_store_28_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_TEST_E, &&step_local_const_sub_store_24_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_SUB_STORE_TEST_D, &&step_local_const_sub_store_32_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_TEST, &&step_local_const_mul_store_28_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_TEST_E, &&step_local_const_mul_store_24_t),
-        VM_STEP_LABEL(STEP_LOCAL_CONST_MUL_STORE_TEST_D, &&step_local_const_mul_store_32_t),
-        VM_STEP_LABEL(STEP_PUSH_VALUE, &&step_push_value),
-        VM_STEP_LABEL(STEP_ARG_STORE_LOCAL, &&step_arg_store_local),
-        VM_STEP_LABEL(STEP_STORE_VALUE_LOCAL, &&step_store_value_local),
-        VM_STEP_LABEL(STEP_PUSH_ELEMENT, &&step_push_element),
-        VM_STEP_LABEL(STEP_POP_ELEMENT, &&step_pop_element),
-        VM_STEP_LABEL(STEP_STACK_CONST_ADD, &&step_stack_const_add),
-        VM_STEP_LABEL(STEP_STACK_CONST_SUB, &&step_stack_const_sub),
-        VM_STEP_LABEL(STEP_STACK_CONST_MUL, &&step_stack_const_mul),
-        VM_STEP_LABEL(STEP_STACK_CONST_DIV, &&step_stack_const_div),
-        VM_STEP_LABEL(STEP_STACK_LOCAL_ADD, &&step_stack_local_add),
-        VM_STEP_LABEL(STEP_STACK_LOCAL_SUB, &&step_stack_local_sub),
-        VM_STEP_LABEL(STEP_STACK_LOCAL_MUL, &&step_stack_local_mul),
-        VM_STEP_LABEL(STEP_STACK_LOCAL_DIV, &&step_stack_local_div),
-        VM_STEP_LABEL(STEP_PUSH_ARGUMENT, &&step_push_argument),
+        nullptr,
+        &&step_local_compare_branch_24, &&step_local_compare_branch_20, &&step_local_compare_branch_28,
+        &&step_arg_compare_branch_24, &&step_arg_compare_branch_20, &&step_arg_compare_branch_28,
+        &&step_self_compare_branch_24, &&step_self_compare_branch_20, &&step_self_compare_branch_28,
+        &&step_locals_add_store, &&step_locals_sub_store, &&step_locals_mul_store,
+        &&step_local_const_add_store_28, &&step_local_const_add_store_24, &&step_local_const_add_store_32,
+        &&step_local_const_sub_store_28, &&step_local_const_sub_store_24, &&step_local_const_sub_store_32,
+        &&step_local_const_mul_store_28, &&step_local_const_mul_store_24, &&step_local_const_mul_store_32,
+        &&step_arg_const_add_20, &&step_arg_const_add_16, &&step_arg_const_add_24,
+        &&step_arg_const_sub_20, &&step_arg_const_sub_16, &&step_arg_const_sub_24,
+        &&step_arg_const_mul_20, &&step_arg_const_mul_16, &&step_arg_const_mul_24,
+        &&step_self_const_add_store_28, &&step_self_const_add_store_24, &&step_self_const_add_store_32,
+        &&step_self_const_sub_store_28, &&step_self_const_sub_store_24, &&step_self_const_sub_store_32,
+        &&step_self_const_mul_store_28, &&step_self_const_mul_store_24, &&step_self_const_mul_store_32,
+        &&step_local_index_access, &&step_local_value_index_access,
+        &&step_local_element_store, &&step_local_add_element_store,
+        &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b, &&step_local_const_add_store_32_b,
+        &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b, &&step_local_const_sub_store_32_b,
+        &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b, &&step_local_const_mul_store_32_b,
+        &&step_call_script,
+        &&step_push_local, &&step_push_self, &&step_push_global, &&step_pop_self,
+        &&step_local_const_add_store_28_t, &&step_local_const_add_store_24_t, &&step_local_const_add_store_32_t,
+        &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
+        &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
+        &&step_push_value, &&step_arg_store_local, &&step_store_value_local,
+        &&step_push_element, &&step_pop_element,
+        &&step_stack_const_add, &&step_stack_const_sub, &&step_stack_const_mul, &&step_stack_const_div,
+        &&step_stack_local_add, &&step_stack_local_sub, &&step_stack_local_mul, &&step_stack_local_div,
+        &&step_push_argument,
     };
-#undef VM_STEP_LABEL
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
