@@ -45,10 +45,17 @@ inline bool CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEps
 
 // fmod of two reals, exact as fmod is; two whole numbers well inside the
 // 64-bit range (an index taken modulo a length) take the integer remainder,
-// which has the same sign rule and costs a tenth as much.
+// which has the same sign rule and costs far less.
 inline double RealRemainder(double a, double b) {
-    constexpr double kWhole = 4503599627370496.0;  // 2^52
-    if (__builtin_fabs(a) < kWhole && __builtin_fabs(b) < kWhole) {
+    // Within 32 bits the division is cheaper still; neither is INT32_MIN.
+    constexpr double kWhole32 = 2147483648.0, kWhole = 4503599627370496.0;  // 2^31, 2^52
+    if (__builtin_fabs(a) < kWhole32 && __builtin_fabs(b) < kWhole32) {
+        int32_t x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
+        if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
+            int32_t r = x % y;
+            return r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a);
+        }
+    } else if (__builtin_fabs(a) < kWhole && __builtin_fabs(b) < kWhole) {
         int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
         if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
             int64_t r = x % y;

@@ -259,6 +259,8 @@ const Case kMixedReals[] = {
     {D("-9"), VR("4"), "mod.v.d", "v", "real:-1"},
     {VR("7.5"), I("2"), "mod.i.v", "v", "real:1.5"},
     {D("7.5"), D("-2"), "mod.d.d", "d", "real:1.5"},
+    {VR("-2147483647"), D("2"), "mod.d.v", "v", "real:-1"},
+    {VR("2147483648"), D("10"), "mod.d.v", "v", "real:8"},
     {VR("1e17"), VR("7"), "mod.v.v", "v", "real:5"},
     {VR("nan"), D("2"), "mod.d.v", "v", "real:nan"},
     {VB("1"), D("2"), "mod.d.v", "v", "bool:1"},
