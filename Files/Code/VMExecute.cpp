@@ -261,6 +261,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
+    int32_t elementIndex = 0;  // an index step's index, for the access it runs
 
     // One indirect jump per instruction, from each form's own end, so that
     // the branch predictor learns instruction pairs. The table is indexed by
@@ -395,7 +396,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_LOCAL_SUB, step_stack_local_sub)                           \
     X(STEP_STACK_LOCAL_MUL, step_stack_local_mul)                           \
     X(STEP_STACK_LOCAL_DIV, step_stack_local_div)                           \
-    X(STEP_PUSH_ARGUMENT, step_push_argument)
+    X(STEP_PUSH_ARGUMENT, step_push_argument)                               \
+    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1014,7 +1016,17 @@ step_local_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_TruncToInt32(index->val.real);
+    goto index_access;
+}
+step_arg_index_access: {  // the same with the index an argument of the running script
+    const RValue* index = RealScriptArgument(steps[pc >> 2].array);
+    if (!index || sp - limit < 4) VM_PLAIN();
+    elementIndex = VM_TruncToInt32(index->val.real);
+    goto index_access;
+}
+index_access: {  // pc at the push of the index, elementIndex what its conv.v.i gives
+    int32_t i = elementIndex;
     pc += 12;
     // An element step, the usual access here, runs in this one.
     const VMStep& access = steps[pc >> 2];

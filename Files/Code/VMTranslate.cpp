@@ -327,6 +327,11 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
         step.next = at3;
         return step;
     }
+    if (source == SOURCE_ARGUMENT && step.array >= 0 && IsConvertToInt(second) && IsIndexedAccess(third)) {
+        step.kind = STEP_ARG_INDEX_ACCESS;
+        step.next = at3;
+        return step;
+    }
     if (!local) return VMStep{};
     if (IsConvertToInt(second) && IsIndexedAccess(third)) {
         step.kind = STEP_LOCAL_INDEX_ACCESS;

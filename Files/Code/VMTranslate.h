@@ -135,6 +135,9 @@ enum VMStepKind : uint8_t {
     // push.v argumentN on its own (a script reading its arguments): array
     // is the argument's index.
     STEP_PUSH_ARGUMENT,
+    // push.v argumentN; conv.v.i; then an indexed variable access, as
+    // STEP_LOCAL_INDEX_ACCESS: array is the argument's index.
+    STEP_ARG_INDEX_ACCESS,
     STEP_KIND_COUNT,
 };
 

@@ -276,6 +276,47 @@ TEST_F(Translation, PlainArgumentReadsRunAsWritten) {
     for (const char* caller : callers) ExpectSameAsPlain(std::string(script) + caller + "\n    ret.v\n");
 }
 
+// An argument as an element index, read and written, for every kind of
+// argument and index.
+TEST_F(Translation, ArgumentIndicesRunAsWritten) {
+    const char* script = R"(
+.script f
+.locals a
+    push.d 10
+    conv.d.v
+    push.e 0
+    pop.v.v local.a[]
+    push.d 11
+    conv.d.v
+    push.e 1
+    pop.v.v local.a[]
+    push.d 5
+    conv.d.v
+    push.v builtin.argument0
+    conv.v.i
+    pop.v.v local.a[]
+    push.v builtin.argument0
+    conv.v.i
+    push.v local.a[]
+    ret.v
+.code main
+    )";
+    Load(std::string(script) + "call.i f 0\n    ret.v\n");
+    std::vector<VMStep> f = Steps("f");
+    EXPECT_EQ(f[72 / 4].kind, STEP_ARG_INDEX_ACCESS);
+    EXPECT_EQ(f[92 / 4].kind, STEP_ARG_INDEX_ACCESS);
+    EXPECT_EQ(f[92 / 4].array, 0);
+    const char* callers[] = {
+        "push.d 1\n    conv.d.v\n    call.i f 1",   "push.d 1.7\n    conv.d.v\n    call.i f 1",
+        "push.d 2\n    conv.d.v\n    call.i f 1",   "push.d -1\n    conv.d.v\n    call.i f 1",
+        "push.d 1\n    conv.d.v\n    call.i t_bool 1\n    call.i f 1",
+        "push.s \"1\"\n    conv.s.v\n    call.i f 1", "call.i t_undefined 0\n    call.i f 1",
+        "call.i f 0",
+    };
+    for (const char* caller : callers) ExpectSameAsPlain(std::string(script) + caller + "\n    ret.v\n");
+    ExpectSameAsPlain(std::string(script) + "push.d 1\n    conv.d.v\n    call.i f 1\n    ret.v\n", "real:5");
+}
+
 TEST_F(Translation, IndexedAccessThroughStepsKeepsItsErrors) {
     const char* indexes[] = {"push.d 2\n    conv.d.v", "push.d 2.75\n    conv.d.v", "push.d -1\n    conv.d.v",
                              "push.d 1e12\n    conv.d.v", "push.s \"1\"\n    conv.s.v", "call.i t_unset 0"};
