@@ -1074,6 +1074,60 @@ TEST_F(DebuggerTest, TheWindowComesToTheFrontWhenTheGameGoesOn) {
     EXPECT_TRUE(shown()) << "the debugger went away and the game goes on";
 }
 
+// The debugger's profile: with profiling switched on, each request the
+// game answers is a round trip inside the debugger's tick, inside the
+// frame's processing; paused, the game hands the profile over.
+TEST_F(DebuggerTest, TheProfileCountsEachRequestAsARoundTripWithinTheFrame) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    Client c;
+    LogIn(c);
+    Serve(c, Request(4));
+    Ask(c, Request(1).U32(1).U32(1), 1);  // profiling on from the next frame
+    for (int k = 0; k < 3; ++k) Ask(c, Request(15), 15);
+    Serve(c, Request(3));  // the pause is the last request measured
+    Reply st = Ask(c, Request(1).U32(2).U32(0), 1);
+    EXPECT_EQ(st.U32(), 1u);  // paused
+    EXPECT_EQ(st.U32(), 2u);
+    st.S32();
+    st.U32();
+    st.U64();
+    st.String();
+    const int32_t frames = st.S32();
+    ASSERT_GE(frames, 3);
+    st.Skip(3 * 4);
+    struct Node {
+        uint32_t key, calls;
+        int32_t child, sibling;
+    };
+    std::vector<Node> nodes(st.U32());
+    for (Node& n : nodes) {
+        n.key = st.U32();
+        n.calls = st.U32();
+        st.U32();
+        n.child = st.S32();
+        n.sibling = st.S32();
+    }
+    auto children = [&](int32_t parent, uint32_t key) {
+        std::vector<int32_t> found;
+        for (int32_t k = nodes.at(size_t(parent)).child; k >= 0; k = nodes.at(size_t(k)).sibling)
+            if (nodes[size_t(k)].key == key) found.push_back(k);
+        return found;
+    };
+    constexpr uint32_t kMainloop = 600019, kRoundTrip = 600022, kTick = 600024;
+    const auto frame = children(0, kMainloop);
+    ASSERT_EQ(frame.size(), 1u);
+    // Every measured frame, and the one the pause cut short.
+    EXPECT_GE(nodes[size_t(frame[0])].calls, uint32_t(frames));
+    EXPECT_LE(nodes[size_t(frame[0])].calls, uint32_t(frames) + 1);
+    const auto tick = children(frame[0], kTick);
+    ASSERT_EQ(tick.size(), 1u);
+    EXPECT_GE(nodes[size_t(tick[0])].calls, uint32_t(frames));
+    const auto trips = children(tick[0], kRoundTrip);
+    ASSERT_EQ(trips.size(), 1u);
+    EXPECT_EQ(nodes[size_t(trips[0])].calls, 4u) << "three picked-instance requests and the pause";
+    EXPECT_EQ(st.U32(), 1u);  // the per-frame records follow
+}
+
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
     ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
     ASSERT_NE(g_DebugServer, nullptr);

@@ -60,8 +60,9 @@ protected:
     void AddTestBuiltins() override {
         g_ProfileDumpFile = static_cast<char*>(MEM_ALLOC(sizeof "prof.txt"));
         std::memcpy(g_ProfileDumpFile, "prof.txt", sizeof "prof.txt");
-        g_ProfileDumpFrames = 0;
+        g_ProfileDumpFrames = m_interval;
     }
+    int32_t m_interval = 0;  // seconds between dumps while the game runs
 };
 
 TEST_F(ProfileDumpGame, TheDumpAtExitCountsTheFramesAndTheEventCode) {
@@ -143,8 +144,25 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
         {"draw_self", "1.000"},         {"[SpriteDraw]", ""},           {"[GraphicsFlush]", ""},
         {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
         {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "1.000"},
-        {"[ProcessMessages]", ""},
+        {"[ProcessMessages]", ""},      {"[Mainloop_Process]", "1.000"},
     });
+}
+
+// With a dump every second, a game whose steps take 0.3 s each: the dumps
+// written while it runs are the profiler's own work, and the dump at exit
+// lists them, a few over the frames, never one a frame.
+TEST_F(ProfileDumpGame, DumpsAtAnIntervalListTheProfilersOwnWork) {
+    m_interval = 1;
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code tick\n" + Do("sleep", {"300"}) +
+                      "    exit.i\n[object obj_a]\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    const std::string dump = DumpAfter(6);
+    ExpectScopes(dump, {{"[ProfileCode]", ""}, {"[Mainloop_Process]", "1.000"}, {"sleep", "1.000"}});
+    const size_t at = dump.find("\n[ProfileCode] ");
+    ASSERT_NE(at, std::string::npos) << dump;
+    const double callsPerFrame = std::stod(dump.substr(dump.find_last_of(' ', dump.find('\n', at + 1)) + 1));
+    EXPECT_GT(callsPerFrame, 0.0) << dump;
+    EXPECT_LT(callsPerFrame, 0.5) << dump;
 }
 
 }  // namespace
