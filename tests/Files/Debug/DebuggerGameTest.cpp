@@ -1050,6 +1050,78 @@ TEST_F(DebuggerTest, AnArrayHeldOnlyByAnInterruptedRunsArgumentIsRead) {
     EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
 }
 
+// An array held only by the arguments of the builtin that started a run:
+// once the debugger raises the game's flag, the step event passes global.arr
+// to outer through action_execute_script; outer lets go of the global and of
+// its own argument, then reaches probe (called, or through a builtin of its
+// own), where the debugger stops the game and reads the array by the handle
+// it had from the global.
+TEST_F(DebuggerTest, AnArrayHeldOnlyByTheArgumentsOfTheBuiltinThatStartedARunIsRead) {
+    const std::string run = "action_execute_script";
+    const struct {
+        const char* how;
+        std::string reachProbe;
+    } variants[] = {
+        {"outer calls probe", "    call.i probe 0\n    popz.v\n"},
+        {"outer runs probe through the builtin", Do(run, {"0", "0", "0", "0", "0", "0"})},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.how);
+        if (m_started) Finish();
+        m_port = FreePort();
+        ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                          std::to_string(m_port) +
+                          "\n[asm]\n.script probe\n    push.d 1\n    popz.d\n    exit.i\n"
+                          ".code make\n    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
+                          "    push.d 5\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n" +
+                          Keep("flag", "ds_list_create") + Do("ds_list_add", {"global.flag", "0"}) + "    exit.i\n"
+                          ".script outer\n" + Set("global.arr", "0") + Set("builtin.argument0", "0") + v.reachProbe +
+                          "    push.d 0\n    conv.d.v\n    ret.v\n"
+                          ".code tick\n" + Invoke("ds_list_find_value", {"global.flag", "0"}) +
+                          "    push.e 1\n    set.i.v eq\n    bf idle\n" + Do("ds_list_clear", {"global.flag"}) +
+                          Do(run, {"1", "global.arr", "0", "0", "0", "0"}) + "idle:\n    exit.i\n"
+                          "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n"
+                          "[room room_one]\ninstance = obj_a 0 0\n"))
+            << Loader_Error();
+        Client c;
+        LogIn(c);
+        Reply s = Ask(c, Request(2), 2);
+        const uint64_t at = CodeHandle(CodeIndices(s)["gml_Script_probe"], 0);
+        Serve(c, Request(4));
+        Reply globals = Ask(c, Request(11).U32(8), 11);
+        EXPECT_EQ(globals.U32(), 0u);
+        uint64_t array = 0;
+        for (uint32_t k = 0, n = globals.U32(); k < n; ++k) {
+            globals.S32();
+            const Held held = ReadHeld(globals);
+            if (held.kind == 2) array = held.handle;
+        }
+        ASSERT_NE(array, 0u);
+        c.Send(Request(9).U32(1).U64(at).U32(1));
+        c.Send(Request(17).U32(0).U32(0).U32(0).U32(0).U32(0).F64(1));
+        std::vector<std::string> seen;
+        const std::string failure = WithDebugger([&] {
+            uint32_t command = 0;
+            EXPECT_EQ(c.ReadReply(&command).U32(), 1u) << "the flag was written";
+            Reply r = StopState(c, 0);
+            r.Skip(4 + 8);
+            EXPECT_EQ(r.U64(), at);
+            c.Send(Request(12).U32(1).U64(array).U32(uint32_t(-1)));
+            Reply a = c.ReadReply(&command);
+            EXPECT_EQ(command, 12u);
+            EXPECT_EQ(a.U32(), 1u);
+            for (const auto& row : ReadArray(a, array))
+                for (const std::string& value : row) seen.push_back(value);
+            c.Send(Request(9).U32(1).U64(at).U32(0));
+            c.Send(Request(4));
+        });
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
+        c.Close();
+        Frames(2);
+    }
+}
+
 // The game's window, put behind (hidden here), comes back in front when
 // the debugger resumes the game, restarts it, or goes away.
 TEST_F(DebuggerTest, TheWindowComesToTheFrontWhenTheGameGoesOn) {
