@@ -182,11 +182,6 @@ namespace {
 // costs beside the stages it is made of.
 void ProcessFrame() {
     ProfileScope frame(PROFILE_ENGINE, PROFILE_Mainloop_Process);
-    {
-        ProfileScope scope(PROFILE_ENGINE, PROFILE_TickDebugger);
-        Debug_Poll();
-    }
-    if (!g_RunningFlag) return;
     Sound_Tick();
 
     if (!g_DebugPaused) {
@@ -247,6 +242,13 @@ void Run_Frame() {
         s_secondStart = s_scheduled;
     }
     ++s_secondFrames;
+    // The debugger is served between the profiler's frames: a status
+    // answer carries the profile only when no frame is being measured.
+    {
+        ProfileScope scope(PROFILE_ENGINE, PROFILE_TickDebugger);
+        Debug_Poll();
+    }
+    if (!g_RunningFlag) return;
     g_Profiler.FrameBegin();
     ProcessFrame();
     g_Profiler.FrameEnd();

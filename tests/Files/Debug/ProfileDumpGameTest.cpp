@@ -116,7 +116,8 @@ TEST_F(ProfileDumpGame, TheDumpNamesTheStagesBuiltinsAndScriptsOfEachFrame) {
 // A game that draws, collides, plays a sound and runs a long loop every
 // frame: the dump has a line for each of those stages (the loop lets the
 // window's messages in) and for the builtins and event code behind them,
-// with as many calls a frame as the game makes.
+// with as many calls a frame as the game makes. The debugger is served
+// between frames: the first time, before the first frame, goes unmeasured.
 TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachStage) {
     WriteBytes(Path("tone.wav"), ToneWav({.seconds = 0.05}));
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[options]\nflags = new_audio\n[asm]\n"
@@ -143,8 +144,9 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
         {"[DrawTheRoom]", ""},          {"ring_draw", "1.000"},         {"draw_sprite", "1.000"},
         {"draw_self", "1.000"},         {"[SpriteDraw]", ""},           {"[GraphicsFlush]", ""},
         {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
-        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "1.000"},
-        {"[ProcessMessages]", ""},      {"[Mainloop_Process]", "1.000"},
+        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "0.800"},
+        {"[ProcessMessages]", ""},      {"[Mainloop_Process]", "1.000"}, {"[HandleMouse]", "1.000"},
+        {"[Compute_BoundingBox]", ""},
     });
 }
 
