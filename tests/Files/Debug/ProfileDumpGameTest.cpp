@@ -146,8 +146,20 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
         {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
         {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "0.800"},
         {"[ProcessMessages]", ""},      {"[Mainloop_Process]", "1.000"}, {"[HandleMouse]", "1.000"},
-        {"[Compute_BoundingBox]", ""},
+        {"[Compute_BoundingBox]", ""},  {"[SpriteDrawSimple]", "2.000"},  // draw_sprite, and the dot drawn by default
     });
+}
+
+// A room with a physics world: its world is stepped once a frame, inside
+// the stage that moves the instances.
+TEST_F(ProfileDumpGame, APhysicsRoomsWorldIsSteppedInTheMovementStage) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n"
+                      "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\n"
+                      "physics_point = 0 0\nphysics_point = 5 0\n"
+                      "[room room_one]\nphysics = true 0 10 0.1\ninstance = obj_ball 20 10\n"
+                      "[sprite spr_any]\nsize = 10 10\nframes = -1\n"))
+        << Loader_Error();
+    ExpectScopes(DumpAfter(4), {{"[HandleInstanceMovement]", "1.000"}, {"[PhysicsWorldUpdate]", "1.000"}});
 }
 
 // With a dump every second, a game whose steps take 0.3 s each: the dumps
