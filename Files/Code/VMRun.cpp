@@ -65,11 +65,11 @@ bool InBlock(const VMExecContext* context, const void* p) {
     return b >= context->stackBlock && b < context->stackBlock + context->stackSize;
 }
 
+uintptr_t Misalignment(const uint8_t* sp) { return reinterpret_cast<uintptr_t>(sp) & 7u; }
+
 // Builtin arguments are read as values in place: they must be 8-aligned.
 // Entries below them on the stack may be 4 bytes wide, so the arguments are
 // moved down into free stack space when they are not.
-uintptr_t Misalignment(const uint8_t* sp) { return reinterpret_cast<uintptr_t>(sp) & 7u; }
-
 uint8_t* AlignArguments(uint8_t* sp, int argc) {
     uintptr_t misalign = Misalignment(sp);
     if (misalign == 0) return sp;
