@@ -43,6 +43,14 @@ inline bool CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEps
     return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
 }
 
+// Whether a table lists every step kind once, in the enum's order.
+template <size_t N>
+constexpr bool VM_StepKindsInOrder(const VMStepKind (&kinds)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (kinds[i] != static_cast<VMStepKind>(i)) return false;
+    return N == STEP_KIND_COUNT;
+}
+
 constexpr int32_t kMaxNestedRuns = 200;
 
 // Value stacks of the usual size wait here between runs (a bounded pool,
@@ -281,36 +289,95 @@ void VM_Run(VMExecContext* context, RValue* result) {
         for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) set(0x07, t, &&op_conv);
         dispatchReady = true;
     }
-    static void* const stepLabels[STEP_KIND_COUNT] = {
-        nullptr,
-        &&step_local_compare_branch_24, &&step_local_compare_branch_20, &&step_local_compare_branch_28,
-        &&step_arg_compare_branch_24, &&step_arg_compare_branch_20, &&step_arg_compare_branch_28,
-        &&step_self_compare_branch_24, &&step_self_compare_branch_20, &&step_self_compare_branch_28,
-        &&step_locals_add_store, &&step_locals_sub_store, &&step_locals_mul_store,
-        &&step_local_const_add_store_28, &&step_local_const_add_store_24, &&step_local_const_add_store_32,
-        &&step_local_const_sub_store_28, &&step_local_const_sub_store_24, &&step_local_const_sub_store_32,
-        &&step_local_const_mul_store_28, &&step_local_const_mul_store_24, &&step_local_const_mul_store_32,
-        &&step_arg_const_add_20, &&step_arg_const_add_16, &&step_arg_const_add_24,
-        &&step_arg_const_sub_20, &&step_arg_const_sub_16, &&step_arg_const_sub_24,
-        &&step_arg_const_mul_20, &&step_arg_const_mul_16, &&step_arg_const_mul_24,
-        &&step_self_const_add_store_28, &&step_self_const_add_store_24, &&step_self_const_add_store_32,
-        &&step_self_const_sub_store_28, &&step_self_const_sub_store_24, &&step_self_const_sub_store_32,
-        &&step_self_const_mul_store_28, &&step_self_const_mul_store_24, &&step_self_const_mul_store_32,
-        &&step_local_index_access, &&step_local_value_index_access,
-        &&step_local_element_store, &&step_local_add_element_store,
-        &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b, &&step_local_const_add_store_32_b,
-        &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b, &&step_local_const_sub_store_32_b,
-        &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b, &&step_local_const_mul_store_32_b,
-        &&step_call_script,
-        &&step_push_local, &&step_push_self, &&step_push_global, &&step_pop_self,
-        &&step_local_const_add_store_28_t, &&step_local_const_add_store_24_t, &&step_local_const_add_store_32_t,
-        &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
-        &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
-        &&step_push_value, &&step_arg_store_local, &&step_store_value_local,
-        &&step_push_element, &&step_pop_element,
-        &&step_stack_const_add, &&step_stack_const_sub, &&step_stack_const_mul, &&step_stack_const_div,
-        &&step_stack_local_add, &&step_stack_local_sub, &&step_stack_local_mul, &&step_stack_local_div,
-    };
+    // Each step kind beside its label, checked against the enum's order.
+#define VM_STEP_TABLE(X)                                                    \
+    X(STEP_LOCAL_COMPARE_BRANCH, step_local_compare_branch_24)              \
+    X(STEP_LOCAL_COMPARE_BRANCH_E, step_local_compare_branch_20)            \
+    X(STEP_LOCAL_COMPARE_BRANCH_D, step_local_compare_branch_28)            \
+    X(STEP_ARG_COMPARE_BRANCH, step_arg_compare_branch_24)                  \
+    X(STEP_ARG_COMPARE_BRANCH_E, step_arg_compare_branch_20)                \
+    X(STEP_ARG_COMPARE_BRANCH_D, step_arg_compare_branch_28)                \
+    X(STEP_SELF_COMPARE_BRANCH, step_self_compare_branch_24)                \
+    X(STEP_SELF_COMPARE_BRANCH_E, step_self_compare_branch_20)              \
+    X(STEP_SELF_COMPARE_BRANCH_D, step_self_compare_branch_28)              \
+    X(STEP_LOCALS_ADD_STORE, step_locals_add_store)                         \
+    X(STEP_LOCALS_SUB_STORE, step_locals_sub_store)                         \
+    X(STEP_LOCALS_MUL_STORE, step_locals_mul_store)                         \
+    X(STEP_LOCAL_CONST_ADD_STORE, step_local_const_add_store_28)            \
+    X(STEP_LOCAL_CONST_ADD_STORE_E, step_local_const_add_store_24)          \
+    X(STEP_LOCAL_CONST_ADD_STORE_D, step_local_const_add_store_32)          \
+    X(STEP_LOCAL_CONST_SUB_STORE, step_local_const_sub_store_28)            \
+    X(STEP_LOCAL_CONST_SUB_STORE_E, step_local_const_sub_store_24)          \
+    X(STEP_LOCAL_CONST_SUB_STORE_D, step_local_const_sub_store_32)          \
+    X(STEP_LOCAL_CONST_MUL_STORE, step_local_const_mul_store_28)            \
+    X(STEP_LOCAL_CONST_MUL_STORE_E, step_local_const_mul_store_24)          \
+    X(STEP_LOCAL_CONST_MUL_STORE_D, step_local_const_mul_store_32)          \
+    X(STEP_ARG_CONST_ADD, step_arg_const_add_20)                            \
+    X(STEP_ARG_CONST_ADD_E, step_arg_const_add_16)                          \
+    X(STEP_ARG_CONST_ADD_D, step_arg_const_add_24)                          \
+    X(STEP_ARG_CONST_SUB, step_arg_const_sub_20)                            \
+    X(STEP_ARG_CONST_SUB_E, step_arg_const_sub_16)                          \
+    X(STEP_ARG_CONST_SUB_D, step_arg_const_sub_24)                          \
+    X(STEP_ARG_CONST_MUL, step_arg_const_mul_20)                            \
+    X(STEP_ARG_CONST_MUL_E, step_arg_const_mul_16)                          \
+    X(STEP_ARG_CONST_MUL_D, step_arg_const_mul_24)                          \
+    X(STEP_SELF_CONST_ADD_STORE, step_self_const_add_store_28)              \
+    X(STEP_SELF_CONST_ADD_STORE_E, step_self_const_add_store_24)            \
+    X(STEP_SELF_CONST_ADD_STORE_D, step_self_const_add_store_32)            \
+    X(STEP_SELF_CONST_SUB_STORE, step_self_const_sub_store_28)              \
+    X(STEP_SELF_CONST_SUB_STORE_E, step_self_const_sub_store_24)            \
+    X(STEP_SELF_CONST_SUB_STORE_D, step_self_const_sub_store_32)            \
+    X(STEP_SELF_CONST_MUL_STORE, step_self_const_mul_store_28)              \
+    X(STEP_SELF_CONST_MUL_STORE_E, step_self_const_mul_store_24)            \
+    X(STEP_SELF_CONST_MUL_STORE_D, step_self_const_mul_store_32)            \
+    X(STEP_LOCAL_INDEX_ACCESS, step_local_index_access)                     \
+    X(STEP_LOCAL_VALUE_INDEX_ACCESS, step_local_value_index_access)         \
+    X(STEP_LOCAL_ELEMENT_STORE, step_local_element_store)                   \
+    X(STEP_LOCAL_ADD_ELEMENT_STORE, step_local_add_element_store)           \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH, step_local_const_add_store_28_b)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, step_local_const_add_store_24_b) \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, step_local_const_add_store_32_b) \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH, step_local_const_sub_store_28_b)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, step_local_const_sub_store_24_b) \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, step_local_const_sub_store_32_b) \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH, step_local_const_mul_store_28_b)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, step_local_const_mul_store_24_b) \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, step_local_const_mul_store_32_b) \
+    X(STEP_CALL_SCRIPT, step_call_script)                                   \
+    X(STEP_PUSH_LOCAL, step_push_local)                                     \
+    X(STEP_PUSH_SELF, step_push_self)                                       \
+    X(STEP_PUSH_GLOBAL, step_push_global)                                   \
+    X(STEP_POP_SELF, step_pop_self)                                         \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST, step_local_const_add_store_28_t)     \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_E, step_local_const_add_store_24_t)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_D, step_local_const_add_store_32_t)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST, step_local_const_sub_store_28_t)     \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_E, step_local_const_sub_store_24_t)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_D, step_local_const_sub_store_32_t)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST, step_local_const_mul_store_28_t)     \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_E, step_local_const_mul_store_24_t)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_D, step_local_const_mul_store_32_t)   \
+    X(STEP_PUSH_VALUE, step_push_value)                                     \
+    X(STEP_ARG_STORE_LOCAL, step_arg_store_local)                           \
+    X(STEP_STORE_VALUE_LOCAL, step_store_value_local)                       \
+    X(STEP_PUSH_ELEMENT, step_push_element)                                 \
+    X(STEP_POP_ELEMENT, step_pop_element)                                   \
+    X(STEP_STACK_CONST_ADD, step_stack_const_add)                           \
+    X(STEP_STACK_CONST_SUB, step_stack_const_sub)                           \
+    X(STEP_STACK_CONST_MUL, step_stack_const_mul)                           \
+    X(STEP_STACK_CONST_DIV, step_stack_const_div)                           \
+    X(STEP_STACK_LOCAL_ADD, step_stack_local_add)                           \
+    X(STEP_STACK_LOCAL_SUB, step_stack_local_sub)                           \
+    X(STEP_STACK_LOCAL_MUL, step_stack_local_mul)                           \
+    X(STEP_STACK_LOCAL_DIV, step_stack_local_div)
+#define VM_STEP_KIND_OF(KIND, LABEL) KIND,
+#define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
+    static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
+    static_assert(VM_StepKindsInOrder(stepKinds), "stepLabels lists the kinds in the enum's order");
+    static void* const stepLabels[STEP_KIND_COUNT] = {nullptr, VM_STEP_TABLE(VM_STEP_LABEL_OF)};
+#undef VM_STEP_LABEL_OF
+#undef VM_STEP_KIND_OF
+#undef VM_STEP_TABLE
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
