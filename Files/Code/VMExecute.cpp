@@ -369,7 +369,19 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_LOCAL_ADD, step_stack_local_add)                           \
     X(STEP_STACK_LOCAL_SUB, step_stack_local_sub)                           \
     X(STEP_STACK_LOCAL_MUL, step_stack_local_mul)                           \
-    X(STEP_STACK_LOCAL_DIV, step_stack_local_div)
+    X(STEP_STACK_LOCAL_DIV, step_stack_local_div)                           \
+    X(STEP_ELEMENT_CONST_ADD, step_element_const_add)                       \
+    X(STEP_ELEMENT_CONST_SUB, step_element_const_sub)                       \
+    X(STEP_ELEMENT_CONST_MUL, step_element_const_mul)                       \
+    X(STEP_ELEMENT_CONST_DIV, step_element_const_div)                       \
+    X(STEP_ELEMENT_LOCAL_ADD, step_element_local_add)                       \
+    X(STEP_ELEMENT_LOCAL_SUB, step_element_local_sub)                       \
+    X(STEP_ELEMENT_LOCAL_MUL, step_element_local_mul)                       \
+    X(STEP_ELEMENT_LOCAL_DIV, step_element_local_div)                       \
+    X(STEP_ELEMENT_ELEMENT_ADD, step_element_element_add)                   \
+    X(STEP_ELEMENT_ELEMENT_SUB, step_element_element_sub)                   \
+    X(STEP_ELEMENT_ELEMENT_MUL, step_element_element_mul)                   \
+    X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1071,6 +1083,61 @@ step_local_value_index_access: {
     pc += 20;
     VM_STEP_ACCESS();
 }
+// Arithmetic on a real element of a local array indexed by a real local,
+// with a constant, a real local or another such element; the result into a
+// local, an element in place or onto the stack. Anything else runs as
+// written, before anything is stored: the reads found nothing a second
+// read would not find again.
+#define VM_ELEMENT_RESULT(STEP, VALUE)                                                   \
+    do {                                                                                 \
+        double value_ = (VALUE);                                                         \
+        if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
+            RValue* cell_ = VM_LocalCell(locals, (STEP).target);                         \
+            if (!cell_) VM_PLAIN();                                                      \
+            if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
+            WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
+        } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
+            RValue* element_ = VM_LocalWritableElement(locals, (STEP).target);           \
+            if (!element_) VM_PLAIN();                                                   \
+            uint8_t entry_[16];                                                          \
+            WriteReal(entry_, value_);                                                   \
+            VM_MoveIntoElement(element_, entry_);                                        \
+        } else {                                                                         \
+            sp -= 16;                                                                    \
+            WriteReal(sp, value_);                                                       \
+        }                                                                                \
+        g_ArrayIndexError.flag = false;                                                  \
+        g_VariableInstanceMissing = false;                                               \
+        pc = (STEP).next;                                                                \
+        VM_STEP_NEXT_IN_LOOP();                                                          \
+    } while (0)
+#define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
+    step_element_const_##NAME: {                                                         \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        if (!a || sp - limit < 32) VM_PLAIN();                                           \
+        VM_ELEMENT_RESULT(s, a->val.real OP s.constant);                                 \
+    }                                                                                    \
+    step_element_local_##NAME: {                                                         \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        const RValue* b = VM_LocalCell(locals, s.second);                                \
+        if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
+        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+    }                                                                                    \
+    step_element_element_##NAME: {                                                       \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
+        if (!b || sp - limit < 32) VM_PLAIN();                                           \
+        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+    }
+    VM_STEP_ELEMENT_ARITH(add, +)
+    VM_STEP_ELEMENT_ARITH(sub, -)
+    VM_STEP_ELEMENT_ARITH(mul, *)
+    VM_STEP_ELEMENT_ARITH(div, /)
+#undef VM_STEP_ELEMENT_ARITH
+#undef VM_ELEMENT_RESULT
 #undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
