@@ -381,7 +381,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_ELEMENT_ELEMENT_ADD, step_element_element_add)                   \
     X(STEP_ELEMENT_ELEMENT_SUB, step_element_element_sub)                   \
     X(STEP_ELEMENT_ELEMENT_MUL, step_element_element_mul)                   \
-    X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)
+    X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)                   \
+    X(STEP_LOCAL_NEGATE, step_local_negate)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1208,6 +1209,15 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_CopyValueTo(sp, cell);
     pc += 8;
     VM_PUSHED();
+}
+step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
+    const RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
+    sp -= 16;
+    VM_Move16(sp, cell);
+    VM_Write(sp, -0.0 - cell->val.real);
+    pc += 12;
+    VM_NEXT();
 }
 step_push_value: {
     const VMStep& s = steps[pc >> 2];

@@ -381,6 +381,8 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
     step = VM_MatchElementAccess(bytes, length, at);
     if (step.kind != STEP_PLAIN) return step;
     step = VM_MatchStackArith(bytes, length, at);
+    if (step.kind != STEP_PLAIN) return step;
+    step = VM_MatchLocalNegate(bytes, length, at);
     if (step.kind != STEP_PLAIN || VM_MatchConstantValue(bytes, length, at, &step)) return step;
     return SingleAccess(first);
 }

@@ -153,6 +153,8 @@ enum VMStepKind : uint8_t {
     STEP_ELEMENT_ELEMENT_SUB,
     STEP_ELEMENT_ELEMENT_MUL,
     STEP_ELEMENT_ELEMENT_DIV,
+    // push local A (first); neg.v.v: the real negated on the stack.
+    STEP_LOCAL_NEGATE,
     STEP_KIND_COUNT,
 };
 

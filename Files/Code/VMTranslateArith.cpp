@@ -95,3 +95,16 @@ VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at) {
     if (step.target >= 0) step.jump = step.next + 8;
     return step;
 }
+
+VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at) {
+    VMStep step{};
+    int32_t cell = VM_MatchLocalPush(bytes, length, at);
+    if (cell < 0 || at + 12 > length) return step;
+    // neg.v.v in typed mode.
+    uint32_t negate = VM_Read<uint32_t>(bytes + at + 8);
+    if (VM_OPCODE(negate) != 0x11 || VM_TYPE1(negate) != VM_VARIABLE || (negate & 0xF00u) != 0) return step;
+    step.kind = STEP_LOCAL_NEGATE;
+    step.first = cell;
+    step.next = at + 12;
+    return step;
+}

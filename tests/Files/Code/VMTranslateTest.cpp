@@ -887,3 +887,29 @@ TEST_F(Translation, ElementArithmeticOfEveryKindRunsAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A local pushed and negated: one step for a real, the instructions as
+// written for every other kind (and for a local never set).
+TEST_F(Translation, NegatedLocalsRunAsWritten) {
+    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n");
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_LOCAL_NEGATE);
+    EXPECT_EQ(main[0].next, 12);
+    const char* values[] = {"push.d 2.5\n    conv.d.v\n    pop.v.v local.v", "push.s \"ab\"\n    conv.s.v\n    pop.v.v local.v",
+                            "push.e 3\n    conv.i.v\n    call.i t_int32 1\n    pop.v.v local.v",
+                            "push.e 1\n    conv.i.v\n    call.i t_bool 1\n    pop.v.v local.v",
+                            "call.i t_undefined 0\n    pop.v.v local.v", ""};
+    for (const char* value : values) {
+        std::string program = std::string(".code main\n.locals v\n    ") + value +
+                              "\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    pop.v.v local.v\n"
+                              "    push.l.v local.v\n    ret.v\n";
+        ExpectSameAsPlain(program);
+        ExpectSameAsPlain(General(program));
+    }
+    ExpectSameAsPlain(".code main\n.locals v\n    push.d 2.5\n    conv.d.v\n    pop.v.v local.v\n    push.l.v local.v\n"
+                      "    neg.v.v\n    ret.v\n", "real:-2.5");
+}
+
+}  // namespace
