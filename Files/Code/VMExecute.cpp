@@ -6,6 +6,7 @@
 // dispatches through its steps, which run common sequences as one; with
 // breakpoints armed the words no longer match the steps, and the loop runs
 // the bytecode word by word.
+#include <cmath>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -218,6 +219,34 @@ __attribute__((noinline)) int32_t RunTightTurns(RValue* counter, double step, do
     return to;
 }
 
+// The operands of a typed-mode binary operator as reals: each a double, an
+// int or a variable holding a real, at least one of them a variable.
+struct RealOperands {
+    double left, right;
+    bool leftInt, rightInt;
+    int32_t bytes;  // both entries together
+};
+inline bool ReadRealOperand(uint32_t type, const uint8_t* entry, double* value, bool* isInt, int32_t* bytes) {
+    *isInt = type == VM_INT;
+    switch (type) {
+    case VM_DOUBLE: *value = VM_Read<double>(entry); *bytes = 8; return true;
+    case VM_INT: *value = VM_Read<int32_t>(entry); *bytes = 4; return true;
+    case VM_VARIABLE:
+        *value = RealAt(entry);
+        *bytes = 16;
+        return KindAt(entry) == VALUE_REAL;
+    default: return false;
+    }
+}
+inline bool ReadRealOperands(uint32_t word, const uint8_t* sp, RealOperands* o) {
+    int32_t rightBytes = 0, leftBytes = 0;
+    if (!ReadRealOperand(VM_TYPE1(word), sp, &o->right, &o->rightInt, &rightBytes) ||
+        !ReadRealOperand(VM_TYPE2(word), sp + rightBytes, &o->left, &o->leftInt, &leftBytes))
+        return false;
+    o->bytes = rightBytes + leftBytes;
+    return VM_TYPE1(word) == VM_VARIABLE || VM_TYPE2(word) == VM_VARIABLE;
+}
+
 // A pending exception: the run that holds its handler resumes there; any
 // other run ends, and its native caller hands the exception outwards.
 uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
@@ -279,6 +308,10 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x09, VM_VARIABLE, &&op_div_v);
         set(0x09, VM_INT, &&op_div_i_v);
         set(0x09, VM_DOUBLE, &&op_div_d);
+        for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) {
+            set(0x0A, t, &&op_rem);
+            set(0x0B, t, &&op_mod);
+        }
         set(0x11, VM_VARIABLE, &&op_neg_v);
         set(0x11, VM_DOUBLE, &&op_neg_d);
         set(0x15, VM_INT, &&op_set_i);
@@ -593,6 +626,26 @@ op_neg_v:
     VM_Write(sp, -0.0 - RealAt(sp));
     pc += 4;
     VM_NEXT();
+
+// mod, and rem (the integer quotient), in typed mode with a real variable
+// on either side or both and a double, an int or a real variable on the
+// other: a real, as the handler computes it. A divisor that reports, and
+// every other pair, take the handler.
+op_mod: {
+    RealOperands o;
+    if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
+    if (o.rightInt ? o.right == 0 : __builtin_fabs(o.right) < 1e-10) goto op_slow;
+    VM_REAL_RESULT(std::fmod(o.left, o.right), o.bytes);
+}
+op_rem: {
+    RealOperands o;
+    if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
+    if (o.rightInt ? o.right == 0 : VM_TruncToInt32(__builtin_fabs(o.right)) == 0) goto op_slow;
+    double quotient;
+    if (o.leftInt) quotient = VM_Div32(static_cast<int32_t>(o.left), VM_TruncToInt32(o.right));
+    else quotient = static_cast<double>(VM_Div64(VM_TruncToInt64(o.left), VM_TruncToInt64(o.right)));
+    VM_REAL_RESULT(quotient, o.bytes);
+}
 
 op_add_v_other:  // two strings joined, when the join needs no report
     if ((word & 0xF00F00u) != 0x500000u || !VM_JoinStringsAt(sp)) goto op_slow;
