@@ -159,7 +159,8 @@ inline void WriteReal(uint8_t* entry, double d) {
 inline const RValue* RealElement(RValue* value, int32_t index) {
     RefArray* array = value->val.arr;
     if (!array || index < 0) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
     if (!array->owner) array->owner = value;
     const RValue* element = &array->rows[row].items[column];
@@ -172,7 +173,8 @@ inline RValue* WritableRealElement(RValue* value, int32_t index) {
     if (value->Kind() != VALUE_ARRAY) return nullptr;
     RefArray* array = value->val.arr;
     if (!array || (array->owner != value && array->count != 1)) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount) return nullptr;
     ArrayRow& items = array->rows[row];
     if (column < items.length) {
