@@ -6,6 +6,7 @@
 // dispatches through its steps, which run common sequences as one; with
 // breakpoints armed the words no longer match the steps, and the loop runs
 // the bytecode word by word.
+#include <cmath>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -180,7 +181,8 @@ inline void WriteReal(uint8_t* entry, double d) {
 inline const RValue* RealElement(RValue* value, int32_t index) {
     RefArray* array = value->val.arr;
     if (!array || index < 0) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
     if (!array->owner) array->owner = value;
     const RValue* element = &array->rows[row].items[column];
@@ -193,7 +195,8 @@ inline RValue* WritableRealElement(RValue* value, int32_t index) {
     if (value->Kind() != VALUE_ARRAY) return nullptr;
     RefArray* array = value->val.arr;
     if (!array || (array->owner != value && array->count != 1)) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount) return nullptr;
     ArrayRow& items = array->rows[row];
     if (column < items.length) {
@@ -238,6 +241,34 @@ __attribute__((noinline)) int32_t RunTightTurns(RValue* counter, double step, do
     }
     g_VMBranchCount = count;
     return to;
+}
+
+// The operands of a typed-mode binary operator as reals: each a double, an
+// int or a variable holding a real, at least one of them a variable.
+struct RealOperands {
+    double left, right;
+    bool leftInt, rightInt;
+    int32_t bytes;  // both entries together
+};
+inline bool ReadRealOperand(uint32_t type, const uint8_t* entry, double* value, bool* isInt, int32_t* bytes) {
+    *isInt = type == VM_INT;
+    switch (type) {
+    case VM_DOUBLE: *value = VM_Read<double>(entry); *bytes = 8; return true;
+    case VM_INT: *value = VM_Read<int32_t>(entry); *bytes = 4; return true;
+    case VM_VARIABLE:
+        *value = RealAt(entry);
+        *bytes = 16;
+        return KindAt(entry) == VALUE_REAL;
+    default: return false;
+    }
+}
+inline bool ReadRealOperands(uint32_t word, const uint8_t* sp, RealOperands* o) {
+    int32_t rightBytes = 0, leftBytes = 0;
+    if (!ReadRealOperand(VM_TYPE1(word), sp, &o->right, &o->rightInt, &rightBytes) ||
+        !ReadRealOperand(VM_TYPE2(word), sp + rightBytes, &o->left, &o->leftInt, &leftBytes))
+        return false;
+    o->bytes = rightBytes + leftBytes;
+    return VM_TYPE1(word) == VM_VARIABLE || VM_TYPE2(word) == VM_VARIABLE;
 }
 
 // A pending exception: the run that holds its handler resumes there; any
@@ -302,9 +333,10 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x09, VM_VARIABLE, &&op_div_v);
         set(0x09, VM_INT, &&op_div_i_v);
         set(0x09, VM_DOUBLE, &&op_div_d);
-        set(0x0B, VM_VARIABLE, &&op_mod_v);
-        set(0x0B, VM_INT, &&op_mod_i_v);
-        set(0x0B, VM_DOUBLE, &&op_mod_d);
+        for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) {
+            set(0x0A, t, &&op_rem);
+            set(0x0B, t, &&op_mod);
+        }
         set(0x11, VM_VARIABLE, &&op_neg_v);
         set(0x11, VM_DOUBLE, &&op_neg_d);
         set(0x15, VM_INT, &&op_set_i);
@@ -396,6 +428,19 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_LOCAL_SUB, step_stack_local_sub)                           \
     X(STEP_STACK_LOCAL_MUL, step_stack_local_mul)                           \
     X(STEP_STACK_LOCAL_DIV, step_stack_local_div)                           \
+    X(STEP_ELEMENT_CONST_ADD, step_element_const_add)                       \
+    X(STEP_ELEMENT_CONST_SUB, step_element_const_sub)                       \
+    X(STEP_ELEMENT_CONST_MUL, step_element_const_mul)                       \
+    X(STEP_ELEMENT_CONST_DIV, step_element_const_div)                       \
+    X(STEP_ELEMENT_LOCAL_ADD, step_element_local_add)                       \
+    X(STEP_ELEMENT_LOCAL_SUB, step_element_local_sub)                       \
+    X(STEP_ELEMENT_LOCAL_MUL, step_element_local_mul)                       \
+    X(STEP_ELEMENT_LOCAL_DIV, step_element_local_div)                       \
+    X(STEP_ELEMENT_ELEMENT_ADD, step_element_element_add)                   \
+    X(STEP_ELEMENT_ELEMENT_SUB, step_element_element_sub)                   \
+    X(STEP_ELEMENT_ELEMENT_MUL, step_element_element_mul)                   \
+    X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)                   \
+    X(STEP_LOCAL_NEGATE, step_local_negate)                                 \
     X(STEP_PUSH_ARGUMENT, step_push_argument)                               \
     X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
@@ -597,35 +642,6 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     VM_ARITH(mul, *)
     VM_ARITH_REALS(div, /)
 
-// mod in typed mode of reals (a real variable, a double or an int on the
-// right); a divisor the handler reports (near zero for a real, zero for an
-// int) and every other pair take the handler.
-op_mod_d: {
-    double b = VM_Read<double>(sp);
-    if (__builtin_fabs(b) < 1e-10) goto op_slow;
-    if ((word & 0xF00F00u) == 0x000000u) {
-        double a = VM_Read<double>(sp + 8);
-        sp += 8;
-        VM_Write(sp, RealRemainder(a, b));
-        pc += 4;
-        VM_NEXT();
-    }
-    if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 8) != VALUE_REAL) goto op_slow;
-    VM_REAL_RESULT(RealRemainder(RealAt(sp + 8), b), 24);
-}
-op_mod_i_v: {
-    int32_t b = VM_Read<int32_t>(sp);
-    if ((word & 0xF00F00u) != 0x500000u || b == 0 || KindAt(sp + 4) != VALUE_REAL) goto op_slow;
-    VM_REAL_RESULT(RealRemainder(RealAt(sp + 4), b), 20);
-}
-op_mod_v: {
-    if ((word & 0xF00u) != 0 || KindAt(sp) != VALUE_REAL || __builtin_fabs(RealAt(sp)) < 1e-10) goto op_slow;
-    uint32_t left = (word >> 20) & 0xF;
-    if (left == VM_VARIABLE && KindAt(sp + 16) == VALUE_REAL) VM_REAL_RESULT(RealRemainder(RealAt(sp + 16), RealAt(sp)), 32);
-    if (left == VM_DOUBLE) VM_REAL_RESULT(RealRemainder(VM_Read<double>(sp + 16), RealAt(sp)), 24);
-    goto op_slow;
-}
-
 // neg in typed mode of a double, or of a real in place (its kind stays).
 op_neg_d:
     if ((word & 0xF00u) != 0) goto op_slow;
@@ -637,6 +653,26 @@ op_neg_v:
     VM_Write(sp, -0.0 - RealAt(sp));
     pc += 4;
     VM_NEXT();
+
+// mod, and rem (the integer quotient), in typed mode with a real variable
+// on either side or both and a double, an int or a real variable on the
+// other: a real, as the handler computes it. A divisor that reports, and
+// every other pair, take the handler.
+op_mod: {
+    RealOperands o;
+    if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
+    if (o.rightInt ? o.right == 0 : __builtin_fabs(o.right) < 1e-10) goto op_slow;
+    VM_REAL_RESULT(RealRemainder(o.left, o.right), o.bytes);
+}
+op_rem: {
+    RealOperands o;
+    if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
+    if (o.rightInt ? o.right == 0 : VM_TruncToInt32(__builtin_fabs(o.right)) == 0) goto op_slow;
+    double quotient;
+    if (o.leftInt) quotient = VM_Div32(static_cast<int32_t>(o.left), VM_TruncToInt32(o.right));
+    else quotient = static_cast<double>(VM_Div64(VM_TruncToInt64(o.left), VM_TruncToInt64(o.right)));
+    VM_REAL_RESULT(quotient, o.bytes);
+}
 
 op_add_v_other:  // two strings joined, when the join needs no report
     if ((word & 0xF00F00u) != 0x500000u || !VM_JoinStringsAt(sp)) goto op_slow;
@@ -1138,6 +1174,61 @@ step_local_value_index_access: {
     pc += 20;
     VM_STEP_ACCESS();
 }
+// Arithmetic on a real element of a local array indexed by a real local,
+// with a constant, a real local or another such element; the result into a
+// local, an element in place or onto the stack. Anything else runs as
+// written, before anything is stored: the reads found nothing a second
+// read would not find again.
+#define VM_ELEMENT_RESULT(STEP, VALUE)                                                   \
+    do {                                                                                 \
+        double value_ = (VALUE);                                                         \
+        if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
+            RValue* cell_ = VM_LocalCell(locals, (STEP).target);                         \
+            if (!cell_) VM_PLAIN();                                                      \
+            if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
+            WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
+        } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
+            RValue* element_ = VM_LocalWritableElement(locals, (STEP).target);           \
+            if (!element_) VM_PLAIN();                                                   \
+            uint8_t entry_[16];                                                          \
+            WriteReal(entry_, value_);                                                   \
+            VM_MoveIntoElement(element_, entry_);                                        \
+        } else {                                                                         \
+            sp -= 16;                                                                    \
+            WriteReal(sp, value_);                                                       \
+        }                                                                                \
+        g_ArrayIndexError.flag = false;                                                  \
+        g_VariableInstanceMissing = false;                                               \
+        pc = (STEP).next;                                                                \
+        VM_STEP_NEXT_IN_LOOP();                                                          \
+    } while (0)
+#define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
+    step_element_const_##NAME: {                                                         \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        if (!a || sp - limit < 32) VM_PLAIN();                                           \
+        VM_ELEMENT_RESULT(s, a->val.real OP s.constant);                                 \
+    }                                                                                    \
+    step_element_local_##NAME: {                                                         \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        const RValue* b = VM_LocalCell(locals, s.second);                                \
+        if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
+        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+    }                                                                                    \
+    step_element_element_##NAME: {                                                       \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
+        if (!b || sp - limit < 32) VM_PLAIN();                                           \
+        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+    }
+    VM_STEP_ELEMENT_ARITH(add, +)
+    VM_STEP_ELEMENT_ARITH(sub, -)
+    VM_STEP_ELEMENT_ARITH(mul, *)
+    VM_STEP_ELEMENT_ARITH(div, /)
+#undef VM_STEP_ELEMENT_ARITH
+#undef VM_ELEMENT_RESULT
 #undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
@@ -1208,6 +1299,15 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_CopyValueTo(sp, cell);
     pc += 8;
     VM_PUSHED();
+}
+step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
+    const RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
+    sp -= 16;
+    VM_Move16(sp, cell);
+    VM_Write(sp, -0.0 - cell->val.real);
+    pc += 12;
+    VM_NEXT();
 }
 step_push_argument: {  // as op_push_variable, its operand checked and decoded when the steps were made
     int32_t n = steps[pc >> 2].array;

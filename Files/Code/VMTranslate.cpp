@@ -383,11 +383,15 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         step.next = at + 8;
         return step;
     }
-    VMStep step = MatchSequence(bytes, length, at, first);
+    VMStep step = VM_MatchElementArith(bytes, length, at);
+    if (step.kind != STEP_PLAIN) return step;
+    step = MatchSequence(bytes, length, at, first);
     if (step.kind != STEP_PLAIN) return step;
     step = VM_MatchElementAccess(bytes, length, at);
     if (step.kind != STEP_PLAIN) return step;
     step = VM_MatchStackArith(bytes, length, at);
+    if (step.kind != STEP_PLAIN) return step;
+    step = VM_MatchLocalNegate(bytes, length, at);
     if (step.kind != STEP_PLAIN || VM_MatchConstantValue(bytes, length, at, &step)) return step;
     return SingleAccess(first);
 }
