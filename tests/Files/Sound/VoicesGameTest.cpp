@@ -3,6 +3,8 @@
 // place of streamed voices, the channel count, failed plays and "-noaudio".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "SoundGameFixture.h"
@@ -121,6 +123,36 @@ TEST_F(VoicesGame, AVoiceStoppedInTheFrameItStartedStops) {
         if (c.immediate) Audio_StopAll(true);
         else Audio_StopSound(voice);
         EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(c.sound); }));
+    }
+}
+
+// The threads of the process: the null device's mixer is one of them while it mixes.
+int ThreadCount() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+    return n;
+}
+
+TEST_F(VoicesGame, TheNullDeviceRestsWhileNothingPlaysAndWakesForEachPlay) {
+    Tone("short.wav", {.seconds = 0.1});
+    Tone("short.ogg", {.seconds = 0.1});
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[sound snd_wav]\naudio = short.wav\n"
+                      "[sound snd_ogg]\nkind = compressed\naudio = short.ogg\n[room room_one]\n"));
+    for (int sound : {0, 1, 0}) {
+        SCOPED_TRACE(sound);
+        PlayFor(50);
+        const int resting = ThreadCount();
+        const int voice = Audio_PlaySimpleSound(sound, 1, 0);
+        ASSERT_GT(voice, 400000);
+        // A played WAV wakes the mixer's thread at once (a streamed sound's
+        // reader may start its own).
+        if (sound == 0) EXPECT_EQ(ThreadCount(), resting + 1);
+        Frames(1);
+        EXPECT_TRUE(Audio_IsPlaying(voice));
+        // It plays to its end only while the device mixes.
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 2000));
+        Frames(2);
+        if (sound == 0) EXPECT_EQ(ThreadCount(), resting);
     }
 }
 
