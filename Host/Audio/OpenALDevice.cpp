@@ -3,15 +3,12 @@
 // driver (ALSOFT_DRIVERS=null) or its "wave" driver, which writes the mix
 // to a file.
 #include "Host/Audio/AudioDevice.h"
+#include "Host/Audio/MixerRest.h"
 #include "Host/Audio/SoundImageCheck.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alut.h>
-
-#include <algorithm>
-#include <cstring>
-#include <mutex>
 
 namespace audio {
 
@@ -50,17 +47,12 @@ public:
             return false;
         }
         m_open = true;
-        FindRest();
+        m_rest.Attach();
         return true;
     }
     void Close() override {
         if (!m_open) return;
-        {
-            std::lock_guard<std::mutex> hold(m_restLock);
-            m_pause = m_resume = nullptr;
-            m_resting = false;
-            m_played.clear();
-        }
+        m_rest.Forget();
         alutExit();
         m_open = false;
     }
@@ -71,11 +63,7 @@ public:
 
     void GenSources(int32_t count, uint32_t* out) override { alGenSources(count, out); }
     void DeleteSources(int32_t count, const uint32_t* sources) override {
-        {
-            std::lock_guard<std::mutex> hold(m_restLock);
-            for (int32_t i = 0; i < count; ++i)
-                m_played.erase(std::remove(m_played.begin(), m_played.end(), sources[i]), m_played.end());
-        }
+        m_rest.Deleted(count, sources);
         alDeleteSources(count, sources);
     }
     void SetBuffer(uint32_t source, uint32_t buffer) override { alSourcei(source, AL_BUFFER, ALint(buffer)); }
@@ -108,14 +96,7 @@ public:
         }
     }
     void Play(uint32_t source) override {
-        {
-            std::lock_guard<std::mutex> hold(m_restLock);
-            if (m_pause != nullptr) {
-                if (m_resting) m_resume(m_device);
-                m_resting = false;
-                if (std::find(m_played.begin(), m_played.end(), source) == m_played.end()) m_played.push_back(source);
-            }
-        }
+        m_rest.Playing(source);
         alSourcePlay(source);
     }
     void Stop(uint32_t source) override { alSourceStop(source); }
@@ -200,52 +181,11 @@ public:
         alDistanceModel(kModels[int(model)]);
     }
 
-    void RestWhileSilent() override {
-        std::lock_guard<std::mutex> hold(m_restLock);
-        if (m_pause == nullptr || m_resting) return;
-        // Sources only start playing through Play, which waits for this lock.
-        m_played.erase(std::remove_if(m_played.begin(), m_played.end(),
-                                      [](uint32_t source) {
-                                          ALint state = AL_STOPPED;
-                                          if (alIsSource(source)) alGetSourcei(source, AL_SOURCE_STATE, &state);
-                                          return state != AL_PLAYING;
-                                      }),
-                       m_played.end());
-        if (!m_played.empty()) return;
-        m_pause(m_device);
-        m_resting = true;
-    }
+    void RestWhileSilent() override { m_rest.RestWhileSilent(); }
 
 private:
-    // The null driver ("No Output") mixes into nothing on a thread that
-    // wakes every few milliseconds, most of what an idle frame of a
-    // headless run would cost; it rests while no source plays. A device
-    // with an output, or the wave driver's file, keeps its mix running, so
-    // what it plays or writes keeps its timing.
-    void FindRest() {
-        std::lock_guard<std::mutex> hold(m_restLock);
-        m_pause = m_resume = nullptr;
-        m_resting = false;
-        m_played.clear();
-        ALCcontext* context = alcGetCurrentContext();
-        m_device = context ? alcGetContextsDevice(context) : nullptr;
-        if (m_device == nullptr || !alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device")) return;
-        const ALCchar* name = alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
-        if (name == nullptr || std::strcmp(name, "No Output") != 0) return;
-        m_pause = reinterpret_cast<DeviceCall>(alcGetProcAddress(m_device, "alcDevicePauseSOFT"));
-        m_resume = reinterpret_cast<DeviceCall>(alcGetProcAddress(m_device, "alcDeviceResumeSOFT"));
-        if (m_resume == nullptr) m_pause = nullptr;
-    }
-
-    using DeviceCall = void (*)(ALCdevice*);
-    std::mutex m_restLock;
-    ALCdevice* m_device = nullptr;
-    DeviceCall m_pause = nullptr;
-    DeviceCall m_resume = nullptr;
-    bool m_resting = false;
-    // Sources played since the device last found none of them playing.
-    std::vector<uint32_t> m_played;
     bool m_open = false;
+    MixerRest m_rest;
     ALenum m_imageError = ALUT_ERROR_NO_ERROR;
 };
 
