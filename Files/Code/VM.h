@@ -55,7 +55,16 @@ struct VMExecContext {
     // Where the stack stood before the builtin being called had its
     // arguments pushed (from the block's end): the height of a try statement.
     int64_t builtinArgumentsEndOffset = 0;
+    // How many arguments the builtin being called has while it runs, 0 once
+    // it returned: a run the builtin started may be all that stands between
+    // the debugger and values held only there (VM_BuiltinArguments).
+    int32_t builtinArgCount = 0;
 };
+
+// The arguments of the builtin the run is inside (placed below
+// builtinArgumentsEndOffset as the call aligned them) and their count; null
+// and 0 when it is in none.
+const RValue* VM_BuiltinArguments(const VMExecContext* context, int32_t* count);
 
 // Frees the run's try records of frames deeper than depth.
 void VM_FreeTryRecords(VMExecContext* context, int32_t depth);

@@ -6,6 +6,7 @@
 // dispatches through its steps, which run common sequences as one; with
 // breakpoints armed the words no longer match the steps, and the loop runs
 // the bytecode word by word.
+#include <cmath>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -41,6 +42,36 @@ namespace {
 inline bool CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEpsilon) {
     uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
     return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
+}
+
+// fmod of two reals, exact as fmod is; two whole numbers well inside the
+// 64-bit range (an index taken modulo a length) take the integer remainder,
+// which has the same sign rule and costs far less.
+inline double RealRemainder(double a, double b) {
+    // Within 32 bits the division is cheaper still; neither is INT32_MIN.
+    constexpr double kWhole32 = 2147483648.0, kWhole = 4503599627370496.0;  // 2^31, 2^52
+    if (__builtin_fabs(a) < kWhole32 && __builtin_fabs(b) < kWhole32) {
+        int32_t x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
+        if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
+            int32_t r = x % y;
+            return r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a);
+        }
+    } else if (__builtin_fabs(a) < kWhole && __builtin_fabs(b) < kWhole) {
+        int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
+        if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
+            int64_t r = x % y;
+            return r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a);
+        }
+    }
+    return __builtin_fmod(a, b);
+}
+
+// Whether a table lists every step kind once, in the enum's order.
+template <size_t N>
+constexpr bool VM_StepKindsInOrder(const VMStepKind (&kinds)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (kinds[i] != static_cast<VMStepKind>(i)) return false;
+    return N == STEP_KIND_COUNT;
 }
 
 constexpr int32_t kMaxNestedRuns = 200;
@@ -150,7 +181,8 @@ inline void WriteReal(uint8_t* entry, double d) {
 inline const RValue* RealElement(RValue* value, int32_t index) {
     RefArray* array = value->val.arr;
     if (!array || index < 0) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
     if (!array->owner) array->owner = value;
     const RValue* element = &array->rows[row].items[column];
@@ -163,7 +195,8 @@ inline RValue* WritableRealElement(RValue* value, int32_t index) {
     if (value->Kind() != VALUE_ARRAY) return nullptr;
     RefArray* array = value->val.arr;
     if (!array || (array->owner != value && array->count != 1)) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
     if (row >= array->rowCount) return nullptr;
     ArrayRow& items = array->rows[row];
     if (column < items.length) {
@@ -210,6 +243,34 @@ __attribute__((noinline)) int32_t RunTightTurns(RValue* counter, double step, do
     return to;
 }
 
+// The operands of a typed-mode binary operator as reals: each a double, an
+// int or a variable holding a real, at least one of them a variable.
+struct RealOperands {
+    double left, right;
+    bool leftInt, rightInt;
+    int32_t bytes;  // both entries together
+};
+inline bool ReadRealOperand(uint32_t type, const uint8_t* entry, double* value, bool* isInt, int32_t* bytes) {
+    *isInt = type == VM_INT;
+    switch (type) {
+    case VM_DOUBLE: *value = VM_Read<double>(entry); *bytes = 8; return true;
+    case VM_INT: *value = VM_Read<int32_t>(entry); *bytes = 4; return true;
+    case VM_VARIABLE:
+        *value = RealAt(entry);
+        *bytes = 16;
+        return KindAt(entry) == VALUE_REAL;
+    default: return false;
+    }
+}
+inline bool ReadRealOperands(uint32_t word, const uint8_t* sp, RealOperands* o) {
+    int32_t rightBytes = 0, leftBytes = 0;
+    if (!ReadRealOperand(VM_TYPE1(word), sp, &o->right, &o->rightInt, &rightBytes) ||
+        !ReadRealOperand(VM_TYPE2(word), sp + rightBytes, &o->left, &o->leftInt, &leftBytes))
+        return false;
+    o->bytes = rightBytes + leftBytes;
+    return VM_TYPE1(word) == VM_VARIABLE || VM_TYPE2(word) == VM_VARIABLE;
+}
+
 // A pending exception: the run that holds its handler resumes there; any
 // other run ends, and its native caller hands the exception outwards.
 uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
@@ -231,6 +292,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
+    int32_t elementIndex = 0;  // an index step's index, for the access it runs
 
     // One indirect jump per instruction, from each form's own end, so that
     // the branch predictor learns instruction pairs. The table is indexed by
@@ -271,6 +333,10 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x09, VM_VARIABLE, &&op_div_v);
         set(0x09, VM_INT, &&op_div_i_v);
         set(0x09, VM_DOUBLE, &&op_div_d);
+        for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) {
+            set(0x0A, t, &&op_rem);
+            set(0x0B, t, &&op_mod);
+        }
         set(0x11, VM_VARIABLE, &&op_neg_v);
         set(0x11, VM_DOUBLE, &&op_neg_d);
         set(0x15, VM_INT, &&op_set_i);
@@ -281,36 +347,110 @@ void VM_Run(VMExecContext* context, RValue* result) {
         for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) set(0x07, t, &&op_conv);
         dispatchReady = true;
     }
-    static void* const stepLabels[STEP_KIND_COUNT] = {
-        nullptr,
-        &&step_local_compare_branch_24, &&step_local_compare_branch_20, &&step_local_compare_branch_28,
-        &&step_arg_compare_branch_24, &&step_arg_compare_branch_20, &&step_arg_compare_branch_28,
-        &&step_self_compare_branch_24, &&step_self_compare_branch_20, &&step_self_compare_branch_28,
-        &&step_locals_add_store, &&step_locals_sub_store, &&step_locals_mul_store,
-        &&step_local_const_add_store_28, &&step_local_const_add_store_24, &&step_local_const_add_store_32,
-        &&step_local_const_sub_store_28, &&step_local_const_sub_store_24, &&step_local_const_sub_store_32,
-        &&step_local_const_mul_store_28, &&step_local_const_mul_store_24, &&step_local_const_mul_store_32,
-        &&step_arg_const_add_20, &&step_arg_const_add_16, &&step_arg_const_add_24,
-        &&step_arg_const_sub_20, &&step_arg_const_sub_16, &&step_arg_const_sub_24,
-        &&step_arg_const_mul_20, &&step_arg_const_mul_16, &&step_arg_const_mul_24,
-        &&step_self_const_add_store_28, &&step_self_const_add_store_24, &&step_self_const_add_store_32,
-        &&step_self_const_sub_store_28, &&step_self_const_sub_store_24, &&step_self_const_sub_store_32,
-        &&step_self_const_mul_store_28, &&step_self_const_mul_store_24, &&step_self_const_mul_store_32,
-        &&step_local_index_access, &&step_local_value_index_access,
-        &&step_local_element_store, &&step_local_add_element_store,
-        &&step_local_const_add_store_28_b, &&step_local_const_add_store_24_b, &&step_local_const_add_store_32_b,
-        &&step_local_const_sub_store_28_b, &&step_local_const_sub_store_24_b, &&step_local_const_sub_store_32_b,
-        &&step_local_const_mul_store_28_b, &&step_local_const_mul_store_24_b, &&step_local_const_mul_store_32_b,
-        &&step_call_script,
-        &&step_push_local, &&step_push_self, &&step_push_global, &&step_pop_self,
-        &&step_local_const_add_store_28_t, &&step_local_const_add_store_24_t, &&step_local_const_add_store_32_t,
-        &&step_local_const_sub_store_28_t, &&step_local_const_sub_store_24_t, &&step_local_const_sub_store_32_t,
-        &&step_local_const_mul_store_28_t, &&step_local_const_mul_store_24_t, &&step_local_const_mul_store_32_t,
-        &&step_push_value, &&step_arg_store_local, &&step_store_value_local,
-        &&step_push_element, &&step_pop_element,
-        &&step_stack_const_add, &&step_stack_const_sub, &&step_stack_const_mul, &&step_stack_const_div,
-        &&step_stack_local_add, &&step_stack_local_sub, &&step_stack_local_mul, &&step_stack_local_div,
-    };
+    // Each step kind beside its label, checked against the enum's order.
+#define VM_STEP_TABLE(X)                                                    \
+    X(STEP_LOCAL_COMPARE_BRANCH, step_local_compare_branch_24)              \
+    X(STEP_LOCAL_COMPARE_BRANCH_E, step_local_compare_branch_20)            \
+    X(STEP_LOCAL_COMPARE_BRANCH_D, step_local_compare_branch_28)            \
+    X(STEP_ARG_COMPARE_BRANCH, step_arg_compare_branch_24)                  \
+    X(STEP_ARG_COMPARE_BRANCH_E, step_arg_compare_branch_20)                \
+    X(STEP_ARG_COMPARE_BRANCH_D, step_arg_compare_branch_28)                \
+    X(STEP_SELF_COMPARE_BRANCH, step_self_compare_branch_24)                \
+    X(STEP_SELF_COMPARE_BRANCH_E, step_self_compare_branch_20)              \
+    X(STEP_SELF_COMPARE_BRANCH_D, step_self_compare_branch_28)              \
+    X(STEP_LOCALS_ADD_STORE, step_locals_add_store)                         \
+    X(STEP_LOCALS_SUB_STORE, step_locals_sub_store)                         \
+    X(STEP_LOCALS_MUL_STORE, step_locals_mul_store)                         \
+    X(STEP_LOCAL_CONST_ADD_STORE, step_local_const_add_store_28)            \
+    X(STEP_LOCAL_CONST_ADD_STORE_E, step_local_const_add_store_24)          \
+    X(STEP_LOCAL_CONST_ADD_STORE_D, step_local_const_add_store_32)          \
+    X(STEP_LOCAL_CONST_SUB_STORE, step_local_const_sub_store_28)            \
+    X(STEP_LOCAL_CONST_SUB_STORE_E, step_local_const_sub_store_24)          \
+    X(STEP_LOCAL_CONST_SUB_STORE_D, step_local_const_sub_store_32)          \
+    X(STEP_LOCAL_CONST_MUL_STORE, step_local_const_mul_store_28)            \
+    X(STEP_LOCAL_CONST_MUL_STORE_E, step_local_const_mul_store_24)          \
+    X(STEP_LOCAL_CONST_MUL_STORE_D, step_local_const_mul_store_32)          \
+    X(STEP_ARG_CONST_ADD, step_arg_const_add_20)                            \
+    X(STEP_ARG_CONST_ADD_E, step_arg_const_add_16)                          \
+    X(STEP_ARG_CONST_ADD_D, step_arg_const_add_24)                          \
+    X(STEP_ARG_CONST_SUB, step_arg_const_sub_20)                            \
+    X(STEP_ARG_CONST_SUB_E, step_arg_const_sub_16)                          \
+    X(STEP_ARG_CONST_SUB_D, step_arg_const_sub_24)                          \
+    X(STEP_ARG_CONST_MUL, step_arg_const_mul_20)                            \
+    X(STEP_ARG_CONST_MUL_E, step_arg_const_mul_16)                          \
+    X(STEP_ARG_CONST_MUL_D, step_arg_const_mul_24)                          \
+    X(STEP_SELF_CONST_ADD_STORE, step_self_const_add_store_28)              \
+    X(STEP_SELF_CONST_ADD_STORE_E, step_self_const_add_store_24)            \
+    X(STEP_SELF_CONST_ADD_STORE_D, step_self_const_add_store_32)            \
+    X(STEP_SELF_CONST_SUB_STORE, step_self_const_sub_store_28)              \
+    X(STEP_SELF_CONST_SUB_STORE_E, step_self_const_sub_store_24)            \
+    X(STEP_SELF_CONST_SUB_STORE_D, step_self_const_sub_store_32)            \
+    X(STEP_SELF_CONST_MUL_STORE, step_self_const_mul_store_28)              \
+    X(STEP_SELF_CONST_MUL_STORE_E, step_self_const_mul_store_24)            \
+    X(STEP_SELF_CONST_MUL_STORE_D, step_self_const_mul_store_32)            \
+    X(STEP_LOCAL_INDEX_ACCESS, step_local_index_access)                     \
+    X(STEP_LOCAL_VALUE_INDEX_ACCESS, step_local_value_index_access)         \
+    X(STEP_LOCAL_ELEMENT_STORE, step_local_element_store)                   \
+    X(STEP_LOCAL_ADD_ELEMENT_STORE, step_local_add_element_store)           \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH, step_local_const_add_store_28_b)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, step_local_const_add_store_24_b) \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, step_local_const_add_store_32_b) \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH, step_local_const_sub_store_28_b)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, step_local_const_sub_store_24_b) \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, step_local_const_sub_store_32_b) \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH, step_local_const_mul_store_28_b)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, step_local_const_mul_store_24_b) \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, step_local_const_mul_store_32_b) \
+    X(STEP_CALL_SCRIPT, step_call_script)                                   \
+    X(STEP_PUSH_LOCAL, step_push_local)                                     \
+    X(STEP_PUSH_SELF, step_push_self)                                       \
+    X(STEP_PUSH_GLOBAL, step_push_global)                                   \
+    X(STEP_POP_SELF, step_pop_self)                                         \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST, step_local_const_add_store_28_t)     \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_E, step_local_const_add_store_24_t)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_D, step_local_const_add_store_32_t)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST, step_local_const_sub_store_28_t)     \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_E, step_local_const_sub_store_24_t)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_D, step_local_const_sub_store_32_t)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST, step_local_const_mul_store_28_t)     \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_E, step_local_const_mul_store_24_t)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_D, step_local_const_mul_store_32_t)   \
+    X(STEP_PUSH_VALUE, step_push_value)                                     \
+    X(STEP_ARG_STORE_LOCAL, step_arg_store_local)                           \
+    X(STEP_STORE_VALUE_LOCAL, step_store_value_local)                       \
+    X(STEP_PUSH_ELEMENT, step_push_element)                                 \
+    X(STEP_POP_ELEMENT, step_pop_element)                                   \
+    X(STEP_STACK_CONST_ADD, step_stack_const_add)                           \
+    X(STEP_STACK_CONST_SUB, step_stack_const_sub)                           \
+    X(STEP_STACK_CONST_MUL, step_stack_const_mul)                           \
+    X(STEP_STACK_CONST_DIV, step_stack_const_div)                           \
+    X(STEP_STACK_LOCAL_ADD, step_stack_local_add)                           \
+    X(STEP_STACK_LOCAL_SUB, step_stack_local_sub)                           \
+    X(STEP_STACK_LOCAL_MUL, step_stack_local_mul)                           \
+    X(STEP_STACK_LOCAL_DIV, step_stack_local_div)                           \
+    X(STEP_ELEMENT_CONST_ADD, step_element_const_add)                       \
+    X(STEP_ELEMENT_CONST_SUB, step_element_const_sub)                       \
+    X(STEP_ELEMENT_CONST_MUL, step_element_const_mul)                       \
+    X(STEP_ELEMENT_CONST_DIV, step_element_const_div)                       \
+    X(STEP_ELEMENT_LOCAL_ADD, step_element_local_add)                       \
+    X(STEP_ELEMENT_LOCAL_SUB, step_element_local_sub)                       \
+    X(STEP_ELEMENT_LOCAL_MUL, step_element_local_mul)                       \
+    X(STEP_ELEMENT_LOCAL_DIV, step_element_local_div)                       \
+    X(STEP_ELEMENT_ELEMENT_ADD, step_element_element_add)                   \
+    X(STEP_ELEMENT_ELEMENT_SUB, step_element_element_sub)                   \
+    X(STEP_ELEMENT_ELEMENT_MUL, step_element_element_mul)                   \
+    X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)                   \
+    X(STEP_LOCAL_NEGATE, step_local_negate)                                 \
+    X(STEP_PUSH_ARGUMENT, step_push_argument)                               \
+    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)
+#define VM_STEP_KIND_OF(KIND, LABEL) KIND,
+#define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
+    static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
+    static_assert(VM_StepKindsInOrder(stepKinds), "stepLabels lists the kinds in the enum's order");
+    static void* const stepLabels[STEP_KIND_COUNT] = {nullptr, VM_STEP_TABLE(VM_STEP_LABEL_OF)};
+#undef VM_STEP_LABEL_OF
+#undef VM_STEP_KIND_OF
+#undef VM_STEP_TABLE
     VMLocals* locals = context->locals;
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
@@ -513,6 +653,26 @@ op_neg_v:
     VM_Write(sp, -0.0 - RealAt(sp));
     pc += 4;
     VM_NEXT();
+
+// mod, and rem (the integer quotient), in typed mode with a real variable
+// on either side or both and a double, an int or a real variable on the
+// other: a real, as the handler computes it. A divisor that reports, and
+// every other pair, take the handler.
+op_mod: {
+    RealOperands o;
+    if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
+    if (o.rightInt ? o.right == 0 : __builtin_fabs(o.right) < 1e-10) goto op_slow;
+    VM_REAL_RESULT(RealRemainder(o.left, o.right), o.bytes);
+}
+op_rem: {
+    RealOperands o;
+    if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
+    if (o.rightInt ? o.right == 0 : VM_TruncToInt32(__builtin_fabs(o.right)) == 0) goto op_slow;
+    double quotient;
+    if (o.leftInt) quotient = VM_Div32(static_cast<int32_t>(o.left), VM_TruncToInt32(o.right));
+    else quotient = static_cast<double>(VM_Div64(VM_TruncToInt64(o.left), VM_TruncToInt64(o.right)));
+    VM_REAL_RESULT(quotient, o.bytes);
+}
 
 op_add_v_other:  // two strings joined, when the join needs no report
     if ((word & 0xF00F00u) != 0x500000u || !VM_JoinStringsAt(sp)) goto op_slow;
@@ -892,7 +1052,17 @@ step_local_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_TruncToInt32(index->val.real);
+    goto index_access;
+}
+step_arg_index_access: {  // the same with the index an argument of the running script
+    const RValue* index = RealScriptArgument(steps[pc >> 2].array);
+    if (!index || sp - limit < 4) VM_PLAIN();
+    elementIndex = VM_TruncToInt32(index->val.real);
+    goto index_access;
+}
+index_access: {  // pc at the push of the index, elementIndex what its conv.v.i gives
+    int32_t i = elementIndex;
     pc += 12;
     // An element step, the usual access here, runs in this one.
     const VMStep& access = steps[pc >> 2];
@@ -1004,6 +1174,61 @@ step_local_value_index_access: {
     pc += 20;
     VM_STEP_ACCESS();
 }
+// Arithmetic on a real element of a local array indexed by a real local,
+// with a constant, a real local or another such element; the result into a
+// local, an element in place or onto the stack. Anything else runs as
+// written, before anything is stored: the reads found nothing a second
+// read would not find again.
+#define VM_ELEMENT_RESULT(STEP, VALUE)                                                   \
+    do {                                                                                 \
+        double value_ = (VALUE);                                                         \
+        if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
+            RValue* cell_ = VM_LocalCell(locals, (STEP).target);                         \
+            if (!cell_) VM_PLAIN();                                                      \
+            if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
+            WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
+        } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
+            RValue* element_ = VM_LocalWritableElement(locals, (STEP).target);           \
+            if (!element_) VM_PLAIN();                                                   \
+            uint8_t entry_[16];                                                          \
+            WriteReal(entry_, value_);                                                   \
+            VM_MoveIntoElement(element_, entry_);                                        \
+        } else {                                                                         \
+            sp -= 16;                                                                    \
+            WriteReal(sp, value_);                                                       \
+        }                                                                                \
+        g_ArrayIndexError.flag = false;                                                  \
+        g_VariableInstanceMissing = false;                                               \
+        pc = (STEP).next;                                                                \
+        VM_STEP_NEXT_IN_LOOP();                                                          \
+    } while (0)
+#define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
+    step_element_const_##NAME: {                                                         \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        if (!a || sp - limit < 32) VM_PLAIN();                                           \
+        VM_ELEMENT_RESULT(s, a->val.real OP s.constant);                                 \
+    }                                                                                    \
+    step_element_local_##NAME: {                                                         \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        const RValue* b = VM_LocalCell(locals, s.second);                                \
+        if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
+        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+    }                                                                                    \
+    step_element_element_##NAME: {                                                       \
+        const VMStep& s = steps[pc >> 2];                                                \
+        const RValue* a = VM_LocalRealElement(locals, s.first);                          \
+        const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
+        if (!b || sp - limit < 32) VM_PLAIN();                                           \
+        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+    }
+    VM_STEP_ELEMENT_ARITH(add, +)
+    VM_STEP_ELEMENT_ARITH(sub, -)
+    VM_STEP_ELEMENT_ARITH(mul, *)
+    VM_STEP_ELEMENT_ARITH(div, /)
+#undef VM_STEP_ELEMENT_ARITH
+#undef VM_ELEMENT_RESULT
 #undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
@@ -1072,6 +1297,28 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_MarkArrayHolder(cell);
     sp -= 16;
     VM_CopyValueTo(sp, cell);
+    pc += 8;
+    VM_PUSHED();
+}
+step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
+    const RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
+    sp -= 16;
+    VM_Move16(sp, cell);
+    VM_Write(sp, -0.0 - cell->val.real);
+    pc += 12;
+    VM_NEXT();
+}
+step_push_argument: {  // as op_push_variable, its operand checked and decoded when the steps were made
+    int32_t n = steps[pc >> 2].array;
+    sp -= 16;
+    if (n < g_ScriptArgCount && g_ScriptArguments) {
+        VM_CopyValueTo(sp, &g_ScriptArguments[n]);
+    } else {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        VM_StoreValue(sp, undefined);
+    }
     pc += 8;
     VM_PUSHED();
 }

@@ -83,7 +83,7 @@ inline void VM_MarkArrayHolder(RValue* variable) {
 // the ones passed) copied into the cell as the push and the store would.
 // False, with nothing done, where they would report or refuse (no cell, an
 // unset argument).
-inline bool VM_StoreArgumentInLocal(RValue* cell, int32_t n) {
+__attribute__((always_inline)) inline bool VM_StoreArgumentInLocal(RValue* cell, int32_t n) {
     if (!cell) return false;
     uint8_t entry[16];
     if (n < g_ScriptArgCount && g_ScriptArguments) {
@@ -97,7 +97,7 @@ inline bool VM_StoreArgumentInLocal(RValue* cell, int32_t n) {
         RValue_InitUndefined(&undefined);
         VM_StoreValue(entry, undefined);
     }
-    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
     VM_Move16(cell, entry);
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMLocals.h"
+#include "Files/Code/VMNumbers.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslate.h"
 #include "Files/Object/Instance.h"
@@ -29,6 +30,16 @@ inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, CInstance*
     default: return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(step.first) : nullptr;
     }
 }
+
+// Two local cells in one step field (an element's index and array cells):
+// cells from 0x8000 up are not packed.
+constexpr int32_t kPackedCellLimit = 0x8000;
+constexpr int32_t VM_PackCells(int32_t index, int32_t array) { return index | (array << 16); }
+inline int32_t VM_PackedIndexCell(int32_t packed) { return packed & 0xFFFF; }
+inline int32_t VM_PackedArrayCell(int32_t packed) { return packed >> 16; }
+
+// Where an element arithmetic step's result goes (VMStep::array).
+enum VMElementResult : int32_t { ELEMENT_RESULT_STACK = 0, ELEMENT_RESULT_LOCAL = 1, ELEMENT_RESULT_ELEMENT = 2 };
 
 // The row and column of a non-negative index; most arrays have one row.
 inline void VM_SplitElementIndex(int32_t index, int32_t* row, int32_t* column) {
@@ -125,4 +136,30 @@ inline void VM_MoveIntoElement(RValue* element, const uint8_t* slot) {
     element->val.v64 = (kind & KIND_MASK) == VALUE_UNDEFINED ? 0 : VM_Read<uint64_t>(slot);
     element->flags = flags;
     element->kind = kind;
+}
+
+// The real element push local I; conv.v.i; push.v local.A[] reads (I and A
+// packed): null for anything else, with nothing changed but the owner the
+// read gives an array that has none.
+inline const RValue* VM_LocalRealElement(VMLocals* locals, int32_t packed) {
+    const RValue* index = VM_LocalCell(locals, VM_PackedIndexCell(packed));
+    RValue* holder = VM_LocalCell(locals, VM_PackedArrayCell(packed));
+    if (!index || !holder || index->Kind() != VALUE_REAL || holder->Kind() != VALUE_ARRAY) return nullptr;
+    RefArray* array = holder->val.arr;
+    int32_t row = 0, column = VM_TruncToInt32(index->val.real);
+    if (!array || column < 0) return nullptr;
+    VM_SplitElementIndex(column, &row, &column);
+    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    const RValue* element = &array->rows[row].items[column];
+    if (element->Kind() != VALUE_REAL) return nullptr;
+    if (!array->owner) array->owner = holder;
+    return element;
+}
+
+// The element push local J; conv.v.i; pop.v.v local.C[] writes (J and C
+// packed), as VM_WritableElement finds it, when J holds a real.
+inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {
+    const RValue* index = VM_LocalCell(locals, VM_PackedIndexCell(packed));
+    if (!index || index->Kind() != VALUE_REAL) return nullptr;
+    return VM_WritableElement(VM_LocalCell(locals, VM_PackedArrayCell(packed)), VM_TruncToInt32(index->val.real));
 }

@@ -40,7 +40,7 @@ void VM_FreeLocalsObject(VMLocals* locals) {
         for (int32_t i = 0; i < locals->capacity; ++i) {
             RValue* cell = &locals->cells[i];
             if (cell->kind == VALUE_UNSET) continue;
-            if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+            if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
             RValue_InitUnset(cell);
         }
         if (locals->properties->Count() > 0) locals->properties->Clear();

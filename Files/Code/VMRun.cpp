@@ -65,11 +65,13 @@ bool InBlock(const VMExecContext* context, const void* p) {
     return b >= context->stackBlock && b < context->stackBlock + context->stackSize;
 }
 
+uintptr_t Misalignment(const uint8_t* sp) { return reinterpret_cast<uintptr_t>(sp) & 7u; }
+
 // Builtin arguments are read as values in place: they must be 8-aligned.
 // Entries below them on the stack may be 4 bytes wide, so the arguments are
 // moved down into free stack space when they are not.
 uint8_t* AlignArguments(uint8_t* sp, int argc) {
-    uintptr_t misalign = reinterpret_cast<uintptr_t>(sp) & 7u;
+    uintptr_t misalign = Misalignment(sp);
     if (misalign == 0) return sp;
     uint8_t* aligned = sp - misalign;
     memmove(aligned, sp, static_cast<size_t>(argc) * sizeof(RValue));
@@ -106,6 +108,21 @@ void ReturnValue(RValue* out, int type, const uint8_t* entry) {
 }
 
 }  // namespace
+
+const RValue* VM_BuiltinArguments(const VMExecContext* context, int32_t* count) {
+    *count = 0;
+    const int64_t n = context->builtinArgCount;
+    // Where the call found them, from the block's end, then moved down as
+    // AlignArguments moved them.
+    const int64_t below = context->builtinArgumentsEndOffset + n * 16;
+    if (n <= 0 || !context->stackBlock || context->builtinArgumentsEndOffset < 0 || below > context->stackSize)
+        return nullptr;
+    const uint8_t* sp = context->stackBlock + (context->stackSize - below);
+    const uintptr_t misalign = Misalignment(sp);
+    if (uintptr_t(sp - context->stackBlock) < misalign) return nullptr;
+    *count = int32_t(n);
+    return reinterpret_cast<const RValue*>(sp - misalign);
+}
 
 void VM_SetMessagePump(VMMessagePump pump) { s_messagePump = pump; }
 VMMessagePump VM_GetMessagePump() { return s_messagePump; }
@@ -347,10 +364,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         g_CurrentFunctionName = entry->name;
         uint8_t* arguments = AlignArguments(sp, argc);
         context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
+        context->builtinArgCount = argc;
         {
             ProfileScope scope(PROFILE_BUILTIN, uint32_t(id));
             entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
         }
+        context->builtinArgCount = 0;
         g_VMCurrentContext = context;
         if (JS_ExceptionPending()) {
             // The run resumes at a handler (or ends): the arguments are
@@ -434,7 +453,9 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     RValue_InitUndefined(&result);
     uint8_t* aligned = AlignArguments(arguments, argc);
     context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
+    context->builtinArgCount = argc;
     reinterpret_cast<BuiltinHandler>(native->val.ptr)(result, self, self, argc, reinterpret_cast<RValue*>(aligned));
+    context->builtinArgCount = 0;
     g_VMCurrentContext = context;
     ReleaseValues(aligned, argc);
     if (JS_ExceptionPending()) {

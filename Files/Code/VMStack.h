@@ -51,6 +51,17 @@ inline void VM_StoreValue(uint8_t* slot, const RValue& v) {
 
 // Copies a value into a stack slot (the slot holds nothing).
 inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
+    // An array that has its holder already only gains a count (a call's
+    // array argument, each turn).
+    if ((src->kind & KIND_MASK) == VALUE_ARRAY && src->val.arr && src->val.arr->owner) {
+        ++src->val.arr->count;
+        uint64_t payload = src->val.v64;
+        uint32_t flags = src->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED), kind = src->kind;
+        memcpy(slot, &payload, 8);
+        memcpy(slot + 8, &flags, 4);
+        memcpy(slot + 12, &kind, 4);
+        return;
+    }
     if (VM_KindIsCounted(src->kind)) {
         RValue tmp;
         RValue_Copy(&tmp, src);
@@ -60,12 +71,34 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
         VM_Move16(slot, src);
     }
 }
+// Releases a value in place that the caller overwrites at once (a cell
+// given a new value or left unset): an array still held elsewhere, and not
+// by this value, only loses a count, and the value is left as it was.
+inline void VM_ReleaseValue(RValue* value) {
+    if ((value->kind & KIND_MASK) == VALUE_ARRAY) {
+        RefArray* array = value->val.arr;
+        if (array && array->count > 1 && array->owner != value) {
+            --array->count;
+            return;
+        }
+    }
+    RValue_Free(value);
+}
 // Releases the value held in a stack slot.
 // The kind is looked at first: most entries hold nothing to release.
 inline void VM_FreeValueAt(uint8_t* slot) {
     uint32_t kind;
     memcpy(&kind, slot + 12, 4);
     if (!VM_KindIsCounted(kind)) return;
+    // An array still held elsewhere only loses a count (the entry is not
+    // the holder a release would clear).
+    if ((kind & KIND_MASK) == VALUE_ARRAY) {
+        RefArray* array = VM_Read<RefArray*>(slot);
+        if (array && array->count > 1) {
+            --array->count;
+            return;
+        }
+    }
     RValue v;
     memcpy(&v, slot, sizeof v);
     RValue_Free(&v);

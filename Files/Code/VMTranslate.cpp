@@ -253,6 +253,10 @@ VMStep SingleAccess(const Decoded& d) {
         step.kind = STEP_POP_SELF;
         step.first = id;
     }
+    if (step.kind == STEP_PLAIN && IsArgumentPush(d, &id) && IsArgumentId(id)) {
+        step.kind = STEP_PUSH_ARGUMENT;
+        step.array = id - g_BuiltinArgument0;
+    }
     return step;
 }
 
@@ -323,6 +327,11 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
         step.next = at3;
         return step;
     }
+    if (source == SOURCE_ARGUMENT && step.array >= 0 && IsConvertToInt(second) && IsIndexedAccess(third)) {
+        step.kind = STEP_ARG_INDEX_ACCESS;
+        step.next = at3;
+        return step;
+    }
     if (!local) return VMStep{};
     if (IsConvertToInt(second) && IsIndexedAccess(third)) {
         step.kind = STEP_LOCAL_INDEX_ACCESS;
@@ -374,11 +383,15 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
         step.next = at + 8;
         return step;
     }
-    VMStep step = MatchSequence(bytes, length, at, first);
+    VMStep step = VM_MatchElementArith(bytes, length, at);
+    if (step.kind != STEP_PLAIN) return step;
+    step = MatchSequence(bytes, length, at, first);
     if (step.kind != STEP_PLAIN) return step;
     step = VM_MatchElementAccess(bytes, length, at);
     if (step.kind != STEP_PLAIN) return step;
     step = VM_MatchStackArith(bytes, length, at);
+    if (step.kind != STEP_PLAIN) return step;
+    step = VM_MatchLocalNegate(bytes, length, at);
     if (step.kind != STEP_PLAIN || VM_MatchConstantValue(bytes, length, at, &step)) return step;
     return SingleAccess(first);
 }

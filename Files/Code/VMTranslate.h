@@ -132,6 +132,35 @@ enum VMStepKind : uint8_t {
     STEP_STACK_LOCAL_SUB,
     STEP_STACK_LOCAL_MUL,
     STEP_STACK_LOCAL_DIV,
+    // push local I; conv.v.i; push.v local.A[] (an element of a local
+    // array), then a right operand, add, sub, mul or div, and where the
+    // result goes. The right operand is K (push.d with .d.v, push.i or the
+    // immediate with .i.v), a local, or another such element; in that
+    // order, each in add, sub, mul, div order. first: I and A (packed as
+    // VM_PackCells does); second: the right local, or its element's cells
+    // packed; constant: K; array: where the result goes (VMElementResult);
+    // target: the local it is stored into, or the packed cells of the
+    // element (push local J; conv.v.i; pop.v.v local.C[]); next: after it.
+    STEP_ELEMENT_CONST_ADD,
+    STEP_ELEMENT_CONST_SUB,
+    STEP_ELEMENT_CONST_MUL,
+    STEP_ELEMENT_CONST_DIV,
+    STEP_ELEMENT_LOCAL_ADD,
+    STEP_ELEMENT_LOCAL_SUB,
+    STEP_ELEMENT_LOCAL_MUL,
+    STEP_ELEMENT_LOCAL_DIV,
+    STEP_ELEMENT_ELEMENT_ADD,
+    STEP_ELEMENT_ELEMENT_SUB,
+    STEP_ELEMENT_ELEMENT_MUL,
+    STEP_ELEMENT_ELEMENT_DIV,
+    // push local A (first); neg.v.v: the real negated on the stack.
+    STEP_LOCAL_NEGATE,
+    // push.v argumentN on its own (a script reading its arguments): array
+    // is the argument's index.
+    STEP_PUSH_ARGUMENT,
+    // push.v argumentN; conv.v.i; then an indexed variable access, as
+    // STEP_LOCAL_INDEX_ACCESS: array is the argument's index.
+    STEP_ARG_INDEX_ACCESS,
     STEP_KIND_COUNT,
 };
 

@@ -1,7 +1,8 @@
 // Steps for an operand pushed only to be combined with the value below it:
 // push K or push local B, then add, sub, mul or div with a variable on the
 // left (x + 0.5, a[i] * k, a + b where a was computed). A plain pop.v.v into
-// a local right after takes the result along.
+// a local right after takes the result along. The operand decoders here
+// serve the element arithmetic steps too.
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslateMatchers.h"
@@ -10,19 +11,6 @@
 namespace {
 
 constexpr uint32_t kPlainFlags = VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE;
-
-// The operator of a typed-mode add, sub, mul or div with a variable on the
-// left and the given type on the right, in that order; -1 for none.
-int StackOperator(uint32_t word, uint32_t right) {
-    if ((word & 0xF00F00u) != 0x500000u || VM_TYPE1(word) != right) return -1;
-    switch (VM_OPCODE(word)) {
-    case 0x0C: return 0;
-    case 0x0D: return 1;
-    case 0x08: return 2;
-    case 0x09: return 3;
-    default: return -1;
-    }
-}
 
 // A plain local named in the operand of the word at at: its cell, or -1.
 int32_t LocalCell(const uint8_t* bytes, int32_t length, int32_t at, uint32_t word) {
@@ -35,49 +23,88 @@ int32_t LocalCell(const uint8_t* bytes, int32_t length, int32_t at, uint32_t wor
 
 }  // namespace
 
+int VM_StackOperator(uint32_t word, uint32_t right) {
+    if ((word & 0xF00F00u) != 0x500000u || VM_TYPE1(word) != right) return -1;
+    switch (VM_OPCODE(word)) {
+    case 0x0C: return 0;
+    case 0x0D: return 1;
+    case 0x08: return 2;
+    case 0x09: return 3;
+    default: return -1;
+    }
+}
+
+int32_t VM_MatchLocalPush(const uint8_t* bytes, int32_t length, int32_t at) {
+    if (at < 0 || at + 8 > length) return -1;
+    uint32_t word = VM_Read<uint32_t>(bytes + at);
+    if (VM_OPCODE(word) == 0xC1 && VM_TYPE1(word) == VM_VARIABLE) {
+        int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(bytes + at + 4) & VAR_ID_MASK);
+        return id >= kVariableIdFirstNamed ? id - kVariableIdFirstNamed : -1;
+    }
+    return (word >> 16 & 0xFF0F) == 0xC005 ? LocalCell(bytes, length, at, word) : -1;
+}
+
+int32_t VM_MatchConstantPush(const uint8_t* bytes, int32_t length, int32_t at, double* constant, uint32_t* type) {
+    if (at < 0 || at + 4 > length) return 0;
+    uint32_t word = VM_Read<uint32_t>(bytes + at);
+    uint32_t opcode = VM_OPCODE(word);
+    if (opcode == 0xC0 && VM_TYPE1(word) == VM_DOUBLE && at + 12 <= length) {
+        *constant = VM_Read<double>(bytes + at + 4);
+        *type = VM_DOUBLE;
+        return 12;
+    }
+    if (opcode == 0xC0 && VM_TYPE1(word) == VM_INT && at + 8 <= length) {
+        *constant = VM_Read<int32_t>(bytes + at + 4);
+        *type = VM_INT;
+        return 8;
+    }
+    if ((opcode == 0xC0 && VM_TYPE1(word) == VM_IMMEDIATE) || opcode == 0x84) {
+        *constant = VM_IMMEDIATE16(word);
+        *type = VM_INT;
+        return 4;
+    }
+    return 0;
+}
+
+int32_t VM_MatchLocalStore(const uint8_t* bytes, int32_t length, int32_t at) {
+    if (at < 0 || at + 8 > length) return -1;
+    uint32_t store = VM_Read<uint32_t>(bytes + at);
+    return (store >> 16) == 0x4555u ? LocalCell(bytes, length, at, store) : -1;
+}
+
 VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at) {
     VMStep step{};
-    if (at < 0 || at + 4 > length) return step;
-    uint32_t word = VM_Read<uint32_t>(bytes + at);
-    uint32_t opcode = VM_OPCODE(word), type = VM_TYPE1(word);
     int32_t size = 0, base = 0;
     uint32_t right = VM_VARIABLE;
-    if (opcode == 0xC0 && type == VM_DOUBLE && at + 12 <= length) {
-        step.constant = VM_Read<double>(bytes + at + 4);
-        size = 12;
-        right = VM_DOUBLE;
+    if ((size = VM_MatchConstantPush(bytes, length, at, &step.constant, &right)) > 0) {
         base = STEP_STACK_CONST_ADD;
-    } else if (opcode == 0xC0 && type == VM_INT && at + 8 <= length) {
-        step.constant = VM_Read<int32_t>(bytes + at + 4);
-        size = 8;
-        right = VM_INT;
-        base = STEP_STACK_CONST_ADD;
-    } else if ((opcode == 0xC0 && type == VM_IMMEDIATE) || opcode == 0x84) {
-        step.constant = VM_IMMEDIATE16(word);
-        size = 4;
-        right = VM_INT;
-        base = STEP_STACK_CONST_ADD;
-    } else if ((opcode == 0xC1 && type == VM_VARIABLE && at + 8 <= length &&
-                (VM_Read<uint32_t>(bytes + at + 4) & VAR_ID_MASK) >= uint32_t(kVariableIdFirstNamed)) ||
-               ((word >> 16 & 0xFF0F) == 0xC005 && LocalCell(bytes, length, at, word) >= 0)) {
-        step.first = static_cast<int32_t>(VM_Read<uint32_t>(bytes + at + 4) & VAR_ID_MASK) - kVariableIdFirstNamed;
+    } else if ((step.first = VM_MatchLocalPush(bytes, length, at)) >= 0) {
         size = 8;
         base = STEP_STACK_LOCAL_ADD;
     } else {
-        return step;
+        return VMStep{};
     }
     int32_t arith = at + size;
-    if (arith + 4 > length) return step;
-    int op = StackOperator(VM_Read<uint32_t>(bytes + arith), right);
-    if (op < 0) return step;
+    if (arith + 4 > length) return VMStep{};
+    int op = VM_StackOperator(VM_Read<uint32_t>(bytes + arith), right);
+    if (op < 0) return VMStep{};
     step.kind = static_cast<VMStepKind>(base + op);
     step.next = arith + 4;
-    step.target = -1;
-    // pop.v.v into a plain local.
-    if (step.next + 4 <= length) {
-        uint32_t store = VM_Read<uint32_t>(bytes + step.next);
-        if ((store >> 16) == 0x4555u) step.target = LocalCell(bytes, length, step.next, store);
-        if (step.target >= 0) step.jump = step.next + 8;
-    }
+    // pop.v.v into a plain local (-1: none).
+    step.target = VM_MatchLocalStore(bytes, length, step.next);
+    if (step.target >= 0) step.jump = step.next + 8;
+    return step;
+}
+
+VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at) {
+    VMStep step{};
+    int32_t cell = VM_MatchLocalPush(bytes, length, at);
+    if (cell < 0 || at + 12 > length) return step;
+    // neg.v.v in typed mode.
+    uint32_t negate = VM_Read<uint32_t>(bytes + at + 8);
+    if (VM_OPCODE(negate) != 0x11 || VM_TYPE1(negate) != VM_VARIABLE || (negate & 0xF00u) != 0) return step;
+    step.kind = STEP_LOCAL_NEGATE;
+    step.first = cell;
+    step.next = at + 12;
     return step;
 }

@@ -11,3 +11,19 @@ VMStep VM_MatchElementAccess(const uint8_t* bytes, int32_t length, int32_t at);
 // A constant or a local combined with the value on top of the stack, and
 // the result's store into a local (VMTranslateArith.cpp).
 VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at);
+// The same, from the operand decoders there: the operator of a typed-mode
+// add, sub, mul or div with a variable on the left and the given type on
+// the right (0 to 3 in that order, -1 for none); the local cell push.l.v or
+// push.v local.x at at pushes (-1: none); the size of a constant push at
+// at (push.d, push.i or the 16-bit immediate; 0: none) with its value and
+// the type it is pushed as; the local cell a plain pop.v.v at at stores
+// into (-1: none).
+int VM_StackOperator(uint32_t word, uint32_t right);
+int32_t VM_MatchLocalPush(const uint8_t* bytes, int32_t length, int32_t at);
+int32_t VM_MatchConstantPush(const uint8_t* bytes, int32_t length, int32_t at, double* constant, uint32_t* type);
+int32_t VM_MatchLocalStore(const uint8_t* bytes, int32_t length, int32_t at);
+// A local pushed and negated at once (VMTranslateArith.cpp).
+VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at);
+// An element of a local array combined with an operand, and where the
+// result goes (VMTranslateElementArith.cpp).
+VMStep VM_MatchElementArith(const uint8_t* bytes, int32_t length, int32_t at);

@@ -125,10 +125,15 @@ const RefArray* Debug_ResolveArray(uint64_t handle) {
     // The running script's arguments, then every frame of every run: the
     // arguments above it (those of the code running at its depth), the
     // callers' arguments and locals, and in each run's entry frame the
-    // arguments of the run it interrupted.
+    // arguments of the run it interrupted; and the arguments of the builtin
+    // a run is inside (the one that started the run above it), which a
+    // started script may have let go of.
     search.VisitArguments(g_ScriptArguments, g_ScriptArgCount);
     for (const VMExecContext* c = g_VMCurrentContext; c && !search.found; c = c->outer) {
         search.VisitObject(c->locals);
+        int32_t builtinArgCount = 0;
+        const RValue* builtinArguments = VM_BuiltinArguments(c, &builtinArgCount);
+        search.VisitArguments(builtinArguments, builtinArgCount);
         const uint8_t* end = c->stackBlock ? c->stackBlock + c->stackSize : nullptr;
         for (const VMCallFrame* f = end ? c->frame : nullptr; f && !search.found;) {
             const uint8_t* own = reinterpret_cast<const uint8_t*>(f + 1);

@@ -414,6 +414,10 @@ bool Debug_HandleRequest(const uint8_t* data, int64_t n, DebugWriter& reply) {
 }
 
 bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n) {
+    // A request read, acted on and answered: what the debugger itself costs
+    // the game. A status answer that hands the profile over starts a new
+    // one, and this scope goes with the old.
+    ProfileScope scope(PROFILE_ENGINE, PROFILE_RoundTrip);
     DebugWriter reply;
     if (!Debug_HandleRequest(data, n, reply)) return false;
     return reply.Size() == 0 || Send(client, reply);

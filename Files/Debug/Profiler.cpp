@@ -162,7 +162,12 @@ void CProfiler::FrameEnd() {
             m_lastDump = now;
             m_dumpTimed = true;
         } else if (now - m_lastDump > uint64_t(m_interval) * 1000000u) {
+            // The dump is the profiler's own work, done after the frame's
+            // time was taken: with no scope of its own it would show only
+            // as time between frames.
+            Begin(PROFILE_ENGINE, PROFILE_ProfileCode);
             DumpToFile();
+            End();
             m_lastDump = now;
         }
     }

@@ -58,7 +58,7 @@ QBObjectBase::~QBObjectBase() {
     count = 0;
 }
 
-int32_t SlotTable::Add(QBObjectBase* object) {
+int32_t SlotTable::AddSearching(QBObjectBase* object) {
     if (count >= capacity) {
         int32_t grown = capacity * 3 / 2;
         if (grown <= capacity) grown = capacity + 1;
@@ -74,13 +74,6 @@ int32_t SlotTable::Add(QBObjectBase* object) {
     }
     ++count;
     return -1;
-}
-
-void SlotTable::Remove(int32_t slot) {
-    if (slot < 0 || slot >= capacity) return;
-    entries[slot] = nullptr;
-    --count;
-    hint = slot;
 }
 
 QBObjectBase* QBObjectBase_Alloc(int32_t n, uint32_t initialKind) {

@@ -69,8 +69,25 @@ struct SlotTable {
     int32_t count;
     int32_t hint;
 
-    int32_t Add(QBObjectBase* object);
-    void Remove(int32_t slot);
+    // The slot last freed is taken at once when it is still free (a locals
+    // object per script call comes and goes there).
+    int32_t Add(QBObjectBase* object) {
+        if (count < capacity && hint >= 0 && hint < capacity && !entries[hint]) {
+            entries[hint] = object;
+            ++count;
+            return hint;
+        }
+        return AddSearching(object);
+    }
+    void Remove(int32_t slot) {
+        if (slot < 0 || slot >= capacity) return;
+        entries[slot] = nullptr;
+        --count;
+        hint = slot;
+    }
+
+private:
+    int32_t AddSearching(QBObjectBase* object);
 };
 extern SlotTable g_ObjectSlotTable;
 extern int32_t g_GCMarkGeneration;

@@ -176,34 +176,12 @@ void Run_EnterMainLoop() {
     s_lastStep = Timing_Time();
 }
 
-void Run_Frame() {
-    int64_t now = Timing_Time();
-    if (now < s_scheduled) s_scheduled = now;
-    int32_t speed = 60;
-    if (g_CurrentRoom) {
-        if (g_CurrentRoom->speed <= 0) g_CurrentRoom->speed = 1;
-        speed = g_CurrentRoom->speed;
-    }
-    const int64_t sleep = Run_FrameSleep(speed, now - s_scheduled);
-    if (g_FrameLimiter && sleep > 0) {
-        ProfileScope scope(PROFILE_ENGINE, PROFILE_RoomSpeedSync);
-        Timing_Sleep(sleep);
-    }
-    if (!g_RunningFlag) return;
-    s_scheduled = now + sleep;
-    if (s_scheduled < s_secondStart) s_secondStart = s_scheduled;
-    if (s_scheduled / kSecond > s_secondStart / kSecond) {
-        g_FPS = s_secondFrames;
-        s_secondFrames = 0;
-        s_secondStart = s_scheduled;
-    }
-    ++s_secondFrames;
-    g_Profiler.FrameBegin();
-    {
-        ProfileScope scope(PROFILE_ENGINE, PROFILE_TickDebugger);
-        Debug_Poll();
-    }
-    if (!g_RunningFlag) return;
+namespace {
+// The frame's work between the profiler's frame bounds, inside the main
+// loop's own scope so that a profile shows what one frame's processing
+// costs beside the stages it is made of.
+void ProcessFrame() {
+    ProfileScope frame(PROFILE_ENGINE, PROFILE_Mainloop_Process);
     Sound_Tick();
 
     if (!g_DebugPaused) {
@@ -239,6 +217,40 @@ void Run_Frame() {
                 break;
         }
     }
+}
+}  // namespace
+
+void Run_Frame() {
+    int64_t now = Timing_Time();
+    if (now < s_scheduled) s_scheduled = now;
+    int32_t speed = 60;
+    if (g_CurrentRoom) {
+        if (g_CurrentRoom->speed <= 0) g_CurrentRoom->speed = 1;
+        speed = g_CurrentRoom->speed;
+    }
+    const int64_t sleep = Run_FrameSleep(speed, now - s_scheduled);
+    if (g_FrameLimiter && sleep > 0) {
+        ProfileScope scope(PROFILE_ENGINE, PROFILE_RoomSpeedSync);
+        Timing_Sleep(sleep);
+    }
+    if (!g_RunningFlag) return;
+    s_scheduled = now + sleep;
+    if (s_scheduled < s_secondStart) s_secondStart = s_scheduled;
+    if (s_scheduled / kSecond > s_secondStart / kSecond) {
+        g_FPS = s_secondFrames;
+        s_secondFrames = 0;
+        s_secondStart = s_scheduled;
+    }
+    ++s_secondFrames;
+    // The debugger is served between the profiler's frames: a status
+    // answer carries the profile only when no frame is being measured.
+    {
+        ProfileScope scope(PROFILE_ENGINE, PROFILE_TickDebugger);
+        Debug_Poll();
+    }
+    if (!g_RunningFlag) return;
+    g_Profiler.FrameBegin();
+    ProcessFrame();
     g_Profiler.FrameEnd();
 }
 

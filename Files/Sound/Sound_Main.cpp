@@ -7,6 +7,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PrepareGame.h"
+#include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sound/Sound_Music.h"
@@ -68,6 +69,7 @@ void Sound_Tick() {
     ProfileScope scope(PROFILE_ENGINE, PROFILE_SoundTick);
     SoundHardware_Tick();
     Audio_Tick();
+    AL().RestWhileSilent();
 }
 
 void Sound_Quit() { SoundHardware_Quit(); }

@@ -82,6 +82,9 @@ public:
     virtual void SetListenerOrientation(const float orientation[6]) = 0;
     virtual void SetListenerGain(float gain) = 0;
     virtual void SetDistanceModel(DistanceModel model) = 0;
+    // Once a frame: a device that plays to no output stops mixing while
+    // none of its sources plays; playing a source starts it again.
+    virtual void RestWhileSilent() = 0;
 
     // Capture (recording) devices: 16-bit mono samples at a fixed rate.
     // A capture handle is null when the device cannot be opened.

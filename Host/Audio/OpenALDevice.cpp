@@ -3,6 +3,7 @@
 // driver (ALSOFT_DRIVERS=null) or its "wave" driver, which writes the mix
 // to a file.
 #include "Host/Audio/AudioDevice.h"
+#include "Host/Audio/MixerRest.h"
 #include "Host/Audio/SoundImageCheck.h"
 
 #include <AL/al.h>
@@ -46,10 +47,12 @@ public:
             return false;
         }
         m_open = true;
+        m_rest.Attach();
         return true;
     }
     void Close() override {
         if (!m_open) return;
+        m_rest.Forget();
         alutExit();
         m_open = false;
     }
@@ -59,7 +62,10 @@ public:
     int32_t TakeError() override { return HasContext() ? alGetError() : 0; }
 
     void GenSources(int32_t count, uint32_t* out) override { alGenSources(count, out); }
-    void DeleteSources(int32_t count, const uint32_t* sources) override { alDeleteSources(count, sources); }
+    void DeleteSources(int32_t count, const uint32_t* sources) override {
+        m_rest.Deleted(count, sources);
+        alDeleteSources(count, sources);
+    }
     void SetBuffer(uint32_t source, uint32_t buffer) override { alSourcei(source, AL_BUFFER, ALint(buffer)); }
     void SetLooping(uint32_t source, bool loop) override { alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE); }
     void SetRelative(uint32_t source, bool relative) override {
@@ -89,7 +95,10 @@ public:
             default: return SourceState::Initial;
         }
     }
-    void Play(uint32_t source) override { alSourcePlay(source); }
+    void Play(uint32_t source) override {
+        m_rest.Playing(source);
+        alSourcePlay(source);
+    }
     void Stop(uint32_t source) override { alSourceStop(source); }
     void Pause(uint32_t source) override { alSourcePause(source); }
     void Queue(uint32_t source, int32_t count, const uint32_t* buffers) override {
@@ -172,8 +181,11 @@ public:
         alDistanceModel(kModels[int(model)]);
     }
 
+    void RestWhileSilent() override { m_rest.RestWhileSilent(); }
+
 private:
     bool m_open = false;
+    MixerRest m_rest;
     ALenum m_imageError = ALUT_ERROR_NO_ERROR;
 };
 

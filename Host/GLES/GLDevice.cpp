@@ -238,6 +238,10 @@ private:
             m_verticesSinceFlush = 0;
         }
     }
+    // Counted since the device last had to draw what it was given anyway:
+    // the present, a copy or read-back of a target, another target bound.
+    // A count carried over from earlier frames would send a frame's scene
+    // on in two parts, and the rasterizer's threads meet once more for it.
     int32_t m_verticesSinceFlush = 0;
     GLuint m_quadIndices = 0;
     // A triangle list of quads drawn as their corners and the shared index
@@ -907,6 +911,7 @@ bool GLDevice::ReadPixels(TextureHandle h, int32_t x, int32_t y, int32_t width, 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    m_verticesSinceFlush = 0;
     BindTargetFramebuffer();
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) out[i] = SwapRedBlue(out[i]);
     return glGetError() == GL_NO_ERROR;
@@ -923,6 +928,7 @@ bool GLDevice::CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandl
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(*d));
     glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
+    m_verticesSinceFlush = 0;
     d->copyStale = true;
     if (d->msFramebuffer) d->textureAhead = true;
     BindTargetFramebuffer();
@@ -942,6 +948,7 @@ bool GLDevice::SetRenderTarget(TextureHandle h) {
     GLTexture* t = Find(h);
     if (!t || !t->renderTarget) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(*t));
+    if (h != m_target) m_verticesSinceFlush = 0;
     m_target = h;
     glViewport(0, 0, t->width, t->height);
     return true;
@@ -1384,6 +1391,7 @@ bool GLDevice::Present() {
     const GLenum filter = w == b.width && h == b.height ? GL_NEAREST : GL_LINEAR;
     glBlitFramebuffer(0, 0, b.width, b.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(m_window);
+    m_verticesSinceFlush = 0;
     if (Find(m_target)) BindTargetFramebuffer();
     else glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(m_textures[0]));
     return glGetError() == GL_NO_ERROR;

@@ -11,6 +11,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBreakpoints.h"
+#include "Files/Code/VMFastElements.h"
 #include "Files/Code/VMTranslate.h"
 #include "VMStepsFixture.h"
 #include "support/BenchProgram.h"
@@ -247,6 +248,74 @@ big:
 .code main
     )") + caller + "\n    ret.v\n");
     }
+}
+
+// Plain reads of an argument of every kind, passed or not, in a script
+// that also stores into it (the array's copy is then the callee's own).
+TEST_F(Translation, PlainArgumentReadsRunAsWritten) {
+    const char* script = R"(
+.script f
+    push.v builtin.argument1
+    push.v builtin.argument1
+    pop.v.v builtin.argument1
+    ret.v
+.code main
+    )";
+    Load(std::string(script) + "call.i f 0\n    ret.v\n");
+    std::vector<VMStep> f = Steps("f");
+    EXPECT_EQ(f[0].kind, STEP_PUSH_ARGUMENT);
+    EXPECT_EQ(f[0].array, 1);
+    const char* callers[] = {
+        "push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "push.s \"x\"\n    conv.s.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "call.i t_array 0\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "call.i t_unset 0\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "call.i t_undefined 0\n    push.d 2\n    conv.d.v\n    call.i f 2",
+        "push.d 2\n    conv.d.v\n    call.i f 1",
+        "call.i f 0",
+    };
+    for (const char* caller : callers) ExpectSameAsPlain(std::string(script) + caller + "\n    ret.v\n");
+}
+
+// An argument as an element index, read and written, for every kind of
+// argument and index.
+TEST_F(Translation, ArgumentIndicesRunAsWritten) {
+    const char* script = R"(
+.script f
+.locals a
+    push.d 10
+    conv.d.v
+    push.e 0
+    pop.v.v local.a[]
+    push.d 11
+    conv.d.v
+    push.e 1
+    pop.v.v local.a[]
+    push.d 5
+    conv.d.v
+    push.v builtin.argument0
+    conv.v.i
+    pop.v.v local.a[]
+    push.v builtin.argument0
+    conv.v.i
+    push.v local.a[]
+    ret.v
+.code main
+    )";
+    Load(std::string(script) + "call.i f 0\n    ret.v\n");
+    std::vector<VMStep> f = Steps("f");
+    EXPECT_EQ(f[72 / 4].kind, STEP_ARG_INDEX_ACCESS);
+    EXPECT_EQ(f[92 / 4].kind, STEP_ARG_INDEX_ACCESS);
+    EXPECT_EQ(f[92 / 4].array, 0);
+    const char* callers[] = {
+        "push.d 1\n    conv.d.v\n    call.i f 1",   "push.d 1.7\n    conv.d.v\n    call.i f 1",
+        "push.d 2\n    conv.d.v\n    call.i f 1",   "push.d -1\n    conv.d.v\n    call.i f 1",
+        "push.d 1\n    conv.d.v\n    call.i t_bool 1\n    call.i f 1",
+        "push.s \"1\"\n    conv.s.v\n    call.i f 1", "call.i t_undefined 0\n    call.i f 1",
+        "call.i f 0",
+    };
+    for (const char* caller : callers) ExpectSameAsPlain(std::string(script) + caller + "\n    ret.v\n");
+    ExpectSameAsPlain(std::string(script) + "push.d 1\n    conv.d.v\n    call.i f 1\n    ret.v\n", "real:5");
 }
 
 TEST_F(Translation, IndexedAccessThroughStepsKeepsItsErrors) {
@@ -782,6 +851,133 @@ TEST_F(Translation, StackOperandsOfEveryKindRunAsWritten) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Arithmetic on an element of a local array indexed by a local: the step
+// each shape becomes.
+TEST_F(Translation, ElementArithmeticStepsAreMade) {
+    Load(R"(
+.code main
+.locals a b i j v
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    push.d 0.5
+    add.d.v
+    pop.v.v local.v
+    push.v local.i
+    conv.v.i
+    push.v local.a[]
+    push.l.v local.v
+    sub.v.v
+    push.l.v local.j
+    conv.v.i
+    pop.v.v local.b[]
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    push.l.v local.j
+    conv.v.i
+    push.v local.b[]
+    div.v.v
+    push.e 2
+    mul.i.v
+    ret.v
+)");
+    std::vector<VMStep> main = Steps("main");
+    const VMStep& constant = main[0];
+    EXPECT_EQ(constant.kind, STEP_ELEMENT_CONST_ADD);
+    EXPECT_EQ(constant.first, VM_PackCells(2, 0));
+    EXPECT_EQ(constant.constant, 0.5);
+    EXPECT_EQ(constant.array, ELEMENT_RESULT_LOCAL);
+    EXPECT_EQ(constant.target, 4);
+    EXPECT_EQ(constant.next, 44);
+    const VMStep& local = main[44 / 4];
+    EXPECT_EQ(local.kind, STEP_ELEMENT_LOCAL_SUB);
+    EXPECT_EQ(local.second, 4);
+    EXPECT_EQ(local.array, ELEMENT_RESULT_ELEMENT);
+    EXPECT_EQ(local.target, VM_PackCells(3, 1));
+    EXPECT_EQ(local.next, 96);
+    const VMStep& element = main[96 / 4];
+    EXPECT_EQ(element.kind, STEP_ELEMENT_ELEMENT_DIV);
+    EXPECT_EQ(element.second, VM_PackCells(3, 1));
+    EXPECT_EQ(element.array, ELEMENT_RESULT_STACK);
+    EXPECT_EQ(element.next, 140);
+    EXPECT_EQ(main[140 / 4].kind, STEP_STACK_CONST_MUL);
+}
+
+// The same shapes for every kind the element, its index and the other
+// operand may hold, on either side, and every place the result goes: the
+// same results and reports as the instructions as written.
+TEST_F(Translation, ElementArithmeticOfEveryKindRunsAsWritten) {
+    const char* values[] = {"push.d 2.5\n    conv.d.v", "push.s \"ab\"\n    conv.s.v",
+                            "push.e 3\n    conv.i.v\n    call.i t_int32 1", "push.e 1\n    conv.i.v\n    call.i t_bool 1",
+                            "call.i t_undefined 0", "call.i t_array 0"};
+    const char* indexes[] = {"push.d 1.75\n    conv.d.v", "push.d 32001\n    conv.d.v", "push.d 5\n    conv.d.v",
+                             "push.d -1\n    conv.d.v", "push.s \"1\"\n    conv.s.v"};
+    const char* operands[] = {"push.d 0.5\n    add.d.v", "push.e 4\n    sub.i.v", "push.l.v local.r\n    mul.v.v",
+                              "push.l.v local.j\n    conv.v.i\n    push.v local.b[]\n    div.v.v"};
+    const char* results[] = {
+        "pop.v.v local.v",
+        // Into b, then into a while c shares its array.
+        "push.l.v local.j\n    conv.v.i\n    pop.v.v local.b[]\n    push.e 1\n    push.v local.b[]\n    pop.v.v local.v",
+        ("push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]\n    push.l.v local.i\n    conv.v.i\n"
+         "    push.v local.a[]\n    pop.v.v local.v"),
+        "push.e 1\n    conv.i.v\n    add.v.v\n    pop.v.v local.v"};
+    for (const char* value : values) {
+        for (bool left : {true, false}) {
+            std::string real = "push.d 2\n    conv.d.v";
+            std::string a = left ? value : real, b = left ? real : value;
+            for (const char* index : indexes) {
+                for (const char* operand : operands) {
+                    for (const char* result : results) {
+                        std::string program = ".code main\n.locals a b c i j r v\n    " + a +
+                                              "\n    push.e 1\n    pop.v.v local.a[]\n    " + a +
+                                              "\n    push.i 32001\n    pop.v.v local.a[]\n    " + b +
+                                              "\n    push.e 1\n    pop.v.v local.b[]\n    " + b +
+                                              "\n    pop.v.v local.r\n    push.l.v local.a\n    pop.v.v local.c\n    " +
+                                              index + "\n    pop.v.v local.i\n    push.d 1\n    conv.d.v\n"
+                                              "    pop.v.v local.j\n    push.l.v local.i\n    conv.v.i\n"
+                                              "    push.v local.a[]\n    " + operand + "\n    " + result +
+                                              "\n    push.l.v local.v\n    push.e 1\n    push.v local.c[]\n"
+                                              "    push.e 1\n    push.v local.b[]\n    call.i t_log 3\n    ret.v\n";
+                        ExpectSameAsPlain(program);
+                        ExpectSameAsPlain(General(program));
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A local pushed and negated: one step for a real, the instructions as
+// written for every other kind (and for a local never set).
+TEST_F(Translation, NegatedLocalsRunAsWritten) {
+    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n");
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_LOCAL_NEGATE);
+    EXPECT_EQ(main[0].next, 12);
+    const char* values[] = {"push.d 2.5\n    conv.d.v\n    pop.v.v local.v", "push.s \"ab\"\n    conv.s.v\n    pop.v.v local.v",
+                            "push.e 3\n    conv.i.v\n    call.i t_int32 1\n    pop.v.v local.v",
+                            "push.e 1\n    conv.i.v\n    call.i t_bool 1\n    pop.v.v local.v",
+                            "call.i t_undefined 0\n    pop.v.v local.v", ""};
+    for (const char* value : values) {
+        std::string program = std::string(".code main\n.locals v\n    ") + value +
+                              "\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    pop.v.v local.v\n"
+                              "    push.l.v local.v\n    ret.v\n";
+        ExpectSameAsPlain(program);
+        ExpectSameAsPlain(General(program));
+    }
+    ExpectSameAsPlain(".code main\n.locals v\n    push.d 2.5\n    conv.d.v\n    pop.v.v local.v\n    push.l.v local.v\n"
+                      "    neg.v.v\n    ret.v\n", "real:-2.5");
 }
 
 }  // namespace

@@ -134,6 +134,14 @@ protected:
         return failure;
     }
 
+    // A game that makes global.arr = [4, 5] and, once the debugger writes 1
+    // into its flag list, runs onFlag in one step; scripts are its scripts.
+    std::string FlaggedGame(const std::string& scripts, const std::string& onFlag) const;
+    // Plays the flagged game under the debugger: takes the array's handle
+    // from the globals, raises the flag, and once the game stops in probe
+    // reads the array by that handle: its values.
+    std::vector<std::string> ArrayReadStoppedInProbe();
+
     // Sends a request, plays frames until it is served, and reads the reply.
     Reply Ask(Client& c, const Request& r, uint32_t expectCommand) {
         return Ask(c, r.Bytes(), expectCommand);
@@ -994,26 +1002,21 @@ TEST_F(DebuggerTest, AnArrayHeldOnlyByAnOuterFramesArgumentIsRead) {
     EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
 }
 
-// An array held only by the arguments of a script whose run another run
-// interrupted: once the debugger raises the game's flag, the step event
-// passes global.arr to outer, which lets go of the global and runs probe
-// through action_execute_script, a run of its own; the debugger stops the game
-// in probe and reads the array by the handle it had from the global.
-TEST_F(DebuggerTest, AnArrayHeldOnlyByAnInterruptedRunsArgumentIsRead) {
-    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
-                      std::to_string(m_port) +
-                      "\n[asm]\n.code make\n    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
-                      "    push.d 5\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n" +
-                      Keep("flag", "ds_list_create") + Do("ds_list_add", {"global.flag", "0"}) + "    exit.i\n"
-                      ".script outer\n" + Set("global.arr", "0") + Do("action_execute_script", {"1", "0", "0", "0", "0", "0"}) +
-                      "    push.d 0\n    conv.d.v\n    ret.v\n"
-                      ".code tick\n" + Invoke("ds_list_find_value", {"global.flag", "0"}) +
-                      "    push.e 1\n    set.i.v eq\n    bf idle\n" + Do("ds_list_clear", {"global.flag"}) +
-                      "    push.v global.arr\n    call.i outer 1\n    popz.v\nidle:\n    exit.i\n"
-                      ".script probe\n    push.d 1\n    popz.d\n    exit.i\n"
-                      "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n"
-                      "[room room_one]\ninstance = obj_a 0 0\n"))
-        << Loader_Error();
+std::string DebuggerTest::FlaggedGame(const std::string& scripts, const std::string& onFlag) const {
+    return "[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " + std::to_string(m_port) +
+           "\n[asm]\n" + scripts +
+           ".code make\n    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v global.arr[]\n"
+           "    push.d 5\n    conv.d.v\n    push.e 1\n    pop.v.v global.arr[]\n" +
+           Keep("flag", "ds_list_create") + Do("ds_list_add", {"global.flag", "0"}) + "    exit.i\n"
+           ".code tick\n" + Invoke("ds_list_find_value", {"global.flag", "0"}) +
+           "    push.e 1\n    set.i.v eq\n    bf idle\n" + Do("ds_list_clear", {"global.flag"}) + onFlag +
+           "idle:\n    exit.i\n"
+           "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n"
+           "[room room_one]\ninstance = obj_a 0 0\n";
+}
+
+std::vector<std::string> DebuggerTest::ArrayReadStoppedInProbe() {
+    std::vector<std::string> seen;
     Client c;
     LogIn(c);
     Reply s = Ask(c, Request(2), 2);
@@ -1027,10 +1030,10 @@ TEST_F(DebuggerTest, AnArrayHeldOnlyByAnInterruptedRunsArgumentIsRead) {
         const Held v = ReadHeld(run);
         if (v.kind == 2) array = v.handle;
     }
-    ASSERT_NE(array, 0u);
+    EXPECT_NE(array, 0u);
+    if (array == 0) return seen;
     c.Send(Request(9).U32(1).U64(at).U32(1));
     c.Send(Request(17).U32(0).U32(0).U32(0).U32(0).U32(0).F64(1));
-    std::vector<std::string> seen;
     const std::string failure = WithDebugger([&] {
         uint32_t command = 0;
         EXPECT_EQ(c.ReadReply(&command).U32(), 1u) << "the flag was written";
@@ -1046,8 +1049,52 @@ TEST_F(DebuggerTest, AnArrayHeldOnlyByAnInterruptedRunsArgumentIsRead) {
         c.Send(Request(9).U32(1).U64(at).U32(0));
         c.Send(Request(4));
     });
-    ASSERT_EQ(failure, "");
-    EXPECT_EQ(seen, (std::vector<std::string>{"r:4", "r:5"}));
+    EXPECT_EQ(failure, "");
+    return seen;
+}
+
+// An array held only by the arguments of a script whose run another run
+// interrupted: once the debugger raises the game's flag, the step event
+// passes global.arr to outer, which lets go of the global and runs probe
+// through action_execute_script, a run of its own; the debugger stops the game
+// in probe and reads the array by the handle it had from the global.
+TEST_F(DebuggerTest, AnArrayHeldOnlyByAnInterruptedRunsArgumentIsRead) {
+    ASSERT_TRUE(Start(FlaggedGame(".script outer\n" + Set("global.arr", "0") +
+                                      Do("action_execute_script", {"1", "0", "0", "0", "0", "0"}) +
+                                      "    push.d 0\n    conv.d.v\n    ret.v\n"
+                                      ".script probe\n    push.d 1\n    popz.d\n    exit.i\n",
+                                  "    push.v global.arr\n    call.i outer 1\n    popz.v\n")))
+        << Loader_Error();
+    EXPECT_EQ(ArrayReadStoppedInProbe(), (std::vector<std::string>{"r:4", "r:5"}));
+}
+
+// An array held only by the arguments of the builtin that started a run:
+// once the debugger raises the game's flag, the step event passes global.arr
+// to outer through action_execute_script; outer lets go of the global and of
+// its own argument, then reaches probe (called, or through a builtin of its
+// own), where the debugger stops the game and reads the array by the handle
+// it had from the global.
+TEST_F(DebuggerTest, AnArrayHeldOnlyByTheArgumentsOfTheBuiltinThatStartedARunIsRead) {
+    const std::string run = "action_execute_script";
+    const struct {
+        const char* how;
+        std::string reachProbe;
+    } variants[] = {
+        {"outer calls probe", "    call.i probe 0\n    popz.v\n"},
+        {"outer runs probe through the builtin", Do(run, {"0", "0", "0", "0", "0", "0"})},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.how);
+        if (m_started) Finish();
+        m_port = FreePort();
+        ASSERT_TRUE(Start(FlaggedGame(".script probe\n    push.d 1\n    popz.d\n    exit.i\n"
+                                      ".script outer\n" + Set("global.arr", "0") + Set("builtin.argument0", "0") +
+                                          v.reachProbe + "    push.d 0\n    conv.d.v\n    ret.v\n",
+                                      Do(run, {"1", "global.arr", "0", "0", "0", "0"}))))
+            << Loader_Error();
+        EXPECT_EQ(ArrayReadStoppedInProbe(), (std::vector<std::string>{"r:4", "r:5"}));
+        Frames(2);
+    }
 }
 
 // The game's window, put behind (hidden here), comes back in front when
@@ -1072,6 +1119,67 @@ TEST_F(DebuggerTest, TheWindowComesToTheFrontWhenTheGameGoesOn) {
     c.Close();
     for (int k = 0; k < 3000 && g_DebugConnected; ++k) Frames(1);
     EXPECT_TRUE(shown()) << "the debugger went away and the game goes on";
+}
+
+// The debugger's profile while the game runs: with profiling switched on,
+// each request the game answers between frames is a round trip inside the
+// debugger's tick, and each frame's processing holds the step; a status
+// hands it all over.
+TEST_F(DebuggerTest, TheProfileOfARunningGameCountsEachRequestAsARoundTrip) {
+    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    Client c;
+    LogIn(c);
+    Serve(c, Request(4));
+    Ask(c, Request(1).U32(1).U32(1), 1);  // profiling on from the next frame
+    for (int k = 0; k < 3; ++k) Ask(c, Request(15), 15);
+    struct Node {
+        uint32_t key, calls;
+        int32_t child, sibling;
+    };
+    auto profile = [&](std::vector<Node>* nodes) {
+        Reply st = Ask(c, Request(1).U32(2).U32(1), 1);
+        EXPECT_EQ(st.U32(), 0u);  // running
+        EXPECT_EQ(st.U32(), 2u);
+        st.S32();
+        st.U32();
+        st.U64();
+        st.String();
+        const int32_t frames = st.S32();
+        if (frames <= 0) return frames;
+        st.Skip(3 * 4);
+        nodes->resize(st.U32());
+        for (Node& n : *nodes) {
+            n.key = st.U32();
+            n.calls = st.U32();
+            st.U32();
+            n.child = st.S32();
+            n.sibling = st.S32();
+        }
+        EXPECT_EQ(st.U32(), 1u);  // the per-frame records follow
+        return frames;
+    };
+    std::vector<Node> nodes;
+    const int32_t frames = profile(&nodes);
+    ASSERT_GE(frames, 3);
+    auto children = [&](int32_t parent, uint32_t key) {
+        std::vector<int32_t> found;
+        for (int32_t k = nodes.at(size_t(parent)).child; k >= 0; k = nodes.at(size_t(k)).sibling)
+            if (nodes[size_t(k)].key == key) found.push_back(k);
+        return found;
+    };
+    constexpr uint32_t kMainloop = 600019, kSync = 600020, kStep = 600021, kRoundTrip = 600022, kTick = 600024;
+    const auto frame = children(0, kMainloop);
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(nodes[size_t(frame[0])].calls, uint32_t(frames));
+    EXPECT_EQ(children(frame[0], kStep).size(), 1u);
+    // The status turned the frame limiter on: frames wait for their turn.
+    EXPECT_EQ(children(0, kSync).size(), 1u);
+    const auto tick = children(0, kTick);
+    ASSERT_EQ(tick.size(), 1u);
+    EXPECT_GE(nodes[size_t(tick[0])].calls, uint32_t(frames) - 1);
+    const auto trips = children(tick[0], kRoundTrip);
+    ASSERT_EQ(trips.size(), 1u);
+    EXPECT_EQ(nodes[size_t(trips[0])].calls, 3u) << "the three picked-instance requests";
 }
 
 TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {

@@ -60,8 +60,9 @@ protected:
     void AddTestBuiltins() override {
         g_ProfileDumpFile = static_cast<char*>(MEM_ALLOC(sizeof "prof.txt"));
         std::memcpy(g_ProfileDumpFile, "prof.txt", sizeof "prof.txt");
-        g_ProfileDumpFrames = 0;
+        g_ProfileDumpFrames = m_interval;
     }
+    int32_t m_interval = 0;  // seconds between dumps while the game runs
 };
 
 TEST_F(ProfileDumpGame, TheDumpAtExitCountsTheFramesAndTheEventCode) {
@@ -115,7 +116,8 @@ TEST_F(ProfileDumpGame, TheDumpNamesTheStagesBuiltinsAndScriptsOfEachFrame) {
 // A game that draws, collides, plays a sound and runs a long loop every
 // frame: the dump has a line for each of those stages (the loop lets the
 // window's messages in) and for the builtins and event code behind them,
-// with as many calls a frame as the game makes.
+// with as many calls a frame as the game makes. The debugger is served
+// between frames: the first time, before the first frame, goes unmeasured.
 TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachStage) {
     WriteBytes(Path("tone.wav"), ToneWav({.seconds = 0.05}));
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[options]\nflags = new_audio\n[asm]\n"
@@ -142,9 +144,39 @@ TEST_F(ProfileDumpGame, TheDumpOfAGameThatDrawsCollidesAndPlaysSoundListsEachSta
         {"[DrawTheRoom]", ""},          {"ring_draw", "1.000"},         {"draw_sprite", "1.000"},
         {"draw_self", "1.000"},         {"[SpriteDraw]", ""},           {"[GraphicsFlush]", ""},
         {"[SoundTick]", "1.000"},       {"audio_play_sound", "1.000"},  {"dot_step", "1.000"},
-        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "1.000"},
-        {"[ProcessMessages]", ""},
+        {"[Start_Frame]", "1.000"},     {"[End_Frame]", "1.000"},       {"[TickDebugger]", "0.800"},
+        {"[ProcessMessages]", ""},      {"[Mainloop_Process]", "1.000"}, {"[HandleMouse]", "1.000"},
+        {"[Compute_BoundingBox]", ""},  {"[SpriteDrawSimple]", "2.000"},  // draw_sprite, and the dot drawn by default
     });
+}
+
+// A room with a physics world: its world is stepped once a frame, inside
+// the stage that moves the instances.
+TEST_F(ProfileDumpGame, APhysicsRoomsWorldIsSteppedInTheMovementStage) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n"
+                      "[object obj_ball]\nsprite = 0\nphysics = 0 1 0 0 0 0 0.2 false true false\n"
+                      "physics_point = 0 0\nphysics_point = 5 0\n"
+                      "[room room_one]\nphysics = true 0 10 0.1\ninstance = obj_ball 20 10\n"
+                      "[sprite spr_any]\nsize = 10 10\nframes = -1\n"))
+        << Loader_Error();
+    ExpectScopes(DumpAfter(4), {{"[HandleInstanceMovement]", "1.000"}, {"[PhysicsWorldUpdate]", "1.000"}});
+}
+
+// With a dump every second, a game whose steps take 0.3 s each: the dumps
+// written while it runs are the profiler's own work, and the dump at exit
+// lists them, a few over the frames, never one a frame.
+TEST_F(ProfileDumpGame, DumpsAtAnIntervalListTheProfilersOwnWork) {
+    m_interval = 1;
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code tick\n" + Do("sleep", {"300"}) +
+                      "    exit.i\n[object obj_a]\nevent step 0 = tick\n[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    const std::string dump = DumpAfter(6);
+    ExpectScopes(dump, {{"[ProfileCode]", ""}, {"[Mainloop_Process]", "1.000"}, {"sleep", "1.000"}});
+    const size_t at = dump.find("\n[ProfileCode] ");
+    ASSERT_NE(at, std::string::npos) << dump;
+    const double callsPerFrame = std::stod(dump.substr(dump.find_last_of(' ', dump.find('\n', at + 1)) + 1));
+    EXPECT_GT(callsPerFrame, 0.0) << dump;
+    EXPECT_LT(callsPerFrame, 0.5) << dump;
 }
 
 }  // namespace

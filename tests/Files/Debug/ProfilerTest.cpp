@@ -145,6 +145,13 @@ TEST_F(ProfilerTest, AFileIsDumpedEveryIntervalAndNotWhilePaused) {
     frame(5000001);
     EXPECT_TRUE(exists());
     std::remove(file.c_str());
+    // The dump is the profiler's own work: the next one lists it.
+    p.DumpToFile();
+    std::ifstream dumped(file);
+    std::stringstream text;
+    text << dumped.rdbuf();
+    EXPECT_NE(text.str().find("\n[ProfileCode] "), std::string::npos) << text.str();
+    std::remove(file.c_str());
     p.SetPaused(true);
     frame(20000000);
     EXPECT_FALSE(g_ProfilerEnabled);

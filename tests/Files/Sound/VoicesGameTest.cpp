@@ -3,9 +3,13 @@
 // place of streamed voices, the channel count, failed plays and "-noaudio".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -122,6 +126,50 @@ TEST_F(VoicesGame, AVoiceStoppedInTheFrameItStartedStops) {
         else Audio_StopSound(voice);
         EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(c.sound); }));
     }
+}
+
+// The threads of the process: the null device's mixer is one of them while it mixes.
+int ThreadCount() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+    return n;
+}
+
+TEST_F(VoicesGame, TheNullDeviceRestsWhileNothingPlaysAndWakesForEachPlay) {
+    Tone("short.wav", {.seconds = 0.1});
+    Tone("short.ogg", {.seconds = 0.1});
+    // While global.replay is set, the step plays the WAV again in the frame
+    // that finds it ended: the frame whose sound tick began to rest the device.
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[asm]\n.code replay_step\n    push.v global.replay\n    push.e 1\n"
+                      "    set.i.v eq\n    bf done\n" + gamescript::Invoke("audio_is_playing", {"0"}) +
+                      "    push.e 1\n    set.i.v eq\n    bt done\n" + gamescript::Show("audio_play_sound", {"0", "1", "0"}) +
+                      "done:\n    exit.i\n.code replay_create\n" + gamescript::Set("global.replay", "0") +
+                      "    exit.i\n[object obj_replay]\nevent create 0 = replay_create\nevent step 0 = replay_step\n"
+                      "[sound snd_wav]\naudio = short.wav\n[sound snd_ogg]\nkind = compressed\naudio = short.ogg\n"
+                      "[room room_one]\ninstance = obj_replay 0 0\n"));
+    for (int sound : {0, 1, 0}) {
+        SCOPED_TRACE(sound);
+        // The pause runs on a thread of its own, ended within this time.
+        PlayFor(100);
+        const int resting = ThreadCount();
+        const int voice = Audio_PlaySimpleSound(sound, 1, 0);
+        ASSERT_GT(voice, 400000);
+        // A played WAV wakes the mixer's thread at once (a streamed sound's
+        // reader may start its own).
+        if (sound == 0) EXPECT_EQ(ThreadCount(), resting + 1);
+        Frames(1);
+        EXPECT_TRUE(Audio_IsPlaying(voice));
+        // It plays to its end only while the device mixes.
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 2000));
+        if (sound == 0) EXPECT_TRUE(FramesUntil([&] { return ThreadCount() == resting; }, 1000));
+    }
+    // Each replay plays to its end although the device was pausing as it began.
+    Take();
+    CallBuiltin("variable_global_set", {"replay", 1});
+    PlayFor(1000);
+    CallBuiltin("variable_global_set", {"replay", 0});
+    const std::string plays = Take();
+    EXPECT_GE(std::count(plays.begin(), plays.end(), ';'), 5) << plays;
 }
 
 TEST_F(VoicesGame, PlaysThatCannotStartAnswerTheirFailureValues) {
