@@ -606,13 +606,7 @@ op_push_variable: {  // argument0 ... argument15 without an index
         instance == INSTANCE_GLOBAL)
         goto op_slow;
     sp -= 16;
-    if (n < g_ScriptArgCount && g_ScriptArguments) {
-        VM_CopyValueTo(sp, &g_ScriptArguments[n]);
-    } else {
-        RValue undefined;
-        RValue_InitUndefined(&undefined);
-        VM_StoreValue(sp, undefined);
-    }
+    VM_PushArgument(sp, n);
     pc += 8;
     VM_PUSHED();
 }
@@ -1312,13 +1306,7 @@ step_local_negate: {  // the push and the negation as op_push_local and op_neg_v
 step_push_argument: {  // as op_push_variable, its operand checked and decoded when the steps were made
     int32_t n = steps[pc >> 2].array;
     sp -= 16;
-    if (n < g_ScriptArgCount && g_ScriptArguments) {
-        VM_CopyValueTo(sp, &g_ScriptArguments[n]);
-    } else {
-        RValue undefined;
-        RValue_InitUndefined(&undefined);
-        VM_StoreValue(sp, undefined);
-    }
+    VM_PushArgument(sp, n);
     pc += 8;
     VM_PUSHED();
 }

@@ -79,6 +79,18 @@ inline void VM_MarkArrayHolder(RValue* variable) {
         variable->val.arr->owner = variable;
 }
 
+// push.v argumentN: the argument's value (undefined past the ones passed)
+// written into the stack entry at sp.
+__attribute__((always_inline)) inline void VM_PushArgument(uint8_t* sp, int32_t n) {
+    if (n < g_ScriptArgCount && g_ScriptArguments) {
+        VM_CopyValueTo(sp, &g_ScriptArguments[n]);
+    } else {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        VM_StoreValue(sp, undefined);
+    }
+}
+
 // push.v argumentN; pop.v.v local.x at once: the argument (undefined past
 // the ones passed) copied into the cell as the push and the store would.
 // False, with nothing done, where they would report or refuse (no cell, an
