@@ -121,12 +121,13 @@ void StartServer() {
     s_port = ntohs(a.sin_port);
 }
 
-void Answer(const uint8_t* data, size_t size) {
-    // The worker connects in its own time; the connection waits in the backlog.
+// Answers a connection waiting in the listener's backlog, if one arrives
+// within the wait; false when none did.
+bool Answer(const uint8_t* data, size_t size, int waitMilliseconds) {
     pollfd ready{s_listener, POLLIN, 0};
-    if (poll(&ready, 1, 10000) != 1) return;
+    if (poll(&ready, 1, waitMilliseconds) != 1) return false;
     const int s = accept(s_listener, nullptr, nullptr);
-    if (s < 0) return;
+    if (s < 0) return false;
     char request[4096];
     timeval wait{1, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -138,6 +139,7 @@ void Answer(const uint8_t* data, size_t size) {
         sent += size_t(n);
     }
     close(s);
+    return true;
 }
 
 void Http(Reader reader, const uint8_t* data, size_t size) {
@@ -153,10 +155,15 @@ void Http(Reader reader, const uint8_t* data, size_t size) {
         id = Call("http_request", {url, std::string("GET"), Value(map), Value(buffer)});
         Call("ds_map_destroy", {Value(map)});
     }
-    if (id >= 0) Answer(data, size);
+    // The worker connects in its own time; the connection waits in the backlog.
+    if (id >= 0) Answer(data, size, 10000);
     // The worker ends once the server has closed; its completion runs in a frame.
+    // A connection that comes later (a worker slow to start on a loaded
+    // machine, a reply that sends it to this server again) is answered alike.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((g_AsyncRequestList != nullptr || HTTP_RunningCount() > 0) && std::chrono::steady_clock::now() < until) {
+        while (Answer(data, size, 0)) {
+        }
         CancelFatalStop();
         if (!RunFrame()) Fail("the game no longer plays a frame");
         std::this_thread::sleep_for(std::chrono::microseconds(200));
