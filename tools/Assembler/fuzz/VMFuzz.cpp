@@ -2,6 +2,7 @@
 // outside input to the interpreter: it must end with a result or an error,
 // never with a crash, a leak of memory-manager blocks or a read out of
 // bounds.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -32,15 +33,29 @@ const char* StringText(int32_t index) { return index >= 0 && index < 5 ? kString
 // size, so 16 pumps and 128 MB reached 1.5 GB and 10 s on one input; at 4
 // and 32 MB that input takes 0.3 GB and 2 s, under the 1 GB that .ci/fuzz
 // allows the target.
-constexpr int kPumpsPerRun = 4;
+//
+// The pump is let in every 64 branches rather than every 4096 (the branch
+// counter is moved on at each): one turn of a loop can be long (an element
+// set that copies a shared array of megabytes), and 4096 such turns before
+// the first look took a minute on one input.
+constexpr uint32_t kBranchesPerPump = 64;
+constexpr int kPumpsPerRun = 4 * 4096 / kBranchesPerPump;
 constexpr int64_t kBytesPerRun = 32LL * 1024 * 1024;
+// And a run chain ends after a second: copies of a shared array that stays
+// under the byte cap can still take that long in a few turns.
+constexpr auto kTimePerRun = std::chrono::seconds(1);
+std::chrono::steady_clock::time_point s_runStart;
 int s_pumps = 0;
+void PumpAfterFewBranches() { g_VMBranchCount |= 0xFFFu & ~(kBranchesPerPump - 1); }
 // Past the budget every run of the chain ends, not only the one that let
 // the pump in: runs nested through script_execute that branch too little to
 // pump themselves would otherwise go on starting new ones (a tree of them
 // grows exponentially).
 void StopLongRuns() {
-    if (++s_pumps <= kPumpsPerRun && MemoryManager::BytesInUse() <= kBytesPerRun) return;
+    PumpAfterFewBranches();
+    if (++s_pumps <= kPumpsPerRun && MemoryManager::BytesInUse() <= kBytesPerRun &&
+        std::chrono::steady_clock::now() - s_runStart < kTimePerRun)
+        return;
     VM_Error(g_VMCurrentContext, "run too long");
     for (VMExecContext* c = g_VMCurrentContext ? g_VMCurrentContext->outer : nullptr; c; c = c->outer) VM_AbortRun(c);
 }
@@ -86,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CCode* main = MakeCode(records[0]);
     for (size_t i = 1; i < records.size(); ++i) Script_Add("script", MakeCode(records[i]));
     s_pumps = 0;
+    s_runStart = std::chrono::steady_clock::now();
+    PumpAfterFewBranches();
     RValue result;
     RValue_InitReal(&result, 0.0);
     Code_Execute(main, nullptr, nullptr, &result, 0);
