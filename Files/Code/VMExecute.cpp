@@ -287,11 +287,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
     g_VMCurrentContext = context;
     ++g_VMRunCount;
     const uint8_t* code = context->codeBytes;
-    int32_t length = context->codeLength;
     int32_t pc = context->pc;
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
     uint32_t word = 0;
-    const uint8_t* operand = nullptr;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
 
     // One indirect jump per instruction, from each form's own end, so that
@@ -442,7 +440,14 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)                   \
     X(STEP_LOCAL_NEGATE, step_local_negate)                                 \
     X(STEP_PUSH_ARGUMENT, step_push_argument)                               \
-    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)
+    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)                         \
+    X(STEP_STACK_ARG_ADD, step_stack_arg_add)                               \
+    X(STEP_STACK_ARG_SUB, step_stack_arg_sub)                               \
+    X(STEP_STACK_ARG_MUL, step_stack_arg_mul)                               \
+    X(STEP_STACK_ARG_DIV, step_stack_arg_div)                               \
+    X(STEP_STACK_CONST_MOD, step_stack_const_mod)                           \
+    X(STEP_STACK_LOCAL_MOD, step_stack_local_mod)                           \
+    X(STEP_STACK_ARG_MOD, step_stack_arg_mod)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -473,14 +478,13 @@ void VM_Run(VMExecContext* context, RValue* result) {
                 translation->steps[translation->length / 4].label = &&end_of_code;                \
                 translation->labelled = true;                                                     \
             }                                                                                     \
-            if (translation && translation->data == code && translation->length == length)        \
+            if (translation && translation->data == code && translation->length == context->codeLength)        \
                 steps = translation->steps;                                                       \
         }                                                                                         \
     } while (0)
 #define VM_RELOAD()                                    \
     do {                                               \
         code = context->codeBytes;                     \
-        length = context->codeLength;                  \
         pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
         locals = context->locals;                      \
@@ -492,13 +496,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
         if (steps) {                                   \
             const VMStep* next_ = steps + (pc >> 2);   \
             word = next_->word;                        \
-            operand = code + pc + 4;                   \
             goto* next_->label;                        \
         }                                              \
-        if (pc >= length) goto end_of_code;            \
+        if (pc >= context->codeLength) goto end_of_code;            \
         if (g_VMStep.mode >= 0) goto step_check;       \
         word = VM_Read<uint32_t>(code + pc);           \
-        operand = code + pc + 4;                       \
         VM_PLAIN();                                    \
     } while (0)
 #define VM_PUSHED()                                    \
@@ -512,7 +514,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     do {                                                                     \
         double value_ = (VALUE);                                             \
         pc += 4;                                                             \
-        if (pc + 8 <= length) {                                              \
+        if (pc + 8 <= context->codeLength) {                                              \
             uint32_t next_ = VM_Read<uint32_t>(code + pc);                   \
             RValue* cell_ = (next_ >> 16) == 0x4555u ? PlainLocal(locals, next_, code + pc + 4) : nullptr; \
             if (cell_) {                                                     \
@@ -572,13 +574,13 @@ void VM_Run(VMExecContext* context, RValue* result) {
 
 op_push8:
     sp -= 8;
-    memcpy(sp, operand, 8);
+    memcpy(sp, code + pc + 4, 8);
     pc += 12;
     VM_PUSHED();
 
 op_push4:
     sp -= 4;
-    memcpy(sp, operand, 4);
+    memcpy(sp, code + pc + 4, 4);
     pc += 8;
     VM_PUSHED();
 
@@ -589,7 +591,7 @@ op_push_e:
     VM_PUSHED();
 
 op_push_local: {
-    const RValue* cell = VM_LocalCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK) - 100000);
+    const RValue* cell = VM_LocalCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -598,7 +600,7 @@ op_push_local: {
 }
 
 op_push_variable: {  // argument0 ... argument15 without an index
-    uint32_t op = VM_Read<uint32_t>(operand);
+    uint32_t op = VM_Read<uint32_t>(code + pc + 4);
     int32_t n = static_cast<int32_t>(op & VAR_ID_MASK) - g_BuiltinArgument0;
     int32_t instance = static_cast<int16_t>(word & 0xFFFF);
     if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE) || g_BuiltinArgument0 < 0 || n < 0 || n >= 16 ||
@@ -621,7 +623,7 @@ op_conv: {
 
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
-    RValue* cell = PlainLocal(locals, word, operand);
+    RValue* cell = PlainLocal(locals, word, code + pc + 4);
     // An unset value is the store handler's to refuse under the object runtime.
     if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
@@ -698,7 +700,7 @@ op_div_v_other:
     do {                                                                  \
         bool result_ = (RESULT);                                          \
         pc += 4;                                                          \
-        if (pc + 4 <= length) {                                           \
+        if (pc + 4 <= context->codeLength) {                                           \
             uint32_t next_ = VM_Read<uint32_t>(code + pc);                \
             uint32_t op_ = next_ >> 24;                                   \
             if (op_ == 0xB7 || op_ == 0xB8) {                             \
@@ -794,7 +796,6 @@ op_bf: {
     do {                                           \
         const VMStep* next_ = steps + (pc >> 2);   \
         word = next_->word;                        \
-        operand = code + pc + 4;                   \
         goto* next_->label;                        \
     } while (0)
 // A conditional jump rather than a selected pc: the next step's loads then
@@ -921,7 +922,6 @@ op_bf: {
             }                                                                                               \
         }                                                                                                   \
         word = l_.word;                                                                                     \
-        operand = code + pc + 4;                                                                            \
         goto* l_.label;                                                                                     \
     } while (0)
 // A loop whose body is this one step (pc just past it, the step LENGTH
@@ -988,7 +988,6 @@ op_bf: {
         VM_StoreValue(sp, result);                                                                          \
         pc += (STORE_LENGTH) - 8;                                                                           \
         word = VM_Read<uint32_t>(code + pc);                                                                \
-        operand = code + pc + 4;                                                                            \
         goto op_slow;                                                                                       \
     }
     VM_STEP_ARITH(add, +)
@@ -1025,12 +1024,39 @@ op_bf: {
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
+    }                                                                                         \
+    step_stack_arg_##NAME: {                                                                  \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        const RValue* b = RealScriptArgument(s.array);                                        \
+        if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16) VM_PLAIN();                    \
+        VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }
     VM_STACK_ARITH(add, +)
     VM_STACK_ARITH(sub, -)
     VM_STACK_ARITH(mul, *)
     VM_STACK_ARITH(div, /)
 #undef VM_STACK_ARITH
+// mod as op_mod computes it; a divisor that reports (zero, or within 1e-10
+// of it for a real) is the handler's.
+step_stack_const_mod: {
+    const VMStep& s = steps[pc >> 2];
+    if (KindAt(sp) != VALUE_REAL || sp - limit < 8 || __builtin_fabs(s.constant) < 1e-10) VM_PLAIN();
+    VM_STACK_RESULT(s, RealRemainder(RealAt(sp), s.constant));
+}
+step_stack_local_mod: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* b = VM_LocalCell(locals, s.first);
+    if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16 ||
+        __builtin_fabs(b->val.real) < 1e-10)
+        VM_PLAIN();
+    VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
+}
+step_stack_arg_mod: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* b = RealScriptArgument(s.array);
+    if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16 || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
+    VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
+}
 #undef VM_STACK_RESULT
 
 // The access itself runs as its own step (an element step, or the
@@ -1039,7 +1065,6 @@ op_bf: {
     do {                                                \
         const VMStep* access_ = steps + (pc >> 2);      \
         word = access_->word;                           \
-        operand = code + pc + 4;                        \
         goto* access_->label;                           \
     } while (0)
 step_local_index_access: {
@@ -1255,7 +1280,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
         steps = s.calleeSteps;
         code = context->codeBytes;
-        length = context->codeLength;
         pc = context->pc;
         locals = context->locals;
         VM_STEP_NEXT();
@@ -1266,7 +1290,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     }
     sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
     code = context->codeBytes;
-    length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
     // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
@@ -1274,7 +1297,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // are as they were and no exception is pending; the block has not moved,
     // and the room checked above holds the frame and the margin.
     translation = VM_TranslationOf(callee);
-    if (!translation || !translation->labelled || translation->data != code || translation->length != length)
+    if (!translation || !translation->labelled || translation->data != code || translation->length != context->codeLength)
         goto switched;
     steps = translation->steps;
     s.calleeSteps = steps;
@@ -1407,10 +1430,22 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // since has made them stale or put the loop on the words.
         if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
             code = context->codeBytes;
-            length = context->codeLength;
             pc = context->pc;
             locals = context->locals;
             steps = callerSteps;
+            // A result stored at once into a plain local (a call whose
+            // value is kept) goes straight into the cell, as op_pop_local
+            // would move it there.
+            uint32_t after = steps[pc >> 2].word;
+            if ((after >> 16) == 0x4555u && (value.kind & KIND_MASK) != VALUE_UNSET) {
+                if (RValue* cell = PlainLocal(locals, after, code + pc + 4)) {
+                    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+                    VM_StoreValue(reinterpret_cast<uint8_t*>(cell), value);
+                    sp += 16;
+                    pc += 8;
+                    VM_NEXT();
+                }
+            }
             VM_PUSHED();
         }
         goto returned;
@@ -1424,18 +1459,19 @@ op_exit:  // the end of a run's own code, when the code leaves nothing behind
     pc = context->codeLength;
     goto end_of_code;
 
-op_slow:
+op_slow: {
     context->instructionOffset = pc;
+    const uint8_t* operand = code + pc + 4;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
     context->pc = pc;
     sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
+}
 handled:
     limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
     if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
 returned:  // back in a calling script: nothing ran that could leave an exception pending
     code = context->codeBytes;
-    length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
     VM_SELECT_STEPS();
@@ -1446,14 +1482,12 @@ step_check:
     // hook, with whatever it changed reloaded.
     if (VM_StepCheck(context, pc)) {
         code = context->codeBytes;
-        length = context->codeLength;
         locals = context->locals;
         VM_SELECT_STEPS();
         if (steps) VM_NEXT();
     }
-    if (pc >= length) goto end_of_code;
+    if (pc >= context->codeLength) goto end_of_code;
     word = VM_Read<uint32_t>(code + pc);
-    operand = code + pc + 4;
     VM_PLAIN();
 
 grow:

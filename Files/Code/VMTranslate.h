@@ -161,6 +161,18 @@ enum VMStepKind : uint8_t {
     // push.v argumentN; conv.v.i; then an indexed variable access, as
     // STEP_LOCAL_INDEX_ACCESS: array is the argument's index.
     STEP_ARG_INDEX_ACCESS,
+    // push.v argumentN (array: its index), then add, sub, mul or div .v.v
+    // with the value below it, as the STEP_STACK_LOCAL kinds.
+    STEP_STACK_ARG_ADD,
+    STEP_STACK_ARG_SUB,
+    STEP_STACK_ARG_MUL,
+    STEP_STACK_ARG_DIV,
+    // mod with the variable below it of K, a local or an argument pushed
+    // first, as the STEP_STACK_CONST, _LOCAL and _ARG kinds (an index
+    // taken modulo a length).
+    STEP_STACK_CONST_MOD,
+    STEP_STACK_LOCAL_MOD,
+    STEP_STACK_ARG_MOD,
     STEP_KIND_COUNT,
 };
 
