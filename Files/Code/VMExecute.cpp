@@ -271,6 +271,31 @@ inline bool ReadRealOperands(uint32_t word, const uint8_t* sp, RealOperands* o) 
     return VM_TYPE1(word) == VM_VARIABLE || VM_TYPE2(word) == VM_VARIABLE;
 }
 
+// One half of a STEP_PUSH_PAIR written into the entry at slot, as its
+// push would (op_push_local, step_push_local, step_push_value,
+// step_push_argument); false, with nothing done, where the push would take
+// its handler.
+__attribute__((always_inline)) inline bool PushHalf(uint8_t half, int32_t operand, const VMStep& step,
+                                                    VMLocals* locals, uint8_t* slot) {
+    switch (half) {
+    case PUSH_HALF_LOCAL:
+    case PUSH_HALF_LOCAL_GENERAL: {
+        RValue* cell = VM_LocalCell(locals, operand);
+        if (!cell || cell->Kind() == VALUE_UNSET) return false;
+        if (half == PUSH_HALF_LOCAL_GENERAL) VM_MarkArrayHolder(cell);
+        VM_CopyValueTo(slot, cell);
+        return true;
+    }
+    case PUSH_HALF_VALUE:
+        VM_Write(slot, step.constant);
+        VM_Write(slot + 8, static_cast<uint64_t>(step.target) << 32);
+        return true;
+    default:
+        VM_PushArgument(slot, operand);
+        return true;
+    }
+}
+
 // A pending exception: the run that holds its handler resumes there; any
 // other run ends, and its native caller hands the exception outwards.
 uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
@@ -447,7 +472,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_ARG_DIV, step_stack_arg_div)                               \
     X(STEP_STACK_CONST_MOD, step_stack_const_mod)                           \
     X(STEP_STACK_LOCAL_MOD, step_stack_local_mod)                           \
-    X(STEP_STACK_ARG_MOD, step_stack_arg_mod)
+    X(STEP_STACK_ARG_MOD, step_stack_arg_mod)                               \
+    X(STEP_PUSH_PAIR, step_push_pair)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1332,6 +1358,14 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
     VM_PushArgument(sp, n);
     pc += 8;
     VM_PUSHED();
+}
+step_push_pair: {
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 32 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
+    sp -= 16;
+    // The second push refused: it runs as its own step.
+    pc = PushHalf(s.branchIfTrue, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;
+    VM_NEXT();
 }
 step_push_value: {
     const VMStep& s = steps[pc >> 2];

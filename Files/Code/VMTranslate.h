@@ -173,7 +173,22 @@ enum VMStepKind : uint8_t {
     STEP_STACK_CONST_MOD,
     STEP_STACK_LOCAL_MOD,
     STEP_STACK_ARG_MOD,
+    // Two pushes in a row that are steps of their own (a call's arguments):
+    // push.l.v, push.v local.x, a constant value (STEP_PUSH_VALUE) or
+    // push.v argumentN each. outcomes and branchIfTrue: the first's and the
+    // second's VMPushHalf; first and second: their cells or argument
+    // indices; constant and target: the value and its kind (one of the two
+    // at most); jump: where the second starts; next: after it.
+    STEP_PUSH_PAIR,
     STEP_KIND_COUNT,
+};
+
+// What each half of a STEP_PUSH_PAIR pushes.
+enum VMPushHalf : uint8_t {
+    PUSH_HALF_LOCAL,          // push.l.v
+    PUSH_HALF_LOCAL_GENERAL,  // push.v local.x (marks an array's holder)
+    PUSH_HALF_VALUE,
+    PUSH_HALF_ARGUMENT,
 };
 
 // Outcomes of a comparison of reals (equal: within the epsilon). A NaN has

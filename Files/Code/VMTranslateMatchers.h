@@ -30,3 +30,7 @@ VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at);
 // An element of a local array combined with an operand, and where the
 // result goes (VMTranslateElementArith.cpp).
 VMStep VM_MatchElementArith(const uint8_t* bytes, int32_t length, int32_t at);
+// Makes each push that a second push follows, both steps of their own, one
+// STEP_PUSH_PAIR step (VMTranslatePushes.cpp); steps holds every word's
+// step as matched.
+void VM_PairPushes(const uint8_t* bytes, int32_t length, VMStep* steps);

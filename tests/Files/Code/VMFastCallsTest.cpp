@@ -311,4 +311,34 @@ TEST_F(Translation, ArgumentOperandsAndRemaindersRunAsWritten) {
                       "real:5");
 }
 
+// Two pushes in a row of every kind (a local in either form, a constant
+// value, an argument) holding values of every kind, passed to a builtin and
+// to a script: one step, and what the words as written give, including a
+// push that its handler must take (an unset local, first or second).
+TEST_F(Translation, PushPairsOfEveryKindRunAsWritten) {
+    Load(".script f\n    push.v builtin.argument0\n    push.l.v local.x\n    ret.v\n.code main\n.locals x\n"
+         "    push.l.v local.x\n    push.d 2\n    conv.d.v\n    push.v local.x\n    push.v builtin.argument0\n    ret.v\n");
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(main[0].next, 24);
+    EXPECT_EQ(main[8 / 4].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(main[24 / 4].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(Steps("f")[0].kind, STEP_PUSH_PAIR);
+    const char* pushes[] = {"push.l.v local.a", "push.v local.a", "push.l.v local.b", "push.v local.c",
+                            "push.l.v local.u", "push.d 2.5\n    conv.d.v", "push.e 3\n    conv.i.v",
+                            "push.v builtin.argument0", "push.v builtin.argument1", "push.v builtin.argument3"};
+    const std::string callee = ".script s\n.locals a b c u\n    push.d 1\n    conv.d.v\n    pop.v.v local.a\n"
+                               "    push.s \"t\"\n    conv.s.v\n    pop.v.v local.b\n    call.i t_array 0\n"
+                               "    pop.v.v local.c\n";
+    for (const char* first : pushes) {
+        for (const char* second : pushes) {
+            std::string body = std::string("    ") + first + "\n    " + second + "\n";
+            ExpectSameAsPlain(callee + body + "    call.i t_log 2\n    popz.v\n" + body +
+                              "    call.i s2 2\n    ret.v\n.script s2\n    push.v builtin.argument0\n"
+                              "    push.v builtin.argument1\n    call.i t_log 2\n    ret.v\n.code main\n"
+                              "    push.d 7\n    conv.d.v\n    call.i t_array 0\n    call.i s 2\n    ret.v\n");
+        }
+    }
+}
+
 }  // namespace

@@ -263,8 +263,10 @@ TEST_F(Translation, PlainArgumentReadsRunAsWritten) {
     )";
     Load(std::string(script) + "call.i f 0\n    ret.v\n");
     std::vector<VMStep> f = Steps("f");
-    EXPECT_EQ(f[0].kind, STEP_PUSH_ARGUMENT);
-    EXPECT_EQ(f[0].array, 1);
+    // The first push pairs with the second; the second is a step of its own.
+    EXPECT_EQ(f[0].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(f[8 / 4].kind, STEP_PUSH_ARGUMENT);
+    EXPECT_EQ(f[8 / 4].array, 1);
     const char* callers[] = {
         "push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
         "push.s \"x\"\n    conv.s.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
