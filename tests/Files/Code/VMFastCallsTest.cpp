@@ -258,27 +258,27 @@ TEST_F(Translation, ArgumentOperandsAndRemaindersRunAsWritten) {
     conv.d.v
     pop.v.v local.k
     push.v builtin.argument1
-    push.v builtin.argument0
-    mul.v.v
-    push.v builtin.argument0
-    mod.v.v
     push.d 4
     mod.d.v
+    push.v builtin.argument0
+    mul.v.v
     push.v local.k
     mod.v.v
     push.v builtin.argument1
+    mod.v.v
+    push.v builtin.argument0
     add.v.v
     ret.v
 )";
     Load(callee + ".code main\n    ret.v\n");
     std::vector<VMStep> f = Steps("f");
-    EXPECT_EQ(f[32 / 4].kind, STEP_STACK_ARG_MUL);
-    EXPECT_EQ(f[32 / 4].array, 0);
-    EXPECT_EQ(f[44 / 4].kind, STEP_STACK_ARG_MOD);
-    EXPECT_EQ(f[56 / 4].kind, STEP_STACK_CONST_MOD);
-    EXPECT_EQ(f[72 / 4].kind, STEP_STACK_LOCAL_MOD);
+    EXPECT_EQ(f[32 / 4].kind, STEP_STACK_CONST_MOD);
+    EXPECT_EQ(f[48 / 4].kind, STEP_STACK_ARG_MUL);
+    EXPECT_EQ(f[48 / 4].array, 0);
+    EXPECT_EQ(f[60 / 4].kind, STEP_STACK_LOCAL_MOD);
+    EXPECT_EQ(f[72 / 4].kind, STEP_STACK_ARG_MOD);
+    EXPECT_EQ(f[72 / 4].array, 1);
     EXPECT_EQ(f[84 / 4].kind, STEP_STACK_ARG_ADD);
-    EXPECT_EQ(f[84 / 4].array, 1);
     for (const char* op : {"add", "sub", "mul", "div", "mod"}) {
         std::string script = std::string(".script g\n    push.v builtin.argument1\n    push.v builtin.argument0\n    ") +
                              op + ".v.v\n    ret.v\n";
@@ -308,7 +308,7 @@ TEST_F(Translation, ArgumentOperandsAndRemaindersRunAsWritten) {
         }
     }
     ExpectSameAsPlain(callee + ".code main\n    push.d 5\n    conv.d.v\n    push.d 3\n    conv.d.v\n    call.i f 2\n    ret.v\n",
-                      "real:5");
+                      "real:6");
 }
 
 // Two pushes in a row of every kind (a local in either form, a constant
