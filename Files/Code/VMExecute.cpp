@@ -473,7 +473,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_CONST_MOD, step_stack_const_mod)                           \
     X(STEP_STACK_LOCAL_MOD, step_stack_local_mod)                           \
     X(STEP_STACK_ARG_MOD, step_stack_arg_mod)                               \
-    X(STEP_PUSH_PAIR, step_push_pair)
+    X(STEP_PUSH_PAIR, step_push_pair)                                       \
+    X(STEP_PUSH_CALL, step_push_call)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1366,6 +1367,13 @@ step_push_pair: {
     // The second push refused: it runs as its own step.
     pc = PushHalf(s.branchIfTrue, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;
     VM_NEXT();
+}
+step_push_call: {  // the push, then the call's own step without a dispatch
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 16 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
+    sp -= 16;
+    pc = s.jump;
+    goto step_call_script;
 }
 step_push_value: {
     const VMStep& s = steps[pc >> 2];

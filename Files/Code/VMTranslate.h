@@ -180,6 +180,9 @@ enum VMStepKind : uint8_t {
     // indices; constant and target: the value and its kind (one of the two
     // at most); jump: where the second starts; next: after it.
     STEP_PUSH_PAIR,
+    // One such push followed by call.i of a script (STEP_CALL_SCRIPT at
+    // jump), the push described as the first of a pair.
+    STEP_PUSH_CALL,
     STEP_KIND_COUNT,
 };
 

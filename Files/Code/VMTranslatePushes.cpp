@@ -45,6 +45,20 @@ void VM_PairPushes(const uint8_t* bytes, int32_t length, VMStep* steps) {
         int32_t at2 = at + size;
         if (size <= 0 || at2 % 4 != 0 || at2 + 4 > length) continue;
         const VMStep& next = steps[at2 / 4];
+        if (next.kind == STEP_CALL_SCRIPT) {
+            // A call's last argument pushed in the call's own step.
+            VMStep call{};
+            call.word = step.word;
+            call.kind = STEP_PUSH_CALL;
+            call.outcomes = firstHalf;
+            call.first = first;
+            call.constant = step.constant;
+            call.target = step.target;
+            call.jump = at2;
+            call.next = next.next;
+            step = call;
+            continue;
+        }
         int32_t size2 = AsHalf(bytes, length, at2, next, &secondHalf, &second);
         if (size2 <= 0 || (firstHalf == PUSH_HALF_VALUE && secondHalf == PUSH_HALF_VALUE)) continue;
         VMStep pair{};

@@ -313,8 +313,9 @@ TEST_F(Translation, ArgumentOperandsAndRemaindersRunAsWritten) {
 
 // Two pushes in a row of every kind (a local in either form, a constant
 // value, an argument) holding values of every kind, passed to a builtin and
-// to a script: one step, and what the words as written give, including a
-// push that its handler must take (an unset local, first or second).
+// to a script (the second push then runs in the call's step): what the
+// words as written give, including a push that its handler must take (an
+// unset local, first or second).
 TEST_F(Translation, PushPairsOfEveryKindRunAsWritten) {
     Load(".script f\n    push.v builtin.argument0\n    push.l.v local.x\n    ret.v\n.code main\n.locals x\n"
          "    push.l.v local.x\n    push.d 2\n    conv.d.v\n    push.v local.x\n    push.v builtin.argument0\n    ret.v\n");
@@ -324,6 +325,10 @@ TEST_F(Translation, PushPairsOfEveryKindRunAsWritten) {
     EXPECT_EQ(main[8 / 4].kind, STEP_PUSH_PAIR);
     EXPECT_EQ(main[24 / 4].kind, STEP_PUSH_PAIR);
     EXPECT_EQ(Steps("f")[0].kind, STEP_PUSH_PAIR);
+    // A push right before a script call runs in the call's step.
+    Load(".script g\n    ret.v\n.code main\n.locals x\n    push.l.v local.x\n    call.i g 1\n    ret.v\n");
+    EXPECT_EQ(Steps("main")[0].kind, STEP_PUSH_CALL);
+    EXPECT_EQ(Steps("main")[0].jump, 8);
     const char* pushes[] = {"push.l.v local.a", "push.v local.a", "push.l.v local.b", "push.v local.c",
                             "push.l.v local.u", "push.d 2.5\n    conv.d.v", "push.e 3\n    conv.i.v",
                             "push.v builtin.argument0", "push.v builtin.argument1", "push.v builtin.argument3"};
