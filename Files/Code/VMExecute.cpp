@@ -442,7 +442,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)                   \
     X(STEP_LOCAL_NEGATE, step_local_negate)                                 \
     X(STEP_PUSH_ARGUMENT, step_push_argument)                               \
-    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)
+    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)                         \
+    X(STEP_NEGATED_LOCAL_CONST_ADD, step_negated_local_const_add)           \
+    X(STEP_NEGATED_LOCAL_CONST_SUB, step_negated_local_const_sub)           \
+    X(STEP_NEGATED_LOCAL_CONST_MUL, step_negated_local_const_mul)           \
+    X(STEP_NEGATED_LOCAL_CONST_DIV, step_negated_local_const_div)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1014,6 +1018,13 @@ op_bf: {
         VM_STEP_NEXT();                                                \
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
+    step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        const RValue* a = VM_LocalCell(locals, s.first);                                      \
+        if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
+        sp -= 16;                                                                             \
+        VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
+    }                                                                                         \
     step_stack_const_##NAME: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                     \
         if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();                           \
@@ -1046,13 +1057,13 @@ step_local_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
-    elementIndex = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 step_arg_index_access: {  // the same with the index an argument of the running script
     const RValue* index = RealScriptArgument(steps[pc >> 2].array);
     if (!index || sp - limit < 4) VM_PLAIN();
-    elementIndex = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 index_access: {  // pc at the push of the index, elementIndex what its conv.v.i gives
@@ -1092,7 +1103,7 @@ step_local_element_store: {
     const RValue* index = VM_LocalCell(locals, s.second);
     RValue* array = VM_LocalCell(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
     g_ArrayIndexError.flag = false;
     if (RValue* element = WritableRealElement(array, i)) {
@@ -1106,7 +1117,7 @@ step_local_element_store: {
     // The value and the index stay reals (the counter, if it is one of
     // them, is only ever written a real), and the array's cell is neither.
     VM_STEP_TIGHT_TURNS(28, 24, [value, index, array]() {
-        int32_t at = VM_TruncToInt32(index->val.real);
+        int32_t at = VM_ElementIndex(index->val.real);
         RValue* element = at < 0 ? nullptr : WritableRealElement(array, at);
         if (!element) return false;
         element->val.real = value->val.real;
@@ -1127,12 +1138,12 @@ step_local_add_element_store: {
         VM_PLAIN();
     g_ArrayIndexError.flag = false;
     double addend;
-    if (const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real))) {
+    if (const RValue* found = RealElement(array, VM_ElementIndex(index->val.real))) {
         addend = found->val.real;
     } else {
         RValue element;
         RValue_InitUnset(&element);
-        if (!RValue_ArrayGet(&element, array, VM_TruncToInt32(index->val.real)) || element.Kind() != VALUE_REAL) {
+        if (!RValue_ArrayGet(&element, array, VM_ElementIndex(index->val.real)) || element.Kind() != VALUE_REAL) {
             RValue_Free(&element);
             VM_PLAIN();
         }
@@ -1146,7 +1157,7 @@ step_local_add_element_store: {
     // reals and the array's cell stays an array if the store left it one.
     if (array->Kind() == VALUE_ARRAY) {
         VM_STEP_TIGHT_TURNS(40, 36, [sum, index, array, into]() {
-            const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real));
+            const RValue* found = RealElement(array, VM_ElementIndex(index->val.real));
             if (!found) return false;
             WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found->val.real);
             return true;
@@ -1161,7 +1172,7 @@ step_local_value_index_access: {
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    int32_t i = VM_ElementIndex(index->val.real);
     sp -= 20;
     VM_CopyValueTo(sp + 4, value);
     VM_Write(sp, i);

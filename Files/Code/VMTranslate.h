@@ -161,6 +161,13 @@ enum VMStepKind : uint8_t {
     // push.v argumentN; conv.v.i; then an indexed variable access, as
     // STEP_LOCAL_INDEX_ACCESS: array is the argument's index.
     STEP_ARG_INDEX_ACCESS,
+    // push local A (first); neg.v.v; then a constant and an operator as
+    // the STEP_STACK_CONST_ kinds take them (and their store), in the same
+    // order.
+    STEP_NEGATED_LOCAL_CONST_ADD,
+    STEP_NEGATED_LOCAL_CONST_SUB,
+    STEP_NEGATED_LOCAL_CONST_MUL,
+    STEP_NEGATED_LOCAL_CONST_DIV,
     STEP_KIND_COUNT,
 };
 

@@ -958,26 +958,49 @@ TEST_F(Translation, ElementArithmeticOfEveryKindRunsAsWritten) {
 
 namespace {
 
-// A local pushed and negated: one step for a real, the instructions as
-// written for every other kind (and for a local never set).
+// A local pushed and negated: one step for a real, with the constant that
+// follows and its operator (and the store of the result) when there are
+// some; the instructions as written for every other kind (and for a local
+// never set).
 TEST_F(Translation, NegatedLocalsRunAsWritten) {
-    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n");
+    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    ret.v\n");
     std::vector<VMStep> main = Steps("main");
     EXPECT_EQ(main[0].kind, STEP_LOCAL_NEGATE);
     EXPECT_EQ(main[0].next, 12);
-    const char* values[] = {"push.d 2.5\n    conv.d.v\n    pop.v.v local.v", "push.s \"ab\"\n    conv.s.v\n    pop.v.v local.v",
+    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    pop.v.v local.v\n"
+         "    push.l.v local.v\n    ret.v\n");
+    main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_NEGATED_LOCAL_CONST_MUL);
+    EXPECT_EQ(main[0].first, 0);
+    EXPECT_EQ(main[0].constant, 0.8);
+    EXPECT_EQ(main[0].target, 0);
+    EXPECT_EQ(main[0].next, 28);
+    EXPECT_EQ(main[0].jump, 36);
+    const char* values[] = {"push.d 2.5\n    conv.d.v\n    pop.v.v local.v", "push.d -0\n    conv.d.v\n    pop.v.v local.v",
+                            "push.s \"ab\"\n    conv.s.v\n    pop.v.v local.v",
                             "push.e 3\n    conv.i.v\n    call.i t_int32 1\n    pop.v.v local.v",
                             "push.e 1\n    conv.i.v\n    call.i t_bool 1\n    pop.v.v local.v",
                             "call.i t_undefined 0\n    pop.v.v local.v", ""};
+    // Each operator with a double, an int and the immediate, the result
+    // stored into a local, into another or left on the stack.
+    const char* operations[] = {"push.d 0.8\n    mul.d.v", "push.d 0\n    add.d.v", "push.i 3\n    sub.i.v",
+                                "push.e 2\n    div.i.v", "push.d 0\n    div.d.v", "push.e 0\n    add.i.v"};
+    const char* results[] = {"pop.v.v local.v\n    push.l.v local.v", "pop.v.v local.w\n    push.l.v local.w", "push.e 1\n    add.i.v"};
     for (const char* value : values) {
-        std::string program = std::string(".code main\n.locals v\n    ") + value +
-                              "\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    pop.v.v local.v\n"
-                              "    push.l.v local.v\n    ret.v\n";
-        ExpectSameAsPlain(program);
-        ExpectSameAsPlain(General(program));
+        for (const char* operation : operations) {
+            for (const char* result : results) {
+                std::string program = std::string(".code main\n.locals v w\n    ") + value +
+                                      "\n    push.l.v local.v\n    neg.v.v\n    " + operation + "\n    " + result +
+                                      "\n    ret.v\n";
+                ExpectSameAsPlain(program);
+                ExpectSameAsPlain(General(program));
+            }
+        }
     }
     ExpectSameAsPlain(".code main\n.locals v\n    push.d 2.5\n    conv.d.v\n    pop.v.v local.v\n    push.l.v local.v\n"
                       "    neg.v.v\n    ret.v\n", "real:-2.5");
+    ExpectSameAsPlain(".code main\n.locals v\n    push.d 2.5\n    conv.d.v\n    pop.v.v local.v\n    push.l.v local.v\n"
+                      "    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n", "real:-2");
 }
 
 }  // namespace
