@@ -1184,7 +1184,7 @@ step_local_value_index_access: {
 // local, an element in place or onto the stack. Anything else runs as
 // written, before anything is stored: the reads found nothing a second
 // read would not find again.
-#define VM_ELEMENT_RESULT(STEP, VALUE)                                                   \
+#define VM_ELEMENT_RESULT(STEP, LEFT, VALUE)                                             \
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
@@ -1193,7 +1193,10 @@ step_local_value_index_access: {
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
         } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
-            RValue* element_ = VM_LocalWritableElement(locals, (STEP).target);           \
+            /* a[i] = a[i] op x: the element just read, when it may be written */        \
+            RValue* element_ = (STEP).target == (STEP).first && VM_LocalElementInPlace(locals, (STEP).first) \
+                                   ? const_cast<RValue*>(LEFT)                           \
+                                   : VM_LocalWritableElement(locals, (STEP).target);     \
             if (!element_) VM_PLAIN();                                                   \
             uint8_t entry_[16];                                                          \
             WriteReal(entry_, value_);                                                   \
@@ -1212,21 +1215,21 @@ step_local_value_index_access: {
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         if (!a || sp - limit < 32) VM_PLAIN();                                           \
-        VM_ELEMENT_RESULT(s, a->val.real OP s.constant);                                 \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_LocalCell(locals, s.second);                                \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
-        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
         if (!b || sp - limit < 32) VM_PLAIN();                                           \
-        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }
     VM_STEP_ELEMENT_ARITH(add, +)
     VM_STEP_ELEMENT_ARITH(sub, -)

@@ -172,6 +172,15 @@ __attribute__((always_inline)) inline const RValue* VM_LocalRealElement(VMLocals
     return element;
 }
 
+// Whether the element VM_LocalRealElement has just found for packed may be
+// written in place as VM_WritableElement would let it: the array is its
+// holder's own or held once (the element is a real, in range).
+inline bool VM_LocalElementInPlace(VMLocals* locals, int32_t packed) {
+    const RValue* holder = VM_LocalCell(locals, VM_PackedArrayCell(packed));
+    const RefArray* array = holder->val.arr;
+    return array->owner == holder || array->count == 1;
+}
+
 // The element push local J; conv.v.i; pop.v.v local.C[] writes (J and C
 // packed), as VM_WritableElement finds it, when J holds a real.
 __attribute__((always_inline)) inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {

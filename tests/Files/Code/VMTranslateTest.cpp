@@ -910,6 +910,45 @@ TEST_F(Translation, ElementArithmeticStepsAreMade) {
     EXPECT_EQ(main[140 / 4].kind, STEP_STACK_CONST_MUL);
 }
 
+// a[i] = a[i] op x writes the element it read in place when the array is
+// its holder's own; through a second holder of the same array, or over an
+// element that is not a real, it runs as written (the write copies the array
+// for that holder).
+TEST_F(Translation, ElementCompoundAssignmentWritesInPlaceOnlyWhereItMay) {
+    const std::string setup =
+        ".code main\n.locals a c i r\n    push.d 2.5\n    conv.d.v\n    push.e 1\n    pop.v.v local.a[]\n"
+        "    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v local.a[]\n    push.l.v local.a\n    pop.v.v local.c\n"
+        "    push.d 1\n    conv.d.v\n    pop.v.v local.i\n    push.d 0.5\n    conv.d.v\n    pop.v.v local.r\n";
+    const char* compounds[] = {"push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    push.d 0.5\n    add.d.v\n"
+                               "    push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]",
+                               "push.l.v local.i\n    conv.v.i\n    push.v local.c[]\n    push.l.v local.r\n    mul.v.v\n"
+                               "    push.l.v local.i\n    conv.v.i\n    pop.v.v local.c[]",
+                               "push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    push.l.v local.i\n    conv.v.i\n"
+                               "    push.v local.c[]\n    sub.v.v\n    push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]"};
+    const char* logs = "    push.e 1\n    push.v local.a[]\n    push.e 1\n    push.v local.c[]\n    push.e 0\n"
+                       "    push.v local.c[]\n    call.i t_log 3\n    ret.v\n";
+    Load(setup + compounds[0] + "\n" + logs);
+    int compoundSteps = 0;
+    for (const VMStep& step : Steps("main")) {
+        if (step.kind != STEP_ELEMENT_CONST_ADD) continue;
+        ++compoundSteps;
+        EXPECT_EQ(step.array, ELEMENT_RESULT_ELEMENT);
+        EXPECT_EQ(step.target, step.first);
+    }
+    EXPECT_EQ(compoundSteps, 1);
+    for (const char* first : compounds) {
+        for (const char* second : compounds) {
+            std::string program = setup + first + "\n    " + second + "\n" + logs;
+            ExpectSameAsPlain(program);
+            ExpectSameAsPlain(General(program));
+            // The element a string first: the compound runs as written.
+            std::string text = setup + "    push.s \"ab\"\n    conv.s.v\n    push.e 1\n    pop.v.v local.a[]\n    " + first +
+                               "\n    " + second + "\n" + logs;
+            ExpectSameAsPlain(text);
+        }
+    }
+}
+
 // The same shapes for every kind the element, its index and the other
 // operand may hold, on either side, and every place the result goes: the
 // same results and reports as the instructions as written.
