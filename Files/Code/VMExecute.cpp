@@ -293,6 +293,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
+    double storedReal = 0;     // a real a step stored into the local the next step compares
 
     // One indirect jump per instruction, from each form's own end, so that
     // the branch predictor learns instruction pairs. The table is indexed by
@@ -1184,6 +1185,21 @@ step_local_value_index_access: {
 // local, an element in place or onto the stack. Anything else runs as
 // written, before anything is stored: the reads found nothing a second
 // read would not find again.
+// A step that has stored a real into a local, when a comparison of that
+// local with a constant and its branch come next (x = ...; if (x > k)):
+// the comparison runs on the value just stored, without reading it back.
+#define VM_TEST_STORED(NEXT, CELL, VALUE)                                                \
+    do {                                                                                 \
+        const VMStep& test_ = steps[(NEXT) >> 2];                                        \
+        if (static_cast<unsigned>(test_.kind - STEP_LOCAL_COMPARE_BRANCH) < 3u &&        \
+            test_.first == (CELL)) {                                                     \
+            storedReal = (VALUE);                                                        \
+            g_ArrayIndexError.flag = false;                                              \
+            g_VariableInstanceMissing = false;                                           \
+            pc = (NEXT);                                                                 \
+            goto stored_compare;                                                         \
+        }                                                                                \
+    } while (0)
 #define VM_ELEMENT_RESULT(STEP, LEFT, VALUE)                                             \
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
@@ -1192,6 +1208,7 @@ step_local_value_index_access: {
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
+            VM_TEST_STORED((STEP).next, (STEP).target, value_);                          \
         } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
             /* a[i] = a[i] op x: the element just read, when it may be written */        \
             RValue* element_ = (STEP).target == (STEP).first && VM_LocalElementInPlace(locals, (STEP).first) \
@@ -1237,6 +1254,15 @@ step_local_value_index_access: {
     VM_STEP_ELEMENT_ARITH(div, /)
 #undef VM_STEP_ELEMENT_ARITH
 #undef VM_ELEMENT_RESULT
+#undef VM_TEST_STORED
+stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 24) VM_STEP_NEXT();
+    bool result = CompareRealOutcomes(s.outcomes, storedReal - s.constant);
+    pc = s.next - 4;
+    VM_COUNT_BRANCH();
+    VM_STEP_BRANCH(s, result);
+}
 #undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH

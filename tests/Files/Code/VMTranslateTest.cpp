@@ -949,6 +949,38 @@ TEST_F(Translation, ElementCompoundAssignmentWritesInPlaceOnlyWhereItMay) {
     }
 }
 
+// An element's arithmetic stored into a local, then that local compared
+// with a constant and branched on: the comparison takes the value just
+// stored, for every comparison, constant form and branch sense, a NaN and
+// a comparison of another local among them.
+TEST_F(Translation, ElementResultTestedAtOnceRunsAsWritten) {
+    const char* elements[] = {"push.d 4.5\n    conv.d.v", "push.d 5\n    conv.d.v", "push.d 0\n    conv.d.v\n    push.d 0\n    div.d.v",
+                              "push.s \"5\"\n    conv.s.v"};
+    const char* tests[] = {"push.l.v local.v\n    push.i 5\n    set.i.v lt\n    bf other",
+                           "push.l.v local.v\n    push.e 5\n    set.i.v ge\n    bt other",
+                           "push.l.v local.v\n    push.d 5.5\n    set.d.v eq\n    bf other",
+                           "push.l.v local.v\n    push.d 5.5\n    set.d.v ne\n    bt other",
+                           "push.l.v local.v\n    push.i 5\n    set.i.v gt\n    bt other",
+                           "push.l.v local.v\n    push.i 6\n    set.i.v le\n    bf other",
+                           "push.l.v local.i\n    push.i 1\n    set.i.v eq\n    bf other"};
+    for (const char* element : elements) {
+        for (const char* test : tests) {
+            std::string program = std::string(".code main\n.locals a i v\n    ") + element +
+                                  "\n    push.e 1\n    pop.v.v local.a[]\n    push.d 1\n    conv.d.v\n    pop.v.v local.i\n"
+                                  "    push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    push.d 0.5\n    add.d.v\n"
+                                  "    pop.v.v local.v\n    " + test + "\n    push.s \"same\"\n    conv.s.v\n    ret.v\n"
+                                  "other:\n    push.s \"other\"\n    conv.s.v\n    ret.v\n";
+            ExpectSameAsPlain(program);
+            ExpectSameAsPlain(General(program));
+        }
+    }
+    ExpectSameAsPlain(".code main\n.locals a i v\n    push.d 4.5\n    conv.d.v\n    push.e 1\n    pop.v.v local.a[]\n"
+                      "    push.d 1\n    conv.d.v\n    pop.v.v local.i\n    push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n"
+                      "    push.d 0.5\n    add.d.v\n    pop.v.v local.v\n    push.l.v local.v\n    push.i 5\n    set.i.v lt\n"
+                      "    bf other\n    push.d 1\n    conv.d.v\n    ret.v\nother:\n    push.d 2\n    conv.d.v\n    ret.v\n",
+                      "real:2");
+}
+
 // The same shapes for every kind the element, its index and the other
 // operand may hold, on either side, and every place the result goes: the
 // same results and reports as the instructions as written.
