@@ -316,6 +316,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
     uint32_t word = 0;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
+    double storedReal = 0;     // a real a step stored into the local the next step compares
 
     // One indirect jump per instruction, from each form's own end, so that
     // the branch predictor learns instruction pairs. The table is indexed by
@@ -474,7 +475,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_LOCAL_MOD, step_stack_local_mod)                           \
     X(STEP_STACK_ARG_MOD, step_stack_arg_mod)                               \
     X(STEP_PUSH_PAIR, step_push_pair)                                       \
-    X(STEP_PUSH_CALL, step_push_call)
+    X(STEP_PUSH_CALL, step_push_call)                                       \
+    X(STEP_NEGATED_LOCAL_CONST_ADD, step_negated_local_const_add)           \
+    X(STEP_NEGATED_LOCAL_CONST_SUB, step_negated_local_const_sub)           \
+    X(STEP_NEGATED_LOCAL_CONST_MUL, step_negated_local_const_mul)           \
+    X(STEP_NEGATED_LOCAL_CONST_DIV, step_negated_local_const_div)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1040,6 +1045,13 @@ op_bf: {
         VM_STEP_NEXT();                                                \
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
+    step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        const RValue* a = VM_LocalCell(locals, s.first);                                      \
+        if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
+        sp -= 16;                                                                             \
+        VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
+    }                                                                                         \
     step_stack_const_##NAME: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                     \
         if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();                           \
@@ -1098,13 +1110,13 @@ step_local_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
-    elementIndex = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 step_arg_index_access: {  // the same with the index an argument of the running script
     const RValue* index = RealScriptArgument(steps[pc >> 2].array);
     if (!index || sp - limit < 4) VM_PLAIN();
-    elementIndex = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 index_access: {  // pc at the push of the index, elementIndex what its conv.v.i gives
@@ -1144,7 +1156,7 @@ step_local_element_store: {
     const RValue* index = VM_LocalCell(locals, s.second);
     RValue* array = VM_LocalCell(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
     g_ArrayIndexError.flag = false;
     if (RValue* element = WritableRealElement(array, i)) {
@@ -1158,7 +1170,7 @@ step_local_element_store: {
     // The value and the index stay reals (the counter, if it is one of
     // them, is only ever written a real), and the array's cell is neither.
     VM_STEP_TIGHT_TURNS(28, 24, [value, index, array]() {
-        int32_t at = VM_TruncToInt32(index->val.real);
+        int32_t at = VM_ElementIndex(index->val.real);
         RValue* element = at < 0 ? nullptr : WritableRealElement(array, at);
         if (!element) return false;
         element->val.real = value->val.real;
@@ -1179,12 +1191,12 @@ step_local_add_element_store: {
         VM_PLAIN();
     g_ArrayIndexError.flag = false;
     double addend;
-    if (const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real))) {
+    if (const RValue* found = RealElement(array, VM_ElementIndex(index->val.real))) {
         addend = found->val.real;
     } else {
         RValue element;
         RValue_InitUnset(&element);
-        if (!RValue_ArrayGet(&element, array, VM_TruncToInt32(index->val.real)) || element.Kind() != VALUE_REAL) {
+        if (!RValue_ArrayGet(&element, array, VM_ElementIndex(index->val.real)) || element.Kind() != VALUE_REAL) {
             RValue_Free(&element);
             VM_PLAIN();
         }
@@ -1198,7 +1210,7 @@ step_local_add_element_store: {
     // reals and the array's cell stays an array if the store left it one.
     if (array->Kind() == VALUE_ARRAY) {
         VM_STEP_TIGHT_TURNS(40, 36, [sum, index, array, into]() {
-            const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real));
+            const RValue* found = RealElement(array, VM_ElementIndex(index->val.real));
             if (!found) return false;
             WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found->val.real);
             return true;
@@ -1213,7 +1225,7 @@ step_local_value_index_access: {
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    int32_t i = VM_ElementIndex(index->val.real);
     sp -= 20;
     VM_CopyValueTo(sp + 4, value);
     VM_Write(sp, i);
@@ -1225,7 +1237,22 @@ step_local_value_index_access: {
 // local, an element in place or onto the stack. Anything else runs as
 // written, before anything is stored: the reads found nothing a second
 // read would not find again.
-#define VM_ELEMENT_RESULT(STEP, VALUE)                                                   \
+// A step that has stored a real into a local, when a comparison of that
+// local with a constant and its branch come next (x = ...; if (x > k)):
+// the comparison runs on the value just stored, without reading it back.
+#define VM_TEST_STORED(NEXT, CELL, VALUE)                                                \
+    do {                                                                                 \
+        const VMStep& test_ = steps[(NEXT) >> 2];                                        \
+        if (static_cast<unsigned>(test_.kind - STEP_LOCAL_COMPARE_BRANCH) < 3u &&        \
+            test_.first == (CELL)) {                                                     \
+            storedReal = (VALUE);                                                        \
+            g_ArrayIndexError.flag = false;                                              \
+            g_VariableInstanceMissing = false;                                           \
+            pc = (NEXT);                                                                 \
+            goto stored_compare;                                                         \
+        }                                                                                \
+    } while (0)
+#define VM_ELEMENT_RESULT(STEP, LEFT, VALUE)                                             \
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
@@ -1233,8 +1260,12 @@ step_local_value_index_access: {
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
+            VM_TEST_STORED((STEP).next, (STEP).target, value_);                          \
         } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
-            RValue* element_ = VM_LocalWritableElement(locals, (STEP).target);           \
+            /* a[i] = a[i] op x: the element just read, when it may be written */        \
+            RValue* element_ = (STEP).target == (STEP).first && VM_LocalElementInPlace(locals, (STEP).first) \
+                                   ? const_cast<RValue*>(LEFT)                           \
+                                   : VM_LocalWritableElement(locals, (STEP).target);     \
             if (!element_) VM_PLAIN();                                                   \
             uint8_t entry_[16];                                                          \
             WriteReal(entry_, value_);                                                   \
@@ -1253,21 +1284,21 @@ step_local_value_index_access: {
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         if (!a || sp - limit < 32) VM_PLAIN();                                           \
-        VM_ELEMENT_RESULT(s, a->val.real OP s.constant);                                 \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_LocalCell(locals, s.second);                                \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
-        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
         if (!b || sp - limit < 32) VM_PLAIN();                                           \
-        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }
     VM_STEP_ELEMENT_ARITH(add, +)
     VM_STEP_ELEMENT_ARITH(sub, -)
@@ -1275,6 +1306,15 @@ step_local_value_index_access: {
     VM_STEP_ELEMENT_ARITH(div, /)
 #undef VM_STEP_ELEMENT_ARITH
 #undef VM_ELEMENT_RESULT
+#undef VM_TEST_STORED
+stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 24) VM_STEP_NEXT();
+    bool result = CompareRealOutcomes(s.outcomes, storedReal - s.constant);
+    pc = s.next - 4;
+    VM_COUNT_BRANCH();
+    VM_STEP_BRANCH(s, result);
+}
 #undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH

@@ -183,6 +183,13 @@ enum VMStepKind : uint8_t {
     // One such push followed by call.i of a script (STEP_CALL_SCRIPT at
     // jump), the push described as the first of a pair.
     STEP_PUSH_CALL,
+    // push local A (first); neg.v.v; then a constant and an operator as
+    // the STEP_STACK_CONST_ kinds take them (and their store), in the same
+    // order.
+    STEP_NEGATED_LOCAL_CONST_ADD,
+    STEP_NEGATED_LOCAL_CONST_SUB,
+    STEP_NEGATED_LOCAL_CONST_MUL,
+    STEP_NEGATED_LOCAL_CONST_DIV,
     STEP_KIND_COUNT,
 };
 

@@ -119,6 +119,15 @@ VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at) {
     // neg.v.v in typed mode.
     uint32_t negate = VM_Read<uint32_t>(bytes + at + 8);
     if (VM_OPCODE(negate) != 0x11 || VM_TYPE1(negate) != VM_VARIABLE || (negate & 0xF00u) != 0) return step;
+    // A constant combined with the negated value (-v * k), and its store,
+    // go along: the constant's step with the negation in front.
+    VMStep arith = VM_MatchStackArith(bytes, length, at + 12);
+    int op = arith.kind - STEP_STACK_CONST_ADD;
+    if (op >= 0 && op < 4) {
+        arith.kind = static_cast<VMStepKind>(STEP_NEGATED_LOCAL_CONST_ADD + op);
+        arith.first = cell;
+        return arith;
+    }
     step.kind = STEP_LOCAL_NEGATE;
     step.first = cell;
     step.next = at + 12;
