@@ -266,7 +266,6 @@ private:
     // A triangle list of quads drawn as their corners and the shared index
     // list; false, with nothing drawn, for any other list.
     bool DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf);
-    bool BuildProgram();
     void BuildLayouts();
     void ApplyUniforms();
     void ApplyBlend() {
@@ -356,6 +355,7 @@ private:
     // The built-in program in its variants (kVariant* bits), made on first use.
     GLuint m_fixed[kFixedVariants] = {};
     Locations m_fixedLoc[kFixedVariants] = {};
+    bool m_fixedFailed = false;  // its plain variant did not compile
     int m_variant = -1;  // the variant in use; -1 when a game program is
     Locations m_loc{};
     bool BuildVariant(int variant);
@@ -452,7 +452,9 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
         return false;
     }
 
-    if (!BuildProgram()) return false;
+    // The built-in program is compiled at the first draw (ApplyUniforms),
+    // in the variant that draw needs: a start that ends before its first
+    // frame, as a headless one does, compiles none.
     BuildLayouts();
     glGenSamplers(kMaxTextureStages, m_samplers);
     for (int i = 0; i < kMaxTextureStages; ++i) {
@@ -496,14 +498,6 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     glDepthFunc(GL_LEQUAL);
     ApplyBlend();
     ApplyStencil();
-    return true;
-}
-
-bool GLDevice::BuildProgram() {
-    if (!BuildVariant(0)) return false;
-    m_loc = m_fixedLoc[0];
-    m_variant = 0;
-    glUseProgram(m_fixed[0]);
     return true;
 }
 
@@ -1321,6 +1315,12 @@ void GLDevice::ApplyUniforms() {
                   (m_state[kStateShading] == 1 ? kVariantFlat : 0);
     if (variant != m_variant) {
         if (!m_fixed[variant] && !BuildVariant(variant)) variant = 0;
+        // Without even the plain variant the built-in program draws
+        // nothing; the compiler's reason went to the console once.
+        if (!m_fixed[variant] && (m_fixedFailed || !BuildVariant(variant))) {
+            m_fixedFailed = true;
+            return;
+        }
         glUseProgram(m_fixed[variant]);
         m_variant = variant;
         m_loc = m_fixedLoc[variant];

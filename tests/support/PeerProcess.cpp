@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,14 +12,16 @@ PeerProcess::PeerProcess(std::vector<std::string> argv) {
     pointers.push_back(nullptr);
     int fds[2];
     if (argv.empty() || pipe(fds) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        execvp(pointers[0], pointers.data());
-        _exit(127);
-    }
+    // Spawned rather than forked, as the tests' other child programs are
+    // (support/ChildProcess.cpp): a fork makes every page the test writes
+    // next fault once.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (posix_spawnp(&m_pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     m_output = fds[0];
     if (m_pid < 0) return;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,14 +105,20 @@ public:
     explicit Peer(const std::string& script) {
         m_out = "peer-" + std::to_string(getpid()) + "-" + std::to_string(s_count++) + ".out";
         std::string source = PeerPrelude() + script;
-        m_pid = fork();
-        if (m_pid == 0) {
-            int fd = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execlp("python3", "python3", "-c", source.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+        // Spawned rather than forked (see support/ChildProcess.cpp).
+        std::string program = "python3", flag = "-c";
+        char* argv[] = {program.data(), flag.data(), source.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv, environ) != 0) {
+            // Ended as a shell reports a program it cannot run.
+            m_pid = -1;
+            m_done = true;
+            m_status = 127;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Peer() {
         if (m_pid > 0 && !m_done) {
