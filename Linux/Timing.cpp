@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -56,17 +57,15 @@ void Timing_Sleep(int64_t microseconds) {
     if (microseconds > 2999999) microseconds = 3000000;
     const int64_t start = Timing_Time();
     const int64_t end = start + microseconds;
-    const int64_t timed = microseconds - static_cast<int64_t>(g_SleepMargin) * 1000;
-    if (timed > 0) SleepUntil(start + timed);
-    // The margin: messages are pumped as it begins, then the thread sleeps
-    // again rather than spinning, so an idle frame costs little CPU; each
-    // wake-up costs more than a pump (every frame pumps after it too).
-    // Only the last fraction of a millisecond is spun, where a timed
-    // wake-up could come late.
+    // The thread wakes once: each wake-up costs more than a pump, and a
+    // sleep broken at the margin's start to pump there cost an idle frame
+    // a second one. It sleeps to just before the end and pumps there, the
+    // latest point a message can still reach the frame that follows; what
+    // is left, never more than the margin and only the fraction of a
+    // millisecond a timed wake-up could come late by, is spun.
+    const int64_t spun = std::min(kSpinTail, static_cast<int64_t>(g_SleepMargin) * 1000);
+    if (microseconds > spun) SleepUntil(end - spun);
     Timing_PumpMessages();
-    int64_t now = Timing_Time();
-    if (now < start || now >= end) return;
-    if (end - now > kSpinTail) SleepUntil(end - kSpinTail);
-    while (Timing_Time() < end) {
+    for (int64_t now = Timing_Time(); now >= start && now < end; now = Timing_Time()) {
     }
 }

@@ -6,12 +6,13 @@
 void Timing_Init();
 // Microseconds since Timing_Init on the monotonic clock; any thread may call it.
 int64_t Timing_Time();
-// Sleeps for the given microseconds (at most 3 s): the part above the sleep
-// margin in one timed sleep; as the margin begins window messages are
-// pumped, the rest of it is slept again, and only the last fraction of a
-// millisecond is busy-waited, so that the frame ends on time.
+// Sleeps for the given microseconds (at most 3 s) in one timed sleep to just
+// before the end; window messages are pumped there, and only the last
+// fraction of a millisecond (no more than the sleep margin) is busy-waited,
+// so that the frame ends on time.
 void Timing_Sleep(int64_t microseconds);
-// Milliseconds at the end of each sleep spent pumping messages (10 by default).
+// Milliseconds at the end of each sleep within which messages are pumped
+// (10 by default); it also bounds the busy-waited part.
 void Timing_SetSleepMargin(int32_t milliseconds);
 int32_t Timing_GetSleepMargin();
 // Called while busy-waiting and while waiting for a started program; the

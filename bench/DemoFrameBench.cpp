@@ -5,12 +5,15 @@
 // sound device. After a second of warm-up (the first room entered, the
 // rasterizer's threads started), DEMO_FRAMES frames (600 by default) are
 // timed. Reported: the process's CPU time per frame (getrusage, every
-// thread: the frame, the rasterizer's threads, the sound mixer), and the
-// intervals between the ends of successive frames, median and spread.
+// thread: the frame, the rasterizer's threads, the sound mixer), that time
+// split between the frame's thread, the rasterizer's threads and the rest
+// (each thread's run time as the scheduler counts it), and the intervals
+// between the ends of successive frames, median and spread.
 // Nothing is pressed, so the rooms take turns every two seconds as they do
 // when the demo is left alone.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,35 @@ double ProcessCpuMicroseconds() {
     return us(u.ru_utime) + us(u.ru_stime);
 }
 
+// Run time in microseconds of the process's threads so far: this thread,
+// the software rasterizer's ("llvmpipe-N") and every other. A thread that
+// ended meanwhile is not counted.
+struct ThreadTimes {
+    double frame = 0, rasterizer = 0, other = 0;
+};
+
+ThreadTimes ThreadCpuMicroseconds() {
+    ThreadTimes times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return times;
+    const std::string self = std::to_string(gettid());
+    while (dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream stat(dir + "/schedstat"), comm(dir + "/comm");
+        double nanoseconds = 0;
+        std::string name;
+        if (!(stat >> nanoseconds)) continue;
+        std::getline(comm, name);
+        double& into = self == e->d_name                   ? times.frame
+                       : name.rfind("llvmpipe", 0) == 0 ? times.rasterizer
+                                                          : times.other;
+        into += nanoseconds / 1000;
+    }
+    closedir(tasks);
+    return times;
+}
+
 double Percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
@@ -77,6 +110,7 @@ void BM_DemoIdleFrame(benchmark::State& state) {
     const int frames = Frames();
     std::vector<double> intervals;
     double cpuPerFrame = 0;
+    ThreadTimes threads;
     for (auto _ : state) {
         g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
         memcpy(g_GameFileName, path.c_str(), path.size() + 1);
@@ -89,6 +123,7 @@ void BM_DemoIdleFrame(benchmark::State& state) {
         intervals.clear();
         int64_t previous = Timing_Time();
         const double cpuStart = ProcessCpuMicroseconds();
+        const ThreadTimes threadsStart = ThreadCpuMicroseconds();
         for (int f = 0; f < frames && g_RunningFlag; ++f) {
             PlayFrame();
             const int64_t now = Timing_Time();
@@ -96,6 +131,10 @@ void BM_DemoIdleFrame(benchmark::State& state) {
             previous = now;
         }
         cpuPerFrame = (ProcessCpuMicroseconds() - cpuStart) / double(intervals.size());
+        const ThreadTimes threadsEnd = ThreadCpuMicroseconds();
+        const double n = double(intervals.size());
+        threads = {(threadsEnd.frame - threadsStart.frame) / n, (threadsEnd.rasterizer - threadsStart.rasterizer) / n,
+                   (threadsEnd.other - threadsStart.other) / n};
         g_RunningFlag = 0;
         Run_GameEnd();
         Runner_PreShutdown();
@@ -121,10 +160,13 @@ void BM_DemoIdleFrame(benchmark::State& state) {
     state.counters["median_ms"] = median / 1000;
     state.counters["p10_ms"] = p10 / 1000;
     state.counters["p90_ms"] = p90 / 1000;
-    printf("demo, %zu frames at speed 60: %.3f ms of process CPU a frame; frame intervals (ms) median %.3f, p1 %.3f, "
-           "p10 %.3f, p90 %.3f, p99 %.3f, longest %.3f\n",
-           intervals.size() + 1, cpuPerFrame / 1000, median / 1000, p1 / 1000, p10 / 1000, p90 / 1000, p99 / 1000,
-           sorted.back() / 1000);
+    state.counters["frame_thread_ms"] = threads.frame / 1000;
+    state.counters["rasterizer_ms"] = threads.rasterizer / 1000;
+    printf("demo, %zu frames at speed 60: %.3f ms of process CPU a frame (threads: the frame's %.3f, the "
+           "rasterizer's %.3f, others %.3f); frame intervals (ms) median %.3f, p1 %.3f, p10 %.3f, p90 %.3f, p99 %.3f, "
+           "longest %.3f\n",
+           intervals.size() + 1, cpuPerFrame / 1000, threads.frame / 1000, threads.rasterizer / 1000,
+           threads.other / 1000, median / 1000, p1 / 1000, p10 / 1000, p90 / 1000, p99 / 1000, sorted.back() / 1000);
 }
 BENCHMARK(BM_DemoIdleFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 

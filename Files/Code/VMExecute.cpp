@@ -271,6 +271,31 @@ inline bool ReadRealOperands(uint32_t word, const uint8_t* sp, RealOperands* o) 
     return VM_TYPE1(word) == VM_VARIABLE || VM_TYPE2(word) == VM_VARIABLE;
 }
 
+// One half of a STEP_PUSH_PAIR written into the entry at slot, as its
+// push would (op_push_local, step_push_local, step_push_value,
+// step_push_argument); false, with nothing done, where the push would take
+// its handler.
+__attribute__((always_inline)) inline bool PushHalf(uint8_t half, int32_t operand, const VMStep& step,
+                                                    VMLocals* locals, uint8_t* slot) {
+    switch (half) {
+    case PUSH_HALF_LOCAL:
+    case PUSH_HALF_LOCAL_GENERAL: {
+        RValue* cell = VM_LocalCell(locals, operand);
+        if (!cell || cell->Kind() == VALUE_UNSET) return false;
+        if (half == PUSH_HALF_LOCAL_GENERAL) VM_MarkArrayHolder(cell);
+        VM_CopyValueTo(slot, cell);
+        return true;
+    }
+    case PUSH_HALF_VALUE:
+        VM_Write(slot, step.constant);
+        VM_Write(slot + 8, static_cast<uint64_t>(step.target) << 32);
+        return true;
+    default:
+        VM_PushArgument(slot, operand);
+        return true;
+    }
+}
+
 // A pending exception: the run that holds its handler resumes there; any
 // other run ends, and its native caller hands the exception outwards.
 uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
@@ -287,12 +312,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
     g_VMCurrentContext = context;
     ++g_VMRunCount;
     const uint8_t* code = context->codeBytes;
-    int32_t length = context->codeLength;
     int32_t pc = context->pc;
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
     uint32_t word = 0;
-    const uint8_t* operand = nullptr;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
+    double storedReal = 0;     // a real a step stored into the local the next step compares
 
     // One indirect jump per instruction, from each form's own end, so that
     // the branch predictor learns instruction pairs. The table is indexed by
@@ -442,7 +466,20 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_ELEMENT_ELEMENT_DIV, step_element_element_div)                   \
     X(STEP_LOCAL_NEGATE, step_local_negate)                                 \
     X(STEP_PUSH_ARGUMENT, step_push_argument)                               \
-    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)
+    X(STEP_ARG_INDEX_ACCESS, step_arg_index_access)                         \
+    X(STEP_STACK_ARG_ADD, step_stack_arg_add)                               \
+    X(STEP_STACK_ARG_SUB, step_stack_arg_sub)                               \
+    X(STEP_STACK_ARG_MUL, step_stack_arg_mul)                               \
+    X(STEP_STACK_ARG_DIV, step_stack_arg_div)                               \
+    X(STEP_STACK_CONST_MOD, step_stack_const_mod)                           \
+    X(STEP_STACK_LOCAL_MOD, step_stack_local_mod)                           \
+    X(STEP_STACK_ARG_MOD, step_stack_arg_mod)                               \
+    X(STEP_PUSH_PAIR, step_push_pair)                                       \
+    X(STEP_PUSH_CALL, step_push_call)                                       \
+    X(STEP_NEGATED_LOCAL_CONST_ADD, step_negated_local_const_add)           \
+    X(STEP_NEGATED_LOCAL_CONST_SUB, step_negated_local_const_sub)           \
+    X(STEP_NEGATED_LOCAL_CONST_MUL, step_negated_local_const_mul)           \
+    X(STEP_NEGATED_LOCAL_CONST_DIV, step_negated_local_const_div)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -473,14 +510,13 @@ void VM_Run(VMExecContext* context, RValue* result) {
                 translation->steps[translation->length / 4].label = &&end_of_code;                \
                 translation->labelled = true;                                                     \
             }                                                                                     \
-            if (translation && translation->data == code && translation->length == length)        \
+            if (translation && translation->data == code && translation->length == context->codeLength)        \
                 steps = translation->steps;                                                       \
         }                                                                                         \
     } while (0)
 #define VM_RELOAD()                                    \
     do {                                               \
         code = context->codeBytes;                     \
-        length = context->codeLength;                  \
         pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
         locals = context->locals;                      \
@@ -492,13 +528,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
         if (steps) {                                   \
             const VMStep* next_ = steps + (pc >> 2);   \
             word = next_->word;                        \
-            operand = code + pc + 4;                   \
             goto* next_->label;                        \
         }                                              \
-        if (pc >= length) goto end_of_code;            \
+        if (pc >= context->codeLength) goto end_of_code;            \
         if (g_VMStep.mode >= 0) goto step_check;       \
         word = VM_Read<uint32_t>(code + pc);           \
-        operand = code + pc + 4;                       \
         VM_PLAIN();                                    \
     } while (0)
 #define VM_PUSHED()                                    \
@@ -512,7 +546,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     do {                                                                     \
         double value_ = (VALUE);                                             \
         pc += 4;                                                             \
-        if (pc + 8 <= length) {                                              \
+        if (pc + 8 <= context->codeLength) {                                              \
             uint32_t next_ = VM_Read<uint32_t>(code + pc);                   \
             RValue* cell_ = (next_ >> 16) == 0x4555u ? PlainLocal(locals, next_, code + pc + 4) : nullptr; \
             if (cell_) {                                                     \
@@ -572,13 +606,13 @@ void VM_Run(VMExecContext* context, RValue* result) {
 
 op_push8:
     sp -= 8;
-    memcpy(sp, operand, 8);
+    memcpy(sp, code + pc + 4, 8);
     pc += 12;
     VM_PUSHED();
 
 op_push4:
     sp -= 4;
-    memcpy(sp, operand, 4);
+    memcpy(sp, code + pc + 4, 4);
     pc += 8;
     VM_PUSHED();
 
@@ -589,7 +623,7 @@ op_push_e:
     VM_PUSHED();
 
 op_push_local: {
-    const RValue* cell = VM_LocalCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(operand) & VAR_ID_MASK) - 100000);
+    const RValue* cell = VM_LocalCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -598,7 +632,7 @@ op_push_local: {
 }
 
 op_push_variable: {  // argument0 ... argument15 without an index
-    uint32_t op = VM_Read<uint32_t>(operand);
+    uint32_t op = VM_Read<uint32_t>(code + pc + 4);
     int32_t n = static_cast<int32_t>(op & VAR_ID_MASK) - g_BuiltinArgument0;
     int32_t instance = static_cast<int16_t>(word & 0xFFFF);
     if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE) || g_BuiltinArgument0 < 0 || n < 0 || n >= 16 ||
@@ -621,7 +655,7 @@ op_conv: {
 
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
-    RValue* cell = PlainLocal(locals, word, operand);
+    RValue* cell = PlainLocal(locals, word, code + pc + 4);
     // An unset value is the store handler's to refuse under the object runtime.
     if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
@@ -698,7 +732,7 @@ op_div_v_other:
     do {                                                                  \
         bool result_ = (RESULT);                                          \
         pc += 4;                                                          \
-        if (pc + 4 <= length) {                                           \
+        if (pc + 4 <= context->codeLength) {                                           \
             uint32_t next_ = VM_Read<uint32_t>(code + pc);                \
             uint32_t op_ = next_ >> 24;                                   \
             if (op_ == 0xB7 || op_ == 0xB8) {                             \
@@ -794,7 +828,6 @@ op_bf: {
     do {                                           \
         const VMStep* next_ = steps + (pc >> 2);   \
         word = next_->word;                        \
-        operand = code + pc + 4;                   \
         goto* next_->label;                        \
     } while (0)
 // A conditional jump rather than a selected pc: the next step's loads then
@@ -921,7 +954,6 @@ op_bf: {
             }                                                                                               \
         }                                                                                                   \
         word = l_.word;                                                                                     \
-        operand = code + pc + 4;                                                                            \
         goto* l_.label;                                                                                     \
     } while (0)
 // A loop whose body is this one step (pc just past it, the step LENGTH
@@ -988,7 +1020,6 @@ op_bf: {
         VM_StoreValue(sp, result);                                                                          \
         pc += (STORE_LENGTH) - 8;                                                                           \
         word = VM_Read<uint32_t>(code + pc);                                                                \
-        operand = code + pc + 4;                                                                            \
         goto op_slow;                                                                                       \
     }
     VM_STEP_ARITH(add, +)
@@ -1014,6 +1045,13 @@ op_bf: {
         VM_STEP_NEXT();                                                \
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
+    step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        const RValue* a = VM_LocalCell(locals, s.first);                                      \
+        if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
+        sp -= 16;                                                                             \
+        VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
+    }                                                                                         \
     step_stack_const_##NAME: {                                                                \
         const VMStep& s = steps[pc >> 2];                                                     \
         if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();                           \
@@ -1025,12 +1063,39 @@ op_bf: {
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
+    }                                                                                         \
+    step_stack_arg_##NAME: {                                                                  \
+        const VMStep& s = steps[pc >> 2];                                                     \
+        const RValue* b = RealScriptArgument(s.array);                                        \
+        if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16) VM_PLAIN();                    \
+        VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }
     VM_STACK_ARITH(add, +)
     VM_STACK_ARITH(sub, -)
     VM_STACK_ARITH(mul, *)
     VM_STACK_ARITH(div, /)
 #undef VM_STACK_ARITH
+// mod as op_mod computes it; a divisor that reports (zero, or within 1e-10
+// of it for a real) is the handler's.
+step_stack_const_mod: {
+    const VMStep& s = steps[pc >> 2];
+    if (KindAt(sp) != VALUE_REAL || sp - limit < 8 || __builtin_fabs(s.constant) < 1e-10) VM_PLAIN();
+    VM_STACK_RESULT(s, RealRemainder(RealAt(sp), s.constant));
+}
+step_stack_local_mod: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* b = VM_LocalCell(locals, s.first);
+    if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16 ||
+        __builtin_fabs(b->val.real) < 1e-10)
+        VM_PLAIN();
+    VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
+}
+step_stack_arg_mod: {
+    const VMStep& s = steps[pc >> 2];
+    const RValue* b = RealScriptArgument(s.array);
+    if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16 || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
+    VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
+}
 #undef VM_STACK_RESULT
 
 // The access itself runs as its own step (an element step, or the
@@ -1039,20 +1104,19 @@ op_bf: {
     do {                                                \
         const VMStep* access_ = steps + (pc >> 2);      \
         word = access_->word;                           \
-        operand = code + pc + 4;                        \
         goto* access_->label;                           \
     } while (0)
 step_local_index_access: {
     const VMStep& s = steps[pc >> 2];
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
-    elementIndex = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 step_arg_index_access: {  // the same with the index an argument of the running script
     const RValue* index = RealScriptArgument(steps[pc >> 2].array);
     if (!index || sp - limit < 4) VM_PLAIN();
-    elementIndex = VM_TruncToInt32(index->val.real);
+    elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 index_access: {  // pc at the push of the index, elementIndex what its conv.v.i gives
@@ -1092,7 +1156,7 @@ step_local_element_store: {
     const RValue* index = VM_LocalCell(locals, s.second);
     RValue* array = VM_LocalCell(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
     g_ArrayIndexError.flag = false;
     if (RValue* element = WritableRealElement(array, i)) {
@@ -1106,7 +1170,7 @@ step_local_element_store: {
     // The value and the index stay reals (the counter, if it is one of
     // them, is only ever written a real), and the array's cell is neither.
     VM_STEP_TIGHT_TURNS(28, 24, [value, index, array]() {
-        int32_t at = VM_TruncToInt32(index->val.real);
+        int32_t at = VM_ElementIndex(index->val.real);
         RValue* element = at < 0 ? nullptr : WritableRealElement(array, at);
         if (!element) return false;
         element->val.real = value->val.real;
@@ -1127,12 +1191,12 @@ step_local_add_element_store: {
         VM_PLAIN();
     g_ArrayIndexError.flag = false;
     double addend;
-    if (const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real))) {
+    if (const RValue* found = RealElement(array, VM_ElementIndex(index->val.real))) {
         addend = found->val.real;
     } else {
         RValue element;
         RValue_InitUnset(&element);
-        if (!RValue_ArrayGet(&element, array, VM_TruncToInt32(index->val.real)) || element.Kind() != VALUE_REAL) {
+        if (!RValue_ArrayGet(&element, array, VM_ElementIndex(index->val.real)) || element.Kind() != VALUE_REAL) {
             RValue_Free(&element);
             VM_PLAIN();
         }
@@ -1146,7 +1210,7 @@ step_local_add_element_store: {
     // reals and the array's cell stays an array if the store left it one.
     if (array->Kind() == VALUE_ARRAY) {
         VM_STEP_TIGHT_TURNS(40, 36, [sum, index, array, into]() {
-            const RValue* found = RealElement(array, VM_TruncToInt32(index->val.real));
+            const RValue* found = RealElement(array, VM_ElementIndex(index->val.real));
             if (!found) return false;
             WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found->val.real);
             return true;
@@ -1161,7 +1225,7 @@ step_local_value_index_access: {
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
-    int32_t i = VM_TruncToInt32(index->val.real);
+    int32_t i = VM_ElementIndex(index->val.real);
     sp -= 20;
     VM_CopyValueTo(sp + 4, value);
     VM_Write(sp, i);
@@ -1173,7 +1237,22 @@ step_local_value_index_access: {
 // local, an element in place or onto the stack. Anything else runs as
 // written, before anything is stored: the reads found nothing a second
 // read would not find again.
-#define VM_ELEMENT_RESULT(STEP, VALUE)                                                   \
+// A step that has stored a real into a local, when a comparison of that
+// local with a constant and its branch come next (x = ...; if (x > k)):
+// the comparison runs on the value just stored, without reading it back.
+#define VM_TEST_STORED(NEXT, CELL, VALUE)                                                \
+    do {                                                                                 \
+        const VMStep& test_ = steps[(NEXT) >> 2];                                        \
+        if (static_cast<unsigned>(test_.kind - STEP_LOCAL_COMPARE_BRANCH) < 3u &&        \
+            test_.first == (CELL)) {                                                     \
+            storedReal = (VALUE);                                                        \
+            g_ArrayIndexError.flag = false;                                              \
+            g_VariableInstanceMissing = false;                                           \
+            pc = (NEXT);                                                                 \
+            goto stored_compare;                                                         \
+        }                                                                                \
+    } while (0)
+#define VM_ELEMENT_RESULT(STEP, LEFT, VALUE)                                             \
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
@@ -1181,8 +1260,12 @@ step_local_value_index_access: {
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
+            VM_TEST_STORED((STEP).next, (STEP).target, value_);                          \
         } else if ((STEP).array == ELEMENT_RESULT_ELEMENT) {                             \
-            RValue* element_ = VM_LocalWritableElement(locals, (STEP).target);           \
+            /* a[i] = a[i] op x: the element just read, when it may be written */        \
+            RValue* element_ = (STEP).target == (STEP).first && VM_LocalElementInPlace(locals, (STEP).first) \
+                                   ? const_cast<RValue*>(LEFT)                           \
+                                   : VM_LocalWritableElement(locals, (STEP).target);     \
             if (!element_) VM_PLAIN();                                                   \
             uint8_t entry_[16];                                                          \
             WriteReal(entry_, value_);                                                   \
@@ -1201,21 +1284,21 @@ step_local_value_index_access: {
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         if (!a || sp - limit < 32) VM_PLAIN();                                           \
-        VM_ELEMENT_RESULT(s, a->val.real OP s.constant);                                 \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_LocalCell(locals, s.second);                                \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
-        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
         if (!b || sp - limit < 32) VM_PLAIN();                                           \
-        VM_ELEMENT_RESULT(s, a->val.real OP b->val.real);                                \
+        VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }
     VM_STEP_ELEMENT_ARITH(add, +)
     VM_STEP_ELEMENT_ARITH(sub, -)
@@ -1223,6 +1306,15 @@ step_local_value_index_access: {
     VM_STEP_ELEMENT_ARITH(div, /)
 #undef VM_STEP_ELEMENT_ARITH
 #undef VM_ELEMENT_RESULT
+#undef VM_TEST_STORED
+stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 24) VM_STEP_NEXT();
+    bool result = CompareRealOutcomes(s.outcomes, storedReal - s.constant);
+    pc = s.next - 4;
+    VM_COUNT_BRANCH();
+    VM_STEP_BRANCH(s, result);
+}
 #undef VM_STEP_ACCESS
 #undef VM_STEP_ARITH
 #undef VM_STEP_CONST_ARITH
@@ -1255,7 +1347,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
         steps = s.calleeSteps;
         code = context->codeBytes;
-        length = context->codeLength;
         pc = context->pc;
         locals = context->locals;
         VM_STEP_NEXT();
@@ -1266,7 +1357,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     }
     sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
     code = context->codeBytes;
-    length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
     // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
@@ -1274,7 +1364,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // are as they were and no exception is pending; the block has not moved,
     // and the room checked above holds the frame and the margin.
     translation = VM_TranslationOf(callee);
-    if (!translation || !translation->labelled || translation->data != code || translation->length != length)
+    if (!translation || !translation->labelled || translation->data != code || translation->length != context->codeLength)
         goto switched;
     steps = translation->steps;
     s.calleeSteps = steps;
@@ -1309,6 +1399,21 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
     VM_PushArgument(sp, n);
     pc += 8;
     VM_PUSHED();
+}
+step_push_pair: {
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 32 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
+    sp -= 16;
+    // The second push refused: it runs as its own step.
+    pc = PushHalf(s.branchIfTrue, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;
+    VM_NEXT();
+}
+step_push_call: {  // the push, then the call's own step without a dispatch
+    const VMStep& s = steps[pc >> 2];
+    if (sp - limit < 16 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
+    sp -= 16;
+    pc = s.jump;
+    goto step_call_script;
 }
 step_push_value: {
     const VMStep& s = steps[pc >> 2];
@@ -1407,10 +1512,22 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // since has made them stale or put the loop on the words.
         if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
             code = context->codeBytes;
-            length = context->codeLength;
             pc = context->pc;
             locals = context->locals;
             steps = callerSteps;
+            // A result stored at once into a plain local (a call whose
+            // value is kept) goes straight into the cell, as op_pop_local
+            // would move it there.
+            uint32_t after = steps[pc >> 2].word;
+            if ((after >> 16) == 0x4555u && (value.kind & KIND_MASK) != VALUE_UNSET) {
+                if (RValue* cell = PlainLocal(locals, after, code + pc + 4)) {
+                    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+                    VM_StoreValue(reinterpret_cast<uint8_t*>(cell), value);
+                    sp += 16;
+                    pc += 8;
+                    VM_NEXT();
+                }
+            }
             VM_PUSHED();
         }
         goto returned;
@@ -1424,18 +1541,19 @@ op_exit:  // the end of a run's own code, when the code leaves nothing behind
     pc = context->codeLength;
     goto end_of_code;
 
-op_slow:
+op_slow: {
     context->instructionOffset = pc;
+    const uint8_t* operand = code + pc + 4;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
     context->pc = pc;
     sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
+}
 handled:
     limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
     if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
 returned:  // back in a calling script: nothing ran that could leave an exception pending
     code = context->codeBytes;
-    length = context->codeLength;
     pc = context->pc;
     locals = context->locals;
     VM_SELECT_STEPS();
@@ -1446,14 +1564,12 @@ step_check:
     // hook, with whatever it changed reloaded.
     if (VM_StepCheck(context, pc)) {
         code = context->codeBytes;
-        length = context->codeLength;
         locals = context->locals;
         VM_SELECT_STEPS();
         if (steps) VM_NEXT();
     }
-    if (pc >= length) goto end_of_code;
+    if (pc >= context->codeLength) goto end_of_code;
     word = VM_Read<uint32_t>(code + pc);
-    operand = code + pc + 4;
     VM_PLAIN();
 
 grow:

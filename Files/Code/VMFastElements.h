@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMLocals.h"
@@ -17,6 +20,19 @@
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
+
+// conv.v.i of a real as an element index: the truncation VM_TruncToInt32
+// gives, through the processor's own conversion, which answers its
+// "indefinite" value (the most negative int) only for NaN, values out of
+// range and the few whose truncation is that int; those take the careful
+// path.
+__attribute__((always_inline)) inline int32_t VM_ElementIndex(double d) {
+#if defined(__SSE2__)
+    int32_t fast = _mm_cvttsd_si32(_mm_set_sd(d));
+    if (__builtin_expect(fast != INT32_MIN, 1)) return fast;
+#endif
+    return VM_TruncToInt32(d);
+}
 
 // Where an element step's variable lives (VMStep::array).
 enum VMElementScope : int32_t { ELEMENT_LOCAL = 0, ELEMENT_SELF = 1, ELEMENT_GLOBAL = 2 };
@@ -141,12 +157,12 @@ inline void VM_MoveIntoElement(RValue* element, const uint8_t* slot) {
 // The real element push local I; conv.v.i; push.v local.A[] reads (I and A
 // packed): null for anything else, with nothing changed but the owner the
 // read gives an array that has none.
-inline const RValue* VM_LocalRealElement(VMLocals* locals, int32_t packed) {
+__attribute__((always_inline)) inline const RValue* VM_LocalRealElement(VMLocals* locals, int32_t packed) {
     const RValue* index = VM_LocalCell(locals, VM_PackedIndexCell(packed));
     RValue* holder = VM_LocalCell(locals, VM_PackedArrayCell(packed));
     if (!index || !holder || index->Kind() != VALUE_REAL || holder->Kind() != VALUE_ARRAY) return nullptr;
     RefArray* array = holder->val.arr;
-    int32_t row = 0, column = VM_TruncToInt32(index->val.real);
+    int32_t row = 0, column = VM_ElementIndex(index->val.real);
     if (!array || column < 0) return nullptr;
     VM_SplitElementIndex(column, &row, &column);
     if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
@@ -156,10 +172,19 @@ inline const RValue* VM_LocalRealElement(VMLocals* locals, int32_t packed) {
     return element;
 }
 
+// Whether the element VM_LocalRealElement has just found for packed may be
+// written in place as VM_WritableElement would let it: the array is its
+// holder's own or held once (the element is a real, in range).
+inline bool VM_LocalElementInPlace(VMLocals* locals, int32_t packed) {
+    const RValue* holder = VM_LocalCell(locals, VM_PackedArrayCell(packed));
+    const RefArray* array = holder->val.arr;
+    return array->owner == holder || array->count == 1;
+}
+
 // The element push local J; conv.v.i; pop.v.v local.C[] writes (J and C
 // packed), as VM_WritableElement finds it, when J holds a real.
-inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {
+__attribute__((always_inline)) inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {
     const RValue* index = VM_LocalCell(locals, VM_PackedIndexCell(packed));
     if (!index || index->Kind() != VALUE_REAL) return nullptr;
-    return VM_WritableElement(VM_LocalCell(locals, VM_PackedArrayCell(packed)), VM_TruncToInt32(index->val.real));
+    return VM_WritableElement(VM_LocalCell(locals, VM_PackedArrayCell(packed)), VM_ElementIndex(index->val.real));
 }

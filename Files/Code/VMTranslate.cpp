@@ -398,6 +398,12 @@ VMStep Match(const uint8_t* bytes, int32_t length, int32_t at) {
 
 }  // namespace
 
+int32_t VM_MatchArgumentPush(const uint8_t* bytes, int32_t length, int32_t at) {
+    Decoded d = DecodeAt(bytes, length, at);
+    int32_t id = 0;
+    return IsArgumentPush(d, &id) && IsArgumentId(id) ? id - g_BuiltinArgument0 : -1;
+}
+
 void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
     // Every word gets a step: a sequence is only entered at its first
     // instruction, and a word that is not an instruction start is never
@@ -407,6 +413,7 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
         steps[at / 4].word = VM_Read<uint32_t>(bytes + at);
     }
     steps[length / 4] = VMStep{};
+    VM_PairPushes(bytes, length, steps);
     // A loop's step whose jump back lands on its test takes the test along.
     for (int32_t at = 0; at + 4 <= length; at += 4) {
         VMStep& step = steps[at / 4];

@@ -161,7 +161,44 @@ enum VMStepKind : uint8_t {
     // push.v argumentN; conv.v.i; then an indexed variable access, as
     // STEP_LOCAL_INDEX_ACCESS: array is the argument's index.
     STEP_ARG_INDEX_ACCESS,
+    // push.v argumentN (array: its index), then add, sub, mul or div .v.v
+    // with the value below it, as the STEP_STACK_LOCAL kinds.
+    STEP_STACK_ARG_ADD,
+    STEP_STACK_ARG_SUB,
+    STEP_STACK_ARG_MUL,
+    STEP_STACK_ARG_DIV,
+    // mod with the variable below it of K, a local or an argument pushed
+    // first, as the STEP_STACK_CONST, _LOCAL and _ARG kinds (an index
+    // taken modulo a length).
+    STEP_STACK_CONST_MOD,
+    STEP_STACK_LOCAL_MOD,
+    STEP_STACK_ARG_MOD,
+    // Two pushes in a row that are steps of their own (a call's arguments):
+    // push.l.v, push.v local.x, a constant value (STEP_PUSH_VALUE) or
+    // push.v argumentN each. outcomes and branchIfTrue: the first's and the
+    // second's VMPushHalf; first and second: their cells or argument
+    // indices; constant and target: the value and its kind (one of the two
+    // at most); jump: where the second starts; next: after it.
+    STEP_PUSH_PAIR,
+    // One such push followed by call.i of a script (STEP_CALL_SCRIPT at
+    // jump), the push described as the first of a pair.
+    STEP_PUSH_CALL,
+    // push local A (first); neg.v.v; then a constant and an operator as
+    // the STEP_STACK_CONST_ kinds take them (and their store), in the same
+    // order.
+    STEP_NEGATED_LOCAL_CONST_ADD,
+    STEP_NEGATED_LOCAL_CONST_SUB,
+    STEP_NEGATED_LOCAL_CONST_MUL,
+    STEP_NEGATED_LOCAL_CONST_DIV,
     STEP_KIND_COUNT,
+};
+
+// What each half of a STEP_PUSH_PAIR pushes.
+enum VMPushHalf : uint8_t {
+    PUSH_HALF_LOCAL,          // push.l.v
+    PUSH_HALF_LOCAL_GENERAL,  // push.v local.x (marks an array's holder)
+    PUSH_HALF_VALUE,
+    PUSH_HALF_ARGUMENT,
 };
 
 // Outcomes of a comparison of reals (equal: within the epsilon). A NaN has

@@ -1,6 +1,7 @@
 // Steps for an operand pushed only to be combined with the value below it:
-// push K or push local B, then add, sub, mul or div with a variable on the
-// left (x + 0.5, a[i] * k, a + b where a was computed). A plain pop.v.v into
+// push K, push local B or push.v argumentN, then add, sub, mul, div or mod
+// with a variable on the left (x + 0.5, a[i] * k, a + b where a was
+// computed, i mod n). A plain pop.v.v into
 // a local right after takes the result along. The operand decoders here
 // serve the element arithmetic steps too.
 #include "Files/Code/VMInstructions.h"
@@ -75,20 +76,35 @@ int32_t VM_MatchLocalStore(const uint8_t* bytes, int32_t length, int32_t at) {
 VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at) {
     VMStep step{};
     int32_t size = 0, base = 0;
+    VMStepKind mod = STEP_PLAIN;
     uint32_t right = VM_VARIABLE;
     if ((size = VM_MatchConstantPush(bytes, length, at, &step.constant, &right)) > 0) {
         base = STEP_STACK_CONST_ADD;
+        mod = STEP_STACK_CONST_MOD;
     } else if ((step.first = VM_MatchLocalPush(bytes, length, at)) >= 0) {
         size = 8;
         base = STEP_STACK_LOCAL_ADD;
+        mod = STEP_STACK_LOCAL_MOD;
+    } else if ((step.array = VM_MatchArgumentPush(bytes, length, at)) >= 0) {
+        // An argument read as the right operand (a script combining its
+        // arguments).
+        size = 8;
+        base = STEP_STACK_ARG_ADD;
+        mod = STEP_STACK_ARG_MOD;
     } else {
         return VMStep{};
     }
     int32_t arith = at + size;
     if (arith + 4 > length) return VMStep{};
-    int op = VM_StackOperator(VM_Read<uint32_t>(bytes + arith), right);
-    if (op < 0) return VMStep{};
-    step.kind = static_cast<VMStepKind>(base + op);
+    uint32_t word = VM_Read<uint32_t>(bytes + arith);
+    int op = VM_StackOperator(word, right);
+    if (op >= 0) {
+        step.kind = static_cast<VMStepKind>(base + op);
+    } else if ((word & 0xFFF00F00u) == 0x0B500000u && VM_TYPE1(word) == right) {
+        step.kind = mod;
+    } else {
+        return VMStep{};
+    }
     step.next = arith + 4;
     // pop.v.v into a plain local (-1: none).
     step.target = VM_MatchLocalStore(bytes, length, step.next);
@@ -103,6 +119,15 @@ VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at) {
     // neg.v.v in typed mode.
     uint32_t negate = VM_Read<uint32_t>(bytes + at + 8);
     if (VM_OPCODE(negate) != 0x11 || VM_TYPE1(negate) != VM_VARIABLE || (negate & 0xF00u) != 0) return step;
+    // A constant combined with the negated value (-v * k), and its store,
+    // go along: the constant's step with the negation in front.
+    VMStep arith = VM_MatchStackArith(bytes, length, at + 12);
+    int op = arith.kind - STEP_STACK_CONST_ADD;
+    if (op >= 0 && op < 4) {
+        arith.kind = static_cast<VMStepKind>(STEP_NEGATED_LOCAL_CONST_ADD + op);
+        arith.first = cell;
+        return arith;
+    }
     step.kind = STEP_LOCAL_NEGATE;
     step.first = cell;
     step.next = at + 12;

@@ -22,8 +22,15 @@ int VM_StackOperator(uint32_t word, uint32_t right);
 int32_t VM_MatchLocalPush(const uint8_t* bytes, int32_t length, int32_t at);
 int32_t VM_MatchConstantPush(const uint8_t* bytes, int32_t length, int32_t at, double* constant, uint32_t* type);
 int32_t VM_MatchLocalStore(const uint8_t* bytes, int32_t length, int32_t at);
+// The argument index (argument0..15) push.v at at reads, -1 for none
+// (VMTranslate.cpp).
+int32_t VM_MatchArgumentPush(const uint8_t* bytes, int32_t length, int32_t at);
 // A local pushed and negated at once (VMTranslateArith.cpp).
 VMStep VM_MatchLocalNegate(const uint8_t* bytes, int32_t length, int32_t at);
 // An element of a local array combined with an operand, and where the
 // result goes (VMTranslateElementArith.cpp).
 VMStep VM_MatchElementArith(const uint8_t* bytes, int32_t length, int32_t at);
+// Makes each push that a second push follows, both steps of their own, one
+// STEP_PUSH_PAIR step (VMTranslatePushes.cpp); steps holds every word's
+// step as matched.
+void VM_PairPushes(const uint8_t* bytes, int32_t length, VMStep* steps);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -208,6 +209,24 @@ private:
     void BindTargetFramebuffer() {
         if (GLTexture* t = Find(m_target)) glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(*t));
     }
+    // The render target whose pixels the back buffer holds by right: a
+    // copy of a whole target of the back buffer's size waits until the
+    // back buffer's own pixels are needed, and the present shows the target
+    // itself. An idle frame drawn into the application surface then moves
+    // its pixels once, into the window, not twice. Where the target is
+    // cleared whole before anything else needs the copy, the two exchange
+    // their colour storage instead of copying.
+    TextureHandle m_backbufferSource = 0;
+    // Before the pixels of `touched` change, or before the back buffer's
+    // own (0) are read or changed: the waiting copy is made.
+    void SettleBackbuffer(TextureHandle touched) {
+        if (m_backbufferSource && (touched == 0 || touched == m_backbufferSource)) TakeBackbufferCopy();
+    }
+    void TakeBackbufferCopy();
+    // Before a clear of the current target that covers it whole.
+    void SettleBackbufferBeforeWholeClear();
+    bool BlitRect(GLTexture& dest, int32_t dx, int32_t dy, GLTexture& src, int32_t sx, int32_t sy, int32_t width,
+                  int32_t height);
     bool MakeSamples(GLTexture& t);
     void FreeSamples(GLTexture& t);
     // The samples resolved into the texture, when they hold newer pixels.
@@ -694,6 +713,7 @@ void GLDevice::Resolve(GLTexture& t) {
 // pixel's samples taking its colour, with every state that could change
 // that put aside and brought back.
 void GLDevice::PrepareTarget() {
+    SettleBackbuffer(m_target);
     GLTexture* t = Find(m_target);
     if (!t || !t->msFramebuffer || !t->textureAhead) return;
     t->textureAhead = false;
@@ -742,6 +762,7 @@ void GLDevice::PrepareTarget() {
 bool GLDevice::SetMultisample(int32_t samples) {
     if (samples != 0 && !(m_sampleLevels & samples)) return false;
     if (samples == m_samples) return true;
+    SettleBackbuffer(0);
     m_samples = samples;
     // The back buffer takes the new count now, keeping its pixels; render
     // targets made from here on take it too.
@@ -848,6 +869,8 @@ void GLDevice::RefreshSampledCopies() {
 bool GLDevice::ResizeBackbuffer(int32_t width, int32_t height) {
     GLTexture& b = m_textures[0];
     if (width == b.width && height == b.height) return true;
+    // The new storage starts blank, whatever the old one was to hold.
+    m_backbufferSource = 0;
     FreeStorage(b);
     bool ok = MakeStorage(b, width, height, true);
     if (m_target == 0) SetRenderTarget(0);
@@ -871,6 +894,7 @@ void GLDevice::ReleaseTexture(TextureHandle h) {
     if (h == 0) return;
     GLTexture* t = Find(h);
     if (!t) return;
+    SettleBackbuffer(h);
     if (m_target == h) SetRenderTarget(0);
     for (TextureHandle& sampled : m_sampled)
         if (sampled == h) sampled = 0;
@@ -884,6 +908,7 @@ bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t widt
     if (!t || !pixels || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width ||
         y + height > t->height || pitch < width)
         return false;
+    SettleBackbuffer(h);
     // The pixels are 0xAARRGGBB words: blue first in memory, as a target of
     // that order takes them; the other order takes them swapped.
     uint32_t* rgba = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
@@ -907,6 +932,7 @@ bool GLDevice::ReadPixels(TextureHandle h, int32_t x, int32_t y, int32_t width, 
     GLTexture* t = Find(h ? h : m_target);
     if (!t || !out || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width || y + height > t->height)
         return false;
+    if (t == &m_textures[0]) SettleBackbuffer(0);
     Resolve(*t);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -922,17 +948,68 @@ bool GLDevice::CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandl
     GLTexture* d = Find(dest);
     GLTexture* s = Find(src);
     if (!d || !s || width < 1 || height < 1) return false;
-    Resolve(*s);
-    Resolve(*d);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*s));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(*d));
+    if (d == &m_textures[0] && s != d && dx == 0 && dy == 0 && sx == 0 && sy == 0 && width == d->width &&
+        height == d->height && s->width == width && s->height == height) {
+        // Every pixel of the back buffer is replaced, a copy waiting or not.
+        m_backbufferSource = src;
+        return true;
+    }
+    SettleBackbuffer(dest);
+    if (s == &m_textures[0]) SettleBackbuffer(0);
+    return BlitRect(*d, dx, dy, *s, sx, sy, width, height);
+}
+
+bool GLDevice::BlitRect(GLTexture& d, int32_t dx, int32_t dy, GLTexture& s, int32_t sx, int32_t sy, int32_t width,
+                        int32_t height) {
+    Resolve(s);
+    Resolve(d);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(s));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(d));
     glBlitFramebuffer(sx, sy, sx + width, sy + height, dx, dy, dx + width, dy + height, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     m_verticesSinceFlush = 0;
-    d->copyStale = true;
-    if (d->msFramebuffer) d->textureAhead = true;
+    d.copyStale = true;
+    if (d.msFramebuffer) d.textureAhead = true;
     BindTargetFramebuffer();
     return glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::TakeBackbufferCopy() {
+    GLTexture* s = Find(m_backbufferSource);
+    m_backbufferSource = 0;
+    if (s && s != &m_textures[0]) BlitRect(m_textures[0], 0, 0, *s, 0, 0, s->width, s->height);
+}
+
+void GLDevice::SettleBackbufferBeforeWholeClear() {
+    if (!m_backbufferSource) return;
+    if (m_target == 0) {
+        // The clear replaces every pixel the copy would have brought.
+        m_backbufferSource = 0;
+        return;
+    }
+    if (m_target != m_backbufferSource) return;
+    GLTexture& b = m_textures[0];
+    GLTexture* s = Find(m_backbufferSource);
+    if (!s || s->msFramebuffer || b.msFramebuffer || s->bgra != b.bgra || s->width != b.width ||
+        s->height != b.height || !s->renderTarget || !s->framebuffer || !b.framebuffer) {
+        TakeBackbufferCopy();
+        return;
+    }
+    // The back buffer takes the target's colour storage, pixels and all;
+    // the target takes the back buffer's, which the clear fills. Each keeps
+    // its own depth and stencil.
+    m_backbufferSource = 0;
+    std::swap(b.texture, s->texture);
+    std::swap(b.framebuffer, s->framebuffer);
+    for (GLTexture* t : {&b, s}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depthStencil);
+        t->copyStale = true;
+    }
+    BindTargetFramebuffer();
+    // Stages that sampled the target sample its new storage.
+    for (int32_t stage = 0; stage < kMaxTextureStages; ++stage)
+        if (m_sampled[stage] == m_target) BindTexture(stage, m_sampled[stage]);
 }
 
 void GLDevice::BindTexture(int32_t stage, TextureHandle h) {
@@ -1287,23 +1364,25 @@ void GLDevice::ApplyUniforms() {
 }
 
 void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) {
+    // A device clear fills the viewport whatever the masks say; GL honours
+    // masks and clips only to the scissor, so both are set for the clear.
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    GLTexture* t = Find(m_target);
+    const bool whole = t && vp[0] <= 0 && vp[1] <= 0 && vp[0] + vp[2] >= t->width && vp[1] + vp[3] >= t->height;
+    if (whole && (flags & kClearColour)) SettleBackbufferBeforeWholeClear();
     GLbitfield bits = 0;
     if (flags & kClearColour) {
         glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
                      float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    GLTexture* t = Find(m_target);
     if ((flags & kClearDepth) && !(t && t->depthKnown && t->depth == depth))
         glClearDepthf(depth), bits |= GL_DEPTH_BUFFER_BIT;
     if ((flags & kClearStencil) && !(t && t->stencilKnown && t->stencil == stencil))
         glClearStencil(GLint(stencil)), bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return;
     PrepareTarget();
-    // A device clear fills the viewport whatever the masks say; GL honours
-    // masks and clips only to the scissor, so both are set for the clear.
-    GLint vp[4];
-    glGetIntegerv(GL_VIEWPORT, vp);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp[0], vp[1], vp[2], vp[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1311,7 +1390,7 @@ void GLDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
     glStencilMask(0xFFFFFFFFu);
     glClear(bits);
     if (bits & GL_COLOR_BUFFER_BIT) MarkTargetDrawn();
-    if (t && vp[0] <= 0 && vp[1] <= 0 && vp[0] + vp[2] >= t->width && vp[1] + vp[3] >= t->height) {
+    if (whole) {
         if (bits & GL_DEPTH_BUFFER_BIT) t->depthKnown = true, t->depth = depth;
         if (bits & GL_STENCIL_BUFFER_BIT) t->stencilKnown = true, t->stencil = stencil;
     }
@@ -1382,7 +1461,8 @@ bool GLDevice::Present() {
     // The back buffer's rows run from the top; the window's from the bottom.
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
-    GLTexture& b = m_textures[0];
+    GLTexture* shown = Find(m_backbufferSource);
+    GLTexture& b = shown ? *shown : m_textures[0];
     Resolve(b);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(b));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -113,7 +113,7 @@ TEST_F(LinuxPlatformTest, ClockAndSleep) {
     EXPECT_GE(slept, 5000);
     EXPECT_LT(slept, 1000000);  // generous: a loaded machine may deschedule us
     EXPECT_EQ(g_Pumps, 1);
-    // Longer: on the timer up to the margin, where the pump runs once.
+    // Longer: one timed sleep to just before the end, where the pump runs once.
     g_Pumps = 0;
     start = Timing_Time();
     Timing_Sleep(30000);

@@ -246,4 +246,104 @@ more:
     }
 }
 
+// A script combining its arguments (each read as the right operand of add,
+// sub, mul, div or mod) and a value taken modulo a constant, a local or an
+// argument, with arguments of every kind, and the call's result stored at
+// once into a local: one step each, and what the words as written give.
+TEST_F(Translation, ArgumentOperandsAndRemaindersRunAsWritten) {
+    const std::string callee = R"(
+.script f
+.locals k
+    push.d 6
+    conv.d.v
+    pop.v.v local.k
+    push.v builtin.argument1
+    push.d 4
+    mod.d.v
+    push.v builtin.argument0
+    mul.v.v
+    push.v local.k
+    mod.v.v
+    push.v builtin.argument1
+    mod.v.v
+    push.v builtin.argument0
+    add.v.v
+    ret.v
+)";
+    Load(callee + ".code main\n    ret.v\n");
+    std::vector<VMStep> f = Steps("f");
+    EXPECT_EQ(f[32 / 4].kind, STEP_STACK_CONST_MOD);
+    EXPECT_EQ(f[48 / 4].kind, STEP_STACK_ARG_MUL);
+    EXPECT_EQ(f[48 / 4].array, 0);
+    EXPECT_EQ(f[60 / 4].kind, STEP_STACK_LOCAL_MOD);
+    EXPECT_EQ(f[72 / 4].kind, STEP_STACK_ARG_MOD);
+    EXPECT_EQ(f[72 / 4].array, 1);
+    EXPECT_EQ(f[84 / 4].kind, STEP_STACK_ARG_ADD);
+    for (const char* op : {"add", "sub", "mul", "div", "mod"}) {
+        std::string script = std::string(".script g\n    push.v builtin.argument1\n    push.v builtin.argument0\n    ") +
+                             op + ".v.v\n    ret.v\n";
+        Load(script + ".code main\n    ret.v\n");
+        EXPECT_NE(Steps("g")[8 / 4].kind, STEP_PLAIN) << op;
+        const char* firsts[] = {"push.d 3\n    conv.d.v", "push.d 0\n    conv.d.v", "push.d -2.5\n    conv.d.v",
+                                "push.d 1e-11\n    conv.d.v", "push.s \"x\"\n    conv.s.v", "call.i t_undefined 0",
+                                "push.e 3\n    conv.i.v\n    call.i t_int32 1"};
+        for (const char* first : firsts) {
+            // The second argument is a real and then the same kind; and a call with one argument only.
+            for (const char* second : {"push.d 7.5\n    conv.d.v", first}) {
+                ExpectSameAsPlain(script + ".code main\n.locals r\n    " + second + "\n    " + first +
+                                  "\n    call.i g 2\n    pop.v.v local.r\n    push.v local.r\n    ret.v\n");
+            }
+            ExpectSameAsPlain(script + ".code main\n    " + first + "\n    call.i g 1\n    ret.v\n");
+        }
+    }
+    const char* arguments[] = {"push.d 5\n    conv.d.v", "push.d -7\n    conv.d.v", "push.d 0\n    conv.d.v",
+                               "push.d 2.5\n    conv.d.v", "push.s \"x\"\n    conv.s.v", "call.i t_unset 0"};
+    for (const char* a : arguments) {
+        for (const char* b : arguments) {
+            // The result kept in a local that held an array, a string, or nothing.
+            for (const char* held : {"call.i t_array 0", "push.s \"old\"\n    conv.s.v", "push.d 1\n    conv.d.v"}) {
+                ExpectSameAsPlain(callee + ".code main\n.locals r\n    " + held + "\n    pop.v.v local.r\n    " + b +
+                                  "\n    " + a + "\n    call.i f 2\n    pop.v.v local.r\n    push.v local.r\n    ret.v\n");
+            }
+        }
+    }
+    ExpectSameAsPlain(callee + ".code main\n    push.d 5\n    conv.d.v\n    push.d 3\n    conv.d.v\n    call.i f 2\n    ret.v\n",
+                      "real:6");
+}
+
+// Two pushes in a row of every kind (a local in either form, a constant
+// value, an argument) holding values of every kind, passed to a builtin and
+// to a script (the second push then runs in the call's step): what the
+// words as written give, including a push that its handler must take (an
+// unset local, first or second).
+TEST_F(Translation, PushPairsOfEveryKindRunAsWritten) {
+    Load(".script f\n    push.v builtin.argument0\n    push.l.v local.x\n    ret.v\n.code main\n.locals x\n"
+         "    push.l.v local.x\n    push.d 2\n    conv.d.v\n    push.v local.x\n    push.v builtin.argument0\n    ret.v\n");
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(main[0].next, 24);
+    EXPECT_EQ(main[8 / 4].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(main[24 / 4].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(Steps("f")[0].kind, STEP_PUSH_PAIR);
+    // A push right before a script call runs in the call's step.
+    Load(".script g\n    ret.v\n.code main\n.locals x\n    push.l.v local.x\n    call.i g 1\n    ret.v\n");
+    EXPECT_EQ(Steps("main")[0].kind, STEP_PUSH_CALL);
+    EXPECT_EQ(Steps("main")[0].jump, 8);
+    const char* pushes[] = {"push.l.v local.a", "push.v local.a", "push.l.v local.b", "push.v local.c",
+                            "push.l.v local.u", "push.d 2.5\n    conv.d.v", "push.e 3\n    conv.i.v",
+                            "push.v builtin.argument0", "push.v builtin.argument1", "push.v builtin.argument3"};
+    const std::string callee = ".script s\n.locals a b c u\n    push.d 1\n    conv.d.v\n    pop.v.v local.a\n"
+                               "    push.s \"t\"\n    conv.s.v\n    pop.v.v local.b\n    call.i t_array 0\n"
+                               "    pop.v.v local.c\n";
+    for (const char* first : pushes) {
+        for (const char* second : pushes) {
+            std::string body = std::string("    ") + first + "\n    " + second + "\n";
+            ExpectSameAsPlain(callee + body + "    call.i t_log 2\n    popz.v\n" + body +
+                              "    call.i s2 2\n    ret.v\n.script s2\n    push.v builtin.argument0\n"
+                              "    push.v builtin.argument1\n    call.i t_log 2\n    ret.v\n.code main\n"
+                              "    push.d 7\n    conv.d.v\n    call.i t_array 0\n    call.i s 2\n    ret.v\n");
+        }
+    }
+}
+
 }  // namespace

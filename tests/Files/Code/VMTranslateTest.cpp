@@ -263,8 +263,10 @@ TEST_F(Translation, PlainArgumentReadsRunAsWritten) {
     )";
     Load(std::string(script) + "call.i f 0\n    ret.v\n");
     std::vector<VMStep> f = Steps("f");
-    EXPECT_EQ(f[0].kind, STEP_PUSH_ARGUMENT);
-    EXPECT_EQ(f[0].array, 1);
+    // The first push pairs with the second; the second is a step of its own.
+    EXPECT_EQ(f[0].kind, STEP_PUSH_PAIR);
+    EXPECT_EQ(f[8 / 4].kind, STEP_PUSH_ARGUMENT);
+    EXPECT_EQ(f[8 / 4].array, 1);
     const char* callers[] = {
         "push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
         "push.s \"x\"\n    conv.s.v\n    push.d 2\n    conv.d.v\n    call.i f 2",
@@ -910,6 +912,77 @@ TEST_F(Translation, ElementArithmeticStepsAreMade) {
     EXPECT_EQ(main[140 / 4].kind, STEP_STACK_CONST_MUL);
 }
 
+// a[i] = a[i] op x writes the element it read in place when the array is
+// its holder's own; through a second holder of the same array, or over an
+// element that is not a real, it runs as written (the write copies the array
+// for that holder).
+TEST_F(Translation, ElementCompoundAssignmentWritesInPlaceOnlyWhereItMay) {
+    const std::string setup =
+        ".code main\n.locals a c i r\n    push.d 2.5\n    conv.d.v\n    push.e 1\n    pop.v.v local.a[]\n"
+        "    push.d 4\n    conv.d.v\n    push.e 0\n    pop.v.v local.a[]\n    push.l.v local.a\n    pop.v.v local.c\n"
+        "    push.d 1\n    conv.d.v\n    pop.v.v local.i\n    push.d 0.5\n    conv.d.v\n    pop.v.v local.r\n";
+    const char* compounds[] = {"push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    push.d 0.5\n    add.d.v\n"
+                               "    push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]",
+                               "push.l.v local.i\n    conv.v.i\n    push.v local.c[]\n    push.l.v local.r\n    mul.v.v\n"
+                               "    push.l.v local.i\n    conv.v.i\n    pop.v.v local.c[]",
+                               "push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    push.l.v local.i\n    conv.v.i\n"
+                               "    push.v local.c[]\n    sub.v.v\n    push.l.v local.i\n    conv.v.i\n    pop.v.v local.a[]"};
+    const char* logs = "    push.e 1\n    push.v local.a[]\n    push.e 1\n    push.v local.c[]\n    push.e 0\n"
+                       "    push.v local.c[]\n    call.i t_log 3\n    ret.v\n";
+    Load(setup + compounds[0] + "\n" + logs);
+    int compoundSteps = 0;
+    for (const VMStep& step : Steps("main")) {
+        if (step.kind != STEP_ELEMENT_CONST_ADD) continue;
+        ++compoundSteps;
+        EXPECT_EQ(step.array, ELEMENT_RESULT_ELEMENT);
+        EXPECT_EQ(step.target, step.first);
+    }
+    EXPECT_EQ(compoundSteps, 1);
+    for (const char* first : compounds) {
+        for (const char* second : compounds) {
+            std::string program = setup + first + "\n    " + second + "\n" + logs;
+            ExpectSameAsPlain(program);
+            ExpectSameAsPlain(General(program));
+            // The element a string first: the compound runs as written.
+            std::string text = setup + "    push.s \"ab\"\n    conv.s.v\n    push.e 1\n    pop.v.v local.a[]\n    " + first +
+                               "\n    " + second + "\n" + logs;
+            ExpectSameAsPlain(text);
+        }
+    }
+}
+
+// An element's arithmetic stored into a local, then that local compared
+// with a constant and branched on: the comparison takes the value just
+// stored, for every comparison, constant form and branch sense, a NaN and
+// a comparison of another local among them.
+TEST_F(Translation, ElementResultTestedAtOnceRunsAsWritten) {
+    const char* elements[] = {"push.d 4.5\n    conv.d.v", "push.d 5\n    conv.d.v", "push.d 0\n    conv.d.v\n    push.d 0\n    div.d.v",
+                              "push.s \"5\"\n    conv.s.v"};
+    const char* tests[] = {"push.l.v local.v\n    push.i 5\n    set.i.v lt\n    bf other",
+                           "push.l.v local.v\n    push.e 5\n    set.i.v ge\n    bt other",
+                           "push.l.v local.v\n    push.d 5.5\n    set.d.v eq\n    bf other",
+                           "push.l.v local.v\n    push.d 5.5\n    set.d.v ne\n    bt other",
+                           "push.l.v local.v\n    push.i 5\n    set.i.v gt\n    bt other",
+                           "push.l.v local.v\n    push.i 6\n    set.i.v le\n    bf other",
+                           "push.l.v local.i\n    push.i 1\n    set.i.v eq\n    bf other"};
+    for (const char* element : elements) {
+        for (const char* test : tests) {
+            std::string program = std::string(".code main\n.locals a i v\n    ") + element +
+                                  "\n    push.e 1\n    pop.v.v local.a[]\n    push.d 1\n    conv.d.v\n    pop.v.v local.i\n"
+                                  "    push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n    push.d 0.5\n    add.d.v\n"
+                                  "    pop.v.v local.v\n    " + test + "\n    push.s \"same\"\n    conv.s.v\n    ret.v\n"
+                                  "other:\n    push.s \"other\"\n    conv.s.v\n    ret.v\n";
+            ExpectSameAsPlain(program);
+            ExpectSameAsPlain(General(program));
+        }
+    }
+    ExpectSameAsPlain(".code main\n.locals a i v\n    push.d 4.5\n    conv.d.v\n    push.e 1\n    pop.v.v local.a[]\n"
+                      "    push.d 1\n    conv.d.v\n    pop.v.v local.i\n    push.l.v local.i\n    conv.v.i\n    push.v local.a[]\n"
+                      "    push.d 0.5\n    add.d.v\n    pop.v.v local.v\n    push.l.v local.v\n    push.i 5\n    set.i.v lt\n"
+                      "    bf other\n    push.d 1\n    conv.d.v\n    ret.v\nother:\n    push.d 2\n    conv.d.v\n    ret.v\n",
+                      "real:2");
+}
+
 // The same shapes for every kind the element, its index and the other
 // operand may hold, on either side, and every place the result goes: the
 // same results and reports as the instructions as written.
@@ -958,26 +1031,49 @@ TEST_F(Translation, ElementArithmeticOfEveryKindRunsAsWritten) {
 
 namespace {
 
-// A local pushed and negated: one step for a real, the instructions as
-// written for every other kind (and for a local never set).
+// A local pushed and negated: one step for a real, with the constant that
+// follows and its operator (and the store of the result) when there are
+// some; the instructions as written for every other kind (and for a local
+// never set).
 TEST_F(Translation, NegatedLocalsRunAsWritten) {
-    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n");
+    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    ret.v\n");
     std::vector<VMStep> main = Steps("main");
     EXPECT_EQ(main[0].kind, STEP_LOCAL_NEGATE);
     EXPECT_EQ(main[0].next, 12);
-    const char* values[] = {"push.d 2.5\n    conv.d.v\n    pop.v.v local.v", "push.s \"ab\"\n    conv.s.v\n    pop.v.v local.v",
+    Load(".code main\n.locals v\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    pop.v.v local.v\n"
+         "    push.l.v local.v\n    ret.v\n");
+    main = Steps("main");
+    EXPECT_EQ(main[0].kind, STEP_NEGATED_LOCAL_CONST_MUL);
+    EXPECT_EQ(main[0].first, 0);
+    EXPECT_EQ(main[0].constant, 0.8);
+    EXPECT_EQ(main[0].target, 0);
+    EXPECT_EQ(main[0].next, 28);
+    EXPECT_EQ(main[0].jump, 36);
+    const char* values[] = {"push.d 2.5\n    conv.d.v\n    pop.v.v local.v", "push.d -0\n    conv.d.v\n    pop.v.v local.v",
+                            "push.s \"ab\"\n    conv.s.v\n    pop.v.v local.v",
                             "push.e 3\n    conv.i.v\n    call.i t_int32 1\n    pop.v.v local.v",
                             "push.e 1\n    conv.i.v\n    call.i t_bool 1\n    pop.v.v local.v",
                             "call.i t_undefined 0\n    pop.v.v local.v", ""};
+    // Each operator with a double, an int and the immediate, the result
+    // stored into a local, into another or left on the stack.
+    const char* operations[] = {"push.d 0.8\n    mul.d.v", "push.d 0\n    add.d.v", "push.i 3\n    sub.i.v",
+                                "push.e 2\n    div.i.v", "push.d 0\n    div.d.v", "push.e 0\n    add.i.v"};
+    const char* results[] = {"pop.v.v local.v\n    push.l.v local.v", "pop.v.v local.w\n    push.l.v local.w", "push.e 1\n    add.i.v"};
     for (const char* value : values) {
-        std::string program = std::string(".code main\n.locals v\n    ") + value +
-                              "\n    push.l.v local.v\n    neg.v.v\n    push.d 0.8\n    mul.d.v\n    pop.v.v local.v\n"
-                              "    push.l.v local.v\n    ret.v\n";
-        ExpectSameAsPlain(program);
-        ExpectSameAsPlain(General(program));
+        for (const char* operation : operations) {
+            for (const char* result : results) {
+                std::string program = std::string(".code main\n.locals v w\n    ") + value +
+                                      "\n    push.l.v local.v\n    neg.v.v\n    " + operation + "\n    " + result +
+                                      "\n    ret.v\n";
+                ExpectSameAsPlain(program);
+                ExpectSameAsPlain(General(program));
+            }
+        }
     }
     ExpectSameAsPlain(".code main\n.locals v\n    push.d 2.5\n    conv.d.v\n    pop.v.v local.v\n    push.l.v local.v\n"
                       "    neg.v.v\n    ret.v\n", "real:-2.5");
+    ExpectSameAsPlain(".code main\n.locals v\n    push.d 2.5\n    conv.d.v\n    pop.v.v local.v\n    push.l.v local.v\n"
+                      "    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n", "real:-2");
 }
 
 }  // namespace

@@ -281,6 +281,94 @@ TEST_F(Device, TheBackBufferKeepsItsPixelsAsSamplesComeAndGo) {
     EXPECT_EQ(std::vector<uint32_t>(back, back + 4), std::vector<uint32_t>(upload, upload + 4));
 }
 
+// A whole copy into the back buffer may wait (the present shows the target
+// itself) and the target may hand its storage over when it is cleared whole:
+// whatever comes next, the back buffer reads as the copy made it, the target
+// as it was changed, and each keeps a working depth buffer.
+TEST_F(Device, AWholeCopyIntoTheBackBufferHoldsWhateverComesNext) {
+    UseIdentityTransforms();
+    const int32_t w = d->BackbufferWidth(), h = d->BackbufferHeight();
+    std::vector<uint32_t> pattern(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = 0xFF000000u | uint32_t(i * 0x010203u);
+    auto read = [&](gfx::TextureHandle t, int32_t x, int32_t y) {
+        uint32_t px = 0;
+        EXPECT_TRUE(d->ReadPixels(t, x, y, 1, 1, &px));
+        return px;
+    };
+    auto backbuffer = [&](int32_t x, int32_t y) {
+        d->SetRenderTarget(0);
+        return read(0, x, y);
+    };
+    const uint32_t kAll = gfx::kClearColour | gfx::kClearDepth | gfx::kClearStencil;
+    struct Case {
+        const char* what;
+        void (*change)(gfx::IGfxDevice*, gfx::TextureHandle);
+        uint32_t surfaceAt00;  // 0: the surface was released
+    };
+    const Case cases[] = {
+        {"nothing", [](gfx::IGfxDevice*, gfx::TextureHandle) {}, 0},
+        {"a whole clear",
+         [](gfx::IGfxDevice* d, gfx::TextureHandle s) {
+             d->SetRenderTarget(s);
+             d->Clear(gfx::kClearColour | gfx::kClearDepth | gfx::kClearStencil, 0xFF0000FFu, 1, 0);
+         },
+         0xFF0000FFu},
+        {"a clear of part",
+         [](gfx::IGfxDevice* d, gfx::TextureHandle s) {
+             d->SetRenderTarget(s);
+             d->SetViewport(0, 0, 2, 2);
+             d->Clear(gfx::kClearColour, 0xFF00FF00u, 1, 0);
+         },
+         0xFF00FF00u},
+        {"an upload",
+         [](gfx::IGfxDevice* d, gfx::TextureHandle s) {
+             const uint32_t px = 0xFFABCDEFu;
+             d->UploadTexture(s, 0, 0, 1, 1, &px, 1);
+         },
+         0xFFABCDEFu},
+        {"its release", [](gfx::IGfxDevice* d, gfx::TextureHandle s) { d->ReleaseTexture(s); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx::TextureHandle s = d->CreateTexture(w, h, true);
+        ASSERT_NE(s, 0u);
+        ASSERT_TRUE(d->UploadTexture(s, 0, 0, w, h, pattern.data(), w));
+        d->SetRenderTarget(0);
+        d->Clear(gfx::kClearColour, 0xFF777777u, 1, 0);
+        ASSERT_TRUE(d->CopyRect(0, 0, 0, s, 0, 0, w, h));
+        EXPECT_TRUE(d->Present());
+        c.change(d, s);
+        EXPECT_EQ(backbuffer(0, 0), pattern[0]);
+        EXPECT_EQ(backbuffer(w - 1, h - 1), pattern.back());
+        if (c.surfaceAt00) {
+            EXPECT_EQ(read(s, 0, 0), c.surfaceAt00);
+            EXPECT_EQ(read(s, w - 1, h - 1), c.surfaceAt00 == 0xFF0000FFu ? 0xFF0000FFu : pattern.back());
+            // Both depth buffers still test: a quad at 0.6 passes a clear to 1.
+            for (gfx::TextureHandle t : {s, gfx::TextureHandle(0)}) {
+                d->SetRenderTarget(t);
+                d->SetViewport(0, 0, w, h);
+                d->BindTexture(0, 0);  // an upload leaves its texture bound
+                d->SetState(gfx::kStateDepthTest, 1);
+                d->SetState(gfx::kStateDepthCompare, gfx::kCmpLess);
+                d->Clear(kAll, 0xFF000000u, 1, 0);
+                struct V {
+                    float x, y, z;
+                    uint32_t c;
+                };
+                const uint32_t k = 0xFFFFFF00u;
+                const V v[6] = {{-1, -1, 0.6f, k}, {1, -1, 0.6f, k}, {1, 1, 0.6f, k},
+                                {1, 1, 0.6f, k},   {-1, 1, 0.6f, k}, {-1, -1, 0.6f, k}};
+                d->DrawPrimitives(gfx::kTriangleList, 2, v, 6, gfx::kFvfPosColour);
+                d->SetState(gfx::kStateDepthTest, 0);
+                EXPECT_EQ(read(t, 3, 3), k);
+            }
+        }
+        d->ReleaseTexture(s);  // nothing, where the case released it
+        d->SetRenderTarget(0);
+        d->SetViewport(0, 0, w, h);
+    }
+}
+
 }  // namespace
 
 // Quads in the batcher's order go to the device as corners and indices;
