@@ -12,14 +12,17 @@
 # that; such a file is compiled on its own (RUNNER_UNITY_ALONE below) until
 # the names are told apart.
 #
-# Off by default, for the runner's libraries (-DRUNNER_UNITY_BUILD=ON) and
-# for the test programs (-DRUNNER_UNITY_TESTS=ON). The libraries gain little
-# once they share a precompiled header, and .ci/unreached reads one object a
-# source file. Test programs compile in about 40 % less time in batches,
-# but the files compiled alone then register their tests in another order,
-# and the tests do not yet all leave the process as they found it.
+# The runner's libraries are off by default (-DRUNNER_UNITY_BUILD=ON): they
+# gain little once they share a precompiled header, and .ci/unreached reads
+# one object a source file. The test programs are on (-DRUNNER_UNITY_TESTS=OFF
+# turns them off): compiled unoptimised, each file emits again every header
+# function it uses; batches (with line tables only) took the release
+# build's test programs from 629 s of CPU to 278 s, cold. The
+# files compiled alone register their tests in another order than the
+# folder's, so every test must leave the process as it found it (a suite
+# that empties a shared table does so before its tests, not within one).
 option(RUNNER_UNITY_BUILD "Compile the runner's libraries in unity batches" OFF)
-option(RUNNER_UNITY_TESTS "Compile the test programs in unity batches" OFF)
+option(RUNNER_UNITY_TESTS "Compile the test programs in unity batches" ON)
 set(RUNNER_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Files compiled alone, relative to the source folder.

@@ -129,4 +129,5 @@ void Window_ResetState() {
     s_caption = nullptr;
     s_cursorConstant = 0;
     s_minWidth = s_maxWidth = s_minHeight = s_maxHeight = 0;
+    Window_SetColour(0);
 }

@@ -33,7 +33,7 @@ void Window_SetMinWidth(int32_t value);
 void Window_SetMaxWidth(int32_t value);
 void Window_SetMinHeight(int32_t value);
 void Window_SetMaxHeight(int32_t value);
-// Back to the state before the first game (caption, cursor, limits).
+// Back to the state before the first game (caption, cursor, limits, colour).
 void Window_ResetState();
 
 // The window family of the graphics builtins.

@@ -51,6 +51,9 @@ class AchievementCacheTest : public BuiltinCallTest {
 protected:
     std::string m_root, m_file;
 
+    // Other suites leave their builtins registered; dropping them here, out
+    // of any test, lets the argument test empty the table it filled.
+    static void SetUpTestSuite() { Function_FreeAll(); }
     void SetUp() override {
         BuiltinCallTest::SetUp();
         char dir[] = "/tmp/runner-achievements-XXXXXX";

@@ -1,7 +1,8 @@
 // The window builtins in games played in process in an offscreen window:
 // the caption reaches the window's title, size and full-screen requests
-// schedule one display change, the cursor constant is kept, and the
-// visible parts of a rectangle come per display.
+// schedule one display change, the cursor constant is kept, the window
+// colour ends with its game, and the visible parts of a rectangle come per
+// display.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -46,6 +47,15 @@ TEST_F(WindowBuiltinsGame, CaptionSizeAndCursor) {
                           Show("window_get_fullscreen") + Show("window_get_sizeable")));
     EXPECT_EQ(Take(), "Über uns;64;48;-20;7;0;0;");
     EXPECT_STREQ(SDL_GetWindowTitle(Window_GetHandle()), "Über uns");
+}
+
+// The colour a game gave its window goes with it: the next game played in
+// this process starts with a black window.
+TEST_F(WindowBuiltinsGame, TheWindowColourGoesWithTheGame) {
+    ASSERT_TRUE(StartWith(Do("window_set_colour", {"255"}) + Show("window_get_colour")));
+    Finish();
+    ASSERT_TRUE(StartWith(Show("window_get_colour")));
+    EXPECT_EQ(Take(), "255;0;");
 }
 
 TEST_F(WindowBuiltinsGame, SizeAndFullScreenRequestsScheduleOneDisplayChange) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "Files/Code/ScriptError.h"
@@ -50,6 +51,21 @@ protected:
         Function_Add("t_destroy", T_Destroy, 1, false);
         Function_Add("t_pixel", gamerun::T_Pixel, 2, false);
     }
+
+    // A game of the room below whose control object runs CODE (".code ctl"
+    // first, then the object's own lines).
+    static std::string Game(const std::string& code);
+
+    // The id the next joint made in this process will get, found by a game
+    // that makes one.
+    int32_t NextJointId() {
+        const std::string probe = Log("physics_joint_distance_create", {"100001", "100002", "0", "0", "10", "0", "0"}) +
+                                  "    exit.i\n[object obj_control]\nsprite = 0\nevent create 0 = ctl\n";
+        if (!Start(Game(probe))) return -1;
+        const std::string made = Take();
+        Finish();
+        return std::atoi(made.c_str()) + 1;
+    }
 };
 
 constexpr const char* kObjects =
@@ -62,30 +78,40 @@ constexpr const char* kRoom =
     "instance = obj_ball 100 150 id = 100002\ninstance = obj_ball 200 150 id = 100003\n"
     "instance = obj_control 0 0 id = 100004\n[sprite spr_any]\nsize = 10 10\nframes = -1\n";
 
+std::string PhysicsJointGame::Game(const std::string& code) {
+    return std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") + code + kObjects +
+           kRoom;
+}
+
 TEST_F(PhysicsJointGame, JointsAreMadeReadWrittenAndDeletedById) {
+    // Ids count on over every game played in this process: the game names
+    // its joints by the ids they will get, counted from the next one.
+    const int32_t next = NextJointId();
+    auto id = [next](int32_t k) { return std::to_string(next + k - 1); };
     const std::string create =
         // 1: distance joint anchor to ball 1, 50 pixels long; 2: revolute
         // joint with limits 0 to 90 degrees.
         Log("physics_joint_distance_create", {"100001", "100002", "100", "100", "100", "150", "0"}) +
         Log("physics_joint_revolute_create", {"100001", "100003", "200", "150", "0", "90", "1", "0", "0", "0", "0"}) +
-        Log("physics_joint_get_value", {"1", "15"}) + Do("physics_joint_set_value", {"1", "15", "2"}) +
-        Log("physics_joint_get_value", {"1", "15"}) + Log("physics_joint_get_value", {"1", "8"}) +
-        Do("physics_joint_set_value", {"2", "19", "45"}) + Log("physics_joint_get_value", {"2", "19"}) +
-        Log("physics_joint_get_value", {"2", "20"}) + LogError() +
+        Log("physics_joint_get_value", {id(1), "15"}) + Do("physics_joint_set_value", {id(1), "15", "2"}) +
+        Log("physics_joint_get_value", {id(1), "15"}) + Log("physics_joint_get_value", {id(1), "8"}) +
+        Do("physics_joint_set_value", {id(2), "19", "45"}) + Log("physics_joint_get_value", {id(2), "19"}) +
+        Log("physics_joint_get_value", {id(2), "20"}) + LogError() +
         // A lower limit above the upper one is refused with the library's check.
-        Do("physics_joint_set_value", {"2", "19", "120"}) + LogError() + Log("physics_joint_get_value", {"2", "19"}) +
+        Do("physics_joint_set_value", {id(2), "19", "120"}) + LogError() +
+        Log("physics_joint_get_value", {id(2), "19"}) +
         // 3: a weld at 90 degrees has reference angle -pi/2; 4: a second revolute.
         Log("physics_joint_weld_create", {"100002", "100003", "150", "150", "90", "0", "0", "0"}) +
-        Log("physics_joint_get_value", {"3", "8"}) +
+        Log("physics_joint_get_value", {id(3), "8"}) +
         Log("physics_joint_revolute_create", {"100002", "100003", "150", "150", "0", "0", "0", "0", "0", "0", "0"}) +
         // 5: a gear over the two revolute joints; over a revolute and a
         // distance joint: -1, without a message.
-        Log("physics_joint_gear_create", {"100002", "100003", "2", "4", "1"}) +
-        Log("physics_joint_gear_create", {"100002", "100003", "2", "1", "1"}) + LogError() +
+        Log("physics_joint_gear_create", {"100002", "100003", id(2), id(4), "1"}) +
+        Log("physics_joint_gear_create", {"100002", "100003", id(2), id(1), "1"}) + LogError() +
         // Deleted ids are not reused: the rope after deleting 3 is 6.
-        Do("physics_joint_delete", {"3"}) + Log("physics_joint_get_value", {"3", "0"}) + LogError() +
+        Do("physics_joint_delete", {id(3)}) + Log("physics_joint_get_value", {id(3), "0"}) + LogError() +
         Log("physics_joint_rope_create", {"100001", "100003", "100", "100", "200", "150", "80", "0"}) +
-        Log("physics_joint_get_value", {"6", "22"}) +
+        Log("physics_joint_get_value", {id(6), "22"}) +
         Log("physics_joint_revolute_create", {"-1", "100009", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) +
         LogError() +
         Log("physics_joint_revolute_create", {"100004", "100002", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) +
@@ -94,20 +120,17 @@ TEST_F(PhysicsJointGame, JointsAreMadeReadWrittenAndDeletedById) {
         Log("physics_joint_distance_create", {"100002", "100002", "0", "0", "10", "0", "0"}) + LogError() +
         // Destroying ball 2 deletes the joints at it, the gear first.
         Do("t_destroy", {"100003"}) + Do("t_alarm", {"0", "2"}) + "    exit.i\n.code later\n" +
-        Log("physics_joint_get_value", {"5", "0"}) + LogError() + Log("physics_joint_get_value", {"2", "0"}) +
-        LogError() + Log("physics_joint_get_value", {"1", "15"}) + "    exit.i\n";
-    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code ctl\n") +
-                             create + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\nevent alarm 0 = later\n" +
-                             kObjects + kRoom;
-    ASSERT_TRUE(Start(game));
+        Log("physics_joint_get_value", {id(5), "0"}) + LogError() + Log("physics_joint_get_value", {id(2), "0"}) +
+        LogError() + Log("physics_joint_get_value", {id(1), "15"}) + "    exit.i\n";
+    ASSERT_TRUE(Start(Game(create + "[object obj_control]\nsprite = 0\nevent create 0 = ctl\nevent alarm 0 = later\n")));
     Frames(4);
     const std::string log = Take();
-    EXPECT_EQ(log,
-              "1;2;50;20;0;45;90;[-];[lower <= upper ];45;3;-1.57;4;5;-1;[-];"
-              "0;[A joint does not exist];6;80;-1;[Unable to find instance: 100009];"
-              "-1;[physics_joint_revolute_create: An instance does not have an associated physics representation];"
-              "-1;[def->bodyA != def->bodyB ];"
-              "0;[A joint does not exist];0;[A joint does not exist];20;")
+    EXPECT_EQ(log, id(1) + ";" + id(2) + ";50;20;0;45;90;[-];[lower <= upper ];45;" + id(3) + ";-1.57;" + id(4) + ";" +
+                       id(5) + ";-1;[-];0;[A joint does not exist];" + id(6) +
+                       ";80;-1;[Unable to find instance: 100009];"
+                       "-1;[physics_joint_revolute_create: An instance does not have an associated physics representation];"
+                       "-1;[def->bodyA != def->bodyB ];"
+                       "0;[A joint does not exist];0;[A joint does not exist];20;")
         << log;
 }
 

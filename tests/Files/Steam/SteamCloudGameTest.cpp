@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "Files/IO/AsyncRequest.h"
 #include "support/FileContents.h"
 #include "tests/Files/Steam/SteamGameFixture.h"
 
@@ -55,6 +56,8 @@ TEST_F(SteamGame, CloudFilesOverlayAndScreenshotsGoThroughTheClient) {
                              "    exit.i\n.code probe_alarm\n" + alarm + "    exit.i\n.code on_steam\n" + onEvent +
                              "    exit.i\n[object obj_probe]\nevent create 0 = probe\nevent alarm 0 = probe_alarm\n"
                              "event other 69 = on_steam\n[room room_one]\ninstance = obj_probe 0 0\n";
+    // Request ids count on over the process, from where earlier games left them.
+    const int32_t firstId = g_AsyncRequestId;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Start(game));
     EXPECT_EQ(Frames(10), 10);
@@ -64,7 +67,9 @@ TEST_F(SteamGame, CloudFilesOverlayAndScreenshotsGoThroughTheClient) {
     // request's id is skipped by the event's own record.
     EXPECT_EQ(Take(),
               "1;1;1;1;1;hello;;;3;1;1;1000;992;1;from disk;0;1;0;"
-              "1;0;0;0;1;Me;english;english,german;2147483653;-1;1;0;1;0;0;2;1;1;1;"
+              "1;0;0;0;1;Me;english;english,german;2147483653;-1;1;0;1;0;" +
+                  std::to_string(firstId) + ";" + std::to_string(firstId + 2) +
+                  ";1;1;1;"
               "user_persona_name;Ann \"the \\ best\";1001;"
               "1;1;0;1;0;");
     // Writes forget the file first and sync it everywhere; the screenshot in

@@ -7,6 +7,7 @@
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/RunState.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Variable/BuiltinVariables.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "tests/Files/Variable/BuiltinVariablesFixture.h"
 
@@ -146,6 +147,10 @@ event other 9 = on_health
 class GlobalVariables : public BuiltinVariablesTest {
 protected:
     void SetUp() override {
+        // The table as this folder's families fill it: a game started
+        // earlier in this process installed the physics and platform ones.
+        BuiltinVariable_SetPhysicsFamily(nullptr);
+        BuiltinVariable_SetPlatformFamily(nullptr);
         BuiltinVariablesTest::SetUp();
         Run_InitEventDefaults();
         ASSERT_TRUE(LoadGame(Game()) && Script_Prepare());
