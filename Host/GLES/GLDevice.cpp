@@ -380,6 +380,15 @@ void Multiply(float* out, const float* a, const float* b) {
         }
 }
 
+// In a box where there is a display, and on the error console (the standard
+// error of a headless run).
+void ReportGraphicsFailure() {
+    static const char kText[] = "Failed to initialise graphics";
+    MessageBox_ShowUtf8(kText);
+    g_ErrorConsole.Output("%s\n", kText);
+    Console_HeadlessFailure(kText);
+}
+
 GLuint Compile(GLenum kind, const char* text, char* error = nullptr, int32_t errorSize = 0) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
@@ -1316,8 +1325,10 @@ void GLDevice::ApplyUniforms() {
     if (variant != m_variant) {
         if (!m_fixed[variant] && !BuildVariant(variant)) variant = 0;
         // Without even the plain variant the built-in program draws
-        // nothing; the compiler's reason went to the console once.
+        // nothing. The compiler's reason went to the console; the player
+        // is told once, as a start that failed here used to tell them.
         if (!m_fixed[variant] && (m_fixedFailed || !BuildVariant(variant))) {
+            if (!m_fixedFailed) ReportGraphicsFailure();
             m_fixedFailed = true;
             return;
         }
