@@ -11,6 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Host/GLES/GLShaders.h"
 #include "Host/GLES/QuadList.h"
+#include "Host/GLES/RasterizerThreads.h"
 #include "Platform/MemoryManager.h"
 
 namespace gfx {
@@ -425,6 +426,7 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     m_window = window;
     if (!m_window) {
+        RasterizerThreads_Choose(width, height);
         m_window = SDL_CreateWindow("", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         m_ownsWindow = true;
     }

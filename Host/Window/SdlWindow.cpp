@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Host/GLES/RasterizerThreads.h"
 #include "Host/Window/KeyTable.h"
 #include "Host/Window/Window.h"
 
@@ -120,6 +121,7 @@ bool StartVideo() {
 
 bool Window_Create(const WindowDesc& desc, WindowProc proc) {
     Window_Destroy();
+    gfx::RasterizerThreads_Choose(desc.width, desc.height);
     if (!StartVideo()) return false;
     s_proc = proc;
     int32_t width = desc.width > 0 ? desc.width : 1;
