@@ -775,7 +775,8 @@ op_bf: {
 }
 
 // A run of steps over reals (VMRealSteps.cpp) from the step at pc, which
-// runs here as written below when the run took none of them.
+// runs here as written below when the run took none of them. A step whose
+// result goes onto the stack, which a run never takes, does not ask.
 #define VM_REAL_RUN()                                                 \
     do {                                                              \
         int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - limit); \
@@ -1016,7 +1017,7 @@ op_bf: {
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
-        VM_REAL_RUN();                                                                        \
+        if (steps[pc >> 2].target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = steps[pc >> 2];                                                     \
         const RValue* a = VM_LocalCell(locals, s.first);                                      \
         if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
@@ -1252,14 +1253,14 @@ step_local_value_index_access: {
     } while (0)
 #define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
     step_element_const_##NAME: {                                                         \
-        VM_REAL_RUN();                                                                   \
+        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         if (!a || sp - limit < 32) VM_PLAIN();                                           \
         VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
-        VM_REAL_RUN();                                                                   \
+        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_LocalCell(locals, s.second);                                \
@@ -1267,7 +1268,7 @@ step_local_value_index_access: {
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
-        VM_REAL_RUN();                                                                   \
+        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \

@@ -30,7 +30,7 @@ struct Cells {
     RValue* at;
     uint32_t count;
     RValue* operator[](int32_t index) const {
-        return static_cast<uint32_t>(index) < count ? &at[index] : nullptr;
+        return __builtin_expect(static_cast<uint32_t>(index) < count, 1) ? &at[index] : nullptr;
     }
     const RValue* Real(int32_t index) const {
         const RValue* cell = (*this)[index];
