@@ -8,8 +8,8 @@
 // steps and the branch count stay in registers, and one step costs about
 // what its own work does. Each step checks and does exactly what its fast
 // path in the dispatch loop does; at the first step that would not take
-// that path, or would call out of the loop (a counted value to release,
-// the branch count's turn of the message pump), the run stops before
+// that path, or would call out of the loop (a counted value in a local to
+// release, the branch count's turn of the message pump), the run stops before
 // anything of it is done, and the dispatch loop runs it.
 #include "Files/Code/VMRealSteps.h"
 
@@ -136,11 +136,11 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
         }                                                                 \
         goto* labels[s->kind];                                            \
     } while (0)
-#define RUN_NEXT(TO)                          \
-    do {                                      \
-        pc = (TO);                            \
-        s = steps + (static_cast<uint32_t>(pc) >> 2); \
-        goto* labels[s->kind];                \
+#define RUN_NEXT(TO)                                                      \
+    do {                                                                  \
+        pc = (TO);                                                        \
+        s = steps + (static_cast<uint32_t>(pc) >> 2);                     \
+        goto* labels[s->kind];                                            \
     } while (0)
     goto* labels[s->kind];
 
