@@ -4,6 +4,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMInstructions.h"
+#include "Files/Code/VMTranslate.h"
 
 inline bool VM_CompareReal(int kind, double d) {
     double e = g_MathEpsilon;
@@ -15,4 +16,12 @@ inline bool VM_CompareReal(int kind, double d) {
     case CMP_GE: return d >= -e;
     default: return d > e;
     }
+}
+
+// The same comparisons as an outcome mask (STEP_LESS, STEP_EQUAL,
+// STEP_GREATER), without a jump on the kind. e: the epsilon, read once by a
+// loop that cannot change it.
+inline bool VM_CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEpsilon) {
+    uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
+    return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
 }

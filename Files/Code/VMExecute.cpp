@@ -25,6 +25,7 @@
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMLocals.h"
 #include "Files/Code/VMNumbers.h"
+#include "Files/Code/VMRealSteps.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslate.h"
 #include "Files/Code/VMVerify.h"
@@ -36,13 +37,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-// The same comparisons as an outcome mask, without a jump on the kind.
-// e: the epsilon, read once by a loop that cannot change it.
-inline bool CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEpsilon) {
-    uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
-    return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
-}
 
 // fmod of two reals, exact as fmod is; two whole numbers well inside the
 // 64-bit range (an index taken modulo a length) take the integer remainder,
@@ -176,43 +170,6 @@ inline void WriteReal(uint8_t* entry, double d) {
     VM_Write(entry + 8, static_cast<uint64_t>(VALUE_REAL) << 32);
 }
 
-// The element index reads, when it is a real; as the read does, an array
-// without an owner takes the value that reads it as its owner.
-inline const RValue* RealElement(RValue* value, int32_t index) {
-    RefArray* array = value->val.arr;
-    if (!array || index < 0) return nullptr;
-    int32_t row = 0, column = index;
-    VM_SplitElementIndex(index, &row, &column);
-    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
-    if (!array->owner) array->owner = value;
-    const RValue* element = &array->rows[row].items[column];
-    return element->Kind() == VALUE_REAL ? element : nullptr;
-}
-
-// The element a real is stored into at index (not negative), when the
-// store needs no copy of a shared array and overwrites nothing counted.
-inline RValue* WritableRealElement(RValue* value, int32_t index) {
-    if (value->Kind() != VALUE_ARRAY) return nullptr;
-    RefArray* array = value->val.arr;
-    if (!array || (array->owner != value && array->count != 1)) return nullptr;
-    int32_t row = 0, column = index;
-    VM_SplitElementIndex(index, &row, &column);
-    if (row >= array->rowCount) return nullptr;
-    ArrayRow& items = array->rows[row];
-    if (column < items.length) {
-        if (VM_KindIsCounted(items.items[column].kind)) return nullptr;
-    } else if (column != items.length || !items.items ||
-               MemoryManager::BlockSize(items.items) < sizeof(RValue) * (static_cast<size_t>(column) + 1)) {
-        // Past the end: only one past it, within the row's zero-filled
-        // spare room (the real 0 until written).
-        return nullptr;
-    } else {
-        items.length = column + 1;
-    }
-    if (!array->owner) array->owner = value;
-    return &items.items[column];
-}
-
 // The turns of a loop whose body is one step, from the counter's step
 // (which adds step to the counter, a real) and the test against bound, to
 // the body (turn: false when the step must run this turn itself), counting
@@ -230,7 +187,7 @@ __attribute__((noinline)) int32_t RunTightTurns(RValue* counter, double step, do
         double next = counter->val.real + step;
         WriteReal(reinterpret_cast<uint8_t*>(counter), next);
         count += 2;
-        if (CompareRealOutcomes(outcomes, next - bound, epsilon) != stay) {
+        if (VM_CompareRealOutcomes(outcomes, next - bound, epsilon) != stay) {
             to = exit;
             break;
         }
@@ -817,6 +774,20 @@ op_bf: {
     VM_NEXT();
 }
 
+// A run of steps over reals (VMRealSteps.cpp) from the step at pc, which
+// runs here as written below when the run took none of them. A step whose
+// result goes onto the stack, which a run never takes, does not ask.
+#define VM_REAL_RUN()                                                 \
+    do {                                                              \
+        int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - limit); \
+        if (to_ != pc) {                                              \
+            pc = to_;                                                 \
+            const VMStep* next_ = steps + (pc >> 2);                  \
+            word = next_->word;                                       \
+            goto* next_->label;                                       \
+        }                                                             \
+    } while (0)
+
 // Steps. Each checks what its sequence's fast paths would check and runs
 // the sequence's first instruction as written when that fails; the stack
 // room the sequence would have pushed through is checked too, so that
@@ -848,7 +819,7 @@ op_bf: {
         const VMStep& s = steps[pc >> 2];                                                            \
         const RValue* cell = VM_LocalCell(locals, s.first);                                          \
         if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
-        bool result = CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);                  \
+        bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
         VM_STEP_BRANCH(s, result);                                                                   \
@@ -857,7 +828,7 @@ op_bf: {
         const VMStep& s = steps[pc >> 2];                                                            \
         const RValue* argument = RealScriptArgument(s.array);                                        \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                \
-        bool result = CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);              \
+        bool result = VM_CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);           \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
         VM_STEP_BRANCH(s, result);                                                                   \
@@ -866,7 +837,7 @@ op_bf: {
         const VMStep& s = steps[pc >> 2];                                                            \
         double value;                                                                                \
         if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                      \
-        bool result = CompareRealOutcomes(s.outcomes, value - s.constant);                           \
+        bool result = VM_CompareRealOutcomes(s.outcomes, value - s.constant);                        \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
         VM_STEP_BRANCH(s, result);                                                                   \
@@ -928,7 +899,7 @@ op_bf: {
             VM_NEXT();                                                                                      \
         }                                                                                                   \
         g_VMBranchCount = count_ + 2;                                                                       \
-        if (CompareRealOutcomes(t_.outcomes, tested_ - t_.constant) == (t_.branchIfTrue != 0)) {            \
+        if (VM_CompareRealOutcomes(t_.outcomes, tested_ - t_.constant) == (t_.branchIfTrue != 0)) {         \
             pc = t_.target;                                                                                 \
             VM_STEP_NEXT();                                                                                 \
         }                                                                                                   \
@@ -1046,6 +1017,7 @@ op_bf: {
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
+        if (steps[pc >> 2].target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = steps[pc >> 2];                                                     \
         const RValue* a = VM_LocalCell(locals, s.first);                                      \
         if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
@@ -1159,7 +1131,7 @@ step_local_element_store: {
     int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
     g_ArrayIndexError.flag = false;
-    if (RValue* element = WritableRealElement(array, i)) {
+    if (RValue* element = VM_WritableRealElement(array, i)) {
         element->val.real = value->val.real;
         element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
         element->kind = value->kind;
@@ -1171,7 +1143,7 @@ step_local_element_store: {
     // them, is only ever written a real), and the array's cell is neither.
     VM_STEP_TIGHT_TURNS(28, 24, [value, index, array]() {
         int32_t at = VM_ElementIndex(index->val.real);
-        RValue* element = at < 0 ? nullptr : WritableRealElement(array, at);
+        RValue* element = at < 0 ? nullptr : VM_WritableRealElement(array, at);
         if (!element) return false;
         element->val.real = value->val.real;
         element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
@@ -1191,7 +1163,7 @@ step_local_add_element_store: {
         VM_PLAIN();
     g_ArrayIndexError.flag = false;
     double addend;
-    if (const RValue* found = RealElement(array, VM_ElementIndex(index->val.real))) {
+    if (const RValue* found = VM_RealElement(array, VM_ElementIndex(index->val.real))) {
         addend = found->val.real;
     } else {
         RValue element;
@@ -1210,7 +1182,7 @@ step_local_add_element_store: {
     // reals and the array's cell stays an array if the store left it one.
     if (array->Kind() == VALUE_ARRAY) {
         VM_STEP_TIGHT_TURNS(40, 36, [sum, index, array, into]() {
-            const RValue* found = RealElement(array, VM_ElementIndex(index->val.real));
+            const RValue* found = VM_RealElement(array, VM_ElementIndex(index->val.real));
             if (!found) return false;
             WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found->val.real);
             return true;
@@ -1281,12 +1253,14 @@ step_local_value_index_access: {
     } while (0)
 #define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
     step_element_const_##NAME: {                                                         \
+        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         if (!a || sp - limit < 32) VM_PLAIN();                                           \
         VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
+        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_LocalCell(locals, s.second);                                \
@@ -1294,6 +1268,7 @@ step_local_value_index_access: {
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
+        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = steps[pc >> 2];                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
@@ -1310,7 +1285,7 @@ step_local_value_index_access: {
 stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
     const VMStep& s = steps[pc >> 2];
     if (sp - limit < 24) VM_STEP_NEXT();
-    bool result = CompareRealOutcomes(s.outcomes, storedReal - s.constant);
+    bool result = VM_CompareRealOutcomes(s.outcomes, storedReal - s.constant);
     pc = s.next - 4;
     VM_COUNT_BRANCH();
     VM_STEP_BRANCH(s, result);
@@ -1424,6 +1399,7 @@ step_push_value: {
     VM_PUSHED();
 }
 step_store_value_local: {
+    VM_REAL_RUN();
     const VMStep& s = steps[pc >> 2];
     RValue* cell = VM_LocalCell(locals, s.second);
     if (!cell || sp - limit < 16) VM_PLAIN();
@@ -1433,6 +1409,7 @@ step_store_value_local: {
     pc = s.next;
     VM_NEXT();
 }
+#undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = steps[pc >> 2];
     if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_LocalCell(locals, s.target), s.array)) VM_PLAIN();

@@ -154,12 +154,10 @@ inline void VM_MoveIntoElement(RValue* element, const uint8_t* slot) {
     element->kind = kind;
 }
 
-// The real element push local I; conv.v.i; push.v local.A[] reads (I and A
-// packed): null for anything else, with nothing changed but the owner the
-// read gives an array that has none.
-__attribute__((always_inline)) inline const RValue* VM_LocalRealElement(VMLocals* locals, int32_t packed) {
-    const RValue* index = VM_LocalCell(locals, VM_PackedIndexCell(packed));
-    RValue* holder = VM_LocalCell(locals, VM_PackedArrayCell(packed));
+// The real element at index (a real: conv.v.i of it) of the array holder
+// holds, as push.v of the element reads it: null for anything else, with
+// nothing changed but the owner the read gives an array that has none.
+__attribute__((always_inline)) inline const RValue* VM_RealElementOf(const RValue* index, RValue* holder) {
     if (!index || !holder || index->Kind() != VALUE_REAL || holder->Kind() != VALUE_ARRAY) return nullptr;
     RefArray* array = holder->val.arr;
     int32_t row = 0, column = VM_ElementIndex(index->val.real);
@@ -172,19 +170,68 @@ __attribute__((always_inline)) inline const RValue* VM_LocalRealElement(VMLocals
     return element;
 }
 
-// Whether the element VM_LocalRealElement has just found for packed may be
+// The real element push local I; conv.v.i; push.v local.A[] reads (I and A
+// packed), as VM_RealElementOf finds it.
+__attribute__((always_inline)) inline const RValue* VM_LocalRealElement(VMLocals* locals, int32_t packed) {
+    return VM_RealElementOf(VM_LocalCell(locals, VM_PackedIndexCell(packed)), VM_LocalCell(locals, VM_PackedArrayCell(packed)));
+}
+
+// Whether an element VM_RealElementOf has just found in holder may be
 // written in place as VM_WritableElement would let it: the array is its
 // holder's own or held once (the element is a real, in range).
-inline bool VM_LocalElementInPlace(VMLocals* locals, int32_t packed) {
-    const RValue* holder = VM_LocalCell(locals, VM_PackedArrayCell(packed));
+inline bool VM_ElementInPlace(const RValue* holder) {
     const RefArray* array = holder->val.arr;
     return array->owner == holder || array->count == 1;
 }
+inline bool VM_LocalElementInPlace(VMLocals* locals, int32_t packed) {
+    return VM_ElementInPlace(VM_LocalCell(locals, VM_PackedArrayCell(packed)));
+}
 
-// The element push local J; conv.v.i; pop.v.v local.C[] writes (J and C
-// packed), as VM_WritableElement finds it, when J holds a real.
-__attribute__((always_inline)) inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {
-    const RValue* index = VM_LocalCell(locals, VM_PackedIndexCell(packed));
+// The element pop.v.v of holder[index] writes, index a real (conv.v.i of
+// it), as VM_WritableElement finds it.
+__attribute__((always_inline)) inline RValue* VM_WritableElementOf(const RValue* index, RValue* holder) {
     if (!index || index->Kind() != VALUE_REAL) return nullptr;
-    return VM_WritableElement(VM_LocalCell(locals, VM_PackedArrayCell(packed)), VM_ElementIndex(index->val.real));
+    return VM_WritableElement(holder, VM_ElementIndex(index->val.real));
+}
+// The element push local J; conv.v.i; pop.v.v local.C[] writes (J and C
+// packed).
+__attribute__((always_inline)) inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {
+    return VM_WritableElementOf(VM_LocalCell(locals, VM_PackedIndexCell(packed)), VM_LocalCell(locals, VM_PackedArrayCell(packed)));
+}
+
+// The element index reads, when it is a real; as the read does, an array
+// without an owner takes the value that reads it as its owner.
+inline const RValue* VM_RealElement(RValue* value, int32_t index) {
+    RefArray* array = value->val.arr;
+    if (!array || index < 0) return nullptr;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
+    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    if (!array->owner) array->owner = value;
+    const RValue* element = &array->rows[row].items[column];
+    return element->Kind() == VALUE_REAL ? element : nullptr;
+}
+
+// The element a real is stored into at index (not negative), when the
+// store needs no copy of a shared array and overwrites nothing counted.
+inline RValue* VM_WritableRealElement(RValue* value, int32_t index) {
+    if (value->Kind() != VALUE_ARRAY) return nullptr;
+    RefArray* array = value->val.arr;
+    if (!array || (array->owner != value && array->count != 1)) return nullptr;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
+    if (row >= array->rowCount) return nullptr;
+    ArrayRow& items = array->rows[row];
+    if (column < items.length) {
+        if (VM_KindIsCounted(items.items[column].kind)) return nullptr;
+    } else if (column != items.length || !items.items ||
+               MemoryManager::BlockSize(items.items) < sizeof(RValue) * (static_cast<size_t>(column) + 1)) {
+        // Past the end: only one past it, within the row's zero-filled
+        // spare room (the real 0 until written).
+        return nullptr;
+    } else {
+        items.length = column + 1;
+    }
+    if (!array->owner) array->owner = value;
+    return &items.items[column];
 }
