@@ -67,11 +67,13 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     context->pc = code->startOffset;
     context->frame = frame;
     if (locals) {
+        // Made by someone else, who may hand it on again.
+        VM_ExposeLocals(locals);
         context->locals = locals;
         context->localsRetained = 1;
     } else {
         int32_t cells = VM_LocalsCountFor(code);
-        context->locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
+        context->locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsObject(cells) : nullptr;
         context->localsRetained = 0;
     }
     ++context->callDepth;
@@ -89,7 +91,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& val
     --context->callDepth;
     if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
-    if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
+    if (!context->localsRetained && context->locals) VM_ReleaseLocals(context->locals, context->code);
     context->locals = frame->callerLocals;
     context->localsRetained = frame->callerLocalsRetained;
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);

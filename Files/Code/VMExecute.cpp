@@ -1674,12 +1674,15 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     context.outer = outer;
     g_VMCurrentContext = &context;
     if (locals) {
+        // Another run's (the debugger's watch) or one made for a function
+        // object: code other than its own reaches it.
+        VM_ExposeLocals(locals);
         context.locals = locals;
         context.localsRetained = 1;
     } else {
         // Most events reach no local: no object taken and given back.
         int32_t cells = VM_LocalsCountFor(code);
-        context.locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
+        context.locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsObject(cells) : nullptr;
     }
 
     VM_Run(&context, result);
@@ -1696,7 +1699,7 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     if (!context.localsRetained) {
         // The outermost run ends with the object base's pool empty, as a
         // freed locals object's would leave it.
-        if (context.locals) VM_FreeLocalsObject(context.locals);
+        if (context.locals) VM_ReleaseLocals(context.locals, code);
         else if (!outer) QBObjectBase_DrainPool();
     }
     GiveStackBlock(context.stackBlock, context.stackSize);
