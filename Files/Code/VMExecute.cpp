@@ -1333,6 +1333,8 @@ stored_compare: {  // pc at a local compare-branch step whose local holds stored
 step_call_script: {  // what the call handler does for a script id, decoded once
     // Not const: the callee's steps are kept in the step once found.
     VMStep& s = const_cast<VMStep&>(steps[pc >> 2]);
+    // The context from a register while the call is made (see VM_EnterScript).
+    __asm__("" : "+r"(context));
     context->instructionOffset = pc;
     pc += 8;
     context->pc = pc;
@@ -1495,6 +1497,7 @@ step_pop_element: {
 }
 
 op_ret_v:  // a value returned to a calling script, when the code leaves nothing behind
+    __asm__("" : "+r"(context));
     if (context->callDepth == 0 || !context->code || context->code->leftovers) goto op_slow;
     {
         context->instructionOffset = pc;
