@@ -65,6 +65,11 @@ public:
     // Whether a run may read or write its locals object; set with the
     // verification. A run of code that cannot takes none.
     bool touchesLocals = true;
+    // The local cells its bytecode names, [from, to): all a run of it can
+    // give a value in its own locals object. Set with touchesLocals; until
+    // then every cell.
+    int32_t localCellsFrom = 0;
+    int32_t localCellsTo = INT32_MAX;
     // Where the code ends (ret, exit, its end) with counted entries still on
     // its stack, the verifier lists their types so that they are released:
     // a manager block of VMLeftover records, null when there are none.

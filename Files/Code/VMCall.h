@@ -36,12 +36,17 @@ VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
 VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, uint8_t* arguments,
                                            const uint8_t* argumentsEnd, int argc, VMLocals* locals,
                                            const VMStep* callerSteps) {
+    // The dispatch loop keeps the context in memory; here it is read and
+    // written field after field, from a register.
+    __asm__("" : "+r"(context));
     VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
     const uint8_t* block = context->stackBlock;
     const uint8_t* end = block + context->stackSize;
     RValue* callerArguments = g_ScriptArguments;
     const uint8_t* callerBytes = reinterpret_cast<const uint8_t*>(callerArguments);
-    bool inside = callerArguments && callerBytes >= block && callerBytes < end;
+    // One unsigned comparison: null lies outside any block.
+    bool inside = reinterpret_cast<uintptr_t>(callerBytes) - reinterpret_cast<uintptr_t>(block) <
+                  static_cast<uintptr_t>(context->stackSize);
     frame->callerPc = context->pc;
     frame->callerArgCount = g_ScriptArgCount;
     frame->callerLocalsRetained = context->localsRetained;
@@ -67,11 +72,13 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     context->pc = code->startOffset;
     context->frame = frame;
     if (locals) {
+        // Made by someone else, who may hand it on again.
+        VM_ExposeLocals(locals);
         context->locals = locals;
         context->localsRetained = 1;
     } else {
         int32_t cells = VM_LocalsCountFor(code);
-        context->locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
+        context->locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsObject(cells) : nullptr;
         context->localsRetained = 0;
     }
     ++context->callDepth;
@@ -83,17 +90,19 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
 // restores the caller and puts value (16 bytes, already built) where the
 // caller's arguments were. Returns that slot, the caller's new top.
 VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& value) {
+    __asm__("" : "+r"(context));
     const VMCallFrame* frame = context->frame;
     uint8_t* block = context->stackBlock;
     uint8_t* end = block + context->stackSize;
     --context->callDepth;
     if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
-    if (!context->localsRetained && context->locals) VM_FreeLocalsObject(context->locals);
+    if (!context->localsRetained && context->locals) VM_ReleaseLocals(context->locals, context->code);
     context->locals = frame->callerLocals;
     context->localsRetained = frame->callerLocalsRetained;
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
-    if (arguments && arguments >= block && arguments < end) {
+    if (reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <
+        static_cast<uintptr_t>(context->stackSize)) {
         for (int32_t i = 0, n = g_ScriptArgCount; i < n; ++i) VM_FreeValueAt(arguments + i * 16);
     }
     g_ScriptArguments = frame->callerArgumentsOffset >= 0 ? reinterpret_cast<RValue*>(end - frame->callerArgumentsOffset)

@@ -1308,6 +1308,8 @@ stored_compare: {  // pc at a local compare-branch step whose local holds stored
 step_call_script: {  // what the call handler does for a script id, decoded once
     // Not const: the callee's steps are kept in the step once found.
     VMStep& s = const_cast<VMStep&>(steps[pc >> 2]);
+    // The context from a register while the call is made (see VM_EnterScript).
+    __asm__("" : "+r"(context));
     context->instructionOffset = pc;
     pc += 8;
     context->pc = pc;
@@ -1472,6 +1474,7 @@ step_pop_element: {
 }
 
 op_ret_v:  // a value returned to a calling script, when the code leaves nothing behind
+    __asm__("" : "+r"(context));
     if (context->callDepth == 0 || !context->code || context->code->leftovers) goto op_slow;
     {
         context->instructionOffset = pc;
@@ -1651,12 +1654,15 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     context.outer = outer;
     g_VMCurrentContext = &context;
     if (locals) {
+        // Another run's (the debugger's watch) or one made for a function
+        // object: code other than its own reaches it.
+        VM_ExposeLocals(locals);
         context.locals = locals;
         context.localsRetained = 1;
     } else {
         // Most events reach no local: no object taken and given back.
         int32_t cells = VM_LocalsCountFor(code);
-        context.locals = cells > 0 || g_VMLocalsInLists ? VM_NewLocalsObject(cells) : nullptr;
+        context.locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsObject(cells) : nullptr;
     }
 
     VM_Run(&context, result);
@@ -1673,7 +1679,7 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     if (!context.localsRetained) {
         // The outermost run ends with the object base's pool empty, as a
         // freed locals object's would leave it.
-        if (context.locals) VM_FreeLocalsObject(context.locals);
+        if (context.locals) VM_ReleaseLocals(context.locals, code);
         else if (!outer) QBObjectBase_DrainPool();
     }
     GiveStackBlock(context.stackBlock, context.stackSize);

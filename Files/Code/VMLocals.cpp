@@ -1,26 +1,29 @@
 #include "Files/Code/VMLocals.h"
 
-#include "Files/Code/VMStack.h"
 #include "Platform/MemoryManager.h"
-
-namespace {
 
 // Locals objects wait here between runs, so that an event or a script call
 // takes no heap block once the game is warm. Runs nest only so deep at one
 // time; past the bound an object is freed as before.
-constexpr int32_t kLocalsPoolLimit = 64;
-VMLocals* s_pool = nullptr;
-int32_t s_poolCount = 0;
+VMLocals* g_VMLocalsPool = nullptr;
+int32_t g_VMLocalsPoolCount = 0;
 
-}  // namespace
-
-VMLocals* VM_NewLocalsObject(int32_t cellCount) {
+VMLocals* VM_TakeLocalsObjectSlow(int32_t cellCount) {
     if (cellCount <= 0 && !g_VMLocalsInLists) return nullptr;
-    VMLocals* locals = s_pool;
-    if (!locals) return QBObjectBase_Alloc(cellCount, VALUE_UNSET);
-    s_pool = locals->poolLink;
+    if (cellCount < 0) cellCount = 0;
+    VMLocals* locals = g_VMLocalsPool;
+    if (!locals) {
+        locals = QBObjectBase_Alloc(cellCount, VALUE_UNSET);
+        g_ObjectSlotTable.Remove(locals->slotIndex);
+        locals->slotIndex = -1;
+        // From the object base's pool its cells past the count are left
+        // undefined: every cell a later run may count in is unset.
+        for (int32_t i = cellCount; i < locals->capacity; ++i) RValue_InitUnset(&locals->cells[i]);
+        return locals;
+    }
+    g_VMLocalsPool = locals->poolLink;
     locals->poolLink = nullptr;
-    --s_poolCount;
+    --g_VMLocalsPoolCount;
     // A pooled object's cells are all unset already: only cells it grows by
     // are written (a game's every local has a cell, so there may be many).
     if (locals->capacity < cellCount) {
@@ -29,12 +32,21 @@ VMLocals* VM_NewLocalsObject(int32_t cellCount) {
         locals->capacity = cellCount;
     }
     locals->count = cellCount;
-    locals->slotIndex = g_ObjectSlotTable.Add(locals);
     return locals;
 }
 
+VMLocals* VM_NewLocalsObject(int32_t cellCount) {
+    VMLocals* locals = VM_TakeLocalsObject(cellCount);
+    VM_ExposeLocals(locals);
+    return locals;
+}
+
+void VM_ExposeLocals(VMLocals* locals) {
+    if (locals && locals->slotIndex < 0) locals->slotIndex = g_ObjectSlotTable.Add(locals);
+}
+
 void VM_FreeLocalsObject(VMLocals* locals) {
-    if (locals && s_poolCount < kLocalsPoolLimit && locals->objectKind == OBJECT_KIND_PLAIN) {
+    if (locals && g_VMLocalsPoolCount < VM_LOCALS_POOL_LIMIT && locals->objectKind == OBJECT_KIND_PLAIN) {
         // What the run left in the object goes now, as a freed object's
         // would, and every cell is left unset for the object's next run.
         for (int32_t i = 0; i < locals->capacity; ++i) {
@@ -45,11 +57,13 @@ void VM_FreeLocalsObject(VMLocals* locals) {
         }
         if (locals->properties->Count() > 0) locals->properties->Clear();
         locals->outerScope = nullptr;
-        g_ObjectSlotTable.Remove(locals->slotIndex);
-        locals->slotIndex = -1;
-        locals->poolLink = s_pool;
-        s_pool = locals;
-        ++s_poolCount;
+        if (locals->slotIndex >= 0) {
+            g_ObjectSlotTable.Remove(locals->slotIndex);
+            locals->slotIndex = -1;
+        }
+        locals->poolLink = g_VMLocalsPool;
+        g_VMLocalsPool = locals;
+        ++g_VMLocalsPoolCount;
         return;
     }
     if (locals) QBObjectBase_Free(locals);
@@ -59,14 +73,14 @@ void VM_FreeLocalsObject(VMLocals* locals) {
 }
 
 void VM_FreeLocalsPool() {
-    while (VMLocals* locals = s_pool) {
-        s_pool = locals->poolLink;
+    while (VMLocals* locals = g_VMLocalsPool) {
+        g_VMLocalsPool = locals->poolLink;
         locals->poolLink = nullptr;
         // Through the object base's pool, which frees it whole.
         QBObjectBase_Free(locals);
     }
-    s_poolCount = 0;
+    g_VMLocalsPoolCount = 0;
     QBObjectBase_DrainPool();
 }
 
-int32_t VM_LocalsPoolCount() { return s_poolCount; }
+int32_t VM_LocalsPoolCount() { return g_VMLocalsPoolCount; }

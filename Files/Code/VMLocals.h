@@ -1,16 +1,30 @@
 // The locals object of a running piece of code: a script-visible object
 // whose cells are its local variables, indexed by VariableId - 100000.
+//
+// A game gives every locals object a cell for each of its locals, so an
+// object may have many cells of which a run uses a few. An object the
+// interpreter takes for a run of code stays out of the slot table while
+// only that code can reach it, and only the cells its bytecode names can
+// have been given a value: releasing it looks at those alone. Whatever else
+// comes to reach it (a closure, the debugger's watch, a run it is handed
+// to) registers it first, and a registered object is released whole.
 #pragma once
 
 #include <cstdint>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMStack.h"
 #include "Files/Object/QBObjectBase.h"
+#include "Files/Variable/VariableList.h"
 
 // A locals object with cellCount unset cells, from the pool when it has
-// one; null for no cells.
+// one; null for no cells. Registered.
 VMLocals* VM_NewLocalsObject(int32_t cellCount);
+// Something other than the run that took the object can now reach it: it
+// is registered (once).
+void VM_ExposeLocals(VMLocals* locals);
 // Releases what the object holds and keeps it for the next run (a bounded
 // pool); past the bound it is freed.
 void VM_FreeLocalsObject(VMLocals* locals);
@@ -22,4 +36,44 @@ int32_t VM_LocalsPoolCount();
 inline RValue* VM_LocalCell(VMLocals* locals, int32_t index) {
     return locals && static_cast<uint32_t>(index) < static_cast<uint32_t>(locals->count) ? &locals->cells[index]
                                                                                           : nullptr;
+}
+
+// The pool, read by the inline paths below: objects whose cells are all
+// unset, linked through poolLink.
+constexpr int32_t VM_LOCALS_POOL_LIMIT = 64;
+extern VMLocals* g_VMLocalsPool;
+extern int32_t g_VMLocalsPoolCount;
+
+VMLocals* VM_TakeLocalsObjectSlow(int32_t cellCount);
+
+// A locals object for a run of the interpreter's own (see above), with
+// cellCount unset cells; null for no cells.
+__attribute__((always_inline)) inline VMLocals* VM_TakeLocalsObject(int32_t cellCount) {
+    VMLocals* locals = g_VMLocalsPool;
+    if (!locals || cellCount <= 0 || locals->capacity < cellCount) return VM_TakeLocalsObjectSlow(cellCount);
+    g_VMLocalsPool = locals->poolLink;
+    locals->poolLink = nullptr;
+    --g_VMLocalsPoolCount;
+    locals->count = cellCount;
+    return locals;
+}
+
+// Releases an object VM_TakeLocalsObject gave for a run of code, at the
+// run's end, as VM_FreeLocalsObject would.
+__attribute__((always_inline)) inline void VM_ReleaseLocals(VMLocals* locals, const CCode* code) {
+    if (locals->slotIndex >= 0 || g_VMLocalsPoolCount >= VM_LOCALS_POOL_LIMIT ||
+        locals->objectKind != OBJECT_KIND_PLAIN || locals->properties->Count() > 0 || locals->outerScope) {
+        VM_FreeLocalsObject(locals);
+        return;
+    }
+    int32_t to = code->localCellsTo < locals->count ? code->localCellsTo : locals->count;
+    for (int32_t i = code->localCellsFrom; i < to; ++i) {
+        RValue* cell = &locals->cells[i];
+        if (cell->kind == VALUE_UNSET) continue;
+        if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
+        RValue_InitUnset(cell);
+    }
+    locals->poolLink = g_VMLocalsPool;
+    g_VMLocalsPool = locals;
+    ++g_VMLocalsPoolCount;
 }

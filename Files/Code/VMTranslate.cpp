@@ -424,35 +424,60 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
     }
 }
 
-bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length) {
+bool VM_BytecodeLocalCells(const uint8_t* bytes, int32_t length, int32_t* from, int32_t* to) {
     // Every word is looked at as if an instruction started there: an operand
-    // word read as one can only add a false alarm.
+    // word read as one can only add a false alarm or widen the range.
+    bool touches = false;
+    int64_t low = INT32_MAX, high = 0;
+    auto name = [&](uint32_t op) {
+        int64_t cell = static_cast<int64_t>(op & VAR_ID_MASK) - 100000;
+        if (cell < 0) return;
+        if (cell < low) low = cell;
+        if (cell + 1 > high) high = cell + 1;
+    };
     for (int32_t at = 0; at + 4 <= length; at += 4) {
         uint32_t word = VM_Read<uint32_t>(bytes + at);
         uint32_t opcode = VM_OPCODE(word);
-        if (opcode == 0xC1) return true;  // push.l
         const VMInstructionInfo* info = VM_InstructionInfo(static_cast<uint8_t>(opcode));
-        if (!info || !VM_HAS_OPERAND(word)) continue;
-        bool variable = info->operand == OPERAND_VARIABLE || (info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE);
-        if (!variable || info->slot == SLOT_PUSH_GLOBAL || info->slot == SLOT_PUSH_BUILTIN) continue;
-        if (at + 8 > length) return true;
+        bool pushLocal = opcode == 0xC1;  // push.l
+        if (!pushLocal) {
+            if (!info || !VM_HAS_OPERAND(word)) continue;
+            bool variable =
+                info->operand == OPERAND_VARIABLE || (info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE);
+            if (!variable || info->slot == SLOT_PUSH_GLOBAL || info->slot == SLOT_PUSH_BUILTIN) continue;
+        }
+        if (at + 8 > length) {
+            // An operand cut short names no cell: any may be reached.
+            *from = 0;
+            *to = INT32_MAX;
+            return true;
+        }
         uint32_t op = VM_Read<uint32_t>(bytes + at + 4);
-        if (!(op & VAR_INSTANCE_IMMEDIATE) || (op & VAR_INSTANCE_ID)) {
-            if (!(op & VAR_INSTANCE_IMMEDIATE)) return true;
+        if (!pushLocal && (op & VAR_INSTANCE_IMMEDIATE) && !(op & VAR_INSTANCE_ID)) {
+            // Self, other, all, noone, global, builtin and objects live
+            // outside the locals; every other scope may reach them.
+            if (VM_IMMEDIATE16(word) >= INSTANCE_BUILTIN) continue;
+        } else if (!pushLocal && (op & VAR_INSTANCE_IMMEDIATE)) {
             continue;
         }
-        int32_t instance = VM_IMMEDIATE16(word);
-        // Self, other, all, noone, global, builtin and objects live outside
-        // the locals; every other scope may reach them.
-        if (instance < INSTANCE_BUILTIN) return true;
+        // A scope taken from the stack may be the locals too.
+        touches = true;
+        name(op);
     }
-    return false;
+    *from = low < high ? static_cast<int32_t>(low) : 0;
+    *to = low < high ? static_cast<int32_t>(high) : 0;
+    return touches;
+}
+
+bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length) {
+    int32_t from = 0, to = 0;
+    return VM_BytecodeLocalCells(bytes, length, &from, &to);
 }
 
 void VM_TranslateCode(CCode* code) {
     VMBuffer* buffer = code ? code->bytecode : nullptr;
     if (!buffer || !buffer->data || buffer->size <= 0 || buffer->size % 4 != 0 || code->startOffset % 4 != 0) return;
-    code->touchesLocals = VM_BytecodeTouchesLocals(buffer->data, buffer->size);
+    code->touchesLocals = VM_BytecodeLocalCells(buffer->data, buffer->size, &code->localCellsFrom, &code->localCellsTo);
     if (buffer->translation) return;
     Translation*& entry = Registry()[buffer->data];
     if (!entry) {

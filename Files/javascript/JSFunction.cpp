@@ -185,6 +185,7 @@ void F_JS_script_ref(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     // The closure keeps the running call's locals: the interpreter must not
     // free them when the call returns; the collector reclaims them.
     VMExecContext* context = g_VMCurrentContext;
+    if (context) VM_ExposeLocals(context->locals);
     JS_SetInternalObject(f, JS_SCOPE, context ? context->locals : nullptr);
     if (context && context->locals) context->localsRetained = 1;
     JS_SetInternalPointer(f, JS_FORMAL_PARAMETERS, nullptr);

@@ -4,6 +4,8 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMTranslate.h"
+#include "Platform/MemoryManager.h"
 #include "VMTestSupport.h"
 
 namespace {
@@ -134,6 +136,91 @@ TEST_F(ScriptCall, ExtensionFunctionsResolveByNameAndReplaceTheirArguments) {
     EXPECT_EQ(g_TestLog, "ext3:ab;");
     EXPECT_EQ(r.value, "real:7");
     EXPECT_EQ(r.report, "");
+}
+
+TEST_F(ScriptCall, ACallsLocalsAreReleasedAndUnsetForTheNextCall) {
+    // keep gives a joined string, an array and its argument to locals in
+    // cells 2 to 4; the next call takes the same pooled object and reads its
+    // lowest or its highest cell unset. A second run takes no block the
+    // first did not give back.
+    const std::string program = R"(
+.script keep
+.locals _ _ a b c
+    push.s "te"
+    conv.s.v
+    push.s "xt"
+    conv.s.v
+    add.v.v
+    pop.v.v local.a
+    call.i t_array 0
+    pop.v.v local.c
+    push.v builtin.argument0
+    pop.v.v local.b
+    push.e 1
+    conv.i.v
+    ret.v
+.script peek_low
+.locals _ _ a
+    push.v local.a
+    ret.v
+.script peek_high
+.locals _ _ _ _ c
+    push.v local.c
+    ret.v
+.code low
+    push.s "argument"
+    conv.s.v
+    call.i keep 1
+    popz.v
+    call.i peek_low 0
+    ret.v
+.code high
+    push.s "argument"
+    conv.s.v
+    call.i keep 1
+    popz.v
+    call.i peek_high 0
+    ret.v
+)";
+    for (const char* entry : {"low", "high"}) {
+        VMRunResult first = Run(program, entry);
+        ASSERT_EQ(first.loadError, "");
+        EXPECT_THAT(first.report, testing::HasSubstr("not set before reading it.")) << entry;
+        ResetErrors();
+        int64_t blocks = MemoryManager::BlocksInUse();
+        VMRunResult second = Run(program, entry);
+        EXPECT_THAT(second.report, testing::HasSubstr("not set before reading it.")) << entry;
+        ResetErrors();
+        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << entry;
+    }
+}
+
+TEST_F(ScriptCall, ACodesLocalCellsAreTheOnesItsBytecodeNames) {
+    struct Case {
+        const char* body;
+        bool touches;
+        int32_t from, to;
+    };
+    const Case cases[] = {
+        {".locals _ _ a _ b\n    push.l.v local.b\n    pop.v.v local.a\n", true, 2, 5},
+        {".locals a\n    push.v local.a[]\n    popz.v\n", true, 0, 1},
+        {"    push.v self.x\n    pop.v.v global.y\n", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AsmModule* module = Load(std::string(".code main\n") + c.body + "    exit.i\n");
+        ASSERT_TRUE(module) << c.body;
+        const VMBuffer* bytecode = module->Find("main")->bytecode;
+        int32_t from = -1, to = -1;
+        EXPECT_EQ(VM_BytecodeLocalCells(bytecode->data, bytecode->size, &from, &to), c.touches) << c.body;
+        EXPECT_EQ(from, c.from) << c.body;
+        EXPECT_EQ(to, c.to) << c.body;
+    }
+    // An operand cut short may name any cell.
+    const VMBuffer* whole = Load(".code main\n.locals a\n    push.l.v local.a\n")->Find("main")->bytecode;
+    int32_t from = -1, to = -1;
+    EXPECT_TRUE(VM_BytecodeLocalCells(whole->data, whole->size - 4, &from, &to));
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, INT32_MAX);
 }
 
 }  // namespace
