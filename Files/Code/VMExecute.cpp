@@ -1141,15 +1141,8 @@ step_local_element_store: {
     pc += 28;
     // The value and the index stay reals (the counter, if it is one of
     // them, is only ever written a real), and the array's cell is neither.
-    VM_STEP_TIGHT_TURNS(28, 24, [value, index, array]() {
-        int32_t at = VM_ElementIndex(index->val.real);
-        RValue* element = at < 0 ? nullptr : VM_WritableRealElement(array, at);
-        if (!element) return false;
-        element->val.real = value->val.real;
-        element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
-        element->kind = value->kind;
-        return true;
-    });
+    VM_STEP_TIGHT_TURNS(28, 24,
+                        [value, index, array]() { return VM_StoreRealInElement(array, index->val.real, value); });
     VM_STEP_NEXT_IN_LOOP();
 }
 step_local_add_element_store: {

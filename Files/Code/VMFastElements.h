@@ -235,3 +235,16 @@ inline RValue* VM_WritableRealElement(RValue* value, int32_t index) {
     if (!array->owner) array->owner = value;
     return &items.items[column];
 }
+
+// Stores the real in value into the element of array at index, where
+// VM_WritableRealElement finds it writable; false, with nothing written,
+// where it does not.
+__attribute__((always_inline)) inline bool VM_StoreRealInElement(RValue* array, double index, const RValue* value) {
+    int32_t at = VM_ElementIndex(index);
+    RValue* element = at < 0 ? nullptr : VM_WritableRealElement(array, at);
+    if (!element) return false;
+    element->val.real = value->val.real;
+    element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+    element->kind = value->kind;
+    return true;
+}

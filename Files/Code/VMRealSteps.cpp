@@ -274,12 +274,7 @@ element_store: {
     const RValue* index = cells.Real(s->second);
     RValue* array = cells[s->array];
     if (!value || !index || !array || LoopFollows(steps, pc + 28)) goto stop;
-    int32_t i = VM_ElementIndex(index->val.real);
-    RValue* element = i < 0 ? nullptr : VM_WritableRealElement(array, i);
-    if (!element) goto stop;
-    element->val.real = value->val.real;
-    element->flags = value->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
-    element->kind = value->kind;
+    if (!VM_StoreRealInElement(array, index->val.real, value)) goto stop;
     indexError = true;
     RUN_NEXT(pc + 28);
 }
