@@ -469,11 +469,6 @@ bool VM_BytecodeLocalCells(const uint8_t* bytes, int32_t length, int32_t* from, 
     return touches;
 }
 
-bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length) {
-    int32_t from = 0, to = 0;
-    return VM_BytecodeLocalCells(bytes, length, &from, &to);
-}
-
 void VM_TranslateCode(CCode* code) {
     VMBuffer* buffer = code ? code->bytecode : nullptr;
     if (!buffer || !buffer->data || buffer->size <= 0 || buffer->size % 4 != 0 || code->startOffset % 4 != 0) return;

@@ -257,11 +257,10 @@ void VM_InvalidateTranslations();
 // Decodes the steps of a bytecode (exposed for tests); steps has
 // length/4 + 1 entries.
 void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps);
-// Whether bytecode may read or write a locals object: a local access, or an
-// access whose scope comes from the stack or reaches through the locals.
-bool VM_BytecodeTouchesLocals(const uint8_t* bytes, int32_t length);
-// The same, with the local cells it names: [*from, *to), empty when none
-// (every cell when an operand is cut short).
+// Whether bytecode may read or write a locals object (a local access, or an
+// access whose scope comes from the stack or reaches through the locals),
+// with the local cells it names: [*from, *to), empty when none (every cell
+// when an operand is cut short).
 bool VM_BytecodeLocalCells(const uint8_t* bytes, int32_t length, int32_t* from, int32_t* to);
 // The buffer is going: its hold on its translation goes with it.
 void VM_ReleaseTranslation(VMBuffer* buffer);
