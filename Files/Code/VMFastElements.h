@@ -154,20 +154,25 @@ inline void VM_MoveIntoElement(RValue* element, const uint8_t* slot) {
     element->kind = kind;
 }
 
+// The element index reads, when it is a real; as the read does, an array
+// without an owner takes the value that reads it as its owner.
+__attribute__((always_inline)) inline const RValue* VM_RealElement(RValue* value, int32_t index) {
+    RefArray* array = value->val.arr;
+    if (!array || index < 0) return nullptr;
+    int32_t row = 0, column = index;
+    VM_SplitElementIndex(index, &row, &column);
+    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    if (!array->owner) array->owner = value;
+    const RValue* element = &array->rows[row].items[column];
+    return element->Kind() == VALUE_REAL ? element : nullptr;
+}
+
 // The real element at index (a real: conv.v.i of it) of the array holder
 // holds, as push.v of the element reads it: null for anything else, with
 // nothing changed but the owner the read gives an array that has none.
 __attribute__((always_inline)) inline const RValue* VM_RealElementOf(const RValue* index, RValue* holder) {
     if (!index || !holder || index->Kind() != VALUE_REAL || holder->Kind() != VALUE_ARRAY) return nullptr;
-    RefArray* array = holder->val.arr;
-    int32_t row = 0, column = VM_ElementIndex(index->val.real);
-    if (!array || column < 0) return nullptr;
-    VM_SplitElementIndex(column, &row, &column);
-    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
-    const RValue* element = &array->rows[row].items[column];
-    if (element->Kind() != VALUE_REAL) return nullptr;
-    if (!array->owner) array->owner = holder;
-    return element;
+    return VM_RealElement(holder, VM_ElementIndex(index->val.real));
 }
 
 // The real element push local I; conv.v.i; push.v local.A[] reads (I and A
@@ -197,19 +202,6 @@ __attribute__((always_inline)) inline RValue* VM_WritableElementOf(const RValue*
 // packed).
 __attribute__((always_inline)) inline RValue* VM_LocalWritableElement(VMLocals* locals, int32_t packed) {
     return VM_WritableElementOf(VM_LocalCell(locals, VM_PackedIndexCell(packed)), VM_LocalCell(locals, VM_PackedArrayCell(packed)));
-}
-
-// The element index reads, when it is a real; as the read does, an array
-// without an owner takes the value that reads it as its owner.
-inline const RValue* VM_RealElement(RValue* value, int32_t index) {
-    RefArray* array = value->val.arr;
-    if (!array || index < 0) return nullptr;
-    int32_t row = 0, column = index;
-    VM_SplitElementIndex(index, &row, &column);
-    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
-    if (!array->owner) array->owner = value;
-    const RValue* element = &array->rows[row].items[column];
-    return element->Kind() == VALUE_REAL ? element : nullptr;
 }
 
 // The element a real is stored into at index (not negative), when the
