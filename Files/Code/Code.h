@@ -70,6 +70,11 @@ public:
     // then every cell.
     int32_t localCellsFrom = 0;
     int32_t localCellsTo = INT32_MAX;
+    // The cells a run of it takes when handed no locals object, worked out
+    // once it is verified, while the game's cell count is localsCellsFor
+    // (-1: not yet).
+    int32_t localsCells = 0;
+    int32_t localsCellsFor = -1;
     // Where the code ends (ret, exit, its end) with counted entries still on
     // its stack, the verifier lists their types so that they are released:
     // a manager block of VMLeftover records, null when there are none.

@@ -99,9 +99,7 @@ extern VMExecContext* g_VMCurrentContext;
 extern RValue* g_ScriptArguments;
 extern int32_t g_ScriptArgCount;
 
-// Counters read by the debugger and the profiler.
-extern int64_t g_VMRunCount;
-extern int64_t g_VMReturnCount;
+// Branches taken by the interpreter: every 4096th calls VM_Poll.
 extern uint32_t g_VMBranchCount;
 
 // Runner switches the interpreter honours.

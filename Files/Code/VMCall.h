@@ -20,12 +20,18 @@ constexpr int32_t VM_CALL_ROOM = static_cast<int32_t>(sizeof(VMCallFrame)) + 16;
 
 // Local cells a run of code gets when the caller hands it no locals object:
 // none for code that never reaches its locals.
-VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
+inline int32_t VM_LocalsCountOf(const CCode* code) {
     if (!code->touchesLocals) return 0;
     int32_t n = g_VMLocalsCellCount;
     if (code->localsCount > n) n = code->localsCount;
     if (code->bytecode && code->bytecode->locals > n) n = code->bytecode->locals;
     return n;
+}
+// The same, as worked out when the code was verified; again only if the
+// game's count changed since.
+VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
+    if (code->localsCellsFor == g_VMLocalsCellCount) [[likely]] return code->localsCells;
+    return VM_LocalsCountOf(code);
 }
 
 // Writes the caller's state into the frame directly below the arguments and

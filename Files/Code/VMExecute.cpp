@@ -267,9 +267,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
     int32_t savedArgCount = g_ScriptArgCount;
     g_VMCurrentContext = context;
-    ++g_VMRunCount;
     const uint8_t* code = context->codeBytes;
-    int32_t pc = context->pc;
+    intptr_t pc = context->pc;
     uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
     uint32_t word = 0;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
@@ -479,18 +478,31 @@ void VM_Run(VMExecContext* context, RValue* result) {
         locals = context->locals;                      \
         VM_SELECT_STEPS();                             \
     } while (0)
-#define VM_PLAIN() goto* dispatch[((word >> 20) & 0xFF0) | ((word >> 16) & 0xF)]
+// The step of the instruction at byte offset OFFSET (always a multiple of
+// four): one scaled add rather than a shift down and a shift up.
+static_assert(sizeof(VMStep) % 4 == 0);
+#define VM_STEP_AT(OFFSET) \
+    (*reinterpret_cast<const VMStep*>(reinterpret_cast<const char*>(steps) + static_cast<intptr_t>(OFFSET) * intptr_t(sizeof(VMStep) / 4)))
+// A handler takes its instruction word from the code itself rather than
+// from the dispatch, so that no register carries it from one step to the
+// next.
+#define VM_OP_WORD() (word = VM_Read<uint32_t>(code + pc))
+#define VM_DISPATCH_WORD(WORD) goto* dispatch[(((WORD) >> 20) & 0xFF0) | (((WORD) >> 16) & 0xF)]
+#define VM_PLAIN()          \
+    do {                    \
+        VM_OP_WORD();       \
+        VM_DISPATCH_WORD(word); \
+    } while (0)
 #define VM_NEXT()                                      \
     do {                                               \
         if (steps) {                                   \
-            const VMStep* next_ = steps + (pc >> 2);   \
-            word = next_->word;                        \
+            const VMStep* next_ = &VM_STEP_AT(pc);   \
             goto* next_->label;                        \
         }                                              \
         if (pc >= context->codeLength) goto end_of_code;            \
         if (g_VMStep.mode >= 0) goto step_check;       \
-        word = VM_Read<uint32_t>(code + pc);           \
-        VM_PLAIN();                                    \
+        uint32_t word_ = VM_Read<uint32_t>(code + pc); \
+        VM_DISPATCH_WORD(word_);                       \
     } while (0)
 #define VM_PUSHED()                                    \
     do {                                               \
@@ -524,6 +536,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
 // would compute as doubles).
 #define VM_ARITH_REALS(NAME, OP)                                             \
     op_##NAME##_d:                                                           \
+    VM_OP_WORD();                                                            \
     if ((word & 0xF00F00u) == 0x000000u) {                                   \
         double b = VM_Read<double>(sp), a = VM_Read<double>(sp + 8);         \
         sp += 8;                                                             \
@@ -534,9 +547,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
     if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 8) != VALUE_REAL) goto op_slow; \
     VM_REAL_RESULT(RealAt(sp + 8) OP VM_Read<double>(sp), 24);               \
     op_##NAME##_i_v:                                                         \
+    VM_OP_WORD();                                                            \
     if ((word & 0xF00F00u) != 0x500000u || KindAt(sp + 4) != VALUE_REAL) goto op_slow; \
     VM_REAL_RESULT(RealAt(sp + 4) OP static_cast<double>(VM_Read<int32_t>(sp)), 20); \
     op_##NAME##_v:                                                           \
+    VM_OP_WORD();                                                            \
     if ((word & 0xF00u) != 0 || KindAt(sp) != VALUE_REAL) goto op_##NAME##_v_other; \
     if (((word >> 20) & 0xF) == VM_VARIABLE) {                               \
         if (KindAt(sp + 16) != VALUE_REAL) goto op_##NAME##_v_other;         \
@@ -548,6 +563,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     goto op_slow;
 #define VM_ARITH(NAME, OP)                                                   \
     op_##NAME##_i:                                                           \
+    VM_OP_WORD();                                                            \
     if ((word & 0xF00F00u) == 0x200000u) {                                   \
         uint32_t b = VM_Read<uint32_t>(sp), a = VM_Read<uint32_t>(sp + 4);   \
         sp += 4;                                                             \
@@ -574,6 +590,7 @@ op_push4:
     VM_PUSHED();
 
 op_push_e:
+    VM_OP_WORD();
     sp -= 4;
     VM_Write(sp, static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
     pc += 4;
@@ -589,6 +606,7 @@ op_push_local: {
 }
 
 op_push_variable: {  // argument0 ... argument15 without an index
+    VM_OP_WORD();
     uint32_t op = VM_Read<uint32_t>(code + pc + 4);
     int32_t n = static_cast<int32_t>(op & VAR_ID_MASK) - g_BuiltinArgument0;
     int32_t instance = static_cast<int16_t>(word & 0xFFFF);
@@ -603,6 +621,7 @@ op_push_variable: {  // argument0 ... argument15 without an index
 }
 
 op_conv: {
+    VM_OP_WORD();
     uint8_t* converted = VM_FastConvert(word, sp);
     if (!converted) goto op_slow;
     sp = converted;
@@ -611,6 +630,7 @@ op_conv: {
 }
 
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
+    VM_OP_WORD();
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
     RValue* cell = PlainLocal(locals, word, code + pc + 4);
     // An unset value is the store handler's to refuse under the object runtime.
@@ -629,11 +649,13 @@ op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
 
 // neg in typed mode of a double, or of a real in place (its kind stays).
 op_neg_d:
+    VM_OP_WORD();
     if ((word & 0xF00u) != 0) goto op_slow;
     VM_Write(sp, -0.0 - VM_Read<double>(sp));
     pc += 4;
     VM_NEXT();
 op_neg_v:
+    VM_OP_WORD();
     if ((word & 0xF00u) != 0 || KindAt(sp) != VALUE_REAL) goto op_slow;
     VM_Write(sp, -0.0 - RealAt(sp));
     pc += 4;
@@ -644,12 +666,14 @@ op_neg_v:
 // other: a real, as the handler computes it. A divisor that reports, and
 // every other pair, take the handler.
 op_mod: {
+    VM_OP_WORD();
     RealOperands o;
     if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
     if (o.rightInt ? o.right == 0 : __builtin_fabs(o.right) < 1e-10) goto op_slow;
     VM_REAL_RESULT(RealRemainder(o.left, o.right), o.bytes);
 }
 op_rem: {
+    VM_OP_WORD();
     RealOperands o;
     if ((word & 0xF00u) != 0 || !ReadRealOperands(word, sp, &o)) goto op_slow;
     if (o.rightInt ? o.right == 0 : VM_TruncToInt32(__builtin_fabs(o.right)) == 0) goto op_slow;
@@ -704,6 +728,7 @@ op_div_v_other:
     } while (0)
 
 op_set_d: {  // typed comparison kinds; a double on the right, a double or a real variable on the left
+    VM_OP_WORD();
     int kind = static_cast<int>((word >> 8) & 0xF);
     if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
     double d;
@@ -720,6 +745,7 @@ op_set_d: {  // typed comparison kinds; a double on the right, a double or a rea
     VM_SET_RESULT(VM_CompareReal(kind, d));
 }
 op_set_i: {  // an int on the right, an int or a real variable on the left
+    VM_OP_WORD();
     int kind = static_cast<int>((word >> 8) & 0xF);
     if (kind < CMP_LT || kind > CMP_GT) goto op_slow;
     double d;
@@ -736,6 +762,7 @@ op_set_i: {  // an int on the right, an int or a real variable on the left
     VM_SET_RESULT(VM_CompareReal(kind, d));
 }
 op_set_v: {  // a real variable on the right; a real variable, a double or an int on the left
+    VM_OP_WORD();
     int kind = static_cast<int>((word >> 8) & 0xF);
     if (kind < CMP_LT || kind > CMP_GT || KindAt(sp) != VALUE_REAL) goto op_slow;
     double d;
@@ -756,10 +783,12 @@ op_set_v: {  // a real variable on the right; a real variable, a double or an in
 }
 
 op_b:
+    VM_OP_WORD();
     VM_COUNT_BRANCH();
     pc += 4 * VM_BRANCH_OFFSET(word);
     VM_NEXT();
 op_bt: {
+    VM_OP_WORD();
     VM_COUNT_BRANCH();
     int32_t flag = VM_Read<int32_t>(sp);
     sp += 4;
@@ -767,6 +796,7 @@ op_bt: {
     VM_NEXT();
 }
 op_bf: {
+    VM_OP_WORD();
     VM_COUNT_BRANCH();
     int32_t flag = VM_Read<int32_t>(sp);
     sp += 4;
@@ -782,8 +812,7 @@ op_bf: {
         int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - limit); \
         if (to_ != pc) {                                              \
             pc = to_;                                                 \
-            const VMStep* next_ = steps + (pc >> 2);                  \
-            word = next_->word;                                       \
+            const VMStep* next_ = &VM_STEP_AT(pc);                  \
             goto* next_->label;                                       \
         }                                                             \
     } while (0)
@@ -797,8 +826,7 @@ op_bf: {
 // still in use.
 #define VM_STEP_NEXT()                             \
     do {                                           \
-        const VMStep* next_ = steps + (pc >> 2);   \
-        word = next_->word;                        \
+        const VMStep* next_ = &VM_STEP_AT(pc);   \
         goto* next_->label;                        \
     } while (0)
 // A conditional jump rather than a selected pc: the next step's loads then
@@ -816,7 +844,7 @@ op_bf: {
 // by a value loaded from the step, which would hold up the next step.
 #define VM_STEP_COMPARE(LENGTH)                                                                      \
     step_local_compare_branch_##LENGTH: {                                                            \
-        const VMStep& s = steps[pc >> 2];                                                            \
+        const VMStep& s = VM_STEP_AT(pc);                                                            \
         const RValue* cell = VM_LocalCell(locals, s.first);                                          \
         if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
@@ -825,7 +853,7 @@ op_bf: {
         VM_STEP_BRANCH(s, result);                                                                   \
     }                                                                                                \
     step_arg_compare_branch_##LENGTH: {                                                              \
-        const VMStep& s = steps[pc >> 2];                                                            \
+        const VMStep& s = VM_STEP_AT(pc);                                                            \
         const RValue* argument = RealScriptArgument(s.array);                                        \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                \
         bool result = VM_CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);           \
@@ -834,7 +862,7 @@ op_bf: {
         VM_STEP_BRANCH(s, result);                                                                   \
     }                                                                                                \
     step_self_compare_branch_##LENGTH: {                                                             \
-        const VMStep& s = steps[pc >> 2];                                                            \
+        const VMStep& s = VM_STEP_AT(pc);                                                            \
         double value;                                                                                \
         if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                      \
         bool result = VM_CompareRealOutcomes(s.outcomes, value - s.constant);                        \
@@ -847,7 +875,7 @@ op_bf: {
     VM_STEP_COMPARE(28)
 #define VM_STEP_ARITH(NAME, OP)                                                                             \
     step_locals_##NAME##_store: {                                                                           \
-        const VMStep& s = steps[pc >> 2];                                                                   \
+        const VMStep& s = VM_STEP_AT(pc);                                                                   \
         const RValue* a = VM_LocalCell(locals, s.first);                                                    \
         const RValue* b = VM_LocalCell(locals, s.second);                                                   \
         RValue* into = VM_LocalCell(locals, s.target);                                                      \
@@ -869,7 +897,7 @@ op_bf: {
 // A real local combined with the step's constant into a local; the two
 // steps that use it differ only in where they go next.
 #define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
-    const VMStep& s = steps[pc >> 2];                                                                       \
+    const VMStep& s = VM_STEP_AT(pc);                                                                       \
     const RValue* a = VM_LocalCell(locals, s.first);                                                        \
     RValue* into = VM_LocalCell(locals, s.target);                                                          \
     if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                              \
@@ -886,7 +914,7 @@ op_bf: {
     do {                                                                                                    \
         int32_t jump_ = (JUMP);                                                                             \
         uint32_t count_ = g_VMBranchCount;                                                                  \
-        const VMStep& t_ = steps[jump_ >> 2];                                                               \
+        const VMStep& t_ = VM_STEP_AT(jump_);                                                               \
         double tested_ = (VALUE);                                                                           \
         if (t_.first != (STORED)) {                                                                         \
             const RValue* cell_ = VM_LocalCell(locals, t_.first);                                           \
@@ -911,7 +939,7 @@ op_bf: {
 // sub), it runs here, so that such a loop takes one dispatch a turn.
 #define VM_STEP_NEXT_IN_LOOP()                                                                              \
     do {                                                                                                    \
-        const VMStep& l_ = steps[pc >> 2];                                                                  \
+        const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
             const RValue* a_ = VM_LocalCell(locals, l_.first);                                              \
             RValue* into_ = VM_LocalCell(locals, l_.target);                                                \
@@ -924,7 +952,6 @@ op_bf: {
                 VM_STEP_LOOP_TEST(l_.jump, l_.target, value_);                                              \
             }                                                                                               \
         }                                                                                                   \
-        word = l_.word;                                                                                     \
         goto* l_.label;                                                                                     \
     } while (0)
 // A loop whose body is this one step (pc just past it, the step LENGTH
@@ -935,7 +962,7 @@ op_bf: {
 // path once and returns false for a turn that must take the step itself.
 #define VM_STEP_TIGHT_TURNS(LENGTH, MARGIN, ...)                                                            \
     do {                                                                                                    \
-        const VMStep& l_ = steps[pc >> 2];                                                                  \
+        const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) >= 6u || l_.first != l_.target) \
             break;                                                                                          \
         const VMStep& t_ = steps[l_.jump >> 2];                                                             \
@@ -967,7 +994,7 @@ op_bf: {
         VM_STEP_LOOP_TEST(s.jump, s.target, value);                                                                          \
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
-        const VMStep& s = steps[pc >> 2];                                                                   \
+        const VMStep& s = VM_STEP_AT(pc);                                                                   \
         const RValue* argument = RealScriptArgument(s.array);                                               \
         if (!argument || sp - limit < 24) VM_PLAIN();                                                       \
         double value = argument->val.real OP s.constant;                                                    \
@@ -977,7 +1004,7 @@ op_bf: {
         VM_STEP_NEXT();                                                                                     \
     }                                                                                                       \
     step_self_const_##NAME##_store_##STORE_LENGTH: {                                                        \
-        const VMStep& s = steps[pc >> 2];                                                                   \
+        const VMStep& s = VM_STEP_AT(pc);                                                                   \
         double value;                                                                                       \
         if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                             \
         RValue result;                                                                                      \
@@ -1017,27 +1044,27 @@ op_bf: {
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
-        if (steps[pc >> 2].target >= 0) VM_REAL_RUN();                                        \
-        const VMStep& s = steps[pc >> 2];                                                     \
+        if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
+        const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* a = VM_LocalCell(locals, s.first);                                      \
         if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
     }                                                                                         \
     step_stack_const_##NAME: {                                                                \
-        const VMStep& s = steps[pc >> 2];                                                     \
+        const VMStep& s = VM_STEP_AT(pc);                                                     \
         if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();                           \
         VM_STACK_RESULT(s, RealAt(sp) OP s.constant);                                         \
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
-        const VMStep& s = steps[pc >> 2];                                                     \
+        const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* b = VM_LocalCell(locals, s.first);                                      \
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }                                                                                         \
     step_stack_arg_##NAME: {                                                                  \
-        const VMStep& s = steps[pc >> 2];                                                     \
+        const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* b = RealScriptArgument(s.array);                                        \
         if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16) VM_PLAIN();                    \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
@@ -1050,12 +1077,12 @@ op_bf: {
 // mod as op_mod computes it; a divisor that reports (zero, or within 1e-10
 // of it for a real) is the handler's.
 step_stack_const_mod: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     if (KindAt(sp) != VALUE_REAL || sp - limit < 8 || __builtin_fabs(s.constant) < 1e-10) VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), s.constant));
 }
 step_stack_local_mod: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     const RValue* b = VM_LocalCell(locals, s.first);
     if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16 ||
         __builtin_fabs(b->val.real) < 1e-10)
@@ -1063,7 +1090,7 @@ step_stack_local_mod: {
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
 }
 step_stack_arg_mod: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     const RValue* b = RealScriptArgument(s.array);
     if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16 || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
@@ -1074,19 +1101,18 @@ step_stack_arg_mod: {
 // handler as the slow path runs it).
 #define VM_STEP_ACCESS()                                \
     do {                                                \
-        const VMStep* access_ = steps + (pc >> 2);      \
-        word = access_->word;                           \
+        const VMStep* access_ = &VM_STEP_AT(pc);      \
         goto* access_->label;                           \
     } while (0)
 step_local_index_access: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     const RValue* index = VM_LocalCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 step_arg_index_access: {  // the same with the index an argument of the running script
-    const RValue* index = RealScriptArgument(steps[pc >> 2].array);
+    const RValue* index = RealScriptArgument(VM_STEP_AT(pc).array);
     if (!index || sp - limit < 4) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
@@ -1095,7 +1121,7 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
     int32_t i = elementIndex;
     pc += 12;
     // An element step, the usual access here, runs in this one.
-    const VMStep& access = steps[pc >> 2];
+    const VMStep& access = VM_STEP_AT(pc);
     if (access.kind == STEP_PUSH_ELEMENT) {
         if (VM_ReadElement(VM_ElementHolder(access, locals, context->self), i, sp - 16)) {
             g_ArrayIndexError.flag = false;
@@ -1123,7 +1149,7 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
 // a read that fails, is read again by the access as written (a read has no
 // effect a second read would not have).
 step_local_element_store: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     const RValue* value = VM_LocalCell(locals, s.first);
     const RValue* index = VM_LocalCell(locals, s.second);
     RValue* array = VM_LocalCell(locals, s.array);
@@ -1146,7 +1172,7 @@ step_local_element_store: {
     VM_STEP_NEXT_IN_LOOP();
 }
 step_local_add_element_store: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     const RValue* sum = VM_LocalCell(locals, s.first);
     const RValue* index = VM_LocalCell(locals, s.second);
     RValue* array = VM_LocalCell(locals, s.array);
@@ -1184,7 +1210,7 @@ step_local_add_element_store: {
     VM_STEP_NEXT_IN_LOOP();
 }
 step_local_value_index_access: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     const RValue* value = VM_LocalCell(locals, s.first);
     const RValue* index = VM_LocalCell(locals, s.second);
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
@@ -1246,23 +1272,23 @@ step_local_value_index_access: {
     } while (0)
 #define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
     step_element_const_##NAME: {                                                         \
-        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
-        const VMStep& s = steps[pc >> 2];                                                \
+        if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
+        const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         if (!a || sp - limit < 32) VM_PLAIN();                                           \
         VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
-        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
-        const VMStep& s = steps[pc >> 2];                                                \
+        if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
+        const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_LocalCell(locals, s.second);                                \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
-        if (steps[pc >> 2].array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
-        const VMStep& s = steps[pc >> 2];                                                \
+        if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
+        const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
         if (!b || sp - limit < 32) VM_PLAIN();                                           \
@@ -1276,7 +1302,7 @@ step_local_value_index_access: {
 #undef VM_ELEMENT_RESULT
 #undef VM_TEST_STORED
 stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     if (sp - limit < 24) VM_STEP_NEXT();
     bool result = VM_CompareRealOutcomes(s.outcomes, storedReal - s.constant);
     pc = s.next - 4;
@@ -1300,7 +1326,7 @@ stored_compare: {  // pc at a local compare-branch step whose local holds stored
 
 step_call_script: {  // what the call handler does for a script id, decoded once
     // Not const: the callee's steps are kept in the step once found.
-    VMStep& s = const_cast<VMStep&>(steps[pc >> 2]);
+    VMStep& s = const_cast<VMStep&>(VM_STEP_AT(pc));
     // The context from a register while the call is made (see VM_EnterScript).
     __asm__("" : "+r"(context));
     context->instructionOffset = pc;
@@ -1346,7 +1372,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
 step_push_local: {  // push.v local.x: an array becomes its cell's when it has no holder, as the read marks it
-    RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    RValue* cell = VM_LocalCell(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     VM_MarkArrayHolder(cell);
     sp -= 16;
@@ -1355,7 +1381,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_PUSHED();
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
-    const RValue* cell = VM_LocalCell(locals, steps[pc >> 2].first);
+    const RValue* cell = VM_LocalCell(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
     sp -= 16;
     VM_Move16(sp, cell);
@@ -1364,14 +1390,14 @@ step_local_negate: {  // the push and the negation as op_push_local and op_neg_v
     VM_NEXT();
 }
 step_push_argument: {  // as op_push_variable, its operand checked and decoded when the steps were made
-    int32_t n = steps[pc >> 2].array;
+    int32_t n = VM_STEP_AT(pc).array;
     sp -= 16;
     VM_PushArgument(sp, n);
     pc += 8;
     VM_PUSHED();
 }
 step_push_pair: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     if (sp - limit < 32 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
     sp -= 16;
     // The second push refused: it runs as its own step.
@@ -1379,14 +1405,14 @@ step_push_pair: {
     VM_NEXT();
 }
 step_push_call: {  // the push, then the call's own step without a dispatch
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     if (sp - limit < 16 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
     sp -= 16;
     pc = s.jump;
     goto step_call_script;
 }
 step_push_value: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     sp -= 16;
     VM_Write(sp, s.constant);
     VM_Write(sp + 8, static_cast<uint64_t>(s.target) << 32);
@@ -1395,7 +1421,7 @@ step_push_value: {
 }
 step_store_value_local: {
     VM_REAL_RUN();
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     RValue* cell = VM_LocalCell(locals, s.second);
     if (!cell || sp - limit < 16) VM_PLAIN();
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
@@ -1406,13 +1432,13 @@ step_store_value_local: {
 }
 #undef VM_REAL_RUN
 step_arg_store_local: {
-    const VMStep& s = steps[pc >> 2];
+    const VMStep& s = VM_STEP_AT(pc);
     if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_LocalCell(locals, s.target), s.array)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }
 step_push_global: {
-    const RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(steps[pc >> 2].first) : nullptr;
+    const RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(VM_STEP_AT(pc).first) : nullptr;
     if (!cell || cell->Kind() == VALUE_UNSET || cell->Kind() == VALUE_ARRAY) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -1420,7 +1446,7 @@ step_push_global: {
     VM_PUSHED();
 }
 step_push_self: {
-    int32_t id = steps[pc >> 2].first;
+    int32_t id = VM_STEP_AT(pc).first;
     if (id >= kVariableIdFirstNamed) {
         const RValue* cell = SelfCell(context, id);
         if (!cell || cell->Kind() == VALUE_UNSET || cell->Kind() == VALUE_ARRAY) goto op_slow;
@@ -1437,7 +1463,7 @@ step_push_self: {
 }
 step_pop_self: {
     if (KindAt(sp) != VALUE_REAL) goto op_slow;
-    if (!StoreSelf(context, steps[pc >> 2].first, VM_Read<RValue>(sp))) goto op_slow;
+    if (!StoreSelf(context, VM_STEP_AT(pc).first, VM_Read<RValue>(sp))) goto op_slow;
     sp += 16;
     pc += 8;
     VM_NEXT();
@@ -1447,7 +1473,7 @@ step_pop_self: {
 // anything but an element in place and a plain value is the handler's.
 step_push_element: {
     int32_t index = VM_Read<int32_t>(sp);
-    if (!VM_ReadElement(VM_ElementHolder(steps[pc >> 2], locals, context->self), index, sp - 12)) goto op_slow;
+    if (!VM_ReadElement(VM_ElementHolder(VM_STEP_AT(pc), locals, context->self), index, sp - 12)) goto op_slow;
     g_ArrayIndexError.flag = false;
     g_VariableInstanceMissing = false;
     sp -= 12;
@@ -1456,7 +1482,7 @@ step_push_element: {
 }
 step_pop_element: {
     if (!VM_ElementKindWritesPlainly(KindAt(sp + 4))) goto op_slow;
-    RValue* element = VM_WritableElement(VM_ElementHolder(steps[pc >> 2], locals, context->self), VM_Read<int32_t>(sp));
+    RValue* element = VM_WritableElement(VM_ElementHolder(VM_STEP_AT(pc), locals, context->self), VM_Read<int32_t>(sp));
     if (!element) goto op_slow;
     g_ArrayIndexError.flag = false;
     g_VariableInstanceMissing = false;
@@ -1472,7 +1498,6 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
     {
         context->instructionOffset = pc;
         context->pc = pc + 4;
-        ++g_VMReturnCount;
         RValue value;
         memcpy(&value.val.v64, sp, 8);
         memcpy(&value.flags, sp + 8, 4);
@@ -1491,7 +1516,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
             // A result stored at once into a plain local (a call whose
             // value is kept) goes straight into the cell, as op_pop_local
             // would move it there.
-            uint32_t after = steps[pc >> 2].word;
+            uint32_t after = VM_STEP_AT(pc).word;
             if ((after >> 16) == 0x4555u && (value.kind & KIND_MASK) != VALUE_UNSET) {
                 if (RValue* cell = PlainLocal(locals, after, code + pc + 4)) {
                     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
@@ -1515,6 +1540,7 @@ op_exit:  // the end of a run's own code, when the code leaves nothing behind
     goto end_of_code;
 
 op_slow: {
+    VM_OP_WORD();
     context->instructionOffset = pc;
     const uint8_t* operand = code + pc + 4;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
@@ -1542,7 +1568,6 @@ step_check:
         if (steps) VM_NEXT();
     }
     if (pc >= context->codeLength) goto end_of_code;
-    word = VM_Read<uint32_t>(code + pc);
     VM_PLAIN();
 
 grow:

@@ -32,8 +32,6 @@
 VMExecContext* g_VMCurrentContext = nullptr;
 RValue* g_ScriptArguments = nullptr;
 int32_t g_ScriptArgCount = 0;
-int64_t g_VMRunCount = 0;
-int64_t g_VMReturnCount = 0;
 uint32_t g_VMBranchCount = 0;
 bool g_VMExecutionEnabled = true;
 bool g_VMTrace = false;
@@ -467,7 +465,6 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
 }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* context) {
-    ++g_VMReturnCount;
     int type = static_cast<int>(VM_TYPE1(word));
     RValue value;
     ReturnValue(&value, type, sp);

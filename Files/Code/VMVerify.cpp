@@ -12,6 +12,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBreakpoints.h"
+#include "Files/Code/VMCall.h"
 #include "Files/Code/VMHandlers.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
@@ -621,6 +622,9 @@ bool VM_EnsureVerified(CCode* code) {
     if (sound) VM_TranslateCode(code);
     if (armed) VM_ArmBreakpoints();
     if (sound) {
+        // Every call of it takes this many cells: counted once, here.
+        code->localsCells = VM_LocalsCountOf(code);
+        code->localsCellsFor = g_VMLocalsCellCount;
         code->verified = true;
         return true;
     }
