@@ -435,7 +435,11 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_NEGATED_LOCAL_CONST_ADD, step_negated_local_const_add)           \
     X(STEP_NEGATED_LOCAL_CONST_SUB, step_negated_local_const_sub)           \
     X(STEP_NEGATED_LOCAL_CONST_MUL, step_negated_local_const_mul)           \
-    X(STEP_NEGATED_LOCAL_CONST_DIV, step_negated_local_const_div)
+    X(STEP_NEGATED_LOCAL_CONST_DIV, step_negated_local_const_div)           \
+    X(STEP_STACK_STACK_ADD, step_stack_stack_add)                           \
+    X(STEP_STACK_STACK_SUB, step_stack_stack_sub)                           \
+    X(STEP_STACK_STACK_MUL, step_stack_stack_mul)                           \
+    X(STEP_STACK_STACK_DIV, step_stack_stack_div)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1068,6 +1072,12 @@ op_bf: {
         const RValue* b = RealScriptArgument(s.array);                                        \
         if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16) VM_PLAIN();                    \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
+    }                                                                                         \
+    step_stack_stack_##NAME: { /* the right operand on top, popped */                         \
+        const VMStep& s = VM_STEP_AT(pc);                                                     \
+        if (KindAt(sp) != VALUE_REAL || KindAt(sp + 16) != VALUE_REAL) VM_PLAIN();            \
+        sp += 16;                                                                             \
+        VM_STACK_RESULT(s, RealAt(sp) OP RealAt(sp - 16));                                    \
     }
     VM_STACK_ARITH(add, +)
     VM_STACK_ARITH(sub, -)

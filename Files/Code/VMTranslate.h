@@ -190,6 +190,13 @@ enum VMStepKind : uint8_t {
     STEP_NEGATED_LOCAL_CONST_SUB,
     STEP_NEGATED_LOCAL_CONST_MUL,
     STEP_NEGATED_LOCAL_CONST_DIV,
+    // add, sub, mul or div .v.v of the two values on top (both computed:
+    // a * b + c), in that order; target and jump as the STEP_STACK_CONST_
+    // kinds have them.
+    STEP_STACK_STACK_ADD,
+    STEP_STACK_STACK_SUB,
+    STEP_STACK_STACK_MUL,
+    STEP_STACK_STACK_DIV,
     STEP_KIND_COUNT,
 };
 

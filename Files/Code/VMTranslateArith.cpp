@@ -91,6 +91,16 @@ VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at) {
         size = 8;
         base = STEP_STACK_ARG_ADD;
         mod = STEP_STACK_ARG_MOD;
+    } else if (at + 4 <= length) {
+        // Both operands already on the stack: the operator alone.
+        step = VMStep{};
+        int op = VM_StackOperator(VM_Read<uint32_t>(bytes + at), VM_VARIABLE);
+        if (op < 0) return VMStep{};
+        step.kind = static_cast<VMStepKind>(STEP_STACK_STACK_ADD + op);
+        step.next = at + 4;
+        step.target = VM_MatchLocalStore(bytes, length, step.next);
+        if (step.target >= 0) step.jump = step.next + 8;
+        return step;
     } else {
         return VMStep{};
     }

@@ -855,6 +855,33 @@ TEST_F(Translation, StackOperandsOfEveryKindRunAsWritten) {
     }
 }
 
+// Two computed values combined (a * b + c): a step of its own, stored
+// into the local that follows, with the same results and reports as the
+// operator as written for every kind either value may be.
+TEST_F(Translation, StackPairsOfEveryKindRunAsWritten) {
+    Load(".code main\n.locals c\n    push.d 1\n    conv.d.v\n    push.d 2\n    conv.d.v\n    mul.v.v\n"
+         "    push.d 3\n    conv.d.v\n    add.v.v\n    pop.v.v local.c\n    push.l.v local.c\n    ret.v\n");
+    std::vector<VMStep> main = Steps("main");
+    EXPECT_EQ(main[32 / 4].kind, STEP_STACK_STACK_MUL);
+    EXPECT_EQ(main[32 / 4].target, -1);
+    EXPECT_EQ(main[52 / 4].kind, STEP_STACK_STACK_ADD);
+    EXPECT_EQ(main[52 / 4].target, 0);
+    EXPECT_EQ(main[52 / 4].jump, 64);
+    const char* values[] = {"push.d 2.5\n    conv.d.v", "push.s \"ab\"\n    conv.s.v", "call.i t_undefined 0",
+                            "push.e 3\n    conv.i.v\n    call.i t_int64 1", "push.e 0\n    conv.i.v",
+                            "push.e 1\n    conv.i.v\n    call.i t_bool 1", "call.i t_array 0"};
+    for (const char* left : values) {
+        for (const char* right : values) {
+            for (const char* op : {"add.v.v", "sub.v.v", "mul.v.v", "div.v.v"}) {
+                for (const char* into : {"pop.v.v local.c\n    push.l.v local.c", "push.e 1\n    conv.i.v\n    add.v.v"}) {
+                    ExpectSameAsPlain(std::string(".code main\n.locals c\n    ") + left + "\n    " + right + "\n    " + op +
+                                      "\n    " + into + "\n    ret.v\n");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
