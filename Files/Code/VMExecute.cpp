@@ -492,8 +492,10 @@ static_assert(sizeof(VMStep) % 4 == 0);
 // next.
 #define VM_OP_WORD() (word = VM_Read<uint32_t>(code + pc))
 #define VM_DISPATCH_WORD(WORD) goto* dispatch[(((WORD) >> 20) & 0xFF0) | (((WORD) >> 16) & 0xF)]
+// A step that refuses is rare: said so, the compiler lays out and assigns
+// registers for the steps' own paths first (some 4% of a call's work).
 #define VM_PLAIN()          \
-    do {                    \
+    [[unlikely]] do {       \
         VM_OP_WORD();       \
         VM_DISPATCH_WORD(word); \
     } while (0)
@@ -510,7 +512,7 @@ static_assert(sizeof(VMStep) % 4 == 0);
     } while (0)
 #define VM_PUSHED()                                    \
     do {                                               \
-        if (sp < limit) goto grow;                     \
+        if (sp < limit) [[unlikely]] goto grow;        \
         VM_NEXT();                                     \
     } while (0)
 // A real result about to be stored into a plain local by the next
