@@ -485,8 +485,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
 // The step of the instruction at byte offset OFFSET (always a multiple of
 // four): one scaled add rather than a shift down and a shift up.
 static_assert(sizeof(VMStep) % 4 == 0);
-#define VM_STEP_AT(OFFSET) \
-    (*reinterpret_cast<const VMStep*>(reinterpret_cast<const char*>(steps) + static_cast<intptr_t>(OFFSET) * intptr_t(sizeof(VMStep) / 4)))
+#define VM_STEP_AT(OFFSET)                                                  \
+    (*reinterpret_cast<const VMStep*>(reinterpret_cast<const char*>(steps) + \
+                                      static_cast<intptr_t>(OFFSET) * intptr_t(sizeof(VMStep) / 4)))
 // A handler takes its instruction word from the code itself rather than
 // from the dispatch, so that no register carries it from one step to the
 // next.
@@ -502,7 +503,7 @@ static_assert(sizeof(VMStep) % 4 == 0);
 #define VM_NEXT()                                      \
     do {                                               \
         if (steps) {                                   \
-            const VMStep* next_ = &VM_STEP_AT(pc);   \
+            const VMStep* next_ = &VM_STEP_AT(pc);     \
             goto* next_->label;                        \
         }                                              \
         if (pc >= context->codeLength) goto end_of_code;            \
@@ -818,7 +819,7 @@ op_bf: {
         int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - limit); \
         if (to_ != pc) {                                              \
             pc = to_;                                                 \
-            const VMStep* next_ = &VM_STEP_AT(pc);                  \
+            const VMStep* next_ = &VM_STEP_AT(pc);                    \
             goto* next_->label;                                       \
         }                                                             \
     } while (0)
@@ -832,7 +833,7 @@ op_bf: {
 // still in use.
 #define VM_STEP_NEXT()                             \
     do {                                           \
-        const VMStep* next_ = &VM_STEP_AT(pc);   \
+        const VMStep* next_ = &VM_STEP_AT(pc);     \
         goto* next_->label;                        \
     } while (0)
 // A conditional jump rather than a selected pc: the next step's loads then
@@ -1113,7 +1114,7 @@ step_stack_arg_mod: {
 // handler as the slow path runs it).
 #define VM_STEP_ACCESS()                                \
     do {                                                \
-        const VMStep* access_ = &VM_STEP_AT(pc);      \
+        const VMStep* access_ = &VM_STEP_AT(pc);        \
         goto* access_->label;                           \
     } while (0)
 step_local_index_access: {
