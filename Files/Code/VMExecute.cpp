@@ -1091,7 +1091,20 @@ op_bf: {
 // of it for a real) is the handler's.
 step_stack_const_mod: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (KindAt(sp) != VALUE_REAL || sp - limit < 8 || __builtin_fabs(s.constant) < 1e-10) VM_PLAIN();
+    if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();
+    if (s.second != 0) {
+        // A whole divisor checked when the step was made: the integer
+        // remainder of a whole dividend, as RealRemainder takes it.
+        double a = RealAt(sp);
+        if (__builtin_fabs(a) < 2147483648.0) {
+            int32_t x = static_cast<int32_t>(a);
+            if (static_cast<double>(x) == a) {
+                int32_t r = x % s.second;
+                VM_STACK_RESULT(s, r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a));
+            }
+        }
+    }
+    if (__builtin_fabs(s.constant) < 1e-10) VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), s.constant));
 }
 step_stack_local_mod: {

@@ -169,7 +169,8 @@ enum VMStepKind : uint8_t {
     STEP_STACK_ARG_DIV,
     // mod with the variable below it of K, a local or an argument pushed
     // first, as the STEP_STACK_CONST, _LOCAL and _ARG kinds (an index
-    // taken modulo a length).
+    // taken modulo a length). For K, second is K itself when it is a whole
+    // number within 32 bits other than zero (0: any other K).
     STEP_STACK_CONST_MOD,
     STEP_STACK_LOCAL_MOD,
     STEP_STACK_ARG_MOD,

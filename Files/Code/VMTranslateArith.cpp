@@ -112,6 +112,10 @@ VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at) {
         step.kind = static_cast<VMStepKind>(base + op);
     } else if ((word & 0xFFF00F00u) == 0x0B500000u && VM_TYPE1(word) == right) {
         step.kind = mod;
+        // A whole divisor is the usual one (i mod n): its checks are made here.
+        if (mod == STEP_STACK_CONST_MOD && __builtin_fabs(step.constant) < 2147483648.0 &&
+            static_cast<double>(static_cast<int32_t>(step.constant)) == step.constant)
+            step.second = static_cast<int32_t>(step.constant);
     } else {
         return VMStep{};
     }
