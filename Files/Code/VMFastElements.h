@@ -118,12 +118,13 @@ inline bool VM_ElementKindWritesPlainly(uint32_t kind) {
     }
 }
 
-// The element a write of holder[index] lands in, when the write needs no
-// copy of a shared array, no growth beyond the row's zero-filled spare room
-// and overwrites nothing but a value of VM_ElementKindWritesPlainly; else
-// null with nothing changed. An array without an owner takes the holder.
-inline RValue* VM_WritableElement(RValue* holder, int32_t index) {
-    if (!holder || holder->Kind() != VALUE_ARRAY || index < 0) return nullptr;
+// The element of the array holder holds (its kind checked, index not
+// negative) that a store in place lands in, when the store needs no copy of
+// a shared array, no growth beyond the row's zero-filled spare room and
+// overwrites only an element whose kind overwrites accepts; else null with
+// nothing changed. An array without an owner takes the holder.
+template <typename Overwrites>
+__attribute__((always_inline)) inline RValue* VM_WritableElementIf(RValue* holder, int32_t index, Overwrites overwrites) {
     RefArray* array = holder->val.arr;
     if (!array || (array->owner != holder && array->count != 1)) return nullptr;
     int32_t row = 0, column = index;
@@ -131,7 +132,7 @@ inline RValue* VM_WritableElement(RValue* holder, int32_t index) {
     if (row >= array->rowCount) return nullptr;
     ArrayRow& items = array->rows[row];
     if (column < items.length) {
-        if (!VM_ElementKindWritesPlainly(items.items[column].kind)) return nullptr;
+        if (!overwrites(items.items[column].kind)) return nullptr;
     } else if (column != items.length || !items.items ||
                MemoryManager::BlockSize(items.items) < sizeof(RValue) * (static_cast<size_t>(column) + 1)) {
         return nullptr;
@@ -141,6 +142,13 @@ inline RValue* VM_WritableElement(RValue* holder, int32_t index) {
     }
     if (!array->owner) array->owner = holder;
     return &items.items[column];
+}
+
+// The element a write of holder[index] lands in, overwriting nothing but a
+// value of VM_ElementKindWritesPlainly (VM_WritableElementIf).
+inline RValue* VM_WritableElement(RValue* holder, int32_t index) {
+    if (!holder || holder->Kind() != VALUE_ARRAY || index < 0) return nullptr;
+    return VM_WritableElementIf(holder, index, [](uint32_t kind) { return VM_ElementKindWritesPlainly(kind); });
 }
 
 // Moves the value in the stack slot (its reference with it) into the
@@ -204,28 +212,11 @@ __attribute__((always_inline)) inline RValue* VM_LocalWritableElement(VMLocals* 
     return VM_WritableElementOf(VM_LocalCell(locals, VM_PackedIndexCell(packed)), VM_LocalCell(locals, VM_PackedArrayCell(packed)));
 }
 
-// The element a real is stored into at index (not negative), when the
-// store needs no copy of a shared array and overwrites nothing counted.
+// The element a real is stored into at index (not negative), overwriting
+// nothing counted (VM_WritableElementIf).
 inline RValue* VM_WritableRealElement(RValue* value, int32_t index) {
     if (value->Kind() != VALUE_ARRAY) return nullptr;
-    RefArray* array = value->val.arr;
-    if (!array || (array->owner != value && array->count != 1)) return nullptr;
-    int32_t row = 0, column = index;
-    VM_SplitElementIndex(index, &row, &column);
-    if (row >= array->rowCount) return nullptr;
-    ArrayRow& items = array->rows[row];
-    if (column < items.length) {
-        if (VM_KindIsCounted(items.items[column].kind)) return nullptr;
-    } else if (column != items.length || !items.items ||
-               MemoryManager::BlockSize(items.items) < sizeof(RValue) * (static_cast<size_t>(column) + 1)) {
-        // Past the end: only one past it, within the row's zero-filled
-        // spare room (the real 0 until written).
-        return nullptr;
-    } else {
-        items.length = column + 1;
-    }
-    if (!array->owner) array->owner = value;
-    return &items.items[column];
+    return VM_WritableElementIf(value, index, [](uint32_t kind) { return !VM_KindIsCounted(kind); });
 }
 
 // Stores the real in value into the element of array at index, where
