@@ -83,4 +83,3 @@ void VM_FreeLocalsPool() {
     QBObjectBase_DrainPool();
 }
 
-int32_t VM_LocalsPoolCount() { return g_VMLocalsPoolCount; }

@@ -30,7 +30,6 @@ void VM_ExposeLocals(VMLocals* locals);
 void VM_FreeLocalsObject(VMLocals* locals);
 // Frees the pooled objects (game end).
 void VM_FreeLocalsPool();
-int32_t VM_LocalsPoolCount();
 // The cell for index, null outside the object.
 // One unsigned comparison covers both ends (the interpreter's hot paths).
 inline RValue* VM_LocalCell(VMLocals* locals, int32_t index) {
