@@ -38,6 +38,12 @@
 
 namespace {
 
+// An integer remainder r of the dividend a as a real: a zero keeps a's sign,
+// as fmod gives it.
+inline double WholeRemainder(int64_t r, double a) {
+    return r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a);
+}
+
 // fmod of two reals, exact as fmod is; two whole numbers well inside the
 // 64-bit range (an index taken modulo a length) take the integer remainder,
 // which has the same sign rule and costs far less.
@@ -47,14 +53,12 @@ inline double RealRemainder(double a, double b) {
     if (__builtin_fabs(a) < kWhole32 && __builtin_fabs(b) < kWhole32) {
         int32_t x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
         if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
-            int32_t r = x % y;
-            return r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a);
+            return WholeRemainder(x % y, a);
         }
     } else if (__builtin_fabs(a) < kWhole && __builtin_fabs(b) < kWhole) {
         int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
         if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
-            int64_t r = x % y;
-            return r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a);
+            return WholeRemainder(x % y, a);
         }
     }
     return __builtin_fmod(a, b);
@@ -1099,8 +1103,7 @@ step_stack_const_mod: {
         if (__builtin_fabs(a) < 2147483648.0) {
             int32_t x = static_cast<int32_t>(a);
             if (static_cast<double>(x) == a) {
-                int32_t r = x % s.second;
-                VM_STACK_RESULT(s, r != 0 ? static_cast<double>(r) : __builtin_copysign(0.0, a));
+                VM_STACK_RESULT(s, WholeRemainder(x % s.second, a));
             }
         }
     }
