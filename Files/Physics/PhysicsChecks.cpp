@@ -11,9 +11,13 @@ namespace {
 // The library's float sums may round a few units in the last place away
 // from ours: an inertia this close to zero is refused too.
 constexpr float kInertiaMargin = 64 * FLT_EPSILON;
-// A kilometre is already far for the library's solver; beyond this its
-// areas and distances would no longer be finite.
-constexpr float kLargestCoordinate = 1e15f;
+// A kilometre is already far for the library's solver. Its distance routine
+// multiplies two cross products of points that are sums of positions and
+// shape offsets, so a coordinate's fourth power times a small factor must
+// stay finite: at 1e8 metres it stays below about 1e37, under a float's
+// 3.4e38. Past it a product overflows, the routine's weights are no longer
+// numbers and the library stops the process in its time-of-impact step.
+constexpr float kLargestCoordinate = 1e8f;
 
 bool Finite(float v) { return std::isfinite(v); }
 

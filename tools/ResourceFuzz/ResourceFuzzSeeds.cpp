@@ -110,5 +110,13 @@ int main(int argc, char** argv) {
     const Shape hexagon{1, 1, 2, 1, 0, -1, 0, 0, 0.3f, 0, 1, {10, 0, 5, 8, -5, 8, -10, 0, -5, -8, 5, -8}};
     Seed(folder, "physics-circle-box", 12, ShapeBytes({circle, box}));
     Seed(folder, "physics-polygons", 12, ShapeBytes({hexagon, hexagon}));
+    // A kinematic floor reaching thousands of millions of kilometres, as the
+    // fuzzer once found it: the ball's time of impact with it overflowed the
+    // library's distance products and stopped the process.
+    const Shape farFloor{1, 0, 1, 0, 0x1.0cp-133f, 0, 0, 0, 0x1.ee6p-136f, -858980352, -858964532,
+                         {0x1.1ee6p-132f, -0x1.9ap+26f, 0x1.3e4cp-133f, 0, 0x1.fffep+42f, 0x1.7a0d82p-126f,
+                          -0x1.9ap+26f, -0x1.9a8d98p+30f, 0x1.1ee6p-132f, -0x1.9ap+26f, 0x1.3e4cp-133f, 0, 0,
+                          0x1.007ep-126f, 0x1.4p-126f, 0x1.f8p-136f, 0, 0}};
+    Seed(folder, "physics-far-floor", 12, ShapeBytes({circle, farFloor}));
     return 0;
 }

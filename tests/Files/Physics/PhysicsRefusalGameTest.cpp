@@ -164,4 +164,29 @@ TEST_F(PhysicsRefusalGame, EachRefusedCallReportsTheLibrarysExpressionAndTheGame
     EXPECT_EQ(Frames(3), 3);
 }
 
+// A floor whose points reach a hundred million kilometres. Near shapes that
+// far out the library's distance products overflow, and its time-of-impact
+// step stops the process (a fuzz seed keeps the case that did). The floor's
+// shape is refused where its body is made, and the ball falls on through
+// where it stood.
+TEST_F(PhysicsRefusalGame, AShapePastTheSolversReachIsRefusedAndTheBallFallsOn) {
+    const std::string game = std::string("[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n") +
+                             ".code ball_step\n    call.i t_error 0\n    popz.v\n" + LogVariable("phy_position_y") +
+                             "    exit.i\n"
+                             "[object obj_ball]\nsprite = 0\nevent step 0 = ball_step\n"
+                             "physics = 0 1 0.5 0 0.1 0.1 0.2 false true false\nphysics_point = 0 0\nphysics_point = 5 0\n"
+                             "[object obj_floor]\nsprite = 0\n"
+                             "physics = 1 0 0 0 0 0 0.2 false true false\nphysics_point = -1e12 -10\n"
+                             "physics_point = 1e12 -10\nphysics_point = 1e12 10\nphysics_point = -1e12 10\n"
+                             "[room room_one]\nphysics = true 0 10 0.1\ninstance = obj_floor 100 200 id = 100001\n"
+                             "instance = obj_ball 100 180 id = 100002\n[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+    ASSERT_TRUE(Start(game));
+    ASSERT_EQ(Frames(60), 60);
+    const std::string log = Take();
+    EXPECT_NE(log.find(std::string("[") + kPoint + " ]"), std::string::npos) << log;
+    const std::vector<double> ys = physicstest::Numbers(log);
+    ASSERT_FALSE(ys.empty());
+    EXPECT_GT(ys.back(), 220) << log;
+}
+
 }  // namespace
