@@ -163,12 +163,26 @@ bool CIniFile::ReadSection() {
     int32_t end = start;
     while (end < m_TextLength && m_Text[end] != ']') ++end;
     if (end >= m_TextLength) return false;
+    m_Position = end + 1;
+    char* name = Duplicate(m_Text + start, static_cast<size_t>(end - start));
+    // A name the file has already used continues that section, moved to the
+    // head so that its keys follow. Two sections of one name would trade
+    // places at each save, and a key written into the one found first
+    // would be read back from the other after the file was opened again.
+    for (IniSection** link = &m_Sections; *link != nullptr; link = &(*link)->next) {
+        IniSection* earlier = *link;
+        if (strcmp(earlier->name, name) != 0) continue;
+        MEM_FREE(name);
+        *link = earlier->next;
+        earlier->next = m_Sections;
+        m_Sections = earlier;
+        return true;
+    }
     IniSection* section = static_cast<IniSection*>(MEM_ALLOC(sizeof(IniSection)));
-    section->name = Duplicate(m_Text + start, static_cast<size_t>(end - start));
+    section->name = name;
     section->keys = nullptr;
     section->next = m_Sections;
     m_Sections = section;
-    m_Position = end + 1;
     return true;
 }
 
@@ -222,9 +236,22 @@ void CIniFile::Parse() {
             valueEnd = m_Position;
         }
         while (valueEnd > valueStart && (m_Text[valueEnd - 1] == ' ' || m_Text[valueEnd - 1] == '\t')) --valueEnd;
-        IniKey* key = static_cast<IniKey*>(MEM_ALLOC(sizeof(IniKey)));
-        key->name = Duplicate(m_Text + nameStart, static_cast<size_t>(nameEnd - nameStart));
-        key->value = Duplicate(m_Text + valueStart, static_cast<size_t>(valueEnd - valueStart));
+        char* name = Duplicate(m_Text + nameStart, static_cast<size_t>(nameEnd - nameStart));
+        char* value = Duplicate(m_Text + valueStart, static_cast<size_t>(valueEnd - valueStart));
+        // A key the section already has takes the later value, the one a
+        // read would find; kept twice, the two would trade places at each
+        // save as two sections of one name would.
+        IniKey* key = m_Sections->keys;
+        while (key != nullptr && strcmp(key->name, name) != 0) key = key->next;
+        if (key != nullptr) {
+            MEM_FREE(name);
+            MEM_FREE(key->value);
+            key->value = value;
+            continue;
+        }
+        key = static_cast<IniKey*>(MEM_ALLOC(sizeof(IniKey)));
+        key->name = name;
+        key->value = value;
         key->next = m_Sections->keys;
         m_Sections->keys = key;
     }

@@ -30,6 +30,9 @@ TEST_F(IniTest, ParseTable) {
         {"[a]\nk=\nj=2\n", {{"a", "k", nullptr}, {"a", "j", "2"}}},
         {"[a]\n# c\n; c\n  k\t=\tv\t\n", {{"a", "k", "v"}}},
         {"[a]\nk=1\nk=2\n", {{"a", "k", "2"}}},  // the newest of a repeated key
+        // A repeated section continues the first: a key from either is found,
+        // the later value of one in both.
+        {"[a]\nk=1\nj=1\n[b]\nx=1\n[a]\nk=2\n", {{"a", "k", "2"}, {"a", "j", "1"}, {"b", "x", "1"}}},
         {"[A]\nk=1\n", {{"a", "k", nullptr}, {"A", "k", "1"}}},
         {"[]\nk=1\n", {{"", "k", "1"}}},
         {"[a]\nk=1\n[b\nk=2", {{"a", "k", "1"}, {"b", "k", nullptr}}},
@@ -103,6 +106,27 @@ TEST_F(IniTest, NothingWrittenCanInjectKeys) {
     char* text = ini.Save();
     EXPECT_STREQ(text, "");
     MEM_FREE(text);
+}
+
+// A key written into a file that repeats its section, or the key itself,
+// is there when the saved file is read again: kept apart, the repeats
+// would trade places at each save and the read would find the old one.
+TEST_F(IniTest, WriteIntoRepeatedSectionOrKeySurvivesRewrite) {
+    CIniFile ini(nullptr, false);
+    ini.SetText("[s]\nk=old\n[t]\nx=1\n[s]\nj=1\n[u]\nk=1\nk=2\n");
+    ASSERT_TRUE(ini.WriteString("s", "k", "new"));
+    ASSERT_TRUE(ini.WriteString("s", "w", "written"));
+    ASSERT_TRUE(ini.WriteString("u", "k", "3"));
+    CIniFile again(nullptr, false);
+    const std::string saved = SaveAndReread(ini, again);
+    EXPECT_EQ(saved.find("[s]"), saved.rfind("[s]")) << saved;
+    for (CIniFile* file : {&ini, &again}) {
+        EXPECT_STREQ(file->ReadString("s", "k", nullptr), "new");
+        EXPECT_STREQ(file->ReadString("s", "w", nullptr), "written");
+        EXPECT_STREQ(file->ReadString("s", "j", nullptr), "1");
+        EXPECT_STREQ(file->ReadString("t", "x", nullptr), "1");
+        EXPECT_STREQ(file->ReadString("u", "k", nullptr), "3");
+    }
 }
 
 // A value read without quotes may hold both kinds: rewriting the file (for
