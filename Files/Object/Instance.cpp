@@ -141,10 +141,10 @@ void CInstance::RelinkAfterObjectChange() {
     previousObject = nullptr;
     if (object) object->AddInstance(this);
     if (i_deactivated) return;
-    if (CInstanceList* active = Instance_ActiveList()) {
-        active->Remove(this);
-        active->InsertByDepth(this);
-    }
+    // Only a member moves: an instance outside the room (the debugger's
+    // stand-in self of a watch) must not join it, or the room's end would
+    // delete what its owner still holds.
+    if (CInstanceList* active = Instance_ActiveList(); active && active->Remove(this)) active->InsertByDepth(this);
 }
 
 void CInstance::ForgetObject(const CObject* o) {
@@ -332,10 +332,10 @@ void CInstanceList::Append(CInstance* instance) {
     Chain_Append(*this, instance);
 }
 
-void CInstanceList::Remove(CInstance* instance) {
+bool CInstanceList::Remove(CInstance* instance) {
     // Only a member is unlinked: a stray call must not break the links.
     bool member = head == instance || instance->previous || instance->next;
-    if (!member) return;
+    if (!member) return false;
     if (m_index) {
         auto found = m_index->runs.find(instance->listedDepth);
         if (found == m_index->runs.end()) {
@@ -348,6 +348,7 @@ void CInstanceList::Remove(CInstance* instance) {
         }
     }
     Chain_Remove(*this, instance);
+    return true;
 }
 
 void Instance_AddToIdHash(CInstance* instance) {

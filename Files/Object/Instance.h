@@ -121,7 +121,8 @@ struct CInstanceList {
     // After every member of equal or smaller recorded depth.
     void InsertByDepth(CInstance* instance);
     void Append(CInstance* instance);
-    void Remove(CInstance* instance);
+    // Whether the instance was a member (and is now unlinked).
+    bool Remove(CInstance* instance);
 
 private:
     struct DepthIndex* m_index = nullptr;

@@ -1,6 +1,7 @@
 #include "Files/Run/FrameLoop.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Files/Animation/SkeletonWorld.h"
 #include "Files/Base/Console.h"
@@ -355,14 +356,15 @@ void Run_ResortInstances() {
         g_DepthChangedInstances.Clear();
         return;
     }
+    // Only members go back in: an instance outside the room (the debugger's
+    // stand-in self of a watch) must not join it.
+    static std::vector<CInstance*> moved;
+    moved.clear();
     for (int32_t k = 0; k < g_DepthChangedInstances.Count(); ++k) {
         CInstance* i = g_DepthChangedInstances.Get(k);
-        if (!i->i_deactivated) room->active.Remove(i);
+        if (!i->i_deactivated && room->active.Remove(i)) moved.push_back(i);
     }
-    for (int32_t k = 0; k < g_DepthChangedInstances.Count(); ++k) {
-        CInstance* i = g_DepthChangedInstances.Get(k);
-        if (!i->i_deactivated) room->active.InsertByDepth(i);
-    }
+    for (CInstance* i : moved) room->active.InsertByDepth(i);
     g_DepthChangedInstances.Clear();
 }
 

@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CollectScriptObjects();
     const int64_t blocks = BlocksInUseOutsidePools();
     bool watchFailed = false;
+    bool handled = false;
     {
         DebugWriter reply;
-        Debug_HandleRequest(request.data(), int64_t(request.size()), reply);
+        handled = Debug_HandleRequest(request.data(), int64_t(request.size()), reply);
         static const std::string kUnable = "Unable to evaluate";
         const std::vector<uint8_t>& bytes = reply.Bytes();
         watchFailed = std::search(bytes.begin(), bytes.end(), kUnable.begin(), kUnable.end()) != bytes.end();
@@ -57,12 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Debug_TakeOutput();
     // Kept for the run on purpose: the stand-in self of watches, and the
     // pools (emptied by the count) of stack blocks, locals and variable nodes.
+    // A watch that ran made the stand-in (no game code is running here), so
+    // its release tells whether one did.
+    const int64_t withScratch = MemoryManager::BlocksInUse();
     Debug_FreeWatchScratch();
+    const bool watchRan = MemoryManager::BlocksInUse() < withScratch;
     CollectScriptObjects();
     // A watch that failed ended its run as a fatal error ends one: the
     // entries on its stack where it stopped stay unreleased (their types
     // are not known mid-instruction), so only other requests must give
-    // back every block.
-    if (!watchFailed && BlocksInUseOutsidePools() != blocks) __builtin_trap();
+    // back every block. A request refused after its watches ran loses their
+    // answers with the rest of the reply: whether one failed is not known.
+    const bool failureUnknown = watchRan && !handled;
+    if (!watchFailed && !failureUnknown && BlocksInUseOutsidePools() != blocks) __builtin_trap();
     return 0;
 }

@@ -160,6 +160,22 @@ TEST_F(Instances, ChangingObjectTwiceRelinksToTheLastOnly) {
     Instance_ClearChangeLists();
 }
 
+// An instance outside the room's list (the debugger's stand-in self of a
+// watch) changed in object or in depth stays outside it: joined, the
+// room's end would delete what its owner still holds.
+TEST_F(Instances, AnInstanceOutsideTheListStaysOutsideWhenChanged) {
+    CInstance* member = Spawn("obj_a");
+    CInstance* outside = MEM_NEW(CInstance, 0, 0, 0, 0, false);
+    outside->ChangeObject(1);
+    outside->RelinkAfterObjectChange();
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{member->i_id});
+    member->ChangeObject(1);
+    member->RelinkAfterObjectChange();
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{member->i_id});
+    Instance_ClearChangeLists();
+    QBObjectBase_Free(outside);
+}
+
 TEST_F(Instances, CopyTakesTheSourceIdAndCountedValues) {
     CInstance* source = Spawn("obj_a", 3, 4);
     RValue_InitString(source->Cell(0), "shared");
