@@ -52,6 +52,13 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, uint8_t* sp, Access* a) {
     }
     // Wraps like the 32-bit value it is: the id comes from the stack.
     if (op & VAR_INSTANCE_ID) a->instance = int32_t(uint32_t(a->instance) + 100000u);
+    // The member and element forms pop their target (and key) only when the
+    // instruction itself names them, as the verifier counts the stack. A
+    // number from the stack or an id that lands on one names no instance:
+    // taken as the form, it would pop entries that are not there.
+    if ((!(op & VAR_INSTANCE_IMMEDIATE) || (op & VAR_INSTANCE_ID)) &&
+        (a->instance == INSTANCE_MEMBER || a->instance == INSTANCE_ELEMENT))
+        a->instance = INSTANCE_NOONE;
     a->id = static_cast<int32_t>(op & VAR_ID_MASK);
     return sp;
 }

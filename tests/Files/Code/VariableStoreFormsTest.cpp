@@ -44,4 +44,22 @@ TEST_F(VariableStoreForms, ArgumentsOfAnEnclosingCallNeedItsCallObject) {
     }
 }
 
+// An instance number from the stack that equals the member or element form
+// names no instance: the access reports it and pops no target the verifier
+// never counted, so the string under it stays where it was.
+TEST_F(VariableStoreForms, AStackInstanceEqualToTheMemberOrElementFormNamesNoInstance) {
+    const char* const accesses[] = {
+        "    push.i -9\n    push.v stack.x\n    popz.v\n",
+        "    push.i -10\n    push.v stack.x\n    popz.v\n",
+        "    push.d 1\n    conv.d.v\n    push.i -9\n    pop.v.v stack.x\n",
+        "    push.d 1\n    conv.d.v\n    push.i -10\n    pop.v.v stack.x\n",
+    };
+    for (const char* access : accesses) {
+        ResetErrors();
+        VMRunResult r = Run(std::string(".code main\n    push.s \"kept\"\n    conv.s.v\n") + access + "    ret.v\n");
+        ASSERT_EQ(r.loadError, "") << access;
+        EXPECT_NE(r.report, "") << access;
+    }
+}
+
 }  // namespace
