@@ -38,6 +38,9 @@
 
 namespace {
 
+// 2^31: a real below it in size that is whole fits an int32_t.
+constexpr double kWhole32 = 2147483648.0;
+
 // An integer remainder r of the dividend a as a real: a zero keeps a's sign,
 // as fmod gives it.
 inline double WholeRemainder(int64_t r, double a) {
@@ -49,7 +52,7 @@ inline double WholeRemainder(int64_t r, double a) {
 // which has the same sign rule and costs far less.
 inline double RealRemainder(double a, double b) {
     // Within 32 bits the division is cheaper still; neither is INT32_MIN.
-    constexpr double kWhole32 = 2147483648.0, kWhole = 4503599627370496.0;  // 2^31, 2^52
+    constexpr double kWhole = 4503599627370496.0;  // 2^52
     if (__builtin_fabs(a) < kWhole32 && __builtin_fabs(b) < kWhole32) {
         int32_t x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
         if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
@@ -976,7 +979,7 @@ op_bf: {
         const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) >= 6u || l_.first != l_.target) \
             break;                                                                                          \
-        const VMStep& t_ = steps[l_.jump >> 2];                                                             \
+        const VMStep& t_ = VM_STEP_AT(l_.jump);                                                             \
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
         if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
@@ -1100,7 +1103,7 @@ step_stack_const_mod: {
         // A whole divisor checked when the step was made: the integer
         // remainder of a whole dividend, as RealRemainder takes it.
         double a = RealAt(sp);
-        if (__builtin_fabs(a) < 2147483648.0) {
+        if (__builtin_fabs(a) < kWhole32) {
             int32_t x = static_cast<int32_t>(a);
             if (static_cast<double>(x) == a) {
                 VM_STACK_RESULT(s, WholeRemainder(x % s.second, a));
@@ -1262,7 +1265,7 @@ step_local_value_index_access: {
 // the comparison runs on the value just stored, without reading it back.
 #define VM_TEST_STORED(NEXT, CELL, VALUE)                                                \
     do {                                                                                 \
-        const VMStep& test_ = steps[(NEXT) >> 2];                                        \
+        const VMStep& test_ = VM_STEP_AT(NEXT);                                          \
         if (static_cast<unsigned>(test_.kind - STEP_LOCAL_COMPARE_BRANCH) < 3u &&        \
             test_.first == (CELL)) {                                                     \
             storedReal = (VALUE);                                                        \
