@@ -446,7 +446,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_STACK_ADD, step_stack_stack_add)                           \
     X(STEP_STACK_STACK_SUB, step_stack_stack_sub)                           \
     X(STEP_STACK_STACK_MUL, step_stack_stack_mul)                           \
-    X(STEP_STACK_STACK_DIV, step_stack_stack_div)
+    X(STEP_STACK_STACK_DIV, step_stack_stack_div)                           \
+    X(STEP_POP_LOCAL, step_pop_local)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1398,6 +1399,15 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     s.calleeSteps = steps;
     VM_NEXT();
 }
+step_pop_local: {  // as op_pop_local, the cell decoded when the steps were made
+    RValue* cell = VM_LocalCell(locals, VM_STEP_AT(pc).target);
+    if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
+    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
+    VM_Move16(cell, sp);
+    sp += 16;
+    pc += 8;
+    VM_STEP_NEXT();
+}
 
 #undef VM_STEP_NEXT
 
@@ -1548,9 +1558,9 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
             // A result stored at once into a plain local (a call whose
             // value is kept) goes straight into the cell, as op_pop_local
             // would move it there.
-            uint32_t after = VM_STEP_AT(pc).word;
-            if ((after >> 16) == 0x4555u && (value.kind & KIND_MASK) != VALUE_UNSET) {
-                if (RValue* cell = PlainLocal(locals, after, code + pc + 4)) {
+            const VMStep& after = VM_STEP_AT(pc);
+            if (after.kind == STEP_POP_LOCAL && (value.kind & KIND_MASK) != VALUE_UNSET) {
+                if (RValue* cell = VM_LocalCell(locals, after.target)) {
                     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
                     VM_StoreValue(reinterpret_cast<uint8_t*>(cell), value);
                     sp += 16;

@@ -252,6 +252,9 @@ VMStep SingleAccess(const Decoded& d) {
     } else if (IsSelfStore(d, &id)) {
         step.kind = STEP_POP_SELF;
         step.first = id;
+    } else if (IsLocalStore(d, &id)) {
+        step.kind = STEP_POP_LOCAL;
+        step.target = id;
     }
     if (step.kind == STEP_PLAIN && IsArgumentPush(d, &id) && IsArgumentId(id)) {
         step.kind = STEP_PUSH_ARGUMENT;

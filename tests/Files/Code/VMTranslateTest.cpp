@@ -279,6 +279,37 @@ TEST_F(Translation, PlainArgumentReadsRunAsWritten) {
     for (const char* caller : callers) ExpectSameAsPlain(std::string(script) + caller + "\n    ret.v\n");
 }
 
+// A call's result kept in a local, and a plain store into one, for every
+// kind of value the local held and is given.
+TEST_F(Translation, LocalStoresRunAsWritten) {
+    const char* script = R"(
+.script f
+    push.v builtin.argument0
+    ret.v
+.code main
+.locals a
+    push.s "held"
+    conv.s.v
+    pop.v.v local.a
+    )";
+    Load(std::string(script) + "push.d 2\n    conv.d.v\n    call.i f 1\n    pop.v.v local.a\n    push.l.v local.a\n    ret.v\n");
+    // Offsets: the string's push, conv and store (8+4+8), the constant's
+    // push and conv (12+4), the call (8), then the kept result.
+    std::vector<VMStep> steps = Steps("main");
+    EXPECT_EQ(steps[44 / 4].kind, STEP_POP_LOCAL);
+    EXPECT_EQ(steps[44 / 4].target, 0);
+    const char* values[] = {
+        "push.d 2\n    conv.d.v", "push.s \"x\"\n    conv.s.v", "call.i t_array 0", "call.i t_unset 0",
+        "call.i t_undefined 0",
+    };
+    for (const char* value : values) {
+        std::string kept = std::string(value) + "\n    call.i f 1\n    pop.v.v local.a\n    push.l.v local.a\n    ret.v\n";
+        ExpectSameAsPlain(std::string(script) + kept);
+        std::string stored = std::string(value) + "\n    pop.v.v local.a\n    push.l.v local.a\n    ret.v\n";
+        ExpectSameAsPlain(std::string(script) + stored);
+    }
+}
+
 // An argument as an element index, read and written, for every kind of
 // argument and index.
 TEST_F(Translation, ArgumentIndicesRunAsWritten) {
