@@ -92,10 +92,11 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     return frame;
 }
 
-// Leaves the running script frame: releases its locals and arguments,
-// restores the caller and puts value (16 bytes, already built) where the
-// caller's arguments were. Returns that slot, the caller's new top.
-VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& value) {
+// Leaves the running script frame: releases its locals and arguments and
+// restores the caller. Returns the slot where the caller's arguments were,
+// the caller's new top once the returned value is put there: the frame has
+// been read whole by then, and the callee's stack below it is untouched.
+VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
     __asm__("" : "+r"(context));
     const VMCallFrame* frame = context->frame;
     uint8_t* block = context->stackBlock;
@@ -131,6 +132,12 @@ VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& val
     context->codeLength = bytecode ? bytecode->size : 0;
     context->code = code;
     context->frame = reinterpret_cast<VMCallFrame*>(end - frame->callerFrameOffset);
+    return slot;
+}
+
+// The same with value (16 bytes, already built) put in the slot.
+VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& value) {
+    uint8_t* slot = VM_LeaveFrame(context);
     VM_StoreValue(slot, value);
     return slot;
 }

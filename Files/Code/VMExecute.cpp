@@ -1540,14 +1540,14 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
     {
         context->instructionOffset = pc;
         context->pc = pc + 4;
-        RValue value;
-        memcpy(&value.val.v64, sp, 8);
-        memcpy(&value.flags, sp + 8, 4);
-        memcpy(&value.kind, sp + 12, 4);
         const VMCallFrame* leaving = context->frame;
         const VMStep* callerSteps = leaving->callerSteps;
         uint32_t generation = leaving->callerStepsGeneration;
-        sp = VM_LeaveScript(context, value);
+        // The value stays on the callee's stack, below the frame, until the
+        // frame is left: held in registers across that, it would be spilled.
+        uint8_t* top = sp;
+        sp = VM_LeaveFrame(context);
+        VM_Move16(sp, top);
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words.
         if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
@@ -1559,10 +1559,10 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
             // value is kept) goes straight into the cell, as op_pop_local
             // would move it there.
             const VMStep& after = VM_STEP_AT(pc);
-            if (after.kind == STEP_POP_LOCAL && (value.kind & KIND_MASK) != VALUE_UNSET) {
+            if (after.kind == STEP_POP_LOCAL && KindAt(sp) != VALUE_UNSET) {
                 if (RValue* cell = VM_LocalCell(locals, after.target)) {
                     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
-                    VM_StoreValue(reinterpret_cast<uint8_t*>(cell), value);
+                    VM_Move16(cell, sp);
                     sp += 16;
                     pc += 8;
                     VM_NEXT();
