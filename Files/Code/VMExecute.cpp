@@ -97,6 +97,20 @@ inline void GiveStackBlock(uint8_t* block, int32_t size) {
     MEM_FREE(block);
 }
 
+// The dispatch loop's locals object is never null: a run without one
+// reads through this one, which has no cells, so that the loop's cell
+// look-ups test only the bounds.
+VMLocals g_NoLocals(0, VALUE_UNSET);
+inline VMLocals* LoopLocals(VMLocals* locals) { return locals ? locals : &g_NoLocals; }
+inline RValue* LoopCell(VMLocals* locals, int32_t index) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(locals->count)) return nullptr;
+    RValue* cells = locals->cells;
+    // An object with cells has them allocated: said so, a caller's test of
+    // the cell folds into the bounds test.
+    if (!cells) __builtin_unreachable();
+    return &cells[index];
+}
+
 // The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
 inline const RValue* RealScriptArgument(int32_t index) {
@@ -106,13 +120,13 @@ inline const RValue* RealScriptArgument(int32_t index) {
     return &g_ScriptArguments[index];
 }
 
-// A local cell addressed by a plain variable operand (no index popped, the
-// instance in the immediate, no flag bits), or null.
+// A local cell of the loop's locals addressed by a plain variable operand
+// (no index popped, the instance in the immediate, no flag bits), or null.
 inline RValue* PlainLocal(VMLocals* locals, uint32_t word, const uint8_t* operand) {
     if (static_cast<int16_t>(word & 0xFFFF) != INSTANCE_LOCAL) return nullptr;
     uint32_t op = VM_Read<uint32_t>(operand);
     if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE)) return nullptr;
-    return VM_LocalCell(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
+    return LoopCell(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
 }
 
 // Self variables as push.v self.x and pop.v.v self.x reach them: an
@@ -244,7 +258,7 @@ __attribute__((always_inline)) inline bool PushHalf(uint8_t half, int32_t operan
     switch (half) {
     case PUSH_HALF_LOCAL:
     case PUSH_HALF_LOCAL_GENERAL: {
-        RValue* cell = VM_LocalCell(locals, operand);
+        RValue* cell = LoopCell(locals, operand);
         if (!cell || cell->Kind() == VALUE_UNSET) return false;
         if (half == PUSH_HALF_LOCAL_GENERAL) VM_MarkArrayHolder(cell);
         VM_CopyValueTo(slot, cell);
@@ -456,7 +470,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
 #undef VM_STEP_LABEL_OF
 #undef VM_STEP_KIND_OF
 #undef VM_STEP_TABLE
-    VMLocals* locals = context->locals;
+    VMLocals* locals = LoopLocals(context->locals);
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
 
@@ -487,7 +501,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         code = context->codeBytes;                     \
         pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
-        locals = context->locals;                      \
+        locals = LoopLocals(context->locals);                      \
         VM_SELECT_STEPS();                             \
     } while (0)
 // The step of the instruction at byte offset OFFSET (always a multiple of
@@ -612,7 +626,7 @@ op_push_e:
     VM_PUSHED();
 
 op_push_local: {
-    const RValue* cell = VM_LocalCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
+    const RValue* cell = LoopCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -860,7 +874,7 @@ op_bf: {
 #define VM_STEP_COMPARE(LENGTH)                                                                      \
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
-        const RValue* cell = VM_LocalCell(locals, s.first);                                          \
+        const RValue* cell = LoopCell(locals, s.first);                                          \
         if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
@@ -891,9 +905,9 @@ op_bf: {
 #define VM_STEP_ARITH(NAME, OP)                                                                             \
     step_locals_##NAME##_store: {                                                                           \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
-        const RValue* a = VM_LocalCell(locals, s.first);                                                    \
-        const RValue* b = VM_LocalCell(locals, s.second);                                                   \
-        RValue* into = VM_LocalCell(locals, s.target);                                                      \
+        const RValue* a = LoopCell(locals, s.first);                                                    \
+        const RValue* b = LoopCell(locals, s.second);                                                   \
+        RValue* into = LoopCell(locals, s.target);                                                      \
         if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - limit < 32)     \
             VM_PLAIN();                                                                                     \
         double value = a->val.real OP b->val.real;                                                          \
@@ -913,8 +927,8 @@ op_bf: {
 // steps that use it differ only in where they go next.
 #define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
-    const RValue* a = VM_LocalCell(locals, s.first);                                                        \
-    RValue* into = VM_LocalCell(locals, s.target);                                                          \
+    const RValue* a = LoopCell(locals, s.first);                                                        \
+    RValue* into = LoopCell(locals, s.target);                                                          \
     if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                              \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
@@ -932,7 +946,7 @@ op_bf: {
         const VMStep& t_ = VM_STEP_AT(jump_);                                                               \
         double tested_ = (VALUE);                                                                           \
         if (t_.first != (STORED)) {                                                                         \
-            const RValue* cell_ = VM_LocalCell(locals, t_.first);                                           \
+            const RValue* cell_ = LoopCell(locals, t_.first);                                           \
             if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
             else tested_ = cell_->val.real;                                                                 \
         }                                                                                                   \
@@ -956,8 +970,8 @@ op_bf: {
     do {                                                                                                    \
         const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
-            const RValue* a_ = VM_LocalCell(locals, l_.first);                                              \
-            RValue* into_ = VM_LocalCell(locals, l_.target);                                                \
+            const RValue* a_ = LoopCell(locals, l_.first);                                              \
+            RValue* into_ = LoopCell(locals, l_.target);                                                \
             if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - limit >= 24) {                              \
                 double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
                                                                           : a_->val.real - l_.constant;     \
@@ -984,7 +998,7 @@ op_bf: {
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
         if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
-        RValue* counter_ = VM_LocalCell(locals, l_.target);                                                 \
+        RValue* counter_ = LoopCell(locals, l_.target);                                                 \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
         bool stay_ = ifTrue_ == body_;                                                                      \
         int32_t to_ = RunTightTurns(counter_, l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant, \
@@ -1045,7 +1059,7 @@ op_bf: {
     do {                                                               \
         double value_ = (VALUE);                                       \
         if ((STEP).target >= 0) {                                      \
-            if (RValue* cell_ = VM_LocalCell(locals, (STEP).target)) { \
+            if (RValue* cell_ = LoopCell(locals, (STEP).target)) { \
                 if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_); \
                 WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);  \
                 sp += 16;                                              \
@@ -1061,7 +1075,7 @@ op_bf: {
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
         if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* a = VM_LocalCell(locals, s.first);                                      \
+        const RValue* a = LoopCell(locals, s.first);                                      \
         if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
@@ -1073,7 +1087,7 @@ op_bf: {
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* b = VM_LocalCell(locals, s.first);                                      \
+        const RValue* b = LoopCell(locals, s.first);                                      \
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
@@ -1116,7 +1130,7 @@ step_stack_const_mod: {
 }
 step_stack_local_mod: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* b = VM_LocalCell(locals, s.first);
+    const RValue* b = LoopCell(locals, s.first);
     if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16 ||
         __builtin_fabs(b->val.real) < 1e-10)
         VM_PLAIN();
@@ -1139,7 +1153,7 @@ step_stack_arg_mod: {
     } while (0)
 step_local_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* index = VM_LocalCell(locals, s.first);
+    const RValue* index = LoopCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
@@ -1183,9 +1197,9 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
 // effect a second read would not have).
 step_local_element_store: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* value = VM_LocalCell(locals, s.first);
-    const RValue* index = VM_LocalCell(locals, s.second);
-    RValue* array = VM_LocalCell(locals, s.array);
+    const RValue* value = LoopCell(locals, s.first);
+    const RValue* index = LoopCell(locals, s.second);
+    RValue* array = LoopCell(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
@@ -1206,10 +1220,10 @@ step_local_element_store: {
 }
 step_local_add_element_store: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* sum = VM_LocalCell(locals, s.first);
-    const RValue* index = VM_LocalCell(locals, s.second);
-    RValue* array = VM_LocalCell(locals, s.array);
-    RValue* into = VM_LocalCell(locals, s.target);
+    const RValue* sum = LoopCell(locals, s.first);
+    const RValue* index = LoopCell(locals, s.second);
+    RValue* array = LoopCell(locals, s.array);
+    RValue* into = LoopCell(locals, s.target);
     if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
         array->Kind() != VALUE_ARRAY || sp - limit < 36)
         VM_PLAIN();
@@ -1244,8 +1258,8 @@ step_local_add_element_store: {
 }
 step_local_value_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* value = VM_LocalCell(locals, s.first);
-    const RValue* index = VM_LocalCell(locals, s.second);
+    const RValue* value = LoopCell(locals, s.first);
+    const RValue* index = LoopCell(locals, s.second);
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
@@ -1280,7 +1294,7 @@ step_local_value_index_access: {
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
-            RValue* cell_ = VM_LocalCell(locals, (STEP).target);                         \
+            RValue* cell_ = LoopCell(locals, (STEP).target);                         \
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
@@ -1315,7 +1329,7 @@ step_local_value_index_access: {
         if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
-        const RValue* b = VM_LocalCell(locals, s.second);                                \
+        const RValue* b = LoopCell(locals, s.second);                                \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
@@ -1377,7 +1391,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         steps = s.calleeSteps;
         code = context->codeBytes;
         pc = context->pc;
-        locals = context->locals;
+        locals = LoopLocals(context->locals);
         VM_STEP_NEXT();
     }
     if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace || !room) {
@@ -1387,7 +1401,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
     code = context->codeBytes;
     pc = context->pc;
-    locals = context->locals;
+    locals = LoopLocals(context->locals);
     // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
     // since the caller's were chosen, so the breakpoints and the single step
     // are as they were and no exception is pending; the block has not moved,
@@ -1400,7 +1414,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     VM_NEXT();
 }
 step_pop_local: {  // as op_pop_local, the cell decoded when the steps were made
-    RValue* cell = VM_LocalCell(locals, VM_STEP_AT(pc).target);
+    RValue* cell = LoopCell(locals, VM_STEP_AT(pc).target);
     if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Move16(cell, sp);
@@ -1414,7 +1428,7 @@ step_pop_local: {  // as op_pop_local, the cell decoded when the steps were made
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
 step_push_local: {  // push.v local.x: an array becomes its cell's when it has no holder, as the read marks it
-    RValue* cell = VM_LocalCell(locals, VM_STEP_AT(pc).first);
+    RValue* cell = LoopCell(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     VM_MarkArrayHolder(cell);
     sp -= 16;
@@ -1423,7 +1437,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_PUSHED();
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
-    const RValue* cell = VM_LocalCell(locals, VM_STEP_AT(pc).first);
+    const RValue* cell = LoopCell(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
     sp -= 16;
     VM_Move16(sp, cell);
@@ -1464,7 +1478,7 @@ step_push_value: {
 step_store_value_local: {
     VM_REAL_RUN();
     const VMStep& s = VM_STEP_AT(pc);
-    RValue* cell = VM_LocalCell(locals, s.second);
+    RValue* cell = LoopCell(locals, s.second);
     if (!cell || sp - limit < 16) VM_PLAIN();
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
@@ -1475,7 +1489,7 @@ step_store_value_local: {
 #undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_LocalCell(locals, s.target), s.array)) VM_PLAIN();
+    if (sp - limit < 16 || !VM_StoreArgumentInLocal(LoopCell(locals, s.target), s.array)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }
@@ -1553,14 +1567,14 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
             code = context->codeBytes;
             pc = context->pc;
-            locals = context->locals;
+            locals = LoopLocals(context->locals);
             steps = callerSteps;
             // A result stored at once into a plain local (a call whose
             // value is kept) goes straight into the cell, as op_pop_local
             // would move it there.
             const VMStep& after = VM_STEP_AT(pc);
             if (after.kind == STEP_POP_LOCAL && KindAt(sp) != VALUE_UNSET) {
-                if (RValue* cell = VM_LocalCell(locals, after.target)) {
+                if (RValue* cell = LoopCell(locals, after.target)) {
                     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
                     VM_Move16(cell, sp);
                     sp += 16;
@@ -1596,7 +1610,7 @@ switched:  // the running code may be another one; the stack block has not moved
 returned:  // back in a calling script: nothing ran that could leave an exception pending
     code = context->codeBytes;
     pc = context->pc;
-    locals = context->locals;
+    locals = LoopLocals(context->locals);
     VM_SELECT_STEPS();
     VM_PUSHED();
 
@@ -1605,7 +1619,7 @@ step_check:
     // hook, with whatever it changed reloaded.
     if (VM_StepCheck(context, pc)) {
         code = context->codeBytes;
-        locals = context->locals;
+        locals = LoopLocals(context->locals);
         VM_SELECT_STEPS();
         if (steps) VM_NEXT();
     }
