@@ -471,6 +471,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
 #undef VM_STEP_KIND_OF
 #undef VM_STEP_TABLE
     VMLocals* locals = LoopLocals(context->locals);
+    RValue* storeCell = nullptr;  // the local a plain store writes (op_pop_local, step_pop_local)
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
 
@@ -661,11 +662,12 @@ op_conv: {
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     VM_OP_WORD();
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
-    RValue* cell = PlainLocal(locals, word, code + pc + 4);
+    storeCell = PlainLocal(locals, word, code + pc + 4);
+pop_into_cell:  // the store itself, storeCell null where the operand names no plain local
     // An unset value is the store handler's to refuse under the object runtime.
-    if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
-    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
-    VM_Move16(cell, sp);
+    if (!storeCell || KindAt(sp) == VALUE_UNSET) goto op_slow;
+    if (VM_KindIsCounted(storeCell->kind)) RValue_Free(storeCell);
+    VM_Move16(storeCell, sp);
     sp += 16;
     pc += 8;
     VM_NEXT();
@@ -1413,15 +1415,9 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     s.calleeSteps = steps;
     VM_NEXT();
 }
-step_pop_local: {  // as op_pop_local, the cell decoded when the steps were made
-    RValue* cell = LoopCell(locals, VM_STEP_AT(pc).target);
-    if (!cell || KindAt(sp) == VALUE_UNSET) goto op_slow;
-    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
-    VM_Move16(cell, sp);
-    sp += 16;
-    pc += 8;
-    VM_STEP_NEXT();
-}
+step_pop_local:  // as op_pop_local, the cell decoded when the steps were made
+    storeCell = LoopCell(locals, VM_STEP_AT(pc).target);
+    goto pop_into_cell;
 
 #undef VM_STEP_NEXT
 
