@@ -502,7 +502,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         code = context->codeBytes;                     \
         pc = context->pc;                              \
         limit = context->stackBlock + VM_STACK_MARGIN; \
-        locals = LoopLocals(context->locals);                      \
+        locals = LoopLocals(context->locals);          \
         VM_SELECT_STEPS();                             \
     } while (0)
 // The step of the instruction at byte offset OFFSET (always a multiple of
@@ -876,7 +876,7 @@ op_bf: {
 #define VM_STEP_COMPARE(LENGTH)                                                                      \
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
-        const RValue* cell = LoopCell(locals, s.first);                                          \
+        const RValue* cell = LoopCell(locals, s.first);                                              \
         if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
@@ -907,9 +907,9 @@ op_bf: {
 #define VM_STEP_ARITH(NAME, OP)                                                                             \
     step_locals_##NAME##_store: {                                                                           \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
-        const RValue* a = LoopCell(locals, s.first);                                                    \
-        const RValue* b = LoopCell(locals, s.second);                                                   \
-        RValue* into = LoopCell(locals, s.target);                                                      \
+        const RValue* a = LoopCell(locals, s.first);                                                        \
+        const RValue* b = LoopCell(locals, s.second);                                                       \
+        RValue* into = LoopCell(locals, s.target);                                                          \
         if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - limit < 32)     \
             VM_PLAIN();                                                                                     \
         double value = a->val.real OP b->val.real;                                                          \
@@ -929,8 +929,8 @@ op_bf: {
 // steps that use it differ only in where they go next.
 #define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
-    const RValue* a = LoopCell(locals, s.first);                                                        \
-    RValue* into = LoopCell(locals, s.target);                                                          \
+    const RValue* a = LoopCell(locals, s.first);                                                            \
+    RValue* into = LoopCell(locals, s.target);                                                              \
     if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                              \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
@@ -948,7 +948,7 @@ op_bf: {
         const VMStep& t_ = VM_STEP_AT(jump_);                                                               \
         double tested_ = (VALUE);                                                                           \
         if (t_.first != (STORED)) {                                                                         \
-            const RValue* cell_ = LoopCell(locals, t_.first);                                           \
+            const RValue* cell_ = LoopCell(locals, t_.first);                                               \
             if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
             else tested_ = cell_->val.real;                                                                 \
         }                                                                                                   \
@@ -972,8 +972,8 @@ op_bf: {
     do {                                                                                                    \
         const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
-            const RValue* a_ = LoopCell(locals, l_.first);                                              \
-            RValue* into_ = LoopCell(locals, l_.target);                                                \
+            const RValue* a_ = LoopCell(locals, l_.first);                                                  \
+            RValue* into_ = LoopCell(locals, l_.target);                                                    \
             if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - limit >= 24) {                              \
                 double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
                                                                           : a_->val.real - l_.constant;     \
@@ -1000,7 +1000,7 @@ op_bf: {
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
         if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
-        RValue* counter_ = LoopCell(locals, l_.target);                                                 \
+        RValue* counter_ = LoopCell(locals, l_.target);                                                         \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
         bool stay_ = ifTrue_ == body_;                                                                      \
         int32_t to_ = RunTightTurns(counter_, l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant, \
@@ -1061,7 +1061,7 @@ op_bf: {
     do {                                                               \
         double value_ = (VALUE);                                       \
         if ((STEP).target >= 0) {                                      \
-            if (RValue* cell_ = LoopCell(locals, (STEP).target)) { \
+            if (RValue* cell_ = LoopCell(locals, (STEP).target)) {     \
                 if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_); \
                 WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);  \
                 sp += 16;                                              \
@@ -1077,7 +1077,7 @@ op_bf: {
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
         if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* a = LoopCell(locals, s.first);                                      \
+        const RValue* a = LoopCell(locals, s.first);                                          \
         if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
@@ -1089,7 +1089,7 @@ op_bf: {
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* b = LoopCell(locals, s.first);                                      \
+        const RValue* b = LoopCell(locals, s.first);                                          \
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
@@ -1296,7 +1296,7 @@ step_local_value_index_access: {
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
-            RValue* cell_ = LoopCell(locals, (STEP).target);                         \
+            RValue* cell_ = LoopCell(locals, (STEP).target);                             \
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
@@ -1331,7 +1331,7 @@ step_local_value_index_access: {
         if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
-        const RValue* b = LoopCell(locals, s.second);                                \
+        const RValue* b = LoopCell(locals, s.second);                                    \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
