@@ -1387,8 +1387,11 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // found before is known to be such a script: the steps are made only
     // for verified code with bytes, and go stale with these ones.
     CCode* callee = s.callee;
-    bool room = (reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN;
-    if (s.calleeSteps && room && !g_VMTrace) {
+    // Whether the frame fits is asked again on the way to the handler rather
+    // than kept: kept, it is worked out into a register on the fast path too.
+#define VM_CALL_HAS_ROOM() \
+    ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN)
+    if (s.calleeSteps && VM_CALL_HAS_ROOM() && !g_VMTrace) {
         sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
         steps = s.calleeSteps;
         code = context->codeBytes;
@@ -1396,10 +1399,12 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         locals = LoopLocals(context->locals);
         VM_STEP_NEXT();
     }
-    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace || !room) {
+    if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
+        !VM_CALL_HAS_ROOM()) {
         sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
         goto handled;
     }
+#undef VM_CALL_HAS_ROOM
     sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
     code = context->codeBytes;
     pc = context->pc;
