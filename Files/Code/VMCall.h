@@ -37,11 +37,12 @@ VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
 // Writes the caller's state into the frame directly below the arguments and
 // makes code the running code. The arguments are 8-aligned; argumentsEnd is
 // where the caller's stack stood before it pushed them (the same place
-// unless they were moved down to align them). callerSteps: the steps the
-// caller runs from, for its return to go straight back to (null: none).
+// unless they were moved down to align them). callerPc: where the caller
+// goes on from. callerSteps: the steps the caller runs from, for its return
+// to go straight back to (null: none).
 VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, uint8_t* arguments,
                                            const uint8_t* argumentsEnd, int argc, VMLocals* locals,
-                                           const VMStep* callerSteps) {
+                                           int32_t callerPc, const VMStep* callerSteps) {
     // The dispatch loop keeps the context in memory; here it is read and
     // written field after field, from a register.
     __asm__("" : "+r"(context));
@@ -53,7 +54,7 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     // One unsigned comparison: null lies outside any block.
     bool inside = reinterpret_cast<uintptr_t>(callerBytes) - reinterpret_cast<uintptr_t>(block) <
                   static_cast<uintptr_t>(context->stackSize);
-    frame->callerPc = context->pc;
+    frame->callerPc = callerPc;
     frame->callerArgCount = g_ScriptArgCount;
     frame->callerLocalsRetained = context->localsRetained;
     frame->callerStepsGeneration = g_VMTranslationGeneration;

@@ -1380,7 +1380,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     __asm__("" : "+r"(context));
     context->instructionOffset = pc;
     pc += 8;
-    context->pc = pc;
     // A verified script with code, called with aligned arguments and room
     // for its frame, is entered here; everything else (growth, errors,
     // trace output) is the handler's. A callee whose steps this call has
@@ -1392,20 +1391,23 @@ step_call_script: {  // what the call handler does for a script id, decoded once
 #define VM_CALL_HAS_ROOM() \
     ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN)
     if (s.calleeSteps && VM_CALL_HAS_ROOM() && !g_VMTrace) {
-        sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
+        sp = reinterpret_cast<uint8_t*>(
+            VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps));
         steps = s.calleeSteps;
         code = context->codeBytes;
         pc = context->pc;
         locals = LoopLocals(context->locals);
         VM_STEP_NEXT();
     }
+    context->pc = pc;
     if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
         !VM_CALL_HAS_ROOM()) {
         sp = VM_CallScript(s.first, s.second, sp, context, nullptr, nullptr);
         goto handled;
     }
 #undef VM_CALL_HAS_ROOM
-    sp = reinterpret_cast<uint8_t*>(VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, steps));
+    sp = reinterpret_cast<uint8_t*>(
+        VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps));
     code = context->codeBytes;
     pc = context->pc;
     locals = LoopLocals(context->locals);
@@ -1558,6 +1560,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         const VMCallFrame* leaving = context->frame;
         const VMStep* callerSteps = leaving->callerSteps;
         uint32_t generation = leaving->callerStepsGeneration;
+        int32_t callerPc = leaving->callerPc;
         // The value stays on the callee's stack, below the frame, until the
         // frame is left: held in registers across that, it would be spilled.
         uint8_t* top = sp;
@@ -1567,7 +1570,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // since has made them stale or put the loop on the words.
         if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
             code = context->codeBytes;
-            pc = context->pc;
+            pc = callerPc;
             locals = LoopLocals(context->locals);
             steps = callerSteps;
             // A result stored at once into a plain local (a call whose

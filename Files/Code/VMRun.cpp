@@ -279,7 +279,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context,
     sp = grown;
     argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     uint8_t* arguments = AlignArguments(sp, argc);
-    return reinterpret_cast<uint8_t*>(VM_EnterScript(context, code, arguments, argumentsEnd, argc, locals, nullptr));
+    return reinterpret_cast<uint8_t*>(VM_EnterScript(context, code, arguments, argumentsEnd, argc, locals, context->pc, nullptr));
 }
 
 void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top) {
