@@ -1555,8 +1555,8 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
     __asm__("" : "+r"(context));
     if (context->callDepth == 0 || !context->code || context->code->leftovers) goto op_slow;
     {
+        // The run's pc is the caller's once the frame is left.
         context->instructionOffset = pc;
-        context->pc = pc + 4;
         const VMCallFrame* leaving = context->frame;
         const VMStep* callerSteps = leaving->callerSteps;
         uint32_t generation = leaving->callerStepsGeneration;
