@@ -39,7 +39,8 @@ VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
 // where the caller's stack stood before it pushed them (the same place
 // unless they were moved down to align them). callerPc: where the caller
 // goes on from. callerSteps: the steps the caller runs from, for its return
-// to go straight back to (null: none).
+// to go straight back to (null: none); a call from steps is made only to
+// code with bytes (its callers check).
 VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, uint8_t* arguments,
                                            const uint8_t* argumentsEnd, int argc, VMLocals* locals,
                                            int32_t callerPc, const VMStep* callerSteps) {
@@ -73,6 +74,7 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     g_ScriptArguments = reinterpret_cast<RValue*>(arguments);
     g_ScriptArgCount = argc;
     VMBuffer* bytecode = code->bytecode;
+    if (callerSteps && !bytecode) __builtin_unreachable();
     context->code = code;
     context->codeBytes = bytecode ? bytecode->data : nullptr;
     context->codeLength = bytecode ? bytecode->size : 0;
