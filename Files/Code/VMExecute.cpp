@@ -1553,7 +1553,8 @@ step_pop_element: {
 
 op_ret_v:  // a value returned to a calling script, when the code leaves nothing behind
     __asm__("" : "+r"(context));
-    if (context->callDepth == 0 || !context->code || context->code->leftovers) goto op_slow;
+    // Inside a script frame the running code is the script's, never none.
+    if (context->callDepth == 0 || context->code->leftovers) goto op_slow;
     {
         // The run's pc is the caller's once the frame is left.
         context->instructionOffset = pc;
