@@ -101,7 +101,8 @@ void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         Text_Draw(float(x1), y, name ? name : "", -1, -1);
         char value[16];
         std::snprintf(value, sizeof value, "%d", Highscore_GetValue(i));
-        Text_Draw(float(x2 - Text_GetWidth(value, -1, -1)), y, value, -1, -1);
+        // Right-aligned at x2, worked out in 64 bits: x2 may be any int.
+        Text_Draw(float(int64_t(x2) - Text_GetWidth(value, -1, -1)), y, value, -1, -1);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Graphics/TextLayout.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/Highscore.h"
 #include "Files/Run/HighscoreBuiltins.h"
@@ -356,6 +357,16 @@ TEST_F(HighscoreBuiltinTest, AddReadAndClear) {
     Call("highscore_set_colors", {"1", "2", "3"});
     Call("highscore_set_background", {"1"});
     Call("highscore_set_border", {"1"});
+}
+
+TEST_F(HighscoreBuiltinTest, TablesDrawnAtTheEndsOfTheIntRangeStayInRange) {
+    Call("highscore_add", {"ann", "30"});
+    // The values' right edge is x2 less their width; at the least int that
+    // went below the range (found by fuzzing: the sanitizers stop on it).
+    Call("draw_highscore", {"-2147483648", "-2147483648", "-2147483648", "2147483647"});
+    Call("draw_highscore", {"2147483647", "2147483647", "2147483647", "-2147483648"});
+    EXPECT_EQ(Call("highscore_value", {"1"}), "30");
+    Text_Free();  // the default font the drawing made
 }
 
 }  // namespace
