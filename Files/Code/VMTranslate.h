@@ -198,7 +198,7 @@ enum VMStepKind : uint8_t {
     STEP_STACK_STACK_SUB,
     STEP_STACK_STACK_MUL,
     STEP_STACK_STACK_DIV,
-    // pop.v.v into a plain local (target: its cell); a return read it too,
+    // pop.v.v into a plain local (target: its cell); a return reads it too,
     // to put a call's result straight into the cell.
     STEP_POP_LOCAL,
     STEP_KIND_COUNT,
