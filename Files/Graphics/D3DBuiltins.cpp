@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/BuiltinArgs.h"
 #include "Files/Graphics/GraphicsBuiltins.h"
@@ -392,8 +393,9 @@ D3D_BUILTIN(F_DrawEnableAlphaBlend) {
     RValue_InitReal(&result, 0);
     if (argc != 1) return ReportScriptError("Illegal argument count", false);
     if (!IsNumber(args[0])) return ReportScriptError("Illegal argument type: true/false expected", false);
-    double d = std::trunc(QBGetReal(args, 0));
-    g_RenderStateCache.SetState(RS_ALPHABLENDENABLE, std::isfinite(d) ? uint32_t(int64_t(d)) : 0);
+    // Any number: past the 64-bit range (found by fuzzing) it truncates to
+    // the least 64-bit integer, as the processor's own conversion does.
+    g_RenderStateCache.SetState(RS_ALPHABLENDENABLE, uint32_t(Real_TruncateToInt64(QBGetReal(args, 0))));
 }
 D3D_BUILTIN(F_DrawTextureFlush) {
     D3D_ARGS;

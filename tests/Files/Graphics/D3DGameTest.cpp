@@ -121,6 +121,9 @@ TEST_F(D3DGame, MatrixTransformAndLightBuiltinsAnswerAndCheck) {
         Show("d3d_light_enable", {"8", "1"}) +
         Do("t_error", {"\"Light index out of range - must be between 0 and 7 (inclusive)\""}) +
         Show("d3d_light_define_direction", {"2", "0", "0", "-5", "255"}) +
+        // Any number switches blending; one past the 64-bit range too.
+        Do("draw_enable_alphablend", {"1e74"}) + Do("draw_enable_alphablend", {"-1e300"}) +
+        Do("draw_enable_alphablend", {"1"}) +
         Do("draw_enable_alphablend", {"\"on\""}) + Do("t_error", {"\"Illegal argument type: true/false expected\""}) +
         Show("d3d_start") + Show("draw_flush");
     ASSERT_TRUE(StartStepping(step));
