@@ -102,14 +102,6 @@ inline void GiveStackBlock(uint8_t* block, int32_t size) {
 // look-ups test only the bounds.
 VMLocals g_NoLocals(0, VALUE_UNSET);
 inline VMLocals* LoopLocals(VMLocals* locals) { return locals ? locals : &g_NoLocals; }
-inline RValue* LoopCell(VMLocals* locals, int32_t index) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(locals->count)) return nullptr;
-    RValue* cells = locals->cells;
-    // An object with cells has them allocated: said so, a caller's test of
-    // the cell folds into the bounds test.
-    if (!cells) __builtin_unreachable();
-    return &cells[index];
-}
 
 // The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
@@ -126,7 +118,7 @@ inline RValue* PlainLocal(VMLocals* locals, uint32_t word, const uint8_t* operan
     if (static_cast<int16_t>(word & 0xFFFF) != INSTANCE_LOCAL) return nullptr;
     uint32_t op = VM_Read<uint32_t>(operand);
     if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE)) return nullptr;
-    return LoopCell(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
+    return VM_CellOf(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
 }
 
 // Self variables as push.v self.x and pop.v.v self.x reach them: an
@@ -258,7 +250,7 @@ __attribute__((always_inline)) inline bool PushHalf(uint8_t half, int32_t operan
     switch (half) {
     case PUSH_HALF_LOCAL:
     case PUSH_HALF_LOCAL_GENERAL: {
-        RValue* cell = LoopCell(locals, operand);
+        RValue* cell = VM_CellOf(locals, operand);
         if (!cell || cell->Kind() == VALUE_UNSET) return false;
         if (half == PUSH_HALF_LOCAL_GENERAL) VM_MarkArrayHolder(cell);
         VM_CopyValueTo(slot, cell);
@@ -627,7 +619,7 @@ op_push_e:
     VM_PUSHED();
 
 op_push_local: {
-    const RValue* cell = LoopCell(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
+    const RValue* cell = VM_CellOf(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -876,7 +868,7 @@ op_bf: {
 #define VM_STEP_COMPARE(LENGTH)                                                                      \
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
-        const RValue* cell = LoopCell(locals, s.first);                                              \
+        const RValue* cell = VM_CellOf(locals, s.first);                                             \
         if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
@@ -907,9 +899,9 @@ op_bf: {
 #define VM_STEP_ARITH(NAME, OP)                                                                             \
     step_locals_##NAME##_store: {                                                                           \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
-        const RValue* a = LoopCell(locals, s.first);                                                        \
-        const RValue* b = LoopCell(locals, s.second);                                                       \
-        RValue* into = LoopCell(locals, s.target);                                                          \
+        const RValue* a = VM_CellOf(locals, s.first);                                                       \
+        const RValue* b = VM_CellOf(locals, s.second);                                                      \
+        RValue* into = VM_CellOf(locals, s.target);                                                         \
         if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - limit < 32)     \
             VM_PLAIN();                                                                                     \
         double value = a->val.real OP b->val.real;                                                          \
@@ -929,8 +921,8 @@ op_bf: {
 // steps that use it differ only in where they go next.
 #define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
-    const RValue* a = LoopCell(locals, s.first);                                                            \
-    RValue* into = LoopCell(locals, s.target);                                                              \
+    const RValue* a = VM_CellOf(locals, s.first);                                                           \
+    RValue* into = VM_CellOf(locals, s.target);                                                             \
     if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                              \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
@@ -948,7 +940,7 @@ op_bf: {
         const VMStep& t_ = VM_STEP_AT(jump_);                                                               \
         double tested_ = (VALUE);                                                                           \
         if (t_.first != (STORED)) {                                                                         \
-            const RValue* cell_ = LoopCell(locals, t_.first);                                               \
+            const RValue* cell_ = VM_CellOf(locals, t_.first);                                              \
             if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
             else tested_ = cell_->val.real;                                                                 \
         }                                                                                                   \
@@ -972,8 +964,8 @@ op_bf: {
     do {                                                                                                    \
         const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
-            const RValue* a_ = LoopCell(locals, l_.first);                                                  \
-            RValue* into_ = LoopCell(locals, l_.target);                                                    \
+            const RValue* a_ = VM_CellOf(locals, l_.first);                                                 \
+            RValue* into_ = VM_CellOf(locals, l_.target);                                                   \
             if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - limit >= 24) {                              \
                 double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
                                                                           : a_->val.real - l_.constant;     \
@@ -1000,7 +992,7 @@ op_bf: {
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
         if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
-        RValue* counter_ = LoopCell(locals, l_.target);                                                         \
+        RValue* counter_ = VM_CellOf(locals, l_.target);                                                        \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
         bool stay_ = ifTrue_ == body_;                                                                      \
         int32_t to_ = RunTightTurns(counter_, l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant, \
@@ -1061,7 +1053,7 @@ op_bf: {
     do {                                                               \
         double value_ = (VALUE);                                       \
         if ((STEP).target >= 0) {                                      \
-            if (RValue* cell_ = LoopCell(locals, (STEP).target)) {     \
+            if (RValue* cell_ = VM_CellOf(locals, (STEP).target)) {    \
                 if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_); \
                 WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);  \
                 sp += 16;                                              \
@@ -1077,7 +1069,7 @@ op_bf: {
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
         if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* a = LoopCell(locals, s.first);                                          \
+        const RValue* a = VM_CellOf(locals, s.first);                                         \
         if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
@@ -1089,7 +1081,7 @@ op_bf: {
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* b = LoopCell(locals, s.first);                                          \
+        const RValue* b = VM_CellOf(locals, s.first);                                         \
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
@@ -1132,7 +1124,7 @@ step_stack_const_mod: {
 }
 step_stack_local_mod: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* b = LoopCell(locals, s.first);
+    const RValue* b = VM_CellOf(locals, s.first);
     if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16 ||
         __builtin_fabs(b->val.real) < 1e-10)
         VM_PLAIN();
@@ -1155,7 +1147,7 @@ step_stack_arg_mod: {
     } while (0)
 step_local_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* index = LoopCell(locals, s.first);
+    const RValue* index = VM_CellOf(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
@@ -1199,9 +1191,9 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
 // effect a second read would not have).
 step_local_element_store: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* value = LoopCell(locals, s.first);
-    const RValue* index = LoopCell(locals, s.second);
-    RValue* array = LoopCell(locals, s.array);
+    const RValue* value = VM_CellOf(locals, s.first);
+    const RValue* index = VM_CellOf(locals, s.second);
+    RValue* array = VM_CellOf(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0 || sp - limit < 20) VM_PLAIN();
@@ -1222,10 +1214,10 @@ step_local_element_store: {
 }
 step_local_add_element_store: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* sum = LoopCell(locals, s.first);
-    const RValue* index = LoopCell(locals, s.second);
-    RValue* array = LoopCell(locals, s.array);
-    RValue* into = LoopCell(locals, s.target);
+    const RValue* sum = VM_CellOf(locals, s.first);
+    const RValue* index = VM_CellOf(locals, s.second);
+    RValue* array = VM_CellOf(locals, s.array);
+    RValue* into = VM_CellOf(locals, s.target);
     if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
         array->Kind() != VALUE_ARRAY || sp - limit < 36)
         VM_PLAIN();
@@ -1260,8 +1252,8 @@ step_local_add_element_store: {
 }
 step_local_value_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* value = LoopCell(locals, s.first);
-    const RValue* index = LoopCell(locals, s.second);
+    const RValue* value = VM_CellOf(locals, s.first);
+    const RValue* index = VM_CellOf(locals, s.second);
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
@@ -1296,7 +1288,7 @@ step_local_value_index_access: {
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
-            RValue* cell_ = LoopCell(locals, (STEP).target);                             \
+            RValue* cell_ = VM_CellOf(locals, (STEP).target);                            \
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
@@ -1331,7 +1323,7 @@ step_local_value_index_access: {
         if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
-        const RValue* b = LoopCell(locals, s.second);                                    \
+        const RValue* b = VM_CellOf(locals, s.second);                                   \
         if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
@@ -1423,7 +1415,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     VM_NEXT();
 }
 step_pop_local:  // as op_pop_local, the cell decoded when the steps were made
-    storeCell = LoopCell(locals, VM_STEP_AT(pc).target);
+    storeCell = VM_CellOf(locals, VM_STEP_AT(pc).target);
     goto pop_into_cell;
 
 #undef VM_STEP_NEXT
@@ -1431,7 +1423,7 @@ step_pop_local:  // as op_pop_local, the cell decoded when the steps were made
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
 step_push_local: {  // push.v local.x: an array becomes its cell's when it has no holder, as the read marks it
-    RValue* cell = LoopCell(locals, VM_STEP_AT(pc).first);
+    RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     VM_MarkArrayHolder(cell);
     sp -= 16;
@@ -1440,7 +1432,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_PUSHED();
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
-    const RValue* cell = LoopCell(locals, VM_STEP_AT(pc).first);
+    const RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
     sp -= 16;
     VM_Move16(sp, cell);
@@ -1481,7 +1473,7 @@ step_push_value: {
 step_store_value_local: {
     VM_REAL_RUN();
     const VMStep& s = VM_STEP_AT(pc);
-    RValue* cell = LoopCell(locals, s.second);
+    RValue* cell = VM_CellOf(locals, s.second);
     if (!cell || sp - limit < 16) VM_PLAIN();
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
@@ -1492,7 +1484,7 @@ step_store_value_local: {
 #undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - limit < 16 || !VM_StoreArgumentInLocal(LoopCell(locals, s.target), s.array)) VM_PLAIN();
+    if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_CellOf(locals, s.target), s.array)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }
@@ -1579,7 +1571,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
             // would move it there.
             const VMStep& after = VM_STEP_AT(pc);
             if (after.kind == STEP_POP_LOCAL && KindAt(sp) != VALUE_UNSET) {
-                if (RValue* cell = LoopCell(locals, after.target)) {
+                if (RValue* cell = VM_CellOf(locals, after.target)) {
                     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
                     VM_Move16(cell, sp);
                     sp += 16;

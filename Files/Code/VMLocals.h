@@ -30,12 +30,18 @@ void VM_ExposeLocals(VMLocals* locals);
 void VM_FreeLocalsObject(VMLocals* locals);
 // Frees the pooled objects (game end).
 void VM_FreeLocalsPool();
-// The cell for index, null outside the object.
+// The cell for index of an object that is there, null outside its cells.
 // One unsigned comparison covers both ends (the interpreter's hot paths).
-inline RValue* VM_LocalCell(VMLocals* locals, int32_t index) {
-    return locals && static_cast<uint32_t>(index) < static_cast<uint32_t>(locals->count) ? &locals->cells[index]
-                                                                                          : nullptr;
+inline RValue* VM_CellOf(VMLocals* locals, int32_t index) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(locals->count)) return nullptr;
+    RValue* cells = locals->cells;
+    // An object with cells has them allocated: said so, a caller's test of
+    // the cell folds into the bounds test.
+    if (!cells) __builtin_unreachable();
+    return &cells[index];
 }
+// The same for an object that may be none.
+inline RValue* VM_LocalCell(VMLocals* locals, int32_t index) { return locals ? VM_CellOf(locals, index) : nullptr; }
 
 // The pool, read by the inline paths below: objects whose cells are all
 // unset, linked through poolLink.

@@ -1,7 +1,6 @@
 #include "Files/Run/FrameLoop.h"
 
 #include <cmath>
-#include <vector>
 
 #include "Files/Animation/SkeletonWorld.h"
 #include "Files/Base/Console.h"
@@ -357,14 +356,15 @@ void Run_ResortInstances() {
         return;
     }
     // Only members go back in: an instance outside the room (the debugger's
-    // stand-in self of a watch) must not join it.
-    static std::vector<CInstance*> moved;
-    moved.clear();
+    // stand-in self of a watch) leaves the list instead of joining the room.
+    for (int32_t k = g_DepthChangedInstances.Count() - 1; k >= 0; --k) {
+        CInstance* i = g_DepthChangedInstances.Get(k);
+        if (!i->i_deactivated && !room->active.Remove(i)) g_DepthChangedInstances.Remove(i);
+    }
     for (int32_t k = 0; k < g_DepthChangedInstances.Count(); ++k) {
         CInstance* i = g_DepthChangedInstances.Get(k);
-        if (!i->i_deactivated && room->active.Remove(i)) moved.push_back(i);
+        if (!i->i_deactivated) room->active.InsertByDepth(i);
     }
-    for (CInstance* i : moved) room->active.InsertByDepth(i);
     g_DepthChangedInstances.Clear();
 }
 
