@@ -141,9 +141,7 @@ void ReportScriptError(const char* text, bool fatal) {
             } else {
                 stack.Output("%s\n", caller->name ? caller->name : "");
             }
-            if (frame->callerFrameOffset < 0) break;
-            frame = reinterpret_cast<const VMCallFrame*>(context->stackBlock + context->stackSize -
-                                                          frame->callerFrameOffset);
+            frame = frame->callerFrame;
         }
     }
 

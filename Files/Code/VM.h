@@ -79,19 +79,19 @@ struct VMCallFrame {
     int32_t callerArgCount;
     int32_t callerLocalsRetained;
     uint32_t callerStepsGeneration;  // of the translations when callerSteps was taken
-    int64_t callerFrameOffset;      // -1: none (the entry frame)
-    int64_t callerArgumentsOffset;  // -1: none
-    int64_t argumentsEndOffset;     // where the caller's stack stood before it pushed the arguments
+    // The pointers into the run's stack block move with it when it grows
+    // (VM_EnsureStack).
+    struct VMCallFrame* callerFrame;  // null: none (the entry frame)
+    RValue* callerArguments;          // in this block, another run's or a builtin's own
+    uint8_t* argumentsEnd;            // where the caller's stack stood before it pushed the arguments
     CInstance* callerSelf;
     CInstance* callerOther;
     CCode* callerCode;  // null marks the entry frame
     VMLocals* callerLocals;
-    RValue* callerArgumentsOutside;  // caller's arguments when they are not in the block
     // The steps the caller ran from when it called from one (null: the call
     // went through a handler): a return goes straight back to them while
     // they are still current.
     const struct VMStep* callerSteps;
-    int64_t unused;
 };
 static_assert(sizeof(VMCallFrame) % 16 == 0, "frames keep the values above them aligned");
 

@@ -48,28 +48,18 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     // written field after field, from a register.
     __asm__("" : "+r"(context));
     VMCallFrame* frame = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
-    const uint8_t* block = context->stackBlock;
-    const uint8_t* end = block + context->stackSize;
-    RValue* callerArguments = g_ScriptArguments;
-    const uint8_t* callerBytes = reinterpret_cast<const uint8_t*>(callerArguments);
-    // One unsigned comparison: null lies outside any block.
-    bool inside = reinterpret_cast<uintptr_t>(callerBytes) - reinterpret_cast<uintptr_t>(block) <
-                  static_cast<uintptr_t>(context->stackSize);
     frame->callerPc = callerPc;
     frame->callerArgCount = g_ScriptArgCount;
     frame->callerLocalsRetained = context->localsRetained;
     frame->callerStepsGeneration = g_VMTranslationGeneration;
     frame->callerSteps = callerSteps;
-    frame->callerFrameOffset = end - reinterpret_cast<const uint8_t*>(context->frame);
-    frame->callerArgumentsOffset = inside ? end - callerBytes : -1;
-    frame->argumentsEndOffset = end - argumentsEnd;
+    frame->callerFrame = context->frame;
+    frame->callerArguments = g_ScriptArguments;
+    frame->argumentsEnd = const_cast<uint8_t*>(argumentsEnd);
     frame->callerSelf = context->self;
     frame->callerOther = context->other;
     frame->callerCode = context->code;
     frame->callerLocals = context->locals;
-    // Arguments that live outside the block (a builtin's own array) are
-    // kept as a plain pointer.
-    frame->callerArgumentsOutside = inside ? nullptr : callerArguments;
 
     g_ScriptArguments = reinterpret_cast<RValue*>(arguments);
     g_ScriptArgCount = argc;
@@ -102,8 +92,7 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
 VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
     __asm__("" : "+r"(context));
     const VMCallFrame* frame = context->frame;
-    uint8_t* block = context->stackBlock;
-    uint8_t* end = block + context->stackSize;
+    const uint8_t* block = context->stackBlock;
     --context->callDepth;
     if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
@@ -115,10 +104,9 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
         static_cast<uintptr_t>(context->stackSize)) {
         for (int32_t i = 0, n = g_ScriptArgCount; i < n; ++i) VM_FreeValueAt(arguments + i * 16);
     }
-    g_ScriptArguments = frame->callerArgumentsOffset >= 0 ? reinterpret_cast<RValue*>(end - frame->callerArgumentsOffset)
-                                                          : frame->callerArgumentsOutside;
+    g_ScriptArguments = frame->callerArguments;
     g_ScriptArgCount = frame->callerArgCount;
-    uint8_t* slot = end - frame->argumentsEndOffset - 16;
+    uint8_t* slot = frame->argumentsEnd - 16;
 
     context->pc = frame->callerPc;
     // The frame was written a field at a time, often just before (a short
@@ -134,7 +122,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
     context->codeBytes = bytecode ? bytecode->data : nullptr;
     context->codeLength = bytecode ? bytecode->size : 0;
     context->code = code;
-    context->frame = reinterpret_cast<VMCallFrame*>(end - frame->callerFrameOffset);
+    context->frame = frame->callerFrame;
     return slot;
 }
 

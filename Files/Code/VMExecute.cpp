@@ -1704,14 +1704,12 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     }
     VMCallFrame* entry = reinterpret_cast<VMCallFrame*>(arguments - sizeof(VMCallFrame));
     memset(entry, 0, sizeof *entry);
-    entry->callerFrameOffset = -1;
-    entry->callerArgumentsOffset = -1;
     // For whoever walks the frames of every run (the debugger's search for
     // what the game holds): the run's own arguments end 16 bytes before the
     // block's end, as a script frame's end where its caller's stack stood;
     // and the arguments of the run this one interrupts.
-    entry->argumentsEndOffset = 16;
-    entry->callerArgumentsOutside = savedArguments;
+    entry->argumentsEnd = context.stackBlock + needed - 16;
+    entry->callerArguments = savedArguments;
     entry->callerArgCount = savedArgCount;
     context.frame = entry;
     context.code = code;

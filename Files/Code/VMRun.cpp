@@ -58,9 +58,12 @@ VMVariableNamer s_namer = nullptr;
 VMExtensionCaller s_extensionCaller = nullptr;
 int32_t s_extensionCount = 0;
 
-bool InBlock(const VMExecContext* context, const void* p) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    return b >= context->stackBlock && b < context->stackBlock + context->stackSize;
+// A pointer into the old block's bytes [from, to), moved by delta with
+// them.
+template <typename T>
+void Relocate(T*& p, const uint8_t* from, const uint8_t* to, ptrdiff_t delta) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    if (b >= from && b < to) p = reinterpret_cast<T*>(const_cast<uint8_t*>(b) + delta);
 }
 
 uintptr_t Misalignment(const uint8_t* sp) { return reinterpret_cast<uintptr_t>(sp) & 7u; }
@@ -242,9 +245,17 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
         uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
         memcpy(block + added, oldBlock, static_cast<size_t>(oldSize));
         ptrdiff_t delta = (block + added) - oldBlock;
-        bool argumentsInside = g_ScriptArguments && InBlock(context, g_ScriptArguments);
-        context->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(context->frame) + delta);
-        if (argumentsInside) g_ScriptArguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArguments) + delta);
+        const uint8_t* oldEnd = oldBlock + oldSize;
+        Relocate(context->frame, oldBlock, oldEnd, delta);
+        Relocate(g_ScriptArguments, oldBlock, oldEnd, delta);
+        // Every frame of the run lies in the block, and so do the pointers
+        // its frames keep into it.
+        for (VMCallFrame* frame = context->frame; frame; frame = frame->callerFrame) {
+            Relocate(frame->callerFrame, oldBlock, oldEnd, delta);
+            Relocate(frame->callerArguments, oldBlock, oldEnd, delta);
+            // An end, which may be the block's own.
+            Relocate(frame->argumentsEnd, oldBlock, oldEnd + 1, delta);
+        }
         sp += delta;
         context->stackBlock = block;
         context->stackSize = static_cast<int32_t>(newSize);

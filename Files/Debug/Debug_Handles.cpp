@@ -137,17 +137,13 @@ const RefArray* Debug_ResolveArray(uint64_t handle) {
         const uint8_t* end = c->stackBlock ? c->stackBlock + c->stackSize : nullptr;
         for (const VMCallFrame* f = end ? c->frame : nullptr; f && !search.found;) {
             const uint8_t* own = reinterpret_cast<const uint8_t*>(f + 1);
-            const uint8_t* ownEnd = end - f->argumentsEndOffset;
-            if (f->argumentsEndOffset >= 0 && own < ownEnd && ownEnd <= end)
+            const uint8_t* ownEnd = f->argumentsEnd;
+            if (own < ownEnd && ownEnd <= end)
                 search.VisitArguments(reinterpret_cast<const RValue*>(own), int32_t((ownEnd - own) / 16));
-            const RValue* arguments = f->callerArgumentsOffset >= 0
-                                          ? reinterpret_cast<const RValue*>(end - f->callerArgumentsOffset)
-                                          : f->callerArgumentsOutside;
-            search.VisitArguments(arguments, f->callerArgCount);
+            search.VisitArguments(f->callerArguments, f->callerArgCount);
             if (!f->callerCode) break;
             search.VisitObject(f->callerLocals);
-            if (f->callerFrameOffset < 0) break;
-            f = reinterpret_cast<const VMCallFrame*>(end - f->callerFrameOffset);
+            f = f->callerFrame;
         }
     }
     VM_ForEachContainerValue([](const RValue* v, void* s) { static_cast<ArraySearch*>(s)->Visit(v); }, &search);

@@ -267,15 +267,12 @@ void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool w
         w.U32(uint32_t(frame->callerPc));
         w.U32(frame->callerSelf ? uint32_t(frame->callerSelf->i_id) : 0);
         w.U32(frame->callerOther ? uint32_t(frame->callerOther->i_id) : 0);
-        const RValue* arguments = frame->callerArgumentsOffset >= 0
-                                      ? reinterpret_cast<const RValue*>(end - frame->callerArgumentsOffset)
-                                      : frame->callerArgumentsOutside;
-        WriteArguments(w, arguments, frame->callerArgCount);
+        WriteArguments(w, frame->callerArguments, frame->callerArgCount);
         const VMLocals* locals = frame->callerLocals;
         VMDebug_WriteValueArray(w, locals ? locals->cells : nullptr, true, kLocalIdBase, locals ? locals->count : 0);
         ++frames;
-        if (frame->callerFrameOffset < 0) break;
-        frame = reinterpret_cast<const VMCallFrame*>(end - frame->callerFrameOffset);
+        frame = frame->callerFrame;
+        if (!frame) break;
     }
     w.Patch(at, frames);
 }
