@@ -38,10 +38,11 @@ __attribute__((always_inline)) inline int32_t VM_ElementIndex(double d) {
 enum VMElementScope : int32_t { ELEMENT_LOCAL = 0, ELEMENT_SELF = 1, ELEMENT_GLOBAL = 2 };
 
 // The variable that holds the array: a local cell, a self instance's cell
-// or a global cell (first: the cell index); null when there is none.
+// or a global cell (first: the cell index); null when there is none. The
+// dispatch loop's locals object is always there.
 inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, CInstance* self) {
     switch (step.array) {
-    case ELEMENT_LOCAL: return VM_LocalCell(locals, step.first);
+    case ELEMENT_LOCAL: return VM_CellOf(locals, step.first);
     case ELEMENT_SELF: return self && self->count > 0 ? self->Cell(step.first) : nullptr;
     default: return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(step.first) : nullptr;
     }
@@ -80,6 +81,21 @@ inline bool VM_ElementKindReadsPlainly(uint32_t kind) {
     }
 }
 
+// Copies an element of a kind other than a real into the slot, where
+// VM_ReadElement finds one: out of line, so that the usual read keeps its
+// few registers.
+__attribute__((noinline)) inline bool VM_ReadOtherElement(const RValue* element, uint8_t* slot) {
+    uint32_t kind = element->kind;
+    if (!VM_ElementKindReadsPlainly(kind)) return false;
+    uint64_t payload = (kind & KIND_MASK) == VALUE_UNDEFINED ? 0 : element->val.v64;
+    if ((kind & KIND_MASK) == VALUE_STRING) RefString_AddRef(element->val.str);
+    uint32_t flags = element->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+    memcpy(slot, &payload, 8);
+    memcpy(slot + 8, &flags, 4);
+    memcpy(slot + 12, &kind, 4);
+    return true;
+}
+
 // Reads holder[index] into the stack slot (which holds nothing), as the
 // read through the variable access does: the array takes the holder as its
 // owner when it has none, and the copy drops the owned mark. False, with
@@ -94,14 +110,12 @@ inline bool VM_ReadElement(RValue* holder, int32_t index, uint8_t* slot) {
     if (row >= array->rowCount || column >= array->rows[row].length) return false;
     const RValue* element = &array->rows[row].items[column];
     uint32_t kind = element->kind;
-    if (!VM_ElementKindReadsPlainly(kind)) return false;
     if (!array->owner) array->owner = holder;
-    uint64_t payload = (kind & KIND_MASK) == VALUE_UNDEFINED ? 0 : element->val.v64;
-    if ((kind & KIND_MASK) == VALUE_STRING) RefString_AddRef(element->val.str);
+    if ((kind & KIND_MASK) != VALUE_REAL) return VM_ReadOtherElement(element, slot);
+    // The usual element, which carries no count.
     uint32_t flags = element->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
-    memcpy(slot, &payload, 8);
-    memcpy(slot + 8, &flags, 4);
-    memcpy(slot + 12, &kind, 4);
+    VM_Write(slot, element->val.real);
+    VM_Write(slot + 8, flags | static_cast<uint64_t>(kind) << 32);
     return true;
 }
 
