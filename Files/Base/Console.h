@@ -26,7 +26,9 @@ public:
     void OutputV(const char* format, va_list args);
 
 private:
-    int m_reserved = 0;
+    // The console's fields in their order: a word that is always 0, then
+    // the selector.
+    [[maybe_unused]] int m_reserved = 0;
     int m_selector;
 };
 
