@@ -119,7 +119,8 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
     const double epsilon = g_MathEpsilon;
     uint32_t branches = g_VMBranchCount;
     // What the element steps clear as the variable access does.
-    bool indexError = false, instanceMissing = false;
+    // Bits: 1 the index error, 2 the missing instance.
+    uint32_t cleared = 0;
     const VMStep* s = steps + (pc >> 2);
     double tested = 0;  // the local a compare step tests, when a step before it has just stored it
     static void* const testedLabels[] = {&&tested_24, &&tested_20, &&tested_28};
@@ -238,7 +239,7 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
             RValue* into_ = cells.Plain(s->target);                                      \
             if (!into_) goto stop;                                                       \
             StoreReal(into_, value_);                                                    \
-            indexError = instanceMissing = true;                                         \
+            cleared = 3;                                         \
             RUN_STORED_NEXT(s->next, s->target, value_);                                 \
         } else {                                                                         \
             RValue* element_ = s->target == s->first &&                                  \
@@ -252,7 +253,7 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
             VM_Write(entry_ + 8, static_cast<uint64_t>(VALUE_REAL) << 32);               \
             VM_MoveIntoElement(element_, entry_);                                        \
         }                                                                                \
-        indexError = instanceMissing = true;                                             \
+        cleared = 3;                                             \
         RUN_NEXT(s->next);                                                               \
     } while (0)
     RUN_ELEMENT_ARITH(add, +)
@@ -275,7 +276,7 @@ element_store: {
     RValue* array = cells[s->array];
     if (!value || !index || !array || LoopFollows(steps, pc + 28)) goto stop;
     if (!VM_StoreRealInElement(array, index->val.real, value)) goto stop;
-    indexError = true;
+    cleared |= 1;
     RUN_NEXT(pc + 28);
 }
 add_element_store: {
@@ -287,14 +288,14 @@ add_element_store: {
     const RValue* found = VM_RealElement(array, VM_ElementIndex(index->val.real));
     if (!found || VM_KindIsCounted(into->kind)) goto stop;
     StoreReal(into, sum->val.real + found->val.real);
-    indexError = true;
+    cleared |= 1;
     RUN_NEXT(pc + 40);
 }
 #undef RUN_NEXT
 
 stop:
     g_VMBranchCount = branches;
-    if (indexError) g_ArrayIndexError.flag = false;
-    if (instanceMissing) g_VariableInstanceMissing = false;
+    if (cleared & 1) g_ArrayIndexError.flag = false;
+    if (cleared & 2) g_VariableInstanceMissing = false;
     return pc;
 }
