@@ -280,9 +280,15 @@ void VM_Run(VMExecContext* context, RValue* result) {
     uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
     int32_t savedArgCount = g_ScriptArgCount;
     g_VMCurrentContext = context;
-    const uint8_t* code = context->codeBytes;
+    // The running code's bytes, read from the context where they are used
+    // (the word handlers' operands), so that no register of the loop's is
+    // spent on them.
+#define VM_CODE_BYTES (context->codeBytes)
     intptr_t pc = context->pc;
-    uint8_t* limit = context->stackBlock + VM_STACK_MARGIN;
+    // Below this the stack grows (VM_PUSHED). Read from the context at each
+    // test rather than kept in a variable of the loop's, which would hold
+    // a register or go to and from the stack around every step.
+#define VM_STACK_LIMIT (context->stackBlock + VM_STACK_MARGIN)
     uint32_t word = 0;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
     double storedReal = 0;     // a real a step stored into the local the next step compares
@@ -485,15 +491,13 @@ void VM_Run(VMExecContext* context, RValue* result) {
                 translation->steps[translation->length / 4].label = &&end_of_code;                \
                 translation->labelled = true;                                                     \
             }                                                                                     \
-            if (translation && translation->data == code && translation->length == context->codeLength)        \
+            if (translation && translation->data == VM_CODE_BYTES && translation->length == context->codeLength) \
                 steps = translation->steps;                                                       \
         }                                                                                         \
     } while (0)
 #define VM_RELOAD()                                    \
     do {                                               \
-        code = context->codeBytes;                     \
         pc = context->pc;                              \
-        limit = context->stackBlock + VM_STACK_MARGIN; \
         locals = LoopLocals(context->locals);          \
         VM_SELECT_STEPS();                             \
     } while (0)
@@ -506,7 +510,7 @@ static_assert(sizeof(VMStep) % 4 == 0);
 // A handler takes its instruction word from the code itself rather than
 // from the dispatch, so that no register carries it from one step to the
 // next.
-#define VM_OP_WORD() (word = VM_Read<uint32_t>(code + pc))
+#define VM_OP_WORD() (word = VM_Read<uint32_t>(VM_CODE_BYTES + pc))
 #define VM_DISPATCH_WORD(WORD) goto* dispatch[(((WORD) >> 20) & 0xFF0) | (((WORD) >> 16) & 0xF)]
 // A step that refuses is rare: said so, the compiler lays out and assigns
 // registers for the steps' own paths first (some 4% of a call's work).
@@ -523,12 +527,12 @@ static_assert(sizeof(VMStep) % 4 == 0);
         }                                              \
         if (pc >= context->codeLength) goto end_of_code;            \
         if (g_VMStep.mode >= 0) goto step_check;       \
-        uint32_t word_ = VM_Read<uint32_t>(code + pc); \
+        uint32_t word_ = VM_Read<uint32_t>(VM_CODE_BYTES + pc); \
         VM_DISPATCH_WORD(word_);                       \
     } while (0)
 #define VM_PUSHED()                                    \
     do {                                               \
-        if (sp < limit) [[unlikely]] goto grow;        \
+        if (sp < VM_STACK_LIMIT) [[unlikely]] goto grow; \
         VM_NEXT();                                     \
     } while (0)
 // A real result about to be stored into a plain local by the next
@@ -538,8 +542,8 @@ static_assert(sizeof(VMStep) % 4 == 0);
         double value_ = (VALUE);                                             \
         pc += 4;                                                             \
         if (pc + 8 <= context->codeLength) {                                              \
-            uint32_t next_ = VM_Read<uint32_t>(code + pc);                   \
-            RValue* cell_ = (next_ >> 16) == 0x4555u ? PlainLocal(locals, next_, code + pc + 4) : nullptr; \
+            uint32_t next_ = VM_Read<uint32_t>(VM_CODE_BYTES + pc);          \
+            RValue* cell_ = (next_ >> 16) == 0x4555u ? PlainLocal(locals, next_, VM_CODE_BYTES + pc + 4) : nullptr; \
             if (cell_) {                                                     \
                 if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);       \
                 WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);        \
@@ -601,13 +605,13 @@ static_assert(sizeof(VMStep) % 4 == 0);
 
 op_push8:
     sp -= 8;
-    memcpy(sp, code + pc + 4, 8);
+    memcpy(sp, VM_CODE_BYTES + pc + 4, 8);
     pc += 12;
     VM_PUSHED();
 
 op_push4:
     sp -= 4;
-    memcpy(sp, code + pc + 4, 4);
+    memcpy(sp, VM_CODE_BYTES + pc + 4, 4);
     pc += 8;
     VM_PUSHED();
 
@@ -619,7 +623,7 @@ op_push_e:
     VM_PUSHED();
 
 op_push_local: {
-    const RValue* cell = VM_CellOf(locals, static_cast<int32_t>(VM_Read<uint32_t>(code + pc + 4) & VAR_ID_MASK) - 100000);
+    const RValue* cell = VM_CellOf(locals, static_cast<int32_t>(VM_Read<uint32_t>(VM_CODE_BYTES + pc + 4) & VAR_ID_MASK) - 100000);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     sp -= 16;
     VM_CopyValueTo(sp, cell);
@@ -629,7 +633,7 @@ op_push_local: {
 
 op_push_variable: {  // argument0 ... argument15 without an index
     VM_OP_WORD();
-    uint32_t op = VM_Read<uint32_t>(code + pc + 4);
+    uint32_t op = VM_Read<uint32_t>(VM_CODE_BYTES + pc + 4);
     int32_t n = static_cast<int32_t>(op & VAR_ID_MASK) - g_BuiltinArgument0;
     int32_t instance = static_cast<int16_t>(word & 0xFFFF);
     if ((op & 0xF0000000u) != (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE) || g_BuiltinArgument0 < 0 || n < 0 || n >= 16 ||
@@ -654,7 +658,7 @@ op_conv: {
 op_pop_local: {  // pop.v.v into a plain local: the value moves into the cell
     VM_OP_WORD();
     if (((word >> 20) & 0xF) != VM_VARIABLE) goto op_slow;
-    storeCell = PlainLocal(locals, word, code + pc + 4);
+    storeCell = PlainLocal(locals, word, VM_CODE_BYTES + pc + 4);
 pop_into_cell:  // the store itself, storeCell null where the operand names no plain local
     // An unset value is the store handler's to refuse under the object runtime.
     if (!storeCell || KindAt(sp) == VALUE_UNSET) goto op_slow;
@@ -737,7 +741,7 @@ op_div_v_other:
         bool result_ = (RESULT);                                          \
         pc += 4;                                                          \
         if (pc + 4 <= context->codeLength) {                                           \
-            uint32_t next_ = VM_Read<uint32_t>(code + pc);                \
+            uint32_t next_ = VM_Read<uint32_t>(VM_CODE_BYTES + pc);       \
             uint32_t op_ = next_ >> 24;                                   \
             if (op_ == 0xB7 || op_ == 0xB8) {                             \
                 sp += 4;                                                  \
@@ -832,7 +836,7 @@ op_bf: {
 // result goes onto the stack, which a run never takes, does not ask.
 #define VM_REAL_RUN()                                                 \
     do {                                                              \
-        int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - limit); \
+        int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - VM_STACK_LIMIT); \
         if (to_ != pc) {                                              \
             pc = to_;                                                 \
             const VMStep* next_ = &VM_STEP_AT(pc);                    \
@@ -869,7 +873,7 @@ op_bf: {
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
         const RValue* cell = VM_CellOf(locals, s.first);                                             \
-        if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                      \
+        if (!cell || cell->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 24) VM_PLAIN();             \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
@@ -878,7 +882,7 @@ op_bf: {
     step_arg_compare_branch_##LENGTH: {                                                              \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
         const RValue* argument = RealScriptArgument(s.array);                                        \
-        if (!argument || sp - limit < 24) VM_PLAIN();                                                \
+        if (!argument || sp - VM_STACK_LIMIT < 24) VM_PLAIN();                                       \
         bool result = VM_CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);           \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
@@ -887,7 +891,7 @@ op_bf: {
     step_self_compare_branch_##LENGTH: {                                                             \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
         double value;                                                                                \
-        if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                      \
+        if (sp - VM_STACK_LIMIT < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();             \
         bool result = VM_CompareRealOutcomes(s.outcomes, value - s.constant);                        \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
@@ -902,7 +906,7 @@ op_bf: {
         const RValue* a = VM_CellOf(locals, s.first);                                                       \
         const RValue* b = VM_CellOf(locals, s.second);                                                      \
         RValue* into = VM_CellOf(locals, s.target);                                                         \
-        if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - limit < 32)     \
+        if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 32) \
             VM_PLAIN();                                                                                     \
         double value = a->val.real OP b->val.real;                                                          \
         if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
@@ -923,7 +927,7 @@ op_bf: {
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
     const RValue* a = VM_CellOf(locals, s.first);                                                           \
     RValue* into = VM_CellOf(locals, s.target);                                                             \
-    if (!a || !into || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                              \
+    if (!a || !into || a->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 24) VM_PLAIN();                     \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
     WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                     \
@@ -944,7 +948,7 @@ op_bf: {
             if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
             else tested_ = cell_->val.real;                                                                 \
         }                                                                                                   \
-        if ((count_ & 0xFFFu) >= 0xFFEu || sp - limit < 24) {                                               \
+        if ((count_ & 0xFFFu) >= 0xFFEu || sp - VM_STACK_LIMIT < 24) {                                      \
             VM_COUNT_BRANCH();                                                                              \
             pc = jump_;                                                                                     \
             VM_NEXT();                                                                                      \
@@ -966,7 +970,7 @@ op_bf: {
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
             const RValue* a_ = VM_CellOf(locals, l_.first);                                                 \
             RValue* into_ = VM_CellOf(locals, l_.target);                                                   \
-            if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - limit >= 24) {                              \
+            if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - VM_STACK_LIMIT >= 24) {                     \
                 double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
                                                                           : a_->val.real - l_.constant;     \
                 if (VM_KindIsCounted(into_->kind)) RValue_Free(into_);                                      \
@@ -991,7 +995,7 @@ op_bf: {
         const VMStep& t_ = VM_STEP_AT(l_.jump);                                                             \
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
-        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - limit < (MARGIN)) break; \
+        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - VM_STACK_LIMIT < (MARGIN)) break; \
         RValue* counter_ = VM_CellOf(locals, l_.target);                                                        \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
         bool stay_ = ifTrue_ == body_;                                                                      \
@@ -1019,7 +1023,7 @@ op_bf: {
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
         const RValue* argument = RealScriptArgument(s.array);                                               \
-        if (!argument || sp - limit < 24) VM_PLAIN();                                                       \
+        if (!argument || sp - VM_STACK_LIMIT < 24) VM_PLAIN();                                              \
         double value = argument->val.real OP s.constant;                                                    \
         sp -= 16;                                                                                           \
         WriteReal(sp, value);                                                                               \
@@ -1029,7 +1033,7 @@ op_bf: {
     step_self_const_##NAME##_store_##STORE_LENGTH: {                                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
         double value;                                                                                       \
-        if (sp - limit < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                             \
+        if (sp - VM_STACK_LIMIT < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                    \
         RValue result;                                                                                      \
         RValue_InitReal(&result, value OP s.constant);                                                      \
         if (StoreSelf(context, s.target, result)) {                                                         \
@@ -1040,7 +1044,7 @@ op_bf: {
         sp -= 16;                                                                                           \
         VM_StoreValue(sp, result);                                                                          \
         pc += (STORE_LENGTH) - 8;                                                                           \
-        word = VM_Read<uint32_t>(code + pc);                                                                \
+        word = VM_Read<uint32_t>(VM_CODE_BYTES + pc);                                                       \
         goto op_slow;                                                                                       \
     }
     VM_STEP_ARITH(add, +)
@@ -1070,26 +1074,26 @@ op_bf: {
         if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* a = VM_CellOf(locals, s.first);                                         \
-        if (!a || a->Kind() != VALUE_REAL || sp - limit < 24) VM_PLAIN();                     \
+        if (!a || a->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 24) VM_PLAIN();            \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
     }                                                                                         \
     step_stack_const_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();                           \
+        if (KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 8) VM_PLAIN();                  \
         VM_STACK_RESULT(s, RealAt(sp) OP s.constant);                                         \
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* b = VM_CellOf(locals, s.first);                                         \
-        if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16)     \
+        if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16) \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }                                                                                         \
     step_stack_arg_##NAME: {                                                                  \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* b = RealScriptArgument(s.array);                                        \
-        if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16) VM_PLAIN();                    \
+        if (!b || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16) VM_PLAIN();           \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }                                                                                         \
     step_stack_stack_##NAME: { /* the right operand on top, popped */                         \
@@ -1107,7 +1111,7 @@ op_bf: {
 // of it for a real) is the handler's.
 step_stack_const_mod: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (KindAt(sp) != VALUE_REAL || sp - limit < 8) VM_PLAIN();
+    if (KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 8) VM_PLAIN();
     if (s.second != 0) {
         // A whole divisor checked when the step was made: the integer
         // remainder of a whole dividend, as RealRemainder takes it.
@@ -1125,7 +1129,7 @@ step_stack_const_mod: {
 step_stack_local_mod: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* b = VM_CellOf(locals, s.first);
-    if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - limit < 16 ||
+    if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16 ||
         __builtin_fabs(b->val.real) < 1e-10)
         VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
@@ -1133,7 +1137,7 @@ step_stack_local_mod: {
 step_stack_arg_mod: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* b = RealScriptArgument(s.array);
-    if (!b || KindAt(sp) != VALUE_REAL || sp - limit < 16 || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
+    if (!b || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16 || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
 }
 #undef VM_STACK_RESULT
@@ -1148,13 +1152,13 @@ step_stack_arg_mod: {
 step_local_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* index = VM_CellOf(locals, s.first);
-    if (!index || index->Kind() != VALUE_REAL || sp - limit < 4) VM_PLAIN();
+    if (!index || index->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 4) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 step_arg_index_access: {  // the same with the index an argument of the running script
     const RValue* index = RealScriptArgument(VM_STEP_AT(pc).array);
-    if (!index || sp - limit < 4) VM_PLAIN();
+    if (!index || sp - VM_STACK_LIMIT < 4) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
@@ -1196,7 +1200,7 @@ step_local_element_store: {
     RValue* array = VM_CellOf(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
-    if (i < 0 || sp - limit < 20) VM_PLAIN();
+    if (i < 0 || sp - VM_STACK_LIMIT < 20) VM_PLAIN();
     g_ArrayIndexError.flag = false;
     if (RValue* element = VM_WritableRealElement(array, i)) {
         element->val.real = value->val.real;
@@ -1219,7 +1223,7 @@ step_local_add_element_store: {
     RValue* array = VM_CellOf(locals, s.array);
     RValue* into = VM_CellOf(locals, s.target);
     if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
-        array->Kind() != VALUE_ARRAY || sp - limit < 36)
+        array->Kind() != VALUE_ARRAY || sp - VM_STACK_LIMIT < 36)
         VM_PLAIN();
     g_ArrayIndexError.flag = false;
     double addend;
@@ -1254,7 +1258,7 @@ step_local_value_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* value = VM_CellOf(locals, s.first);
     const RValue* index = VM_CellOf(locals, s.second);
-    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - limit < 20 ||
+    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 20 ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
@@ -1316,7 +1320,7 @@ step_local_value_index_access: {
         if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
-        if (!a || sp - limit < 32) VM_PLAIN();                                           \
+        if (!a || sp - VM_STACK_LIMIT < 32) VM_PLAIN();                                  \
         VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
@@ -1324,7 +1328,7 @@ step_local_value_index_access: {
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_CellOf(locals, s.second);                                   \
-        if (!a || !b || b->Kind() != VALUE_REAL || sp - limit < 32) VM_PLAIN();          \
+        if (!a || !b || b->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 32) VM_PLAIN(); \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
@@ -1332,7 +1336,7 @@ step_local_value_index_access: {
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
-        if (!b || sp - limit < 32) VM_PLAIN();                                           \
+        if (!b || sp - VM_STACK_LIMIT < 32) VM_PLAIN();                                  \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }
     VM_STEP_ELEMENT_ARITH(add, +)
@@ -1344,7 +1348,7 @@ step_local_value_index_access: {
 #undef VM_TEST_STORED
 stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - limit < 24) VM_STEP_NEXT();
+    if (sp - VM_STACK_LIMIT < 24) VM_STEP_NEXT();
     bool result = VM_CompareRealOutcomes(s.outcomes, storedReal - s.constant);
     pc = s.next - 4;
     VM_COUNT_BRANCH();
@@ -1386,7 +1390,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         sp = reinterpret_cast<uint8_t*>(
             VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps));
         steps = s.calleeSteps;
-        code = context->codeBytes;
         pc = context->pc;
         locals = LoopLocals(context->locals);
         VM_STEP_NEXT();
@@ -1400,7 +1403,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
 #undef VM_CALL_HAS_ROOM
     sp = reinterpret_cast<uint8_t*>(
         VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps));
-    code = context->codeBytes;
     pc = context->pc;
     locals = LoopLocals(context->locals);
     // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
@@ -1408,7 +1410,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // are as they were and no exception is pending; the block has not moved,
     // and the room checked above holds the frame and the margin.
     translation = VM_TranslationOf(callee);
-    if (!translation || !translation->labelled || translation->data != code || translation->length != context->codeLength)
+    if (!translation || !translation->labelled || translation->data != VM_CODE_BYTES || translation->length != context->codeLength)
         goto switched;
     steps = translation->steps;
     s.calleeSteps = steps;
@@ -1433,7 +1435,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
     const RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
-    if (!cell || cell->Kind() != VALUE_REAL || sp - limit < 16) VM_PLAIN();
+    if (!cell || cell->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 16) VM_PLAIN();
     sp -= 16;
     VM_Move16(sp, cell);
     VM_Write(sp, -0.0 - cell->val.real);
@@ -1449,7 +1451,7 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
 }
 step_push_pair: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - limit < 32 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
+    if (sp - VM_STACK_LIMIT < 32 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
     sp -= 16;
     // The second push refused: it runs as its own step.
     pc = PushHalf(s.branchIfTrue, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;
@@ -1457,7 +1459,7 @@ step_push_pair: {
 }
 step_push_call: {  // the push, then the call's own step without a dispatch
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - limit < 16 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
+    if (sp - VM_STACK_LIMIT < 16 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
     sp -= 16;
     pc = s.jump;
     goto step_call_script;
@@ -1474,7 +1476,7 @@ step_store_value_local: {
     VM_REAL_RUN();
     const VMStep& s = VM_STEP_AT(pc);
     RValue* cell = VM_CellOf(locals, s.second);
-    if (!cell || sp - limit < 16) VM_PLAIN();
+    if (!cell || sp - VM_STACK_LIMIT < 16) VM_PLAIN();
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
     VM_Write(reinterpret_cast<uint8_t*>(cell) + 8, static_cast<uint64_t>(s.target) << 32);
@@ -1484,7 +1486,7 @@ step_store_value_local: {
 #undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - limit < 16 || !VM_StoreArgumentInLocal(VM_CellOf(locals, s.target), s.array)) VM_PLAIN();
+    if (sp - VM_STACK_LIMIT < 16 || !VM_StoreArgumentInLocal(VM_CellOf(locals, s.target), s.array)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }
@@ -1562,7 +1564,6 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words.
         if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
-            code = context->codeBytes;
             pc = callerPc;
             locals = LoopLocals(context->locals);
             steps = callerSteps;
@@ -1595,17 +1596,15 @@ op_exit:  // the end of a run's own code, when the code leaves nothing behind
 op_slow: {
     VM_OP_WORD();
     context->instructionOffset = pc;
-    const uint8_t* operand = code + pc + 4;
+    const uint8_t* operand = VM_CODE_BYTES + pc + 4;
     pc += 4 + ((word & 0x40000000u) ? g_VMTypeSizes[(word >> 16) & 0xF] : 0);
     context->pc = pc;
     sp = g_VMOpHandlers[(word >> 24) & 0x1F](word, sp, operand, context);
 }
 handled:
-    limit = context->stackBlock + VM_STACK_MARGIN;
 switched:  // the running code may be another one; the stack block has not moved
     if (g_JSException.pending && !context->aborted) sp = TakeException(context, sp);
 returned:  // back in a calling script: nothing ran that could leave an exception pending
-    code = context->codeBytes;
     pc = context->pc;
     locals = LoopLocals(context->locals);
     VM_SELECT_STEPS();
@@ -1615,7 +1614,6 @@ step_check:
     // The debugger's single step: the instruction at pc runs after the
     // hook, with whatever it changed reloaded.
     if (VM_StepCheck(context, pc)) {
-        code = context->codeBytes;
         locals = LoopLocals(context->locals);
         VM_SELECT_STEPS();
         if (steps) VM_NEXT();
@@ -1625,7 +1623,6 @@ step_check:
 
 grow:
     sp = VM_GrowStack(sp, context);
-    limit = context->stackBlock + VM_STACK_MARGIN;
     VM_NEXT();
 
 end_of_code:
@@ -1645,6 +1642,8 @@ end_of_code:
 #undef VM_NEXT
 #undef VM_PLAIN
 #undef VM_PUSHED
+#undef VM_STACK_LIMIT
+#undef VM_CODE_BYTES
 #undef VM_RELOAD
 #undef VM_SELECT_STEPS
 
