@@ -937,6 +937,8 @@ op_bf: {
 // are counted as the two steps would count them. A count that may let the
 // message pump in, or a test that would run as written, goes the plain way.
 // The test reads the local just stored from the register that holds it.
+// Its room on the stack has been checked by the step before it, which
+// leaves the stack as it found it.
 #define VM_STEP_LOOP_TEST(JUMP, STORED, VALUE)                                                              \
     do {                                                                                                    \
         int32_t jump_ = (JUMP);                                                                             \
@@ -948,7 +950,7 @@ op_bf: {
             if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
             else tested_ = cell_->val.real;                                                                 \
         }                                                                                                   \
-        if ((count_ & 0xFFFu) >= 0xFFEu || sp - VM_STACK_LIMIT < 24) {                                      \
+        if ((count_ & 0xFFFu) >= 0xFFEu) {                                                                  \
             VM_COUNT_BRANCH();                                                                              \
             pc = jump_;                                                                                     \
             VM_NEXT();                                                                                      \
