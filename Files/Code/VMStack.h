@@ -51,6 +51,11 @@ inline void VM_StoreValue(uint8_t* slot, const RValue& v) {
 
 // Copies a value into a stack slot (the slot holds nothing).
 inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
+    // Most values carry no count: asked first, in one test.
+    if (!VM_KindIsCounted(src->kind)) {
+        VM_Move16(slot, src);
+        return;
+    }
     // An array that has its holder already only gains a count (a call's
     // array argument, each turn).
     if ((src->kind & KIND_MASK) == VALUE_ARRAY && src->val.arr && src->val.arr->owner) {
@@ -62,14 +67,10 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
         memcpy(slot + 12, &kind, 4);
         return;
     }
-    if (VM_KindIsCounted(src->kind)) {
-        RValue tmp;
-        RValue_Copy(&tmp, src);
-        // Field by field: the copy was just written so.
-        VM_StoreValue(slot, tmp);
-    } else {
-        VM_Move16(slot, src);
-    }
+    RValue tmp;
+    RValue_Copy(&tmp, src);
+    // Field by field: the copy was just written so.
+    VM_StoreValue(slot, tmp);
 }
 // Releases a value in place that the caller overwrites at once (a cell
 // given a new value or left unset): an array still held elsewhere, and not
