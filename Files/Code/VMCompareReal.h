@@ -22,6 +22,6 @@ inline bool VM_CompareReal(int kind, double d) {
 // STEP_GREATER), without a jump on the kind. e: the epsilon, read once by a
 // loop that cannot change it.
 inline bool VM_CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEpsilon) {
-    uint32_t less = d < -e, greater = d > e, equal = __builtin_fabs(d) <= e;
-    return ((less * STEP_LESS) | (equal * STEP_EQUAL) | (greater * STEP_GREATER)) & outcomes;
+    uint32_t outcome = d < -e ? STEP_LESS : d > e ? STEP_GREATER : d == d ? STEP_EQUAL : 0;
+    return outcome & outcomes;
 }
