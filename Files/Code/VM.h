@@ -29,6 +29,8 @@ struct VMExecContext {
     VMExecContext* inner = nullptr;
     VMExecContext* outer = nullptr;
     uint8_t* stackBlock = nullptr;
+    // stackBlock + VM_STACK_MARGIN: below it the stack grows.
+    uint8_t* stackLimit = nullptr;
     int32_t localsRetained = 0;
     VMLocals* locals = nullptr;
     CInstance* self = nullptr;

@@ -288,7 +288,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     // Below this the stack grows (VM_PUSHED). Read from the context at each
     // test rather than kept in a variable of the loop's, which would hold
     // a register or go to and from the stack around every step.
-#define VM_STACK_LIMIT (context->stackBlock + VM_STACK_MARGIN)
+#define VM_STACK_LIMIT (context->stackLimit)
     uint32_t word = 0;
     int32_t elementIndex = 0;  // an index step's index, for the access it runs
     double storedReal = 0;     // a real a step stored into the local the next step compares
@@ -1688,6 +1688,7 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
 
     VMExecContext context;
     context.stackBlock = TakeStackBlock(needed);
+    context.stackLimit = context.stackBlock + VM_STACK_MARGIN;
     context.stackSize = needed;
     RValue* savedArguments = g_ScriptArguments;
     int32_t savedArgCount = g_ScriptArgCount;

@@ -258,6 +258,7 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
         }
         sp += delta;
         context->stackBlock = block;
+        context->stackLimit = block + VM_STACK_MARGIN;
         context->stackSize = static_cast<int32_t>(newSize);
         MEM_FREE(oldBlock);
     }
