@@ -102,7 +102,8 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
     if (reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <
         static_cast<uintptr_t>(context->stackSize)) {
-        for (int32_t i = 0, n = g_ScriptArgCount; i < n; ++i) VM_FreeValueAt(arguments + i * 16);
+        for (uint8_t *at = arguments, *end = arguments + 16 * static_cast<intptr_t>(g_ScriptArgCount); at < end; at += 16)
+            VM_FreeValueAt(at);
     }
     g_ScriptArguments = frame->callerArguments;
     g_ScriptArgCount = frame->callerArgCount;
