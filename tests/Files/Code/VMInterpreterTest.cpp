@@ -93,6 +93,46 @@ deeper:
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
 }
 
+TEST_F(Interpreter, ANestedRunGrowsItsOwnStackAndTheOuterRunGoesOn) {
+    // script_execute starts a run on a block of its own, which grows under
+    // the recursion; the outer script, whose frame and arguments lie in the
+    // outer block, reads its argument after the run returns.
+    VMRunResult r = Run(R"(
+.script depth
+    push.v builtin.argument0
+    push.e 0
+    set.i.v le
+    bf deeper
+    push.e 0
+    conv.i.v
+    ret.v
+deeper:
+    push.v builtin.argument0
+    push.e 1
+    sub.i.v
+    call.i depth 1
+    push.v builtin.argument0
+    add.v.v
+    ret.v
+.script outer
+    push.v builtin.argument0
+    push.e 0
+    conv.i.v
+    call.i script_execute 2
+    push.v builtin.argument0
+    add.v.v
+    ret.v
+.code main
+    push.i 3000
+    conv.i.v
+    call.i outer 1
+    ret.v
+)");
+    ASSERT_EQ(r.loadError, "");
+    EXPECT_EQ(r.value, "real:4504500");
+    EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+}
+
 TEST_F(Interpreter, RunawayNestedRunsEndWithAnError) {
     // Each level runs the next through the script_execute builtin, which
     // starts a nested run on the native stack.
