@@ -62,10 +62,9 @@ TEST_F(Interpreter, RecursiveFibThroughScriptCalls) {
     EXPECT_EQ(r.value, "real:6765");
 }
 
-TEST_F(Interpreter, DeepRecursionGrowsTheStackAndKeepsArguments) {
-    // depth(n) = n + depth(n - 1), reading argument0 after the nested call
-    // has grown the stack under it.
-    VMRunResult r = Run(R"(
+// depth(n) = n + depth(n - 1), reading argument0 after the nested call
+// has grown the stack under it.
+constexpr const char* kDepthScript = R"(
 .script depth
     push.v builtin.argument0
     push.e 0
@@ -82,6 +81,10 @@ deeper:
     push.v builtin.argument0
     add.v.v
     ret.v
+)";
+
+TEST_F(Interpreter, DeepRecursionGrowsTheStackAndKeepsArguments) {
+    VMRunResult r = Run(std::string(kDepthScript) + R"(
 .code main
     push.i 3000
     conv.i.v
@@ -97,23 +100,7 @@ TEST_F(Interpreter, ANestedRunGrowsItsOwnStackAndTheOuterRunGoesOn) {
     // script_execute starts a run on a block of its own, which grows under
     // the recursion; the outer script, whose frame and arguments lie in the
     // outer block, reads its argument after the run returns.
-    VMRunResult r = Run(R"(
-.script depth
-    push.v builtin.argument0
-    push.e 0
-    set.i.v le
-    bf deeper
-    push.e 0
-    conv.i.v
-    ret.v
-deeper:
-    push.v builtin.argument0
-    push.e 1
-    sub.i.v
-    call.i depth 1
-    push.v builtin.argument0
-    add.v.v
-    ret.v
+    VMRunResult r = Run(std::string(kDepthScript) + R"(
 .script outer
     push.v builtin.argument0
     push.e 0
