@@ -58,12 +58,12 @@ VMVariableNamer s_namer = nullptr;
 VMExtensionCaller s_extensionCaller = nullptr;
 int32_t s_extensionCount = 0;
 
-// A pointer into the old block's bytes [from, to), moved by delta with
-// them.
+// A pointer into the old block's size bytes from block on, moved by delta
+// with them (an address, never dereferenced here).
 template <typename T>
-void Relocate(T*& p, const uint8_t* from, const uint8_t* to, ptrdiff_t delta) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-    if (b >= from && b < to) p = reinterpret_cast<T*>(const_cast<uint8_t*>(b) + delta);
+void Relocate(T*& p, const uint8_t* block, uintptr_t size, ptrdiff_t delta) {
+    uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    if (at - reinterpret_cast<uintptr_t>(block) < size) p = reinterpret_cast<T*>(at + delta);
 }
 
 uintptr_t Misalignment(const uint8_t* sp) { return reinterpret_cast<uintptr_t>(sp) & 7u; }
@@ -245,16 +245,16 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
         uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
         memcpy(block + added, oldBlock, static_cast<size_t>(oldSize));
         ptrdiff_t delta = (block + added) - oldBlock;
-        const uint8_t* oldEnd = oldBlock + oldSize;
-        Relocate(context->frame, oldBlock, oldEnd, delta);
-        Relocate(g_ScriptArguments, oldBlock, oldEnd, delta);
+        const uintptr_t bytes = static_cast<uintptr_t>(oldSize);
+        Relocate(context->frame, oldBlock, bytes, delta);
+        Relocate(g_ScriptArguments, oldBlock, bytes, delta);
         // Every frame of the run lies in the block, and so do the pointers
         // its frames keep into it.
         for (VMCallFrame* frame = context->frame; frame; frame = frame->callerFrame) {
-            Relocate(frame->callerFrame, oldBlock, oldEnd, delta);
-            Relocate(frame->callerArguments, oldBlock, oldEnd, delta);
+            Relocate(frame->callerFrame, oldBlock, bytes, delta);
+            Relocate(frame->callerArguments, oldBlock, bytes, delta);
             // An end, which may be the block's own.
-            Relocate(frame->argumentsEnd, oldBlock, oldEnd + 1, delta);
+            Relocate(frame->argumentsEnd, oldBlock, bytes + 1, delta);
         }
         sp += delta;
         context->stackBlock = block;
