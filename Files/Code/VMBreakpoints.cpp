@@ -49,6 +49,9 @@ void VM_ArmBreakpoints() {
         VM_Write(b.address, VM_BREAK_WORD);
     }
     g_VMBreakpointsArmed = true;
+    // A return to steps a call was made from must not go straight back to
+    // them: the frames made before now are of an older generation.
+    VM_InvalidateTranslations();
 }
 
 void VM_DisarmBreakpoints() {
@@ -64,6 +67,12 @@ void VM_ClearBreakpoints() {
 }
 
 void VM_SetBreakHook(VMBreakHook hook) { s_hook = hook; }
+
+void VM_SetStepMode(int32_t mode) {
+    g_VMStep.mode = mode;
+    // As arming the breakpoints does: no return goes straight back to steps.
+    if (mode >= 0) VM_InvalidateTranslations();
+}
 
 uint8_t* VM_HandleBreakpoint(uint8_t* sp, VMExecContext* context) {
     int32_t at = context->instructionOffset;

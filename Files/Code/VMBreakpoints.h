@@ -45,6 +45,8 @@ struct VMStepState {
     int32_t depth = 0;
 };
 extern VMStepState g_VMStep;
+// Sets the mode (what else the step records is set beforehand).
+void VM_SetStepMode(int32_t mode);
 // The source line of the instruction at offset; without a line table a
 // value of its own for every instruction (below -1).
 int32_t VM_LineAt(const VMExecContext* context, int32_t offset);

@@ -1564,8 +1564,9 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         sp = VM_LeaveFrame(context);
         VM_Move16(sp, top);
         // Straight back to the steps the call was made from, while nothing
-        // since has made them stale or put the loop on the words.
-        if (callerSteps && generation == g_VMTranslationGeneration && !VM_BreakpointsArmed() && g_VMStep.mode < 0) {
+        // since has made them stale or put the loop on the words (arming
+        // the breakpoints and starting a single step move the generation on).
+        if (callerSteps && generation == g_VMTranslationGeneration) {
             pc = callerPc;
             locals = LoopLocals(context->locals);
             steps = callerSteps;

@@ -322,7 +322,7 @@ void Debug_Step(int32_t mode) {
         g_VMStep.depth = 0;
     }
     g_DebugPaused = 0;
-    g_VMStep.mode = mode;
+    VM_SetStepMode(mode);
 }
 
 void Debug_ResetBreakpoints() { VM_ClearBreakpoints(); }

@@ -148,7 +148,7 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     const bool failed = !sound || g_ErrorOccurred;
     VM_SetMessagePump(s_gamePump);
     s_evaluating = false;
-    g_VMStep.mode = stepMode;
+    VM_SetStepMode(stepMode);
     g_ErrorOccurred = false;
     g_ErrorsNonFatal = nonFatal;
     VM_SetDebugStringSource(nullptr);

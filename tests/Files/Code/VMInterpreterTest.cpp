@@ -420,4 +420,86 @@ TEST_F(Interpreter, BreakpointsStopAndRunTheInstructionTheyCover) {
     RValue_Free(&result);
 }
 
+const CCode* s_stoppedIn = nullptr;
+void RecordStop(VMExecContext* context) {
+    ++s_breaks;
+    s_stoppedIn = context->code;
+}
+// What the debugger does from the message pump while a script called from
+// the steps runs its loop: at the third poll, in the second call (the first
+// call verified the script, through the call's handler).
+int s_polls = 0;
+bool s_arm = false;
+void StopAtTheThirdPoll() {
+    if (++s_polls != 3) return;
+    if (s_arm) {
+        VM_ArmBreakpoints();
+        return;
+    }
+    // "Step out".
+    g_VMStep.line = -1;
+    g_VMStep.code = nullptr;
+    g_VMStep.depth = 0;
+    VM_SetStepMode(1);
+}
+
+TEST_F(Interpreter, AStepOrBreakpointStartedInsideACallStopsInTheCallerAfterItReturns) {
+    // The call is made from the steps; its return must notice the step or
+    // the armed breakpoint and go back to the caller's words.
+    Load(R"(
+.script spin
+.locals i
+    push.e 0
+    conv.i.v
+    pop.v.v local.i
+again:
+    push.l.v local.i
+    push.i 5000
+    set.i.v lt
+    bf done
+    push.l.v local.i
+    push.e 1
+    add.i.v
+    pop.v.v local.i
+    b again
+done:
+    push.l.v local.i
+    ret.v
+.code main
+.locals r
+    call.i spin 0
+    pop.v.v local.r
+    call.i spin 0
+    pop.v.v local.r
+    push.l.v local.r
+    push.e 1
+    add.i.v
+    ret.v
+)");
+    CCode* main = m_module->Find("main");
+    for (bool arm : {false, true}) {
+        SCOPED_TRACE(arm ? "breakpoint" : "step");
+        s_arm = arm;
+        s_breaks = 0;
+        s_polls = 0;
+        s_stoppedIn = nullptr;
+        // At the push after the second call's store, added while disarmed.
+        if (arm) VM_AddBreakpoint(main->bytecode->data + 32);
+        VM_SetBreakHook(RecordStop);
+        VM_SetMessagePump(StopAtTheThirdPoll);
+        RValue result;
+        RValue_InitUndefined(&result);
+        Code_Execute(main, nullptr, nullptr, &result, 0);
+        VM_SetMessagePump(nullptr);
+        VM_SetBreakHook(nullptr);
+        VM_ClearBreakpoints();
+        EXPECT_EQ(VMDescribe(result), "real:5001");
+        EXPECT_GE(s_polls, 3);
+        EXPECT_EQ(s_breaks, 1);
+        EXPECT_EQ(s_stoppedIn, main);
+        EXPECT_EQ(g_VMStep.mode, -1);
+        RValue_Free(&result);
+    }
+}
+
 }  // namespace
