@@ -17,6 +17,10 @@
 // Room a call needs below its arguments: the frame, and the entry its
 // return leaves when the call had no arguments.
 constexpr int32_t VM_CALL_ROOM = static_cast<int32_t>(sizeof(VMCallFrame)) + 16;
+// Whether a call's frame fits below sp with the growth margin still free.
+inline bool VM_FrameFits(const VMExecContext* context, const uint8_t* sp) {
+    return sp - context->stackLimit >= VM_CALL_ROOM;
+}
 
 // Local cells a run of code gets when the caller hands it no locals object:
 // none for code that never reaches its locals.

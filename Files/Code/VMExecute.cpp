@@ -1386,6 +1386,8 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     CCode* callee = s.callee;
     // Whether the frame fits is asked again on the way to the handler rather
     // than kept: kept, it is worked out into a register on the fast path too.
+    // VM_FrameFits written out: called here, it costs the call path a
+    // register (a quarter of a percent of calls' instructions).
 #define VM_CALL_HAS_ROOM() \
     ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN)
     if (s.calleeSteps && VM_CALL_HAS_ROOM() && !g_VMTrace) {

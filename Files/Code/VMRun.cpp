@@ -219,7 +219,7 @@ void VM_AbortRun(VMExecContext* context) {
 }
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context) {
-    if (sp - context->stackBlock >= VM_STACK_MARGIN) return sp;
+    if (sp >= context->stackLimit) return sp;
     uint8_t* grown = VM_EnsureStack(sp, VM_STACK_MARGIN, context);
     return grown ? grown : sp;  // refused: the run has ended
 }
@@ -278,7 +278,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context,
     uint8_t* grown = nullptr;
     if (runnable) {
         if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
-        grown = sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
+        grown = VM_FrameFits(context, sp) ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
     }
     if (!grown) {
         // Nothing runs: the arguments are replaced by the real 0.
