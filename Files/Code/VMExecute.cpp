@@ -449,8 +449,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_CONST_MOD, step_stack_const_mod)                           \
     X(STEP_STACK_LOCAL_MOD, step_stack_local_mod)                           \
     X(STEP_STACK_ARG_MOD, step_stack_arg_mod)                               \
-    X(STEP_PUSH_PAIR, step_push_pair)                                       \
-    X(STEP_PUSH_CALL, step_push_call)                                       \
+    X(STEP_PUSH_PAIR, step_push_pair_0_0) /* by its halves: pairLabels */   \
+    X(STEP_PUSH_CALL, step_push_call_0)   /* by its half: pushCallLabels */ \
     X(STEP_NEGATED_LOCAL_CONST_ADD, step_negated_local_const_add)           \
     X(STEP_NEGATED_LOCAL_CONST_SUB, step_negated_local_const_sub)           \
     X(STEP_NEGATED_LOCAL_CONST_MUL, step_negated_local_const_mul)           \
@@ -468,6 +468,18 @@ void VM_Run(VMExecContext* context, RValue* result) {
 #undef VM_STEP_LABEL_OF
 #undef VM_STEP_KIND_OF
 #undef VM_STEP_TABLE
+    // A pair of pushes has a handler for each two kinds of half, so that
+    // neither half asks its kind as it runs (by first half, then second).
+    static void* const pairLabels[16] = {
+        &&step_push_pair_0_0, &&step_push_pair_0_1, &&step_push_pair_0_2, &&step_push_pair_0_3,
+        &&step_push_pair_1_0, &&step_push_pair_1_1, &&step_push_pair_1_2, &&step_push_pair_1_3,
+        &&step_push_pair_2_0, &&step_push_pair_2_1, &&step_push_pair_2_2, &&step_push_pair_2_3,
+        &&step_push_pair_3_0, &&step_push_pair_3_1, &&step_push_pair_3_2, &&step_push_pair_3_3};
+    static void* const pushCallLabels[4] = {&&step_push_call_0, &&step_push_call_1, &&step_push_call_2,
+                                            &&step_push_call_3};
+    static_assert(PUSH_HALF_LOCAL == 0 && PUSH_HALF_LOCAL_GENERAL == 1 && PUSH_HALF_VALUE == 2 &&
+                      PUSH_HALF_ARGUMENT == 3,
+                  "pairLabels lists the halves in the enum's order");
     VMLocals* locals = LoopLocals(context->locals);
     RValue* storeCell = nullptr;  // the local a plain store writes (op_pop_local, step_pop_local)
     VMTranslation* translation = nullptr;
@@ -486,7 +498,10 @@ void VM_Run(VMExecContext* context, RValue* result) {
                     uint32_t w_ = step_.word;                                                     \
                     step_.label = step_.kind == STEP_PLAIN                                        \
                                       ? dispatch[((w_ >> 20) & 0xFF0) | ((w_ >> 16) & 0xF)]       \
-                                      : stepLabels[step_.kind];                                   \
+                                  : step_.kind == STEP_PUSH_PAIR                                  \
+                                      ? pairLabels[(step_.outcomes & 3) * 4 + (step_.branchIfTrue & 3)] \
+                                  : step_.kind == STEP_PUSH_CALL ? pushCallLabels[step_.outcomes & 3] \
+                                                                 : stepLabels[step_.kind];        \
                 }                                                                                 \
                 translation->steps[translation->length / 4].label = &&end_of_code;                \
                 translation->labelled = true;                                                     \
@@ -1453,21 +1468,38 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
     pc += 8;
     VM_PUSHED();
 }
-step_push_pair: {
-    const VMStep& s = VM_STEP_AT(pc);
-    if (sp - VM_STACK_LIMIT < 32 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
-    sp -= 16;
-    // The second push refused: it runs as its own step.
-    pc = PushHalf(s.branchIfTrue, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;
-    VM_NEXT();
-}
-step_push_call: {  // the push, then the call's own step without a dispatch
-    const VMStep& s = VM_STEP_AT(pc);
-    if (sp - VM_STACK_LIMIT < 16 || !PushHalf(s.outcomes, s.first, s, locals, sp - 16)) VM_PLAIN();
-    sp -= 16;
-    pc = s.jump;
-    goto step_call_script;
-}
+// Each pair's halves are the label's (FIRST and SECOND, VMPushHalf values);
+// where the second push refuses, it runs as its own step.
+#define VM_STEP_PUSH_PAIR(FIRST, SECOND)                                                                     \
+    step_push_pair_##FIRST##_##SECOND : {                                                                  \
+        const VMStep& s = VM_STEP_AT(pc);                                                                  \
+        if (sp - VM_STACK_LIMIT < 32 || !PushHalf(FIRST, s.first, s, locals, sp - 16)) VM_PLAIN();         \
+        sp -= 16;                                                                                          \
+        pc = PushHalf(SECOND, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;                 \
+        VM_NEXT();                                                                                         \
+    }
+// The push, then the call's own step without a dispatch.
+#define VM_STEP_PUSH_CALL(HALF)                                                                              \
+    step_push_call_##HALF : {                                                                              \
+        const VMStep& s = VM_STEP_AT(pc);                                                                  \
+        if (sp - VM_STACK_LIMIT < 16 || !PushHalf(HALF, s.first, s, locals, sp - 16)) VM_PLAIN();          \
+        sp -= 16;                                                                                          \
+        pc = s.jump;                                                                                       \
+        goto step_call_script;                                                                             \
+    }
+#define VM_STEP_PUSH_PAIRS_AFTER(FIRST) \
+    VM_STEP_PUSH_PAIR(FIRST, 0) VM_STEP_PUSH_PAIR(FIRST, 1) VM_STEP_PUSH_PAIR(FIRST, 2) VM_STEP_PUSH_PAIR(FIRST, 3)
+VM_STEP_PUSH_PAIRS_AFTER(0)
+VM_STEP_PUSH_PAIRS_AFTER(1)
+VM_STEP_PUSH_PAIRS_AFTER(2)
+VM_STEP_PUSH_PAIRS_AFTER(3)
+VM_STEP_PUSH_CALL(0)
+VM_STEP_PUSH_CALL(1)
+VM_STEP_PUSH_CALL(2)
+VM_STEP_PUSH_CALL(3)
+#undef VM_STEP_PUSH_PAIRS_AFTER
+#undef VM_STEP_PUSH_CALL
+#undef VM_STEP_PUSH_PAIR
 step_push_value: {
     const VMStep& s = VM_STEP_AT(pc);
     sp -= 16;
