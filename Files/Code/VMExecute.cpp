@@ -1594,9 +1594,8 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         int32_t callerPc = leaving->callerPc;
         // The value stays on the callee's stack, below the frame, until the
         // frame is left: held in registers across that, it would be spilled.
-        uint8_t* top = sp;
+        const uint8_t* top = sp;
         sp = VM_LeaveFrame(context);
-        VM_Move16(sp, top);
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words (arming
         // the breakpoints and starting a single step move the generation on).
@@ -1605,20 +1604,28 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
             locals = LoopLocals(context->locals);
             steps = callerSteps;
             // A result stored at once into a plain local (a call whose
-            // value is kept) goes straight into the cell, as op_pop_local
-            // would move it there.
+            // value is kept) goes straight from the callee's stack into the
+            // cell, as op_pop_local would move it there.
             const VMStep& after = VM_STEP_AT(pc);
-            if (after.kind == STEP_POP_LOCAL && KindAt(sp) != VALUE_UNSET) {
+            if (after.kind == STEP_POP_LOCAL && KindAt(top) != VALUE_UNSET) {
                 if (RValue* cell = VM_CellOf(locals, after.target)) {
-                    if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
-                    VM_Move16(cell, sp);
+                    if (VM_KindIsCounted(cell->kind)) {
+                        // Below sp the value would be unguarded while the
+                        // old one is released: it goes into its slot first.
+                        VM_Move16(sp, top);
+                        top = sp;
+                        RValue_Free(cell);
+                    }
+                    VM_Move16(cell, top);
                     sp += 16;
                     pc += 8;
                     VM_NEXT();
                 }
             }
+            VM_Move16(sp, top);
             VM_PUSHED();
         }
+        VM_Move16(sp, top);
         goto returned;
     }
 
