@@ -71,18 +71,16 @@ const RValue* VM_BuiltinArguments(const VMExecContext* context, int32_t* count);
 // Frees the run's try records of frames deeper than depth.
 void VM_FreeTryRecords(VMExecContext* context, int32_t depth);
 
-// Written directly below a callee's arguments. Everything that points into
-// the stack block is kept as an offset from the block's end, so frames stay
-// valid when the block moves. It holds what a return restores and what an
-// error report's call-stack lines read. The caller's bytecode, line table,
+// Written directly below a callee's arguments. Its pointers into the stack
+// block are moved with the block when it grows (VM_EnsureStack walks the
+// run's frames). It holds what a return restores and what an error report's
+// call-stack lines read. The caller's bytecode, line table,
 // source and name are its code's (a run's context takes them from there).
 struct VMCallFrame {
     int32_t callerPc;
     int32_t callerArgCount;
     int32_t callerLocalsRetained;
     uint32_t callerStepsGeneration;  // of the translations when callerSteps was taken
-    // The pointers into the run's stack block move with it when it grows
-    // (VM_EnsureStack).
     struct VMCallFrame* callerFrame;  // null: none (the entry frame)
     RValue* callerArguments;          // in this block, another run's or a builtin's own
     uint8_t* argumentsEnd;            // where the caller's stack stood before it pushed the arguments
