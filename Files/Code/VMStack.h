@@ -90,6 +90,10 @@ inline void VM_ReleaseValue(RValue* value) {
 inline void VM_FreeValueAt(uint8_t* slot) {
     uint32_t kind;
     memcpy(&kind, slot + 12, 4);
+    // Most entries are reals: asked in a test of its own, kept apart from
+    // the range test, into which it would fold.
+    if ((kind & KIND_MASK) == VALUE_REAL) [[likely]] return;
+    __asm__("" : "+r"(kind));
     if (!VM_KindIsCounted(kind)) return;
     // An array still held elsewhere only loses a count (the entry is not
     // the holder a release would clear).
