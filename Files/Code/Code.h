@@ -75,6 +75,10 @@ public:
     // (-1: not yet).
     int32_t localsCells = 0;
     int32_t localsCellsFor = -1;
+    // The most bytes a run of it holds on its stack at once (a bound the
+    // verifier works out; until then more than any stack has). Its steps
+    // run only where that much room is free, and so push without asking.
+    int32_t stackReach = 1 << 28;
     // Where the code ends (ret, exit, its end) with counted entries still on
     // its stack, the verifier lists their types so that they are released:
     // a manager block of VMLeftover records, null when there are none.

@@ -485,8 +485,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
     VMTranslation* translation = nullptr;
     const VMStep* steps = nullptr;
 
-// The steps of the running code, when it has them and its words are the
-// ones they were made from.
+// The steps of the running code, when it has them, its words are the ones
+// they were made from and the stack has room below sp for all the code can
+// hold on it at once: no step asks for room of its own.
 #define VM_SELECT_STEPS()                                                                         \
     do {                                                                                          \
         steps = nullptr;                                                                          \
@@ -506,7 +507,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
                 translation->steps[translation->length / 4].label = &&end_of_code;                \
                 translation->labelled = true;                                                     \
             }                                                                                     \
-            if (translation && translation->data == VM_CODE_BYTES && translation->length == context->codeLength) \
+            if (translation && translation->data == VM_CODE_BYTES && translation->length == context->codeLength && \
+                sp - VM_STACK_LIMIT >= context->code->stackReach)                                 \
                 steps = translation->steps;                                                       \
         }                                                                                         \
     } while (0)
@@ -860,9 +862,9 @@ op_bf: {
     } while (0)
 
 // Steps. Each checks what its sequence's fast paths would check and runs
-// the sequence's first instruction as written when that fails; the stack
-// room the sequence would have pushed through is checked too, so that
-// growth (and its overflow error) happens where it always did.
+// the sequence's first instruction as written when that fails. None asks
+// for stack room: steps run only where the room for all their code can
+// hold was found when they were chosen, or at the call that entered it.
 
 // Dispatch from a step that has not called out of the loop: the steps are
 // still in use.
@@ -888,7 +890,7 @@ op_bf: {
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
         const RValue* cell = VM_CellOf(locals, s.first);                                             \
-        if (!cell || cell->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 24) VM_PLAIN();             \
+        if (!cell || cell->Kind() != VALUE_REAL) VM_PLAIN();                                         \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
@@ -897,7 +899,7 @@ op_bf: {
     step_arg_compare_branch_##LENGTH: {                                                              \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
         const RValue* argument = RealScriptArgument(s.array);                                        \
-        if (!argument || sp - VM_STACK_LIMIT < 24) VM_PLAIN();                                       \
+        if (!argument) VM_PLAIN();                                                                   \
         bool result = VM_CompareRealOutcomes(s.outcomes, argument->val.real - s.constant);           \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
@@ -906,7 +908,7 @@ op_bf: {
     step_self_compare_branch_##LENGTH: {                                                             \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
         double value;                                                                                \
-        if (sp - VM_STACK_LIMIT < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();             \
+        if (!SelfReal(context, s.first, &value)) VM_PLAIN();                                         \
         bool result = VM_CompareRealOutcomes(s.outcomes, value - s.constant);                        \
         pc += (LENGTH) - 4;                                                                          \
         VM_COUNT_BRANCH();                                                                           \
@@ -921,13 +923,13 @@ op_bf: {
         const RValue* a = VM_CellOf(locals, s.first);                                                       \
         const RValue* b = VM_CellOf(locals, s.second);                                                      \
         RValue* into = VM_CellOf(locals, s.target);                                                         \
-        if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 32) \
+        if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL)                        \
             VM_PLAIN();                                                                                     \
         double value = a->val.real OP b->val.real;                                                          \
         if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                \
         WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                 \
         pc += 28;                                                                                           \
-        VM_STEP_TIGHT_TURNS(28, 32, [a, b, into]() {                                                        \
+        VM_STEP_TIGHT_TURNS(28, [a, b, into]() {                                                            \
             into->val.real = a->val.real OP b->val.real;                                                    \
             return true;                                                                                    \
         });                                                                                                 \
@@ -942,7 +944,7 @@ op_bf: {
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
     const RValue* a = VM_CellOf(locals, s.first);                                                           \
     RValue* into = VM_CellOf(locals, s.target);                                                             \
-    if (!a || !into || a->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 24) VM_PLAIN();                     \
+    if (!a || !into || a->Kind() != VALUE_REAL) VM_PLAIN();                                                 \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
     WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                     \
@@ -952,8 +954,6 @@ op_bf: {
 // are counted as the two steps would count them. A count that may let the
 // message pump in, or a test that would run as written, goes the plain way.
 // The test reads the local just stored from the register that holds it.
-// Its room on the stack has been checked by the step before it, which
-// leaves the stack as it found it.
 #define VM_STEP_LOOP_TEST(JUMP, STORED, VALUE)                                                              \
     do {                                                                                                    \
         int32_t jump_ = (JUMP);                                                                             \
@@ -987,7 +987,7 @@ op_bf: {
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
             const RValue* a_ = VM_CellOf(locals, l_.first);                                                 \
             RValue* into_ = VM_CellOf(locals, l_.target);                                                   \
-            if (a_ && into_ && a_->Kind() == VALUE_REAL && sp - VM_STACK_LIMIT >= 24) {                     \
+            if (a_ && into_ && a_->Kind() == VALUE_REAL) {                                                  \
                 double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
                                                                           : a_->val.real - l_.constant;     \
                 if (VM_KindIsCounted(into_->kind)) RValue_Free(into_);                                      \
@@ -1004,7 +1004,7 @@ op_bf: {
 // the step found in them, which only this loop writes, the turns run in
 // RunTightTurns without dispatch. The last argument runs the body's fast
 // path once and returns false for a turn that must take the step itself.
-#define VM_STEP_TIGHT_TURNS(LENGTH, MARGIN, ...)                                                            \
+#define VM_STEP_TIGHT_TURNS(LENGTH, ...)                                                                    \
     do {                                                                                                    \
         const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) >= 6u || l_.first != l_.target) \
@@ -1012,7 +1012,7 @@ op_bf: {
         const VMStep& t_ = VM_STEP_AT(l_.jump);                                                             \
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
-        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_) || sp - VM_STACK_LIMIT < (MARGIN)) break; \
+        if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_)) break;                             \
         RValue* counter_ = VM_CellOf(locals, l_.target);                                                        \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
         bool stay_ = ifTrue_ == body_;                                                                      \
@@ -1040,7 +1040,7 @@ op_bf: {
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
         const RValue* argument = RealScriptArgument(s.array);                                               \
-        if (!argument || sp - VM_STACK_LIMIT < 24) VM_PLAIN();                                              \
+        if (!argument) VM_PLAIN();                                                                          \
         double value = argument->val.real OP s.constant;                                                    \
         sp -= 16;                                                                                           \
         WriteReal(sp, value);                                                                               \
@@ -1050,7 +1050,7 @@ op_bf: {
     step_self_const_##NAME##_store_##STORE_LENGTH: {                                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
         double value;                                                                                       \
-        if (sp - VM_STACK_LIMIT < 24 || !SelfReal(context, s.first, &value)) VM_PLAIN();                    \
+        if (!SelfReal(context, s.first, &value)) VM_PLAIN();                                                \
         RValue result;                                                                                      \
         RValue_InitReal(&result, value OP s.constant);                                                      \
         if (StoreSelf(context, s.target, result)) {                                                         \
@@ -1091,26 +1091,26 @@ op_bf: {
         if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* a = VM_CellOf(locals, s.first);                                         \
-        if (!a || a->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 24) VM_PLAIN();            \
+        if (!a || a->Kind() != VALUE_REAL) VM_PLAIN();                                        \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
     }                                                                                         \
     step_stack_const_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        if (KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 8) VM_PLAIN();                  \
+        if (KindAt(sp) != VALUE_REAL) VM_PLAIN();                                             \
         VM_STACK_RESULT(s, RealAt(sp) OP s.constant);                                         \
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* b = VM_CellOf(locals, s.first);                                         \
-        if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16) \
+        if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL)                        \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }                                                                                         \
     step_stack_arg_##NAME: {                                                                  \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
         const RValue* b = RealScriptArgument(s.array);                                        \
-        if (!b || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16) VM_PLAIN();           \
+        if (!b || KindAt(sp) != VALUE_REAL) VM_PLAIN();                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
     }                                                                                         \
     step_stack_stack_##NAME: { /* the right operand on top, popped */                         \
@@ -1128,7 +1128,7 @@ op_bf: {
 // of it for a real) is the handler's.
 step_stack_const_mod: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 8) VM_PLAIN();
+    if (KindAt(sp) != VALUE_REAL) VM_PLAIN();
     if (s.second != 0) {
         // A whole divisor checked when the step was made: the integer
         // remainder of a whole dividend, as RealRemainder takes it.
@@ -1146,7 +1146,7 @@ step_stack_const_mod: {
 step_stack_local_mod: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* b = VM_CellOf(locals, s.first);
-    if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16 ||
+    if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL ||
         __builtin_fabs(b->val.real) < 1e-10)
         VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
@@ -1154,7 +1154,7 @@ step_stack_local_mod: {
 step_stack_arg_mod: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* b = RealScriptArgument(s.array);
-    if (!b || KindAt(sp) != VALUE_REAL || sp - VM_STACK_LIMIT < 16 || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
+    if (!b || KindAt(sp) != VALUE_REAL || __builtin_fabs(b->val.real) < 1e-10) VM_PLAIN();
     VM_STACK_RESULT(s, RealRemainder(RealAt(sp), b->val.real));
 }
 #undef VM_STACK_RESULT
@@ -1169,13 +1169,13 @@ step_stack_arg_mod: {
 step_local_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* index = VM_CellOf(locals, s.first);
-    if (!index || index->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 4) VM_PLAIN();
+    if (!index || index->Kind() != VALUE_REAL) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
 step_arg_index_access: {  // the same with the index an argument of the running script
     const RValue* index = RealScriptArgument(VM_STEP_AT(pc).array);
-    if (!index || sp - VM_STACK_LIMIT < 4) VM_PLAIN();
+    if (!index) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
 }
@@ -1217,7 +1217,7 @@ step_local_element_store: {
     RValue* array = VM_CellOf(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
-    if (i < 0 || sp - VM_STACK_LIMIT < 20) VM_PLAIN();
+    if (i < 0) VM_PLAIN();
     g_ArrayIndexError.flag = false;
     if (RValue* element = VM_WritableRealElement(array, i)) {
         element->val.real = value->val.real;
@@ -1229,7 +1229,7 @@ step_local_element_store: {
     pc += 28;
     // The value and the index stay reals (the counter, if it is one of
     // them, is only ever written a real), and the array's cell is neither.
-    VM_STEP_TIGHT_TURNS(28, 24,
+    VM_STEP_TIGHT_TURNS(28,
                         [value, index, array]() { return VM_StoreRealInElement(array, index->val.real, value); });
     VM_STEP_NEXT_IN_LOOP();
 }
@@ -1240,7 +1240,7 @@ step_local_add_element_store: {
     RValue* array = VM_CellOf(locals, s.array);
     RValue* into = VM_CellOf(locals, s.target);
     if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
-        array->Kind() != VALUE_ARRAY || sp - VM_STACK_LIMIT < 36)
+        array->Kind() != VALUE_ARRAY)
         VM_PLAIN();
     g_ArrayIndexError.flag = false;
     double addend;
@@ -1262,7 +1262,7 @@ step_local_add_element_store: {
     // Only reals are written from here on, so the sum and the index stay
     // reals and the array's cell stays an array if the store left it one.
     if (array->Kind() == VALUE_ARRAY) {
-        VM_STEP_TIGHT_TURNS(40, 36, [sum, index, array, into]() {
+        VM_STEP_TIGHT_TURNS(40, [sum, index, array, into]() {
             const RValue* found = VM_RealElement(array, VM_ElementIndex(index->val.real));
             if (!found) return false;
             WriteReal(reinterpret_cast<uint8_t*>(into), sum->val.real + found->val.real);
@@ -1275,7 +1275,7 @@ step_local_value_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
     const RValue* value = VM_CellOf(locals, s.first);
     const RValue* index = VM_CellOf(locals, s.second);
-    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 20 ||
+    if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
@@ -1337,7 +1337,7 @@ step_local_value_index_access: {
         if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
-        if (!a || sp - VM_STACK_LIMIT < 32) VM_PLAIN();                                  \
+        if (!a) VM_PLAIN();                                                              \
         VM_ELEMENT_RESULT(s, a, a->val.real OP s.constant);                                 \
     }                                                                                    \
     step_element_local_##NAME: {                                                         \
@@ -1345,7 +1345,7 @@ step_local_value_index_access: {
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = VM_CellOf(locals, s.second);                                   \
-        if (!a || !b || b->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 32) VM_PLAIN(); \
+        if (!a || !b || b->Kind() != VALUE_REAL) VM_PLAIN();                             \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
     step_element_element_##NAME: {                                                       \
@@ -1353,7 +1353,7 @@ step_local_value_index_access: {
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
         const RValue* b = a ? VM_LocalRealElement(locals, s.second) : nullptr;           \
-        if (!b || sp - VM_STACK_LIMIT < 32) VM_PLAIN();                                  \
+        if (!b) VM_PLAIN();                                                              \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }
     VM_STEP_ELEMENT_ARITH(add, +)
@@ -1365,7 +1365,6 @@ step_local_value_index_access: {
 #undef VM_TEST_STORED
 stored_compare: {  // pc at a local compare-branch step whose local holds storedReal
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - VM_STACK_LIMIT < 24) VM_STEP_NEXT();
     bool result = VM_CompareRealOutcomes(s.outcomes, storedReal - s.constant);
     pc = s.next - 4;
     VM_COUNT_BRANCH();
@@ -1394,7 +1393,7 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     context->instructionOffset = pc;
     pc += 8;
     // A verified script with code, called with aligned arguments and room
-    // for its frame, is entered here; everything else (growth, errors,
+    // for its frame and all it can hold on its stack, is entered here; everything else (growth, errors,
     // trace output) is the handler's. A callee whose steps this call has
     // found before is known to be such a script: the steps are made only
     // for verified code with bytes, and go stale with these ones.
@@ -1403,8 +1402,9 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // than kept: kept, it is worked out into a register on the fast path too.
     // VM_FrameFits written out: called here, it costs the call path a
     // register (a quarter of a percent of calls' instructions).
-#define VM_CALL_HAS_ROOM() \
-    ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN)
+#define VM_CALL_HAS_ROOM()                          \
+    ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && \
+     sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN + callee->stackReach)
     if (s.calleeSteps && VM_CALL_HAS_ROOM() && !g_VMTrace) {
         sp = reinterpret_cast<uint8_t*>(
             VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps));
@@ -1427,7 +1427,8 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // The callee's steps, as VM_SELECT_STEPS finds them: nothing has run
     // since the caller's were chosen, so the breakpoints and the single step
     // are as they were and no exception is pending; the block has not moved,
-    // and the room checked above holds the frame and the margin.
+    // and the room checked above holds the frame, the margin and all the
+    // callee can hold on the stack.
     translation = VM_TranslationOf(callee);
     if (!translation || !translation->labelled || translation->data != VM_CODE_BYTES || translation->length != context->codeLength)
         goto switched;
@@ -1454,7 +1455,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
     const RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
-    if (!cell || cell->Kind() != VALUE_REAL || sp - VM_STACK_LIMIT < 16) VM_PLAIN();
+    if (!cell || cell->Kind() != VALUE_REAL) VM_PLAIN();
     sp -= 16;
     VM_Move16(sp, cell);
     VM_Write(sp, -0.0 - cell->val.real);
@@ -1473,7 +1474,7 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
 #define VM_STEP_PUSH_PAIR(FIRST, SECOND)                                                                     \
     step_push_pair_##FIRST##_##SECOND : {                                                                  \
         const VMStep& s = VM_STEP_AT(pc);                                                                  \
-        if (sp - VM_STACK_LIMIT < 32 || !PushHalf(FIRST, s.first, s, locals, sp - 16)) VM_PLAIN();         \
+        if (!PushHalf(FIRST, s.first, s, locals, sp - 16)) VM_PLAIN();                                     \
         sp -= 16;                                                                                          \
         pc = PushHalf(SECOND, s.second, s, locals, sp - 16) ? (sp -= 16, s.next) : s.jump;                 \
         VM_NEXT();                                                                                         \
@@ -1482,7 +1483,7 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
 #define VM_STEP_PUSH_CALL(HALF)                                                                              \
     step_push_call_##HALF : {                                                                              \
         const VMStep& s = VM_STEP_AT(pc);                                                                  \
-        if (sp - VM_STACK_LIMIT < 16 || !PushHalf(HALF, s.first, s, locals, sp - 16)) VM_PLAIN();          \
+        if (!PushHalf(HALF, s.first, s, locals, sp - 16)) VM_PLAIN();                                      \
         sp -= 16;                                                                                          \
         pc = s.jump;                                                                                       \
         goto step_call_script;                                                                             \
@@ -1512,7 +1513,7 @@ step_store_value_local: {
     VM_REAL_RUN();
     const VMStep& s = VM_STEP_AT(pc);
     RValue* cell = VM_CellOf(locals, s.second);
-    if (!cell || sp - VM_STACK_LIMIT < 16) VM_PLAIN();
+    if (!cell) VM_PLAIN();
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
     VM_Write(reinterpret_cast<uint8_t*>(cell) + 8, static_cast<uint64_t>(s.target) << 32);
@@ -1522,7 +1523,7 @@ step_store_value_local: {
 #undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (sp - VM_STACK_LIMIT < 16 || !VM_StoreArgumentInLocal(VM_CellOf(locals, s.target), s.array)) VM_PLAIN();
+    if (!VM_StoreArgumentInLocal(VM_CellOf(locals, s.target), s.array)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }
@@ -1667,6 +1668,9 @@ step_check:
 
 grow:
     sp = VM_GrowStack(sp, context);
+    // Refused (a stack overflow): the run has ended, and nothing more may
+    // push into the margin below the limit.
+    if (context->aborted) pc = context->pc;
     VM_NEXT();
 
 end_of_code:

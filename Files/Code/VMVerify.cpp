@@ -174,6 +174,8 @@ private:
     bool Push(TypeStack& s, int type, int32_t pc) {
         if (s.size() >= kMaxDepth) return Fail(pc, "the stack grows beyond %zu entries", kMaxDepth);
         s.push_back(static_cast<uint8_t>(EntryType(type)));
+        m_mostEntries = std::max(m_mostEntries, s.size());
+        if (type == VM_WITH_ENTRY) m_holdsWithRecords = true;
         return true;
     }
     static bool ValueType(int type) { return type >= VM_DOUBLE && type <= VM_STRING; }
@@ -499,6 +501,13 @@ private:
     }
 
 public:
+    // The most bytes a run can hold on its stack: every entry at the size
+    // of the largest kind the code pushes, and room for a call's arguments
+    // moved down to align them.
+    int32_t StackReach() const {
+        int32_t widest = m_holdsWithRecords ? std::max<int32_t>(VM_WITH_RECORD_SIZE, 16) : 16;
+        return static_cast<int32_t>(m_mostEntries) * widest + 16;
+    }
     // The leftover records of the code, as one manager block (null: none).
     VMLeftovers* TakeLeftovers() {
         if (m_endSeen) Leave(m_length, m_endState);
@@ -529,6 +538,10 @@ private:
 
     std::vector<int32_t> m_bareHandlers;
     bool m_endSeen = false;
+    // The deepest stack any path reaches, and whether a with-record (the
+    // largest entry) is ever among it: a bound on the stack's bytes.
+    size_t m_mostEntries = 0;
+    bool m_holdsWithRecords = false;
     TypeStack m_endState;
     std::vector<std::pair<int32_t, TypeStack>> m_leftovers;
     VMVerifyLimits m_limits;
@@ -579,6 +592,7 @@ bool VM_VerifyCode(const CCode* code, const VMVerifyLimits& limits, char* error,
         bare.push_back(at);
     }
     if (record) {
+        record->stackReach = verifier->StackReach();
         MEM_FREE(record->leftovers);
         record->leftovers = verifier->TakeLeftovers();
         MEM_FREE(record->handlerEntries);

@@ -745,6 +745,39 @@ TEST_F(Translation, RunawayScriptCallsEndWithTheSameError) {
     EXPECT_NE(r.report.find("Stack overflow... in down at call depth "), std::string::npos) << r.report;
 }
 
+// A script that holds a hundred and fifty entries on its stack (well past
+// the growth margin), across its recursive call too, at the bottom of a
+// stack that can grow no more, entered at every depth through a padding
+// recursion: its steps run only where room for all it holds is free, so
+// that each run ends as the words as written end it (at the deepest, a
+// stack overflow at the same place) and nothing is written below the block.
+TEST_F(Translation, AScriptThatHoldsManyEntriesRunsItsStepsOnlyWithRoomForThem) {
+    int64_t limit = g_VMStackLimit;
+    g_VMStackLimit = 4 * VM_STACK_BLOCK;
+    std::string pushes, adds;
+    for (int i = 0; i < 75; ++i) pushes += "    push.l.v local.a\n    push.l.v local.b\n";
+    for (int i = 0; i < 149; ++i) adds += "    add.v.v\n";
+    const std::string scripts = ".script wide\n.locals a b\n"
+                                "    push.v builtin.argument0\n    pop.v.v local.a\n"
+                                "    push.d 1\n    conv.d.v\n    pop.v.v local.b\n" +
+                                pushes +
+                                "    push.v builtin.argument0\n    push.e 0\n    set.i.v gt\n    bf leaf\n"
+                                "    push.v builtin.argument0\n    push.e 1\n    sub.i.v\n    call.i wide 1\n" +
+                                adds + "    add.v.v\n    ret.v\nleaf:\n" + adds +
+                                "    ret.v\n"
+                                ".script pad\n"
+                                "    push.v builtin.argument0\n    push.e 0\n    set.i.v gt\n    bf done\n"
+                                "    push.v builtin.argument1\n    push.v builtin.argument0\n    push.e 1\n    sub.i.v\n"
+                                "    call.i pad 2\n    ret.v\n"
+                                "done:\n    push.v builtin.argument1\n    call.i wide 1\n    ret.v\n";
+    for (int padding = 0; padding < 36; ++padding) {
+        SCOPED_TRACE(padding);
+        ExpectSameAsPlain(scripts + ".code main\n    push.e 24\n    conv.i.v\n    push.e " + std::to_string(padding) +
+                          "\n    conv.i.v\n    call.i pad 2\n    ret.v\n");
+    }
+    g_VMStackLimit = limit;
+}
+
 // Element reads and writes of local arrays through their own steps, with
 // the index from a local or from the stack: every value kind an element
 // can hold, in range, past the end, negative, in a second row and in a row
