@@ -1190,7 +1190,7 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
             g_VariableInstanceMissing = false;
             sp -= 16;
             pc += 8;
-            VM_PUSHED();
+            VM_NEXT();
         }
     } else if (access.kind == STEP_POP_ELEMENT && VM_ElementKindWritesPlainly(KindAt(sp))) {
         if (RValue* element = VM_WritableElement(VM_ElementHolder(access, locals, context->self), i)) {
@@ -1451,7 +1451,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     sp -= 16;
     VM_CopyValueTo(sp, cell);
     pc += 8;
-    VM_PUSHED();
+    VM_NEXT();
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
     const RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
@@ -1467,7 +1467,7 @@ step_push_argument: {  // as op_push_variable, its operand checked and decoded w
     sp -= 16;
     VM_PushArgument(sp, n);
     pc += 8;
-    VM_PUSHED();
+    VM_NEXT();
 }
 // Each pair's halves are the label's (FIRST and SECOND, VMPushHalf values);
 // where the second push refuses, it runs as its own step.
@@ -1507,7 +1507,7 @@ step_push_value: {
     VM_Write(sp, s.constant);
     VM_Write(sp + 8, static_cast<uint64_t>(s.target) << 32);
     pc = s.next;
-    VM_PUSHED();
+    VM_NEXT();
 }
 step_store_value_local: {
     VM_REAL_RUN();
@@ -1533,7 +1533,7 @@ step_push_global: {
     sp -= 16;
     VM_CopyValueTo(sp, cell);
     pc += 8;
-    VM_PUSHED();
+    VM_NEXT();
 }
 step_push_self: {
     int32_t id = VM_STEP_AT(pc).first;
@@ -1549,7 +1549,7 @@ step_push_self: {
         VM_StoreValue(sp, value);
     }
     pc += 8;
-    VM_PUSHED();
+    VM_NEXT();
 }
 step_pop_self: {
     if (KindAt(sp) != VALUE_REAL) goto op_slow;
@@ -1568,7 +1568,7 @@ step_push_element: {
     g_VariableInstanceMissing = false;
     sp -= 12;
     pc += 8;
-    VM_PUSHED();
+    VM_NEXT();
 }
 step_pop_element: {
     if (!VM_ElementKindWritesPlainly(KindAt(sp + 4))) goto op_slow;
@@ -1624,7 +1624,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
                 }
             }
             VM_Move16(sp, top);
-            VM_PUSHED();
+            VM_NEXT();
         }
         VM_Move16(sp, top);
         goto returned;
