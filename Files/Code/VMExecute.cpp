@@ -121,6 +121,15 @@ inline RValue* PlainLocal(VMLocals* locals, uint32_t word, const uint8_t* operan
     return VM_CellOf(locals, static_cast<int32_t>(op & VAR_ID_MASK) - 100000);
 }
 
+// A local cell that a step names. Steps run only with a locals object that
+// has every cell their code names (VM_SELECT_STEPS, and a call from steps
+// finds its callee's steps so), so no step asks the object's count.
+inline RValue* StepCell(VMLocals* locals, int32_t index) {
+    RValue* cells = locals->cells;
+    if (!cells) __builtin_unreachable();
+    return &cells[index];
+}
+
 // Self variables as push.v self.x and pop.v.v self.x reach them: an
 // instance variable's cell when the instance has cells, a builtin through
 // its getter and setter. A step does what the instruction would when the
@@ -250,7 +259,7 @@ __attribute__((always_inline)) inline bool PushHalf(uint8_t half, int32_t operan
     switch (half) {
     case PUSH_HALF_LOCAL:
     case PUSH_HALF_LOCAL_GENERAL: {
-        RValue* cell = VM_CellOf(locals, operand);
+        RValue* cell = StepCell(locals, operand);
         if (!cell || cell->Kind() == VALUE_UNSET) return false;
         if (half == PUSH_HALF_LOCAL_GENERAL) VM_MarkArrayHolder(cell);
         VM_CopyValueTo(slot, cell);
@@ -486,8 +495,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
     const VMStep* steps = nullptr;
 
 // The steps of the running code, when it has them, its words are the ones
-// they were made from and the stack has room below sp for all the code can
-// hold on it at once: no step asks for room of its own.
+// they were made from, the stack has room below sp for all the code can
+// hold on it at once and the loop's locals object has every cell the code
+// names: no step asks for room, or for a cell, of its own.
 #define VM_SELECT_STEPS()                                                                         \
     do {                                                                                          \
         steps = nullptr;                                                                          \
@@ -508,7 +518,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
                 translation->labelled = true;                                                     \
             }                                                                                     \
             if (translation && translation->data == VM_CODE_BYTES && translation->length == context->codeLength && \
-                sp - VM_STACK_LIMIT >= context->code->stackReach)                                 \
+                sp - VM_STACK_LIMIT >= context->code->stackReach && locals->count >= context->code->localCellsTo)  \
                 steps = translation->steps;                                                       \
         }                                                                                         \
     } while (0)
@@ -889,7 +899,7 @@ op_bf: {
 #define VM_STEP_COMPARE(LENGTH)                                                                      \
     step_local_compare_branch_##LENGTH: {                                                            \
         const VMStep& s = VM_STEP_AT(pc);                                                            \
-        const RValue* cell = VM_CellOf(locals, s.first);                                             \
+        const RValue* cell = StepCell(locals, s.first);                                              \
         if (!cell || cell->Kind() != VALUE_REAL) VM_PLAIN();                                         \
         bool result = VM_CompareRealOutcomes(s.outcomes, cell->val.real - s.constant);               \
         pc += (LENGTH) - 4;                                                                          \
@@ -920,9 +930,9 @@ op_bf: {
 #define VM_STEP_ARITH(NAME, OP)                                                                             \
     step_locals_##NAME##_store: {                                                                           \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
-        const RValue* a = VM_CellOf(locals, s.first);                                                       \
-        const RValue* b = VM_CellOf(locals, s.second);                                                      \
-        RValue* into = VM_CellOf(locals, s.target);                                                         \
+        const RValue* a = StepCell(locals, s.first);                                                        \
+        const RValue* b = StepCell(locals, s.second);                                                       \
+        RValue* into = StepCell(locals, s.target);                                                          \
         if (!a || !b || !into || a->Kind() != VALUE_REAL || b->Kind() != VALUE_REAL)                        \
             VM_PLAIN();                                                                                     \
         double value = a->val.real OP b->val.real;                                                          \
@@ -942,8 +952,8 @@ op_bf: {
 // steps that use it differ only in where they go next.
 #define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
-    const RValue* a = VM_CellOf(locals, s.first);                                                           \
-    RValue* into = VM_CellOf(locals, s.target);                                                             \
+    const RValue* a = StepCell(locals, s.first);                                                            \
+    RValue* into = StepCell(locals, s.target);                                                              \
     if (!a || !into || a->Kind() != VALUE_REAL) VM_PLAIN();                                                 \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
@@ -961,7 +971,7 @@ op_bf: {
         const VMStep& t_ = VM_STEP_AT(jump_);                                                               \
         double tested_ = (VALUE);                                                                           \
         if (t_.first != (STORED)) {                                                                         \
-            const RValue* cell_ = VM_CellOf(locals, t_.first);                                              \
+            const RValue* cell_ = StepCell(locals, t_.first);                                               \
             if (!cell_ || cell_->Kind() != VALUE_REAL) count_ = 0xFFFu;                                     \
             else tested_ = cell_->val.real;                                                                 \
         }                                                                                                   \
@@ -985,8 +995,8 @@ op_bf: {
     do {                                                                                                    \
         const VMStep& l_ = VM_STEP_AT(pc);                                                                  \
         if (static_cast<unsigned>(l_.kind - STEP_LOCAL_CONST_ADD_STORE_TEST) < 6u) {                        \
-            const RValue* a_ = VM_CellOf(locals, l_.first);                                                 \
-            RValue* into_ = VM_CellOf(locals, l_.target);                                                   \
+            const RValue* a_ = StepCell(locals, l_.first);                                                  \
+            RValue* into_ = StepCell(locals, l_.target);                                                    \
             if (a_ && into_ && a_->Kind() == VALUE_REAL) {                                                  \
                 double value_ = l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? a_->val.real + l_.constant      \
                                                                           : a_->val.real - l_.constant;     \
@@ -1013,7 +1023,7 @@ op_bf: {
         int32_t body_ = pc - (LENGTH);                                                                      \
         int32_t ifTrue_ = t_.branchIfTrue ? t_.target : t_.next, ifFalse_ = t_.branchIfTrue ? t_.next : t_.target; \
         if (t_.first != l_.target || (ifTrue_ != body_) == (ifFalse_ != body_)) break;                             \
-        RValue* counter_ = VM_CellOf(locals, l_.target);                                                        \
+        RValue* counter_ = StepCell(locals, l_.target);                                                            \
         if (!counter_ || counter_->Kind() != VALUE_REAL) break;                                             \
         bool stay_ = ifTrue_ == body_;                                                                      \
         int32_t to_ = RunTightTurns(counter_, l_.kind < STEP_LOCAL_CONST_SUB_STORE_TEST ? l_.constant : -l_.constant, \
@@ -1074,7 +1084,7 @@ op_bf: {
     do {                                                               \
         double value_ = (VALUE);                                       \
         if ((STEP).target >= 0) {                                      \
-            if (RValue* cell_ = VM_CellOf(locals, (STEP).target)) {    \
+            if (RValue* cell_ = StepCell(locals, (STEP).target)) {     \
                 if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_); \
                 WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);  \
                 sp += 16;                                              \
@@ -1090,7 +1100,7 @@ op_bf: {
     step_negated_local_const_##NAME: { /* as step_local_negate, then step_stack_const_ */     \
         if (VM_STEP_AT(pc).target >= 0) VM_REAL_RUN();                                        \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* a = VM_CellOf(locals, s.first);                                         \
+        const RValue* a = StepCell(locals, s.first);                                          \
         if (!a || a->Kind() != VALUE_REAL) VM_PLAIN();                                        \
         sp -= 16;                                                                             \
         VM_STACK_RESULT(s, (-0.0 - a->val.real) OP s.constant);                               \
@@ -1102,7 +1112,7 @@ op_bf: {
     }                                                                                         \
     step_stack_local_##NAME: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                     \
-        const RValue* b = VM_CellOf(locals, s.first);                                         \
+        const RValue* b = StepCell(locals, s.first);                                          \
         if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL)                        \
             VM_PLAIN();                                                                       \
         VM_STACK_RESULT(s, RealAt(sp) OP b->val.real);                                        \
@@ -1145,7 +1155,7 @@ step_stack_const_mod: {
 }
 step_stack_local_mod: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* b = VM_CellOf(locals, s.first);
+    const RValue* b = StepCell(locals, s.first);
     if (!b || b->Kind() != VALUE_REAL || KindAt(sp) != VALUE_REAL ||
         __builtin_fabs(b->val.real) < 1e-10)
         VM_PLAIN();
@@ -1168,7 +1178,7 @@ step_stack_arg_mod: {
     } while (0)
 step_local_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* index = VM_CellOf(locals, s.first);
+    const RValue* index = StepCell(locals, s.first);
     if (!index || index->Kind() != VALUE_REAL) VM_PLAIN();
     elementIndex = VM_ElementIndex(index->val.real);
     goto index_access;
@@ -1212,9 +1222,9 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
 // effect a second read would not have).
 step_local_element_store: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* value = VM_CellOf(locals, s.first);
-    const RValue* index = VM_CellOf(locals, s.second);
-    RValue* array = VM_CellOf(locals, s.array);
+    const RValue* value = StepCell(locals, s.first);
+    const RValue* index = StepCell(locals, s.second);
+    RValue* array = StepCell(locals, s.array);
     if (!value || !index || !array || value->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL) VM_PLAIN();
     int32_t i = VM_ElementIndex(index->val.real);
     if (i < 0) VM_PLAIN();
@@ -1235,10 +1245,10 @@ step_local_element_store: {
 }
 step_local_add_element_store: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* sum = VM_CellOf(locals, s.first);
-    const RValue* index = VM_CellOf(locals, s.second);
-    RValue* array = VM_CellOf(locals, s.array);
-    RValue* into = VM_CellOf(locals, s.target);
+    const RValue* sum = StepCell(locals, s.first);
+    const RValue* index = StepCell(locals, s.second);
+    RValue* array = StepCell(locals, s.array);
+    RValue* into = StepCell(locals, s.target);
     if (!sum || !index || !array || !into || sum->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
         array->Kind() != VALUE_ARRAY)
         VM_PLAIN();
@@ -1273,8 +1283,8 @@ step_local_add_element_store: {
 }
 step_local_value_index_access: {
     const VMStep& s = VM_STEP_AT(pc);
-    const RValue* value = VM_CellOf(locals, s.first);
-    const RValue* index = VM_CellOf(locals, s.second);
+    const RValue* value = StepCell(locals, s.first);
+    const RValue* index = StepCell(locals, s.second);
     if (!value || !index || value->Kind() == VALUE_UNSET || index->Kind() != VALUE_REAL ||
         (s.general && value->Kind() == VALUE_ARRAY))
         VM_PLAIN();
@@ -1309,7 +1319,7 @@ step_local_value_index_access: {
     do {                                                                                 \
         double value_ = (VALUE);                                                         \
         if ((STEP).array == ELEMENT_RESULT_LOCAL) {                                      \
-            RValue* cell_ = VM_CellOf(locals, (STEP).target);                            \
+            RValue* cell_ = StepCell(locals, (STEP).target);                             \
             if (!cell_) VM_PLAIN();                                                      \
             if (VM_KindIsCounted(cell_->kind)) RValue_Free(cell_);                       \
             WriteReal(reinterpret_cast<uint8_t*>(cell_), value_);                        \
@@ -1344,7 +1354,7 @@ step_local_value_index_access: {
         if (VM_STEP_AT(pc).array != ELEMENT_RESULT_STACK) VM_REAL_RUN();                 \
         const VMStep& s = VM_STEP_AT(pc);                                                \
         const RValue* a = VM_LocalRealElement(locals, s.first);                          \
-        const RValue* b = VM_CellOf(locals, s.second);                                   \
+        const RValue* b = StepCell(locals, s.second);                                    \
         if (!a || !b || b->Kind() != VALUE_REAL) VM_PLAIN();                             \
         VM_ELEMENT_RESULT(s, a, a->val.real OP b->val.real);                                \
     }                                                                                    \
@@ -1429,15 +1439,19 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // are as they were and no exception is pending; the block has not moved,
     // and the room checked above holds the frame, the margin and all the
     // callee can hold on the stack.
+    // Every later call takes a locals object of the same count (the game's
+    // cell count holds while it runs), so one that covers the callee's cells
+    // now always will.
     translation = VM_TranslationOf(callee);
-    if (!translation || !translation->labelled || translation->data != VM_CODE_BYTES || translation->length != context->codeLength)
+    if (!translation || !translation->labelled || translation->data != VM_CODE_BYTES ||
+        translation->length != context->codeLength || locals->count < callee->localCellsTo)
         goto switched;
     steps = translation->steps;
     s.calleeSteps = steps;
     VM_NEXT();
 }
 step_pop_local:  // as op_pop_local, the cell decoded when the steps were made
-    storeCell = VM_CellOf(locals, VM_STEP_AT(pc).target);
+    storeCell = StepCell(locals, VM_STEP_AT(pc).target);
     goto pop_into_cell;
 
 #undef VM_STEP_NEXT
@@ -1445,7 +1459,7 @@ step_pop_local:  // as op_pop_local, the cell decoded when the steps were made
 // General-form accesses on their own; anything but the common case is the
 // instruction's handler's.
 step_push_local: {  // push.v local.x: an array becomes its cell's when it has no holder, as the read marks it
-    RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
+    RValue* cell = StepCell(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() == VALUE_UNSET) goto op_slow;
     VM_MarkArrayHolder(cell);
     sp -= 16;
@@ -1454,7 +1468,7 @@ step_push_local: {  // push.v local.x: an array becomes its cell's when it has n
     VM_NEXT();
 }
 step_local_negate: {  // the push and the negation as op_push_local and op_neg_v make them
-    const RValue* cell = VM_CellOf(locals, VM_STEP_AT(pc).first);
+    const RValue* cell = StepCell(locals, VM_STEP_AT(pc).first);
     if (!cell || cell->Kind() != VALUE_REAL) VM_PLAIN();
     sp -= 16;
     VM_Move16(sp, cell);
@@ -1512,7 +1526,7 @@ step_push_value: {
 step_store_value_local: {
     VM_REAL_RUN();
     const VMStep& s = VM_STEP_AT(pc);
-    RValue* cell = VM_CellOf(locals, s.second);
+    RValue* cell = StepCell(locals, s.second);
     if (!cell) VM_PLAIN();
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
@@ -1523,7 +1537,7 @@ step_store_value_local: {
 #undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
-    if (!VM_StoreArgumentInLocal(VM_CellOf(locals, s.target), s.array)) VM_PLAIN();
+    if (!VM_StoreArgumentInLocal(StepCell(locals, s.target), s.array)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }
@@ -1609,7 +1623,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
             // cell, as op_pop_local would move it there.
             const VMStep& after = VM_STEP_AT(pc);
             if (after.kind == STEP_POP_LOCAL && KindAt(top) != VALUE_UNSET) {
-                if (RValue* cell = VM_CellOf(locals, after.target)) {
+                if (RValue* cell = StepCell(locals, after.target)) {
                     if (VM_KindIsCounted(cell->kind)) {
                         // Below sp the value would be unguarded while the
                         // old one is released: it goes into its slot first.
