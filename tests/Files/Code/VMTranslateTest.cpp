@@ -778,6 +778,28 @@ TEST_F(Translation, AScriptThatHoldsManyEntriesRunsItsStepsOnlyWithRoomForThem) 
     g_VMStackLimit = limit;
 }
 
+// A game that keeps its locals in lists lets code name cells beyond those
+// its locals object has: f names cell 500 of an object of one cell (taken
+// from the pool, where a script of 600 locals left it), and a later script
+// of 600 locals reads that cell. Such code runs word
+// by word, which keeps the value in the object's list; its steps would
+// write the cell unasked, and the next script given the object would find
+// the value left there.
+TEST_F(Translation, CodeNamingCellsItsLocalsObjectLacksRunsAsWritten) {
+    bool lists = g_VMLocalsInLists;
+    g_VMLocalsInLists = true;
+    std::string many;
+    for (int i = 0; i < 600; ++i) many += " v" + std::to_string(i);
+    ExpectSameAsPlain(".script big\n.locals" + many + "\n    push.d 1\n    conv.d.v\n    pop.v.v local.v0\n"
+                      "    push.l.v local.v0\n    ret.v\n"
+                      ".script f\n.locals a\n    push.d 7\n    conv.d.v\n    pop.v.v local.#100500\n"
+                      "    push.v local.#100500\n    ret.v\n"
+                      ".script bigread\n.locals" + many + "\n    push.l.v local.v500\n    ret.v\n"
+                      ".code main\n    call.i big 0\n    popz.v\n    call.i f 0\n    popz.v\n"
+                      "    call.i bigread 0\n    ret.v\n");
+    g_VMLocalsInLists = lists;
+}
+
 // Element reads and writes of local arrays through their own steps, with
 // the index from a local or from the stack: every value kind an element
 // can hold, in range, past the end, negative, in a second row and in a row
