@@ -74,8 +74,8 @@ void VM_FreeTryRecords(VMExecContext* context, int32_t depth);
 // Written directly below a callee's arguments. Its pointers into the stack
 // block are moved with the block when it grows (VM_EnsureStack walks the
 // run's frames). It holds what a return restores and what an error report's
-// call-stack lines read. The caller's bytecode, line table,
-// source and name are its code's (a run's context takes them from there).
+// call-stack lines read. The caller's bytecode, line table, source and name
+// are its code's (a run's context takes them from there).
 struct VMCallFrame {
     int32_t callerPc;
     int32_t callerArgCount;

@@ -1009,7 +1009,7 @@ op_bf: {
         goto* l_.label;                                                                                     \
     } while (0)
 // A loop whose body is this one step (pc just past it, the step LENGTH
-// bytes long and needing MARGIN bytes of stack) and whose step adds a
+// bytes long) and whose step adds a
 // constant to the counter it then tests: while the body's cells hold what
 // the step found in them, which only this loop writes, the turns run in
 // RunTightTurns without dispatch. The last argument runs the body's fast
