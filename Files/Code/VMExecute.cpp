@@ -863,7 +863,7 @@ op_bf: {
 // result goes onto the stack, which a run never takes, does not ask.
 #define VM_REAL_RUN()                                                 \
     do {                                                              \
-        int32_t to_ = VM_RunRealSteps(steps, pc, locals, sp - VM_STACK_LIMIT); \
+        int32_t to_ = VM_RunRealSteps(steps, pc, locals);             \
         if (to_ != pc) {                                              \
             pc = to_;                                                 \
             const VMStep* next_ = &VM_STEP_AT(pc);                    \

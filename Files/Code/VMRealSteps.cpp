@@ -21,9 +21,6 @@
 
 namespace {
 
-// The most stack room any of these steps' fast paths asks for.
-constexpr ptrdiff_t kRunRoom = 40;
-
 // The locals object's cells, held in registers for the run (no step here
 // adds cells or moves them).
 struct Cells {
@@ -73,7 +70,7 @@ constexpr uint32_t kBranchTurn = 0xFFFu;  // the count's bits at the message pum
 
 }  // namespace
 
-int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdiff_t room) {
+int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals) {
     // Each step kind's label, and an indirect jump from each step's end, as
     // in the dispatch loop: a run's steps follow each other in a pattern the
     // branch predictor learns by the jump it comes from.
@@ -114,7 +111,7 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
         labels[STEP_ELEMENT_ELEMENT_MUL] = &&element_element_mul;
         labels[STEP_ELEMENT_ELEMENT_DIV] = &&element_element_div;
     }
-    if (!locals || !locals->cells || room < kRunRoom) return pc;
+    if (!locals || !locals->cells) return pc;
     const Cells cells{locals->cells, static_cast<uint32_t>(locals->count)};
     const double epsilon = g_MathEpsilon;
     uint32_t branches = g_VMBranchCount;
@@ -239,7 +236,7 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
             RValue* into_ = cells.Plain(s->target);                                      \
             if (!into_) goto stop;                                                       \
             StoreReal(into_, value_);                                                    \
-            cleared = 3;                                         \
+            cleared = 3;                                                                 \
             RUN_STORED_NEXT(s->next, s->target, value_);                                 \
         } else {                                                                         \
             RValue* element_ = s->target == s->first &&                                  \
@@ -253,7 +250,7 @@ int32_t VM_RunRealSteps(const VMStep* steps, int32_t pc, VMLocals* locals, ptrdi
             VM_Write(entry_ + 8, static_cast<uint64_t>(VALUE_REAL) << 32);               \
             VM_MoveIntoElement(element_, entry_);                                        \
         }                                                                                \
-        cleared = 3;                                             \
+        cleared = 3;                                                                     \
         RUN_NEXT(s->next);                                                               \
     } while (0)
     RUN_ELEMENT_ARITH(add, +)

@@ -260,9 +260,8 @@ void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool w
     // The running code and place are the stop state's own; the frames are
     // the callers, innermost first, each where it will go on, with its own
     // arguments and locals.
-    const uint8_t* end = context && context->stackBlock ? context->stackBlock + context->stackSize : nullptr;
-    const VMCallFrame* frame = end ? context->frame : nullptr;
-    for (int32_t depth = frame ? context->callDepth : 0; depth > 0 && frame->callerCode; --depth) {
+    const VMCallFrame* frame = context && context->stackBlock ? context->frame : nullptr;
+    for (int32_t depth = frame ? context->callDepth : 0; depth > 0 && frame && frame->callerCode; --depth) {
         w.U64(Debug_CodeHandle(frame->callerCode));
         w.U32(uint32_t(frame->callerPc));
         w.U32(frame->callerSelf ? uint32_t(frame->callerSelf->i_id) : 0);
@@ -272,7 +271,6 @@ void VMDebug_WriteCallStack(DebugWriter& w, const VMExecContext* context, bool w
         VMDebug_WriteValueArray(w, locals ? locals->cells : nullptr, true, kLocalIdBase, locals ? locals->count : 0);
         ++frames;
         frame = frame->callerFrame;
-        if (!frame) break;
     }
     w.Patch(at, frames);
 }
