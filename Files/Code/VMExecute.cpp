@@ -468,7 +468,8 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_STACK_STACK_SUB, step_stack_stack_sub)                           \
     X(STEP_STACK_STACK_MUL, step_stack_stack_mul)                           \
     X(STEP_STACK_STACK_DIV, step_stack_stack_div)                           \
-    X(STEP_POP_LOCAL, step_pop_local)
+    X(STEP_POP_LOCAL, step_pop_local)                                       \
+    X(STEP_ARG_MOVE_LOCAL, step_arg_move_local)
 #define VM_STEP_KIND_OF(KIND, LABEL) KIND,
 #define VM_STEP_LABEL_OF(KIND, LABEL) &&LABEL,
     static constexpr VMStepKind stepKinds[] = {STEP_PLAIN, VM_STEP_TABLE(VM_STEP_KIND_OF)};
@@ -1538,6 +1539,12 @@ step_store_value_local: {
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
     if (!VM_StoreArgumentInLocal(StepCell(locals, s.target), s.array)) VM_PLAIN();
+    pc = s.next;
+    VM_NEXT();
+}
+step_arg_move_local: {
+    const VMStep& s = VM_STEP_AT(pc);
+    if (!VM_MoveArgumentIntoLocal(StepCell(locals, s.target), s.array, context)) VM_PLAIN();
     pc = s.next;
     VM_NEXT();
 }

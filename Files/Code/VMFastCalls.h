@@ -97,20 +97,43 @@ __attribute__((always_inline)) inline void VM_PushArgument(uint8_t* sp, int32_t 
 // unset argument).
 __attribute__((always_inline)) inline bool VM_StoreArgumentInLocal(RValue* cell, int32_t n) {
     if (!cell) return false;
-    uint8_t entry[16];
+    // Taken as a whole value and written with one copy. Taken into a byte
+    // entry and written with VM_Move16, this compiled wrongly at -O2 where
+    // the cell held an array: the cell got two unrelated registers.
+    RValue taken;
     if (n < g_ScriptArgCount && g_ScriptArguments) {
         const RValue* argument = &g_ScriptArguments[n];
         if (argument->Kind() == VALUE_UNSET) return false;
         // Taken before the cell lets go: the cell may hold the argument's
         // only other reference.
-        VM_CopyValueTo(entry, argument);
+        VM_CopyValueTo(reinterpret_cast<uint8_t*>(&taken), argument);
     } else {
-        RValue undefined;
-        RValue_InitUndefined(&undefined);
-        VM_StoreValue(entry, undefined);
+        RValue_InitUndefined(&taken);
     }
     if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
-    VM_Move16(cell, entry);
+    memcpy(cell, &taken, sizeof taken);
+    return true;
+}
+
+// The same where the code reads argument n nowhere else and does this at
+// most once a call: the value moves into the cell, and the argument is left
+// undefined. Only a script frame's own arguments, which it gives back at
+// its end, are moved (they lie just above the frame); others are copied as
+// above.
+__attribute__((always_inline)) inline bool VM_MoveArgumentIntoLocal(RValue* cell, int32_t n,
+                                                                     const VMExecContext* context) {
+    const uint8_t* own = reinterpret_cast<const uint8_t*>(context->frame) + sizeof(VMCallFrame);
+    if (n >= g_ScriptArgCount || reinterpret_cast<uint8_t*>(g_ScriptArguments) != own)
+        return VM_StoreArgumentInLocal(cell, n);
+    RValue* argument = g_ScriptArguments + n;
+    if (argument->Kind() == VALUE_UNSET) return false;
+    RValue taken;
+    memcpy(&taken, argument, sizeof taken);
+    RValue_InitUndefined(argument);
+    // The cell may hold the value's only other reference: the moved one
+    // keeps it alive.
+    if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
+    memcpy(cell, &taken, sizeof taken);
     return true;
 }
 

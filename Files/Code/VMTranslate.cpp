@@ -417,6 +417,7 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
     }
     steps[length / 4] = VMStep{};
     VM_PairPushes(bytes, length, steps);
+    VM_MarkArgumentMoves(bytes, length, steps);
     // A loop's step whose jump back lands on its test takes the test along.
     for (int32_t at = 0; at + 4 <= length; at += 4) {
         VMStep& step = steps[at / 4];

@@ -201,6 +201,10 @@ enum VMStepKind : uint8_t {
     // pop.v.v into a plain local (target: its cell); a return reads it too,
     // to put a call's result straight into the cell.
     STEP_POP_LOCAL,
+    // STEP_ARG_STORE_LOCAL where nothing else in the code reads the
+    // argument and the step runs at most once a call: the value is moved
+    // into the cell and the argument left undefined.
+    STEP_ARG_MOVE_LOCAL,
     STEP_KIND_COUNT,
 };
 

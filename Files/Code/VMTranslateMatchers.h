@@ -34,3 +34,7 @@ VMStep VM_MatchElementArith(const uint8_t* bytes, int32_t length, int32_t at);
 // STEP_PUSH_PAIR step (VMTranslatePushes.cpp); steps holds every word's
 // step as matched.
 void VM_PairPushes(const uint8_t* bytes, int32_t length, VMStep* steps);
+// Makes each STEP_ARG_STORE_LOCAL whose argument nothing else in the code
+// reads, and which runs at most once a call, a STEP_ARG_MOVE_LOCAL
+// (VMTranslateMoves.cpp).
+void VM_MarkArgumentMoves(const uint8_t* bytes, int32_t length, VMStep* steps);

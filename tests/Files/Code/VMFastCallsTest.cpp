@@ -126,10 +126,11 @@ TEST_F(Translation, ConstantsConvertedWhenTheStepsAreMadeGiveTheirValues) {
     }
 }
 
-// A script taking its arguments into locals, called with every count from
-// none to one past them, with arguments of every kind: each local holds
-// what the words as written would put there, and the caller's array is
-// copied, not written, when the callee writes its element.
+// A script taking its arguments into locals (each moved there: nothing
+// reads it again), called with every count from none to one past them,
+// with arguments of every kind: each local holds what the words as written
+// would put there, and the caller's array is copied, not written, when the
+// callee writes its element.
 TEST_F(Translation, CallsTakeArgumentsOfEveryKindAndCount) {
     const std::string callee = R"(
 .script take
@@ -155,9 +156,9 @@ TEST_F(Translation, CallsTakeArgumentsOfEveryKindAndCount) {
 )";
     Load(callee + ".code main\n    ret.v\n");
     std::vector<VMStep> steps = Steps("take");
-    EXPECT_EQ(steps[0].kind, STEP_ARG_STORE_LOCAL);
+    EXPECT_EQ(steps[0].kind, STEP_ARG_MOVE_LOCAL);
     EXPECT_EQ(steps[0].array, 0);
-    EXPECT_EQ(steps[16 / 4].kind, STEP_ARG_STORE_LOCAL);
+    EXPECT_EQ(steps[16 / 4].kind, STEP_ARG_MOVE_LOCAL);
     EXPECT_EQ(steps[32 / 4].target, 2);
 
     const char* arguments[] = {"push.d 1.5\n    conv.d.v", "push.s \"text\"\n    conv.s.v", "call.i t_array 0",
@@ -197,6 +198,88 @@ TEST_F(Translation, CallsTakeArgumentsOfEveryKindAndCount) {
     // The first argument is the last pushed; t_log is handed its last first.
     EXPECT_EQ(g_TestLog, "2,undefined,b,{ { 5 },  };");
     EXPECT_EQ(r.value, "real:5");
+}
+
+// An argument taken into a local is copied, not moved, wherever the code
+// may read it again: a second read, the argument array, a loop or a with
+// block around the store. The copy leaves the argument as it was.
+TEST_F(Translation, ArgumentsTheCodeMayReadAgainAreCopied) {
+    struct Case {
+        const char* name;
+        const char* before;  // words ahead of the store
+        const char* after;   // words after it, before the local is returned
+    };
+    const Case cases[] = {
+        {"read again", "", "    push.v self.argument0\n    popz.v\n"},
+        {"array", "", "    push.e 0\n    push.v builtin.argument[]\n    popz.v\n"},
+        {"loop", "    push.e 0\n    conv.i.v\n    pop.v.v local.n\nagain:\n",
+         "    push.v local.n\n    push.e 1\n    add.i.v\n    pop.v.v local.n\n    push.v local.n\n"
+         "    push.e 3\n    set.i.v lt\n    bt again\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string program = std::string(".script take\n.locals a n\n") + c.before +
+                               "    push.v self.argument0\n    pop.v.v local.a\n" + c.after +
+                               "    push.v local.a\n    ret.v\n"
+                               ".code main\n.locals held r\n    push.d 5\n    conv.d.v\n    push.e 0\n"
+                               "    pop.v.v local.held[]\n    push.v local.held\n    call.i take 1\n"
+                               "    pop.v.v local.r\n    push.d 6\n    conv.d.v\n    push.e 0\n"
+                               "    pop.v.v local.held[]\n    push.e 0\n    push.v local.r[]\n"
+                               "    push.e 0\n    push.v local.held[]\n    add.v.v\n    ret.v\n";
+        Load(program);
+        std::vector<VMStep> steps = Steps("take");
+        int32_t at = std::string(c.before).empty() ? 0 : 16;
+        EXPECT_EQ(steps[at / 4].kind, STEP_ARG_STORE_LOCAL);
+        ExpectSameAsPlain(program, "real:12");
+    }
+}
+
+// Every step that stores into a local gives back what the cell held first,
+// of every kind, and leaves the new value whole: an argument (copied or
+// moved), a constant, another local, a call's result.
+TEST_F(Translation, StoresIntoALocalReleaseWhatItHeld) {
+    const char* held[] = {"call.i t_array 0", "push.s \"old\"\n    conv.s.v", "call.i t_ptr 0",
+                          "push.d 1\n    conv.d.v"};
+    const char* stores[] = {
+        "push.v self.argument0\n    pop.v.v local.a",  // moved: read once
+        "push.v self.argument1\n    pop.v.v local.a\n    push.v self.argument1\n    popz.v",  // copied
+        "push.d 7\n    conv.d.v\n    pop.v.v local.a",
+        "push.v local.b\n    pop.v.v local.a",
+        "call.i make 0\n    pop.v.v local.a",
+    };
+    for (const char* first : held) {
+        for (const char* store : stores) {
+            std::string program = std::string(R"(
+.script make
+    call.i t_array 0
+    ret.v
+.script take
+.locals a b
+    push.s "b"
+    conv.s.v
+    pop.v.v local.b
+    )") + first + "\n    pop.v.v local.a\n    " + store + R"(
+    push.v local.a
+    call.i t_log 1
+    popz.v
+    push.v local.a
+    ret.v
+.code main
+.locals held r
+    push.d 5
+    conv.d.v
+    push.e 0
+    pop.v.v local.held[]
+    push.v local.held
+    push.v local.held
+    call.i take 2
+    pop.v.v local.r
+    push.v local.r
+    ret.v
+)";
+            ExpectSameAsPlain(program);
+        }
+    }
 }
 
 // Calls that nest and recurse keep each frame's arguments and locals; an
