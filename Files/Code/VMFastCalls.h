@@ -126,14 +126,19 @@ __attribute__((always_inline)) inline bool VM_MoveArgumentIntoLocal(RValue* cell
     if (n >= g_ScriptArgCount || reinterpret_cast<uint8_t*>(g_ScriptArguments) != own)
         return VM_StoreArgumentInLocal(cell, n);
     RValue* argument = g_ScriptArguments + n;
-    if (argument->Kind() == VALUE_UNSET) return false;
-    RValue taken;
-    memcpy(&taken, argument, sizeof taken);
+    uint32_t kind = argument->kind;
+    if ((kind & KIND_MASK) == VALUE_UNSET) return false;
+    // Read field by field, as the caller's push has just written it (one
+    // wider load could not take its bytes from those stores).
+    uint64_t payload = argument->val.v64;
+    uint32_t flags = argument->flags;
     RValue_InitUndefined(argument);
     // The cell may hold the value's only other reference: the moved one
     // keeps it alive.
     if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
-    memcpy(cell, &taken, sizeof taken);
+    cell->val.v64 = payload;
+    cell->flags = flags;
+    cell->kind = kind;
     return true;
 }
 
