@@ -106,20 +106,21 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
     if (reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <
         static_cast<uintptr_t>(context->stackSize)) {
-        // Up to six, each asked in a test of its own: a loop's test and
-        // branch back cost more than the release of a real.
+        // Up to six, first to last as a loop would, each asked in a test
+        // of its own: a loop's test and branch back cost more than the
+        // release of a real.
         int32_t count = g_ScriptArgCount;
+        uint8_t* at = arguments;
         switch (count) {
-        case 6: VM_FreeValueAt(arguments + 80); [[fallthrough]];
-        case 5: VM_FreeValueAt(arguments + 64); [[fallthrough]];
-        case 4: VM_FreeValueAt(arguments + 48); [[fallthrough]];
-        case 3: VM_FreeValueAt(arguments + 32); [[fallthrough]];
-        case 2: VM_FreeValueAt(arguments + 16); [[fallthrough]];
-        case 1: VM_FreeValueAt(arguments); [[fallthrough]];
+        case 6: VM_FreeValueAt(at), at += 16; [[fallthrough]];
+        case 5: VM_FreeValueAt(at), at += 16; [[fallthrough]];
+        case 4: VM_FreeValueAt(at), at += 16; [[fallthrough]];
+        case 3: VM_FreeValueAt(at), at += 16; [[fallthrough]];
+        case 2: VM_FreeValueAt(at), at += 16; [[fallthrough]];
+        case 1: VM_FreeValueAt(at); [[fallthrough]];
         case 0: break;
         default:
-            for (uint8_t *at = arguments, *end = arguments + 16 * static_cast<intptr_t>(count); at < end; at += 16)
-                VM_FreeValueAt(at);
+            for (uint8_t* end = arguments + 16 * static_cast<intptr_t>(count); at < end; at += 16) VM_FreeValueAt(at);
         }
     }
     g_ScriptArguments = frame->callerArguments;
