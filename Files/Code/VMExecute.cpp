@@ -1404,10 +1404,11 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     context->instructionOffset = pc;
     pc += 8;
     // A verified script with code, called with aligned arguments and room
-    // for its frame and all it can hold on its stack, is entered here; everything else (growth, errors,
-    // trace output) is the handler's. A callee whose steps this call has
-    // found before is known to be such a script: the steps are made only
-    // for verified code with bytes, and go stale with these ones.
+    // for its frame and all it can hold on its stack, is entered here;
+    // everything else (growth, errors, trace output) is the handler's. A
+    // callee whose steps this call has found before is known to be such a
+    // script: the steps are made only for verified code with bytes, and go
+    // stale with these ones.
     CCode* callee = s.callee;
     // Whether the frame fits is asked again on the way to the handler rather
     // than kept: kept, it is worked out into a register on the fast path too.

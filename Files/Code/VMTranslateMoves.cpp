@@ -2,6 +2,8 @@
 // argument again can have the value moved into the cell: the argument is
 // left undefined, and neither the copy nor the frame's release of the
 // argument touches a count (a passed array's, each call).
+#include <cstdint>
+
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslateMatchers.h"
@@ -9,34 +11,24 @@
 
 namespace {
 
-// Whether no instruction of the code but the store's own push (at pushAt)
-// could name argument n or the argument array. Every word is looked at as
-// if an instruction started there: one that only looks like a reference
-// keeps the copy, which is always right.
-bool NothingElseNames(const uint8_t* bytes, int32_t length, int32_t pushAt, int32_t n) {
-    const uint32_t argument = static_cast<uint32_t>(g_BuiltinArgument0 + n);
-    const uint32_t array = static_cast<uint32_t>(g_BuiltinArgument0 - 1);
+constexpr int32_t kArgumentSlots = 16;
+
+// How many instructions name each of argument0..15; false when one names
+// the argument array. Every word is looked at as if an instruction started
+// there: one that only looks like a reference keeps the copy, which is
+// always right.
+bool CountArgumentNames(const uint8_t* bytes, int32_t length, int32_t* named) {
+    const uint32_t first = static_cast<uint32_t>(g_BuiltinArgument0);
+    const uint32_t array = first - 1;
     for (int32_t at = 0; at + 8 <= length; at += 4) {
-        if (at == pushAt) continue;
         uint32_t word = VM_Read<uint32_t>(bytes + at);
         const VMInstructionInfo* info = VM_InstructionInfo(static_cast<uint8_t>(VM_OPCODE(word)));
         if (!info || !VM_HAS_OPERAND(word)) continue;
         if (info->operand != OPERAND_VARIABLE && !(info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE))
             continue;
         uint32_t id = VM_Read<uint32_t>(bytes + at + 4) & VAR_ID_MASK;
-        if (id == argument || id == array) return false;
-    }
-    return true;
-}
-
-// Whether the step at `at` runs at most once in a call: no branch at or
-// after it leads back to it or before it (a loop, or a with block's return
-// to its start). Operand words read as branches can only keep the copy.
-bool RunsOnce(const uint8_t* bytes, int32_t length, int32_t at) {
-    for (int32_t from = at; from + 4 <= length; from += 4) {
-        uint32_t word = VM_Read<uint32_t>(bytes + from);
-        if (!VM_IS_BRANCH_FORM(static_cast<uint8_t>(VM_OPCODE(word)))) continue;
-        if (from + 4 * static_cast<int64_t>(VM_BRANCH_OFFSET(word)) <= at) return false;
+        if (id == array) return false;
+        if (id - first < static_cast<uint32_t>(kArgumentSlots)) ++named[id - first];
     }
     return true;
 }
@@ -45,10 +37,25 @@ bool RunsOnce(const uint8_t* bytes, int32_t length, int32_t at) {
 
 void VM_MarkArgumentMoves(const uint8_t* bytes, int32_t length, VMStep* steps) {
     if (g_BuiltinArgument0 < 1) return;
-    for (int32_t at = 0; at + 4 <= length; at += 4) {
+    bool any = false;
+    for (int32_t at = 0; at + 4 <= length && !any; at += 4) any = steps[at / 4].kind == STEP_ARG_STORE_LOCAL;
+    int32_t named[kArgumentSlots] = {};
+    if (!any || !CountArgumentNames(bytes, length, named)) return;
+    // From the end back, the lowest place a branch at or after each word
+    // leads to: a store runs at most once a call when none leads back to it
+    // or before it (a loop, or a with block's return to its start). Operand
+    // words read as branches can only keep the copy.
+    int64_t lowest = INT64_MAX;
+    for (int32_t at = (length / 4 - 1) * 4; at >= 0; at -= 4) {
+        uint32_t word = VM_Read<uint32_t>(bytes + at);
+        if (VM_IS_BRANCH_FORM(static_cast<uint8_t>(VM_OPCODE(word)))) {
+            int64_t target = at + 4 * static_cast<int64_t>(VM_BRANCH_OFFSET(word));
+            if (target < lowest) lowest = target;
+        }
         VMStep& step = steps[at / 4];
-        if (step.kind != STEP_ARG_STORE_LOCAL) continue;
-        if (NothingElseNames(bytes, length, at, step.array) && RunsOnce(bytes, length, at))
+        // The store's own push is the one name the argument may have.
+        if (step.kind == STEP_ARG_STORE_LOCAL && lowest > at && step.array >= 0 && step.array < kArgumentSlots &&
+            named[step.array] == 1)
             step.kind = STEP_ARG_MOVE_LOCAL;
     }
 }
