@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/VMLocals.h"
 #include "Files/Code/VMTranslate.h"
 #include "Platform/MemoryManager.h"
 
@@ -52,6 +53,7 @@ CCode::CCode(int32_t index, bool flag) {
 }
 
 CCode::~CCode() {
+    VM_DropKeptLocals(this);
     for (CCode** link = &g_CodeList; *link; link = &(*link)->next) {
         if (*link == this) {
             *link = next;

@@ -89,6 +89,10 @@ public:
     // the stack); a throw resumes only at one of these.
     int32_t* handlerEntries = nullptr;
     int32_t handlerCount = 0;
+    // A code may keep a locals object between its runs (keepsLocals, see
+    // VMLocals.h); keptLocals is it while no run holds it.
+    class QBObjectBase* keptLocals = nullptr;
+    bool keepsLocals = false;
 };
 
 // Global code list (newest first) and the positional code array.

@@ -44,10 +44,12 @@ VM_CALL_INLINE int32_t VM_LocalsCountFor(const CCode* code) {
 // unless they were moved down to align them). callerPc: where the caller
 // goes on from. callerSteps: the steps the caller runs from, for its return
 // to go straight back to (null: none); a call from steps is made only to
-// code with bytes (its callers check).
+// code with bytes (its callers check). calleeLocals, when given, receives the
+// locals object the callee runs with.
 VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, uint8_t* arguments,
                                            const uint8_t* argumentsEnd, int argc, VMLocals* locals,
-                                           int32_t callerPc, const VMStep* callerSteps) {
+                                           int32_t callerPc, const VMStep* callerSteps,
+                                           VMLocals** calleeLocals = nullptr) {
     // The dispatch loop keeps the context in memory; here it is read and
     // written field after field, from a register.
     __asm__("" : "+r"(context));
@@ -81,9 +83,10 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
         context->localsRetained = 1;
     } else {
         int32_t cells = VM_LocalsCountFor(code);
-        context->locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsObject(cells) : nullptr;
+        context->locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsFor(code, cells) : nullptr;
         context->localsRetained = 0;
     }
+    if (calleeLocals) *calleeLocals = context->locals;
     ++context->callDepth;
     if (g_ProfilerEnabled) [[unlikely]] g_Profiler.Begin(PROFILE_CODE, uint32_t(code->codeIndex));
     return frame;
@@ -93,7 +96,8 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
 // restores the caller. Returns the slot where the caller's arguments were,
 // the caller's new top once the returned value is put there: the frame has
 // been read whole by then, and the callee's stack below it is untouched.
-VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
+// callerLocals, when given, receives the caller's locals object.
+VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, VMLocals** callerLocals = nullptr) {
     __asm__("" : "+r"(context));
     const VMCallFrame* frame = context->frame;
     const uint8_t* block = context->stackBlock;
@@ -101,7 +105,9 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context) {
     if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
     if (!context->localsRetained && context->locals) VM_ReleaseLocals(context->locals, context->code);
-    context->locals = frame->callerLocals;
+    VMLocals* restored = frame->callerLocals;
+    context->locals = restored;
+    if (callerLocals) *callerLocals = restored;
     context->localsRetained = frame->callerLocalsRetained;
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
     if (reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <

@@ -283,6 +283,32 @@ uint8_t* TakeException(VMExecContext* context, uint8_t* sp) {
     return sp;
 }
 
+// The loop's position: the byte offset in the code, kept multiplied by the
+// steps' size per code byte. A step is then one indexed load away, and the
+// next one a load and a jump: kept as the offset itself, each step shifted
+// it up on the way in and again on the way out. Reads and writes of the
+// offset go through the conversions (a shift, on the words' paths).
+class LoopPc {
+public:
+    static constexpr intptr_t kScale = sizeof(VMStep) / 4;
+    static constexpr int kShift = __builtin_ctzll(kScale);
+    static_assert((intptr_t(1) << kShift) == kScale);
+    LoopPc(intptr_t offset) : scaled_(offset * kScale) {}
+    operator intptr_t() const { return scaled_ >> kShift; }
+    LoopPc& operator=(intptr_t offset) { scaled_ = offset * kScale; return *this; }
+    LoopPc& operator+=(intptr_t by) { scaled_ += by * kScale; return *this; }
+    LoopPc& operator-=(intptr_t by) { scaled_ -= by * kScale; return *this; }
+    intptr_t Scaled() const { return scaled_; }
+private:
+    intptr_t scaled_;
+};
+inline const VMStep* StepAtOffset(const VMStep* steps, const LoopPc& at) {
+    return reinterpret_cast<const VMStep*>(reinterpret_cast<const char*>(steps) + at.Scaled());
+}
+inline const VMStep* StepAtOffset(const VMStep* steps, intptr_t offset) {
+    return reinterpret_cast<const VMStep*>(reinterpret_cast<const char*>(steps) + offset * LoopPc::kScale);
+}
+
 }  // namespace
 
 void VM_Run(VMExecContext* context, RValue* result) {
@@ -293,7 +319,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
     // (the word handlers' operands), so that no register of the loop's is
     // spent on them.
 #define VM_CODE_BYTES (context->codeBytes)
-    intptr_t pc = context->pc;
+    LoopPc pc = context->pc;
     // Below this the stack grows (VM_PUSHED). Read from the context at each
     // test rather than kept in a variable of the loop's, which would hold
     // a register or go to and from the stack around every step.
@@ -530,11 +556,9 @@ void VM_Run(VMExecContext* context, RValue* result) {
         VM_SELECT_STEPS();                             \
     } while (0)
 // The step of the instruction at byte offset OFFSET (always a multiple of
-// four): one scaled add rather than a shift down and a shift up.
+// four; the loop's own position is kept scaled already).
 static_assert(sizeof(VMStep) % 4 == 0);
-#define VM_STEP_AT(OFFSET)                                                  \
-    (*reinterpret_cast<const VMStep*>(reinterpret_cast<const char*>(steps) + \
-                                      static_cast<intptr_t>(OFFSET) * intptr_t(sizeof(VMStep) / 4)))
+#define VM_STEP_AT(OFFSET) (*StepAtOffset(steps, OFFSET))
 // A handler takes its instruction word from the code itself rather than
 // from the dispatch, so that no register carries it from one step to the
 // next.
@@ -1418,11 +1442,14 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && \
      sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN + callee->stackReach)
     if (s.calleeSteps && VM_CALL_HAS_ROOM() && !g_VMTrace) {
+        // The callee's start and locals as the entry chose them, rather
+        // than read back at once from the context it has just written.
+        VMLocals* calleeLocals;
         sp = reinterpret_cast<uint8_t*>(
-            VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps));
+            VM_EnterScript(context, callee, sp, sp + 16 * s.second, s.second, nullptr, pc, steps, &calleeLocals));
         steps = s.calleeSteps;
-        pc = context->pc;
-        locals = LoopLocals(context->locals);
+        pc = callee->startOffset;
+        locals = LoopLocals(calleeLocals);
         VM_STEP_NEXT();
     }
     context->pc = pc;
@@ -1618,13 +1645,14 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // The value stays on the callee's stack, below the frame, until the
         // frame is left: held in registers across that, it would be spilled.
         const uint8_t* top = sp;
-        sp = VM_LeaveFrame(context);
+        VMLocals* callerLocals;
+        sp = VM_LeaveFrame(context, &callerLocals);
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words (arming
         // the breakpoints and starting a single step move the generation on).
         if (callerSteps && generation == g_VMTranslationGeneration) {
             pc = callerPc;
-            locals = LoopLocals(context->locals);
+            locals = LoopLocals(callerLocals);
             steps = callerSteps;
             // A result stored at once into a plain local (a call whose
             // value is kept) goes straight from the callee's stack into the
@@ -1801,7 +1829,7 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     } else {
         // Most events reach no local: no object taken and given back.
         int32_t cells = VM_LocalsCountFor(code);
-        context.locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsObject(cells) : nullptr;
+        context.locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsFor(code, cells) : nullptr;
     }
 
     VM_Run(&context, result);

@@ -7,6 +7,32 @@
 // time; past the bound an object is freed as before.
 VMLocals* g_VMLocalsPool = nullptr;
 int32_t g_VMLocalsPoolCount = 0;
+int32_t g_VMLocalsKeepers = 0;
+// The codes that keep one, for the pool's release to find.
+static CCode* s_keeperCodes[VM_LOCALS_KEEPERS_LIMIT];
+
+bool VM_LetCodeKeepLocals(CCode* code) {
+    if (code->keepsLocals || g_VMLocalsKeepers >= VM_LOCALS_KEEPERS_LIMIT) return false;
+    code->keepsLocals = true;
+    s_keeperCodes[g_VMLocalsKeepers++] = code;
+    return true;
+}
+
+void VM_DropKeptLocals(CCode* code) {
+    if (code->keptLocals) {
+        QBObjectBase_Free(code->keptLocals);
+        code->keptLocals = nullptr;
+        if (!g_VMCurrentContext) QBObjectBase_DrainPool();
+    }
+    if (!code->keepsLocals) return;
+    code->keepsLocals = false;
+    for (int32_t i = 0; i < g_VMLocalsKeepers; ++i) {
+        if (s_keeperCodes[i] == code) {
+            s_keeperCodes[i] = s_keeperCodes[--g_VMLocalsKeepers];
+            break;
+        }
+    }
+}
 
 VMLocals* VM_TakeLocalsObjectSlow(int32_t cellCount) {
     if (cellCount <= 0 && !g_VMLocalsInLists) return nullptr;
@@ -73,6 +99,7 @@ void VM_FreeLocalsObject(VMLocals* locals) {
 }
 
 void VM_FreeLocalsPool() {
+    while (g_VMLocalsKeepers > 0) VM_DropKeptLocals(s_keeperCodes[g_VMLocalsKeepers - 1]);
     while (VMLocals* locals = g_VMLocalsPool) {
         g_VMLocalsPool = locals->poolLink;
         locals->poolLink = nullptr;

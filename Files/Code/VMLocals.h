@@ -63,20 +63,55 @@ __attribute__((always_inline)) inline VMLocals* VM_TakeLocalsObject(int32_t cell
     return locals;
 }
 
-// Releases an object VM_TakeLocalsObject gave for a run of code, at the
-// run's end, as VM_FreeLocalsObject would.
-__attribute__((always_inline)) inline void VM_ReleaseLocals(VMLocals* locals, const CCode* code) {
-    if (locals->slotIndex >= 0 || g_VMLocalsPoolCount >= VM_LOCALS_POOL_LIMIT ||
-        locals->objectKind != OBJECT_KIND_PLAIN || locals->properties->Count() > 0 || locals->outerScope) {
+// Codes that keep a locals object between their runs: the hot scripts and
+// events of a game take theirs back without the pool's bookkeeping. The
+// first codes to end a run with none kept are let keep one, up to a bound
+// as the pool has; the kept objects go with the pool, or with their code.
+constexpr int32_t VM_LOCALS_KEEPERS_LIMIT = 128;
+extern int32_t g_VMLocalsKeepers;
+// Whether code may keep an object from now on (once, while under the bound).
+bool VM_LetCodeKeepLocals(CCode* code);
+// Frees the object code keeps, if any (the code goes).
+void VM_DropKeptLocals(CCode* code);
+
+// The same for a run of code: the object the code keeps, when it has one
+// free and big enough, else one from the pool.
+__attribute__((always_inline)) inline VMLocals* VM_TakeLocalsFor(CCode* code, int32_t cellCount) {
+    VMLocals* kept = static_cast<VMLocals*>(code->keptLocals);
+    if (kept && cellCount > 0 && kept->capacity >= cellCount) {
+        code->keptLocals = nullptr;
+        kept->count = cellCount;
+        return kept;
+    }
+    return VM_TakeLocalsObject(cellCount);
+}
+
+// Releases an object VM_TakeLocalsObject or VM_TakeLocalsFor gave for a run
+// of code, at the run's end, as VM_FreeLocalsObject would; the code keeps
+// it when it may and has none kept (a recursive run's goes to the pool).
+__attribute__((always_inline)) inline void VM_ReleaseLocals(VMLocals* locals, CCode* code) {
+    if (locals->slotIndex >= 0 || locals->objectKind != OBJECT_KIND_PLAIN || locals->properties->Count() > 0 ||
+        locals->outerScope) {
         VM_FreeLocalsObject(locals);
         return;
     }
     int32_t to = code->localCellsTo < locals->count ? code->localCellsTo : locals->count;
+    // The cells are the object's own: written here, they leave its pointer
+    // to them as it was.
+    RValue* cells = locals->cells;
     for (int32_t i = code->localCellsFrom; i < to; ++i) {
-        RValue* cell = &locals->cells[i];
+        RValue* cell = &cells[i];
         if (cell->kind == VALUE_UNSET) continue;
         if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
         RValue_InitUnset(cell);
+    }
+    if (!code->keptLocals && (code->keepsLocals || VM_LetCodeKeepLocals(code))) {
+        code->keptLocals = locals;
+        return;
+    }
+    if (g_VMLocalsPoolCount >= VM_LOCALS_POOL_LIMIT) {
+        VM_FreeLocalsObject(locals);
+        return;
     }
     locals->poolLink = g_VMLocalsPool;
     g_VMLocalsPool = locals;

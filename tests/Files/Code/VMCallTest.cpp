@@ -4,6 +4,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMLocals.h"
 #include "Files/Code/VMTranslate.h"
 #include "Platform/MemoryManager.h"
 #include "VMTestSupport.h"
@@ -139,13 +140,21 @@ TEST_F(ScriptCall, ExtensionFunctionsResolveByNameAndReplaceTheirArguments) {
 }
 
 TEST_F(ScriptCall, ACallsLocalsAreReleasedAndUnsetForTheNextCall) {
-    // keep gives a joined string, an array and its argument to locals in
-    // cells 2 to 4; the next call takes the same pooled object and reads its
-    // lowest or its highest cell unset. A second run takes no block the
-    // first did not give back.
+    // keep 0 gives a joined string, an array and its argument to locals in
+    // cells 2 to 4; keep 1 and keep 3 read the lowest and the highest cell.
+    // keep keeps its locals object between calls, so the reading call takes
+    // the object the filling one gave back. keep 2 fills a cell and calls
+    // keep 0 while its own object is in use: the inner call takes another
+    // (kept in turn), and the outer one still reads its own value. A second
+    // run takes no block the first did not give back, and the kept objects
+    // go with their codes.
     const std::string program = R"(
 .script keep
 .locals _ _ a b c
+    push.v self.argument0
+    push.e 0
+    set.i.v eq
+    bf other
     push.s "te"
     conv.s.v
     push.s "xt"
@@ -159,40 +168,82 @@ TEST_F(ScriptCall, ACallsLocalsAreReleasedAndUnsetForTheNextCall) {
     push.e 1
     conv.i.v
     ret.v
-.script peek_low
-.locals _ _ a
+other:
+    push.v self.argument0
+    push.e 1
+    set.i.v eq
+    bf not_low
     push.v local.a
     ret.v
-.script peek_high
-.locals _ _ _ _ c
+not_low:
+    push.v self.argument0
+    push.e 3
+    set.i.v eq
+    bf nested
     push.v local.c
     ret.v
-.code low
-    push.s "argument"
+nested:
+    push.s "outer"
     conv.s.v
+    pop.v.v local.a
+    push.e 0
+    conv.i.v
     call.i keep 1
     popz.v
-    call.i peek_low 0
+    push.v local.a
+    ret.v
+.code low
+    push.e 0
+    conv.i.v
+    call.i keep 1
+    popz.v
+    push.e 1
+    conv.i.v
+    call.i keep 1
     ret.v
 .code high
-    push.s "argument"
-    conv.s.v
+    push.e 0
+    conv.i.v
     call.i keep 1
     popz.v
-    call.i peek_high 0
+    push.e 3
+    conv.i.v
+    call.i keep 1
+    ret.v
+.code nested
+    push.e 2
+    conv.i.v
+    call.i keep 1
+    ret.v
+.code after_nested
+    push.e 2
+    conv.i.v
+    call.i keep 1
+    popz.v
+    push.e 1
+    conv.i.v
+    call.i keep 1
     ret.v
 )";
-    for (const char* entry : {"low", "high"}) {
-        VMRunResult first = Run(program, entry);
-        ASSERT_EQ(first.loadError, "");
-        EXPECT_THAT(first.report, testing::HasSubstr("not set before reading it.")) << entry;
-        ResetErrors();
-        int64_t blocks = MemoryManager::BlocksInUse();
-        VMRunResult second = Run(program, entry);
-        EXPECT_THAT(second.report, testing::HasSubstr("not set before reading it.")) << entry;
-        ResetErrors();
-        EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << entry;
+    const int32_t keepers = g_VMLocalsKeepers;
+    for (const char* entry : {"low", "high", "after_nested"}) {
+        for (int run = 0; run < 2; ++run) {
+            int64_t blocks = MemoryManager::BlocksInUse();
+            VMRunResult result = Run(program, entry);
+            ASSERT_EQ(result.loadError, "");
+            EXPECT_THAT(result.report, testing::HasSubstr("not set before reading it.")) << entry;
+            ResetErrors();
+            // The first run's module (and the objects its codes kept) went
+            // with the second run's start.
+            if (run == 1) EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << entry;
+        }
     }
+    VMRunResult nested = Run(program, "nested");
+    EXPECT_EQ(nested.report, "");
+    EXPECT_EQ(nested.value, "string:outer");
+    EXPECT_EQ(g_VMLocalsKeepers, keepers + 1);
+    Load(".code main\n    exit.i\n");
+    EXPECT_EQ(g_VMLocalsKeepers, keepers);
 }
 
 TEST_F(ScriptCall, ACodesLocalCellsAreTheOnesItsBytecodeNames) {

@@ -103,13 +103,15 @@ TEST_F(EventSteadyState, WarmEventRunsTakeNoBlocks) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Variable(first, "hp"), 194.0);
     EXPECT_EQ(Variable(first, "doubled"), 388.0);
-    EXPECT_GT(g_VMLocalsPoolCount, 0);
+    // The event's code keeps the locals object it takes back each run.
+    EXPECT_GT(g_VMLocalsKeepers, 0);
 }
 
 TEST_F(EventSteadyState, AnEventWithoutLocalsTakesNoLocalsObject) {
     ASSERT_TRUE(Start(Game("obj_plain", 3)));
     Frames(10);
     EXPECT_EQ(g_VMLocalsPoolCount, 0);
+    EXPECT_EQ(g_VMLocalsKeepers, 0);
     CInstance* first = g_CurrentRoom ? g_CurrentRoom->active.head : nullptr;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Variable(first, "hp"), 600.0);
