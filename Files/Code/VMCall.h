@@ -97,9 +97,9 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
 // the caller's new top once the returned value is put there: the frame has
 // been read whole by then, and the callee's stack below it is untouched.
 // callerLocals, when given, receives the caller's locals object.
-VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, VMLocals** callerLocals = nullptr) {
+VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame* frame,
+                                      VMLocals** callerLocals = nullptr) {
     __asm__("" : "+r"(context));
-    const VMCallFrame* frame = context->frame;
     const uint8_t* block = context->stackBlock;
     --context->callDepth;
     if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
@@ -153,7 +153,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, VMLocals** callerL
 
 // The same with value (16 bytes, already built) put in the slot.
 VM_CALL_INLINE uint8_t* VM_LeaveScript(VMExecContext* context, const RValue& value) {
-    uint8_t* slot = VM_LeaveFrame(context);
+    uint8_t* slot = VM_LeaveFrame(context, context->frame);
     VM_StoreValue(slot, value);
     return slot;
 }

@@ -1638,7 +1638,15 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
     {
         // The run's pc is the caller's once the frame is left.
         context->instructionOffset = pc;
-        const VMCallFrame* leaving = context->frame;
+        // Where the code leaves nothing but the value (the usual case) the
+        // frame lies just above it: found from sp, its fields are read
+        // without waiting for the context's pointer, which is only checked.
+        const VMCallFrame* leaving = reinterpret_cast<const VMCallFrame*>(sp + 16);
+        __asm__("" : "+r"(leaving));
+        if (leaving != context->frame) [[unlikely]] {
+            leaving = context->frame;
+            __asm__("" : "+r"(leaving));
+        }
         const VMStep* callerSteps = leaving->callerSteps;
         uint32_t generation = leaving->callerStepsGeneration;
         int32_t callerPc = leaving->callerPc;
@@ -1646,7 +1654,7 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // frame is left: held in registers across that, it would be spilled.
         const uint8_t* top = sp;
         VMLocals* callerLocals;
-        sp = VM_LeaveFrame(context, &callerLocals);
+        sp = VM_LeaveFrame(context, leaving, &callerLocals);
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words (arming
         // the breakpoints and starting a single step move the generation on).

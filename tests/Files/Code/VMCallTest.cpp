@@ -16,13 +16,16 @@ class ScriptCall : public VMTest {};
 TEST_F(ScriptCall, ReturnRestoresTheCallersLocalsArgumentsAndSelf) {
     // Both scripts have locals; the callee takes a string (released on
     // return) and returns one. The caller reads its own local and argument
-    // after each call.
-    VMRunResult r = Run(R"(
+    // after each call. The callee returns with nothing else on its stack,
+    // or with an int left under the value (its frame is then further up).
+    for (const char* left : {"", "    push.e 7\n"}) {
+    VMRunResult r = Run(std::string(R"(
 .script inner
 .locals x
     push.s "inner local"
     conv.s.v
     pop.v.v local.x
+)") + left + R"(
     push.v builtin.argument0
     ret.v
 .script outer
@@ -49,9 +52,11 @@ TEST_F(ScriptCall, ReturnRestoresTheCallersLocalsArgumentsAndSelf) {
     ret.v
 )");
     ASSERT_EQ(r.loadError, "");
-    EXPECT_EQ(g_TestLog, "outer argument,outer argument,second;");
-    EXPECT_EQ(r.value, "real:1");
+    EXPECT_EQ(g_TestLog, "outer argument,outer argument,second;") << left;
+    EXPECT_EQ(r.value, "real:1") << left;
     EXPECT_TRUE(r.exitCodes.empty()) << r.report;
+    g_TestLog.clear();
+    }
 }
 
 TEST_F(ScriptCall, CallsWithMisalignedArgumentsReturnToTheRightSlot) {
