@@ -298,6 +298,8 @@ public:
     LoopPc& operator=(intptr_t offset) { scaled_ = offset * kScale; return *this; }
     LoopPc& operator+=(intptr_t by) { scaled_ += by * kScale; return *this; }
     LoopPc& operator-=(intptr_t by) { scaled_ -= by * kScale; return *this; }
+    // A step's next, as the step keeps it scaled.
+    void GoTo(const VMStep& step) { scaled_ = step.nextScaled; }
     intptr_t Scaled() const { return scaled_; }
 private:
     intptr_t scaled_;
@@ -533,13 +535,14 @@ void VM_Run(VMExecContext* context, RValue* result) {
             if (translation && !translation->labelled) {                                          \
                 for (int32_t i = 0; i < translation->length / 4; ++i) {                           \
                     VMStep& step_ = translation->steps[i];                                        \
-                    uint32_t w_ = step_.word;                                                     \
+                    uint32_t w_ = VM_Read<uint32_t>(translation->data + 4 * i);                   \
                     step_.label = step_.kind == STEP_PLAIN                                        \
                                       ? dispatch[((w_ >> 20) & 0xFF0) | ((w_ >> 16) & 0xF)]       \
                                   : step_.kind == STEP_PUSH_PAIR                                  \
                                       ? pairLabels[(step_.outcomes & 3) * 4 + (step_.branchIfTrue & 3)] \
                                   : step_.kind == STEP_PUSH_CALL ? pushCallLabels[step_.outcomes & 3] \
                                                                  : stepLabels[step_.kind];        \
+                    step_.nextScaled = step_.next * int32_t(LoopPc::kScale);                      \
                 }                                                                                 \
                 translation->steps[translation->length / 4].label = &&end_of_code;                \
                 translation->labelled = true;                                                     \
@@ -1010,7 +1013,7 @@ op_bf: {
             pc = t_.target;                                                                                 \
             VM_STEP_NEXT();                                                                                 \
         }                                                                                                   \
-        pc = t_.next;                                                                                       \
+        pc.GoTo(t_);                                                                                        \
         VM_STEP_NEXT();                                                                                     \
     } while (0)
 // Dispatch after a step that may be a loop's only body: when the next step
@@ -1118,7 +1121,7 @@ op_bf: {
             }                                                          \
         }                                                              \
         WriteReal(sp, value_);                                         \
-        pc = (STEP).next;                                              \
+        pc.GoTo((STEP));                                               \
         VM_STEP_NEXT();                                                \
     } while (0)
 #define VM_STACK_ARITH(NAME, OP)                                                              \
@@ -1364,7 +1367,7 @@ step_local_value_index_access: {
         }                                                                                \
         g_ArrayIndexError.flag = false;                                                  \
         g_VariableInstanceMissing = false;                                               \
-        pc = (STEP).next;                                                                \
+        pc.GoTo((STEP));                                                                 \
         VM_STEP_NEXT_IN_LOOP();                                                          \
     } while (0)
 #define VM_STEP_ELEMENT_ARITH(NAME, OP)                                                  \
@@ -1549,7 +1552,7 @@ step_push_value: {
     sp -= 16;
     VM_Write(sp, s.constant);
     VM_Write(sp + 8, static_cast<uint64_t>(s.target) << 32);
-    pc = s.next;
+    pc.GoTo(s);
     VM_NEXT();
 }
 step_store_value_local: {
@@ -1560,20 +1563,20 @@ step_store_value_local: {
     if (VM_KindIsCounted(cell->kind)) RValue_Free(cell);
     VM_Write(reinterpret_cast<uint8_t*>(cell), s.constant);
     VM_Write(reinterpret_cast<uint8_t*>(cell) + 8, static_cast<uint64_t>(s.target) << 32);
-    pc = s.next;
+    pc.GoTo(s);
     VM_NEXT();
 }
 #undef VM_REAL_RUN
 step_arg_store_local: {
     const VMStep& s = VM_STEP_AT(pc);
     if (!VM_StoreArgumentInLocal(StepCell(locals, s.target), s.array)) VM_PLAIN();
-    pc = s.next;
+    pc.GoTo(s);
     VM_NEXT();
 }
 step_arg_move_local: {
     const VMStep& s = VM_STEP_AT(pc);
     if (!VM_MoveArgumentIntoLocal(StepCell(locals, s.target), s.array, context)) VM_PLAIN();
-    pc = s.next;
+    pc.GoTo(s);
     VM_NEXT();
 }
 step_push_global: {

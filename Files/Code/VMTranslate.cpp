@@ -413,7 +413,6 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps) {
     // dispatched, so no walk over the instruction boundaries is needed.
     for (int32_t at = 0; at + 4 <= length; at += 4) {
         steps[at / 4] = Match(bytes, length, at);
-        steps[at / 4].word = VM_Read<uint32_t>(bytes + at);
     }
     steps[length / 4] = VMStep{};
     VM_PairPushes(bytes, length, steps);
@@ -477,7 +476,9 @@ void VM_TranslateCode(CCode* code) {
     VMBuffer* buffer = code ? code->bytecode : nullptr;
     if (!buffer || !buffer->data || buffer->size <= 0 || buffer->size % 4 != 0 || code->startOffset % 4 != 0) return;
     code->touchesLocals = VM_BytecodeLocalCells(buffer->data, buffer->size, &code->localCellsFrom, &code->localCellsTo);
-    if (buffer->translation) return;
+    // A step keeps its next offset scaled in 32 bits: longer code (no game
+    // has any) runs word by word.
+    if (buffer->translation || buffer->size > INT32_MAX / static_cast<int32_t>(sizeof(VMStep))) return;
     Translation*& entry = Registry()[buffer->data];
     if (!entry) {
         entry = new Translation;

@@ -222,7 +222,9 @@ constexpr uint8_t STEP_LESS = 1, STEP_EQUAL = 2, STEP_GREATER = 4;
 
 struct VMStep {
     void* label;           // the loop's handler, filled in by the loop itself
-    uint32_t word;         // the instruction word at the step's offset
+    // next as the loop keeps its position (see VM_Run), filled in with the
+    // label: the step after is then one load away.
+    int32_t nextScaled;
     VMStepKind kind;
     uint8_t outcomes;      // comparison: STEP_LESS | STEP_EQUAL | STEP_GREATER bits that make it true
     uint8_t branchIfTrue;  // bt rather than bf

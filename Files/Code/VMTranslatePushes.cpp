@@ -2,6 +2,7 @@
 // operator's two operands are most often pushed so, each a local, a
 // constant value or an argument.
 #include "Files/Code/VMInstructions.h"
+#include "Files/Code/VMStack.h"
 #include "Files/Code/VMTranslateMatchers.h"
 
 namespace {
@@ -11,11 +12,13 @@ namespace {
 int32_t AsHalf(const uint8_t* bytes, int32_t length, int32_t at, const VMStep& step, uint8_t* half,
                int32_t* operand) {
     switch (step.kind) {
-    case STEP_PLAIN:
-        if (VM_OPCODE(step.word) != 0xC1 || VM_TYPE1(step.word) != VM_VARIABLE) return 0;
+    case STEP_PLAIN: {
+        uint32_t word = VM_Read<uint32_t>(bytes + at);
+        if (VM_OPCODE(word) != 0xC1 || VM_TYPE1(word) != VM_VARIABLE) return 0;
         *operand = VM_MatchLocalPush(bytes, length, at);
         *half = PUSH_HALF_LOCAL;
         return *operand >= 0 ? 8 : 0;
+    }
     case STEP_PUSH_LOCAL:
         *operand = step.first;
         *half = PUSH_HALF_LOCAL_GENERAL;
@@ -48,7 +51,6 @@ void VM_PairPushes(const uint8_t* bytes, int32_t length, VMStep* steps) {
         if (next.kind == STEP_CALL_SCRIPT) {
             // A call's last argument pushed in the call's own step.
             VMStep call{};
-            call.word = step.word;
             call.kind = STEP_PUSH_CALL;
             call.outcomes = firstHalf;
             call.first = first;
@@ -62,7 +64,6 @@ void VM_PairPushes(const uint8_t* bytes, int32_t length, VMStep* steps) {
         int32_t size2 = AsHalf(bytes, length, at2, next, &secondHalf, &second);
         if (size2 <= 0 || (firstHalf == PUSH_HALF_VALUE && secondHalf == PUSH_HALF_VALUE)) continue;
         VMStep pair{};
-        pair.word = step.word;
         pair.kind = STEP_PUSH_PAIR;
         pair.outcomes = firstHalf;
         pair.branchIfTrue = secondHalf;
