@@ -78,7 +78,7 @@ void VM_DropKeptLocals(CCode* code);
 // free and big enough, else one from the pool.
 __attribute__((always_inline)) inline VMLocals* VM_TakeLocalsFor(CCode* code, int32_t cellCount) {
     VMLocals* kept = static_cast<VMLocals*>(code->keptLocals);
-    if (kept && cellCount > 0 && kept->capacity >= cellCount) {
+    if (kept && kept->capacity >= cellCount) {
         code->keptLocals = nullptr;
         kept->count = cellCount;
         return kept;
@@ -96,8 +96,7 @@ __attribute__((always_inline)) inline void VM_ReleaseLocals(VMLocals* locals, CC
         return;
     }
     int32_t to = code->localCellsTo < locals->count ? code->localCellsTo : locals->count;
-    // The cells are the object's own: written here, they leave its pointer
-    // to them as it was.
+    // Releasing a cell's value never moves the object's cells: read once.
     RValue* cells = locals->cells;
     for (int32_t i = code->localCellsFrom; i < to; ++i) {
         RValue* cell = &cells[i];

@@ -144,6 +144,14 @@ TEST_F(ScriptCall, ExtensionFunctionsResolveByNameAndReplaceTheirArguments) {
     EXPECT_EQ(r.report, "");
 }
 
+// Code name that calls keep with first, then returns what keep with second
+// returns.
+std::string TwoCalls(const char* name, int first, int second) {
+    return std::string(".code ") + name + "\n    push.e " + std::to_string(first) +
+           "\n    conv.i.v\n    call.i keep 1\n    popz.v\n    push.e " + std::to_string(second) +
+           "\n    conv.i.v\n    call.i keep 1\n    ret.v\n";
+}
+
 TEST_F(ScriptCall, ACallsLocalsAreReleasedAndUnsetForTheNextCall) {
     // keep 0 gives a joined string, an array and its argument to locals in
     // cells 2 to 4; keep 1 and keep 3 read the lowest and the highest cell.
@@ -197,39 +205,12 @@ nested:
     popz.v
     push.v local.a
     ret.v
-.code low
-    push.e 0
-    conv.i.v
-    call.i keep 1
-    popz.v
-    push.e 1
-    conv.i.v
-    call.i keep 1
-    ret.v
-.code high
-    push.e 0
-    conv.i.v
-    call.i keep 1
-    popz.v
-    push.e 3
-    conv.i.v
-    call.i keep 1
-    ret.v
 .code nested
     push.e 2
     conv.i.v
     call.i keep 1
     ret.v
-.code after_nested
-    push.e 2
-    conv.i.v
-    call.i keep 1
-    popz.v
-    push.e 1
-    conv.i.v
-    call.i keep 1
-    ret.v
-)";
+)" + TwoCalls("low", 0, 1) + TwoCalls("high", 0, 3) + TwoCalls("after_nested", 2, 1);
     const int32_t keepers = g_VMLocalsKeepers;
     for (const char* entry : {"low", "high", "after_nested"}) {
         for (int run = 0; run < 2; ++run) {
