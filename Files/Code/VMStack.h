@@ -56,21 +56,20 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
         VM_Move16(slot, src);
         return;
     }
-    // An array that has its holder already only gains a count (a call's
-    // array argument, each turn).
-    if ((src->kind & KIND_MASK) == VALUE_ARRAY && src->val.arr && src->val.arr->owner) {
-        ++src->val.arr->count;
-        uint64_t payload = src->val.v64;
-        uint32_t flags = src->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED), kind = src->kind;
-        memcpy(slot, &payload, 8);
-        memcpy(slot + 8, &flags, 4);
-        memcpy(slot + 12, &kind, 4);
-        return;
+    // A string or an array gains a count, a pointer none; the copy owns
+    // nothing. An array without a holder is left without one: a stack entry
+    // is no lasting holder (the array's first lasting one takes it).
+    uint32_t kind = src->kind;
+    uint64_t payload = src->val.v64;
+    if ((kind & KIND_MASK) == VALUE_STRING) {
+        if (src->val.str) ++src->val.str->count;
+    } else if ((kind & KIND_MASK) == VALUE_ARRAY) {
+        if (src->val.arr) ++src->val.arr->count;
     }
-    RValue tmp;
-    RValue_Copy(&tmp, src);
-    // Field by field: the copy was just written so.
-    VM_StoreValue(slot, tmp);
+    uint32_t flags = src->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
+    memcpy(slot, &payload, 8);
+    memcpy(slot + 8, &flags, 4);
+    memcpy(slot + 12, &kind, 4);
 }
 // Releases a value in place that the caller overwrites at once (a cell
 // given a new value or left unset): an array still held elsewhere, and not

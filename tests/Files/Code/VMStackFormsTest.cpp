@@ -3,6 +3,7 @@
 // Counted duplicates are checked by the block count the test main compares.
 #include <gmock/gmock.h>
 
+#include "Files/Code/VMStack.h"
 #include "VMTestSupport.h"
 
 using testing::HasSubstr;
@@ -110,6 +111,34 @@ TEST_F(StackForms, DebuggerStringsPushNullOutsideTheDebugger) {
     ASSERT_EQ(r.loadError, "");
     EXPECT_EQ(r.report, "");
     EXPECT_EQ(r.value, "string:<null>");
+}
+
+// A value pushed onto the stack: a string or an array gains a count, the
+// entry owns nothing, and an array without a holder is left without one (an
+// entry is no lasting holder: its identity must not outlive it).
+TEST_F(StackForms, APushCountsItsValueAndHoldsNoArray) {
+    RValue text;
+    RValue_InitString(&text, "kept");
+    text.flags |= VALUE_FLAG_OWNED;
+    RValue array;
+    RValue_InitUndefined(&array);
+    array.kind = VALUE_ARRAY;
+    array.val.arr = RefArray_New(nullptr);
+    for (RValue* value : {&text, &array}) {
+        alignas(16) uint8_t slot[16];
+        VM_CopyValueTo(slot, value);
+        RValue copy;
+        memcpy(&copy, slot, sizeof copy);
+        EXPECT_EQ(copy.kind, value->kind);
+        EXPECT_EQ(copy.val.v64, value->val.v64);
+        EXPECT_EQ(copy.flags & VALUE_FLAG_OWNED, 0u);
+        if (value == &text) EXPECT_EQ(text.val.str->count, 2);
+        RValue_Free(&copy);
+    }
+    EXPECT_EQ(array.val.arr->owner, nullptr);
+    EXPECT_EQ(array.val.arr->count, 1);
+    RValue_Free(&text);
+    RValue_Free(&array);
 }
 
 }  // namespace
