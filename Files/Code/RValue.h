@@ -155,6 +155,10 @@ void RValue_Assign(RValue* destination, const RValue* source);
 // ---- arrays ----
 RefArray* RefArray_New(const RValue* owner);
 RefArray* RefArray_Clone(const RefArray* array, const RValue* owner);
+// Arrays stored as elements of arrays so far. Such storage may come to hold
+// itself, which no count frees: a leak check over a run (the fuzz targets)
+// leaves such runs out.
+extern int64_t g_ArrayElementArrays;
 bool RValue_ArrayGet(RValue* out, RValue* src, int32_t index);
 void RValue_ArraySet(RValue* dst, const RValue* src, int32_t index);
 bool RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index);

@@ -9,6 +9,7 @@
 #include "Platform/MemoryManager.h"
 
 ArrayIndexError g_ArrayIndexError = {false, 0, 0, 0, 0};
+int64_t g_ArrayElementArrays = 0;
 
 namespace {
 
@@ -91,6 +92,7 @@ bool RValue_ArrayGet(RValue* out, RValue* src, int32_t index) {
 
 bool RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index) {
     RValue held = HoldCopy(src);
+    if ((held.kind & KIND_MASK) == VALUE_ARRAY) ++g_ArrayElementArrays;
     if (arrayValue->Kind() != VALUE_ARRAY) {
         RValue_Free(arrayValue);
         arrayValue->kind = VALUE_ARRAY;

@@ -203,6 +203,22 @@ TEST_F(ArrayTest, StoresWhoseSourceTheStoreDisturbs) {
     RValue_Free(&s);
 }
 
+TEST_F(ArrayTest, ArraysStoredAsElementsAreCounted) {
+    // a[1] = a holds itself (no count frees it); the fuzz targets' leak
+    // check leaves out runs that stored an array as an element.
+    RValue a = Undefined();
+    RValue one = Real(1);
+    const int64_t before = g_ArrayElementArrays;
+    RValue_ArraySet(&a, &one, 0);
+    EXPECT_EQ(g_ArrayElementArrays, before);
+    RValue_ArraySet(&a, &a, 1);
+    EXPECT_EQ(g_ArrayElementArrays, before + 1);
+    EXPECT_EQ(a.val.arr->rows[0].items[1].val.arr, a.val.arr);
+    // Break the cycle so that everything is released.
+    RValue_Free(&a.val.arr->rows[0].items[1]);
+    RValue_Free(&a);
+}
+
 TEST_F(ArrayTest, IndexingANonArrayReportsAndCopies) {
     RValue five = Real(5);
     RValue out = Undefined();

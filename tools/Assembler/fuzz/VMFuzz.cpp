@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (records.empty()) return 0;
     CollectScriptObjects();
     const int64_t blocks = BlocksInUseOutsidePools();
+    const int64_t elementArrays = g_ArrayElementArrays;
     CCode* main = MakeCode(records[0]);
     for (size_t i = 1; i < records.size(); ++i) Script_Add("script", MakeCode(records[i]));
     s_pumps = 0;
@@ -108,8 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Code_Execute(main, nullptr, nullptr, &result, 0);
     RValue_Free(&result);
     // A run that ended normally must release everything it made; one that
-    // ended in an error may leave its aborted frames' entries behind.
-    bool clean = !g_ErrorOccurred && !g_JSException.pending;
+    // ended in an error may leave its aborted frames' entries behind, and
+    // one that stored an array into an array may have made one hold itself
+    // (as a[i] = a does), which no count frees.
+    bool clean = !g_ErrorOccurred && !g_JSException.pending && g_ArrayElementArrays == elementArrays;
     MEM_DELETE(main);
     Script_FreeAll();
     JS_ClearException();
