@@ -123,19 +123,6 @@ void OwnedPayload_Delete(OwnedPayload* payload) {
 
 // ---- copy and release ----
 
-void RValue_RetainPayload(const RValue* value) {
-    switch (value->Kind()) {
-    case VALUE_STRING:
-        RefString_AddRef(value->val.str);
-        break;
-    case VALUE_ARRAY:
-        if (value->val.arr != nullptr) ++value->val.arr->count;
-        break;
-    default:
-        break;
-    }
-}
-
 void RValue_CopyRetained(RValue* destination, const RValue* source) {
     destination->kind = source->kind;
     destination->flags = source->flags;

@@ -297,7 +297,6 @@ public:
     operator intptr_t() const { return scaled_ >> kShift; }
     LoopPc& operator=(intptr_t offset) { scaled_ = offset * kScale; return *this; }
     LoopPc& operator+=(intptr_t by) { scaled_ += by * kScale; return *this; }
-    LoopPc& operator-=(intptr_t by) { scaled_ -= by * kScale; return *this; }
     // A step's next, as the step keeps it scaled.
     void GoTo(const VMStep& step) { scaled_ = step.nextScaled; }
     intptr_t Scaled() const { return scaled_; }

@@ -104,7 +104,9 @@ __attribute__((always_inline)) inline void VM_ReleaseLocals(VMLocals* locals, CC
         if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);
         RValue_InitUnset(cell);
     }
-    if (!code->keptLocals && (code->keepsLocals || VM_LetCodeKeepLocals(code))) {
+    // Once the bound is reached, codes that keep none ask no further.
+    if (!code->keptLocals &&
+        (code->keepsLocals || (g_VMLocalsKeepers < VM_LOCALS_KEEPERS_LIMIT && VM_LetCodeKeepLocals(code)))) {
         code->keptLocals = locals;
         return;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/RValueInternal.h"
 
 template <typename T>
 inline T VM_Read(const uint8_t* p) {
@@ -61,11 +62,7 @@ inline void VM_CopyValueTo(uint8_t* slot, const RValue* src) {
     // is no lasting holder (the array's first lasting one takes it).
     uint32_t kind = src->kind;
     uint64_t payload = src->val.v64;
-    if ((kind & KIND_MASK) == VALUE_STRING) {
-        if (src->val.str) ++src->val.str->count;
-    } else if ((kind & KIND_MASK) == VALUE_ARRAY) {
-        if (src->val.arr) ++src->val.arr->count;
-    }
+    RValue_RetainPayload(src);
     uint32_t flags = src->flags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED);
     memcpy(slot, &payload, 8);
     memcpy(slot + 8, &flags, 4);

@@ -478,7 +478,7 @@ void VM_TranslateCode(CCode* code) {
     code->touchesLocals = VM_BytecodeLocalCells(buffer->data, buffer->size, &code->localCellsFrom, &code->localCellsTo);
     // A step keeps its next offset scaled in 32 bits: longer code (no game
     // has any) runs word by word.
-    if (buffer->translation || buffer->size > INT32_MAX / static_cast<int32_t>(sizeof(VMStep))) return;
+    if (buffer->translation || buffer->size > INT32_MAX / static_cast<int32_t>(sizeof(VMStep) / 4)) return;
     Translation*& entry = Registry()[buffer->data];
     if (!entry) {
         entry = new Translation;
