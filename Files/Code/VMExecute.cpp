@@ -427,29 +427,29 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_LOCAL_VALUE_INDEX_ACCESS, step_local_value_index_access)         \
     X(STEP_LOCAL_ELEMENT_STORE, step_local_element_store)                   \
     X(STEP_LOCAL_ADD_ELEMENT_STORE, step_local_add_element_store)           \
-    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH, step_local_const_add_store_28_b)   \
-    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, step_local_const_add_store_24_b) \
-    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, step_local_const_add_store_32_b) \
-    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH, step_local_const_sub_store_28_b)   \
-    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, step_local_const_sub_store_24_b) \
-    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, step_local_const_sub_store_32_b) \
-    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH, step_local_const_mul_store_28_b)   \
-    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, step_local_const_mul_store_24_b) \
-    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, step_local_const_mul_store_32_b) \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH, step_local_const_add_store_b)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, step_local_const_add_store_b) \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, step_local_const_add_store_b) \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH, step_local_const_sub_store_b)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, step_local_const_sub_store_b) \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, step_local_const_sub_store_b) \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH, step_local_const_mul_store_b)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, step_local_const_mul_store_b) \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, step_local_const_mul_store_b) \
     X(STEP_CALL_SCRIPT, step_call_script)                                   \
     X(STEP_PUSH_LOCAL, step_push_local)                                     \
     X(STEP_PUSH_SELF, step_push_self)                                       \
     X(STEP_PUSH_GLOBAL, step_push_global)                                   \
     X(STEP_POP_SELF, step_pop_self)                                         \
-    X(STEP_LOCAL_CONST_ADD_STORE_TEST, step_local_const_add_store_28_t)     \
-    X(STEP_LOCAL_CONST_ADD_STORE_TEST_E, step_local_const_add_store_24_t)   \
-    X(STEP_LOCAL_CONST_ADD_STORE_TEST_D, step_local_const_add_store_32_t)   \
-    X(STEP_LOCAL_CONST_SUB_STORE_TEST, step_local_const_sub_store_28_t)     \
-    X(STEP_LOCAL_CONST_SUB_STORE_TEST_E, step_local_const_sub_store_24_t)   \
-    X(STEP_LOCAL_CONST_SUB_STORE_TEST_D, step_local_const_sub_store_32_t)   \
-    X(STEP_LOCAL_CONST_MUL_STORE_TEST, step_local_const_mul_store_28_t)     \
-    X(STEP_LOCAL_CONST_MUL_STORE_TEST_E, step_local_const_mul_store_24_t)   \
-    X(STEP_LOCAL_CONST_MUL_STORE_TEST_D, step_local_const_mul_store_32_t)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST, step_local_const_add_store_t)     \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_E, step_local_const_add_store_t)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_D, step_local_const_add_store_t)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST, step_local_const_sub_store_t)     \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_E, step_local_const_sub_store_t)   \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_D, step_local_const_sub_store_t)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST, step_local_const_mul_store_t)     \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_E, step_local_const_mul_store_t)   \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_D, step_local_const_mul_store_t)   \
     X(STEP_PUSH_VALUE, step_push_value)                                     \
     X(STEP_ARG_STORE_LOCAL, step_arg_store_local)                           \
     X(STEP_STORE_VALUE_LOCAL, step_store_value_local)                       \
@@ -974,18 +974,29 @@ op_bf: {
     }                                                                                                       \
     VM_STEP_CONST_ARITH(NAME, OP, 28, 20)                                                                   \
     VM_STEP_CONST_ARITH(NAME, OP, 24, 16)                                                                   \
-    VM_STEP_CONST_ARITH(NAME, OP, 32, 24)
+    VM_STEP_CONST_ARITH(NAME, OP, 32, 24)                                                                   \
+    /* Where a branch ends the sequence its length does not matter: one */                                 \
+    /* handler serves the three ways of pushing the constant. */                                            \
+    step_local_const_##NAME##_store_b: {                                                                    \
+        VM_STEP_LOCAL_CONST_STORE(OP);                                                                      \
+        VM_COUNT_BRANCH();                                                                                  \
+        pc = s.jump;                                                                                        \
+        VM_NEXT();                                                                                          \
+    }                                                                                                       \
+    step_local_const_##NAME##_store_t: {                                                                    \
+        VM_STEP_LOCAL_CONST_STORE(OP);                                                                      \
+        VM_STEP_LOOP_TEST(s.jump, s.target, value);                                                         \
+    }
 // A real local combined with the step's constant into a local; the two
 // steps that use it differ only in where they go next.
-#define VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH)                                                         \
+#define VM_STEP_LOCAL_CONST_STORE(OP)                                                                       \
     const VMStep& s = VM_STEP_AT(pc);                                                                       \
     const RValue* a = StepCell(locals, s.first);                                                            \
     RValue* into = StepCell(locals, s.target);                                                              \
     if (!a || !into || a->Kind() != VALUE_REAL) VM_PLAIN();                                                 \
     double value = a->val.real OP s.constant;                                                               \
     if (VM_KindIsCounted(into->kind)) RValue_Free(into);                                                    \
-    WriteReal(reinterpret_cast<uint8_t*>(into), value);                                                     \
-    pc += (STORE_LENGTH)
+    WriteReal(reinterpret_cast<uint8_t*>(into), value)
 // The jump back of a loop (pc at the b) to its test, a local compared with
 // a constant, which runs here too when its fast path would: both branches
 // are counted as the two steps would count them. A count that may let the
@@ -1061,18 +1072,9 @@ op_bf: {
     } while (0)
 #define VM_STEP_CONST_ARITH(NAME, OP, STORE_LENGTH, PUSH_LENGTH)                                            \
     step_local_const_##NAME##_store_##STORE_LENGTH: {                                                       \
-        VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
+        VM_STEP_LOCAL_CONST_STORE(OP);                                                                      \
+        pc += (STORE_LENGTH);                                                                               \
         VM_STEP_NEXT();                                                                                     \
-    }                                                                                                       \
-    step_local_const_##NAME##_store_##STORE_LENGTH##_b: {                                                   \
-        VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
-        VM_COUNT_BRANCH();                                                                                  \
-        pc = s.jump;                                                                                        \
-        VM_NEXT();                                                                                          \
-    }                                                                                                       \
-    step_local_const_##NAME##_store_##STORE_LENGTH##_t: {                                                   \
-        VM_STEP_LOCAL_CONST_STORE(OP, STORE_LENGTH);                                                        \
-        VM_STEP_LOOP_TEST(s.jump, s.target, value);                                                                          \
     }                                                                                                       \
     step_arg_const_##NAME##_##PUSH_LENGTH: {                                                                \
         const VMStep& s = VM_STEP_AT(pc);                                                                   \
