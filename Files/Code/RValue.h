@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/ColdCall.h"
+
 struct RefString;
 struct RefArray;
 class QBObjectBase;
@@ -138,7 +140,7 @@ inline void RValue_InitObject(RValue* v, QBObjectBase* o) { v->val.v64 = 0; v->v
 // it: VALUE_FLAG_OWNED stays with the source, so the pointee has exactly one
 // owner and is deleted once.
 void RValue_Copy(RValue* destination, const RValue* source);
-void RValue_FreeSlow(RValue* value);
+RUNNER_COLD_CALL void RValue_FreeSlow(RValue* value);
 inline void RValue_Free(RValue* value) {
     if ((value->kind & KIND_RELEASE_TEST) == 0) {
         RValue_FreeSlow(value);

@@ -69,7 +69,7 @@ struct VMExecContext {
 const RValue* VM_BuiltinArguments(const VMExecContext* context, int32_t* count);
 
 // Frees the run's try records of frames deeper than depth.
-void VM_FreeTryRecords(VMExecContext* context, int32_t depth);
+RUNNER_COLD_CALL void VM_FreeTryRecords(VMExecContext* context, int32_t depth);
 
 // Written directly below a callee's arguments. Its pointers into the stack
 // block are moved with the block when it grows (VM_EnsureStack walks the
@@ -117,7 +117,7 @@ VMMessagePump VM_GetMessagePump();
 void VM_RequestQuit(bool quit);
 // Where a run lets the outside in (every 4096th branch): the message pump
 // runs, and the run ends when the quit flag is set.
-void VM_Poll(VMExecContext* context);
+RUNNER_COLD_CALL void VM_Poll(VMExecContext* context);
 
 constexpr int32_t VM_STACK_BLOCK = 0x4000;
 constexpr int32_t VM_STACK_MARGIN = 1024;

@@ -27,7 +27,7 @@ VMLocals* VM_NewLocalsObject(int32_t cellCount);
 void VM_ExposeLocals(VMLocals* locals);
 // Releases what the object holds and keeps it for the next run (a bounded
 // pool); past the bound it is freed.
-void VM_FreeLocalsObject(VMLocals* locals);
+RUNNER_COLD_CALL void VM_FreeLocalsObject(VMLocals* locals);
 // Frees the pooled objects (game end).
 void VM_FreeLocalsPool();
 // The cell for index of an object that is there, null outside its cells.
