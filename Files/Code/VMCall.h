@@ -112,21 +112,27 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame*
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
     if (reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <
         static_cast<uintptr_t>(context->stackSize)) {
-        // Up to six, first to last as a loop would, each asked in a test
-        // of its own: a loop's test and branch back cost more than the
-        // release of a real.
+        // Arguments are mostly reals (a moved one is left a real): the low
+        // bits of up to six kinds, taken together, clear them all at once.
+        // Every counted kind has one of those bits, so where any is set (a
+        // string, an array, an int, a bool...) each goes by itself.
         int32_t count = g_ScriptArgCount;
-        uint8_t* at = arguments;
+        uint32_t lowBits = 0;
         switch (count) {
-        case 6: VM_FreeValueAt(at), at += 16; [[fallthrough]];
-        case 5: VM_FreeValueAt(at), at += 16; [[fallthrough]];
-        case 4: VM_FreeValueAt(at), at += 16; [[fallthrough]];
-        case 3: VM_FreeValueAt(at), at += 16; [[fallthrough]];
-        case 2: VM_FreeValueAt(at), at += 16; [[fallthrough]];
-        case 1: VM_FreeValueAt(at); [[fallthrough]];
+        case 6: lowBits |= VM_Read<uint32_t>(arguments + 80 + 12); [[fallthrough]];
+        case 5: lowBits |= VM_Read<uint32_t>(arguments + 64 + 12); [[fallthrough]];
+        case 4: lowBits |= VM_Read<uint32_t>(arguments + 48 + 12); [[fallthrough]];
+        case 3: lowBits |= VM_Read<uint32_t>(arguments + 32 + 12); [[fallthrough]];
+        case 2: lowBits |= VM_Read<uint32_t>(arguments + 16 + 12); [[fallthrough]];
+        case 1: lowBits |= VM_Read<uint32_t>(arguments + 12); [[fallthrough]];
         case 0: break;
-        default:
-            for (uint8_t* end = arguments + 16 * static_cast<intptr_t>(count); at < end; at += 16) VM_FreeValueAt(at);
+        default: lowBits = 3;
+        }
+        static_assert((VALUE_REAL & 3) == 0 && (VALUE_STRING & 3) != 0 && (VALUE_ARRAY & 3) != 0 &&
+                      (VALUE_PTR & 3) != 0);
+        if (lowBits & 3) {
+            for (uint8_t* at = arguments, *end = arguments + 16 * static_cast<intptr_t>(count); at < end; at += 16)
+                VM_FreeValueAt(at);
         }
     }
     g_ScriptArguments = frame->callerArguments;

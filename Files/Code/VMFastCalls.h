@@ -117,7 +117,7 @@ __attribute__((always_inline)) inline bool VM_StoreArgumentInLocal(RValue* cell,
 
 // The same where the code reads argument n nowhere else and does this at
 // most once a call: the value moves into the cell, and the argument is left
-// undefined. Only a script frame's own arguments, which it gives back at
+// a real 0, which its frame's end releases with no more than a look. Only a script frame's own arguments, which it gives back at
 // its end, are moved (they lie just above the frame); others are copied as
 // above.
 __attribute__((always_inline)) inline bool VM_MoveArgumentIntoLocal(RValue* cell, int32_t n,
@@ -132,7 +132,7 @@ __attribute__((always_inline)) inline bool VM_MoveArgumentIntoLocal(RValue* cell
     // wider load could not take its bytes from those stores).
     uint64_t payload = argument->val.v64;
     uint32_t flags = argument->flags;
-    RValue_InitUndefined(argument);
+    RValue_InitReal(argument, 0.0);
     // The cell may hold the value's only other reference: the moved one
     // keeps it alive.
     if (VM_KindIsCounted(cell->kind)) VM_ReleaseValue(cell);

@@ -1,6 +1,6 @@
 // A script that takes an argument into a local and never reads that
 // argument again can have the value moved into the cell: the argument is
-// left undefined, and neither the copy nor the frame's release of the
+// left a real 0, and neither the copy nor the frame's release of the
 // argument touches a count (a passed array's, each call).
 #include <cstdint>
 

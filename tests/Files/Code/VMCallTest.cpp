@@ -232,6 +232,44 @@ nested:
     EXPECT_EQ(g_VMLocalsKeepers, keepers);
 }
 
+// A return releases a counted argument wherever it stands among reals, of
+// every count (the first argument is moved into a local, and left behind
+// as a real): a joined string, made at each call, is given back each time.
+// Ints and bools among the reals are let go as they are.
+TEST_F(ScriptCall, AReturnReleasesEachCountedArgumentWhereverItStands) {
+    const std::string callee = R"(
+.script take
+.locals a
+    push.v self.argument0
+    pop.v.v local.a
+    push.e 0
+    conv.i.v
+    ret.v
+)";
+    for (int count = 1; count <= 8; ++count) {
+        for (int place = 0; place < count; ++place) {
+            std::string call;
+            // Pushed last to first: the first argument is the last pushed.
+            for (int i = count - 1; i >= 0; --i) {
+                call += i == place               ? "    push.s \"jo\"\n    conv.s.v\n    push.s \"ined\"\n"
+                                                   "    conv.s.v\n    add.v.v\n"
+                        : i == (place + 1) % count ? "    push.e 1\n    conv.i.v\n"
+                                                   : "    push.d 2.5\n    conv.d.v\n";
+            }
+            std::string program = callee + ".code main\n" + call + "    call.i take " + std::to_string(count) +
+                                  "\n    popz.v\n" + call + "    call.i take " + std::to_string(count) +
+                                  "\n    ret.v\n";
+            for (int run = 0; run < 2; ++run) {
+                int64_t blocks = MemoryManager::BlocksInUse();
+                VMRunResult result = Run(program);
+                ASSERT_EQ(result.loadError, "");
+                EXPECT_EQ(result.report, "");
+                if (run == 1) EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << count << " arguments, at " << place;
+            }
+        }
+    }
+}
+
 TEST_F(ScriptCall, ACodesLocalCellsAreTheOnesItsBytecodeNames) {
     struct Case {
         const char* body;
