@@ -106,7 +106,7 @@ inline VMLocals* LoopLocals(VMLocals* locals) { return locals ? locals : &g_NoLo
 // The script argument at index (argument0..15; -1 for none), when the
 // running script was passed it and it holds a real; else null.
 inline const RValue* RealScriptArgument(int32_t index) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_ScriptArgCount) || !g_ScriptArguments ||
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_ScriptArgCount) ||
         g_ScriptArguments[index].Kind() != VALUE_REAL)
         return nullptr;
     return &g_ScriptArguments[index];
@@ -1637,20 +1637,23 @@ step_pop_element: {
 
 op_ret_v:  // a value returned to a calling script, when the code leaves nothing behind
     __asm__("" : "+r"(context));
-    // Inside a script frame the running code is the script's, never none.
-    if (context->callDepth == 0 || context->code->leftovers) goto op_slow;
+    if (context->callDepth == 0) goto op_slow;
     {
-        // The run's pc is the caller's once the frame is left.
-        context->instructionOffset = pc;
         // Where the code leaves nothing but the value (the usual case) the
         // frame lies just above it: found from sp, its fields are read
         // without waiting for the context's pointer, which is only checked.
+        // Nothing is left on the stack then, so the code's leftovers (what
+        // it may leave there, which the handler releases) need no look.
         const VMCallFrame* leaving = reinterpret_cast<const VMCallFrame*>(sp + 16);
         __asm__("" : "+r"(leaving));
         if (leaving != context->frame) [[unlikely]] {
+            // Inside a script frame the running code is the script's, never none.
+            if (context->code->leftovers) goto op_slow;
             leaving = context->frame;
             __asm__("" : "+r"(leaving));
         }
+        // The run's pc is the caller's once the frame is left.
+        context->instructionOffset = pc;
         const VMStep* callerSteps = leaving->callerSteps;
         uint32_t generation = leaving->callerStepsGeneration;
         int32_t callerPc = leaving->callerPc;
