@@ -31,14 +31,11 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
     int count = (argc < kMaxScriptArguments ? argc : kMaxScriptArguments) - 1;
     RValue copied[kMaxScriptArguments];
     for (int i = 0; i < count; ++i) RValue_Copy(&copied[i], &args[i + 1]);
-    int32_t savedCount = g_ScriptArgCount;
-    g_ScriptArgCount = count;
     RValue scriptResult;
     RValue_InitReal(&scriptResult, 0.0);
     g_ErrorOccurred = false;
     Script_Perform(index, self, other, count, &scriptResult, copied);
     if (g_ErrorOccurred && g_LastError && g_LastError->text) ReportScriptError(g_LastError->text, false);
-    g_ScriptArgCount = savedCount;
     RValue_Free(&result);
     RValue_Copy(&result, &scriptResult);
     RValue_Free(&scriptResult);

@@ -96,6 +96,8 @@ struct VMCallFrame {
 static_assert(sizeof(VMCallFrame) % 16 == 0, "frames keep the values above them aligned");
 
 extern VMExecContext* g_VMCurrentContext;
+// The running script's arguments and their count, always set together:
+// where the count is above 0 the arguments are there.
 extern RValue* g_ScriptArguments;
 extern int32_t g_ScriptArgCount;
 

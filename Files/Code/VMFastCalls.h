@@ -82,7 +82,7 @@ inline void VM_MarkArrayHolder(RValue* variable) {
 // push.v argumentN: the argument's value (undefined past the ones passed)
 // written into the stack entry at sp.
 __attribute__((always_inline)) inline void VM_PushArgument(uint8_t* sp, int32_t n) {
-    if (n < g_ScriptArgCount && g_ScriptArguments) {
+    if (n < g_ScriptArgCount) {
         VM_CopyValueTo(sp, &g_ScriptArguments[n]);
     } else {
         RValue undefined;
@@ -101,7 +101,7 @@ __attribute__((always_inline)) inline bool VM_StoreArgumentInLocal(RValue* cell,
     // entry and written with VM_Move16, this compiled wrongly at -O2 where
     // the cell held an array: the cell got two unrelated registers.
     RValue taken;
-    if (n < g_ScriptArgCount && g_ScriptArguments) {
+    if (n < g_ScriptArgCount) {
         const RValue* argument = &g_ScriptArguments[n];
         if (argument->Kind() == VALUE_UNSET) return false;
         // Taken before the cell lets go: the cell may hold the argument's

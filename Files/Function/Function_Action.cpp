@@ -121,7 +121,6 @@ ACTION(F_ExecuteScript) {
         if (i + 1 < argc) RValue_Copy(&copied[i], &args[i + 1]);
         else RValue_InitReal(&copied[i], 0);
     }
-    int32_t savedCount = g_ScriptArgCount;
     RValue scriptResult;
     RValue_InitReal(&scriptResult, 0);
     g_ErrorOccurred = false;
@@ -130,7 +129,6 @@ ACTION(F_ExecuteScript) {
     Script_Perform(script, self, other, kArguments, &scriptResult, copied);
     for (RValue& value : copied) RValue_Free(&value);
     if (g_ErrorOccurred && g_LastError && g_LastError->text) ReportScriptError(g_LastError->text, false);
-    g_ScriptArgCount = savedCount;
     RValue_Free(&result);
     RValue_Copy(&result, &scriptResult);
     RValue_Free(&scriptResult);
