@@ -1429,7 +1429,6 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     VMStep& s = const_cast<VMStep&>(VM_STEP_AT(pc));
     // The context from a register while the call is made (see VM_EnterScript).
     __asm__("" : "+r"(context));
-    context->instructionOffset = pc;
     pc += 8;
     // A verified script with code, called with aligned arguments and room
     // for its frame and all it can hold on its stack, is entered here;
@@ -1456,6 +1455,8 @@ step_call_script: {  // what the call handler does for a script id, decoded once
         locals = LoopLocals(calleeLocals);
         VM_STEP_NEXT();
     }
+    // An entry made here cannot fail; the handler's can, and reports at the call.
+    context->instructionOffset = pc - 8;
     context->pc = pc;
     if (!callee || !callee->verified || !callee->bytecode || callee->bytecode->size <= 0 || g_VMTrace ||
         !VM_CALL_HAS_ROOM()) {
