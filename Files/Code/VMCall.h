@@ -97,6 +97,10 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
 // the caller's new top once the returned value is put there: the frame has
 // been read whole by then, and the callee's stack below it is untouched.
 // callerLocals, when given, receives the caller's locals object.
+// kFromSteps: the frame was entered by a call from steps (its callerSteps is
+// there), whose arguments are on this run's stack and whose caller's code
+// has bytes.
+template <bool kFromSteps = false>
 VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame* frame,
                                       VMLocals** callerLocals = nullptr) {
     __asm__("" : "+r"(context));
@@ -110,8 +114,8 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame*
     if (callerLocals) *callerLocals = restored;
     context->localsRetained = frame->callerLocalsRetained;
     uint8_t* arguments = reinterpret_cast<uint8_t*>(g_ScriptArguments);
-    if (reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <
-        static_cast<uintptr_t>(context->stackSize)) {
+    if (kFromSteps || reinterpret_cast<uintptr_t>(arguments) - reinterpret_cast<uintptr_t>(block) <
+                          static_cast<uintptr_t>(context->stackSize)) {
         // Arguments are mostly reals (a moved one is left a real): the low
         // bits of up to six kinds, taken together, clear them all at once.
         // Every counted kind has one of those bits, so where any is set (a
@@ -148,6 +152,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame*
     CCode* code = frame->callerCode;
     __asm__("" : "+r"(self), "+r"(other), "+r"(code));
     VMBuffer* bytecode = code->bytecode;
+    if (kFromSteps && !bytecode) __builtin_unreachable();
     context->self = self;
     context->other = other;
     context->codeBytes = bytecode ? bytecode->data : nullptr;

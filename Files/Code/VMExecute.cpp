@@ -1662,11 +1662,16 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // frame is left: held in registers across that, it would be spilled.
         const uint8_t* top = sp;
         VMLocals* callerLocals;
-        sp = VM_LeaveFrame(context, leaving, &callerLocals);
+        if (!callerSteps) {
+            sp = VM_LeaveFrame(context, leaving, &callerLocals);
+            VM_Move16(sp, top);
+            goto returned;
+        }
+        sp = VM_LeaveFrame<true>(context, leaving, &callerLocals);
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words (arming
         // the breakpoints and starting a single step move the generation on).
-        if (callerSteps && generation == g_VMTranslationGeneration) {
+        if (generation == g_VMTranslationGeneration) {
             pc = callerPc;
             locals = LoopLocals(callerLocals);
             steps = callerSteps;
