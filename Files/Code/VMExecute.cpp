@@ -1224,7 +1224,7 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
     // An element step, the usual access here, runs in this one.
     const VMStep& access = VM_STEP_AT(pc);
     if (access.kind == STEP_PUSH_ELEMENT) {
-        if (VM_ReadElement(VM_ElementHolder(access, locals, context->self), i, sp - 16)) {
+        if (VM_ReadElement(VM_ElementHolder(access, locals, context), i, sp - 16)) {
             g_ArrayIndexError.flag = false;
             g_VariableInstanceMissing = false;
             sp -= 16;
@@ -1232,7 +1232,7 @@ index_access: {  // pc at the push of the index, elementIndex what its conv.v.i 
             VM_NEXT();
         }
     } else if (access.kind == STEP_POP_ELEMENT && VM_ElementKindWritesPlainly(KindAt(sp))) {
-        if (RValue* element = VM_WritableElement(VM_ElementHolder(access, locals, context->self), i)) {
+        if (RValue* element = VM_WritableElement(VM_ElementHolder(access, locals, context), i)) {
             g_ArrayIndexError.flag = false;
             g_VariableInstanceMissing = false;
             VM_MoveIntoElement(element, sp);
@@ -1617,7 +1617,7 @@ step_pop_self: {
 // anything but an element in place and a plain value is the handler's.
 step_push_element: {
     int32_t index = VM_Read<int32_t>(sp);
-    if (!VM_ReadElement(VM_ElementHolder(VM_STEP_AT(pc), locals, context->self), index, sp - 12)) goto op_slow;
+    if (!VM_ReadElement(VM_ElementHolder(VM_STEP_AT(pc), locals, context), index, sp - 12)) goto op_slow;
     g_ArrayIndexError.flag = false;
     g_VariableInstanceMissing = false;
     sp -= 12;
@@ -1626,7 +1626,7 @@ step_push_element: {
 }
 step_pop_element: {
     if (!VM_ElementKindWritesPlainly(KindAt(sp + 4))) goto op_slow;
-    RValue* element = VM_WritableElement(VM_ElementHolder(VM_STEP_AT(pc), locals, context->self), VM_Read<int32_t>(sp));
+    RValue* element = VM_WritableElement(VM_ElementHolder(VM_STEP_AT(pc), locals, context), VM_Read<int32_t>(sp));
     if (!element) goto op_slow;
     g_ArrayIndexError.flag = false;
     g_VariableInstanceMissing = false;

@@ -39,13 +39,15 @@ enum VMElementScope : int32_t { ELEMENT_LOCAL = 0, ELEMENT_SELF = 1, ELEMENT_GLO
 
 // The variable that holds the array: a local cell, a self instance's cell
 // or a global cell (first: the cell index); null when there is none. The
-// dispatch loop's locals object is always there.
-inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, CInstance* self) {
-    switch (step.array) {
-    case ELEMENT_LOCAL: return VM_CellOf(locals, step.first);
-    case ELEMENT_SELF: return self && self->count > 0 ? self->Cell(step.first) : nullptr;
-    default: return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(step.first) : nullptr;
+// dispatch loop's locals object is always there; the run's self is read
+// only for a self variable.
+inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, const VMExecContext* context) {
+    if (step.array == ELEMENT_LOCAL) [[likely]] return VM_CellOf(locals, step.first);
+    if (step.array == ELEMENT_SELF) {
+        CInstance* self = context->self;
+        return self && self->count > 0 ? self->Cell(step.first) : nullptr;
     }
+    return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(step.first) : nullptr;
 }
 
 // Two local cells in one step field (an element's index and array cells):
@@ -63,6 +65,21 @@ inline void VM_SplitElementIndex(int32_t index, int32_t* row, int32_t* column) {
     if (index < ARRAY_ROW_STRIDE) return;
     *row = index / ARRAY_ROW_STRIDE;
     *column = index % ARRAY_ROW_STRIDE;
+}
+
+// The element of array at index, null outside its rows (a negative index
+// included). Most arrays have one row: an index within it is found with one
+// comparison and no division.
+__attribute__((always_inline)) inline RValue* VM_ElementIn(const RefArray* array, int32_t index) {
+    uint32_t at = static_cast<uint32_t>(index);
+    if (at < static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
+        if (array->rowCount <= 0 || index >= array->rows[0].length) return nullptr;
+        return &array->rows[0].items[at];
+    }
+    if (index < 0) return nullptr;
+    int32_t row = static_cast<int32_t>(at / ARRAY_ROW_STRIDE), column = static_cast<int32_t>(at % ARRAY_ROW_STRIDE);
+    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    return &array->rows[row].items[column];
 }
 
 // Kinds whose element read copies the payload as it is: the payload's count,
@@ -104,11 +121,9 @@ __attribute__((noinline)) inline bool VM_ReadOtherElement(const RValue* element,
 inline bool VM_ReadElement(RValue* holder, int32_t index, uint8_t* slot) {
     if (!holder || holder->Kind() != VALUE_ARRAY) return false;
     RefArray* array = holder->val.arr;
-    if (!array || index < 0) return false;
-    int32_t row = 0, column = index;
-    VM_SplitElementIndex(index, &row, &column);
-    if (row >= array->rowCount || column >= array->rows[row].length) return false;
-    const RValue* element = &array->rows[row].items[column];
+    if (!array) return false;
+    const RValue* element = VM_ElementIn(array, index);
+    if (!element) return false;
     uint32_t kind = element->kind;
     if (!array->owner) array->owner = holder;
     if ((kind & KIND_MASK) != VALUE_REAL) return VM_ReadOtherElement(element, slot);
@@ -180,12 +195,10 @@ inline void VM_MoveIntoElement(RValue* element, const uint8_t* slot) {
 // without an owner takes the value that reads it as its owner.
 __attribute__((always_inline)) inline const RValue* VM_RealElement(RValue* value, int32_t index) {
     RefArray* array = value->val.arr;
-    if (!array || index < 0) return nullptr;
-    int32_t row = 0, column = index;
-    VM_SplitElementIndex(index, &row, &column);
-    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    if (!array) return nullptr;
+    const RValue* element = VM_ElementIn(array, index);
+    if (!element) return nullptr;
     if (!array->owner) array->owner = value;
-    const RValue* element = &array->rows[row].items[column];
     return element->Kind() == VALUE_REAL ? element : nullptr;
 }
 

@@ -597,7 +597,7 @@ TEST_F(Translation, RealElementsStoredInPlaceAsWritten) {
         "push.s \"held\"\n    conv.s.v\n    push.e 0\n    pop.v.v local.a[]\n    push.l.v local.a\n    pop.v.v local.b",
         "push.d 7\n    conv.d.v\n    pop.v.v local.a",
     };
-    const char* indexes[] = {"0", "1", "2", "31999", "32000", "32001"};
+    const char* indexes[] = {"-1", "0", "1", "2", "31999", "32000", "32001"};
     for (const char* array : arrays) {
         for (const char* index : indexes) {
             for (const char* into : {"a", "b"}) {
