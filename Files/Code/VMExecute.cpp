@@ -427,29 +427,29 @@ void VM_Run(VMExecContext* context, RValue* result) {
     X(STEP_LOCAL_VALUE_INDEX_ACCESS, step_local_value_index_access)         \
     X(STEP_LOCAL_ELEMENT_STORE, step_local_element_store)                   \
     X(STEP_LOCAL_ADD_ELEMENT_STORE, step_local_add_element_store)           \
-    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH, step_local_const_add_store_b)   \
-    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, step_local_const_add_store_b) \
-    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, step_local_const_add_store_b) \
-    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH, step_local_const_sub_store_b)   \
-    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, step_local_const_sub_store_b) \
-    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, step_local_const_sub_store_b) \
-    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH, step_local_const_mul_store_b)   \
-    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, step_local_const_mul_store_b) \
-    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, step_local_const_mul_store_b) \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH, step_local_const_add_store_b)      \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_E, step_local_const_add_store_b)    \
+    X(STEP_LOCAL_CONST_ADD_STORE_BRANCH_D, step_local_const_add_store_b)    \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH, step_local_const_sub_store_b)      \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_E, step_local_const_sub_store_b)    \
+    X(STEP_LOCAL_CONST_SUB_STORE_BRANCH_D, step_local_const_sub_store_b)    \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH, step_local_const_mul_store_b)      \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_E, step_local_const_mul_store_b)    \
+    X(STEP_LOCAL_CONST_MUL_STORE_BRANCH_D, step_local_const_mul_store_b)    \
     X(STEP_CALL_SCRIPT, step_call_script)                                   \
     X(STEP_PUSH_LOCAL, step_push_local)                                     \
     X(STEP_PUSH_SELF, step_push_self)                                       \
     X(STEP_PUSH_GLOBAL, step_push_global)                                   \
     X(STEP_POP_SELF, step_pop_self)                                         \
-    X(STEP_LOCAL_CONST_ADD_STORE_TEST, step_local_const_add_store_t)     \
-    X(STEP_LOCAL_CONST_ADD_STORE_TEST_E, step_local_const_add_store_t)   \
-    X(STEP_LOCAL_CONST_ADD_STORE_TEST_D, step_local_const_add_store_t)   \
-    X(STEP_LOCAL_CONST_SUB_STORE_TEST, step_local_const_sub_store_t)     \
-    X(STEP_LOCAL_CONST_SUB_STORE_TEST_E, step_local_const_sub_store_t)   \
-    X(STEP_LOCAL_CONST_SUB_STORE_TEST_D, step_local_const_sub_store_t)   \
-    X(STEP_LOCAL_CONST_MUL_STORE_TEST, step_local_const_mul_store_t)     \
-    X(STEP_LOCAL_CONST_MUL_STORE_TEST_E, step_local_const_mul_store_t)   \
-    X(STEP_LOCAL_CONST_MUL_STORE_TEST_D, step_local_const_mul_store_t)   \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST, step_local_const_add_store_t)        \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_E, step_local_const_add_store_t)      \
+    X(STEP_LOCAL_CONST_ADD_STORE_TEST_D, step_local_const_add_store_t)      \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST, step_local_const_sub_store_t)        \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_E, step_local_const_sub_store_t)      \
+    X(STEP_LOCAL_CONST_SUB_STORE_TEST_D, step_local_const_sub_store_t)      \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST, step_local_const_mul_store_t)        \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_E, step_local_const_mul_store_t)      \
+    X(STEP_LOCAL_CONST_MUL_STORE_TEST_D, step_local_const_mul_store_t)      \
     X(STEP_PUSH_VALUE, step_push_value)                                     \
     X(STEP_ARG_STORE_LOCAL, step_arg_store_local)                           \
     X(STEP_STORE_VALUE_LOCAL, step_store_value_local)                       \

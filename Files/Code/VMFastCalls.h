@@ -117,9 +117,9 @@ __attribute__((always_inline)) inline bool VM_StoreArgumentInLocal(RValue* cell,
 
 // The same where the code reads argument n nowhere else and does this at
 // most once a call: the value moves into the cell, and the argument is left
-// a real 0, which its frame's end releases with no more than a look. Only a script frame's own arguments, which it gives back at
-// its end, are moved (they lie just above the frame); others are copied as
-// above.
+// a real 0, which its frame's end releases with no more than a look. Only a
+// script frame's own arguments, which it gives back at its end, are moved
+// (they lie just above the frame); others are copied as above.
 __attribute__((always_inline)) inline bool VM_MoveArgumentIntoLocal(RValue* cell, int32_t n,
                                                                      const VMExecContext* context) {
     const uint8_t* own = reinterpret_cast<const uint8_t*>(context->frame) + sizeof(VMCallFrame);
