@@ -1661,12 +1661,12 @@ op_ret_v:  // a value returned to a calling script, when the code leaves nothing
         // The value stays on the callee's stack, below the frame, until the
         // frame is left: held in registers across that, it would be spilled.
         const uint8_t* top = sp;
-        VMLocals* callerLocals;
         if (!callerSteps) {
-            sp = VM_LeaveFrame(context, leaving, &callerLocals);
+            sp = VM_LeaveFrame(context, leaving);
             VM_Move16(sp, top);
             goto returned;
         }
+        VMLocals* callerLocals;
         sp = VM_LeaveFrame<true>(context, leaving, &callerLocals);
         // Straight back to the steps the call was made from, while nothing
         // since has made them stale or put the loop on the words (arming

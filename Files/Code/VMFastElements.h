@@ -68,8 +68,8 @@ inline void VM_SplitElementIndex(int32_t index, int32_t* row, int32_t* column) {
 }
 
 // The element of array at index, null outside its rows (a negative index
-// included). Most arrays have one row: an index within it is found with one
-// comparison and no division.
+// included). Most arrays have one row: one unsigned comparison tells an
+// index within it, which then takes no division.
 __attribute__((always_inline)) inline RValue* VM_ElementIn(const RefArray* array, int32_t index) {
     uint32_t at = static_cast<uint32_t>(index);
     if (at < static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
