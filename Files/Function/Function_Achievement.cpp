@@ -7,7 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
-#include "Files/Function/AchievementCache.h"
+#include "Files/IAP/AchievementCache.h"
 #include "Files/Function/PlatformBuiltins.h"
 
 namespace {

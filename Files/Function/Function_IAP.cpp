@@ -8,7 +8,7 @@
 #include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/Function_DS_Common.h"
-#include "Files/Function/IAP.h"
+#include "Files/IAP/IAP.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/IO/JsonToMap.h"
 #include "Files/Support/DS_List.h"

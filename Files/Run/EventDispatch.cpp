@@ -1,6 +1,6 @@
 #include "Files/Run/EventDispatch.h"
 
-#include "Files/Function/IAP.h"
+#include "Files/IAP/IAP.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/IO/AsyncRequest.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/AchievementCache.h"
+#include "Files/IAP/AchievementCache.h"
 #include "WorldGameFixture.h"
 
 namespace {

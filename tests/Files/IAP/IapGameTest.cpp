@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/IAP.h"
+#include "Files/IAP/IAP.h"
 #include "Host/Store/AppStore.h"
-#include "WorldGameFixture.h"
+#include "tests/Files/Function/WorldGameFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/AchievementCache.h"
+#include "Files/IAP/AchievementCache.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/IO/SaveArea.h"
 #include "support/BuiltinCall.h"

@@ -1,4 +1,4 @@
-#include "Files/Function/IAP.h"
+#include "Files/IAP/IAP.h"
 
 #include <json-c/json.h>
 #include <strings.h>

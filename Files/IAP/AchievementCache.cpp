@@ -1,4 +1,4 @@
-#include "Files/Function/AchievementCache.h"
+#include "Files/IAP/AchievementCache.h"
 
 #include <cstring>
 #include <list>
