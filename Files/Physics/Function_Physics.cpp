@@ -98,11 +98,23 @@ PHYSICS_BUILTIN(F_PhysicsWorldGravity) {
     if (CPhysicsWorld* world = NeedWorld()) world->SetGravity(ArgF(args, 0), ArgF(args, 1));
 }
 
+// The runner's own limits, reported in the form of the library's checks:
+// "quantity <= limit" refused when the argument (whole, before it is
+// narrowed to an integer) times per exceeds the limit.
+bool WithinLimit(double value, double per, int32_t limit, const char* quantity) {
+    const std::string text = std::string(quantity) + " <= " + std::to_string(limit);
+    return Physics_Require(!(std::nearbyint(value) > per * limit), text.c_str());
+}
+
 PHYSICS_BUILTIN(F_PhysicsWorldUpdateSpeed) {
     (void)result;
     (void)self;
     if (!g_CurrentRoom) return ReportScriptError(kNoRoom, false);
-    if (CPhysicsWorld* world = NeedWorld()) world->SetUpdateSpeed(ArgInt(args, 0));
+    CPhysicsWorld* world = NeedWorld();
+    // A room speed of 0 steps no world; the limit is then taken at speed 1.
+    const double roomSpeed = g_CurrentRoom->speed > 1 ? g_CurrentRoom->speed : 1;
+    if (world && WithinLimit(Arg(args, 0), roomSpeed, kPhysicsMaxStepsPerFrame, "updateSpeed / roomSpeed"))
+        world->SetUpdateSpeed(ArgInt(args, 0));
 }
 
 PHYSICS_BUILTIN(F_PhysicsWorldUpdateIterations) {
@@ -110,7 +122,9 @@ PHYSICS_BUILTIN(F_PhysicsWorldUpdateIterations) {
     (void)self;
     if (!g_CurrentRoom) return ReportScriptError(kNoRoom, false);
     CPhysicsWorld* world = NeedWorld();
-    if (world && Physics_Require(ArgInt(args, 0) > 0, physics_check::kIterations)) world->SetIterations(ArgInt(args, 0));
+    if (world && WithinLimit(Arg(args, 0), 1, kPhysicsMaxIterations, "iterations") &&
+        Physics_Require(ArgInt(args, 0) > 0, physics_check::kIterations))
+        world->SetIterations(ArgInt(args, 0));
 }
 
 PHYSICS_BUILTIN(F_PhysicsPauseEnable) {

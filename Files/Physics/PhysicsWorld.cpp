@@ -142,12 +142,24 @@ void CPhysicsWorld::Update(int32_t roomSpeed) {
     StorePreviousPositions();
     // Springs follow the masses, which fixtures and games may have changed.
     PhysicsJoint_RefreshSprings(this);
-    float steps = float(m_updateSpeed) / float(roomSpeed);
+    // Whole world steps, then the fraction of one that the world's rate
+    // leaves over. The count is an integer: one kept in a float stops
+    // changing when one is taken from it past 2^24, and the frame never
+    // ended. A room speed lowered after the world's rate was set could still
+    // ask for more steps than the builtins let a game ask for; the frame
+    // makes the most they allow.
+    const float steps = float(m_updateSpeed) / float(roomSpeed);
     const float dt = 1.0f / float(m_updateSpeed);
-    while (steps > 0) {
-        m_world->Step(steps > 1 ? dt : steps * dt, m_iterations, m_iterations);
-        m_particles->Step(steps > 1 ? dt : steps * dt);
-        steps -= 1;
+    const bool capped = steps >= float(kPhysicsMaxStepsPerFrame);
+    const int32_t whole = capped ? kPhysicsMaxStepsPerFrame : steps > 0 ? int32_t(steps) : 0;
+    const float part = capped || steps <= 0 ? 0.0f : steps - float(whole);
+    for (int32_t k = 0; k < whole; ++k) {
+        m_world->Step(dt, m_iterations, m_iterations);
+        m_particles->Step(dt);
+    }
+    if (part > 0) {
+        m_world->Step(part * dt, m_iterations, m_iterations);
+        m_particles->Step(part * dt);
     }
     m_world->ClearForces();
     WriteBack();

@@ -51,6 +51,12 @@ struct PhysicsContactEntry {
     } manifolds[kPhysicsManifolds];
 };
 
+// The most world steps one game step makes, and the most solver iterations
+// a world step makes: far past any game's need, and small enough that a
+// frame at both still ends (more was refused, never clamped).
+constexpr int32_t kPhysicsMaxStepsPerFrame = 1000;
+constexpr int32_t kPhysicsMaxIterations = 1000;
+
 class CPhysicsWorld {
 public:
     CPhysicsWorld(float scale, int32_t updateSpeed);

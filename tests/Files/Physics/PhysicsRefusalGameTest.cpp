@@ -189,4 +189,56 @@ TEST_F(PhysicsRefusalGame, AShapePastTheSolversReachIsRefusedAndTheBallFallsOn) 
     EXPECT_GT(ys.back(), 220) << log;
 }
 
+// The world steps a frame and the solver's iterations have limits, so that
+// a frame always ends (a billion steps a frame once took a minute, and two
+// billion never ended). Past them the call is refused like the library's
+// checks and the ball falls exactly as it does without it; at them the
+// game plays on.
+TEST_F(PhysicsRefusalGame, StepCountsPastTheLimitsAreRefusedAndTheLargestAllowedPlayOn) {
+    const std::string none = "[-];";
+    const std::string steps = "[updateSpeed / roomSpeed <= 1000 ];";
+    const std::string iterations = "[iterations <= 1000 ];";
+    const struct {
+        const char* what;
+        std::string calls;
+        std::string reported;
+        bool fallsAsWithout;
+    } cases[] = {
+        {"no call", "", none, true},
+        {"a billion updates a second", Do("physics_world_update_speed", {"1e9"}), steps, true},
+        {"two billion updates a second", Do("physics_world_update_speed", {"2e9"}), steps, true},
+        {"updates past any integer", Do("physics_world_update_speed", {"1e300"}), steps, true},
+        {"one step a frame past the limit (room speed 30)", Do("physics_world_update_speed", {"30001"}), steps, true},
+        {"a billion iterations", Do("physics_world_update_iterations", {"1e9"}), iterations, true},
+        {"one iteration past the limit", Do("physics_world_update_iterations", {"1001"}), iterations, true},
+        {"the largest allowed",
+         Do("physics_world_update_speed", {"30000"}) + Do("physics_world_update_iterations", {"1000"}), none, false},
+    };
+    std::string without;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = "[header]\nversion = 15\n[asm]\n.code ball_create\n" + c.calls +
+                                 "    call.i t_error 0\n    popz.v\n    exit.i\n.code ball_step\n" +
+                                 LogVariable("phy_position_y") + "    exit.i\n[object obj_ball]\nsprite = 0\n"
+                                 "event create 0 = ball_create\nevent step 0 = ball_step\n"
+                                 "physics = 0 1 0.5 0 0.1 0.1 0.2 false true false\nphysics_point = 0 0\n"
+                                 "physics_point = 5 0\n[room room_one]\nphysics = true 0 10 0.1\n"
+                                 "instance = obj_ball 100 100\n[sprite spr_any]\nsize = 10 10\nframes = -1\n";
+        ASSERT_TRUE(Start(game));
+        ASSERT_EQ(Frames(20), 20);
+        const std::string log = Take();
+        Finish();
+        ASSERT_EQ(log.substr(0, c.reported.size()), c.reported) << log;
+        const std::string fall = log.substr(c.reported.size());
+        if (without.empty()) without = fall;
+        if (c.fallsAsWithout) {
+            EXPECT_EQ(fall, without);
+        } else {
+            const std::vector<double> ys = physicstest::Numbers(fall);
+            ASSERT_EQ(ys.size(), 20u) << fall;
+            EXPECT_GT(ys.back(), ys.front() + 1) << fall;
+        }
+    }
+}
+
 }  // namespace
