@@ -107,6 +107,9 @@ bool Entry_FindGame() {
 }
 
 bool Entry_RunGame() {
+    // A quit signal from here to the end of the frame loop has 5 seconds
+    // to end it.
+    QuitSignals_WatchFrames(true);
     Runner_InitGlobals();
     const bool started = Entry_FindGame() && Runner_StartUp();
     if (g_RunningFlag) Window_TakeFocus();
@@ -115,6 +118,7 @@ bool Entry_RunGame() {
         Run_Frame();
         ProcessMessages();
     }
+    QuitSignals_WatchFrames(false);
     // The game-end events still run in full; a second Ctrl+C ends a game
     // that hangs there.
     QuitSignals_Reset();
@@ -146,6 +150,12 @@ int Entry_Main(int argc, char** argv) {
         // never in whatever directory the runner was started from.
         if (g_FirstRun && g_GameFileName) UnpackAtPaths(PackageDirectory(g_GameFileName).c_str());
         const bool started = Entry_RunGame();
+        // Ended by Ctrl+C or SIGTERM: once the game has ended, so does the
+        // process, with the status a shell gives a process the signal ended.
+        if (int signal = QuitSignals_Ending()) {
+            exitCode = 128 + signal;
+            break;
+        }
         // A fatal error is a failure of the run, headless or not; a game
         // started by another one ends instead, and the other game runs again.
         if ((!started || g_ErrorTerminating) && !g_LaunchedByPlayer) {
