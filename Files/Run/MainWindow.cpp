@@ -1,5 +1,7 @@
 #include "Files/Run/MainWindow.h"
 
+#include <cstdio>
+
 #include "Files/Base/Console.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/PlatformBuiltins.h"
@@ -10,6 +12,7 @@
 #include "Files/IO/Joystick.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MessagePump.h"
+#include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
 #include "Host/Window/VirtualKeyCodes.h"
 #include "Linux/Timing.h"
@@ -34,6 +37,17 @@ MainWindowEndGame s_endGame = nullptr;
 // message repeating it is the window's own echo, not the user's resize.
 int32_t s_knownWidth = 0;
 int32_t s_knownHeight = 0;
+
+// A player who started the game with no display (or with the offscreen
+// driver asked for) would otherwise see nothing and hear of no reason; told
+// once a process, on the standard error. A headless run asked for no window
+// and keeps its standard error for failures.
+void TellWhenShownNowhere() {
+    static bool told = false;
+    if (told || g_Headless || !Window_ShownNowhere()) return;
+    told = true;
+    std::fputs("No display is available: the game runs offscreen and nothing is shown.\n", stderr);
+}
 
 // The generic code first, then the side's own code.
 int32_t SideCode(int32_t key, bool right) {
@@ -85,6 +99,7 @@ bool MainWindow_Create(int32_t width, int32_t height) {
     desc.fullscreen = (flags & kWindowFullscreen) != 0;
     desc.caption = g_Gen8Header.displayName ? g_Gen8Header.displayName : kDefaultDisplayName;
     if (!Window_Create(desc, MainWindow_Proc)) return false;
+    TellWhenShownNowhere();
     Window_GetClientSize(&s_knownWidth, &s_knownHeight);
     g_WindowClientWidth = s_knownWidth;
     g_WindowClientHeight = s_knownHeight;

@@ -232,9 +232,12 @@ void Window_TakeFocus() {
     // Drivers without a desktop never report focus, so a game that pauses
     // while its window is behind would never run a step; their one window
     // is the active one.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-        Send(WindowMessageKind::Focus, 1);
+    if (Window_ShownNowhere()) Send(WindowMessageKind::Focus, 1);
+}
+
+bool Window_ShownNowhere() {
+    const char* driver = s_videoStarted ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 void Window_BringToFront() {

@@ -103,4 +103,8 @@ void Window_CaptureMouse(bool captured);
 void Window_GetScreenMouse(int32_t* x, int32_t* y);
 void Window_SetScreenMouse(int32_t x, int32_t y);
 void Window_TakeFocus();
+// True when the video driver draws to no display (the offscreen or the
+// dummy one): SDL_VIDEODRIVER asked for it, or SDL fell back to it for want
+// of an X11 or Wayland display.
+bool Window_ShownNowhere();
 void Window_BringToFront();

@@ -122,4 +122,39 @@ TEST_F(RunnerBinaryTest, ExitGameRunsAfterTheFirstInTheSameProcess) {
     EXPECT_EQ(r.output.find("Loaded File"), std::string::npos) << r.output;
 }
 
+// With no display the runner still plays, and says once on the standard
+// error that nothing is shown: whether the offscreen driver was asked for
+// or SDL fell back to it for want of a display. A headless run asked for
+// no window and hears nothing of it.
+TEST_F(RunnerBinaryTest, OffscreenRunsSayOnceThatNothingIsShown) {
+    if (!ProgramBuilt(kPackageWriterProgram)) GTEST_SKIP() << "the package writer is not built";
+    // Two games in one process: the notice comes with the first window only.
+    Touch("game.txt", "[header]\nversion = 15\nwindow = 64 48\n"
+                      "[asm]\n.code rcode\n    call.i game_end 0\n    popz.v\n    exit.i\n"
+                      "[room room_one]\ncode = rcode\n");
+    ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), "game.txt", "-o", "game.win"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    const std::string notice = "No display is available: the game runs offscreen and nothing is shown.\n";
+    const std::string runner = BuiltProgram(kRunnerProgram);
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        bool told;
+    } cases[] = {
+        {"the offscreen driver asked for", {runner, "-game", "game.win", "-exit", "game.win"}, true},
+        {"no display to fall back from",
+         {"/usr/bin/env", "-u", "SDL_VIDEODRIVER", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", runner, "-game", "game.win"},
+         true},
+        {"a headless run", {runner, "-headless", "-game", "game.win"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramOutcome r = RunProgramApart(c.command);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        const size_t at = r.errors.find(notice);
+        EXPECT_EQ(at != std::string::npos, c.told) << r.errors;
+        if (at != std::string::npos) EXPECT_EQ(r.errors.find(notice, at + 1), std::string::npos) << "told twice";
+    }
+}
+
 }  // namespace
