@@ -53,7 +53,7 @@ struct PhysicsContactEntry {
 
 // The most world steps one game step makes, and the most solver iterations
 // a world step makes: far past any game's need, and small enough that a
-// frame at both still ends (more was refused, never clamped).
+// frame at both still ends. The builtins refuse more.
 constexpr int32_t kPhysicsMaxStepsPerFrame = 1000;
 constexpr int32_t kPhysicsMaxIterations = 1000;
 

@@ -198,23 +198,28 @@ TEST_F(PhysicsRefusalGame, StepCountsPastTheLimitsAreRefusedAndTheLargestAllowed
     const std::string none = "[-];";
     const std::string steps = "[updateSpeed / roomSpeed <= 1000 ];";
     const std::string iterations = "[iterations <= 1000 ];";
+    const std::string largest =
+        Do("physics_world_update_speed", {"30000"}) + Do("physics_world_update_iterations", {"1000"});
+    constexpr int kFalls = -1;  // falls, like no case before it
     const struct {
         const char* what;
         std::string calls;
         std::string reported;
-        bool fallsAsWithout;
+        int fallsAs;  // the case whose fall it repeats exactly
     } cases[] = {
-        {"no call", "", none, true},
-        {"a billion updates a second", Do("physics_world_update_speed", {"1e9"}), steps, true},
-        {"two billion updates a second", Do("physics_world_update_speed", {"2e9"}), steps, true},
-        {"updates past any integer", Do("physics_world_update_speed", {"1e300"}), steps, true},
-        {"one step a frame past the limit (room speed 30)", Do("physics_world_update_speed", {"30001"}), steps, true},
-        {"a billion iterations", Do("physics_world_update_iterations", {"1e9"}), iterations, true},
-        {"one iteration past the limit", Do("physics_world_update_iterations", {"1001"}), iterations, true},
-        {"the largest allowed",
-         Do("physics_world_update_speed", {"30000"}) + Do("physics_world_update_iterations", {"1000"}), none, false},
+        {"no call", "", none, kFalls},
+        {"a billion updates a second", Do("physics_world_update_speed", {"1e9"}), steps, 0},
+        {"two billion updates a second", Do("physics_world_update_speed", {"2e9"}), steps, 0},
+        {"updates past any integer", Do("physics_world_update_speed", {"1e300"}), steps, 0},
+        {"one step a frame past the limit (room speed 30)", Do("physics_world_update_speed", {"30001"}), steps, 0},
+        {"a billion iterations", Do("physics_world_update_iterations", {"1e9"}), iterations, 0},
+        {"one iteration past the limit", Do("physics_world_update_iterations", {"1001"}), iterations, 0},
+        {"the largest allowed", largest, none, kFalls},
+        // 3,000 steps a frame asked for at room speed 10: a frame makes the
+        // largest number allowed, 1,000 steps of the same length.
+        {"the room slowed down afterwards", largest + SetVariable("room_speed", "10"), none, 7},
     };
-    std::string without;
+    std::vector<std::string> falls;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string game = "[header]\nversion = 15\n[asm]\n.code ball_create\n" + c.calls +
@@ -229,14 +234,13 @@ TEST_F(PhysicsRefusalGame, StepCountsPastTheLimitsAreRefusedAndTheLargestAllowed
         const std::string log = Take();
         Finish();
         ASSERT_EQ(log.substr(0, c.reported.size()), c.reported) << log;
-        const std::string fall = log.substr(c.reported.size());
-        if (without.empty()) without = fall;
-        if (c.fallsAsWithout) {
-            EXPECT_EQ(fall, without);
+        falls.push_back(log.substr(c.reported.size()));
+        if (c.fallsAs != kFalls) {
+            EXPECT_EQ(falls.back(), falls[size_t(c.fallsAs)]);
         } else {
-            const std::vector<double> ys = physicstest::Numbers(fall);
-            ASSERT_EQ(ys.size(), 20u) << fall;
-            EXPECT_GT(ys.back(), ys.front() + 1) << fall;
+            const std::vector<double> ys = physicstest::Numbers(falls.back());
+            ASSERT_EQ(ys.size(), 20u) << falls.back();
+            EXPECT_GT(ys.back(), ys.front() + 1) << falls.back();
         }
     }
 }
