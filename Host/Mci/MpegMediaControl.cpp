@@ -181,7 +181,7 @@ public:
             case kAliasInUse: return "a device of that name is already open";
             case kNoCdDevice: return "there is no CD audio device";
             case kNoSoundDevice: return "there is no sound device";
-            case kOutOfRange: return "the position is beyond the end of the file";
+            case kOutOfRange: return "the position is out of range";
             default: return "the command is not understood";
         }
     }

@@ -258,8 +258,8 @@ TEST_F(LegacySoundGame, MciCommandPausesResumesAndReportsPositions) {
     EXPECT_EQ(mci("play m wait"), "");
     EXPECT_EQ(position(), 300) << "refused commands leave the device as it was";
     EXPECT_EQ(mci("close m"), "");
-    for (const char* line : {"MCI_command: seek m to 99999 - the position is beyond the end of the file",
-                             "MCI_command: play m from 300 to 100 - the position is beyond the end of the file",
+    for (const char* line : {"MCI_command: seek m to 99999 - the position is out of range",
+                             "MCI_command: play m from 300 to 100 - the position is out of range",
                              "MCI_command: status m volume - the command is not understood",
                              "MCI_command: play m wait - the command is not understood"})
         EXPECT_NE(Console().find(line), std::string::npos) << line << "\n" << Console();
