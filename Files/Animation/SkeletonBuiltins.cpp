@@ -31,8 +31,11 @@ const CSkeletonSprite* SkeletonSprite(int32_t index) {
 SKELETON_BUILTIN(F_SkeletonAnimationSet) {
     Args a{argc, args};
     CSkeletonInstance* s = Skeleton_ForInstance(self);
-    if (s) s->SetAnimation(a.S(0));
-    if (self) self->i_imageindex = 0;
+    // Without a skeleton the animation frame is the sprite's own: leave it.
+    if (s) {
+        s->SetAnimation(a.S(0));
+        if (self) self->i_imageindex = 0;
+    }
     RValue_InitReal(&result, s ? 1 : 0);
 }
 

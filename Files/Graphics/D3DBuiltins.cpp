@@ -322,14 +322,13 @@ D3D_BUILTIN(F_D3DModelLoad) {
     RValue_InitReal(&result, -1);
     if (argc < 2 || !IsNumber(args[0]) || args[1].Kind() != VALUE_STRING) return;
     const char* name = QBGetString(args, 1);
-    std::string path = LoadSave_ResolveExistingPath(name);
-    if (path.empty()) {
+    if (LoadSave_ResolveExistingPath(name).empty()) {
         RValue_InitReal(&result, 0);
         g_OutputConsole.Output("d3d_model_load - unable to find file %s\n", name ? name : "");
         return;
     }
     RValue_InitReal(&result, 1);
-    Model_Load(Round(a.D(0)), path.c_str());
+    Model_Load(Round(a.D(0)), name);
 }
 
 D3D_BUILTIN(F_D3DModelSave) {

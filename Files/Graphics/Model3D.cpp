@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/MemoryStream.h"
 #include "Host/GLES/GfxDevice.h"
 #include "Platform/MemoryManager.h"
 
@@ -335,14 +336,11 @@ bool CModel3D::LoadText(const char* text, int64_t size) {
     return true;
 }
 
-bool CModel3D::Load(const char* path) {
+bool CModel3D::Load(const char* name) {
     Clear();
-    int32_t size = 0;
-    uint8_t* bytes = LoadSave_ReadFile(path, &size);
-    if (!bytes) return false;
-    bool ours = LoadText(reinterpret_cast<const char*>(bytes), size);
-    MEM_FREE(bytes);
-    return ours;
+    CStream file;
+    if (!file.LoadFromFile(name)) return false;
+    return LoadText(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
 }
 
 // ---- the table ----
@@ -380,9 +378,9 @@ bool Model_Save(int32_t id, const char* path) {
     CModel3D* m = Model_Get(id);
     return m && m->Save(path);
 }
-bool Model_Load(int32_t id, const char* path) {
+bool Model_Load(int32_t id, const char* name) {
     CModel3D* m = Model_Get(id);
-    return m && m->Load(path);
+    return m && m->Load(name);
 }
 void Model_Add(int32_t id, int32_t kind, const Model3DCommand& values) {
     if (CModel3D* m = Model_Get(id)) m->AddCommand(kind, values);

@@ -48,10 +48,11 @@ public:
     void AddCommand(int32_t kind, const Model3DCommand& values);
     void Clear();
     void Draw(float x, float y, float z, int64_t texture);
-    // Save writes the named file into the save area; Load reads a path
-    // already resolved, and answers false for a file of another kind.
+    // Save writes the named file into the save area; Load reads the named
+    // file from the save area, else from beside the game, and answers
+    // false for a file of another kind.
     bool Save(const char* name) const;
-    bool Load(const char* path);
+    bool Load(const char* name);
     int32_t CommandCount() const { return m_count; }
     const Model3DCommand* Command(int32_t i) const { return i >= 0 && i < m_count ? m_commands[i] : nullptr; }
     int32_t RecorderCount() const { return m_recorderCount; }
@@ -81,7 +82,7 @@ void Model_Destroy(int32_t id);
 void Model_Clear(int32_t id);
 void Model_Draw(int32_t id, float x, float y, float z, int64_t texture);
 bool Model_Save(int32_t id, const char* path);
-bool Model_Load(int32_t id, const char* path);
+bool Model_Load(int32_t id, const char* name);
 // Adds a command to the model; ids out of range or empty are ignored.
 void Model_Add(int32_t id, int32_t kind, const Model3DCommand& values);
 // Program end: every model goes.

@@ -4,12 +4,11 @@
 #include "Files/Sound/Sound_Legacy.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/IO/FileName.h"
-#include "Files/IO/LoadSave.h"
 #include "Files/Runner/PackageReader.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -18,23 +17,10 @@ std::vector<std::string> g_SoundNames;  // "" for an empty entry
 
 bool IsMp3Extension(const std::string& extension) { return extension.compare(0, 4, ".mp3") == 0; }
 
-// The whole file, from the save area first and then beside the package;
-// false when neither has it.
-bool ReadSoundFile(const char* fileName, std::vector<uint8_t>& out) {
-    int32_t size = 0;
-    uint8_t* data = nullptr;
-    if (LoadSave_SaveFileExists(fileName)) data = LoadSave_ReadSaveFile(fileName, &size);
-    else if (LoadSave_BundleFileExists(fileName)) data = LoadSave_ReadBundleFile(fileName, &size);
-    else return false;
-    if (data && size > 0) out.assign(data, data + size);
-    MEM_FREE(data);
-    return true;
-}
-
 // A sound made from a file; null when the file does not exist.
 std::unique_ptr<CSound> SoundFromFile(const char* fileName, int32_t kind, bool preload) {
     auto sound = std::make_unique<CSound>();
-    if (!ReadSoundFile(fileName, sound->stream)) return nullptr;
+    if (!sound->stream.LoadFromFile(fileName)) return nullptr;
     sound->extension = FileName_Ext(fileName);
     sound->fileName = FileName_Name(fileName);
     sound->kind = kind;
@@ -53,9 +39,9 @@ int32_t CSound::Load() {
     } else if (kind >= 0 && kind != 3) {
         const uint8_t* bytes = audioData;
         int32_t length = audioLength;
-        if (!bytes && !stream.empty()) {
-            bytes = stream.data();
-            length = int32_t(stream.size());
+        if (!bytes && stream.GetSize() > 0) {
+            bytes = stream.GetData();
+            length = int32_t(stream.GetSize());
         }
         if (!bytes) return -1;
         got = SoundHardware_NewSlot(kind, bytes, length);

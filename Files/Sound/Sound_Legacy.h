@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "Files/Support/MemoryStream.h"
 
 class PackageReader;
 
@@ -18,7 +19,7 @@ public:
     int32_t kind = -1;  // -1 cleared; kinds 1 and 3 get slots without samples
     std::string extension;
     std::string fileName;  // its last characters decide MP3 and MIDI playback
-    std::vector<uint8_t> stream;  // samples loaded from a file at run time
+    CStream stream;  // the whole file of a sound added at run time
     bool preload = true;
     int32_t effects = 0;  // stored; effects are not applied
     double volume = 1.0;

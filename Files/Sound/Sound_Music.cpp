@@ -132,9 +132,20 @@ const char* SkipSpaces(const char* p) {
     return p;
 }
 
+// Whether the words of a command's rest include this one.
+bool HasWord(const char* rest, const char* word) {
+    const size_t n = std::strlen(word);
+    for (const char* p = SkipSpaces(rest); *p; p = SkipSpaces(p)) {
+        if (std::strncmp(p, word, n) == 0 && (p[n] == ' ' || p[n] == '\0')) return true;
+        while (*p && *p != ' ') ++p;
+    }
+    return false;
+}
+
 // An "open" command with its device (a file name, quoted or not) replaced
-// by the resolved path; "" when the name is refused. Named devices such as
-// "cdaudio" pass as they are.
+// by the resolved path; "" when the name is refused. Without an alias the
+// device keeps the name the game gave, by which its next commands address
+// it. Named devices such as "cdaudio" pass as they are.
 std::string ResolveOpen(const char* rest) {
     std::string name;
     const char* p = SkipSpaces(rest);
@@ -150,7 +161,9 @@ std::string ResolveOpen(const char* rest) {
         g_OutputConsole.Output("MCI_command: refused to open %s - outside the game's folders\n", name.c_str());
         return std::string();
     }
-    return "open \"" + path + "\"" + p;
+    std::string sent = "open \"" + path + "\"" + p;
+    if (!HasWord(p, "alias")) sent += " alias \"" + name + "\"";
+    return sent;
 }
 
 }  // namespace

@@ -8,23 +8,6 @@
 
 // ---- writing ----
 
-DsFormWriter::~DsFormWriter() { MEM_FREE(m_data); }
-
-void DsFormWriter::Bytes(const void* data, size_t n) {
-    if (n == 0) return;
-    if (m_size + n > m_capacity) {
-        size_t grown = m_capacity * 2 > m_size + n ? m_capacity * 2 : m_size + n + 64;
-        m_data = static_cast<uint8_t*>(MEM_REALLOC(m_data, grown));
-        m_capacity = grown;
-    }
-    memcpy(m_data + m_size, data, n);
-    m_size += n;
-}
-
-// The format is little-endian, as is every machine this builds for.
-void DsFormWriter::Int32(int32_t v) { Bytes(&v, 4); }
-void DsFormWriter::Real(double v) { Bytes(&v, 8); }
-
 void DsFormWriter::Values(const RValue* values, int32_t n) {
     for (int32_t i = 0; i < n; ++i) Value(&values[i], 0);
 }
@@ -44,7 +27,7 @@ void DsFormWriter::Value(const RValue* value, int32_t depth) {
         const char* text = value->val.str != nullptr ? value->val.str->text : nullptr;
         int32_t n = text != nullptr ? static_cast<int32_t>(strlen(text)) : 0;
         Int32(n);
-        Bytes(text, static_cast<size_t>(n));
+        m_stream.WriteBuffer(text, n);
         break;
     }
     case VALUE_ARRAY: {
@@ -64,26 +47,14 @@ void DsFormWriter::Value(const RValue* value, int32_t depth) {
 }
 
 char* DsFormWriter::ToHex() const {
-    static const char kDigits[] = "0123456789ABCDEF";
-    char* text = static_cast<char*>(MEM_ALLOC(m_size * 2 + 1));
-    for (size_t i = 0; i < m_size; ++i) {
-        text[2 * i] = kDigits[m_data[i] >> 4];
-        text[2 * i + 1] = kDigits[m_data[i] & 15];
-    }
-    text[m_size * 2] = '\0';
+    char* text = nullptr;
+    m_stream.ToHexString(&text);
     return text;
 }
 
 // ---- reading ----
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // Kinds a text may name. Kinds that carry a live reference (pointer,
 // object, iterator, vectors, accessors) come back undefined: the text holds
@@ -118,40 +89,24 @@ bool KindFromText(uint32_t word, uint32_t* kind) {
 
 }  // namespace
 
-DsFormReader::~DsFormReader() { MEM_FREE(m_data); }
-
 bool DsFormReader::Begin(const char* text, int32_t header) {
     if (text == nullptr) return false;
-    // Decoding stops at the first pair that is not two hexadecimal digits:
-    // a trailing odd character or line end is ignored, and a text damaged in
-    // the middle is cut there (and then found short by the reads).
-    size_t pairs = 0;
-    while (text[2 * pairs] != '\0' && text[2 * pairs + 1] != '\0' && HexDigit(text[2 * pairs]) >= 0 &&
-           HexDigit(text[2 * pairs + 1]) >= 0) {
-        ++pairs;
-    }
-    if (pairs == 0) return false;
-    m_data = static_cast<uint8_t*>(MEM_ALLOC(pairs));
-    for (size_t i = 0; i < pairs; ++i) {
-        m_data[i] = static_cast<uint8_t>(HexDigit(text[2 * i]) * 16 + HexDigit(text[2 * i + 1]));
-    }
-    m_size = pairs;
-    m_pos = 0;
+    m_stream.FromHexString(text);
     int32_t got = 0;
     return Int32(&got) && got == header;
 }
 
+// Reads refuse what is cut short rather than take the stream's zeros: a
+// short text is a damaged one, and the container keeps what it had.
 bool DsFormReader::Int32(int32_t* v) {
     if (Remaining() < 4) return false;
-    memcpy(v, m_data + m_pos, 4);
-    m_pos += 4;
+    *v = m_stream.ReadInteger();
     return true;
 }
 
 bool DsFormReader::Real(double* v) {
     if (Remaining() < 8) return false;
-    memcpy(v, m_data + m_pos, 8);
-    m_pos += 8;
+    *v = m_stream.ReadReal();
     return true;
 }
 
@@ -169,18 +124,22 @@ bool DsFormReader::Values(RValue* slots, int32_t n, bool legacy) {
     return true;
 }
 
-namespace {
-
-bool MakeString(RValue* out, const uint8_t* bytes, int32_t n) {
+// A length and that many bytes, made into a string value (an empty one for
+// a length of 0), or passed over when out is null.
+bool DsFormReader::Text(RValue* out) {
+    int32_t n = 0;
+    if (!Int32(&n) || n < 0 || static_cast<size_t>(n) > Remaining()) return false;
+    if (out == nullptr) {
+        m_stream.Seek(n, 1);
+        return true;
+    }
     char* text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(n) + 1));
-    if (n > 0) memcpy(text, bytes, static_cast<size_t>(n));
+    m_stream.ReadBuffer(text, n);
     text[n] = '\0';
     RValue_InitString(out, text);
     MEM_FREE(text);
     return true;
 }
-
-}  // namespace
 
 // On failure `out` is left holding nothing to release (undefined, or a
 // partly filled array that has been released).
@@ -190,11 +149,9 @@ bool DsFormReader::Value(RValue* out, bool legacy, int32_t depth) {
     if (!Int32(&word)) return false;
     if (legacy) {
         double real = 0;
-        int32_t n = 0;
-        if (!Real(&real) || !Int32(&n) || n < 0 || static_cast<size_t>(n) > Remaining()) return false;
-        const uint8_t* bytes = m_data + m_pos;
-        m_pos += static_cast<size_t>(n);
-        if (word == VALUE_STRING) return MakeString(out, bytes, n);
+        if (!Real(&real)) return false;
+        if (word == VALUE_STRING) return Text(out);
+        if (!Text(nullptr)) return false;
         if (word == VALUE_REAL) RValue_InitReal(out, real);
         return true;
     }
@@ -205,13 +162,8 @@ bool DsFormReader::Value(RValue* out, bool legacy, int32_t depth) {
         RValue_InitReal(out, real);
         return true;
     }
-    case VALUE_STRING: {
-        int32_t n = 0;
-        if (!Int32(&n) || n < 0 || static_cast<size_t>(n) > Remaining()) return false;
-        const uint8_t* bytes = m_data + m_pos;
-        m_pos += static_cast<size_t>(n);
-        return MakeString(out, bytes, n);
-    }
+    case VALUE_STRING:
+        return Text(out);
     case VALUE_ARRAY:
         return ArrayValue(out, depth);
     default: {

@@ -1,15 +1,17 @@
 // The binary text form of stacks, queues, lists, priority queues and grids:
 // a little-endian byte stream (a header number, the counts, serialised
-// values) written as uppercase hexadecimal. Games have stored these texts,
-// so every byte is fixed. Texts to read come from files and the network:
-// they pass through DsFormReader, which bounds every count by what remains,
-// accepts only the kinds a text can carry and refuses anything cut short.
+// values) built in a memory stream and written as uppercase hexadecimal.
+// Games have stored these texts, so every byte is fixed. Texts to read come
+// from files and the network: the memory stream decodes them and
+// DsFormReader reads them, bounding every count by what remains, accepting
+// only the kinds a text can carry and refusing anything cut short.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Support/MemoryStream.h"
 
 // Header numbers of the binary forms.
 constexpr int32_t DS_FORM_STACK = 101;
@@ -25,13 +27,9 @@ constexpr int32_t DS_FORM_MAX_NESTING = 64;
 class DsFormWriter {
 public:
     explicit DsFormWriter(int32_t header) { Int32(header); }
-    ~DsFormWriter();
-    DsFormWriter(const DsFormWriter&) = delete;
-    DsFormWriter& operator=(const DsFormWriter&) = delete;
 
-    void Int32(int32_t v);
-    void Real(double v);
-    void Bytes(const void* data, size_t n);
+    void Int32(int32_t v) { m_stream.WriteInteger(v); }
+    void Real(double v) { m_stream.WriteReal(v); }
     void Value(const RValue* value) { Value(value, 0); }
     void Values(const RValue* values, int32_t n);
     // The bytes as uppercase hexadecimal: a new manager text the caller frees.
@@ -39,17 +37,11 @@ public:
 
 private:
     void Value(const RValue* value, int32_t depth);
-    uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
+    CStream m_stream;
 };
 
 class DsFormReader {
 public:
-    DsFormReader() = default;
-    ~DsFormReader();
-    DsFormReader(const DsFormReader&) = delete;
-    DsFormReader& operator=(const DsFormReader&) = delete;
 
     // Decodes the hexadecimal text and reads the header: false for a null or
     // empty text or another container's header.
@@ -61,13 +53,12 @@ public:
     // Reads n values into zero-filled slots. On failure the slots are
     // released (left undefined) and false is returned.
     bool Values(RValue* slots, int32_t n, bool legacy);
-    size_t Remaining() const { return m_size - m_pos; }
+    size_t Remaining() const { return size_t(m_stream.GetSize() - m_stream.GetPosition()); }
 
 private:
     bool Real(double* v);
+    bool Text(RValue* out);
     bool Value(RValue* out, bool legacy, int32_t depth);
     bool ArrayValue(RValue* out, int32_t depth);
-    uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_pos = 0;
+    CStream m_stream;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -87,6 +88,16 @@ int32_t CStream::ReadInteger() {
                    uint32_t(bytes[3]) << 24);
 }
 
+double CStream::ReadReal() {
+    uint8_t bytes[8] = {};
+    ReadBuffer(bytes, 8);
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = u << 8 | bytes[i];
+    double v;
+    std::memcpy(&v, &u, 8);
+    return v;
+}
+
 // ---- writing ----
 
 int64_t CStream::WriteBuffer(const void* source, int64_t n) {
@@ -101,6 +112,14 @@ void CStream::WriteInteger(int32_t v) {
     uint32_t u = uint32_t(v);
     uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
     WriteBuffer(bytes, 4);
+}
+
+void CStream::WriteReal(double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(u >> (8 * i));
+    WriteBuffer(bytes, 8);
 }
 
 // n != 0 and wrap: this stream borrows the source's next n bytes (clamped to
@@ -130,6 +149,59 @@ int64_t CStream::CopyFrom(CStream* source, int64_t n, bool wrap) {
     }
     source->SetPosition(source->m_position + n);
     return taken;
+}
+
+// ---- files and text ----
+
+bool CStream::LoadFromFile(const char* name) {
+    Free();
+    int32_t size = 0;
+    uint8_t* data = nullptr;
+    if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, &size);
+    else return false;
+    // The reader's block becomes the stream's storage.
+    m_data = data;
+    m_size = data ? size : 0;
+    return true;
+}
+
+int64_t CStream::ToHexString(char** out) const {
+    static const char kDigits[] = "0123456789ABCDEF";
+    if (m_position <= 0) {
+        *out = nullptr;
+        return m_position;
+    }
+    char* text = static_cast<char*>(MEM_ALLOC(size_t(2 * m_position + 1)));
+    for (int64_t i = 0; i < m_position; ++i) {
+        text[2 * i] = kDigits[m_data[i] >> 4];
+        text[2 * i + 1] = kDigits[m_data[i] & 15];
+    }
+    text[2 * m_position] = '\0';
+    *out = text;
+    return m_position;
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void CStream::FromHexString(const char* text) {
+    if (text == nullptr || text[0] == '\0') return;
+    int64_t pairs = 0;
+    while (pairs < kMaxStreamSize && HexDigit(text[2 * pairs]) >= 0 && HexDigit(text[2 * pairs + 1]) >= 0) ++pairs;
+    Free();
+    if (pairs == 0) return;
+    m_data = static_cast<uint8_t*>(MEM_ALLOC(size_t(pairs)));
+    for (int64_t i = 0; i < pairs; ++i) m_data[i] = uint8_t(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+    m_size = pairs;
 }
 
 // ---- zlib blocks ----

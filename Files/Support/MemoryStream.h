@@ -1,5 +1,6 @@
-// CStream: a growable in-memory byte stream: little-endian integers, raw
-// bytes and length-prefixed zlib blocks. Reads never fail: at or
+// CStream: a growable in-memory byte stream: little-endian integers and
+// reals, raw bytes, length-prefixed zlib blocks, whole files and
+// hexadecimal text. Reads never fail: at or
 // past the end they answer zero, false or null. Positions never leave the
 // data: seeks and reads keep 0 <= position <= size.
 #pragma once
@@ -34,13 +35,32 @@ public:
     // Fewer bytes left than the value needs: the bytes that remain are read
     // as the low bytes of the value and the position moves to the end.
     int32_t ReadInteger();
+    // The same rule for the 8 bytes of an IEEE double.
+    double ReadReal();
 
     // ---- writing ----
     int64_t WriteBuffer(const void* source, int64_t n);
     int64_t WriteBytes(const void* source, int64_t n) { return WriteBuffer(source, n); }
     void WriteInteger(int32_t v);
+    void WriteReal(double v);
     // See the .cpp for the wrap and n = 0 forms.
     int64_t CopyFrom(CStream* source, int64_t n, bool wrap);
+
+    // ---- files and text ----
+    // Replaces the content with the whole file, from the save area when it
+    // is there, else from beside the game; position 0. A missing file
+    // leaves the stream empty and answers false.
+    bool LoadFromFile(const char* name);
+    // The bytes written so far (up to the position) as uppercase
+    // hexadecimal, high nibble first: a new manager text the caller frees,
+    // or null when nothing was written. Answers the byte count.
+    int64_t ToHexString(char** out) const;
+    // Replaces the content with the bytes of a hexadecimal text (either
+    // case), position 0. Decoding stops at the first pair that is not two
+    // digits, so a trailing odd character or line end is ignored and a
+    // damaged text is cut where the damage starts. An empty text leaves the
+    // stream as it was.
+    void FromHexString(const char* text);
 
 private:
     bool Grow(int64_t needed);  // room for `needed` more bytes at the position

@@ -64,9 +64,12 @@ uint32_t UTF8Cursor::Next() {
         c = (c << 6) | (p[i] & 0x3F);
     }
     position += extra + 1;
-    // Overlong forms and values no code point has are not text either.
+    // Overlong forms and values no code point has are not text either. A
+    // surrogate's three-byte form is: it is how a lone code unit (from
+    // fromCharCode or half a sliced pair) is stored, and it reads back as
+    // that unit.
     static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
+    if (c < kMinimum[extra] || c > 0x10FFFF) return kReplacement;
     return c;
 }
 

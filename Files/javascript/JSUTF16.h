@@ -8,7 +8,8 @@
 #include "Files/Code/RValue.h"
 
 // Reads code points from UTF-8 text within its length. Invalid or
-// truncated sequences read as U+FFFD and never step past the end.
+// truncated sequences read as U+FFFD and never step past the end; the
+// three-byte form of a surrogate reads as the surrogate's value.
 struct UTF8Cursor {
     const char* start = nullptr;
     const char* position = nullptr;

@@ -5,16 +5,19 @@
 // every CD command as a machine without a CD drive would
 // (MpegMediaControl.cpp); tests install a recording fake.
 //
-// The commands understood are the ones the runner itself sends; a game's
-// own commands (MCI_command) arrive with the file an "open" names already
-// resolved inside the game's folders, and anything else fails with
-// kUnknownCommand.
-//   open "PATH" type mpegvideo alias NAME   set NAME time format milliseconds
-//   open "PATH" type sequencer alias NAME   (a MIDI file; unknown without a sound font)
-//   set NAME seek exactly on                play NAME [repeat]
-//   status NAME mode                        seek NAME to start
-//   stop NAME                               close NAME
-//   setaudio NAME volume to N (0 to 1000)   close all
+// The commands understood are the ones the runner itself sends and the
+// ones a game's media control sends (MCI_command), whose "open" arrives with
+// its file already resolved inside the game's folders; positions are in
+// milliseconds. Anything else fails with kUnknownCommand.
+//   open "PATH" [type mpegvideo|sequencer] [alias NAME]
+//       (no type: a .mid, .midi or .rmi file is a sequencer; no alias: the
+//       device is named by the path; a MIDI file is unknown without a
+//       sound font)
+//   set NAME time format milliseconds       set NAME seek exactly on|off
+//   play NAME [from MS] [to MS] [repeat]    pause NAME     resume NAME
+//   status NAME mode|position|length        seek NAME to start|end|MS
+//   stop NAME (keeps the position)          close NAME     close all
+//   setaudio NAME volume to N (0 to 1000)
 // and anything addressed to "cdaudio", which fails with kNoCdDevice.
 #pragma once
 
@@ -30,6 +33,7 @@ constexpr uint32_t kAliasInUse = 3;
 constexpr uint32_t kUnknownCommand = 4;
 constexpr uint32_t kNoCdDevice = 5;
 constexpr uint32_t kNoSoundDevice = 6;
+constexpr uint32_t kOutOfRange = 7;
 
 class MediaControl {
 public:

@@ -71,7 +71,9 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
         // Reloaded in place: the instance's skeleton is made anew from it.
         Show("skeleton_animation_get") +
         Do("sprite_replace", {"0", Quote("hero.json"), "0", "0", "0", "0", "0"}) + Show("skeleton_animation_get");
-    std::string plain = Show("skeleton_animation_set", {Quote("spin")}) + Show("skeleton_animation_get") +
+    // Without a skeleton nothing changes, not even the image index.
+    std::string plain = Set("builtin.image_index", "3") + Show("skeleton_animation_set", {Quote("spin")}) +
+                        ShowVar("builtin.image_index") + Show("skeleton_animation_get") +
                         Show("skeleton_skin_set", {Quote("blue")}) +
                         Show("skeleton_animation_get_duration", {Quote("spin")}) +
                         Show("skeleton_animation_clear", {"0"}) +
@@ -103,7 +105,7 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
               "[skeleton_slot_map: Sprite is not a Skeleton];[Data structure with index does not exist.];"
               "blue;-1;swap;spin;"
               // The instance whose sprite is not a skeleton.
-              "0;;-1;0;0;-1;-1;")
+              "0;3;;-1;0;0;-1;-1;")
         << log;
 }
 

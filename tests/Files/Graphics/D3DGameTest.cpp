@@ -224,6 +224,25 @@ TEST_F(D3DGame, ModelsAreSavedAndLoadedAsText) {
     EXPECT_FLOAT_EQ(c->values[4].f, 0.5f);
 }
 
+// A model file is read from the save area when it is there, else from
+// beside the game.
+TEST_F(D3DGame, ModelFilesLoadFromTheSaveAreaBeforeTheGamesFiles) {
+    Touch("shadow.mod", "100\n1\n3 1 2 3 255 0.5\n");
+    std::string step =
+        Keep("a", "d3d_model_create") + Show("d3d_model_load", {"global.a", "\"shadow.mod\""}) +
+        Keep("b", "d3d_model_create") + Do("d3d_model_block", {"global.b", "0", "0", "0", "1", "1", "1", "1", "1"}) +
+        Do("d3d_model_ellipsoid", {"global.b", "0", "0", "0", "1", "1", "1", "1", "1", "8"}) +
+        Do("d3d_model_save", {"global.b", "\"shadow.mod\""}) +
+        Keep("c", "d3d_model_create") + Show("d3d_model_load", {"global.c", "\"shadow.mod\""});
+    ASSERT_TRUE(StartStepping(step));
+    Frames(1);
+    EXPECT_EQ(Take(), "1;1;");
+    ASSERT_NE(Model_Get(0), nullptr);
+    EXPECT_EQ(Model_Get(0)->CommandCount(), 1) << "the game's own file";
+    ASSERT_NE(Model_Get(2), nullptr);
+    EXPECT_EQ(Model_Get(2)->CommandCount(), 2) << "the saved file hides the game's";
+}
+
 TEST_F(D3DGame, ModelsDrawFromTheirRecordingsAndFollowTheDrawColour) {
     auto triangle = [](const std::string& model, const std::string& adder, int x, const std::string& colour) {
         std::string out = Do("d3d_model_primitive_begin", {model, "4"});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/IO/SaveArea.h"
 #include "Files/Option/Option.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Host/Mci/MediaControl.h"
@@ -80,8 +81,8 @@ protected:
                      "[room room_one]\ninstance = obj_controller 0 0\n");
     }
     // An MP3 of the tone beside the package, made by lame.
-    void WriteMp3(const std::string& name) {
-        WriteBytes(Path("mp3-source.wav"), ToneWav(kTone));
+    void WriteMp3(const std::string& name, const ToneShape& tone = kTone) {
+        WriteBytes(Path("mp3-source.wav"), ToneWav(tone));
         ProgramOutcome made = RunProgram({"/usr/bin/env", "lame", "--quiet", "-m", "m", "-b", "128",
                                           Path("mp3-source.wav"), Path(name)});
         ASSERT_EQ(made.exitCode, 0) << "lame: " << made.output;
@@ -197,7 +198,7 @@ TEST_F(LegacySoundGame, AGameOpensAndPlaysItsOwnFileThroughMciCommand) {
                              mci("open /etc/hostname type mpegvideo alias e") +
                              mci("open ../../x.mp3 type mpegvideo alias f") + mci("status f mode") +
                              // Commands this device does not know answer nothing.
-                             mci("open x.mp3 type mpegvideo alias m") + mci("status m length") +
+                             mci("open x.mp3 type mpegvideo alias m") + mci("set m time format frames") +
                              mci("record m") + mci("close all");
     ASSERT_TRUE(StartWith(code));
     Frames(1);
@@ -205,6 +206,68 @@ TEST_F(LegacySoundGame, AGameOpensAndPlaysItsOwnFileThroughMciCommand) {
     EXPECT_NE(Console().find("MCI_command: refused to open /etc/hostname"), std::string::npos) << Console();
     EXPECT_NE(Console().find("MCI_command: refused to open ../../x.mp3"), std::string::npos) << Console();
     EXPECT_NE(Console().find("MCI_command: record m - the command is not understood"), std::string::npos) << Console();
+}
+
+// What a game's own media control sends to an MP3 it opened: pause and
+// resume, positions and the length in milliseconds, ranges and seeks.
+TEST_F(LegacySoundGame, MciCommandPausesResumesAndReportsPositions) {
+    ToneShape tone = kTone;
+    tone.seconds = 2.0;
+    WriteMp3("x.mp3", tone);
+    ASSERT_TRUE(StartWith(""));
+    auto mci = [](const std::string& command) { return CallBuiltin("MCI_command", {command}).Str(); };
+    auto position = [&] { return std::stoll(mci("status m position")); };
+    // No type: the extension makes it an MP3 device.
+    EXPECT_EQ(mci("open x.mp3 alias m"), "");
+    const long long length = std::stoll(mci("status m length"));
+    EXPECT_GE(length, 2000);
+    EXPECT_LT(length, 2100) << "the encoder's padding is not part of the sound";
+    EXPECT_EQ(position(), 0);
+
+    EXPECT_EQ(mci("play m from 500"), "");
+    EXPECT_EQ(mci("status m mode"), "playing");
+    EXPECT_EQ(mci("pause m"), "");
+    EXPECT_EQ(mci("status m mode"), "paused");
+    const long long paused = position();
+    EXPECT_GE(paused, 500);
+    EXPECT_LT(paused, 1500);
+    PlayFor(150);
+    EXPECT_EQ(position(), paused) << "a paused device stays where it is";
+    EXPECT_EQ(mci("resume m"), "");
+    EXPECT_EQ(mci("status m mode"), "playing");
+    ASSERT_TRUE(FramesUntil([&] { return position() > paused; }));
+
+    // Stopping keeps the position; seeking moves it without playing.
+    EXPECT_EQ(mci("stop m"), "");
+    EXPECT_EQ(mci("status m mode"), "stopped");
+    EXPECT_GT(position(), paused);
+    EXPECT_EQ(mci("seek m to 1500"), "");
+    EXPECT_EQ(position(), 1500);
+    EXPECT_EQ(mci("seek m to start"), "");
+    EXPECT_EQ(position(), 0);
+
+    // A range plays up to its end and stops there.
+    EXPECT_EQ(mci("play m from 100 to 300"), "");
+    ASSERT_TRUE(FramesUntil([&] { return mci("status m mode") == "stopped"; }));
+    EXPECT_EQ(position(), 300);
+
+    // What this device cannot do answers nothing and is logged.
+    EXPECT_EQ(mci("seek m to 99999"), "");
+    EXPECT_EQ(mci("play m from 300 to 100"), "");
+    EXPECT_EQ(mci("status m volume"), "");
+    EXPECT_EQ(mci("play m wait"), "");
+    EXPECT_EQ(position(), 300) << "refused commands leave the device as it was";
+    EXPECT_EQ(mci("close m"), "");
+    for (const char* line : {"MCI_command: seek m to 99999 - the position is out of range",
+                             "MCI_command: play m from 300 to 100 - the position is out of range",
+                             "MCI_command: status m volume - the command is not understood",
+                             "MCI_command: play m wait - the command is not understood"})
+        EXPECT_NE(Console().find(line), std::string::npos) << line << "\n" << Console();
+
+    // Opened with neither type nor alias, the device goes by the file's name.
+    EXPECT_EQ(mci("open x.mp3"), "");
+    EXPECT_EQ(mci("status x.mp3 mode"), "stopped");
+    EXPECT_EQ(mci("close x.mp3"), "");
 }
 
 TEST_F(LegacySoundGame, MusicCommandsCloseThePlayingFileBeforeTheNext) {
@@ -240,6 +303,33 @@ TEST_F(LegacySoundGame, MusicCommandsCloseThePlayingFileBeforeTheNext) {
     // Capitals are not the music's extension: the sound plays from its slot, which has no samples.
     CallBuiltin("sound_play", {3});
     EXPECT_TRUE(control.Take().empty());
+}
+
+// A file added at run time is read whole from the save area when it is
+// there, else from beside the game, and plays from what was read.
+TEST_F(LegacySoundGame, AddedSoundsComeFromTheSaveAreaBeforeTheGamesFiles) {
+    ASSERT_TRUE(StartWith(""));
+    ToneShape longer = kTone;
+    longer.seconds = 0.4;
+    const std::vector<uint8_t> saved = ToneWav(longer), beside = ToneWav(kTone);
+    ASSERT_NE(saved.size(), beside.size());
+    Directory_CreateTree(GetSavePrePend());
+    WriteBytes(std::string(GetSavePrePend()) + "bell.wav", saved);
+    WriteBytes(Path("bell.wav"), beside);
+    WriteBytes(Path("only.wav"), beside);
+    const double bell = CallBuiltin("sound_add", {"bell.wav", 0, 1}).Real();
+    const double only = CallBuiltin("sound_add", {"only.wav", 0, 0}).Real();
+    ASSERT_EQ(bell, 5);
+    ASSERT_EQ(only, 6);
+    EXPECT_EQ(Sound_Data(5)->stream.GetSize(), int64_t(saved.size()));
+    EXPECT_EQ(std::vector<uint8_t>(Sound_Data(5)->stream.GetData(), Sound_Data(5)->stream.GetData() + saved.size()),
+              saved);
+    EXPECT_EQ(Sound_Data(6)->stream.GetSize(), int64_t(beside.size()));
+    CallBuiltin("sound_play", {6});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {6}).Real(), 1) << "loaded on first use from the bytes read";
+    // Replaced from a file that is not there: the sound is gone.
+    EXPECT_EQ(CallBuiltin("sound_replace", {6, "missing.wav", 0, 1}).Real(), 0);
+    EXPECT_FALSE(Sound_Exists(6));
 }
 
 TEST_F(LegacySoundGame, WithoutADriveTheCdIsAbsent) {

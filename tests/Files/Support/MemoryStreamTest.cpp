@@ -155,3 +155,50 @@ TEST(MemoryStream, BadCompressedBlocksGiveNull) {
     garbage.SetPosition(0);
     EXPECT_EQ(ZDecompressStream(&garbage), nullptr);
 }
+
+TEST(MemoryStream, RealsAreTheEightLittleEndianBytesOfADouble) {
+    CStream s(0);
+    s.WriteReal(1.0);
+    s.WriteReal(-0.1);
+    EXPECT_EQ(ToHex(Content(&s).substr(0, 16)), "000000000000f03f9a9999999999b9bf");
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadReal(), 1.0);
+    EXPECT_EQ(s.ReadReal(), -0.1);
+    s.SetPosition(s.GetSize());
+    EXPECT_EQ(s.ReadReal(), 0.0);
+    EXPECT_EQ(s.GetPosition(), s.GetSize());
+}
+
+TEST(MemoryStream, HexadecimalTextOfWhatWasWrittenAndBack) {
+    // Three integers grow the storage to 16 bytes; the text holds the 12 written.
+    CStream s(0);
+    for (int32_t v : {1, 0xAB, -2}) s.WriteInteger(v);
+    char* text = nullptr;
+    EXPECT_EQ(s.ToHexString(&text), 12);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "01000000AB000000FEFFFFFF");
+    MEM_FREE(text);
+    CStream none(8);
+    EXPECT_EQ(none.ToHexString(&text), 0);
+    EXPECT_EQ(text, nullptr) << "nothing written, no text";
+
+    struct Case {
+        const char* text;
+        const char* bytes;  // lower-case hex of the stream afterwards
+    } cases[] = {
+        {"0a0B", "0a0b"},
+        {"ABC", "ab"},                  // a trailing odd character is ignored
+        {"6500\r\n", "6500"},           // so is a line end
+        {"0102zz0304", "0102"},         // damage cuts the text where it starts
+        {"zz", ""},
+        {"", "cafe"},                   // an empty text leaves the stream as it was
+    };
+    for (const Case& c : cases) {
+        CStream d(0);
+        d.WriteBuffer("\xCA\xFE", 2);
+        d.SetPosition(1);
+        d.FromHexString(c.text);
+        EXPECT_EQ(ToHex(Content(&d)), c.bytes) << c.text;
+        if (*c.text) EXPECT_EQ(d.GetPosition(), 0) << c.text;
+    }
+}

@@ -42,7 +42,8 @@ TEST(UTF16, CopiesCountUnitsAndReadInvalidBytesAsReplacements) {
         {"a\xFF" "b", "0061 FFFD 0062"},             // a byte no sequence starts with
         {"\xE2\x82", "FFFD"},                        // a sequence cut off by the end
         {"\xC0\xAF", "FFFD"},                        // an overlong form is no text
-        {"\xED\xA0\x80", "FFFD"},                    // an encoded surrogate
+        {"\xED\xA0\x80", "D800"},                    // a lone surrogate keeps its value
+        {"\xED\xA0\xBD\xED\xB8\x80", "D83D DE00"},        // two halves stored apart make a pair
         {"\xF4\x90\x80\x80", "FFFD"},                // past U+10FFFF
     };
     for (const Case& c : cases) EXPECT_EQ(Units(c.text), c.units) << c.text;

@@ -54,6 +54,24 @@ TEST_F(LibraryMembersGame, StringMathNumberAndBooleanMembersAnswer) {
     });
 }
 
+// A lone surrogate is stored in its three-byte form and every read that
+// decodes text gives its value back, so half a pair survives a slice.
+TEST_F(LibraryMembersGame, LoneSurrogatesReadBackAsTheirValues) {
+    const std::string smile = NewString("a\xF0\x9F\x98\x80" "b");
+    const std::string high = x.Method(smile, "slice", {Num(1), Num(2)});
+    const std::string low = x.Method(smile, "slice", {Num(2), Num(3)});
+    Check({
+        {x.Method(x.Static("String", "fromCharCode", {Num(0xD83D)}), "charCodeAt", {Num(0)}), "55357"},
+        {x.Method(high, "charCodeAt", {Num(0)}), "55357"},
+        {x.Member(high, "length"), "1"},
+        {x.Method(low, "charCodeAt", {Num(0)}), "56832"},
+        // Joined again, the halves are the pair: two units, the same values.
+        {x.Member(x.Method(high, "concat", {low}), "length"), "2"},
+        {x.Method(x.Method(high, "concat", {low}), "charCodeAt", {Num(1)}), "56832"},
+        {x.Method(x.Method(high, "concat", {low}), "indexOf", {low}), "1"},
+    });
+}
+
 TEST_F(LibraryMembersGame, DatesErrorsAndJsonAnswer) {
     std::string parsed = x.Static("JSON", "parse", {Str("{\\\"a\\\":[1,2],\\\"b\\\":{\\\"c\\\":\\\"x\\\"}}")});
     Check({
