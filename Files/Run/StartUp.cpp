@@ -202,7 +202,7 @@ bool DebuggerTakesReport(const char* text) {
 // A fatal error ends the process from inside the game's code: nothing the
 // game wrote may be lost, and an unattended run must say why it ended.
 void BeforeFatalExit(const char* report) {
-    if (report) Console_HeadlessFailure(report);
+    if (report) Console_ReportFailure(report);
     BufferAsync_WriteQueuedSaves();
     File_CloseAll();
 }
@@ -229,7 +229,7 @@ void Runner_ReportFailure(const char* text) {
     // Shown only when a display exists; on the error console in every case.
     if (!g_Headless) MessageBox_ShowUtf8(text);
     g_ErrorConsole.Output("%s\n", text);
-    Console_HeadlessFailure(text);
+    Console_ReportFailure(text);
 }
 
 void Runner_InstallHosts() {
