@@ -34,9 +34,9 @@ void TConsole::Output(const char* format, ...) {
 
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
-    // The output console writes to standard output, the error console to
-    // standard error, so a player's shell can keep the two apart.
-    FILE* stream = m_selector == 1 ? stdout : stderr;
+    // Both consoles print on the standard output, in the order written;
+    // their log files keep them apart.
+    FILE* stream = stdout;
     std::lock_guard<std::mutex> lock(g_consoleLock);
     // The standard stream gets the whole text; only the debugger and the log
     // file get the 4096-byte buffer (cut to fit, NUL included).
@@ -66,8 +66,8 @@ void Console_SetLogFile(int selector, const char* path) {
     std::snprintf(g_logFile[selector == 1 ? 1 : 0], sizeof g_logFile[0], "%s", path ? path : "");
 }
 
-void Console_HeadlessFailure(const char* text) {
-    if (!g_Headless || text == nullptr) return;
+void Console_ReportFailure(const char* text) {
+    if (text == nullptr) return;
     std::lock_guard<std::mutex> lock(g_consoleLock);
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);

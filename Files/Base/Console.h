@@ -14,9 +14,11 @@ struct tagIConsole {
 
 class TConsole : public tagIConsole {
 public:
-    // selector 1: the output console ("-debugoutput" file);
-    // selector 0: the error console ("-output" file). Both write to the
-    // standard output (unless headless) and echo to the debugger.
+    // selector 1: the output console, the runner's own log ("-debugoutput"
+    // file); selector 0: the error console, the game's log: its
+    // show_debug_message lines and runtime errors ("-output" file). Both
+    // write to the standard output (unless headless) and echo to the
+    // debugger.
     // constexpr so that the two consoles are constant-initialised: static
     // initialisers of other files may log before this file's run.
     explicit constexpr TConsole(int selector) : m_selector(selector) {}
@@ -48,11 +50,11 @@ void Console_SetDebuggerLinkActive(bool active);
 using ConsoleDebugSink = void (*)(const char* text);
 void Console_SetDebugSink(ConsoleDebugSink sink);
 void Console_Shutdown();
-// Why a headless run failed (a load error, a fatal report): written to the
-// standard error, which a headless run otherwise leaves quiet, so that an
-// unattended run that failed can be read without running it again. Does
-// nothing in a run with a display, which shows the reason in a box.
-void Console_HeadlessFailure(const char* text);
+// Why a run failed (a load error, a fatal report): written to the standard
+// error, which the consoles leave to failures (a headless run leaves every
+// other stream quiet), so that an unattended run that failed can be read
+// without running it again. A run with a display also shows it in a box.
+void Console_ReportFailure(const char* text);
 
 // Shows a topmost message box with an OK button, the text as its message and
 // the window caption as its title, after leaving full-screen mode; returns

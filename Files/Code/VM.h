@@ -201,3 +201,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* context);
 // Releases the counted entries the running code leaves between top and its
 // frame where it ends at offset (a ret, an exit, or its length).
 void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top);
+// Where the run's own code ends without a return: the entry it left on top
+// moves into result (released first) and the rest is released; with
+// nothing left, result is untouched.
+void VM_TakeLeftoverResult(const VMExecContext* context, uint8_t* top, RValue* result);

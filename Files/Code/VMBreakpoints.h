@@ -7,7 +7,7 @@
 struct VMExecContext;
 class CCode;
 
-constexpr int32_t VM_BREAKPOINT_COUNT = 255;
+constexpr int32_t VM_BREAKPOINT_COUNT = 256;
 
 struct VMBreakpoint {
     uint32_t savedWord;

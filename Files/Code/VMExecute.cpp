@@ -1751,7 +1751,10 @@ end_of_code:
         // inside an instruction, their types are not known.
         while (context->callDepth > 0) sp = VM_PopFrame(sp, context);
     } else if (!context->returned && !context->exited) {
-        VM_ReleaseLeftovers(context, context->codeLength, sp);
+        // The run's own code ran off its end: what it left on top is the
+        // run's result (a debugger's watch ends so, without a return).
+        if (context->callDepth == 0 && result) VM_TakeLeftoverResult(context, sp, result);
+        else VM_ReleaseLeftovers(context, context->codeLength, sp);
         if (context->callDepth > 0) {
             sp = VM_PopFrame(sp, context);
             VM_RELOAD();

@@ -294,10 +294,9 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context,
     return reinterpret_cast<uint8_t*>(VM_EnterScript(context, code, arguments, argumentsEnd, argc, locals, context->pc, nullptr));
 }
 
-void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top) {
-    if (!context->code || !context->code->leftovers) return;
-    int32_t n = 0;
-    const uint8_t* types = VM_LeftoversAt(context->code, offset, &n);
+namespace {
+// Releases the entries of the types given, from the top down.
+void ReleaseEntries(const uint8_t* types, int32_t n, uint8_t* top) {
     for (int32_t i = 0; types && i < n; ++i) {
         if (types[i] == VM_WITH_ENTRY) {
             top = VM_WithDiscard(top);
@@ -307,6 +306,25 @@ void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* 
         else if (types[i] == VM_VARIABLE) VM_FreeValueAt(top);
         top += g_VMStackEntrySizes[types[i] & 0xF];
     }
+}
+}  // namespace
+
+void VM_ReleaseLeftovers(const VMExecContext* context, int32_t offset, uint8_t* top) {
+    if (!context->code || !context->code->leftovers) return;
+    int32_t n = 0;
+    ReleaseEntries(VM_LeftoversAt(context->code, offset, &n), n, top);
+}
+
+void VM_TakeLeftoverResult(const VMExecContext* context, uint8_t* top, RValue* result) {
+    int32_t n = 0;
+    const uint8_t* types = context->code ? VM_LeftoversAt(context->code, context->codeLength, &n) : nullptr;
+    if (!types || n == 0 || types[0] == VM_WITH_ENTRY) {
+        ReleaseEntries(types, n, top);
+        return;
+    }
+    RValue_Free(result);
+    ReturnValue(result, types[0], top);
+    ReleaseEntries(types + 1, n - 1, top + g_VMStackEntrySizes[types[0] & 0xF]);
 }
 
 void VM_FreeTryRecords(VMExecContext* context, int32_t depth) {

@@ -510,7 +510,9 @@ public:
     }
     // The leftover records of the code, as one manager block (null: none).
     VMLeftovers* TakeLeftovers() {
-        if (m_endSeen) Leave(m_length, m_endState);
+        // What code leaves where it runs off its end is kept whatever its
+        // types: the run hands the top entry to its caller as its result.
+        if (m_endSeen && !m_endState.empty()) m_leftovers.emplace_back(m_length, m_endState);
         if (m_leftovers.empty()) return nullptr;
         std::vector<uint8_t> bytes(4, 0);
         int32_t count = 0;

@@ -37,8 +37,9 @@ extern int32_t g_DebugPickedInstance;   // -1: none
 extern float g_DebugFpsSum;
 extern int32_t g_DebugFpsCount;
 
-// The start-up step after the interpreter starts: listens when the run is
-// a debug run. False (with "Failed to create debug server") when it could not.
+// Listens on the debug port (127.0.0.1 only); the start-up calls it for a
+// debug build (see the start-up for which runs). False (with "Failed to
+// create debug server") when it could not.
 bool Debug_StartServer();
 // Whether the game waits for the debugger before its first room.
 bool Debug_HoldsStart();

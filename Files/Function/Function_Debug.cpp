@@ -10,14 +10,14 @@ namespace {
 constexpr int32_t kMessageBufferStart = 256;
 }  // namespace
 
-// Written to standard output (the output console), where a developer
-// running the game from a shell reads the game's own lines; runtime error
-// reports keep to standard error.
+// The game's own lines go to the error console with its runtime errors:
+// the "-output" log is the game's log, the runner's own lines keep to the
+// output console.
 void F_ShowDebugMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     RValue_InitReal(&result, 0);
     if (args[0].Kind() == VALUE_STRING) {
         const char* text = RValue_GetString(&args[0]);
-        g_OutputConsole.Output("%s\n", text ? text : "");
+        g_ErrorConsole.Output("%s\n", text ? text : "");
         return;
     }
     int32_t capacity = kMessageBufferStart;
@@ -25,7 +25,7 @@ void F_ShowDebugMessage(RValue& result, CInstance*, CInstance*, int, RValue* arg
     buffer[0] = '\0';
     char* cursor = buffer;
     RValue_AppendText(&cursor, &buffer, &capacity, &args[0]);
-    g_OutputConsole.Output("%s\n", buffer);
+    g_ErrorConsole.Output("%s\n", buffer);
     MEM_FREE(buffer);
 }
 

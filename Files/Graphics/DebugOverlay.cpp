@@ -10,12 +10,16 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/EmbeddedImages.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object.h"
+#include "Files/Option/Option.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/RoomTable.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Runner/PackageHeader.h"
@@ -170,7 +174,8 @@ void DrawBanner() {
     CentredText(40, line);
     if (g_Gen8Header.displayName || g_Gen8Header.projectName[0]) {
         std::snprintf(line, sizeof line, "Game : %s v%d.%d",
-                      g_Gen8Header.displayName ? g_Gen8Header.displayName : g_Gen8Header.projectName, 1, 0);
+                      g_Gen8Header.displayName ? g_Gen8Header.displayName : g_Gen8Header.projectName,
+                      g_GameOptions.versionMajor, g_GameOptions.versionMinor);
         CentredText(54, line);
     }
     DebugText_Printf(width - 80, 80, kBlack, kWhite, "CLOSE");
@@ -190,15 +195,43 @@ constexpr TapStep kBannerTaps[7] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}, 
 constexpr TapStep kMenuTaps[8] = {{0, 0, 1}, {0, 0, 1}, {9, 0, 1}, {9, 0, 1}, {9, 9, 1}, {9, 9, 1}, {0, 9, 1}, {0, 9, 1}};
 int32_t s_tapStep = 0;
 
-bool Advances(const TapStep& step, int32_t x, int32_t y) {
-    const int32_t column = x * 10 / WindowWidth(), row = y * 10 / WindowHeight();
+// Taps are read in the game's own size, not the window's: the mouse's place
+// in the window scaled to the room, or to the first view's port when the
+// room shows its views and the first is visible. The sizes answered are
+// those of that space.
+struct TapSpace {
+    int32_t x, y, width, height;
+};
+
+TapSpace TapPosition() {
+    const int32_t windowW = g_WindowClientWidth > 0 ? g_WindowClientWidth : WindowWidth();
+    const int32_t windowH = g_WindowClientHeight > 0 ? g_WindowClientHeight : WindowHeight();
+    int32_t w = windowW, h = windowH;
+    if (const CRoom* room = g_CurrentRoom) {
+        const RoomView* first = room->views[0];
+        if (room->viewsEnabled && first && first->visible) {
+            w = first->portW;
+            h = first->portH;
+        } else {
+            w = room->width;
+            h = room->height;
+        }
+    }
+    if (w <= 0) w = 1;
+    if (h <= 0) h = 1;
+    const int64_t x = int64_t(g_IOState.windowX[0]) * w / windowW, y = int64_t(g_IOState.windowY[0]) * h / windowH;
+    return {int32_t(x), int32_t(y), w, h};
+}
+
+bool Advances(const TapStep& step, const TapSpace& tap) {
+    const int32_t column = int32_t(int64_t(tap.x) * 10 / tap.width), row = int32_t(int64_t(tap.y) * 10 / tap.height);
     return std::abs(column - step.column) <= step.tolerance && std::abs(row - step.row) <= step.tolerance;
 }
 
 void HandleTaps() {
     if (!IO_MouseButtonReleased(1, 0)) return;
-    const int32_t x = g_IOState.windowX[0], y = g_IOState.windowY[0];
-    const int32_t width = WindowWidth();
+    const TapSpace tap = TapPosition();
+    const int32_t x = tap.x, y = tap.y, width = tap.width;
     if (g_DebugOverlayFlags & kOverlayBanner) {
         if (x > width - 80 && x < width - 16 && y >= 81 && y <= 95) {
             g_DebugOverlayFlags &= ~(kOverlayBanner | kOverlayMenu);
@@ -214,8 +247,8 @@ void HandleTaps() {
     const TapStep* steps = banner ? kMenuTaps : kBannerTaps;
     const int32_t count = banner ? 8 : 7;
     if (s_tapStep >= count) s_tapStep = 0;
-    if (!Advances(steps[s_tapStep], x, y)) {
-        s_tapStep = Advances(steps[0], x, y) ? 1 : 0;
+    if (!Advances(steps[s_tapStep], tap)) {
+        s_tapStep = Advances(steps[0], tap) ? 1 : 0;
         return;
     }
     if (++s_tapStep < count) return;

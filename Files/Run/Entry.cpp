@@ -123,9 +123,9 @@ bool Entry_RunGame() {
     // that hangs there.
     QuitSignals_Reset();
     VM_RequestQuit(false);
-    // A fatal error ended the game: a headless run showed no dialog, so the
-    // report goes to the standard error.
-    if (g_ErrorTerminating && g_LastError && g_LastError->text) Console_HeadlessFailure(g_LastError->text);
+    // A fatal error ended the game: the report also goes to the standard
+    // error (a headless run showed no dialog).
+    if (g_ErrorTerminating && g_LastError && g_LastError->text) Console_ReportFailure(g_LastError->text);
     Run_GameEnd();
     Runner_PreShutdown();
     // No quit message is posted here: the window goes with the shutdown, and

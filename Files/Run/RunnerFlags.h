@@ -11,7 +11,7 @@
 extern bool g_Headless;
 
 // Reset by every parse (ParseCommandLine).
-extern bool g_DebugMode;                  // "-debug": the debugger may listen (127.0.0.1 only)
+extern bool g_DebugMode;                  // "-debug" (or options.ini "Debug"): a debug run
 extern int32_t g_DebugOverlayFlags;       // 2 with "-debug", gains 0x10 with "-audiodebug"
 extern bool g_ExtensionCallsDisabled;     // "-ext": extension functions return at once
 extern bool g_SteamSwitch;                // "-steam": no external_* builtins (every package read keeps it)

@@ -202,12 +202,23 @@ bool DebuggerTakesReport(const char* text) {
 // A fatal error ends the process from inside the game's code: nothing the
 // game wrote may be lost, and an unattended run must say why it ended.
 void BeforeFatalExit(const char* report) {
-    if (report) Console_HeadlessFailure(report);
+    if (report) Console_ReportFailure(report);
     BufferAsync_WriteQueuedSaves();
     File_CloseAll();
 }
 
 constexpr int64_t kDebuggerPollInterval = 500000;  // microseconds
+
+// A debug build listens for the debugger that launched it, which starts
+// the package without "-debug". A debug run ("-debug", or options.ini's
+// "Debug") of it listens only when options.ini asks for the debugger link
+// ("NewDebugger", or a host and port in "debugIP"). A release build never
+// listens. The link answers on 127.0.0.1 only, and only after a login.
+void StartDebugServerOfADebugBuild() {
+    if (g_Gen8Header.debugByte != 0) return;
+    if (!g_DebugMode) g_OptionsIni.newDebugger = true;
+    if (g_OptionsIni.newDebugger && !g_DebugServer) Debug_StartServer();
+}
 
 }  // namespace
 
@@ -229,7 +240,7 @@ void Runner_ReportFailure(const char* text) {
     // Shown only when a display exists; on the error console in every case.
     if (!g_Headless) MessageBox_ShowUtf8(text);
     g_ErrorConsole.Output("%s\n", text);
-    Console_HeadlessFailure(text);
+    Console_ReportFailure(text);
 }
 
 void Runner_InstallHosts() {
@@ -351,8 +362,7 @@ bool Runner_StartUp() {
     g_OutputConsole.Output("Debug Init Remote Interface\n");
     g_OutputConsole.Output("VM Init\n");
     VM_Init();
-    // Only a debug build run with "-debug" listens for a debugger.
-    if (g_DebugMode && (g_Gen8Header.debugByte & 1) == 0) Debug_StartServer();
+    StartDebugServerOfADebugBuild();
     g_OutputConsole.Output("Create Score Form\n");
     g_OutputConsole.Output("Create Load Form\n");
     g_OutputConsole.Output("Create Error Form\n");

@@ -41,10 +41,13 @@ void Apply(const CIniFile& ini) {
     Flag(ini, "OrientLandscapeFlipped", o.orientLandscapeFlipped);
     Flag(ini, "OrientPortrait", o.orientPortrait);
     Flag(ini, "OrientPortraitFlipped", o.orientPortraitFlipped);
-    // "Debug" shows the overlay's frame line as "-debug" does; the debugger
-    // itself listens only when "-debug" is on the command line.
+    // "Debug" makes a debug run as "-debug" does: the overlay's frame line,
+    // and a debug build that waits for "NewDebugger" before it listens.
     bool debug = false;
-    if (Flag(ini, "Debug", debug) && debug) g_DebugOverlayFlags = 2;
+    if (Flag(ini, "Debug", debug)) {
+        g_DebugMode = debug;
+        if (debug) g_DebugOverlayFlags = 2;
+    }
     Flag(ini, "Trace", g_VMTrace);
     Flag(ini, "NewDebugger", o.newDebugger);
     IniKey* ip = ini.FindKey(kSection, "debugIP");

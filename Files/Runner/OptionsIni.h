@@ -19,9 +19,9 @@ struct OptionsIniSettings {
     int32_t debugPort = 0;
 };
 
-// Debug mode from options.ini (or the header) only marks the game as a
-// debug run: the debugger listens only when "-debug" is on the command
-// line, and then only on 127.0.0.1, never on the address named here.
+// "Debug" sets debug mode as "-debug" does. The debugger link listens only
+// on 127.0.0.1, never on the address named in "debugIP" (that host is only
+// pinged).
 extern OptionsIniSettings g_OptionsIni;
 // The options file when one was found, else null.
 extern CIniFile* g_OptionsIniFile;

@@ -381,13 +381,13 @@ void Multiply(float* out, const float* a, const float* b) {
         }
 }
 
-// In a box where there is a display, and on the error console (the standard
-// error of a headless run).
+// In a box where there is a display, on the error console, and on the
+// standard error.
 void ReportGraphicsFailure() {
     static const char kText[] = "Failed to initialise graphics";
     MessageBox_ShowUtf8(kText);
     g_ErrorConsole.Output("%s\n", kText);
-    Console_HeadlessFailure(kText);
+    Console_ReportFailure(kText);
 }
 
 GLuint Compile(GLenum kind, const char* text, char* error = nullptr, int32_t errorSize = 0) {

@@ -40,21 +40,18 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(Console, WritesToTheStandardStreamsUnlessHeadless) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    g_OutputConsole.Output("out %d\n", 1);
-    g_ErrorConsole.Output("err %d\n", 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "out 1\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "err 2\n");
-
-    g_Headless = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    g_OutputConsole.Output("out %d\n", 1);
-    g_ErrorConsole.Output("err %d\n", 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+TEST_F(Console, BothPrintOnTheStandardOutputUnlessHeadlessAndAFailureOnTheStandardError) {
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "with a display");
+        g_Headless = headless;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        g_OutputConsole.Output("out %d\n", 1);
+        g_ErrorConsole.Output("err %d\n", 2);
+        Console_ReportFailure("why it failed");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), headless ? "" : "out 1\nerr 2\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "why it failed\n");
+    }
 }
 
 TEST_F(Console, HeadlessLongMessageIsCutFor4095BytesInTheLogAndDebugger) {

@@ -3,6 +3,8 @@
 // program must give the same result either way.
 #include <gmock/gmock.h>
 
+#include <vector>
+
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMBreakpoints.h"
@@ -85,6 +87,23 @@ done:
     EXPECT_EQ(plain, "real:12");
     EXPECT_EQ(stepped, plain);
     EXPECT_GT(s_breaks, 40);
+}
+
+TEST(BreakpointTable, HoldsTwoHundredFiftySixAddressesAndRefusesTheNext) {
+    std::vector<uint32_t> words(257, 0x12345678u);
+    auto* bytes = reinterpret_cast<uint8_t*>(words.data());
+    for (int32_t k = 0; k < 256; ++k) ASSERT_EQ(VM_AddBreakpoint(bytes + 4 * k), k);
+    EXPECT_EQ(VM_AddBreakpoint(bytes + 4 * 256), VM_BREAKPOINT_COUNT) << "the table is full";
+    EXPECT_EQ(VM_AddBreakpoint(bytes + 4 * 255), 255) << "a recorded address keeps its entry";
+    // Every one of them is armed, and disarming puts every word back.
+    VM_ArmBreakpoints();
+    EXPECT_EQ(words[255], VM_BREAK_WORD);
+    EXPECT_EQ(words[256], 0x12345678u);
+    VM_DisarmBreakpoints();
+    EXPECT_EQ(words[255], 0x12345678u);
+    VM_RemoveBreakpoint(bytes);
+    EXPECT_EQ(VM_AddBreakpoint(bytes + 4 * 256), 0) << "a freed entry is taken again";
+    VM_ClearBreakpoints();
 }
 
 }  // namespace

@@ -191,6 +191,31 @@ TEST_F(Interpreter, EntriesLeftOnTheStackAreReleasedWhereCodeEnds) {
     EXPECT_EQ(r.report, "");
 }
 
+TEST_F(Interpreter, CodeThatRunsOffItsEndHandsBackWhatItLeftOnTop) {
+    // As a debugger's watch ends: no return. The entries below the top are
+    // released (the block-count check of every test finds any that is not);
+    // a script that runs off its end inside a call still gives its caller 0.
+    struct Case {
+        const char* body;
+        const char* value;
+    } cases[] = {
+        {"    push.d 2.5\n", "real:2.5"},
+        {"    push.e 3\n", "real:3"},
+        {"    push.s \"below\"\n    push.s \"top\"\n", "string:top"},
+        {"    push.s \"below\"\n    conv.s.v\n    push.s \"top\"\n    conv.s.v\n", "string:top"},
+        {"    push.d 4\n    conv.d.v\n    push.d 1\n    conv.d.v\n    add.v.v\n", "real:5"},
+        {"    call.i falls 0\n", "real:0"},
+        {"    push.i 1\n    popz.i\n", "undefined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        VMRunResult r = Run(std::string(".script falls\n    push.s \"dropped\"\n.code main\n") + c.body);
+        ASSERT_EQ(r.loadError, "");
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.report, "");
+    }
+}
+
 TEST_F(Interpreter, ExitAtTheTopLevelEndsTheRunWithNoResult) {
     // With nothing left on the stack the run ends at the exit itself; with
     // entries left they are released first (the block-count check of every

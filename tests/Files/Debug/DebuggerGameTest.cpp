@@ -81,11 +81,15 @@ protected:
     }
     void TearDown() override {
         GameRunTest::TearDown();
+        g_DebugMode = false;
+        g_DebugOverlayFlags = 0;
         Console_SetLogFile(0, nullptr);
         Printer() = "show_debug_message";
         DsTables_FreeAll();
     }
-    void AddTestBuiltins() override { g_DebugMode = true; }
+    // As a debugger launches a debug build: without "-debug".
+    bool m_debugRun = false;
+    void AddTestBuiltins() override { g_DebugMode = m_debugRun; }
 
     std::string Errors() const {
         std::ifstream in(m_errors);
@@ -397,17 +401,22 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
         // Watches run in the stopped code's place: the debugger's own
         // bytecode (here the script peek's, which returns global.n),
         // bytecode that is no code at all, and a break word followed by a
-        // branch back to it, which would never end.
+        // branch back to it, which would never end. A watch that leaves its
+        // value on the stack without a return answers that value: peek's
+        // push alone, and push.d 2.5 alone.
+        const std::vector<uint8_t> pushOnly(peek.begin(), peek.begin() + 8);
         c.Send(Request(10)
-                   .U32(3)
+                   .U32(5)
                    .U32(5).Name("global.n").U32(uint32_t(peek.size())).Raw(peek).U32(0).U32(0).U32(0).U32(0)
                    .U32(6).Name("junk").U32(4).U32(0).U32(0).U32(0).U32(0).U32(0)
-                   .U32(7).Name("loop").U32(8).U32(0xFFFF0000u).U32(0xB6FFFFFFu).U32(0).U32(0).U32(0).U32(0));
+                   .U32(7).Name("loop").U32(8).U32(0xFFFF0000u).U32(0xB6FFFFFFu).U32(0).U32(0).U32(0).U32(0)
+                   .U32(8).Name("global.n").U32(8).Raw(pushOnly).U32(0).U32(0).U32(0).U32(0)
+                   .U32(9).Name("2.5").U32(12).U32(0xC0000000u).F64(2.5).U32(0).U32(0).U32(0).U32(0));
         uint32_t command = 0;
         Reply wr = c.ReadReply(&command);
         EXPECT_EQ(command, 10u);
-        EXPECT_EQ(wr.U32(), 3u);
-        for (uint32_t id : {5u, 6u, 7u}) {
+        EXPECT_EQ(wr.U32(), 5u);
+        for (uint32_t id : {5u, 6u, 7u, 8u, 9u}) {
             EXPECT_EQ(wr.U32(), id);
             seen.push_back("watch " + wr.Value());
         }
@@ -438,7 +447,8 @@ TEST_F(DebuggerTest, ABreakpointStopsTheStepAndAStepStopsAtTheNextInstruction) {
     ASSERT_EQ(failure, "");
     // push.d 1 follows push.v global.n; the step stops at conv.d.v after it.
     EXPECT_EQ(seen, (std::vector<std::string>{"stopped at 8", "watch r:0", "watch s:Unable to evaluate",
-                                              "watch s:Unable to evaluate", "stepped to 20"}));
+                                              "watch s:Unable to evaluate", "watch r:0", "watch r:2.5",
+                                              "stepped to 20"}));
     Take();
     Frames(2);
     EXPECT_EQ(Take(), "7;7;") << "the breakpoint is gone and the game runs";
@@ -1182,20 +1192,50 @@ TEST_F(DebuggerTest, TheProfileOfARunningGameCountsEachRequestAsARoundTrip) {
     EXPECT_EQ(nodes[size_t(trips[0])].calls, 3u) << "the three picked-instance requests";
 }
 
-TEST_F(DebuggerTest, TheServerListensOnLoopbackOnlyAndOnlyForADebugRunOfADebugBuild) {
-    ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
-    ASSERT_NE(g_DebugServer, nullptr);
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    ASSERT_EQ(getsockname(g_DebugServer->Server()->m_Main->m_Handle, reinterpret_cast<sockaddr*>(&a), &length), 0);
-    EXPECT_EQ(ntohl(a.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
-    EXPECT_EQ(ntohs(a.sin_port), m_port);
-    EXPECT_EQ(Errors().find("DebuggerCreateIPSocket"), std::string::npos) << "no debugIP, no ping";
-    Finish();
-    ASSERT_TRUE(Start(Game(m_port, false)));
-    EXPECT_EQ(g_DebugServer, nullptr) << "a release build never listens";
-    Frames(1);
-    EXPECT_EQ(Take(), "created;7;");
+TEST_F(DebuggerTest, ADebugBuildListensOnLoopbackForTheDebuggerThatLaunchedIt) {
+    // What a launch of the package gives: whether it listens.
+    struct Case {
+        const char* what;
+        bool debugBuild;
+        bool debugRun;        // "-debug" on the command line
+        const char* options;  // options.ini beside the package; null: none
+        bool listens;
+    } cases[] = {
+        {"a debug build launched as it is", true, false, nullptr, true},
+        {"a debug build in a debug run", true, true, nullptr, false},
+        {"a debug build in a debug run that asks for the debugger", true, true, "[DEFAULT]\nNewDebugger=1\n", true},
+        {"a debug build in a debug run with a debug host", true, true, "[DEFAULT]\ndebugIP=127.0.0.1:1\n", true},
+        {"a debug build that options.ini makes a debug run", true, false, "[DEFAULT]\nDebug=1\n", false},
+        {"a release build", false, false, nullptr, false},
+        {"a release build in a debug run that asks for the debugger", false, true, "[DEFAULT]\nNewDebugger=1\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.options) Touch("options.ini", c.options);
+        else std::remove(Path("options.ini").c_str());
+        m_debugRun = c.debugRun;
+        ASSERT_TRUE(Start(Game(m_port, c.debugBuild))) << Loader_Error();
+        EXPECT_EQ(g_DebugServer != nullptr, c.listens);
+        if (g_DebugServer) {
+            sockaddr_in a{};
+            socklen_t length = sizeof a;
+            ASSERT_EQ(getsockname(g_DebugServer->Server()->m_Main->m_Handle, reinterpret_cast<sockaddr*>(&a), &length),
+                      0);
+            EXPECT_EQ(ntohl(a.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
+            EXPECT_EQ(ntohs(a.sin_port), m_port);
+            // Held before its first room until a debugger lets it go.
+            Frames(2);
+            EXPECT_EQ(Take(), "");
+            Client client;
+            LogIn(client);
+            EXPECT_NE(Errors().find("Debugger connected"), std::string::npos);
+            Serve(client, Request(4));
+        }
+        Frames(1);
+        EXPECT_EQ(Take().rfind("created;7;", 0), 0u) << "the game plays";
+        Finish();
+    }
 }
 
 }  // namespace

@@ -745,19 +745,21 @@ def breakpoint_section(d, s):
             for f in stack["frames"]], [(tick, after_call, 100001, [], [again["globals"][n]])], "the call stack")
 
     # Watches in bump's place: a global by name, the self's hp through a
-    # builtin and a string of the watch's own, and a write of self's x.
-    req = Request().u32(3)
+    # builtin and a string of the watch's own, a write of self's x, and an
+    # expression whose value is left on the stack without a return.
+    req = Request().u32(4)
     Watch(1, "global.n").push_var(GLOBAL, "n").ret().encode(req)
     Watch(2, '"hp=" + string(hp)').push_string("hp=").push_var(SELF, "hp").call("string", 1).add().ret().encode(req)
     Watch(3, "x = 40").push_real(40).pop_var(SELF, "x").push_var(SELF, "x").ret().encode(req)
+    Watch(5, "hp + 1").push_var(SELF, "hp").push_real(1).add().encode(req)
     r = d.ask(WATCHES, req)
-    expect(r.u32(), 3, "watch entries")
+    expect(r.u32(), 4, "watch entries")
     results = {}
-    for _ in range(3):
+    for _ in range(4):
         ident = r.u32()
         results[ident] = r.value()
     r.end()
-    expect(results, {1: again["globals"][n], 2: "hp=%d" % (hp + 1), 3: 40.0}, "the watches")
+    expect(results, {1: again["globals"][n], 2: "hp=%d" % (hp + 1), 3: 40.0, 5: float(hp + 2)}, "the watches")
 
     d.send(STEP, Request().u32(STEP_OUT))
     out = stopped_at(d, SELF_RECORD | LOCALS)
@@ -813,7 +815,8 @@ def main():
         subprocess.run([writer, os.path.join(work, "game.txt"), "-o", package], check=True)
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", ALSOFT_DRIVERS="null")
         log = open(os.path.join(work, "runner.log"), "w+")
-        game = subprocess.Popen([runner, "-debug", "-game", package], cwd=work, env=env,
+        # Launched as a debugger launches a debug build: without "-debug".
+        game = subprocess.Popen([runner, "-game", package], cwd=work, env=env,
                                 stdout=log, stderr=subprocess.STDOUT)
         try:
             d = Debugger(port)

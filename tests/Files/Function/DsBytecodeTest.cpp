@@ -88,8 +88,10 @@ Outcome RunProgram(const std::vector<Step>& steps) {
     int status = pclose(pipe);
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     while (!out.empty() && out.back() == '\n') out.pop_back();
-    o.result = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
-    o.errors = ReadWholeFile(errPath);
+    const size_t last = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+    o.result = out.substr(last);
+    // The consoles print on the standard output, before the result's line.
+    o.errors = ReadWholeFile(errPath) + out.substr(0, last);
     std::remove(asmPath);
     std::remove(errPath.c_str());
     return o;

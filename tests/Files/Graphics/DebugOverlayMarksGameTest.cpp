@@ -39,6 +39,7 @@ protected:
     void TearDown() override {
         GameRunTest::TearDown();
         g_DebugOverlayFlags = 0;
+        g_DebugMode = false;  // options.ini's "Debug" made this a debug run
     }
 };
 

@@ -190,10 +190,11 @@ TEST_F(IapGame, DeprecatedBuiltinsEndTheGameWithTheirError) {
         std::string call;
         for (auto a = args.rbegin(); a != args.rend(); ++a) call += Push(*a);
         call += "    call.i " + std::string(name) + " " + std::to_string(args.size()) + "\n    popz.v\n";
-        testing::internal::CaptureStderr();
+        // The error console prints on the standard output.
+        testing::internal::CaptureStdout();
         ASSERT_TRUE(Start(Game(call)));
         const int ran = Frames(3);
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = testing::internal::GetCapturedStdout();
         Finish();
         g_ErrorTerminating = false;
         EXPECT_LT(ran, 3);

@@ -252,8 +252,7 @@ def steps_and_events(output):
 # game goes on, and the next watch is evaluated as usual.
 def watch_that_throws(runner, writer, work):
     port = free_port()
-    run = Run(runner, writer, work, "watch", game("", 1000000, header="debug = true\ndebugger_port = %d\n" % port),
-              args=["-debug"])
+    run = Run(runner, writer, work, "watch", game("", 1000000, header="debug = true\ndebugger_port = %d\n" % port))
     d = dbg.Debugger(port)
     d.send(dbg.RESUME)  # held before its first room until then
     first = d.globals()

@@ -163,6 +163,32 @@ TEST_F(RunnerGameTest, HeadlessRunEndsOnceTheFirstRoomHasStartedBeforeRoomStart)
     }
 }
 
+// "-output" is the game's own log: what it says with show_debug_message and
+// its runtime errors, nothing of the runner's; "-debugoutput" is the
+// runner's log. A run with a display prints both on the standard output.
+TEST_F(RunnerGameTest, TheOutputLogHoldsExactlyTheGamesLines) {
+    ASSERT_TRUE(Write(Game(), "game.win"));
+    ProgramOutcome r =
+        RunRunner({"-game", "game.win", "-output", Path("game.txt"), "-debugoutput", Path("runner.txt")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ReadWholeFile(Path("game.txt")),
+              "create\nicode\ngamestart\nrcode\nroomstart\nbegin\nstep\nend\nbegin\nalarm\nroomend\ngameend\n");
+    const std::string runner = ReadWholeFile(Path("runner.txt"));
+    EXPECT_NE(runner.find("Entering main loop."), std::string::npos) << runner;
+    EXPECT_EQ(Lines(runner, kMessages), std::vector<std::string>{}) << runner;
+    EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
+    EXPECT_EQ(Lines(r.output, kMessages).size(), 12u) << r.output;
+
+    // A runtime error is the game's too, in its place among its lines.
+    unlink(Path("game.txt").c_str());
+    ASSERT_TRUE(Write(Game(Call("room_goto", "    push.e 99\n    conv.i.v\n", 1)), "game.win"));
+    r = RunRunner({"-game", "game.win", "-output", Path("game.txt"), "-debugoutput", Path("runner.txt")});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    const std::string game = ReadWholeFile(Path("game.txt"));
+    EXPECT_EQ(game.rfind("create\nicode\ngamestart\nrcode\nroomstart\nbegin\nstep\nERROR!!! :: ", 0), 0u) << game;
+    EXPECT_NE(game.find("Unexisting room number: 99"), std::string::npos) << game;
+}
+
 // A game whose first room prints what its code leaves on the stack, then ends.
 std::string PrintsThenEnds(const std::string& code) {
     return "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code rcode\n" + code +

@@ -498,7 +498,9 @@ TEST_F(PackageTest, OptionsIniBesideThePackage) {
     g_VMTrace = false;
     Options_ReadIniText("[DEFAULT]\nDebug=1\n");
     EXPECT_EQ(g_DebugOverlayFlags, 2);
-    EXPECT_FALSE(g_DebugMode);  // the debugger still waits for "-debug"
+    EXPECT_TRUE(g_DebugMode);  // a debug run, as with "-debug"
+    Options_ReadIniText("[DEFAULT]\nDebug=0\n");
+    EXPECT_FALSE(g_DebugMode);
     g_DebugOverlayFlags = 0;
     Options_ResetIni();
 }
