@@ -3,7 +3,8 @@
 //   call:     index (2 bytes, little-endian, into the callable list)
 //             [count byte, for builtins that take any number]
 //             self byte (which instance of the room is self; other is the next)
-//             one argument per counted argument
+//             one argument per counted argument (up to one of kind
+//             ARG_MISSING, which ends the call's own)
 //   argument: kind byte (ArgumentKind), then the kind's value bytes
 #pragma once
 
@@ -27,6 +28,9 @@ enum ArgumentKind : uint8_t {
     ARG_INSTANCE,    // 1 byte: the id of a live instance, or of a destroyed one
     ARG_PTR,         // nothing: a null pointer value
     ARG_EARLIER,     // 1 byte: the result of an earlier call of this input
+    ARG_MISSING,     // nothing: the call passes no more arguments; this and
+                     // the later ones of the registered count are undefined,
+                     // as the interpreter fills them
     ARG_KIND_COUNT,
 };
 
