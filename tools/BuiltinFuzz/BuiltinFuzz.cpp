@@ -87,9 +87,13 @@ void MakeArray(InputReader& in, RValue* out) {
 // Reads one argument into out, which holds nothing yet; false, with out
 // undefined, where the input ends the call's own arguments.
 bool ReadArgument(InputReader& in, const std::vector<int32_t>& ids, const Results& results, RValue* out) {
-    uint8_t kind = in.Byte() % ARG_KIND_COUNT;
+    uint8_t raw = in.Byte();
+    if (raw == kArgMissing) {
+        RValue_InitUndefined(out);
+        return false;
+    }
+    uint8_t kind = raw % ARG_KIND_COUNT;
     switch (kind) {
-    case ARG_MISSING: RValue_InitUndefined(out); return false;
     case ARG_SMALL: RValue_InitReal(out, int8_t(in.Byte())); break;
     case ARG_REAL: {
         uint64_t bits = in.Bytes(8);

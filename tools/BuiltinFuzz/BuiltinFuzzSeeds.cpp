@@ -132,9 +132,9 @@ void WriteSequences() {
 
     // Calls short of the registered count: the rest read undefined.
     Bytes shorter;
-    AppendNamed(shorter, "display_set_gui_maximise", Bytes{ARG_MISSING});
-    AppendNamed(shorter, "ds_map_add", Join({Small(0), Text("key"), Bytes{ARG_MISSING}}));
-    AppendNamed(shorter, "draw_sprite_ext", Join({Small(0), Small(0), Small(10), Bytes{ARG_MISSING}}));
+    AppendNamed(shorter, "display_set_gui_maximise", Bytes{kArgMissing});
+    AppendNamed(shorter, "ds_map_add", Join({Small(0), Text("key"), Bytes{kArgMissing}}));
+    AppendNamed(shorter, "draw_sprite_ext", Join({Small(0), Small(0), Small(10), Bytes{kArgMissing}}));
     WriteSeed("seq_shorter_calls", shorter);
 }
 
