@@ -36,9 +36,9 @@ bool Code_Constant_Resolve(const char* name, RValue& out);
 // Adds the builtin constants in their order (all but the calling
 // conventions), then the platform's, and installs the game-preparation step that defines the game's constants.
 void Code_Constant_RegisterBuiltins();
-// The calling-convention constants (dll_cdecl, dll_stdcall): added with the
-// external-call builtins, once the package header has said whether the
-// game may call out at all.
+// The calling-convention constants (dll_cdecl, dll_stdcall): added by the
+// start-up beside the external-call builtins, once the package header has
+// said whether the game may call out at all.
 void Code_Constant_RegisterExternalCallConstants();
 // Releases every entry and leaves the table empty.
 void Code_Constant_Free();

@@ -2,7 +2,6 @@
 // it. The platform builtins that stand between these groups (window
 // handles, program priority and caption, clipboard) come from the
 // platform family's file.
-#include "Files/Code/Constants.h"
 #include "Files/Extension/Function_External.h"
 #include "Files/Function/DateBuiltins.h"
 #include "Files/Function/PlatformBuiltins.h"
@@ -57,13 +56,9 @@ void AddAll(const Table& table) {
 
 void RegisterMiscFunctions() {
     AddAll(kEventFunctions);
-    // A package that forbids external calls (or a game launched by another,
-    // or "-steam") has no external_* names at all, nor their calling
-    // conventions.
-    if (!g_NoExternalCalls) {
-        RegisterExternalFunctions();
-        Code_Constant_RegisterExternalCallConstants();
-    }
+    // A package that forbids external calls (or a game launched by another)
+    // has no external_* names at all.
+    if (!g_NoExternalCalls) RegisterExternalFunctions();
     RegisterWindowHandleFunctions();
     AddAll(kDebugFunctions);
     RegisterPriorityAndTitleFunctions();

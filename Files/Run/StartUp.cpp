@@ -337,6 +337,9 @@ bool Runner_StartUp() {
     if (!kept.empty()) SaveArea_SetDirectories(GetProgramDirectory(), kept.c_str(), SaveArea_WorkingDirectory());
     BuiltinVariable_InitWorkingDirectory(g_GameFileName);
     InitCSLFunctions();
+    // Only now does the runner know whether the game may call out: the
+    // calling conventions exist only beside the external-call builtins.
+    if (!g_NoExternalCalls) Code_Constant_RegisterExternalCallConstants();
 
     g_OutputConsole.Output("Create Window\n");
     if (const char* refusal = Gen8_WindowSizeRefusal(0)) {
