@@ -97,6 +97,11 @@ void Background_Init() {
 
 void Background_FreeAll() { g_Backgrounds.FreeAll(); }
 
+void Background_InitTextures() {
+    for (int32_t i = 0; i < g_Backgrounds.count; ++i)
+        if (g_Backgrounds.items[i]) g_Backgrounds.items[i]->CreateTexture();
+}
+
 bool Background_Load(PackageReader& r, uint64_t body, uint64_t length) {
     Background_FreeAll();
     if (ReadBackgrounds(r, body, length)) return true;

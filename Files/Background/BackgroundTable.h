@@ -19,6 +19,9 @@ void Background_Init();
 // Reads the BGND chunk; false (with the reason in the reader) when damaged.
 bool Background_Load(PackageReader& reader, uint64_t body, uint64_t length);
 void Background_FreeAll();
+// With a new device: the texture of every background with an image of its
+// own (package backgrounds draw from the texture table).
+void Background_InitTextures();
 
 int32_t Background_Count();
 bool Background_Exists(int32_t index);

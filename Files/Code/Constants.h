@@ -33,9 +33,13 @@ RValue* Code_Constant_Find(const char* name);
 // exactly that name, else a constant of exactly that name; out is the real -1
 // and the answer false when neither.
 bool Code_Constant_Resolve(const char* name, RValue& out);
-// Adds the builtin constants in their order, then the platform's, and
-// installs the game-preparation step that defines the game's constants.
+// Adds the builtin constants in their order (all but the calling
+// conventions), then the platform's, and installs the game-preparation step that defines the game's constants.
 void Code_Constant_RegisterBuiltins();
+// The calling-convention constants (dll_cdecl, dll_stdcall): added by the
+// start-up beside the external-call builtins, once the package header has
+// said whether the game may call out at all.
+void Code_Constant_RegisterExternalCallConstants();
 // Releases every entry and leaves the table empty.
 void Code_Constant_Free();
 

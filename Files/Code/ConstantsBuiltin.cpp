@@ -3,7 +3,6 @@
 #include "Files/Code/ConstantsBuiltin.h"
 
 #include "Files/Code/Constants.h"
-#include "Files/Runner/PackageHeader.h"
 #include "Files/Runner/PrepareGame.h"
 #include "Files/Script/Script_Main.h"
 
@@ -114,17 +113,20 @@ const BuiltinConstant kBuiltinConstants[] = {
 
 }  // namespace
 
+void Code_Constant_RegisterExternalCallConstants() {
+    for (const BuiltinConstant& c : kBuiltinConstants)
+        if (c.flags & kConstantNeedsExternalCalls) Code_Constant_AddReal(c.name, c.value);
+}
+
 const BuiltinConstant* Code_Constant_BuiltinTable(int32_t* count) {
     *count = int32_t(sizeof kBuiltinConstants / sizeof kBuiltinConstants[0]);
     return kBuiltinConstants;
 }
 
 void Code_Constant_RegisterBuiltins() {
-    for (const BuiltinConstant& c : kBuiltinConstants) {
-        // The calling-convention names exist only while external calls are allowed.
-        if ((c.flags & kConstantNeedsExternalCalls) && g_NoExternalCalls) continue;
-        Code_Constant_AddReal(c.name, c.value);
-    }
+    // The calling-convention names wait for the package header (below).
+    for (const BuiltinConstant& c : kBuiltinConstants)
+        if (!(c.flags & kConstantNeedsExternalCalls)) Code_Constant_AddReal(c.name, c.value);
     Platform_RegisterOSConstants();
     // The script table lives beside this one; the other resource tables
     // install their finders as they are set up.

@@ -83,6 +83,24 @@ void ReleaseValues(uint8_t* p, int count) {
     for (int i = 0; i < count; ++i) VM_FreeValueAt(p + i * 16);
 }
 
+// A call that passes a builtin fewer arguments than it was registered with:
+// handlers read the registered arguments by position, so the call's own
+// move down the stack and undefined values stand in for the rest, ending
+// where the call's arguments ended. The new top, or null when the stack
+// cannot grow (the run has ended).
+[[gnu::cold, gnu::noinline]] uint8_t* PadBuiltinArguments(uint8_t* sp, int argc, int wanted,
+                                                          VMExecContext* context) {
+    const ptrdiff_t missing = static_cast<ptrdiff_t>(wanted - argc) * 16;
+    uint8_t* grown = VM_EnsureStack(sp, static_cast<int32_t>(missing) + 16, context);
+    if (!grown) return nullptr;
+    uint8_t* top = grown - missing;
+    memmove(top, grown, static_cast<size_t>(argc) * 16);
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    for (int i = argc; i < wanted; ++i) VM_Write(top + i * 16, undefined);
+    return top;
+}
+
 // The returned entry as a whole value: a typed return still hands its
 // caller a well-formed value.
 void ReturnValue(RValue* out, int type, const uint8_t* entry) {
@@ -389,10 +407,25 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
             VM_AbortRun(context);
             return sp;
         }
+        // The handler is told the call's own count; what it may read is
+        // at least the registered count.
+        int readable = argc;
+        if (argc < entry->argumentCount) [[unlikely]] {
+            uint8_t* padded = PadBuiltinArguments(sp, argc, entry->argumentCount, context);
+            if (!padded) {
+                // Nothing runs: the arguments are replaced by the real 0.
+                ReleaseValues(sp, argc);
+                VM_Write(argumentsEnd - 16, result);
+                return argumentsEnd - 16;
+            }
+            sp = padded;
+            readable = entry->argumentCount;
+            argumentsEnd = sp + static_cast<ptrdiff_t>(readable) * 16;
+        }
         g_CurrentFunctionName = entry->name;
-        uint8_t* arguments = AlignArguments(sp, argc);
+        uint8_t* arguments = AlignArguments(sp, readable);
         context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
-        context->builtinArgCount = argc;
+        context->builtinArgCount = readable;
         {
             ProfileScope scope(PROFILE_BUILTIN, uint32_t(id));
             entry->handler(result, context->self, context->other, argc, reinterpret_cast<RValue*>(arguments));
@@ -402,11 +435,11 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         if (JS_ExceptionPending()) {
             // The run resumes at a handler (or ends): the arguments are
             // still this call's to release.
-            ReleaseValues(arguments, argc);
+            ReleaseValues(arguments, readable);
             RValue_Free(&result);
             return sp;
         }
-        ReleaseValues(arguments, argc);
+        ReleaseValues(arguments, readable);
         VM_StoreValue(argumentsEnd - 16, result);
         return argumentsEnd - 16;
     }

@@ -425,14 +425,10 @@ public:
 private:
     bool CheckFunction(int32_t id, int32_t argc, int32_t pc) {
         if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
+            // Any count is sound: a call with fewer arguments than its
+            // builtin was registered with has the rest filled with undefined
+            // values (DoCall), and one with more is read by the count.
             if (id >= m_limits.builtinCount) return Fail(pc, "builtin function %d is outside the table", id);
-            // A builtin with a fixed count reads that many arguments without
-            // looking at the count it is given, so a call may not pass fewer.
-            // It may pass more: a few builtins declare fewer than they read
-            // (the 2D array forms, angle_difference) and check the count.
-            const BuiltinFunction* f = Function_Get(id);
-            if (f && f->argumentCount >= 0 && argc < f->argumentCount)
-                return Fail(pc, "calls %s with %d arguments; it takes %d", f->name, argc, f->argumentCount);
             return true;
         }
         if (id == FUNCTION_ID_SCRIPT_EXECUTE_DIRECT) {

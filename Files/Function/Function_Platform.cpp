@@ -13,6 +13,7 @@
 #include "Files/IAP/IAP.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics_API/AdapterIdentity.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Host/GLES/GfxDevice.h"
 #include "Files/IO/LoadSave.h"
@@ -97,6 +98,13 @@ void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
     if (CDS_Map* m = DsMap_Get(map)) {
         m->AddKeyValue("video_adapter_0_name", 0, renderer);
         m->AddKeyValue("video_adapter_0_device_name", 0, renderer);
+        const AdapterIdentity id = Adapter_Identify(g_D3DDevice ? g_D3DDevice->VendorName() : "", renderer,
+                                                    g_D3DDevice ? g_D3DDevice->DriverVersionText() : "");
+        char identifier[39];
+        Adapter_FormatIdentifier(id.identifier, identifier);
+        m->AddKeyValue("video_adapter_0_driver_version_high", double(id.driverVersionHigh), nullptr);
+        m->AddKeyValue("video_adapter_0_driver_version_low", double(id.driverVersionLow), nullptr);
+        m->AddKeyValue("video_adapter_0_device_identifier", 0, identifier);
     }
     SetReal(result, map);
 }

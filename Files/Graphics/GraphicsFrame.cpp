@@ -39,6 +39,7 @@ int32_t g_WhiteTexture = -1;
 uint64_t g_PresentTime = 0;
 bool g_FullScreen = false;
 int32_t g_PendingBackbufferWidth = -1, g_PendingBackbufferHeight = -1;
+int32_t g_DeferredWindowWidth = -1, g_DeferredWindowHeight = -1;
 int32_t g_RenderFrameNumber = 0;
 
 bool g_ViewBoundsDirty = true;
@@ -186,6 +187,7 @@ void GR_D3D_Shutdown() {
     if (g_OwnsDevice) gfx::GLDevice_Destroy(g_D3DDevice);
     g_OwnsDevice = false;
     g_D3DDevice = nullptr;
+    g_DeferredWindowWidth = g_DeferredWindowHeight = -1;
 }
 
 void OnGraphicsReady() {}
@@ -287,6 +289,11 @@ uint32_t GR_GetScreenPixel(int32_t x, int32_t y) {
 bool ResetDevice() {
     if (!g_D3DDevice) return false;
     PopAllRenderTargets();
+    if (!g_FullScreen && g_DeferredWindowWidth > 0) {
+        g_PendingBackbufferWidth = g_DeferredWindowWidth;
+        g_PendingBackbufferHeight = g_DeferredWindowHeight;
+        g_DeferredWindowWidth = g_DeferredWindowHeight = -1;
+    }
     int32_t w = g_PendingBackbufferWidth > 0 ? g_PendingBackbufferWidth : g_DeviceWidth;
     int32_t h = g_PendingBackbufferHeight > 0 ? g_PendingBackbufferHeight : g_DeviceHeight;
     if (g_FullScreen) w = g_D3DDevice->DisplayWidth(), h = g_D3DDevice->DisplayHeight();

@@ -31,6 +31,10 @@ extern uint64_t g_PresentTime;
 extern bool g_FullScreen;
 // A back-buffer size the window asked for (-1: none); the next reset takes it.
 extern int32_t g_PendingBackbufferWidth, g_PendingBackbufferHeight;
+// A window size asked for in full screen (-1: none): the window takes it
+// when full screen ends, and the next reset in a window as its back-buffer
+// size.
+extern int32_t g_DeferredWindowWidth, g_DeferredWindowHeight;
 // The renderer's frame number, advanced at every frame's end (the glyph
 // caches stamp the cells a frame reads with it).
 extern int32_t g_RenderFrameNumber;

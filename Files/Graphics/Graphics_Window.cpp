@@ -73,9 +73,16 @@ int32_t Window_GetHeight() {
 
 void Window_SetSize(int32_t width, int32_t height) {
     if (width < 1 || height < 1) return;
+    // Full screen keeps the display's size: the window takes this one
+    // when it is a window again.
+    if (g_FullScreen) {
+        g_DeferredWindowWidth = width;
+        g_DeferredWindowHeight = height;
+        return;
+    }
     int32_t w = 0, h = 0;
     Window_GetClientSize(&w, &h);
-    if ((width == w && height == h) || g_FullScreen) return;
+    if (width == w && height == h) return;
     g_PendingBackbufferWidth = width;
     g_PendingBackbufferHeight = height;
     Window_SetClientSize(width, height);

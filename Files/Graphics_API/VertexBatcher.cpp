@@ -206,7 +206,9 @@ void ReleaseVertexBufferObject(VertexBatchBuffer* b) {
 void SubmitVertexBuffer(int32_t kind, int32_t vertexCount, TexturePage* page, VertexBatchBuffer* b) {
     if (!b || vertexCount <= 0 || !g_D3DDevice) return;
     FlushBatch();
-    SetTexture(0, page);
+    // The texture goes where the shader samples its base texture, as a
+    // batch's does.
+    if (g_BaseTextureStage >= 0) SetTexture(g_BaseTextureStage, page);
     int32_t primitives = gfx::PrimitiveCount(kind, vertexCount);
     if (primitives < 1) return;
     b->flags &= ~kBufferLocked;

@@ -164,15 +164,25 @@ bool MainWindow_OnMouseWheel(int32_t delta) {
     return false;
 }
 
+namespace {
+// Back to a window of the size the game asked for while in full screen,
+// if it asked; the back buffer follows at the next reset.
+void ShowAsWindow() {
+    Window_SetFullscreenMode(false);
+    if (g_DeferredWindowWidth > 0) Window_SetClientSize(g_DeferredWindowWidth, g_DeferredWindowHeight);
+}
+}  // namespace
+
 void MainWindow_SetFullScreen(bool on) {
     if (on == g_FullScreen) return;
     g_FullScreen = on;
-    Window_SetFullscreenMode(on);
+    if (on) Window_SetFullscreenMode(true);
+    else ShowAsWindow();
     g_DisplayChangeCountdown = 1;
 }
 
 void MainWindow_LeaveFullScreen() {
-    if (g_FullScreen) Window_SetFullscreenMode(false);
+    if (g_FullScreen) ShowAsWindow();
     LeaveFullscreen();
 }
 
@@ -182,6 +192,7 @@ void MainWindow_Reset() {
     MainWindow_Destroy();
     g_WindowActive = false;
     g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
+    g_DeferredWindowWidth = g_DeferredWindowHeight = -1;
     g_FullScreen = false;
     g_DisplayChangeCountdown = 0;
     s_knownWidth = s_knownHeight = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code.h"
@@ -327,6 +328,9 @@ void Run_GameEnd() {
     VM_CollectGarbage();
     Audio_StopAll(true);
     VM_ReleasePools();
+    // A restarted game starts with the default render states, whatever
+    // blend, fog or culling this one left.
+    g_RenderStateCache.Reset();
     Text_Init();
     VertexFormat_Reset();
 }

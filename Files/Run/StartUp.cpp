@@ -307,6 +307,25 @@ void InitCSLFunctions() {
     g_OutputConsole.Output("Fini\n");
 }
 
+bool Runner_InitGraphics() {
+    if (g_GameOptions.changeDisplayMode) ChangeDisplayFromOptions();
+    g_OutputConsole.Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(Window_GetHandle(), g_Gen8Header.windowWidth, g_Gen8Header.windowHeight,
+                     g_Gen8Header.optionFlags))
+        return false;
+    // Whatever images the tables hold get textures on the new device; at
+    // the first start-up the package's chunks are read later, so only
+    // what a game made at run time has any.
+    g_OutputConsole.Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_OutputConsole.Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    g_OutputConsole.Output("Font_InitTextures()\n");
+    Font_InitTextures();
+    OnGraphicsReady();
+    return true;
+}
+
 bool Runner_StartUp() {
     g_OutputConsole.Output("\n***************************************\n*     Quib Games Runner v%d.%d(%d)[r%d]    *\n"
                            "***************************************\t \n",
@@ -329,6 +348,9 @@ bool Runner_StartUp() {
     if (!kept.empty()) SaveArea_SetDirectories(GetProgramDirectory(), kept.c_str(), SaveArea_WorkingDirectory());
     BuiltinVariable_InitWorkingDirectory(g_GameFileName);
     InitCSLFunctions();
+    // Only now does the runner know whether the game may call out: the
+    // calling conventions exist only beside the external-call builtins.
+    if (!g_NoExternalCalls) Code_Constant_RegisterExternalCallConstants();
 
     g_OutputConsole.Output("Create Window\n");
     if (const char* refusal = Gen8_WindowSizeRefusal(0)) {
@@ -336,18 +358,11 @@ bool Runner_StartUp() {
         return false;
     }
     MainWindow_Create(g_Gen8Header.windowWidth, g_Gen8Header.windowHeight);
-    g_OutputConsole.Output("Init Graphics\n");
-    if (g_GameOptions.changeDisplayMode) ChangeDisplayFromOptions();
-    if (!GR_D3D_Init(Window_GetHandle(), g_Gen8Header.windowWidth, g_Gen8Header.windowHeight,
-                     g_Gen8Header.optionFlags)) {
+    if (!Runner_InitGraphics()) {
         const char* refusal = Gen8_WindowSizeRefusal(GR_D3D_LargestTextureSide());
         Runner_ReportFailure(refusal ? refusal : "Failed to initialise graphics");
         return false;
     }
-    // The font table is still empty here; fonts made later make their own.
-    g_OutputConsole.Output("Font_InitTextures()\n");
-    Font_InitTextures();
-    OnGraphicsReady();
     g_OutputConsole.Output("IO Init\n");
     IO_Init();
     IO_LoadVirtualButtons(g_OptionsIniFile);

@@ -8,6 +8,10 @@ bool Runner_InitGlobals();
 // The logged start-up steps, from reading the package to the first room.
 // False, with the reason already reported, when the game cannot run.
 bool Runner_StartUp();
+// The device for the main window (after a display-mode change the options
+// ask for), then textures for what the resource tables already hold; false
+// when there is no device.
+bool Runner_InitGraphics();
 // The full chunk walk, preparation and the start of the main loop.
 bool Runner_DoTheWork();
 // Registers every builtin family, one group after another.

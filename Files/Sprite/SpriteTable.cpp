@@ -109,6 +109,15 @@ void Sprite_Init() {
 
 void Sprite_FreeAll() { g_Sprites.FreeAll(); }
 
+void Sprite_InitTextures() {
+    for (int32_t i = 0; i < g_Sprites.count; ++i) {
+        CSprite* s = g_Sprites.items[i];
+        if (s == nullptr || s->m_Kind != SPRITE_BITMAP || !s->HasRuntimeFrames()) continue;
+        s->CreateTextures();
+        s->CreateRuntimeTPEs();
+    }
+}
+
 bool Sprite_Load(PackageReader& r, uint64_t body, uint64_t length) {
     Sprite_FreeAll();
     if (ReadSprites(r, body, length)) return true;

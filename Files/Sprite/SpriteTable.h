@@ -21,6 +21,9 @@ void Sprite_Init();
 // Reads the SPRT chunk; false (with the reason in the reader) when damaged.
 bool Sprite_Load(PackageReader& reader, uint64_t body, uint64_t length);
 void Sprite_FreeAll();
+// With a new device: the textures of every bitmap sprite with frames of its
+// own (package frames belong to the texture table).
+void Sprite_InitTextures();
 
 int32_t Sprite_Count();
 bool Sprite_Exists(int32_t index);

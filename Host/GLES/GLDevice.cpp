@@ -131,6 +131,8 @@ public:
     int32_t DisplayHeight() const override { return DisplayMode().h; }
     int32_t DisplayRefreshRate() const override { return DisplayMode().refresh_rate; }
     const char* RendererName() const override { return m_rendererName; }
+    const char* VendorName() const override { return m_vendorName; }
+    const char* DriverVersionText() const override { return m_versionText; }
 
     TextureHandle CreateTexture(int32_t width, int32_t height, bool renderTarget) override;
     void ReleaseTexture(TextureHandle texture) override;
@@ -296,6 +298,8 @@ private:
     bool m_ownsWindow = false;
     SDL_GLContext m_context = nullptr;
     char m_rendererName[128] = "";
+    char m_vendorName[128] = "";
+    char m_versionText[128] = "";
     int32_t m_maxTextureSize = 0;
 
     GLTexture* m_textures = nullptr;  // [0] is the back buffer
@@ -442,6 +446,10 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     SDL_GL_MakeCurrent(m_window, m_context);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     SDL_strlcpy(m_rendererName, name ? name : "unknown", sizeof m_rendererName);
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    SDL_strlcpy(m_vendorName, vendor ? vendor : "", sizeof m_vendorName);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    SDL_strlcpy(m_versionText, version ? version : "", sizeof m_versionText);
     m_sampleTargetsThroughCopies = SDL_strstr(m_rendererName, "llvmpipe") != nullptr;
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);

@@ -184,6 +184,11 @@ public:
     virtual int32_t DisplayRefreshRate() const = 0;
     // The renderer's name for logs and the video-memory answer.
     virtual const char* RendererName() const = 0;
+    // The driver's maker and version text as the driver gives them (what
+    // the adapter's driver version and identifier are made from); empty
+    // when unknown.
+    virtual const char* VendorName() const { return ""; }
+    virtual const char* DriverVersionText() const { return ""; }
 
     // Textures hold 32-bit pixels 0xAARRGGBB (bytes B, G, R, A in memory).
     virtual TextureHandle CreateTexture(int32_t width, int32_t height, bool renderTarget) = 0;

@@ -1,7 +1,7 @@
 // libFuzzer target over the builtin table: every input is read as a short
 // sequence of calls (BuiltinFuzzInput.h) of any registered builtin but a
-// short deny-list, each with the registered argument count (a bounded one
-// for builtins that take any number) and arguments of any kind: wrong
+// short deny-list, each with the registered argument count or fewer (a
+// bounded one for builtins that take any number) and arguments of any kind: wrong
 // kinds, NaN, infinities, huge and negative numbers, empty and long texts,
 // arrays, undefined, ids of instances that are gone. Calls are made as the
 // interpreter's call instruction makes them, with instances of a small
@@ -84,9 +84,15 @@ void MakeArray(InputReader& in, RValue* out) {
     RValue_Free(&item);
 }
 
-// Reads one argument into out, which holds nothing yet.
-void ReadArgument(InputReader& in, const std::vector<int32_t>& ids, const Results& results, RValue* out) {
-    uint8_t kind = in.Byte() % ARG_KIND_COUNT;
+// Reads one argument into out, which holds nothing yet; false, with out
+// undefined, where the input ends the call's own arguments.
+bool ReadArgument(InputReader& in, const std::vector<int32_t>& ids, const Results& results, RValue* out) {
+    uint8_t raw = in.Byte();
+    if (raw == kArgMissing) {
+        RValue_InitUndefined(out);
+        return false;
+    }
+    uint8_t kind = raw % ARG_KIND_COUNT;
     switch (kind) {
     case ARG_SMALL: RValue_InitReal(out, int8_t(in.Byte())); break;
     case ARG_REAL: {
@@ -116,6 +122,7 @@ void ReadArgument(InputReader& in, const std::vector<int32_t>& ids, const Result
         break;
     }
     }
+    return true;
 }
 
 void RunCalls(const uint8_t* data, size_t size) {
@@ -126,19 +133,24 @@ void RunCalls(const uint8_t* data, size_t size) {
     s_called.clear();
     for (int calls = 0; calls < kMaxCalls && !in.AtEnd(); ++calls) {
         const BuiltinFunction& builtin = *Function_Get(callable[in.Bytes(2) % callable.size()]);
-        // Verified code passes exactly the registered count; the kinds are
-        // checked only at run time.
+        // Code may pass any count; the interpreter fills a call short of the
+        // registered count with undefined values and tells the handler the
+        // count passed. The kinds are checked only at run time.
         int argc = builtin.argumentCount >= 0 ? builtin.argumentCount : in.Byte() % (kMaxVariadicArguments + 1);
         uint8_t who = in.Byte();
         std::vector<RValue> args(static_cast<size_t>(argc));
-        for (RValue& arg : args) ReadArgument(in, ids, results, &arg);
+        int passed = argc;
+        for (int k = 0; k < argc; ++k) {
+            if (k >= passed) RValue_InitUndefined(&args[size_t(k)]);
+            else if (!ReadArgument(in, ids, results, &args[size_t(k)])) passed = k;
+        }
         // Looked up after the arguments: reading them may not destroy anything,
         // but the calls before this one may have.
         CInstance* self = InstanceAt(who);
         CInstance* other = InstanceAt(who + 1);
         RValue result;
         s_called.push_back(builtin.name);
-        CallBuiltin(builtin, result, self, other, argc, args.data());
+        CallBuiltin(builtin, result, self, other, passed, args.data());
         for (RValue& arg : args) RValue_Free(&arg);
         results.values.push_back(result);
     }

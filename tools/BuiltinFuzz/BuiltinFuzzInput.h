@@ -3,7 +3,8 @@
 //   call:     index (2 bytes, little-endian, into the callable list)
 //             [count byte, for builtins that take any number]
 //             self byte (which instance of the room is self; other is the next)
-//             one argument per counted argument
+//             one argument per counted argument (a kind byte of
+//             kArgMissing ends the call's own)
 //   argument: kind byte (ArgumentKind), then the kind's value bytes
 #pragma once
 
@@ -29,6 +30,12 @@ enum ArgumentKind : uint8_t {
     ARG_EARLIER,     // 1 byte: the result of an earlier call of this input
     ARG_KIND_COUNT,
 };
+
+// A kind byte of this value (outside the kinds, which are read modulo
+// their count; no byte else changes meaning) ends the call's own
+// arguments: this and the later ones of the registered count are
+// undefined, as the interpreter fills a short call.
+constexpr uint8_t kArgMissing = 0xFF;
 
 // Numbers that sit on the edges of what builtins convert or index with.
 constexpr double kEdgeNumbers[] = {

@@ -129,6 +129,13 @@ void WriteSequences() {
     AppendNamed(joint, "physics_joint_set_value", Join({Earlier(0), Small(19), Small(45)}));
     AppendNamed(joint, "physics_joint_get_value", Join({Earlier(1), Small(8)}));
     WriteSeed("seq_physics_joint", joint);
+
+    // Calls short of the registered count: the rest read undefined.
+    Bytes shorter;
+    AppendNamed(shorter, "display_set_gui_maximise", Bytes{kArgMissing});
+    AppendNamed(shorter, "ds_map_add", Join({Small(0), Text("key"), Bytes{kArgMissing}}));
+    AppendNamed(shorter, "draw_sprite_ext", Join({Small(0), Small(0), Small(10), Bytes{kArgMissing}}));
+    WriteSeed("seq_shorter_calls", shorter);
 }
 
 }  // namespace

@@ -48,9 +48,14 @@ protected:
 };
 
 TEST_F(ConstantsTest, BuiltinsHoldTheirValues) {
-    EXPECT_EQ(g_Constants.count, 414 + 92);
+    // All but the two calling conventions, which come with the external
+    // calls once the package header is read.
+    EXPECT_EQ(g_Constants.count, 412 + 92);
     EXPECT_STREQ(g_Constants.names[0], "self");
-    EXPECT_STREQ(g_Constants.names[414], "os_unknown");
+    EXPECT_STREQ(g_Constants.names[412], "os_unknown");
+    EXPECT_EQ(Code_Constant_Find("dll_cdecl"), nullptr);
+    Code_Constant_RegisterExternalCallConstants();
+    EXPECT_EQ(Found("dll_cdecl"), 0);
     struct Case {
         const char* name;
         double value;

@@ -65,6 +65,14 @@ void Sum(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_InitReal(&r, s);
 }
 
+// Registered with three arguments, it reads all three whatever the call
+// passed: logs the call's count and the three, and answers the third.
+void Third(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    g_TestLog += std::to_string(argc) + ":" + VMDescribe(args[0]) + "," + VMDescribe(args[1]) + "," +
+                 VMDescribe(args[2]) + ";";
+    RValue_Copy(&r, &args[2]);
+}
+
 class Environment : public testing::Environment {
     void SetUp() override {
         Function_RegisterVMBuiltins();
@@ -78,6 +86,7 @@ class Environment : public testing::Environment {
         Function_Add("t_null", MakeNull, 0, false);
         Function_Add("t_log", Log, -1, false);
         Function_Add("t_sum", Sum, -1, false);
+        Function_Add("t_third", Third, 3, false);
         JS_RegisterVMBuiltins();
         BuiltinVariable_RegisterArguments();
         ScriptError_SetExitHook(RecordExit);

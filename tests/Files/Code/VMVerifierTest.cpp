@@ -48,7 +48,6 @@ const Bad kBad[] = {
     {"SwapBackwards", "push.d 1\nconv.d.v\npop.e.v -1", "moves the stack pointer backwards"},
     {"PathsDisagree", "push.b true\nbt skip\npush.d 1\nskip:\nexit.i", "paths reach 0x"},
     {"CallWithoutArguments", "call.i t_sum 2\npopz.v", "pops below its frame"},
-    {"BuiltinArgumentCount", "call.i t_int32 0\npopz.v", "calls t_int32 with 0 arguments; it takes 1"},
     {"OperatorOnDebugStrings", "push.d 1\npush.d 1\nadd.ds.d", "add of the types 0 and 7"},
     // Calls of values, deletes and try statements are followed like any code.
     {"ValueCallWithoutItsThis", "push.d 1\nconv.d.v\ncall.v 0\npopz.v", "pops below its frame"},
@@ -66,6 +65,20 @@ const Bad kBad[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Malformed, Verifier, testing::ValuesIn(kBad),
                          [](const testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
+
+// A builtin called with fewer arguments than it was registered with runs
+// and reads undefined for each missing one; the values below the call's
+// own stay as they were. More than registered are passed as they are.
+TEST_F(VMTest, BuiltinsCalledWithFewerArgumentsReadUndefinedForTheRest) {
+    VMRunResult r = Run(".code main\n    push.d 5\n    conv.d.v\n    push.d 7\n    conv.d.v\n"
+                        "    call.i t_third 1\n    call.i t_third 0\n    popz.v\n    call.i t_log 2\n    popz.v\n"
+                        "    push.d 4\n    conv.d.v\n    push.d 3\n    conv.d.v\n    push.d 2\n    conv.d.v\n"
+                        "    push.d 1\n    conv.d.v\n    call.i t_third 4\n    ret.v\n");
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(g_TestLog, "1:real:7,undefined,undefined;0:undefined,undefined,undefined;undefined,5;"
+                         "4:real:1,real:2,real:3;");
+    EXPECT_EQ(r.value, "real:3");
+}
 
 TEST_F(VMTest, VerificationFailsOnceAndTheCodeNeverRuns) {
     Load(".code main\n    call.i t_log 0\n    popz.v\n    popz.v\n");

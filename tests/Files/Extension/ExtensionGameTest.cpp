@@ -324,6 +324,19 @@ TEST_F(ExtensionGame, ExternalCallsOffRemovesTheBuiltins) {
     EXPECT_EQ(Printed(r.output), (std::vector<std::string>{"42"})) << r.output;
 }
 
+// The calling-convention constants go with the external calls: a package
+// whose header forbids them has neither name, one that does not has both.
+TEST_F(ExtensionGame, TheCallingConventionsGoWithTheExternalCalls) {
+    std::string code = Print(Call("asset_get_index", {Text("dll_cdecl")})) +
+                       Print(Call("asset_get_index", {Text("dll_stdcall")}));
+    ProgramOutcome r = Run(Game(code, "option_flags = 0x1000\n"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Printed(r.output), (std::vector<std::string>{"-1", "-1"})) << r.output;
+    r = Run(Game(code));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Printed(r.output), (std::vector<std::string>{"0", "1"})) << r.output;
+}
+
 // Functions that are found by name but reach no code answer real 0: those of
 // a file without code, of a file of another kind, and one with more
 // arguments than a call can carry. A package of the other platform's folder

@@ -1,6 +1,6 @@
 // Builtins that declare fewer arguments than they read are called by games
 // with their whole argument lists: the code loads and the builtin sees them
-// all. Fewer than the declared count is still refused.
+// all. Fewer than the declared count run too, the rest read as undefined.
 #include "support/GameRunFixture.h"
 
 namespace gamerun {
@@ -20,10 +20,18 @@ TEST_F(GameRunTest, BuiltinsThatReadMoreThanTheyDeclareGetTheWholeCall) {
     EXPECT_EQ(Take(), "20;");
 }
 
-TEST_F(GameRunTest, FewerArgumentsThanABuiltinDeclaresAreRefusedBeforeTheCodeRuns) {
-    ASSERT_TRUE(Start(Game("    push.d 1\n    conv.d.v\n    call.i point_distance 1\n    call.i t_log 1\n    popz.v\n")));
+// A call with fewer arguments than its builtin declares loads and runs:
+// what the builtin reads past them is undefined, which its argument getter
+// reports as a value of the wrong kind (and reads as 0).
+TEST_F(GameRunTest, FewerArgumentsThanABuiltinDeclaresReadUndefined) {
+    ASSERT_TRUE(Start(Game("    push.d 1\n    conv.d.v\n    call.i point_distance 1\n    call.i t_log 1\n    popz.v\n")))
+        << Loader_Error();
     Frames(1);
-    EXPECT_EQ(Take(), "");
+    EXPECT_EQ(Take(), "1;");
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_NE(std::string(g_LastError->text).find("point_distance argument 2 incorrect type (5) expecting a Number"),
+              std::string::npos)
+        << g_LastError->text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Function/PlatformBuiltins.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Run/MainWindow.h"
 #include "Host/Window/Window.h"
 
@@ -192,6 +193,37 @@ TEST_F(PlatformBuiltinsGame, TheMachineAsTheGameSeesIt) {
     size_t first = console.find("malformed analytics parameter must be string, number pair");
     ASSERT_NE(first, std::string::npos) << console;
     EXPECT_EQ(console.find("malformed analytics parameter", first + 1), std::string::npos);
+}
+
+// The one adapter: the renderer's name, the driver's version taken from the
+// GL version text and an identifier of driver and chip, both made again by
+// python3 from the same texts.
+TEST_F(PlatformBuiltinsGame, TheAdapterAsTheGameSeesIt) {
+    if (std::system("python3 -c 'import hashlib, uuid' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    std::string code = Keep("info", "os_get_info");
+    for (const char* key : {"name", "device_name", "driver_version_high", "driver_version_low", "device_identifier"})
+        code += Show("ds_map_find_value", {"global.info", std::string("\"video_adapter_0_") + key + "\""});
+    code += Show("ds_map_size", {"global.info"});
+    ASSERT_TRUE(StartWith(code));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    auto quoted = [](const char* text) {
+        std::string out = "bytes([";
+        for (const char* c = text; *c; ++c) out += std::to_string(static_cast<unsigned char>(*c)) + ",";
+        return out + "])";
+    };
+    std::string expected = Python(
+        "import hashlib, re, sys, uuid\n"
+        "vendor, renderer, version = " + quoted(g_D3DDevice->VendorName()) + ", " +
+        quoted(g_D3DDevice->RendererName()) + ", " + quoted(g_D3DDevice->DriverVersionText()) + "\n"
+        "numbers = [m for m in re.findall(rb'(?<![0-9])[0-9]+(?:\\.[0-9]+)+', version)]\n"
+        "parts = [int(p) for p in numbers[-1].split(b'.')][:4] + [0, 0, 0] if numbers else [0, 0, 0, 0]\n"
+        "digest = hashlib.md5(vendor + b'\\n' + renderer + b'\\n' + version + b'\\n').digest()\n"
+        "ident = '{' + str(uuid.UUID(bytes=digest, version=3)).upper() + '}'\n"
+        "sys.stdout.write(';'.join([renderer.decode(), renderer.decode(), str(parts[0] << 16 | parts[1]),\n"
+        "                           str(parts[2] << 16 | parts[3]), ident, '5']) + ';')\n");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Take(), expected);
+    EXPECT_STRNE(g_D3DDevice->DriverVersionText(), "");
 }
 
 TEST_F(PlatformBuiltinsGame, PushHasNoServiceAndQueuedCallsRunNextStep) {

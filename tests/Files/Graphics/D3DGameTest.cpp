@@ -72,6 +72,17 @@ struct Expected {
     std::string colour, shape;
 };
 
+// A restarted game starts with the default render states, not those the
+// game left: the blend that hid the square the second time is gone.
+TEST_F(D3DGame, RenderStatesStartAfreshWhenTheGameRestarts) {
+    ASSERT_TRUE(StartStepping(stepgame::Reset2D() + Do("draw_clear", {"0"}) + Do("draw_set_colour", {"255"}) +
+                              Do("draw_rectangle", {"10", "10", "20", "20", "0"}) + Do("t_pixel", {"15", "15"}) +
+                              Do("draw_set_blend_mode", {"3"}) + Do("game_restart")));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(2);
+    EXPECT_EQ(Take(), "ff0000;ff0000;");
+}
+
 TEST_F(D3DGame, ALitFoggedSceneMatchesTheFixedFunctionReference) {
     std::string script = std::string(getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Graphics/scene3d_reference.py";
     FILE* pipe = popen(("python3 '" + script + "' 2>/dev/null").c_str(), "r");

@@ -155,6 +155,18 @@ TEST_F(ShaderGame, ArgumentChecksAndABrokenShadersReport) {
     EXPECT_EQ(Take(), "0;-1;E;E;E;E;E;E;-1;0;1;E;");
 }
 
+// Only the GLSL ES pair is compiled: a shader that carries nothing but
+// HLSL text is not, while one with both pairs is.
+TEST_F(ShaderGame, AShaderOfOnlyHlslTextIsNotCompiled) {
+    std::string shaders = Shader("sh_modes", kFragment) +
+                          "[shader sh_hlsl]\nhlsl9 = \"float4 main() : POSITION { return 0; }\" "
+                          "\"float4 main() : COLOR { return 0; }\"\nattributes = in_Position\n";
+    ASSERT_TRUE(StartDrawing(Show("shader_is_compiled", {"0"}) + Show("shader_is_compiled", {"1"}), shaders));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    EXPECT_EQ(Take(), "1;0;");
+}
+
 // Shader chunks whose offsets or counts point outside the package are
 // refused with the loader's message; nothing is read past the file.
 TEST_F(ShaderGame, DamagedShaderChunksAreRefused) {

@@ -202,3 +202,69 @@ TEST_F(VertexGame, BuffersInAGamesOwnFormatDrawWithAndWithoutAShader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two samplers, the base texture's declared second so that it is not on
+// stage 0: what is drawn is the base texture plus none of the other.
+const char* kTwoSamplerVertex =
+    "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nattribute vec2 in_TextureCoord;\\n"
+    "varying vec2 v_uv;\\nuniform mat4 cl_Matrices[5];\\n"
+    "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_uv = in_TextureCoord;\\n}\\n";
+const char* kTwoSamplerFragment =
+    "precision mediump float;\\nvarying vec2 v_uv;\\nuniform sampler2D u_first;\\nuniform sampler2D cl_BaseTexture;\\n"
+    "uniform float u_weight;\\n"
+    "void main() {\\n    gl_FragColor = texture2D(cl_BaseTexture, v_uv) + u_weight * texture2D(u_first, v_uv);\\n}\\n";
+
+// A textured quad over (10, 10)-(50, 50).
+std::string TexturedQuad(const std::string& vb) {
+    std::string out;
+    int xs[6] = {10, 50, 10, 50, 50, 10}, ys[6] = {10, 10, 50, 10, 50, 50};
+    for (int k = 0; k < 6; ++k)
+        out += Do("vertex_position", {vb, std::to_string(xs[k]), std::to_string(ys[k])}) +
+               Do("vertex_colour", {vb, "16777215", "1"}) +
+               Do("vertex_texcoord", {vb, std::to_string(xs[k] == 10 ? 0 : 1), std::to_string(ys[k] == 10 ? 0 : 1)});
+    return out;
+}
+
+// vertex_submit's texture reaches the shader's base sampler wherever its
+// stage is, frozen or not; the other sampler keeps what the game bound.
+TEST_F(VertexGame, SubmittedBuffersTextureTheShadersBaseSampler) {
+    auto surface = [](const std::string& name, const char* colour) {
+        return Keep(name, "surface_create", {"4", "4"}) + Do("surface_set_target", {"global." + name}) +
+               Do("draw_clear", {colour}) + Do("surface_reset_target") +
+               Keep(name + "_tex", "surface_get_texture", {"global." + name});
+    };
+    std::string step =
+        surface("green", "65280") + surface("red", "255") +
+        Do("vertex_format_begin") + Do("vertex_format_add_position") + Do("vertex_format_add_colour") +
+        Do("vertex_format_add_textcoord") + Keep("fmt", "vertex_format_end") +
+        Keep("vb", "vertex_create_buffer") + Do("vertex_begin", {"global.vb", "global.fmt"}) + TexturedQuad("global.vb") +
+        Do("vertex_end", {"global.vb"}) + Keep("frozen", "vertex_create_buffer") +
+        Do("vertex_begin", {"global.frozen", "global.fmt"}) + TexturedQuad("global.frozen") +
+        Do("vertex_end", {"global.frozen"}) + Do("vertex_freeze", {"global.frozen"}) + stepgame::Reset2D() +
+        Do("shader_set", {"0"}) + Keep("base", "shader_get_sampler_index", {"0", "\"cl_BaseTexture\""}) +
+        ShowVar("global.base") + Keep("first", "shader_get_sampler_index", {"0", "\"u_first\""}) +
+        // Red on both stages until a submit puts its texture on the base one.
+        Do("texture_set_stage", {"global.first", "global.red_tex"}) +
+        Do("texture_set_stage", {"global.base", "global.red_tex"}) + Do("draw_clear", {"0"}) +
+        Do("vertex_submit", {"global.frozen", "4", "global.green_tex"}) + Do("t_pixel", {"30", "30"}) +
+        // The other stage keeps the red the game bound: weighted in, it adds.
+        Keep("weight", "shader_get_uniform", {"0", "\"u_weight\""}) +
+        Do("shader_set_uniform_f", {"global.weight", "1"}) + Do("draw_clear", {"0"}) +
+        Do("vertex_submit", {"global.frozen", "4", "global.green_tex"}) + Do("t_pixel", {"30", "30"}) +
+        // A buffer that is not frozen goes through the batch, which does the same.
+        Do("shader_set_uniform_f", {"global.weight", "0"}) + Do("texture_set_stage", {"global.base", "global.red_tex"}) +
+        Do("draw_clear", {"0"}) + Do("vertex_submit", {"global.vb", "4", "global.green_tex"}) +
+        Do("t_pixel", {"30", "30"}) + Do("shader_reset");
+    std::string shader = std::string("[shader sh_two]\nglsl_es = \"") + kTwoSamplerVertex + "\" \"" +
+                         kTwoSamplerFragment +
+                         "\"\nhlsl9 = \"float4 main() : POSITION { return 0; }\" \"float4 main() : COLOR { return 0; }\"\n"
+                         "attributes = in_Position in_Colour in_TextureCoord\n";
+    ASSERT_TRUE(StartStepping(step, shader));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    EXPECT_EQ(Take(), "1;00ff00;ffff00;00ff00;");
+}
+
+}  // namespace

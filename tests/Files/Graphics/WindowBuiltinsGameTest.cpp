@@ -82,6 +82,28 @@ TEST_F(WindowBuiltinsGame, SizeAndFullScreenRequestsScheduleOneDisplayChange) {
     EXPECT_EQ(g_DeviceHeight, 80);
 }
 
+// Full screen keeps the display's size; a size asked for meanwhile is the
+// one the window and its back buffer take when full screen ends.
+TEST_F(WindowBuiltinsGame, ASizeAskedForInFullScreenIsTakenWhenTheWindowReturns) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code go\n" +
+                      Do("window_set_fullscreen", {"1"}) + Do("window_set_size", {"100", "80"}) +
+                      Do("t_alarm", {"0", "3"}) + "    exit.i\n.code back\n" + Do("window_set_fullscreen", {"0"}) +
+                      "    exit.i\n[object obj]\nevent create 0 = go\nevent alarm 0 = back\n[room r]\nsize = 64 48\n"
+                      "instance = obj 0 0\n"));
+    Frames(2);
+    ASSERT_TRUE(g_FullScreen);
+    EXPECT_NE(g_DeviceWidth, 100) << "full screen has the display's size";
+    Frames(16);
+    ASSERT_FALSE(g_FullScreen);
+    int32_t w = 0, h = 0;
+    Window_GetClientSize(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 80);
+    EXPECT_EQ(g_DeviceWidth, 100);
+    EXPECT_EQ(g_DeviceHeight, 80);
+    EXPECT_EQ(g_DeferredWindowWidth, -1) << "taken once";
+}
+
 TEST_F(WindowBuiltinsGame, VisibleRectsCutTheRectangleToEachDisplay) {
     int left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_TRUE(StartWith(Keep("r", "window_get_visible_rects", {"-10", "-20", "30", "40"}) +

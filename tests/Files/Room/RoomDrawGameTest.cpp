@@ -246,6 +246,36 @@ TEST_F(RoomDrawGame, TheWindowShowsItsColourWhereTheApplicationSurfaceDoesNotGo)
     g_ApplicationSurfaceDrawEnabled = true;
 }
 
+// display_set_gui_maximise takes its scales and offsets only when they are
+// given: called with none, two or four arguments, a GUI square at
+// (10, 10)-(19, 19) lands on its own pixels, at twice its coordinates, or
+// there moved by the offsets (25, 25)-(43, 43).
+TEST_F(RoomDrawGame, GuiMaximiseTakesItsScalesAndOffsetsWhenGiven) {
+    const struct {
+        const char* what;
+        std::string call;
+        const char* pixels;  // at (15, 15), (22, 22), (42, 42)
+    } cases[] = {
+        {"none", Do("display_set_gui_maximise"), "ffffff;000000;000000;"},
+        {"two", Do("display_set_gui_maximise", {"2", "2"}), "000000;ffffff;000000;"},
+        {"four", Do("display_set_gui_maximise", {"2", "2", "5", "5"}), "000000;000000;ffffff;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code setup\n" + c.call +
+                          "    exit.i\n.code gui\n" + Do("draw_set_colour", {"16777215"}) +
+                          Do("draw_rectangle", {"10", "10", "19", "19", "0"}) + "    exit.i\n.code gui_end\n" +
+                          Pixels({{15, 15}, {22, 22}, {42, 42}}) +
+                          "    exit.i\n[object obj_gui]\nevent create 0 = setup\nevent draw 64 = gui\n"
+                          "event draw 75 = gui_end\n[room room_one]\nsize = 64 48\ncolour = 0\nshow_colour = true\n"
+                          "instance = obj_gui 0 0\n"));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        Frames(1);
+        EXPECT_EQ(Take(), c.pixels);
+        Finish();
+    }
+}
+
 TEST_F(RoomViewsGame, AnUnbalancedSurfaceStackIsReportedAndTheGuiSkipped) {
     std::string game = "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code leaky\n" + Do("t_surface_push") +
                        "    exit.i\n.code gui\n" + Do("t_log", {"\"gui\""}) + "    exit.i\n"
