@@ -34,6 +34,8 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
         m_Texts[2] = Copy(c);
     }
     ~DIALOG_REQ_CONTEXT() override {
+        // A game that ends with the dialog open takes its window along.
+        if (m_Dialog) Dialogs_CloseAsync(m_Dialog);
         // The login's texts can hold a password: gone before the memory is.
         for (char*& text : m_Texts) {
             if (text) std::memset(text, 0, std::strlen(text));
@@ -46,6 +48,7 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     DIALOG_REQ_CONTEXT* m_NextPending = nullptr;
     char* m_Texts[3];
     DialogKind m_Kind;
+    DialogForm* m_Dialog = nullptr;  // its window while on screen
     int32_t m_Status = 0;
     std::string m_Answer;    // the text; the user name of a login
     std::string m_Password;  // a login's password
@@ -67,56 +70,70 @@ struct ModalWait {
     ModalWait& operator=(const ModalWait&) = delete;
 };
 
-void Finish(DIALOG_REQ_CONTEXT* request, int32_t status) {
-    request->m_Status = status;
+// The answer, from the dialog's fields (accepted) or as cancelled; the
+// request is then finished for the asynchronous stage to hand over.
+void Answer(DIALOG_REQ_CONTEXT* request, bool ok, std::string* first, std::string* second) {
+    switch (request->m_Kind) {
+        case kText:
+            request->m_Answer = ok ? *first : std::string();
+            request->m_Status = ok ? 1 : 0;
+            break;
+        case kQuestion:
+            request->m_Answer = ok ? "1" : "";
+            request->m_Status = ok ? 1 : 0;
+            g_OutputConsole.Output(ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+            break;
+        case kMessage:
+            request->m_Answer = "OK";
+            request->m_Status = 1;
+            break;
+        case kLogin:
+            if (ok) {
+                request->m_Answer = *first;
+                request->m_Password = *second;
+            }
+            // The status is the user name's length + 1 after OK with a name.
+            request->m_Status = ok && !first->empty() ? int32_t(first->size()) + 1 : 0;
+            break;
+    }
+    Dialogs_Wipe(first);
+    Dialogs_Wipe(second);
     request->m_State.store(ASYNC_STATE_FINISHED);
 }
 
-// Runs the oldest request's dialog when the asynchronous stage looks at
-// it; a dialog that cannot be shown answers as cancelled there and then.
-void ShowDialog(HTTP_REQ_CONTEXT* base) {
+const AsyncDialogKind kHostKinds[] = {AsyncDialogKind::Text, AsyncDialogKind::Question, AsyncDialogKind::Message,
+                                      AsyncDialogKind::Login};
+
+// The oldest request's dialog, looked at by every asynchronous stage: the
+// first look opens its window beside the game's, later ones take the
+// player's answer once there is one. A dialog that cannot be shown (no
+// display, a headless run) answers as cancelled at once, so that no game
+// waits for an answer nobody can give.
+void PollDialog(HTTP_REQ_CONTEXT* base) {
     auto* request = static_cast<DIALOG_REQ_CONTEXT*>(base);
-    request->m_Poll = nullptr;
-    ModalWait wait;
-    switch (request->m_Kind) {
-        case kText: {
-            bool ok = Dialogs_InputText(request->m_Texts[0], request->m_Texts[1], request->m_Texts[2],
-                                        &request->m_Answer);
-            if (!ok) request->m_Answer.clear();
-            Finish(request, ok ? 1 : 0);
-            break;
+    std::string first, second;
+    if (!request->m_Dialog) {
+        if (!g_Headless)
+            request->m_Dialog = Dialogs_OpenAsync(kHostKinds[request->m_Kind], request->m_Texts[0],
+                                                  request->m_Texts[1], request->m_Texts[2]);
+        if (!request->m_Dialog) {
+            request->m_Poll = nullptr;
+            Answer(request, false, &first, &second);
         }
-        case kQuestion: {
-            bool yes = Dialogs_AskQuestion(request->m_Texts[1], request->m_Texts[0]) == 1;
-            request->m_Answer = yes ? "1" : "";
-            g_OutputConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-            Finish(request, yes ? 1 : 0);
-            break;
-        }
-        case kMessage:
-            Dialogs_ShowMessage(request->m_Texts[1], request->m_Texts[0]);
-            request->m_Answer = "OK";
-            Finish(request, 1);
-            break;
-        case kLogin: {
-            bool ok = Dialogs_InputLogin(request->m_Texts[0], request->m_Texts[1], &request->m_Answer,
-                                         &request->m_Password);
-            if (!ok) {
-                Dialogs_Wipe(&request->m_Answer);
-                Dialogs_Wipe(&request->m_Password);
-            }
-            // The status is the user name's length + 1 after OK with a name.
-            int32_t n = ok ? int32_t(request->m_Answer.size()) : 0;
-            Finish(request, n > 0 ? n + 1 : 0);
-            break;
-        }
+        return;
     }
+    AsyncDialogAnswer answer = Dialogs_AsyncAnswer(request->m_Dialog, &first, &second);
+    if (answer == AsyncDialogAnswer::Waiting) return;
+    Dialogs_CloseAsync(request->m_Dialog);
+    request->m_Dialog = nullptr;
+    request->m_Poll = nullptr;
+    Answer(request, answer == AsyncDialogAnswer::Accepted, &first, &second);
 }
 
 void ShowNext() {
     DIALOG_REQ_CONTEXT* oldest = s_pending;
     while (oldest && oldest->m_NextPending) oldest = oldest->m_NextPending;
-    if (oldest) oldest->m_Poll = ShowDialog;
+    if (oldest) oldest->m_Poll = PollDialog;
 }
 
 void Unlink(DIALOG_REQ_CONTEXT* request) {
