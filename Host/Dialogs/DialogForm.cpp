@@ -12,6 +12,8 @@ namespace {
 constexpr int kWidth = 360, kMargin = 12, kFieldHeight = 24;
 constexpr int kTextWidth = kWidth - 2 * kMargin;
 constexpr int kButtonWidth = 80, kButtonHeight = 26;
+// A game's message can be any length: the window shows what fits a screen.
+constexpr int kMostTextHeight = 600;
 
 // Drops the last UTF-8 character.
 void Backspace(std::string* text) {
@@ -22,7 +24,9 @@ void Backspace(std::string* text) {
     }
 }
 
-bool Inside(int x, int y, int left, int top, int w, int h) { return x >= left && x < left + w && y >= top && y < top + h; }
+bool Inside(int x, int y, int left, int top, int w, int h) {
+    return x >= left && x < left + w && y >= top && y < top + h;
+}
 
 }  // namespace
 
@@ -38,7 +42,10 @@ std::unique_ptr<DialogForm> DialogForm::Open(const DialogFormSpec& spec) {
     // out first, in the face the canvas draws with.
     DialogCanvas measure(1, 1);
     form->m_text = std::make_unique<DialogText>(DialogText_Layout(measure.Face(), spec.text, kTextWidth));
-    int textHeight = form->m_text->Height();
+    DialogText& text = *form->m_text;
+    if (text.lineHeight > 0 && text.Height() > kMostTextHeight)
+        text.lines.resize(size_t(kMostTextHeight / text.lineHeight));
+    int textHeight = text.Height();
     form->m_fieldsTop = kMargin + (textHeight > 0 ? textHeight + kMargin : 0);
     form->m_height = form->m_fieldsTop + form->m_fieldCount * (kFieldHeight + kMargin) + kButtonHeight + kMargin;
     form->m_window = DialogWindow_Create(spec.caption, kWidth, form->m_height);

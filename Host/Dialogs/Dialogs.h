@@ -48,15 +48,18 @@ bool Dialogs_TakeEvent(const SDL_Event& event);
 bool Dialogs_IsAsyncWindow(uint32_t windowId);
 
 // Our file chooser in a window of its own: the folders and the files the
-// filter lets through ("Description|*.a;*.b|..."), a name field, OK and
-// Cancel. An open dialog takes only a file that exists; a save dialog
-// adds the filter's default extension to a name without one. True with
-// the chosen path; false when cancelled or when no dialog can be shown.
+// filter lets through ("Description|*.a;*.b|...": one pair in force at a
+// time, the next offered by a click on the filter row or by Tab), a name
+// field, OK and Cancel. An open dialog takes only a file that exists; a
+// save dialog adds the extension of the pair in force (else the filter's
+// default one) to a name without one, and asks before it replaces a file
+// that is there. True with the chosen path; false when cancelled or when
+// no dialog can be shown.
 bool Dialogs_ChooseFile(bool save, const char* utf8Filter, const char* utf8FileName, const char* utf8Directory,
                         const char* utf8Title, std::string* path);
-// Runs with the offscreen video driver show the input dialog and the file
-// chooser too (tests answer them with pushed key and mouse events); other
-// boxes stay unshown there.
+// Runs with the offscreen video driver show the input dialogs (blocking and
+// asynchronous) and the file chooser too (tests answer them with pushed key
+// and mouse events); other boxes stay unshown there.
 void Dialogs_ShowInputOffscreen(bool shown);
 // Overwrites a text that held a secret before it is freed.
 void Dialogs_Wipe(std::string* text);

@@ -110,6 +110,8 @@ bool Dialogs_ChooseFile(bool save, const char* filter, const char* fileName, con
         }
         SDL_Event e;
         dirty = SDL_WaitEventTimeout(&e, 50) != 0;
+        // An asynchronous dialog open beside it stays answerable.
+        if (dirty && Dialogs_TakeEvent(e)) dirty = false;
         if (dirty) outcome = Handle(chooser, e, id);
     }
     if (texture) SDL_DestroyTexture(texture);

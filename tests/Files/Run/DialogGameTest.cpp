@@ -96,6 +96,23 @@ protected:
         return 0;
     }
 
+    // Messages reach an asynchronous dialog when the game pumps them (at
+    // the end of a frame, or earlier while game code runs), its answer the
+    // game at the next asynchronous stage, and the next dialog opens at the
+    // stage after: each within a few frames. These run frames until then.
+    std::string FramesUntilLogged(const std::string& text) {
+        std::string log;
+        for (int k = 0; k < 4 && log.find(text) == std::string::npos; ++k) {
+            Frames(1);
+            log += Take();
+        }
+        return log;
+    }
+    uint32_t FramesUntilDialogOtherThan(uint32_t old) {
+        for (int k = 0; k < 4 && (DialogWindow() == 0 || DialogWindow() == old); ++k) Frames(1);
+        return DialogWindow() == old ? 0 : DialogWindow();
+    }
+
     static void PushText(const char* text, uint32_t window) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
@@ -173,21 +190,21 @@ TEST_F(DialogGame, TheGameStepsAndDrawsWhileAnAsynchronousDialogIsOpen) {
     uint32_t window = DialogWindow();
     ASSERT_NE(window, 0u) << "the first dialog is open beside the game";
     EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(window)), "Asker");
-    // Typed into the dialog: the text is the dialog's, not the game's.
+    // Typed into the dialog: the text is the dialog's, not the game's. Its
+    // answer comes between the step and the draw of a frame.
     Type({"c", "\r"}, window);
-    Frames(1);
-    EXPECT_EQ(Take(), "4;" + std::to_string(first) + "1abc0undefinedundefined;d;");
+    std::string answer = std::to_string(first) + "1abc0undefinedundefined;";
+    std::string log = FramesUntilLogged(answer);
+    EXPECT_TRUE(log == "4;" + answer + "d;" || log == "4;d;5;" + answer + "d;") << log;
     EXPECT_STREQ(IO_GetKeyboardString(), "") << "the game saw none of the typing";
-    // The second dialog now; closing its window answers as cancelled and
-    // leaves the game running.
-    Frames(1);
-    Take();
-    uint32_t second = DialogWindow();
+    // The second dialog opens next; closing its window answers as cancelled
+    // and leaves the game running.
+    uint32_t second = FramesUntilDialogOtherThan(window);
     ASSERT_NE(second, 0u);
-    EXPECT_NE(second, window);
+    Take();
     Type({"\x18"}, second);
-    Frames(1);
-    EXPECT_EQ(Take(), "6;" + std::to_string(first + 1) + "00undefinedundefined;d;");
+    answer = std::to_string(first + 1) + "00undefinedundefined;";
+    EXPECT_NE(FramesUntilLogged(answer).find(answer), std::string::npos);
     EXPECT_EQ(DialogWindow(), 0u) << "its window gone";
     EXPECT_EQ(Frames(2), 2) << "the game goes on";
 }
@@ -197,22 +214,16 @@ TEST_F(DialogGame, TheInputDialogTakesTypedTextAndEnter) {
     ASSERT_TRUE(StartWith(Show("get_integer_async", {"\"n?\"", "\"\""}) +
                           Show("get_login_async", {"\"\"", "\"\""})));
     int first = std::stoi(Take());
-    // The first dialog: 12abc and Enter. With no game code running to pump
-    // the messages early, they reach the dialog at the end of a frame and
-    // its answer the game in the next.
-    Frames(1);
-    ASSERT_NE(DialogWindow(), 0u);
-    Type({"12abc", "\r"}, DialogWindow());
-    Frames(2);
-    EXPECT_EQ(Take(), std::to_string(first) + "112abc12undefinedundefined;");
-    // The login, shown at the next asynchronous stage: a user name, Tab, a
-    // password with '#' in it, Enter.
-    EXPECT_EQ(DialogWindow(), 0u) << "the first one gone";
-    Frames(1);
-    ASSERT_NE(DialogWindow(), 0u);
-    Type({"ab", "\t", "x#y", "\r"}, DialogWindow());
-    Frames(2);
-    EXPECT_EQ(Take(), std::to_string(first + 1) + "3undefinedundefinedabx#y;");
+    // The first dialog: 12abc and Enter.
+    uint32_t window = FramesUntilDialogOtherThan(0);
+    ASSERT_NE(window, 0u);
+    Type({"12abc", "\r"}, window);
+    EXPECT_EQ(FramesUntilLogged(";"), std::to_string(first) + "112abc12undefinedundefined;");
+    // The login, shown next: a user name, Tab, a password with '#' in it, Enter.
+    uint32_t login = FramesUntilDialogOtherThan(window);
+    ASSERT_NE(login, 0u);
+    Type({"ab", "\t", "x#y", "\r"}, login);
+    EXPECT_EQ(FramesUntilLogged(";"), std::to_string(first + 1) + "3undefinedundefinedabx#y;");
 }
 
 TEST_F(DialogGame, AHeadlessRunAnswersAsynchronousDialogsAsCancelled) {

@@ -132,6 +132,18 @@ TEST_F(DialogFormTest, KeysTypingAndButtonsAnswerIt) {
     EXPECT_EQ(form->Outcome(), FormOutcome::Accepted);
 }
 
+TEST_F(DialogFormTest, AMessageOfAnyLengthGivesAWindowThatFitsAScreen) {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "line\n";
+    DialogFormSpec message;
+    message.text = lines.c_str();
+    std::unique_ptr<DialogForm> form = DialogForm::Open(message);
+    ASSERT_NE(form, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(form->WindowId()), &w, &h);
+    EXPECT_LE(h, 700);
+}
+
 TEST_F(DialogFormTest, APasswordFieldNeverShowsWhatWasTyped) {
     auto shownWith = [](const DialogFormSpec& spec) {
         std::unique_ptr<DialogForm> form = DialogForm::Open(spec);
