@@ -13,7 +13,9 @@
 
 namespace {
 
-enum DialogKind : int32_t { kText = 0, kQuestion = 1, kMessage = 2, kLogin = 3 };
+// A request's kind is the kind of dialog it shows (text input, question,
+// message, login).
+using DialogKind = AsyncDialogKind;
 
 char* Copy(const char* text) {
     if (!text) return nullptr;
@@ -74,20 +76,20 @@ struct ModalWait {
 // request is then finished for the asynchronous stage to hand over.
 void Answer(DIALOG_REQ_CONTEXT* request, bool ok, std::string* first, std::string* second) {
     switch (request->m_Kind) {
-        case kText:
+        case DialogKind::Text:
             request->m_Answer = ok ? *first : std::string();
             request->m_Status = ok ? 1 : 0;
             break;
-        case kQuestion:
+        case DialogKind::Question:
             request->m_Answer = ok ? "1" : "";
             request->m_Status = ok ? 1 : 0;
             g_OutputConsole.Output(ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
             break;
-        case kMessage:
+        case DialogKind::Message:
             request->m_Answer = "OK";
             request->m_Status = 1;
             break;
-        case kLogin:
+        case DialogKind::Login:
             if (ok) {
                 request->m_Answer = *first;
                 request->m_Password = *second;
@@ -101,9 +103,6 @@ void Answer(DIALOG_REQ_CONTEXT* request, bool ok, std::string* first, std::strin
     request->m_State.store(ASYNC_STATE_FINISHED);
 }
 
-const AsyncDialogKind kHostKinds[] = {AsyncDialogKind::Text, AsyncDialogKind::Question, AsyncDialogKind::Message,
-                                      AsyncDialogKind::Login};
-
 // The oldest request's dialog, looked at by every asynchronous stage: the
 // first look opens its window beside the game's, later ones take the
 // player's answer once there is one. A dialog that cannot be shown (no
@@ -114,7 +113,7 @@ void PollDialog(HTTP_REQ_CONTEXT* base) {
     std::string first, second;
     if (!request->m_Dialog) {
         if (!g_Headless)
-            request->m_Dialog = Dialogs_OpenAsync(kHostKinds[request->m_Kind], request->m_Texts[0],
+            request->m_Dialog = Dialogs_OpenAsync(request->m_Kind, request->m_Texts[0],
                                                   request->m_Texts[1], request->m_Texts[2]);
         if (!request->m_Dialog) {
             request->m_Poll = nullptr;
@@ -152,15 +151,15 @@ int32_t ProcessResult(HTTP_REQ_CONTEXT* base, void*, int32_t* map) {
     int32_t m = DsMap_Create();
     DsMap_AddReal(m, "id", request->m_Id);
     switch (request->m_Kind) {
-        case kText:
-        case kQuestion:
+        case DialogKind::Text:
+        case DialogKind::Question:
             DsMap_AddString(m, "result", request->m_Answer.c_str());
             // The number at the start of the text, 0 when there is none.
             DsMap_AddReal(m, "value", std::strtod(request->m_Answer.c_str(), nullptr));
             DsMap_AddReal(m, "status", request->m_Status);
             break;
-        case kMessage: DsMap_AddReal(m, "status", 1); break;
-        case kLogin:
+        case DialogKind::Message: DsMap_AddReal(m, "status", 1); break;
+        case DialogKind::Login:
             DsMap_AddString(m, "username", request->m_Answer.c_str());
             DsMap_AddString(m, "password", request->m_Password.c_str());
             DsMap_AddReal(m, "status", request->m_Status);
@@ -186,16 +185,16 @@ int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
 }  // namespace
 
 int32_t InputQuery_RequestString(const char* caption, const char* prompt, const char* initial) {
-    return Queue(kText, caption, prompt, initial);
+    return Queue(DialogKind::Text, caption, prompt, initial);
 }
 int32_t InputQuery_RequestQuestion(const char* caption, const char* question) {
-    return Queue(kQuestion, caption, question, nullptr);
+    return Queue(DialogKind::Question, caption, question, nullptr);
 }
 int32_t InputQuery_RequestMessage(const char* caption, const char* message) {
-    return Queue(kMessage, caption, message, nullptr);
+    return Queue(DialogKind::Message, caption, message, nullptr);
 }
 int32_t InputQuery_RequestLogin(const char* user, const char* password) {
-    return Queue(kLogin, user, password, nullptr);
+    return Queue(DialogKind::Login, user, password, nullptr);
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* initial, char** out) {

@@ -209,6 +209,36 @@ TEST_F(DialogGame, TheGameStepsAndDrawsWhileAnAsynchronousDialogIsOpen) {
     EXPECT_EQ(Frames(2), 2) << "the game goes on";
 }
 
+TEST_F(DialogGame, FocusMovingToTheDialogKeepsTheGameActiveAndItsGoneWindowSaysNothing) {
+    Dialogs_ShowInputOffscreen(true);
+    ASSERT_TRUE(StartWith(Show("get_string_async", {"\"name?\"", "\"\""})));
+    Take();
+    uint32_t window = FramesUntilDialogOtherThan(0);
+    ASSERT_NE(window, 0u);
+    auto pushWindowEvent = [](uint32_t id, SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    // The player clicks into the dialog: the game's window loses the focus
+    // and the dialog gains it.
+    pushWindowEvent(SDL_GetWindowID(Window_GetHandle()), SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frames(1);
+    EXPECT_TRUE(g_WindowActive);
+    // Closed, the dialog is answered and gone; what its window says after
+    // that does not close the game.
+    Type({"\x18"}, window);
+    FramesUntilLogged(";");
+    ASSERT_EQ(DialogWindow(), 0u);
+    pushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(Frames(3), 3);
+    EXPECT_TRUE(g_WindowActive);
+}
+
 TEST_F(DialogGame, TheInputDialogTakesTypedTextAndEnter) {
     Dialogs_ShowInputOffscreen(true);
     ASSERT_TRUE(StartWith(Show("get_integer_async", {"\"n?\"", "\"\""}) +
