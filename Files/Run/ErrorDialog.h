@@ -1,6 +1,7 @@
 // The error dialog of windowed runs: the report in a box with Abort, Ignore
-// (for an error the game may go on from) and Copy, which puts the report on
-// the clipboard and leaves the box open.
+// (for an error the game may go on from), Copy, which puts the report on
+// the clipboard and leaves the box open, and Clear, which empties the box
+// and leaves it open.
 #pragma once
 
 #include "Host/Dialogs/Dialogs.h"

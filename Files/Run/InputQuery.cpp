@@ -13,7 +13,9 @@
 
 namespace {
 
-enum DialogKind : int32_t { kText = 0, kQuestion = 1, kMessage = 2, kLogin = 3 };
+// A request's kind is the kind of dialog it shows (text input, question,
+// message, login).
+using DialogKind = AsyncDialogKind;
 
 char* Copy(const char* text) {
     if (!text) return nullptr;
@@ -34,6 +36,8 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
         m_Texts[2] = Copy(c);
     }
     ~DIALOG_REQ_CONTEXT() override {
+        // A game that ends with the dialog open takes its window along.
+        if (m_Dialog) Dialogs_CloseAsync(m_Dialog);
         // The login's texts can hold a password: gone before the memory is.
         for (char*& text : m_Texts) {
             if (text) std::memset(text, 0, std::strlen(text));
@@ -46,6 +50,7 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     DIALOG_REQ_CONTEXT* m_NextPending = nullptr;
     char* m_Texts[3];
     DialogKind m_Kind;
+    DialogForm* m_Dialog = nullptr;  // its window while on screen
     int32_t m_Status = 0;
     std::string m_Answer;    // the text; the user name of a login
     std::string m_Password;  // a login's password
@@ -67,56 +72,67 @@ struct ModalWait {
     ModalWait& operator=(const ModalWait&) = delete;
 };
 
-void Finish(DIALOG_REQ_CONTEXT* request, int32_t status) {
-    request->m_Status = status;
+// The answer, from the dialog's fields (accepted) or as cancelled; the
+// request is then finished for the asynchronous stage to hand over.
+void Answer(DIALOG_REQ_CONTEXT* request, bool ok, std::string* first, std::string* second) {
+    switch (request->m_Kind) {
+        case DialogKind::Text:
+            request->m_Answer = ok ? *first : std::string();
+            request->m_Status = ok ? 1 : 0;
+            break;
+        case DialogKind::Question:
+            request->m_Answer = ok ? "1" : "";
+            request->m_Status = ok ? 1 : 0;
+            g_OutputConsole.Output(ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+            break;
+        case DialogKind::Message:
+            request->m_Answer = "OK";
+            request->m_Status = 1;
+            break;
+        case DialogKind::Login:
+            if (ok) {
+                request->m_Answer = *first;
+                request->m_Password = *second;
+            }
+            // The status is the user name's length + 1 after OK with a name.
+            request->m_Status = ok && !first->empty() ? int32_t(first->size()) + 1 : 0;
+            break;
+    }
+    Dialogs_Wipe(first);
+    Dialogs_Wipe(second);
     request->m_State.store(ASYNC_STATE_FINISHED);
 }
 
-// Runs the oldest request's dialog when the asynchronous stage looks at
-// it; a dialog that cannot be shown answers as cancelled there and then.
-void ShowDialog(HTTP_REQ_CONTEXT* base) {
+// The oldest request's dialog, looked at by every asynchronous stage: the
+// first look opens its window beside the game's, later ones take the
+// player's answer once there is one. A dialog that cannot be shown (no
+// display, a headless run) answers as cancelled at once, so that no game
+// waits for an answer nobody can give.
+void PollDialog(HTTP_REQ_CONTEXT* base) {
     auto* request = static_cast<DIALOG_REQ_CONTEXT*>(base);
-    request->m_Poll = nullptr;
-    ModalWait wait;
-    switch (request->m_Kind) {
-        case kText: {
-            bool ok = Dialogs_InputText(request->m_Texts[0], request->m_Texts[1], request->m_Texts[2],
-                                        &request->m_Answer);
-            if (!ok) request->m_Answer.clear();
-            Finish(request, ok ? 1 : 0);
-            break;
+    std::string first, second;
+    if (!request->m_Dialog) {
+        if (!g_Headless)
+            request->m_Dialog = Dialogs_OpenAsync(request->m_Kind, request->m_Texts[0],
+                                                  request->m_Texts[1], request->m_Texts[2]);
+        if (!request->m_Dialog) {
+            request->m_Poll = nullptr;
+            Answer(request, false, &first, &second);
         }
-        case kQuestion: {
-            bool yes = Dialogs_AskQuestion(request->m_Texts[1], request->m_Texts[0]) == 1;
-            request->m_Answer = yes ? "1" : "";
-            g_OutputConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-            Finish(request, yes ? 1 : 0);
-            break;
-        }
-        case kMessage:
-            Dialogs_ShowMessage(request->m_Texts[1], request->m_Texts[0]);
-            request->m_Answer = "OK";
-            Finish(request, 1);
-            break;
-        case kLogin: {
-            bool ok = Dialogs_InputLogin(request->m_Texts[0], request->m_Texts[1], &request->m_Answer,
-                                         &request->m_Password);
-            if (!ok) {
-                Dialogs_Wipe(&request->m_Answer);
-                Dialogs_Wipe(&request->m_Password);
-            }
-            // The status is the user name's length + 1 after OK with a name.
-            int32_t n = ok ? int32_t(request->m_Answer.size()) : 0;
-            Finish(request, n > 0 ? n + 1 : 0);
-            break;
-        }
+        return;
     }
+    AsyncDialogAnswer answer = Dialogs_AsyncAnswer(request->m_Dialog, &first, &second);
+    if (answer == AsyncDialogAnswer::Waiting) return;
+    Dialogs_CloseAsync(request->m_Dialog);
+    request->m_Dialog = nullptr;
+    request->m_Poll = nullptr;
+    Answer(request, answer == AsyncDialogAnswer::Accepted, &first, &second);
 }
 
 void ShowNext() {
     DIALOG_REQ_CONTEXT* oldest = s_pending;
     while (oldest && oldest->m_NextPending) oldest = oldest->m_NextPending;
-    if (oldest) oldest->m_Poll = ShowDialog;
+    if (oldest) oldest->m_Poll = PollDialog;
 }
 
 void Unlink(DIALOG_REQ_CONTEXT* request) {
@@ -135,15 +151,15 @@ int32_t ProcessResult(HTTP_REQ_CONTEXT* base, void*, int32_t* map) {
     int32_t m = DsMap_Create();
     DsMap_AddReal(m, "id", request->m_Id);
     switch (request->m_Kind) {
-        case kText:
-        case kQuestion:
+        case DialogKind::Text:
+        case DialogKind::Question:
             DsMap_AddString(m, "result", request->m_Answer.c_str());
             // The number at the start of the text, 0 when there is none.
             DsMap_AddReal(m, "value", std::strtod(request->m_Answer.c_str(), nullptr));
             DsMap_AddReal(m, "status", request->m_Status);
             break;
-        case kMessage: DsMap_AddReal(m, "status", 1); break;
-        case kLogin:
+        case DialogKind::Message: DsMap_AddReal(m, "status", 1); break;
+        case DialogKind::Login:
             DsMap_AddString(m, "username", request->m_Answer.c_str());
             DsMap_AddString(m, "password", request->m_Password.c_str());
             DsMap_AddReal(m, "status", request->m_Status);
@@ -169,16 +185,16 @@ int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
 }  // namespace
 
 int32_t InputQuery_RequestString(const char* caption, const char* prompt, const char* initial) {
-    return Queue(kText, caption, prompt, initial);
+    return Queue(DialogKind::Text, caption, prompt, initial);
 }
 int32_t InputQuery_RequestQuestion(const char* caption, const char* question) {
-    return Queue(kQuestion, caption, question, nullptr);
+    return Queue(DialogKind::Question, caption, question, nullptr);
 }
 int32_t InputQuery_RequestMessage(const char* caption, const char* message) {
-    return Queue(kMessage, caption, message, nullptr);
+    return Queue(DialogKind::Message, caption, message, nullptr);
 }
 int32_t InputQuery_RequestLogin(const char* user, const char* password) {
-    return Queue(kLogin, user, password, nullptr);
+    return Queue(DialogKind::Login, user, password, nullptr);
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* initial, char** out) {

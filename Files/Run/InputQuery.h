@@ -1,7 +1,9 @@
-// The dialogs that ask the player: blocking ones answer at once, the
-// asynchronous ones queue a request, are shown one at a time oldest first,
-// and answer through the asynchronous request list as an event of subtype
-// 63 with a result map. A dialog that cannot be shown answers as cancelled.
+// The dialogs that ask the player: blocking ones hold the frame loop until
+// answered; the asynchronous ones queue a request and are shown one at a
+// time, oldest first, in a window beside the game's while the game goes
+// on, and answer through the asynchronous request list as an event of
+// subtype 63 with a result map. A dialog that cannot be shown (no display,
+// a headless run) answers as cancelled.
 #pragma once
 
 #include <cstdint>

@@ -36,11 +36,13 @@ ErrorBoxChoice Dialogs_ShowErrorBox(const char* utf8Text, const char* utf8Captio
     // always aborts.
     const SDL_MessageBoxButtonData withIgnore[] = {
         {0, int(ErrorBoxChoice::Copy), "Copy"},
+        {0, int(ErrorBoxChoice::Clear), "Clear"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(ErrorBoxChoice::Abort), "Abort"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(ErrorBoxChoice::Ignore), "Ignore"},
     };
     const SDL_MessageBoxButtonData abortOnly[] = {
         {0, int(ErrorBoxChoice::Copy), "Copy"},
+        {0, int(ErrorBoxChoice::Clear), "Clear"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(ErrorBoxChoice::Abort),
          "Abort"},
     };
@@ -48,7 +50,7 @@ ErrorBoxChoice Dialogs_ShowErrorBox(const char* utf8Text, const char* utf8Captio
     box.flags = SDL_MESSAGEBOX_ERROR;
     box.title = utf8Caption ? utf8Caption : "";
     box.message = utf8Text ? utf8Text : "";
-    box.numbuttons = ignorable ? 3 : 2;
+    box.numbuttons = ignorable ? 4 : 3;
     box.buttons = ignorable ? withIgnore : abortOnly;
     int pressed = int(ErrorBoxChoice::Abort);
     if (SDL_ShowMessageBox(&box, &pressed) != 0) return ErrorBoxChoice::NotShown;

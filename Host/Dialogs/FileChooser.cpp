@@ -45,19 +45,28 @@ void Backspace(std::string* text) {
 
 }  // namespace
 
-std::vector<std::string> FilterPatterns(const std::string& filter) {
-    std::vector<std::string> patterns;
-    size_t bar = filter.find('|');
-    if (bar == std::string::npos) return patterns;
-    std::string list = filter.substr(bar + 1, filter.find('|', bar + 1) - bar - 1);
-    for (size_t at = 0; at <= list.size();) {
-        size_t end = std::min(list.find(';', at), list.size());
-        std::string p = list.substr(at, end - at);
-        p.erase(0, p.find_first_not_of(' '));
-        if (!p.empty()) patterns.push_back(p);
-        at = end + 1;
+std::vector<FilterPair> FilterPairs(const std::string& filter) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        size_t bar = filter.find('|', at);
+        parts.push_back(filter.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
     }
-    return patterns;
+    std::vector<FilterPair> pairs;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        FilterPair pair{parts[i], {}};
+        const std::string& list = parts[i + 1];
+        for (size_t at = 0; at <= list.size();) {
+            size_t end = std::min(list.find(';', at), list.size());
+            std::string p = list.substr(at, end - at);
+            p.erase(0, p.find_first_not_of(' '));
+            if (!p.empty()) pair.patterns.push_back(p);
+            at = end + 1;
+        }
+        pairs.push_back(pair);
+    }
+    return pairs;
 }
 
 std::string DefaultExtension(const std::string& filter) {
@@ -68,9 +77,24 @@ std::string DefaultExtension(const std::string& filter) {
     return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
 }
 
+namespace {
+
+// A pair's own extension: its first pattern's text after the '.', when that
+// names one (none for "*.*" or "*").
+std::string PairExtension(const FilterPair& pair) {
+    if (pair.patterns.empty()) return std::string();
+    const std::string& first = pair.patterns[0];
+    size_t dot = first.find('.');
+    if (dot == std::string::npos) return std::string();
+    std::string extension = first.substr(dot + 1);
+    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
+}
+
+}  // namespace
+
 FileChooser::FileChooser(const Request& request)
     : m_save(request.save),
-      m_patterns(FilterPatterns(request.filter)),
+      m_pairs(FilterPairs(request.filter)),
       m_defaultExtension(request.save ? DefaultExtension(request.filter) : std::string()) {
     std::string folder = request.directory;
     m_name = request.fileName;
@@ -97,8 +121,10 @@ void FileChooser::Show(const std::string& folder) {
                 folders.push_back({name, true});
                 continue;
             }
-            bool shown = m_patterns.empty();
-            for (const std::string& p : m_patterns) shown = shown || fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+            const std::vector<std::string> none;
+            const std::vector<std::string>& patterns = m_pairs.empty() ? none : m_pairs[m_pair].patterns;
+            bool shown = patterns.empty();
+            for (const std::string& p : patterns) shown = shown || fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
             if (shown) files.push_back({name, false});
         }
         closedir(dir);
@@ -119,12 +145,32 @@ void FileChooser::Select(int index) {
     if (!m_entries[size_t(m_selected)].folder) m_name = m_entries[size_t(m_selected)].name;
 }
 
+const std::string& FileChooser::FilterLabel() const {
+    static const std::string none;
+    return m_pairs.empty() ? none : m_pairs[m_pair].description;
+}
+
+void FileChooser::NextFilter() {
+    if (m_pairs.size() < 2) return;
+    m_pair = (m_pair + 1) % m_pairs.size();
+    Show(m_folder);
+}
+
 void FileChooser::Type(const char* utf8) {
-    if (utf8) m_name += utf8;
+    if (utf8 && m_replacing.empty()) m_name += utf8;
 }
 
 Outcome FileChooser::Press(Key key) {
+    if (!m_replacing.empty()) {
+        if (key == Key::Enter) {
+            m_chosen = m_replacing;
+            return Outcome::Chosen;
+        }
+        if (key == Key::Escape) m_replacing.clear();
+        return Outcome::Open;
+    }
     switch (key) {
+        case Key::Tab: NextFilter(); break;
         case Key::Up: Select(m_selected < 0 ? 0 : m_selected - 1); break;
         case Key::Down: Select(m_selected + 1); break;
         case Key::Backspace: Backspace(&m_name); break;
@@ -136,8 +182,16 @@ Outcome FileChooser::Press(Key key) {
 
 Outcome FileChooser::Click(int x, int y, bool twice) {
     if (y >= kButtonTop && y < kButtonTop + kButtonHeight) {
-        if (x >= kOkLeft && x < kOkLeft + kButtonWidth) return Accept();
-        if (x >= kCancelLeft && x < kCancelLeft + kButtonWidth) return Outcome::Cancelled;
+        bool ok = x >= kOkLeft && x < kOkLeft + kButtonWidth;
+        bool cancel = x >= kCancelLeft && x < kCancelLeft + kButtonWidth;
+        if (!m_replacing.empty() && (ok || cancel)) return Press(ok ? Key::Enter : Key::Escape);
+        if (ok) return Accept();
+        if (cancel) return Outcome::Cancelled;
+    }
+    if (!m_replacing.empty()) return Outcome::Open;
+    if (x >= kMargin && x < kWidth - kMargin && y >= kTypeTop && y < kTypeTop + kFieldHeight) {
+        NextFilter();
+        return Outcome::Open;
     }
     if (x >= kMargin && x < kWidth - kMargin && y >= kListTop && y < kListBottom) {
         int index = m_top + (y - kListTop) / kRowHeight;
@@ -169,8 +223,16 @@ Outcome FileChooser::Accept() {
         if (!IsFile(path)) return Outcome::Open;  // an open dialog takes only a file that exists
     } else {
         size_t slash = path.find_last_of('/');
-        if (!m_defaultExtension.empty() && path.find('.', slash) == std::string::npos) path += "." + m_defaultExtension;
+        std::string extension = m_pairs.empty() ? std::string() : PairExtension(m_pairs[m_pair]);
+        if (extension.empty()) extension = m_defaultExtension;
+        if (!extension.empty() && path.find('.', slash) == std::string::npos) path += "." + extension;
         if (!IsFolder(Parent(path))) return Outcome::Open;  // the folder must exist
+        if (IsFolder(path)) return Outcome::Open;
+        // A file that is there already is replaced only when the player says so.
+        if (IsFile(path)) {
+            m_replacing = path;
+            return Outcome::Open;
+        }
     }
     m_chosen = path;
     return Outcome::Chosen;

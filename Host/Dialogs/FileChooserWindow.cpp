@@ -3,73 +3,21 @@
 // for the player, so the frame loop stands still while it is open.
 #include <SDL.h>
 
-#include <algorithm>
-#include <vector>
+#include <string>
 
-#include "Host/Dialogs/DialogText.h"
+#include "Host/Dialogs/DialogCanvas.h"
 #include "Host/Dialogs/DialogWindow.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Dialogs/FileChooser.h"
-#include "Host/Fonts/FontFace.h"
 
 namespace {
 
 using namespace chooser;
 
-constexpr uint32_t kBackground = 0xFFF0F0F0u, kWhite = 0xFFFFFFFFu, kInk = 0xFF000000u, kEdge = 0xFF909090u,
+constexpr uint32_t kBackground = kDialogBackground, kWhite = kDialogWhite, kInk = kDialogInk, kEdge = kDialogEdge,
                    kSelection = 0xFFC8DCF8u, kFolderInk = 0xFF203880u;
-constexpr int32_t kEm = -13;
 
-class Canvas {
-public:
-    Canvas() : m_pixels(size_t(kWidth) * size_t(kHeight), kBackground) {
-        m_face = fonts::FontFace_Open({nullptr, kEm, false, false});
-    }
-    ~Canvas() { fonts::FontFace_Close(m_face); }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    uint32_t* Pixels() { return m_pixels.data(); }
-
-    void Fill(int x, int y, int w, int h, uint32_t colour) {
-        for (int row = std::max(y, 0); row < std::min(y + h, kHeight); ++row)
-            for (int col = std::max(x, 0); col < std::min(x + w, kWidth); ++col)
-                m_pixels[size_t(row) * kWidth + size_t(col)] = colour;
-    }
-    void Frame(int x, int y, int w, int h, uint32_t fill, uint32_t edge) {
-        Fill(x, y, w, h, edge);
-        Fill(x + 1, y + 1, w - 2, h - 2, fill);
-    }
-    // One line of text in the box, cut at its right edge.
-    void Text(const std::string& utf8, int x, int y, int w, int h, uint32_t colour) {
-        if (!m_face || utf8.empty() || w <= 0 || h <= 0) return;
-        DialogText layout = DialogText_Layout(m_face, utf8.c_str(), 1 << 20);
-        if (layout.lines.size() > 1) layout.lines.resize(1);
-        std::vector<uint32_t> box(size_t(w) * size_t(h));
-        for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w; ++col) box[size_t(row) * w + col] = At(x + col, y + row);
-        int top = (h - layout.lineHeight) / 2;
-        if (top > 0) {
-            std::vector<uint32_t> shifted(box.begin() + top * w, box.end());
-            DialogText_Draw(m_face, layout, shifted.data(), w, h - top, colour);
-            std::copy(shifted.begin(), shifted.end(), box.begin() + top * w);
-        } else {
-            DialogText_Draw(m_face, layout, box.data(), w, h, colour);
-        }
-        for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w; ++col)
-                if (x + col < kWidth && y + row < kHeight) m_pixels[size_t(y + row) * kWidth + size_t(x + col)] = box[size_t(row) * w + col];
-    }
-
-private:
-    uint32_t At(int x, int y) const {
-        return x >= 0 && x < kWidth && y >= 0 && y < kHeight ? m_pixels[size_t(y) * kWidth + size_t(x)] : kBackground;
-    }
-    std::vector<uint32_t> m_pixels;
-    fonts::FontFace* m_face = nullptr;
-};
-
-void Draw(Canvas& c, const FileChooser& chooser) {
+void Draw(DialogCanvas& c, const FileChooser& chooser) {
     c.Fill(0, 0, kWidth, kHeight, kBackground);
     c.Text(chooser.Folder(), kMargin, kPathTop, kWidth - 2 * kMargin, kRowHeight, kInk);
     c.Frame(kMargin, kListTop, kWidth - 2 * kMargin, kListBottom - kListTop, kWhite, kEdge);
@@ -83,12 +31,24 @@ void Draw(Canvas& c, const FileChooser& chooser) {
         c.Text(e.folder ? e.name + "/" : e.name, kMargin + 6, y, kWidth - 2 * kMargin - 12, kRowHeight,
                e.folder ? kFolderInk : kInk);
     }
-    c.Frame(kMargin, kFieldTop, kWidth - 2 * kMargin, kFieldHeight, kWhite, 0xFF202020u);
-    c.Text(chooser.Name(), kMargin + 4, kFieldTop + 1, kWidth - 2 * kMargin - 8, kFieldHeight - 2, kInk);
+    bool asking = !chooser.Replacing().empty();
+    if (asking) {
+        // The question takes the name field's place until it is answered.
+        std::string name = chooser.Replacing().substr(chooser.Replacing().find_last_of('/') + 1);
+        c.Text(name + " already exists. Replace it?", kMargin, kFieldTop, kWidth - 2 * kMargin, kFieldHeight, kInk);
+    } else {
+        c.Frame(kMargin, kFieldTop, kWidth - 2 * kMargin, kFieldHeight, kWhite, 0xFF202020u);
+        c.Text(chooser.Name(), kMargin + 4, kFieldTop + 1, kWidth - 2 * kMargin - 8, kFieldHeight - 2, kInk);
+    }
+    if (!chooser.FilterLabel().empty()) {
+        c.Frame(kMargin, kTypeTop, kWidth - 2 * kMargin, kFieldHeight, kBackground, kEdge);
+        c.Text("Files of type: " + chooser.FilterLabel(), kMargin + 4, kTypeTop + 1, kWidth - 2 * kMargin - 8,
+               kFieldHeight - 2, kInk);
+    }
     c.Frame(kOkLeft, kButtonTop, kButtonWidth, kButtonHeight, kWhite, kEdge);
-    c.Text("OK", kOkLeft + 30, kButtonTop + 1, kButtonWidth - 32, kButtonHeight - 2, kInk);
+    c.Text(asking ? "Yes" : "OK", kOkLeft + 28, kButtonTop + 1, kButtonWidth - 30, kButtonHeight - 2, kInk);
     c.Frame(kCancelLeft, kButtonTop, kButtonWidth, kButtonHeight, kWhite, kEdge);
-    c.Text("Cancel", kCancelLeft + 18, kButtonTop + 1, kButtonWidth - 20, kButtonHeight - 2, kInk);
+    c.Text(asking ? "No" : "Cancel", kCancelLeft + 18, kButtonTop + 1, kButtonWidth - 20, kButtonHeight - 2, kInk);
 }
 
 Outcome Handle(FileChooser& chooser, const SDL_Event& e, Uint32 window) {
@@ -111,6 +71,7 @@ Outcome Handle(FileChooser& chooser, const SDL_Event& e, Uint32 window) {
                 case SDLK_KP_ENTER: return chooser.Press(Key::Enter);
                 case SDLK_ESCAPE: return chooser.Press(Key::Escape);
                 case SDLK_BACKSPACE: return chooser.Press(Key::Backspace);
+                case SDLK_TAB: return chooser.Press(Key::Tab);
                 default: return Outcome::Open;
             }
         default: return Outcome::Open;
@@ -129,14 +90,13 @@ bool Dialogs_ChooseFile(bool save, const char* filter, const char* fileName, con
     request.directory = directory ? directory : "";
     FileChooser chooser(request);
     const char* caption = title && *title ? title : save ? "Save As" : "Open";
-    SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                          SDL_WINDOW_SHOWN);
+    SDL_Window* window = DialogWindow_Create(caption, kWidth, kHeight);
     if (!window) return false;
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                         SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
                                     : nullptr;
-    Canvas canvas;
+    DialogCanvas canvas(kWidth, kHeight);
     const Uint32 id = SDL_GetWindowID(window);
     SDL_StartTextInput();
     Outcome outcome = Outcome::Open;
@@ -150,6 +110,8 @@ bool Dialogs_ChooseFile(bool save, const char* filter, const char* fileName, con
         }
         SDL_Event e;
         dirty = SDL_WaitEventTimeout(&e, 50) != 0;
+        // An asynchronous dialog open beside it stays answerable.
+        if (dirty && Dialogs_TakeEvent(e)) dirty = false;
         if (dirty) outcome = Handle(chooser, e, id);
     }
     if (texture) SDL_DestroyTexture(texture);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Host/Dialogs/Dialogs.h"
 #include "Host/GLES/RasterizerThreads.h"
 #include "Host/Window/KeyTable.h"
 #include "Host/Window/Window.h"
@@ -61,12 +62,21 @@ void SendKey(const SDL_KeyboardEvent& e) {
     if (entry.control != 0) Send(WindowMessageKind::Char, entry.control);
 }
 
+// Focus that moves between the game's window and our dialogs beside it
+// stays in the program: the game goes on as the active one, and hears only
+// of focus the program as a whole loses.
+void SendFocusLost() {
+    SDL_Window* now = SDL_GetKeyboardFocus();
+    if (now == nullptr || (now != s_window && !Dialogs_IsAsyncWindow(SDL_GetWindowID(now))))
+        Send(WindowMessageKind::Focus, 0);
+}
+
 void SendWindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE: Send(WindowMessageKind::Close); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: Send(WindowMessageKind::Size, e.data1, e.data2); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Send(WindowMessageKind::Focus, 1); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Send(WindowMessageKind::Focus, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: SendFocusLost(); break;
         default: break;
     }
 }
@@ -75,7 +85,12 @@ void SendWindowEvent(const SDL_WindowEvent& e) {
 bool Dispatch(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: Send(WindowMessageKind::Quit); return true;
-        case SDL_WINDOWEVENT: SendWindowEvent(e.window); break;
+        case SDL_WINDOWEVENT:
+            // What a dialog's window says after it has gone (its closing, its
+            // lost focus) is not the game's window's.
+            if (e.window.windowID == 0 || (s_window && e.window.windowID == SDL_GetWindowID(s_window)))
+                SendWindowEvent(e.window);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: SendKey(e.key); break;
         case SDL_TEXTINPUT: SendText(e.text.text); break;
@@ -171,6 +186,14 @@ bool Window_ProcessMessages() {
     if (!s_videoStarted) return true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // The dialogs open beside the game take what is addressed to them.
+        if (Dialogs_TakeEvent(e)) {
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                Send(WindowMessageKind::Focus, 1);
+            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                SendFocusLost();
+            continue;
+        }
         if (Dispatch(e)) return false;
     }
     return true;

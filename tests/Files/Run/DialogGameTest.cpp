@@ -1,7 +1,9 @@
 // The dialogs in games played in process: asynchronous requests answer
-// one at a time, oldest first, as dialog events with their maps; with no
-// dialog to show they answer as cancelled at the next asynchronous stage,
-// and our input dialog, shown offscreen, is answered by pushed key events.
+// one at a time, oldest first, as dialog events with their maps, while the
+// game steps and draws; with no dialog to show they answer as cancelled at
+// the next asynchronous stage. Our dialogs, shown offscreen, are answered
+// by pushed events: addressed to the asynchronous dialog's window, or
+// pushed while a blocking one waits.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -16,10 +18,12 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Tables.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Dialogs/FileChooser.h"
+#include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 
@@ -56,48 +60,89 @@ protected:
                      "[room r]\ninstance = obj 0 0\n");
     }
 
-    // Typing reaches the dialog once it is on screen: the keys are pushed
-    // from a timer while the step waits in the dialog. "\r", "\t", "\b",
-    // "\x1b" and "\x0e" are Enter, Tab, Backspace, Escape and Down; "@X,Y"
-    // clicks there; other entries are text.
+    // Typing reaches a blocking dialog once it is on screen: the keys are
+    // pushed from a timer while the step waits in the dialog. "\r", "\t",
+    // "\b", "\x1b" and "\x0e" are Enter, Tab, Backspace, Escape and Down;
+    // "@X,Y" clicks there; other entries are text.
     void TypeLater(std::vector<std::string> entries) {
         m_typing = std::move(entries);
         SDL_InitSubSystem(SDL_INIT_TIMER);
         SDL_AddTimer(300, [](Uint32, void* self) -> Uint32 {
-            for (const std::string& entry : static_cast<DialogGame*>(self)->m_typing) {
-                if (entry == "\r") PushKey(SDLK_RETURN);
-                else if (entry == "\t") PushKey(SDLK_TAB);
-                else if (entry == "\b") PushKey(SDLK_BACKSPACE);
-                else if (entry == "\x1b") PushKey(SDLK_ESCAPE);
-                else if (entry == "\x0e") PushKey(SDLK_DOWN);
-                else if (entry[0] == '@') PushClick(entry);
-                else PushText(entry.c_str());
-            }
+            Type(static_cast<DialogGame*>(self)->m_typing, 0);
             return 0;
         }, this);
     }
     std::vector<std::string> m_typing;
 
-    static void PushText(const char* text) {
+    // The same entries pushed now, addressed to a window; "\x18" closes it.
+    static void Type(const std::vector<std::string>& entries, uint32_t window) {
+        for (const std::string& entry : entries) {
+            if (entry == "\r") PushKey(SDLK_RETURN, window);
+            else if (entry == "\t") PushKey(SDLK_TAB, window);
+            else if (entry == "\b") PushKey(SDLK_BACKSPACE, window);
+            else if (entry == "\x1b") PushKey(SDLK_ESCAPE, window);
+            else if (entry == "\x0e") PushKey(SDLK_DOWN, window);
+            else if (entry == "\x18") PushClose(window);
+            else if (entry[0] == '@') PushClick(entry, window);
+            else PushText(entry.c_str(), window);
+        }
+    }
+
+    // The asynchronous dialog's window beside the game's; 0 when none is open.
+    static uint32_t DialogWindow() {
+        uint32_t game = SDL_GetWindowID(Window_GetHandle());
+        for (uint32_t id = game + 1; id < game + 1000; ++id)
+            if (SDL_GetWindowFromID(id)) return id;
+        return 0;
+    }
+
+    // Messages reach an asynchronous dialog when the game pumps them (at
+    // the end of a frame, or earlier while game code runs), its answer the
+    // game at the next asynchronous stage, and the next dialog opens at the
+    // stage after: each within a few frames. These run frames until then.
+    std::string FramesUntilLogged(const std::string& text) {
+        std::string log;
+        for (int k = 0; k < 4 && log.find(text) == std::string::npos; ++k) {
+            Frames(1);
+            log += Take();
+        }
+        return log;
+    }
+    uint32_t FramesUntilDialogOtherThan(uint32_t old) {
+        for (int k = 0; k < 4 && (DialogWindow() == 0 || DialogWindow() == old); ++k) Frames(1);
+        return DialogWindow() == old ? 0 : DialogWindow();
+    }
+
+    static void PushText(const char* text, uint32_t window) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
+        e.text.windowID = window;
         std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
         SDL_PushEvent(&e);
     }
-    static void PushClick(const std::string& at) {
+    static void PushClick(const std::string& at, uint32_t window) {
         SDL_Event e{};
         e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = window;
         e.button.button = SDL_BUTTON_LEFT;
         e.button.state = SDL_PRESSED;
         e.button.clicks = 1;
         std::sscanf(at.c_str(), "@%d,%d", &e.button.x, &e.button.y);
         SDL_PushEvent(&e);
     }
-    static void PushKey(SDL_Keycode key) {
+    static void PushKey(SDL_Keycode key, uint32_t window) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
+        e.key.windowID = window;
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    static void PushClose(uint32_t window) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
         SDL_PushEvent(&e);
     }
 };
@@ -126,19 +171,100 @@ TEST_F(DialogGame, WithNoDialogToShowEveryRequestAnswersCancelledInOrder) {
     EXPECT_EQ(Take(), "") << "each answered once";
 }
 
+TEST_F(DialogGame, TheGameStepsAndDrawsWhileAnAsynchronousDialogIsOpen) {
+    Dialogs_ShowInputOffscreen(true);
+    // Made at creation: two text requests. Each step moves the instance one
+    // pixel right and logs x; each draw logs "d".
+    std::string game = "[header]\nversion = 15\ndisplay = Asker\nwindow = 64 48\n[asm]\n.code go\n" +
+                       Show("get_string_async", {"\"name?\"", "\"ab\""}) +
+                       Show("get_string_async", {"\"again?\"", "\"\""}) + "    exit.i\n" +
+                       ".code move\n    push.v self.x\n    push.d 1\n    add.d.v\n    pop.v.v self.x\n" +
+                       ShowVar("self.x") + "    exit.i\n.code paint\n" + Show("string", {"\"d\""}) +
+                       "    exit.i\n" + kOnDialog +
+                       "[object obj]\nevent other 63 = on_dialog\nevent create 0 = go\nevent step 0 = move\n"
+                       "event draw 0 = paint\n[room r]\ninstance = obj 0 0\n";
+    ASSERT_TRUE(Start(game));
+    int first = std::stoi(Take());
+    EXPECT_EQ(Frames(3), 3);
+    EXPECT_EQ(Take(), "1;d;2;d;3;d;") << "stepped and drawn with the dialog open, no answer yet";
+    uint32_t window = DialogWindow();
+    ASSERT_NE(window, 0u) << "the first dialog is open beside the game";
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(window)), "Asker");
+    // Typed into the dialog: the text is the dialog's, not the game's. Its
+    // answer comes between the step and the draw of a frame.
+    Type({"c", "\r"}, window);
+    std::string answer = std::to_string(first) + "1abc0undefinedundefined;";
+    std::string log = FramesUntilLogged(answer);
+    EXPECT_TRUE(log == "4;" + answer + "d;" || log == "4;d;5;" + answer + "d;") << log;
+    EXPECT_STREQ(IO_GetKeyboardString(), "") << "the game saw none of the typing";
+    // The second dialog opens next; closing its window answers as cancelled
+    // and leaves the game running.
+    uint32_t second = FramesUntilDialogOtherThan(window);
+    ASSERT_NE(second, 0u);
+    Take();
+    Type({"\x18"}, second);
+    answer = std::to_string(first + 1) + "00undefinedundefined;";
+    EXPECT_NE(FramesUntilLogged(answer).find(answer), std::string::npos);
+    EXPECT_EQ(DialogWindow(), 0u) << "its window gone";
+    EXPECT_EQ(Frames(2), 2) << "the game goes on";
+}
+
+TEST_F(DialogGame, FocusMovingToTheDialogKeepsTheGameActiveAndItsGoneWindowSaysNothing) {
+    Dialogs_ShowInputOffscreen(true);
+    ASSERT_TRUE(StartWith(Show("get_string_async", {"\"name?\"", "\"\""})));
+    Take();
+    uint32_t window = FramesUntilDialogOtherThan(0);
+    ASSERT_NE(window, 0u);
+    auto pushWindowEvent = [](uint32_t id, SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    // The player clicks into the dialog: the game's window loses the focus
+    // and the dialog gains it.
+    pushWindowEvent(SDL_GetWindowID(Window_GetHandle()), SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frames(1);
+    EXPECT_TRUE(g_WindowActive);
+    // Closed, the dialog is answered and gone; what its window says after
+    // that does not close the game.
+    Type({"\x18"}, window);
+    FramesUntilLogged(";");
+    ASSERT_EQ(DialogWindow(), 0u);
+    pushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(Frames(3), 3);
+    EXPECT_TRUE(g_WindowActive);
+}
+
 TEST_F(DialogGame, TheInputDialogTakesTypedTextAndEnter) {
     Dialogs_ShowInputOffscreen(true);
     ASSERT_TRUE(StartWith(Show("get_integer_async", {"\"n?\"", "\"\""}) +
                           Show("get_login_async", {"\"\"", "\"\""})));
     int first = std::stoi(Take());
     // The first dialog: 12abc and Enter.
-    TypeLater({"12abc", "\r"});
-    Frames(1);
-    EXPECT_EQ(Take(), std::to_string(first) + "112abc12undefinedundefined;");
+    uint32_t window = FramesUntilDialogOtherThan(0);
+    ASSERT_NE(window, 0u);
+    Type({"12abc", "\r"}, window);
+    EXPECT_EQ(FramesUntilLogged(";"), std::to_string(first) + "112abc12undefinedundefined;");
     // The login, shown next: a user name, Tab, a password with '#' in it, Enter.
-    TypeLater({"ab", "\t", "x#y", "\r"});
+    uint32_t login = FramesUntilDialogOtherThan(window);
+    ASSERT_NE(login, 0u);
+    Type({"ab", "\t", "x#y", "\r"}, login);
+    EXPECT_EQ(FramesUntilLogged(";"), std::to_string(first + 1) + "3undefinedundefinedabx#y;");
+}
+
+TEST_F(DialogGame, AHeadlessRunAnswersAsynchronousDialogsAsCancelled) {
+    Dialogs_ShowInputOffscreen(true);
+    ASSERT_TRUE(StartWith(Show("get_string_async", {"\"name?\"", "\"x\""})));
+    int first = std::stoi(Take());
+    g_Headless = true;
     Frames(1);
-    EXPECT_EQ(Take(), std::to_string(first + 1) + "3undefinedundefinedabx#y;");
+    g_Headless = false;
+    EXPECT_EQ(Take(), std::to_string(first) + "00undefinedundefined;");
+    EXPECT_EQ(DialogWindow(), 0u);
 }
 
 TEST_F(DialogGame, EscapeCancelsAndBackspaceEdits) {
@@ -231,6 +357,27 @@ TEST_F(ChooserGame, TheSaveDialogTakesATypedNameAndCancelAnswersNothing) {
     std::string text;
     std::getline(saved, text);
     EXPECT_EQ(text, "saved");
+}
+
+TEST_F(ChooserGame, EveryFilterPairCanBeChosenAndASaveAsksBeforeReplacing) {
+    std::string save = "\"Text|*.txt\"";
+    std::string step =
+        Show("get_open_filename_ext", {"\"Text|*.txt|Images|*.png\"", "\"\"", Quoted(m_outside), "\"\""}) +
+        Show("get_save_filename_ext", {save, "\"a\"", Quoted(m_outside), "\"\""}) +
+        Keep("p", "get_save_filename_ext", {save, "\"a\"", Quoted(m_outside), "\"\""}) + ShowVar("global.p") +
+        Keep("f", "file_text_open_write", {"global.p"}) + Do("file_text_write_string", {"global.f", "\"replaced\""}) +
+        Do("file_text_close", {"global.f"});
+    // Open: Tab puts the second pair in force; its one file is the third
+    // row. Each save offers a file that is there: Enter asks first. The
+    // first is answered no, and another name is typed; the second yes.
+    ASSERT_TRUE(StartStepping(step));
+    TypeLater({"\t", "\x0e", "\x0e", "\x0e", "\r", "\r", "\x1b", "\b", "n", "\r", "\r", "\r"});
+    Frames(1);
+    EXPECT_EQ(Take(), m_outside + "/z.png;" + m_outside + "/n.txt;" + m_outside + "/a.txt;");
+    std::ifstream saved(m_outside + "/a.txt");
+    std::string text;
+    std::getline(saved, text);
+    EXPECT_EQ(text, "replaced");
 }
 
 TEST_F(ChooserGame, AHeadlessRunAnswersCancelledWithoutADialog) {

@@ -1,7 +1,7 @@
 // The error dialog of a windowed run, answered by a stand-in for the box:
-// Copy puts the report on the clipboard and asks again, Ignore lets the game
-// go on, Abort stops it at the end of the frame; a fatal error offers no
-// Ignore.
+// Copy puts the report on the clipboard and asks again, Clear empties the
+// box and asks again, Ignore lets the game go on, Abort stops it at the end
+// of the frame; a fatal error offers no Ignore.
 #include <vector>
 
 #include "Files/Run/ErrorDialog.h"
@@ -55,11 +55,16 @@ TEST_F(ErrorDialogGameTest, ChoicesDecideWhetherTheGameGoesOn) {
         std::vector<ErrorBoxChoice> answers;
         size_t boxes;       // how often the box was shown for the one error
         bool goesOn;        // the game runs a second frame
+        bool copied;        // the report reached the clipboard
     } cases[] = {
-        {"Ignore", false, {ErrorBoxChoice::Ignore}, 1, true},
-        {"Copy, then Ignore", false, {ErrorBoxChoice::Copy, ErrorBoxChoice::Ignore}, 2, true},
-        {"Abort", false, {ErrorBoxChoice::Abort}, 1, false},
-        {"a fatal error, Abort", true, {ErrorBoxChoice::Abort}, 1, false},
+        {"Ignore", false, {ErrorBoxChoice::Ignore}, 1, true, false},
+        {"Copy, then Ignore", false, {ErrorBoxChoice::Copy, ErrorBoxChoice::Ignore}, 2, true, true},
+        {"Abort", false, {ErrorBoxChoice::Abort}, 1, false, false},
+        {"a fatal error, Abort", true, {ErrorBoxChoice::Abort}, 1, false, false},
+        {"Clear, Copy, then Ignore", false,
+         {ErrorBoxChoice::Clear, ErrorBoxChoice::Copy, ErrorBoxChoice::Ignore}, 3, true, false},
+        {"a fatal error: Copy, Clear, Copy, Abort", true,
+         {ErrorBoxChoice::Copy, ErrorBoxChoice::Clear, ErrorBoxChoice::Copy, ErrorBoxChoice::Abort}, 4, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,17 +74,24 @@ TEST_F(ErrorDialogGameTest, ChoicesDecideWhetherTheGameGoesOn) {
         ASSERT_TRUE(Start(Game(c.fatal)));
         Frames(1);
         ASSERT_EQ(s_calls.size(), c.boxes);
-        for (const BoxCall& call : s_calls) {
+        bool cleared = false;
+        for (size_t i = 0; i < s_calls.size(); ++i) {
+            const BoxCall& call = s_calls[i];
             EXPECT_EQ(call.ignorable, !c.fatal);
-            // The dialog's text: the report with "\r\n" line ends.
-            EXPECT_NE(call.text.find("oops"), std::string::npos) << call.text;
-            EXPECT_NE(call.text.find("for object obj:\r\n"), std::string::npos) << call.text;
+            if (cleared) {
+                EXPECT_EQ(call.text, " ") << "a cleared box shows one blank";
+            } else {
+                // The dialog's text: the report with "\r\n" line ends.
+                EXPECT_NE(call.text.find("oops"), std::string::npos) << call.text;
+                EXPECT_NE(call.text.find("for object obj:\r\n"), std::string::npos) << call.text;
+            }
+            cleared = cleared || c.answers[i] == ErrorBoxChoice::Clear;
         }
         // The builtin returns either way; Abort stops the game after the frame.
         EXPECT_EQ(Take(), "after;");
         EXPECT_EQ(g_RunningFlag != 0, c.goesOn);
-        if (c.boxes == 2) EXPECT_EQ(Clipboard_GetText(), s_calls[0].text);
-        else EXPECT_EQ(Clipboard_GetText(), "");
+        // Copy after Clear puts nothing there: the report copied before stays.
+        EXPECT_EQ(Clipboard_GetText(), c.copied ? s_calls[0].text : "");
         Finish();
         g_ErrorTerminating = false;
     }
