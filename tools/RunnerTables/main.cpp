@@ -34,7 +34,7 @@ const char* OperandText(const VMInstructionInfo& info) {
     switch (info.operand) {
     case OPERAND_TYPED: return "a constant of the first type";
     case OPERAND_VARIABLE: return "a variable";
-    case OPERAND_FUNCTION: return "a function name";
+    case OPERAND_FUNCTION: return "a function name, then the argument count";
     case OPERAND_NONE: break;
     }
     switch (info.immediate) {
