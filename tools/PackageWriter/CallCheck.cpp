@@ -32,6 +32,9 @@ size_t EditDistance(const std::string& a, const char* b) {
 bool Known(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, const std::string& name) {
     for (const char* builtin : kBuiltinNames)
         if (name == builtin) return true;
+    // Scripts of [script] sections (those of the text were bound already).
+    for (const ScriptDesc& script : desc.scripts)
+        if (script.name == name) return true;
     for (const ExtensionDesc& extension : desc.extensions)
         for (const ExtensionFileDesc& file : extension.files)
             for (const ExtensionFunctionDesc& function : file.functions)
