@@ -31,8 +31,8 @@ std::string Trim(const std::string& s) {
 
 // Rewrites "call... NAME N" to a placeholder id when NAME is neither one of
 // the text's scripts nor a function the builtin table knows, noting the
-// name and its line; takes ".unbound NAME..." lines out (blank, so the
-// lines keep their numbers) into unbound.
+// name and its line in desc; takes ".unbound NAME..." lines out (blank, so
+// the lines keep their numbers) into desc's unbound names.
 std::string PlaceCalls(const std::string& text, std::vector<std::string>& placed, PackageDesc& desc) {
     std::vector<std::string> lines;
     std::istringstream in(text);
