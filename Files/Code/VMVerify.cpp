@@ -74,7 +74,7 @@ class Verifier {
 public:
     Verifier(const CCode* code, const VMVerifyLimits& limits, char* error, size_t errorSize,
              const std::vector<int32_t>& bareHandlers)
-        : m_bareHandlers(bareHandlers), m_limits(limits), m_error(error), m_errorSize(errorSize) {
+        : m_bareHandlers(bareHandlers), m_code(code), m_limits(limits), m_error(error), m_errorSize(errorSize) {
         m_bytes = code->bytecode ? code->bytecode->data : nullptr;
         m_length = code->bytecode ? code->bytecode->size : 0;
         m_start = code->startOffset;
@@ -107,7 +107,17 @@ private:
         va_start(args, format);
         vsnprintf(detail, sizeof detail, format, args);
         va_end(args);
-        snprintf(m_error, m_errorSize, "instruction at 0x%08x: %s", pc, detail);
+        // Code whose debug file maps offsets to lines (a package written from
+        // assembler text has one) is reported at its line, which a person
+        // can find; other code only at the offset.
+        const int32_t line = Code_LineAt(m_code, pc);
+        if (line < 0) {
+            snprintf(m_error, m_errorSize, "instruction at 0x%08x: %s", pc, detail);
+            return false;
+        }
+        const char* source = Code_SourceLineAt(m_code, pc);
+        while (*source == ' ' || *source == '\t') ++source;
+        snprintf(m_error, m_errorSize, "instruction at 0x%08x (line %d: %s): %s", pc, line, source, detail);
         return false;
     }
 
@@ -535,6 +545,7 @@ private:
     }
 
     std::vector<int32_t> m_bareHandlers;
+    const CCode* m_code;
     bool m_endSeen = false;
     // The deepest stack any path reaches, and whether a with-record (the
     // largest entry) is ever among it: a bound on the stack's bytes.
@@ -623,7 +634,7 @@ const uint8_t* VM_LeftoversAt(const CCode* code, int32_t offset, int32_t* n) {
 bool VM_EnsureVerified(CCode* code) {
     if (!code || code->verifyFailed) return false;
     if (code->verified) return true;
-    char error[256];
+    char error[512];
     // Armed breakpoints hide the instructions they stand on: the verifier
     // reads the code as it is without them.
     bool armed = VM_BreakpointsArmed();

@@ -40,17 +40,9 @@ void Record(const std::string& token) {
     g_CommandLineParameters.token[g_CommandLineParameters.count++] = VM_StrDup(token.c_str());
 }
 
-// A switch's effect gets the argument it reads (empty when it takes none, or
-// when the command line ends before it).
-using SwitchEffect = void (*)(const std::string& argument, const std::string& second);
+}  // namespace
 
-struct Switch {
-    const char* name;
-    int arguments;  // tokens read after the switch
-    SwitchEffect apply;
-};
-
-const Switch kSwitches[] = {
+const CommandLineSwitch g_CommandLineSwitches[] = {
     {"-debug", 0, [](const std::string&, const std::string&) {
          // A package that is already chosen (beside the program or by an
          // earlier "-game") is a release run: debug stays off.
@@ -115,10 +107,13 @@ const Switch kSwitches[] = {
          g_AlternateSyncGiven = true;
      }},
 };
+const int32_t g_CommandLineSwitchCount = sizeof g_CommandLineSwitches / sizeof g_CommandLineSwitches[0];
 
-const Switch* FindSwitch(const std::string& token) {
-    for (const Switch& s : kSwitches)
-        if (token == s.name) return &s;
+namespace {
+
+const CommandLineSwitch* FindSwitch(const std::string& token) {
+    for (int32_t i = 0; i < g_CommandLineSwitchCount; ++i)
+        if (token == g_CommandLineSwitches[i].name) return &g_CommandLineSwitches[i];
     return nullptr;
 }
 
@@ -171,7 +166,7 @@ void ParseCommandLine(const CommandLineArgs* args) {
     for (size_t i = 0; i < a.size(); ++i) {
         Record(a[i]);
         if (ApplyPlayerLaunch(a[i])) continue;
-        const Switch* s = FindSwitch(a[i]);
+        const CommandLineSwitch* s = FindSwitch(a[i]);
         if (s == nullptr) continue;  // the program path and unknown tokens
         std::string argument[2];
         for (int k = 0; k < s->arguments && i + 1 < a.size(); ++k) {

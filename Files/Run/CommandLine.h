@@ -28,6 +28,20 @@ const char* CommandLine_Parameter(int32_t index);
 // Empties the table (end of a run, tests).
 void CommandLine_ClearParameters();
 
+// A switch of the runner's command line: its name, the tokens it reads
+// after it, and what it sets (given those tokens; empty when it takes none
+// or the command line ends first). Unknown tokens are no switches: they
+// stay for the game's parameter_string.
+using CommandLineSwitchEffect = void (*)(const std::string& argument, const std::string& second);
+struct CommandLineSwitch {
+    const char* name;
+    int arguments;
+    CommandLineSwitchEffect apply;
+};
+// Every switch the parser takes, in the table's order.
+extern const CommandLineSwitch g_CommandLineSwitches[];
+extern const int32_t g_CommandLineSwitchCount;
+
 // Resets the per-run options, empties the parameter table and applies every
 // switch of args. Null only resets. "-game" and "-debug" read and set
 // g_GameFileName, so the default package must be chosen first.

@@ -112,7 +112,9 @@ protected:
     // Writes the description to a package; false when the writer refused it.
     bool Write(const std::string& description, const std::string& name) {
         Touch(name + ".txt", description.c_str());
-        ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), name + ".txt", "-o", name});
+        // The suites' own builtins (t_log, ...) are added as the game loads.
+        ProgramOutcome written =
+            RunProgram({BuiltProgram(kPackageWriterProgram), name + ".txt", "-o", name, "--host-calls", "t_"});
         // The writer's reason, where a test that expected a package can show it.
         if (written.exitCode != 0) std::fputs(written.output.c_str(), stderr);
         return written.exitCode == 0;

@@ -72,7 +72,7 @@ inline std::vector<std::string> Printed(const std::string& output) {
             if (line.rfind("####", 0) == 0) inReport = false;
             else if (!line.empty() && line.rfind("ERROR in", 0) != 0 && line.rfind("FATAL ERROR", 0) != 0 &&
                      line.rfind("action number", 0) != 0 && line.rfind("of ", 0) != 0 &&
-                     line.rfind("for object", 0) != 0 && line.rfind("at ", 0) != 0)
+                     line.rfind("for object", 0) != 0 && line.rfind("at ", 0) != 0 && line.rfind(" at ", 0) != 0)
                 lines.push_back("!" + line);
             continue;
         }

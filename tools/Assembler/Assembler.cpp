@@ -426,6 +426,7 @@ private:
             break;
         }
         word |= extra;
+        Current()->lines.push_back({static_cast<int32_t>(wordAt), m_line});
         Emit32(word);
         if (!operand.empty()) EmitBytes(operand.data(), operand.size());
         if (!label.empty()) m_fixups.push_back({m_program->codes.size() - 1, wordAt, label, m_line});

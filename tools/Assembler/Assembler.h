@@ -1,31 +1,13 @@
-// The bytecode assembler: readable text to code records, for tests, tools
-// and benchmarks.
-//
-//   ; a comment runs to the end of the line
-//   .script fib            ; a script (numbered in order after the scripts already in the table)
-//   .code main             ; a code record that is not a script
-//   .locals i sum a        ; local variable names, ids 100000, 100001, ...
-//   .start 8               ; first instruction's byte offset (shared-bytecode records)
-//   loop:                  ; a label
-//       push.d 1.5         ; mnemonic, then the data types as suffixes
-//       push.e -3          ; ".e": the 16-bit immediate
-//       push.s "text\n"    ; strings go to the program's string table
-//       push.v local.a[]   ; variables: scope.name, [] pops an index, ! clears configurable
-//       push.v id(3).x     ; scopes: self other all noone global builtin local stack id(N) or a number
-//       pop.v.v local.sum
-//       pop.e.v 2 0        ; the swap form: words moved, words dropped
-//       add.v.v obj        ; operator modes: obj, val, mode=N; shr also "unsigned"
-//       set.i.v le         ; comparison kinds: lt le eq ne ge gt js_lt ... js_sne
-//       conv.v.d bool      ; conv: bool or number
-//       dup.i 1            ; the raw immediate
-//       call.i fib 1       ; function by name (script, builtin, extension) or #id, then the argument count
-//       bt loop            ; branches to labels, or @N words
-//       .word 0xB6000000   ; a raw word, any bytes at all
-// Any instruction may end with imm=0x.... to set further bits of its low 16 bits.
+// The bytecode assembler: readable text to code records, for the package
+// writer, tests and benchmarks. The language (directives, every mnemonic
+// with its suffixes and stack effect, operands, scopes) is described in
+// tools/Assembler/README.md; `runner-tables instructions` prints the
+// instruction table this reads.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCode;
@@ -36,6 +18,9 @@ struct AsmCode {
     int32_t startOffset = 0;
     std::vector<std::string> locals;  // "" for a cell without a name
     std::vector<uint8_t> bytes;
+    // Each instruction's byte offset and the text line it came from, in
+    // order: what a debug-information file's line table is made of.
+    std::vector<std::pair<int32_t, int32_t>> lines;
 };
 
 struct AsmProgram {

@@ -1,5 +1,6 @@
 #include "tools/PackageWriter/PackageAsm.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -29,8 +30,10 @@ std::string Trim(const std::string& s) {
 }
 
 // Rewrites "call... NAME N" to a placeholder id when NAME is neither one of
-// the text's scripts nor a function the builtin table knows.
-std::string PlaceCalls(const std::string& text, std::vector<std::string>& placed) {
+// the text's scripts nor a function the builtin table knows, noting the
+// name and its line in desc; takes ".unbound NAME..." lines out (blank, so
+// the lines keep their numbers) into desc's unbound names.
+std::string PlaceCalls(const std::string& text, std::vector<std::string>& placed, PackageDesc& desc) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
@@ -42,11 +45,20 @@ std::string PlaceCalls(const std::string& text, std::vector<std::string>& placed
         if (words >> first >> name && first == ".script") scripts[name] = true;
     }
     std::string out;
+    int number = 0;
     for (const std::string& l : lines) {
+        ++number;
         std::string code = l.substr(0, l.find(';'));
         std::istringstream words(code);
         std::string mnemonic, name, rest;
         int32_t id = 0;
+        if (words >> mnemonic && mnemonic == ".unbound") {
+            while (words >> name) desc.unboundNames.push_back(name);
+            out += "\n";
+            continue;
+        }
+        words.clear();
+        words.str(code);
         // call.v calls a value and names no function.
         if (words >> mnemonic >> name && mnemonic.rfind("call", 0) == 0 && mnemonic != "call.v" && name[0] != '#' &&
             !scripts.count(name) &&
@@ -55,12 +67,43 @@ std::string PlaceCalls(const std::string& text, std::vector<std::string>& placed
             std::string replaced = code;
             replaced.replace(at, name.size(), "#" + std::to_string(kPlaceholderBase + int32_t(placed.size())));
             placed.push_back(name);
+            desc.namedCalls.push_back({name, number});
             out += replaced + "\n";
             continue;
         }
         out += l + "\n";
     }
     return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// What the debug-information file says of a code record from assembler
+// text: its own lines of the text, after blank lines that keep their
+// numbers those of the description, and each instruction's offset mapped
+// to its line. Script errors and the verifier then report the line.
+DebugCodeDesc DebugEntry(const std::string& codeName, const AsmCode& a, const std::vector<std::string>& text) {
+    DebugCodeDesc d;
+    d.code = codeName;
+    int first = a.lines.front().second, last = first;
+    for (const auto& entry : a.lines) {
+        first = std::min(first, entry.second);
+        last = std::max(last, entry.second);
+    }
+    std::vector<int32_t> starts(size_t(last) + 1, 0);
+    d.source.assign(size_t(first - 1), '\n');
+    for (int line = first; line <= last && size_t(line) <= text.size(); ++line) {
+        starts[size_t(line)] = int32_t(d.source.size());
+        d.source += text[size_t(line - 1)] + "\n";
+    }
+    for (const auto& [offset, line] : a.lines) d.lines.push_back({offset, starts[size_t(line)]});
+    return d;
 }
 
 const std::string* NameAt(const std::vector<std::string>& names, uint32_t id) {
@@ -74,7 +117,7 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
     std::vector<std::string> placed;
     AsmProgram program;
     std::string why;
-    if (!Asm_Assemble(PlaceCalls(text, placed), &program, &why)) {
+    if (!Asm_Assemble(PlaceCalls(text, placed, desc), &program, &why)) {
         error = "asm " + why;
         return false;
     }
@@ -83,9 +126,13 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
     std::vector<std::string> scriptNames;
     for (const AsmCode& a : program.codes)
         if (a.script) scriptNames.push_back(a.name);
+    const std::vector<std::string> textLines = Lines(text);
     for (const AsmCode& a : program.codes) {
         CodeDesc c;
         c.name = a.script ? "gml_Script_" + a.name : a.name;
+        bool described = false;
+        for (const DebugCodeDesc& d : desc.debugCode) described = described || d.code == c.name;
+        if (!described && !a.lines.empty()) desc.debugCode.push_back(DebugEntry(c.name, a, textLines));
         c.bytes = a.bytes;
         c.locals = int32_t(a.locals.size());
         for (const std::string& local : a.locals) c.localNames.push_back(local);

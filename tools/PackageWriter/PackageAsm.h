@@ -11,8 +11,10 @@
 namespace packagewriter {
 
 // Appends the text's code records (and a script for each ".script") to
-// desc. Calls to names the runner does not know here are kept by name (the
-// loader binds them). False with "asm line N: ..." in error.
+// desc, with a debug-file entry mapping each instruction to its line for
+// the records no [debug] section describes. Calls to names the runner does
+// not know here are kept by name (the loader binds them) and listed in
+// desc.namedCalls. False with "asm line N: ..." in error.
 bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error);
 
 }  // namespace packagewriter

@@ -370,6 +370,16 @@ struct PackageDesc {
     // offset, width, height; bounding width, height. Missing entries are 0.
     std::vector<std::array<int16_t, 10>> texturePageRects;
     std::vector<std::vector<uint8_t>> textures;
+    // Calls in the assembler text to names that are not the text's scripts
+    // nor functions this process knows, with their description lines
+    // (kept by name for the loader to bind), and the names ".unbound"
+    // declares: calls meant to fail at load.
+    struct NamedCall {
+        std::string name;
+        int line;
+    };
+    std::vector<NamedCall> namedCalls;
+    std::vector<std::string> unboundNames;
 };
 
 }  // namespace packagewriter

@@ -1,14 +1,19 @@
 // package-writer: writes a game package from a text description.
 //   package-writer DESCRIPTION [-o PACKAGE]   (default: data.win)
+//     [--host-calls PREFIX]   calls to names starting with PREFIX are left
+//                             for the program that plays the package (a
+//                             test's own builtins); repeatable
 //   package-writer DESCRIPTION --vector SPRITE -o FILE
 //     writes only that sprite's vector data: a ".qbs" file
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Files/Run/BuiltinVariableTable.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "tools/PackageWriter/CallCheck.h"
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
 #include "tools/PackageWriter/VectorSprite.h"
@@ -16,7 +21,7 @@
 namespace {
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s DESCRIPTION [-o PACKAGE] [--vector SPRITE]\n", program);
+    std::fprintf(stderr, "usage: %s DESCRIPTION [-o PACKAGE] [--vector SPRITE] [--host-calls PREFIX]\n", program);
     return 2;
 }
 
@@ -41,8 +46,10 @@ int WriteVectorFile(const packagewriter::PackageDesc& desc, const std::string& s
 
 int main(int argc, char** argv) {
     std::string input, output = "data.win", vectorSprite;
+    std::vector<std::string> hostPrefixes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) output = argv[++i];
+        else if (std::strcmp(argv[i], "--host-calls") == 0 && i + 1 < argc) hostPrefixes.push_back(argv[++i]);
         else if (std::strcmp(argv[i], "--vector") == 0 && i + 1 < argc) vectorSprite = argv[++i];
         else if (argv[i][0] != '-' && input.empty()) input = argv[i];
         else return Usage(argv[0]);
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     std::string error;
     const bool parsed = packagewriter::ParseDescriptionFile(input, desc, error);
     BuiltinVariables_Free();
-    if (!parsed) {
+    if (!parsed || !packagewriter::CheckNamedCalls(desc, hostPrefixes, error)) {
         std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
         return 1;
     }

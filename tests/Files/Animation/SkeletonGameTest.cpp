@@ -86,6 +86,9 @@ TEST_F(SkeletonGame, BuiltinsReadBackWhatTheSkeletonPlaysAndWears) {
                       "[object obj_plain]\nsprite = 1\nevent create 0 = plain_create\n"
                       "[room r]\nsize = 64 48\ninstance = obj_hero 10 10\ninstance = obj_plain 0 0\n"));
     std::string log = Take();
+    // A report's code line reads "at NAME", or " at NAME (line N) - ..."
+    // where the package's debug file gives the line.
+    for (size_t at; (at = log.find("\n at ")) != std::string::npos;) log.erase(at + 1, 1);
     // Each report as [its message].
     for (size_t start; (start = log.find("#####")) != std::string::npos;) {
         size_t message = log.find("\n\n\n", start) + 3, end = log.find("#\n", log.find("\nat ", message)) + 2;

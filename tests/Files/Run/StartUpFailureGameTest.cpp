@@ -29,7 +29,7 @@ TEST_F(StartUpFailureGame, StopsWithTheLoadersReason) {
         const char* reason;
     } cases[] = {
         {"a call of a function no runner has",
-         "[header]\nversion = 15\n[asm]\n.code c\n    call.i no_such_function_here 0\n    popz.v\n    exit.i\n"
+         "[header]\nversion = 15\n[asm]\n.unbound no_such_function_here\n.code c\n    call.i no_such_function_here 0\n    popz.v\n    exit.i\n"
          "[object obj]\nevent create 0 = c\n[room r]\ninstance = obj 0 0\n",
          "no_such_function_here"},
         {"an object with more event rows than exist",

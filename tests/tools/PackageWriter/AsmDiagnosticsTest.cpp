@@ -1,0 +1,78 @@
+// A hand-written game's mistakes are reported at its lines: the package
+// writer refuses a call to a name nothing defines, and the runner's check of
+// the code names the description's line of the instruction it refuses.
+#include "support/FileContents.h"
+#include "support/GameRunFixture.h"
+
+namespace gamerun {
+namespace {
+
+class AsmDiagnosticsTest : public RunnerExecutableTest {
+protected:
+    ProgramOutcome WriteGame(const std::string& description, const std::vector<std::string>& options = {}) {
+        Touch("game.txt", description.c_str());
+        std::vector<std::string> argv = {BuiltProgram(kPackageWriterProgram), "game.txt", "-o", "game.win"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return RunProgram(argv);
+    }
+};
+
+// Line 6 calls NAME with one argument; a script, an extension function and
+// a declaration make other names known.
+std::string CallingGame(const std::string& name, const std::string& extra = "") {
+    return "[header]\nversion = 15\n[asm]\n.code create\n    push.e 1\n    call.i " + name +
+           " 1\n    popz.v\n    exit.i\n.script helper\n    exit.i\n" + extra +
+           "[object obj]\nevent create 0 = create\n[room room_one]\ninstance = obj 0 0\n";
+}
+
+TEST_F(AsmDiagnosticsTest, ACallToANameNothingDefinesIsRefusedAtItsLine) {
+    ProgramOutcome r = WriteGame(CallingGame("show_debug_mesage"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_THAT(r.output, testing::HasSubstr("line 6: show_debug_mesage is no builtin, script or extension function"));
+    EXPECT_THAT(r.output, testing::HasSubstr("the nearest builtin is show_debug_message)"));
+    EXPECT_FALSE(std::ifstream(Path("game.win")).good());
+
+    struct Case {
+        const char* what;
+        std::string description;
+        std::vector<std::string> options;
+    };
+    const Case accepted[] = {
+        {"a builtin", CallingGame("show_debug_message"), {}},
+        {"a script of the text", CallingGame("helper"), {}},
+        {"an extension function", CallingGame("ext_call", "[extension ext]\nfile = lib.so\nfunction = ext_call ext_call real real\n"), {}},
+        {"a name declared unbound", CallingGame("no_such_function", "[asm]\n.unbound no_such_function\n"), {}},
+        {"a host's name", CallingGame("t_probe"), {"--host-calls", "t_"}},
+    };
+    for (const Case& c : accepted) {
+        ProgramOutcome written = WriteGame(c.description, c.options);
+        EXPECT_EQ(written.exitCode, 0) << c.what << ": " << written.output;
+    }
+    // The name declared unbound is kept for the loader, which refuses it.
+    ASSERT_EQ(WriteGame(CallingGame("no_such_function", "[asm]\n.unbound no_such_function\n")).exitCode, 0);
+    ProgramOutcome run = RunRunner({"-game", "game.win", "-headless"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.output, testing::HasSubstr("Unable to find function no_such_function"));
+}
+
+// draw_text takes three arguments; this call pushes two and claims three,
+// so the instruction at line 9 pops below its frame. The runner refuses the
+// code before it runs and says so on its console.
+TEST_F(AsmDiagnosticsTest, TheCodeCheckNamesTheLineOfTheInstruction) {
+    const std::string game =
+        "[header]\nversion = 15\n[asm]\n.code create\n"
+        "    push.e 8\n    conv.i.v\n"
+        "    push.e 8\n    conv.i.v\n"
+        "    call.i draw_text 3\n"
+        "    popz.v\n    exit.i\n"
+        "[object obj]\nevent create 0 = create\n[room room_one]\ninstance = obj 0 0\n";
+    ProgramOutcome written = WriteGame(game);
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    ProgramOutcome r = RunRunner({"-game", "game.win", "-headless", "-output", "errors.log", "-debugoutput", "runner.log"});
+    const std::string logged = r.output + ReadWholeFile(Path("errors.log")) + ReadWholeFile(Path("runner.log"));
+    EXPECT_THAT(logged, testing::HasSubstr("Code create failed verification: instruction at 0x00000010 "
+                                           "(line 9: call.i draw_text 3): pops below its frame"));
+}
+
+}  // namespace
+}  // namespace gamerun

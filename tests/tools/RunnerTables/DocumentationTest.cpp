@@ -1,0 +1,158 @@
+// The pages a newcomer follows stay true to the runner: every switch the
+// README's table lists is one the command-line parser takes, with the values
+// it reads, and the other way round; the assembler reference names every
+// instruction of the runner's table and no other; and the reference's worked
+// example, taken from the page as it stands, builds and plays.
+#include <cctype>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "support/FileContents.h"
+#include "support/GameRunFixture.h"
+
+namespace gamerun {
+namespace {
+
+constexpr const char* kRunnerTables = "tools/RunnerTables/runner-tables";
+
+std::string SourceFile(const std::string& relative) {
+    const char* root = std::getenv("RUNNER_SOURCE_DIR");
+    return ReadWholeFile(std::string(root ? root : ".") + "/" + relative);
+}
+
+// The first cells of the table rows in the section headed `heading`.
+std::vector<std::string> FirstCells(const std::string& page, const std::string& heading) {
+    std::vector<std::string> cells;
+    std::istringstream in(page);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inside = line == heading;
+        if (!inside || line.rfind("| ", 0) != 0) continue;
+        const size_t end = line.find(" |", 1);
+        cells.push_back(line.substr(2, end - 2));
+    }
+    return cells;
+}
+
+// The texts between backticks.
+std::vector<std::string> Quoted(const std::string& cell) {
+    std::vector<std::string> out;
+    for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at)) {
+        const size_t end = cell.find('`', at + 1);
+        if (end == std::string::npos) break;
+        out.push_back(cell.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string p; std::getline(in, p, separator);) parts.push_back(p);
+    return parts;
+}
+
+class DocumentationTest : public RunnerExecutableTest {
+protected:
+    void SetUp() override {
+        RunnerExecutableTest::SetUp();
+        if (!IsSkipped() && !ProgramBuilt(kRunnerTables)) GTEST_SKIP() << "runner-tables is not built";
+    }
+    static std::string Tables(const std::string& which) {
+        ProgramOutcome r = RunProgramApart({BuiltProgram(kRunnerTables), which});
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        return r.output;
+    }
+};
+
+TEST_F(DocumentationTest, TheReadmeSwitchTableIsTheParsersTable) {
+    std::map<std::string, size_t> parser;
+    for (const std::string& line : OutputLines(Tables("switches"))) {
+        std::vector<std::string> w = Words(line);
+        ASSERT_EQ(w.size(), 2u) << line;
+        parser[w[0]] = std::stoul(w[1]);
+    }
+    ASSERT_GT(parser.size(), 20u);
+    std::map<std::string, size_t> readme;
+    for (const std::string& cell : FirstCells(SourceFile("README.md"), "## Command-line switches")) {
+        std::vector<std::string> quoted = Quoted(cell);
+        if (quoted.empty()) continue;  // the head row
+        std::vector<std::string> w = Words(quoted[0]);
+        readme[w[0]] = w.size() - 1;  // the values it reads, in capitals
+    }
+    EXPECT_EQ(readme, parser);
+}
+
+// "push.T CONST", "add", "neg.A.B", "push.l.v VAR": a mnemonic of the table
+// followed by as many suffixes (or placeholders) as it takes.
+TEST_F(DocumentationTest, TheAssemblerReferenceNamesEveryInstruction) {
+    struct Entry {
+        std::vector<std::string> parts;
+        size_t suffixes;
+        bool named = false;
+    };
+    std::vector<Entry> table;
+    std::vector<std::string> lines = OutputLines(Tables("instructions"));
+    ASSERT_GT(lines.size(), 1u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> w = Words(lines[i]);
+        ASSERT_GE(w.size(), 3u) << lines[i];
+        table.push_back({Split(w[0], '.'), std::stoul(w[2])});
+    }
+    for (const std::string& cell : FirstCells(SourceFile("tools/Assembler/README.md"), "## Instructions")) {
+        for (const std::string& quoted : Quoted(cell)) {
+            if (quoted[0] == '.') continue;  // the suffixes a row of operators shares
+            std::vector<std::string> parts = Split(Words(quoted)[0], '.');
+            bool known = false;
+            for (Entry& e : table) {
+                // A bare name ("add" in "add, sub ... .A.B") stands for all its forms.
+                const bool bare = parts.size() == 1 && e.parts.size() == 1;
+                const bool whole = parts.size() == e.parts.size() + e.suffixes;
+                if ((bare || whole) && std::equal(e.parts.begin(), e.parts.end(), parts.begin())) {
+                    e.named = true;
+                    known = true;
+                }
+            }
+            EXPECT_TRUE(known) << quoted << " is no instruction of the runner";
+        }
+    }
+    for (const Entry& e : table) {
+        std::string name;
+        for (const std::string& p : e.parts) name += (name.empty() ? "" : ".") + p;
+        EXPECT_TRUE(e.named) << name << " is missing from the reference";
+    }
+    const std::string builtins = Tables("builtins");
+    for (const char* line : {"show_debug_message 1\n", "draw_text 3\n", "script_execute any\n"})
+        EXPECT_THAT(builtins, testing::HasSubstr(line));
+}
+
+TEST_F(DocumentationTest, TheWorkedExampleBuildsAndPlays) {
+    const std::string page = SourceFile("tools/Assembler/README.md");
+    const size_t marker = page.find("<!-- worked example: counter.txt -->\n```\n");
+    ASSERT_NE(marker, std::string::npos);
+    const size_t start = page.find('\n', page.find("```", marker)) + 1;
+    const std::string example = page.substr(start, page.find("\n```", start) + 1 - start);
+    WriteWholeFile(Path("counter.txt"), example);
+    // The two commands of the page, as given.
+    ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), "counter.txt", "-o", "counter.win"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    ProgramOutcome played = RunRunner({"-game", "counter.win"});
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    std::vector<std::string> counted;
+    for (const std::string& line : OutputLines(played.output))
+        if (line.rfind("Counter: ", 0) == 0) counted.push_back(line);
+    EXPECT_EQ(counted, (std::vector<std::string>{"Counter: 1", "Counter: 4", "Counter: 9"})) << played.output;
+}
+
+}  // namespace
+}  // namespace gamerun

@@ -1,0 +1,70 @@
+#include "tools/PackageWriter/CallCheck.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace packagewriter {
+
+namespace {
+
+// The runner's builtin table, as runner-tables printed it when this
+// program was built.
+const char* const kBuiltinNames[] = {
+#include "BuiltinNames.inc"
+};
+
+size_t EditDistance(const std::string& a, const char* b) {
+    const size_t n = std::strlen(b);
+    std::vector<size_t> row(n + 1);
+    for (size_t j = 0; j <= n; ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= n; ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[n];
+}
+
+bool Known(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, const std::string& name) {
+    for (const char* builtin : kBuiltinNames)
+        if (name == builtin) return true;
+    // Scripts of [script] sections (those of the text were bound already).
+    for (const ScriptDesc& script : desc.scripts)
+        if (script.name == name) return true;
+    for (const ExtensionDesc& extension : desc.extensions)
+        for (const ExtensionFileDesc& file : extension.files)
+            for (const ExtensionFunctionDesc& function : file.functions)
+                if (function.name == name) return true;
+    if (std::find(desc.unboundNames.begin(), desc.unboundNames.end(), name) != desc.unboundNames.end()) return true;
+    for (const std::string& prefix : hostPrefixes)
+        if (name.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error) {
+    for (const PackageDesc::NamedCall& call : desc.namedCalls) {
+        if (Known(desc, hostPrefixes, call.name)) continue;
+        const char* nearest = kBuiltinNames[0];
+        size_t best = EditDistance(call.name, nearest);
+        for (const char* builtin : kBuiltinNames) {
+            const size_t distance = EditDistance(call.name, builtin);
+            if (distance < best) {
+                best = distance;
+                nearest = builtin;
+            }
+        }
+        error = "line " + std::to_string(call.line) + ": " + call.name +
+                " is no builtin, script or extension function (the nearest builtin is " + nearest +
+                "); a call meant to fail at load is declared with \".unbound " + call.name + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace packagewriter
