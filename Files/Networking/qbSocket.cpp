@@ -14,6 +14,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Networking/NetEvents.h"
 #include "Files/Networking/NetProtocol.h"
+#include "Files/Networking/NetReceiveBudget.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/NetworkSlots.h"
 #include "Files/Networking/ReliableUdp.h"
@@ -83,7 +84,7 @@ bool qbSocket::GrowReceive(int64_t capacity) {
     if (s_GrownTotal.load() - m_Grown + grown > kNetMaxHeldReceiveBytes) {
         g_OutputConsole.Output(
             "Networking: partly received packets would hold more than %lld bytes, dropping %s:%d\n",
-            static_cast<long long>(kNetMaxHeldReceiveBytes), m_Address, m_Port);
+            static_cast<long long>(kNetMaxHeldReceiveBytes), m_Address, PeerPort());
         Shutdown();
         m_ExpectedSize = 0;
         m_Received = 0;
@@ -110,7 +111,7 @@ void qbSocket::ReleaseReceive() {
 
 void qbSocket::Violation(const char* what, int64_t claimed) {
     g_OutputConsole.Output("Networking: %s from %s:%d (%lld bytes claimed, %lld received), disconnecting\n", what,
-                           m_Address, m_Port, static_cast<long long>(claimed), static_cast<long long>(m_Received));
+                           m_Address, PeerPort(), static_cast<long long>(claimed), static_cast<long long>(m_Received));
     Shutdown();
     m_ExpectedSize = 0;
     m_Received = 0;
@@ -320,8 +321,9 @@ bool qbSocket::ReadTcp(qbServer* server) {
     int64_t bytes = 0;
     for (;;) {
         if (m_Dead || m_Handle == kNetNoHandle) return false;
-        // The rest waits in the socket for the next frame.
-        if (packets >= kNetMaxPacketsPerPoll || bytes >= kNetMaxBytesPerPoll) break;
+        // The rest waits in the socket for a later turn; a turn reads at
+        // least once, so that every socket moves on.
+        if (result && NetReceive_TurnOver(packets, bytes)) break;
         if (m_ExpectedSize == 0) {
             if (!ReadHeader()) {
                 if (m_Handle == kNetNoHandle) return false;
@@ -343,7 +345,8 @@ bool qbSocket::ReadTcp(qbServer* server) {
             }
             const int64_t room = m_ExpectedSize > 0 ? m_ExpectedSize - m_Received
                                                     : std::max<int64_t>(int64_t(m_Receive.size()) - m_Received, 0);
-            int64_t want = std::min<int64_t>(waiting, room > 0 ? room : kNetMaxPacketSize - m_Received);
+            int64_t want = NetReceive_ReadLimit(
+                std::min<int64_t>(waiting, room > 0 ? room : kNetMaxPacketSize - m_Received), bytes);
             // The buffer grows with the bytes that came, never with a claim.
             if (m_Received + want > int64_t(m_Receive.size()) &&
                 !GrowReceive(std::min<int64_t>(std::max<int64_t>(m_Receive.size() * 2, m_Received + want),
@@ -354,6 +357,7 @@ bool qbSocket::ReadTcp(qbServer* server) {
             if (got <= 0) break;
             m_Received += got;
             bytes += got;
+            NetReceive_Took(got);
             result = true;
         }
         if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
@@ -383,7 +387,8 @@ void qbSocket::DeliverRaw(qbServer* server) {
 void qbSocket::ReadUdp() {
     // Bounded so that a peer sending without pause cannot hold the frame.
     int64_t bytes = 0;
-    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && bytes < kNetMaxBytesPerPoll; ++datagrams) {
+    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && !(datagrams > 0 && NetReceive_TurnOver(0, bytes));
+         ++datagrams) {
         if (m_Dead || m_Handle == kNetNoHandle) return;
         const int32_t waiting = BytesAvailable();
         if (waiting <= 0) {
@@ -400,6 +405,7 @@ void qbSocket::ReadUdp() {
         if (got < 0) return;
         if (got == 0) continue;
         bytes += got;
+        NetReceive_Took(got);
         std::memcpy(m_Address, address, sizeof m_Address);
         m_Port = port;
         if (m_ReliableUdp) {
@@ -426,7 +432,7 @@ bool qbSocket::ReceivePacket(int64_t n, const uint8_t* data) {
         if (headerSize == kNetHeaderSize) {
             if (claimed < 0 || claimed > n - int64_t(kNetHeaderSize)) {
                 g_OutputConsole.Output("Networking: malformed packet from %s:%d (%lld bytes claimed, %lld received)\n",
-                                       m_Address, m_Port, static_cast<long long>(claimed),
+                                       m_Address, PeerPort(), static_cast<long long>(claimed),
                                        static_cast<long long>(n));
                 return false;
             }

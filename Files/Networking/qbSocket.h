@@ -97,6 +97,11 @@ public:
     int32_t m_Slot = -1;
     char m_Address[16] = {};
     int32_t m_Port = 0;
+    // A server's client: the peer's own port (m_Port is the server's
+    // listening port, which the game's events report). 0 elsewhere, where
+    // m_Port is the peer's.
+    int32_t m_PeerPort = 0;
+    int32_t PeerPort() const { return m_PeerPort != 0 ? m_PeerPort : m_Port; }
     int32_t m_ReceiveTimeoutMs = 120;
     int32_t m_SendTimeoutMs = 120;
     // 0: no header read yet; -1: raw data; above 0: the packet's whole length.

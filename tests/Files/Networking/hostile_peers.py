@@ -314,10 +314,13 @@ def forty_partial_packets(runner, writer, work):
     sockets = []
     packet = struct.pack("<III", MAGIC, 12, 16 * MIB - 12) + b"p" * (15 * MIB)
 
+    ports = set()
+
     def send():
         try:
             s = login(port)
             sockets.append(s)
+            ports.add(s.getsockname()[1])
             s.sendall(packet)
         except OSError:
             pass  # dropped
@@ -333,6 +336,8 @@ def forty_partial_packets(runner, writer, work):
     output = run.output()
     run.end(kill=True)
     check("partly received packets would hold more than" in output, "no connection was dropped:\n" + output[-2000:])
+    dropped = [int(line.rsplit(":", 1)[1]) for line in output.splitlines() if ", dropping 127.0.0.1:" in line]
+    check(dropped and set(dropped) <= ports, "the drop lines name %r, the clients' ports are %r" % (dropped, ports))
     check(run.peak_kb < SLACK * 1024 * 1024, "peak memory with forty partial packets: %d kB" % run.peak_kb)
     for s in sockets:
         s.close()
