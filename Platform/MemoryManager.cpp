@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "Files/Base/Console.h"
 #include "Files/Run/RunnerFlags.h"
@@ -153,6 +155,23 @@ void CheckHeader(const void* p, const char* what) {
 
 void NewHandler() { OutOfMemoryHandler(-1); }
 
+// Giving a very large block back unmaps each of its pages, which takes long
+// enough to be seen in a frame (a tenth of a second and more for a
+// gigabyte): such a block goes back on a short thread of its own.
+constexpr int32_t kFreeAsideBytes = 64 * 1024 * 1024;
+
+void ReturnToSystem(MemoryBlockHeader* h, int32_t size) {
+    if (size >= kFreeAsideBytes) {
+        try {
+            std::thread([h] { std::free(h); }).detach();
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: given back here after all.
+        }
+    }
+    std::free(h);
+}
+
 // Installed before main so that a failed operator new ends up where a failed
 // manager allocation does.
 struct InstallHandler {
@@ -187,7 +206,7 @@ void Free(void* p) {
     Count(-static_cast<int64_t>(h->size), -1, 0);
     h->marker1 = 0;  // a second release of the same block is caught above
     h->marker2 = 0;
-    std::free(h);
+    ReturnToSystem(h, h->size);
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #                      body arrives, the body checked whole (its length and
 #                      bytes spread over it), the peak resident memory;
 #   forty_partial      forty clients each send 15 MB of a 16 MB packet and
-#                      hold the rest: the longest frame and the peak memory.
+#                      hold the rest: the longest frame and the peak memory;
+#   idle_game          the same game with no peer, for what the machine
+#                      itself gives (a busy machine stretches every frame).
 # The game times its own frames: each step event reads get_timer and keeps
 # the longest gap since the one before, at a room speed of 1000 so that no
 # frame waits for its time.
@@ -37,9 +39,12 @@ CHUNK = pattern_chunk()
 
 def gap_code():
     """Step code: global.gap is the time since the last step (us), and
-    global.longest the longest gap while global.state is 0."""
+    global.longest the longest gap while global.state is 0, from the 30th
+    step on (the first frames set the room up)."""
     return (call("get_timer") + "    pop.v.v global.now\n" + var("global.now") + var("global.last") +
             "    sub.v.v\n    pop.v.v global.gap\n" + var("global.now") + "    pop.v.v global.last\n" +
+            var("global.steps") + number(1) + "    add.v.v\n    pop.v.v global.steps\n" +
+            var("global.steps") + "    push.e 30\n    set.i.v lt\n    bt timed\n" +
             var("global.state") + "    push.e 0\n    set.i.v eq\n    bf timed\n" + var("global.gap") +
             var("global.longest") + "    set.v.v gt\n    bf timed\n" + var("global.gap") +
             "    pop.v.v global.longest\ntimed:\n")
@@ -55,6 +60,7 @@ def set_state(n):
 
 def timed_game(create, step, on_async, event):
     start = (call("get_timer") + "    pop.v.v global.last\n" + number(0) + "    pop.v.v global.longest\n" +
+             number(0) + "    pop.v.v global.steps\n" +
              set_state(0))
     return ("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code make\n" + start + create + "    exit.i\n" +
             ".code tick\n" + gap_code() + step + "    exit.i\n.code on_async\n" + on_async + "    exit.i\n" +
@@ -79,11 +85,11 @@ def gigabyte_body(runner, writer, work):
     url = "http://127.0.0.1:%d/body" % server.port
     # The result's step: the gap that holds the stage the event ran in.
     # The step after it checks the body; the one after that lets it go.
-    probes = "".join(text("|") + call("string", call("string_byte_at", var("global.body"), number(p)))
-                     for p in PROBES)
+    probes = [part for p in PROBES
+              for part in (text("|"), call("string", call("string_byte_at", var("global.body"), number(p))))]
     step = (when_state(1, show(text("result frame us "), call("string", var("global.gap"))) + set_state(2), "s1") +
             when_state(2, show(text("body "), call("string", var("global.status")), text("|"),
-                               call("string", call("string_byte_length", var("global.body"))), probes) +
+                               call("string", call("string_byte_length", var("global.body"))), *probes) +
                        set_state(3) + "    exit.i\n", "s2") +
             when_state(3, number(0) + "    pop.v.v global.body\n" + set_state(4) + "    exit.i\n", "s3") +
             when_state(4, show(text("release frame us "), call("string", var("global.gap")), text(" longest us "),
@@ -105,14 +111,28 @@ def gigabyte_body(runner, writer, work):
            len(PROBES)), flush=True)
 
 
+def ends_after(seconds):
+    """Step code that ends the game the seconds after it began, with the
+    longest frame it had."""
+    return (var("global.now") + var("global.began") + "    sub.v.v\n" + number(seconds * 1000000) +
+            "    set.v.v ge\n    bf going\n" + show(text("longest us "), call("string", var("global.longest"))) +
+            do("game_end") + "going:\n")
+
+
+BEGIN = call("get_timer") + "    pop.v.v global.began\n"
+
+
+def idle_game(runner, writer, work):
+    run = hp.Run(runner, writer, work, "idle", timed_game(BEGIN, ends_after(20), "", 68))
+    output = hp.finished(run, "an idle game", 120)
+    print("idle_game: longest frame %.1f ms, peak %d MB" %
+          (float(hp.line_after(output, "longest us ")) / 1000, run.peak_kb // 1024), flush=True)
+
+
 def forty_partial(runner, writer, work):
     port = hp.free_port()
-    # Ends itself 20 s after it started, with the longest frame it had.
-    step = (var("global.now") + var("global.began") + "    sub.v.v\n" + number(20000000) + "    set.v.v ge\n    bf going\n" +
-            show(text("longest us "), call("string", var("global.longest"))) + do("game_end") + "going:\n")
-    create = (do("network_create_server", number(0), number(port), number(64)) + call("get_timer") +
-              "    pop.v.v global.began\n")
-    run = hp.Run(runner, writer, work, "partial", timed_game(create, step, "", 68))
+    create = do("network_create_server", number(0), number(port), number(64)) + BEGIN
+    run = hp.Run(runner, writer, work, "partial", timed_game(create, ends_after(20), "", 68))
     packet = hp.struct.pack("<III", hp.MAGIC, 12, 16 * MIB - 12) + b"p" * (15 * MIB)
     sockets = []
 
@@ -135,7 +155,7 @@ def forty_partial(runner, writer, work):
         s.close()
 
 
-CASES = [gigabyte_body, forty_partial]
+CASES = [idle_game, gigabyte_body, forty_partial]
 
 
 def main():

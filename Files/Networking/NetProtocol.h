@@ -41,6 +41,9 @@ constexpr int64_t kNetMaxBytesPerPoll = 4 * 1024 * 1024;
 // so that none starves when the budget does not reach them all.
 constexpr int64_t kNetMaxBytesPerFrame = 8 * 1024 * 1024;
 constexpr int64_t kNetMaxReceiveMicrosPerFrame = 4000;
+// One read takes at most this much, so that the time budget is looked at
+// often: copying megabytes out of the system can itself take milliseconds.
+constexpr int64_t kNetMaxBytesPerRead = 256 * 1024;
 
 // Receive buffers grown past their first size (for packets longer than
 // it) across every connection together: a connection whose packet would

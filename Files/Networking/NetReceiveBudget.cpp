@@ -29,7 +29,7 @@ bool NetReceive_TurnOver(int32_t packets, int64_t bytes) {
 int64_t NetReceive_ReadLimit(int64_t want, int64_t bytes) {
     int64_t limit = kNetMaxBytesPerPoll - bytes;
     if (t_CurrentReceiveBudget != nullptr) limit = std::min(limit, t_CurrentReceiveBudget->BytesLeft());
-    return std::min(want, std::max<int64_t>(limit, kNetSocketReceiveSize));
+    return std::min({want, std::max<int64_t>(limit, kNetSocketReceiveSize), kNetMaxBytesPerRead});
 }
 
 void NetReceive_Took(int64_t bytes) {

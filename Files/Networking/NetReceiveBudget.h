@@ -35,7 +35,8 @@ NetReceiveBudget* NetReceive_Budget();
 bool NetReceive_TurnOver(int32_t packets, int64_t bytes);
 // How much the next read of a turn that has read `bytes` may ask for, at
 // most `want`: what its own bound and the pass's budget leave, but never
-// less than a small read, so that a turn always moves its socket on.
+// less than a small read, so that a turn always moves its socket on, and
+// never more than one read's bound.
 int64_t NetReceive_ReadLimit(int64_t want, int64_t bytes);
 // Counts bytes read against the pass's budget (when there is one).
 void NetReceive_Took(int64_t bytes);

@@ -21,6 +21,7 @@
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -69,6 +70,28 @@ void Net_HexDump(const uint8_t* data, int64_t n) {
     }
 }
 
+void NetReceiveBuffer::resize(size_t n) {
+    if (n == 0) {
+        assign(0, 0);
+        return;
+    }
+    void* grown = std::realloc(m_Data, n);
+    if (grown == nullptr) OutOfMemoryHandler(static_cast<int64_t>(n));
+    m_Data = static_cast<uint8_t*>(grown);
+    m_Size = n;
+}
+
+void NetReceiveBuffer::assign(size_t n, uint8_t value) {
+    std::free(m_Data);
+    m_Data = nullptr;
+    m_Size = 0;
+    if (n == 0) return;
+    m_Data = static_cast<uint8_t*>(std::malloc(n));
+    if (m_Data == nullptr) OutOfMemoryHandler(static_cast<int64_t>(n));
+    std::memset(m_Data, value, n);
+    m_Size = n;
+}
+
 namespace {
 // Every connection's receive growth together (see m_Grown). Atomic: the
 // debugger's link is also served from its own thread while a dialog holds
@@ -98,13 +121,13 @@ bool qbSocket::GrowReceive(int64_t capacity) {
 
 void qbSocket::ShrinkReceive() {
     if (m_Grown == 0) return;
-    std::vector<uint8_t>(kNetSocketReceiveSize, 0).swap(m_Receive);
+    m_Receive.assign(kNetSocketReceiveSize, 0);
     s_GrownTotal -= m_Grown;
     m_Grown = 0;
 }
 
 void qbSocket::ReleaseReceive() {
-    std::vector<uint8_t>().swap(m_Receive);
+    m_Receive.assign(0, 0);
     s_GrownTotal -= m_Grown;
     m_Grown = 0;
 }
