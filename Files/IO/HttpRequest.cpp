@@ -144,7 +144,8 @@ void MakeResultText(HTTP_REQ_CONTEXT_WIN32* record) {
     const int32_t received = record->m_Received.load();
     if (record->m_ReceiveBuffer == nullptr || received < 0 || received >= record->m_ReceiveCapacity) return;
     record->m_ReceiveBuffer[received] = 0;
-    const int64_t length = record->m_FirstZero >= 0 ? record->m_FirstZero : received;
+    // A body dropped past the size cap leaves fewer bytes than a zero found before.
+    const int64_t length = record->m_FirstZero >= 0 && record->m_FirstZero < received ? record->m_FirstZero : received;
     record->m_ResultText =
         RefString_Adopt(reinterpret_cast<char*>(record->m_ReceiveBuffer), static_cast<int32_t>(length));
 }

@@ -1,6 +1,7 @@
 // The game's HTTP client. Each request is a record on the asynchronous
 // request list, carried out by a worker thread of its own; at most 8 workers
-// run at once and further requests wait on the list. While the body arrives
+// run at once, no more than 4 of them for one host, and further requests
+// wait on the list. While the body arrives
 // the game gets one progress event per frame; when the worker has ended, the
 // completion turns the result into a map and event 62 is raised.
 #pragma once

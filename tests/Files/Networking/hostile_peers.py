@@ -391,8 +391,11 @@ def announces_a_gigabyte(s):
 
 def body_past_the_cap(s):
     s.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+    # A zero byte early on: the text the runner makes of what is left when
+    # the body is dropped must not end where this zero stood.
+    s.sendall(b"ab\0" + b"b" * (MIB - 3))
     chunk = b"b" * MIB
-    for _ in range(1024 + 8):
+    for _ in range(1024 + 7):
         s.sendall(chunk)
     s.close()
 
