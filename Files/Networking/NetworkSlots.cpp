@@ -119,6 +119,7 @@ void Network_DestroyAll() {
     // The settings are the game's; a later game in this process starts afresh.
     g_NetConnectTimeoutMs = kNetDefaultConnectTimeoutMs;
     g_NetNonBlockingConnect = false;
+    s_FirstTurn = 0;
 }
 
 void Network_ProcessServers() {
