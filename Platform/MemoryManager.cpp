@@ -2,6 +2,10 @@
 #include "Platform/MemoryManagerGrow.h"
 #include "Platform/MemoryManagerStats.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -9,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "Files/Base/Console.h"
 #include "Files/Run/RunnerFlags.h"
@@ -153,6 +159,38 @@ void CheckHeader(const void* p, const char* what) {
 
 void NewHandler() { OutOfMemoryHandler(-1); }
 
+// Giving a very large block back unmaps each of its pages, which takes long
+// enough to be seen in a frame (a tenth of a second and more for a
+// gigabyte): such a block goes back on a short thread of its own. That
+// thread first drops the pages a few megabytes at a time, as the process's
+// map is held while pages go and the main thread may be waiting to map
+// something of its own; the release that follows finds them gone.
+constexpr int32_t kFreeAsideBytes = 64 * 1024 * 1024;
+constexpr uintptr_t kFreeAsidePiece = 8 * 1024 * 1024;
+
+void DropPagesInPieces(MemoryBlockHeader* h, int32_t size) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(h + 1) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(h + 1) + static_cast<uintptr_t>(size)) / page * page;
+    for (uintptr_t at = begin; at < end; at += kFreeAsidePiece)
+        madvise(reinterpret_cast<void*>(at), std::min(kFreeAsidePiece, end - at), MADV_DONTNEED);
+}
+
+void ReturnToSystem(MemoryBlockHeader* h, int32_t size) {
+    if (size >= kFreeAsideBytes) {
+        try {
+            std::thread([h, size] {
+                DropPagesInPieces(h, size);
+                std::free(h);
+            }).detach();
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: given back here after all.
+        }
+    }
+    std::free(h);
+}
+
 // Installed before main so that a failed operator new ends up where a failed
 // manager allocation does.
 struct InstallHandler {
@@ -187,7 +225,7 @@ void Free(void* p) {
     Count(-static_cast<int64_t>(h->size), -1, 0);
     h->marker1 = 0;  // a second release of the same block is caught above
     h->marker2 = 0;
-    std::free(h);
+    ReturnToSystem(h, h->size);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/RValueInternal.h"
+#include "Files/Code/RefStringAdopt.h"
 #include "Platform/MemoryManager.h"
 
 // ---- strings ----
@@ -43,6 +44,14 @@ RefString* RefString_New(const char* text) {
     size_t n = strlen(text);
     RefString* record = RefString_NewOfLength(static_cast<int32_t>(n));
     memcpy(record->text, text, n);
+    return record;
+}
+
+RefString* RefString_Adopt(char* text, int32_t length) {
+    RefString* record = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString)));
+    record->text = text;
+    record->count = 1;
+    record->length = length;
     return record;
 }
 

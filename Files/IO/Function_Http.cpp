@@ -33,8 +33,9 @@ bool IsHttpUrl(const char* url) {
 
 const char* UrlOf(const HTTP_REQ_CONTEXT* request) { return request->m_Url != nullptr ? request->m_Url : ""; }
 
-// The text goes into the map straight from the receive buffer (its one
-// copy), ended where the body ends: the worker keeps a byte free past it.
+// The text for a request whose worker made none (it never started, or was
+// stopped): copied into the map from the receive buffer, ended where the
+// body ends, where a byte is always free.
 const char* ReceivedText(HTTP_REQ_CONTEXT* request) {
     const int32_t received = request->m_Received.load();
     if (request->m_ReceiveBuffer == nullptr || received < 0 || received >= request->m_ReceiveCapacity) return "";
@@ -42,11 +43,34 @@ const char* ReceivedText(HTTP_REQ_CONTEXT* request) {
     return reinterpret_cast<const char*>(request->m_ReceiveBuffer);
 }
 
+// The worker's string record goes into the map as it is: a body of any
+// size costs the frame one insertion.
+void AddResultText(CDS_Map* map, HTTP_REQ_CONTEXT* request) {
+    RefString* text = static_cast<HTTP_REQ_CONTEXT_WIN32*>(request)->m_ResultText;
+    if (text == nullptr) {
+        map->AddKeyValue("result", 0, ReceivedText(request));
+        return;
+    }
+    RValue key, value;
+    RValue_InitString(&key, "result");
+    value.val.v64 = 0;
+    value.val.str = text;
+    value.flags = 0;
+    value.kind = VALUE_STRING;
+    map->Add(&key, &value);  // takes its own reference
+    RValue_Free(&key);
+}
+
 int32_t CompleteToText(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
-    *map = CreateDsMap(6, "id", double(request->m_Id), nullptr, "url", 0.0, UrlOf(request), "result", 0.0,
-                       ReceivedText(request), "http_status", double(request->m_HttpStatus.load()), nullptr,
-                       "response_headers", double(request->m_HeadersMap.load()), nullptr, "status",
-                       HTTP_CompletionStatus(request), nullptr);
+    // The keys in the order every completion adds them.
+    CDS_Map* result = MEM_NEW(CDS_Map, DS_MAP_DEFAULT_BUCKETS);
+    result->AddKeyValue("id", double(request->m_Id), nullptr);
+    result->AddKeyValue("url", 0, UrlOf(request));
+    AddResultText(result, request);
+    result->AddKeyValue("http_status", double(request->m_HttpStatus.load()), nullptr);
+    result->AddKeyValue("response_headers", double(request->m_HeadersMap.load()), nullptr);
+    result->AddKeyValue("status", HTTP_CompletionStatus(request), nullptr);
+    *map = DsMap_Publish(result);
     return ASYNC_EVENT_HTTP;
 }
 

@@ -2,12 +2,16 @@
 #include "Files/IO/HttpRequest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/RefStringAdopt.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Services.h"
 #include "Host/Http/HttpTransfer.h"
@@ -120,6 +124,9 @@ public:
             return false;
         }
         std::memcpy(m_Record->m_ReceiveBuffer + received, bytes, length);
+        if (m_Record->m_FirstZero < 0)
+            if (const void* zero = std::memchr(bytes, 0, length))
+                m_Record->m_FirstZero = received + (static_cast<const uint8_t*>(zero) - bytes);
         m_Record->m_Received.store(static_cast<int32_t>(end));
         return true;
     }
@@ -130,9 +137,30 @@ private:
     HTTP_REQ_CONTEXT_WIN32* m_Record;
 };
 
+// The worker's last step: the received bytes become the string record the
+// text completion hands to the game, here, off the main thread. The buffer
+// always has a byte free past the body (OnBody keeps it) for the NUL.
+void MakeResultText(HTTP_REQ_CONTEXT_WIN32* record) {
+    const int32_t received = record->m_Received.load();
+    if (record->m_ReceiveBuffer == nullptr || received < 0 || received >= record->m_ReceiveCapacity) return;
+    record->m_ReceiveBuffer[received] = 0;
+    // A body dropped past the size cap leaves fewer bytes than a zero found before.
+    const int64_t length = record->m_FirstZero >= 0 && record->m_FirstZero < received ? record->m_FirstZero : received;
+    record->m_ResultText =
+        RefString_Adopt(reinterpret_cast<char*>(record->m_ReceiveBuffer), static_cast<int32_t>(length));
+}
+
+int32_t Exchange(HTTP_REQ_CONTEXT_WIN32* record);
+
 // One worker: the exchange the record describes, into the record only.
 int32_t HTTP_Worker(Thread* thread) {
     HTTP_REQ_CONTEXT_WIN32* record = static_cast<HTTP_REQ_CONTEXT_WIN32*>(thread->Argument());
+    const int32_t result = Exchange(record);
+    MakeResultText(record);
+    return result;
+}
+
+int32_t Exchange(HTTP_REQ_CONTEXT_WIN32* record) {
     HttpTransferRequest request{};
     request.url = record->m_Url;
     request.userAgent = HTTP_USER_AGENT;
@@ -180,9 +208,18 @@ void FailToStart(HTTP_REQ_CONTEXT_WIN32* record, int32_t systemError) {
     record->m_State = ASYNC_STATE_FINISHED;
 }
 
-// False when all workers are busy: the record waits.
+int32_t WorkersOfHost(const std::string& host) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_HttpThreadCount; ++i)
+        if (g_HttpThreads[i].record->m_Host == host) ++n;
+    return n;
+}
+
+// False when all workers are busy, or the record's host has its share of
+// them: the record waits.
 bool HTTP_StartThread(HTTP_REQ_CONTEXT_WIN32* record) {
-    if (g_HttpThreadCount >= HTTP_MAX_THREADS) return false;
+    if (g_HttpThreadCount >= HTTP_MAX_THREADS || WorkersOfHost(record->m_Host) >= HTTP_MAX_THREADS_PER_HOST)
+        return false;
     Thread* thread = MEM_NEW(Thread);
     if (!thread->Start(HTTP_Worker, record)) {
         FailToStart(record, thread->LastError());
@@ -197,15 +234,34 @@ bool IsWaitingState(int32_t state) {
     return state == ASYNC_STATE_WAIT_POST || state == ASYNC_STATE_WAIT_GET || state == ASYNC_STATE_WAIT_REQUEST;
 }
 
-// The last waiting request in list order is the oldest: new ones go in at
-// the head.
+// Waiting requests take the free workers oldest first (new ones go in at
+// the head of the list, so the oldest is the last), each unless its host
+// already has its share; a request behind it to another host goes first.
 void HTTP_StartQueued() {
-    HTTP_REQ_CONTEXT* waiting = nullptr;
+    std::vector<HTTP_REQ_CONTEXT_WIN32*> waiting;
     for (HTTP_REQ_CONTEXT* r = g_AsyncRequestList; r != nullptr; r = r->m_Next)
-        if (r->m_Active && IsWaitingState(r->m_State.load())) waiting = r;
-    if (waiting == nullptr) return;
-    waiting->m_State = ASYNC_STATE_MADE;
-    HTTP_StartThread(static_cast<HTTP_REQ_CONTEXT_WIN32*>(waiting));
+        if (r->m_Active && IsWaitingState(r->m_State.load())) waiting.push_back(static_cast<HTTP_REQ_CONTEXT_WIN32*>(r));
+    for (auto it = waiting.rbegin(); it != waiting.rend() && g_HttpThreadCount < HTTP_MAX_THREADS; ++it) {
+        const int32_t state = (*it)->m_State.load();
+        (*it)->m_State = ASYNC_STATE_MADE;
+        if (!HTTP_StartThread(*it)) (*it)->m_State = state;
+    }
+}
+
+// "name:port" of a URL, the port written out when the URL leaves it to the
+// scheme; the user part is not the host's.
+std::string HostOf(const char* url) {
+    std::string text = url != nullptr ? url : "";
+    const size_t scheme = text.find("://");
+    const bool secure = text.compare(0, 6, "https:") == 0;
+    size_t at = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = text.find_first_of("/?#", at);
+    std::string host = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (size_t user = host.rfind('@'); user != std::string::npos) host.erase(0, user + 1);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t colon = host.rfind(':');
+    if (colon == std::string::npos || host.find(']', colon) != std::string::npos) host += secure ? ":443" : ":80";
+    return host;
 }
 
 int32_t WaitingState(HTTP_REQ_CONTEXT_WIN32::Kind kind) {
@@ -237,9 +293,17 @@ int32_t Launch(HTTP_REQ_CONTEXT_WIN32* record) {
 
 HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, AsyncProcessFn process, AsyncCleanupFn cleanup,
                                                void* userData)
-    : HTTP_REQ_CONTEXT(url, HTTP_RECEIVE_CAPACITY, process, cleanup, userData, false) {}
+    : HTTP_REQ_CONTEXT(url, HTTP_RECEIVE_CAPACITY, process, cleanup, userData, false), m_Host(HostOf(url)) {}
 
-HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() { MEM_FREE(m_ErrorText); }
+HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {
+    MEM_FREE(m_ErrorText);
+    if (m_ResultText != nullptr) {
+        // Its text is the receive buffer: the text record frees it, when the
+        // game holds it no more.
+        m_ReceiveBuffer = nullptr;
+        RefString_Release(m_ResultText);
+    }
+}
 
 HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url, const char* method, const char* headers,
                                              AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData)
@@ -291,7 +355,7 @@ void HTTP_ReapThreads() {
         record->m_State = ASYNC_STATE_FINISHED;
         // The last entry takes this place; it is looked at next frame.
         entry = g_HttpThreads[--g_HttpThreadCount];
-        if (g_HttpThreadCount == HTTP_MAX_THREADS - 1) HTTP_StartQueued();
+        HTTP_StartQueued();
         ++i;
     }
 }

@@ -1,14 +1,18 @@
 // The game's HTTP client. Each request is a record on the asynchronous
 // request list, carried out by a worker thread of its own; at most 8 workers
-// run at once and further requests wait on the list. While the body arrives
+// run at once, no more than 4 of them for one host, and further requests
+// wait on the list. While the body arrives
 // the game gets one progress event per frame; when the worker has ended, the
 // completion turns the result into a map and event 62 is raised.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "Files/IO/AsyncRequest.h"
+
+struct RefString;
 
 constexpr int32_t HTTP_MAX_THREADS = 8;
 constexpr int32_t HTTP_RECEIVE_CAPACITY = 0x20000;
@@ -28,6 +32,14 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     int32_t m_SendLength = 0;
     char* m_ErrorText = nullptr;  // made on the first error
     std::atomic<bool> m_StopRequested{false};
+    // Made by the worker as it ends: the received bytes as a string record
+    // that owns the receive buffer (m_ReceiveBuffer still points at its
+    // bytes while the record lives). The text ends at the body's first zero
+    // byte, which the worker finds as the bytes arrive, so handing the text
+    // to the game measures and copies nothing, whatever its size.
+    RefString* m_ResultText = nullptr;
+    int64_t m_FirstZero = -1;  // offset of the body's first zero byte; -1 none yet
+    std::string m_Host;        // "name:port" of the URL: the key of the per-host share
 };
 
 struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {
@@ -59,6 +71,9 @@ void HTTP_ReapThreads();
 void HTTP_StopWorkers();
 // Workers running now (tests and the debugger).
 int32_t HTTP_RunningCount();
+// No one host (name and port) holds more workers than this, so that a slow
+// host cannot keep the requests to every other one waiting.
+constexpr int32_t HTTP_MAX_THREADS_PER_HOST = HTTP_MAX_THREADS / 2;
 
 // The "status" a completion reports: 0 when bytes of a response arrived,
 // whatever its HTTP status (games read the bodies of error replies and tell

@@ -29,11 +29,21 @@ constexpr int64_t kNetMaxPacketSize = 16 * 1024 * 1024;
 // Datagrams one socket reads in one poll.
 constexpr int32_t kNetMaxDatagramsPerPoll = 4096;
 
-// What one connection's receive loop takes in one poll (one frame): whole
-// packets handed to the game, and bytes read. A peer that sends faster
-// waits in its own socket for later frames; the frame goes on.
+// What one connection's turn takes in one poll: whole packets handed to
+// the game, and bytes read. A peer that sends faster waits in its own
+// socket for later turns; the frame goes on.
 constexpr int32_t kNetMaxPacketsPerPoll = 256;
 constexpr int64_t kNetMaxBytesPerPoll = 4 * 1024 * 1024;
+
+// What one frame's poll takes across every connection together, whichever
+// comes first: bytes read, and microseconds spent reading and running the
+// events of what was read. The connections take their turns in rotation,
+// so that none starves when the budget does not reach them all.
+constexpr int64_t kNetMaxBytesPerFrame = 8 * 1024 * 1024;
+constexpr int64_t kNetMaxReceiveMicrosPerFrame = 4000;
+// One read takes at most this much, so that the time budget is looked at
+// often: copying megabytes out of the system can itself take milliseconds.
+constexpr int64_t kNetMaxBytesPerRead = 256 * 1024;
 
 // Receive buffers grown past their first size (for packets longer than
 // it) across every connection together: a connection whose packet would

@@ -6,6 +6,7 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Networking/NetEvents.h"
+#include "Files/Networking/NetReceiveBudget.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/ReliableUdp.h"
 #include "Files/Networking/qbServer.h"
@@ -23,6 +24,8 @@ std::vector<qbServer*> s_RetiredServers;
 // How many polls are running (a blocking connect inside an event polls the
 // servers again); retired objects are deleted when the outermost ends.
 int32_t s_PollDepth = 0;
+// The slot whose socket reads first in the next poll.
+int32_t s_FirstTurn = 0;
 
 void DeleteRetired() {
     for (qbSocket* s : s_RetiredSockets) delete s;
@@ -116,9 +119,13 @@ void Network_DestroyAll() {
     // The settings are the game's; a later game in this process starts afresh.
     g_NetConnectTimeoutMs = kNetDefaultConnectTimeoutMs;
     g_NetNonBlockingConnect = false;
+    s_FirstTurn = 0;
 }
 
 void Network_ProcessServers() {
+    // A blocking handshake's round: a budget of its own, so that the
+    // frame's spent one does not keep this game's server from answering.
+    NetReceiveBudget budget;
     ++s_PollDepth;
     for (int32_t k = 0; k < kNetSlotCount; ++k)
         if (g_NetworkSockets[k].used && g_NetworkSockets[k].server) g_NetworkSockets[k].server->Process();
@@ -126,24 +133,38 @@ void Network_ProcessServers() {
 }
 
 void Network_Process() {
+    NetReceiveBudget budget;
     ++s_PollDepth;
-    for (int32_t k = 0; k < kNetSlotCount; ++k) {
+    // In rotation from the first slot the last poll's budget left out.
+    const int32_t first = s_FirstTurn;
+    int32_t leftOut = -1;
+    for (int32_t j = 0; j < kNetSlotCount; ++j) {
+        const int32_t k = (first + j) % kNetSlotCount;
         if (!g_NetworkSockets[k].used) continue;
         if (qbSocket* s = g_NetworkSockets[k].socket) s->PollConnect();
         // The connect result's event may have changed the slot.
         const NetworkSlot& e = g_NetworkSockets[k];
         if (!e.used) continue;
+        const bool spentBefore = budget.Spent();
         if (e.server) {
+            // A server serves its own clients in rotation; it accepts
+            // whatever the budget.
             e.server->Process();
-            continue;
+        } else {
+            qbSocket* s = e.socket;
+            if (!s || s->m_Dead || e.serverClient || s->m_Receive.empty() || s->m_ConnectPending ||
+                s->m_HandshakeRunning || !s->HasHandle())
+                continue;
+            if (spentBefore) {
+                if (leftOut < 0) leftOut = k;
+                continue;
+            }
+            if (s->m_Kind == NET_KIND_TCP) s->ReadTcp(nullptr);
+            else if (s->m_Kind == NET_KIND_UDP) s->ReadUdp();
         }
-        qbSocket* s = e.socket;
-        if (!s || s->m_Dead || e.serverClient || s->m_Receive.empty() || s->m_ConnectPending ||
-            s->m_HandshakeRunning || !s->HasHandle())
-            continue;
-        if (s->m_Kind == NET_KIND_TCP) s->ReadTcp(nullptr);
-        else if (s->m_Kind == NET_KIND_UDP) s->ReadUdp();
+        if (leftOut < 0 && budget.Spent()) leftOut = spentBefore ? k : (k + 1) % kNetSlotCount;
     }
+    s_FirstTurn = leftOut < 0 ? 0 : leftOut;
     RelUdp_Process();
     if (--s_PollDepth == 0) DeleteRetired();
 }

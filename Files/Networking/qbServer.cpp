@@ -7,6 +7,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Networking/NetEvents.h"
 #include "Files/Networking/NetProtocol.h"
+#include "Files/Networking/NetReceiveBudget.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/NetworkSlots.h"
 #include "Files/Networking/qbSocket.h"
@@ -135,7 +136,9 @@ void qbServer::AcceptClient() {
     AddClient(m_Master, client);
     NetHost_PeerAddress(handle, client->m_Address);
     g_OutputConsole.Output("Client(%d) Connected: %s\n", slot, client->m_Address);
+    // The game's events name the listening port; the logs name the peer's.
     client->m_Port = m_Port;
+    client->m_PeerPort = port;
     client->m_Slot = slot;
     ++m_ClientCount;
     if (!m_Raw) {
@@ -178,17 +181,25 @@ void qbServer::Disconnect(qbSocket* client) {
 }
 
 void qbServer::ServeTcp() {
+    // In rotation from the first client the last step's budget left out.
     std::vector<qbSocket*> working;
+    std::vector<int32_t> places;
     std::vector<NetHandle> handles;
-    for (qbSocket* s : m_Master.entries) {
+    const int32_t capacity = int32_t(m_Master.entries.size());
+    for (int32_t j = 0; j < capacity; ++j) {
+        const int32_t at = (m_FirstTurn + j) % capacity;
+        qbSocket* s = m_Master.entries[at];
         if (s == nullptr) continue;
         working.push_back(s);
+        places.push_back(at);
         handles.push_back(s->m_Handle);
     }
     std::unique_ptr<bool[]> ready(new bool[working.size()]());
     // A client the peer's violation closed has no handle left to watch.
     const int32_t watched = NetHost_WaitReadable(handles.data(), int32_t(handles.size()), ready.get(), 0);
     if (watched < 0) Net_ReportError();
+    const NetReceiveBudget* budget = NetReceive_Budget();
+    int32_t leftOut = -1;
     for (size_t k = 0; k < working.size(); ++k) {
         if (m_Dead) return;
         qbSocket* s = working[k];
@@ -209,8 +220,15 @@ void qbServer::ServeTcp() {
             continue;
         }
         if (!ready[k]) continue;
+        if (budget != nullptr && budget->Spent()) {
+            // Its bytes wait in the system; it reads first next step.
+            if (leftOut < 0) leftOut = places[k];
+            continue;
+        }
         if (!s->ReadTcp(this) && !s->m_Dead && !m_Dead) Disconnect(s);
+        if (budget != nullptr && leftOut < 0 && budget->Spent()) leftOut = (places[k] + 1) % capacity;
     }
+    if (!m_Dead) m_FirstTurn = leftOut < 0 ? 0 : leftOut;
     if (m_Dead) return;
     // Clients that never finish the handshake do not keep their slot.
     for (qbSocket* s : m_Master.entries) {
@@ -226,7 +244,8 @@ void qbServer::ServeUdp() {
     bool ready = false;
     if (NetHost_WaitReadable(&m_Main->m_Handle, 1, &ready, 100) <= 0 || !ready) return;
     int64_t bytes = 0;
-    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && bytes < kNetMaxBytesPerPoll; ++datagrams) {
+    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && !(datagrams > 0 && NetReceive_TurnOver(0, bytes));
+         ++datagrams) {
         if (m_Dead || !m_Main->HasHandle()) return;
         const int32_t waiting = m_Main->BytesAvailable();
         if (waiting <= 0) {
@@ -241,6 +260,7 @@ void qbServer::ServeUdp() {
         if (got < 0) return;
         if (got == 0) continue;
         bytes += got;
+        NetReceive_Took(got);
         std::memcpy(m_Main->m_Address, address, sizeof address);
         m_Main->m_Port = port;
         HandleClientData(m_Main, m_Receive.data(), got);

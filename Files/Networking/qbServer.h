@@ -50,6 +50,9 @@ public:
     // step: the step stops at once.
     bool m_Dead = false;
     bool m_Serving = false;
+    // The place in m_Master whose client reads first next step: the first
+    // one the frame's receive budget did not reach.
+    int32_t m_FirstTurn = 0;
 
     static constexpr int32_t kDefaultClientLimit = 1014;
 

@@ -14,12 +14,14 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Networking/NetEvents.h"
 #include "Files/Networking/NetProtocol.h"
+#include "Files/Networking/NetReceiveBudget.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/NetworkSlots.h"
 #include "Files/Networking/ReliableUdp.h"
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -68,6 +70,28 @@ void Net_HexDump(const uint8_t* data, int64_t n) {
     }
 }
 
+void NetReceiveBuffer::resize(size_t n) {
+    if (n == 0) {
+        assign(0, 0);
+        return;
+    }
+    void* grown = std::realloc(m_Data, n);
+    if (grown == nullptr) OutOfMemoryHandler(static_cast<int64_t>(n));
+    m_Data = static_cast<uint8_t*>(grown);
+    m_Size = n;
+}
+
+void NetReceiveBuffer::assign(size_t n, uint8_t value) {
+    std::free(m_Data);
+    m_Data = nullptr;
+    m_Size = 0;
+    if (n == 0) return;
+    m_Data = static_cast<uint8_t*>(std::malloc(n));
+    if (m_Data == nullptr) OutOfMemoryHandler(static_cast<int64_t>(n));
+    std::memset(m_Data, value, n);
+    m_Size = n;
+}
+
 namespace {
 // Every connection's receive growth together (see m_Grown). Atomic: the
 // debugger's link is also served from its own thread while a dialog holds
@@ -83,7 +107,7 @@ bool qbSocket::GrowReceive(int64_t capacity) {
     if (s_GrownTotal.load() - m_Grown + grown > kNetMaxHeldReceiveBytes) {
         g_OutputConsole.Output(
             "Networking: partly received packets would hold more than %lld bytes, dropping %s:%d\n",
-            static_cast<long long>(kNetMaxHeldReceiveBytes), m_Address, m_Port);
+            static_cast<long long>(kNetMaxHeldReceiveBytes), m_Address, PeerPort());
         Shutdown();
         m_ExpectedSize = 0;
         m_Received = 0;
@@ -97,20 +121,20 @@ bool qbSocket::GrowReceive(int64_t capacity) {
 
 void qbSocket::ShrinkReceive() {
     if (m_Grown == 0) return;
-    std::vector<uint8_t>(kNetSocketReceiveSize, 0).swap(m_Receive);
+    m_Receive.assign(kNetSocketReceiveSize, 0);
     s_GrownTotal -= m_Grown;
     m_Grown = 0;
 }
 
 void qbSocket::ReleaseReceive() {
-    std::vector<uint8_t>().swap(m_Receive);
+    m_Receive.assign(0, 0);
     s_GrownTotal -= m_Grown;
     m_Grown = 0;
 }
 
 void qbSocket::Violation(const char* what, int64_t claimed) {
     g_OutputConsole.Output("Networking: %s from %s:%d (%lld bytes claimed, %lld received), disconnecting\n", what,
-                           m_Address, m_Port, static_cast<long long>(claimed), static_cast<long long>(m_Received));
+                           m_Address, PeerPort(), static_cast<long long>(claimed), static_cast<long long>(m_Received));
     Shutdown();
     m_ExpectedSize = 0;
     m_Received = 0;
@@ -320,8 +344,9 @@ bool qbSocket::ReadTcp(qbServer* server) {
     int64_t bytes = 0;
     for (;;) {
         if (m_Dead || m_Handle == kNetNoHandle) return false;
-        // The rest waits in the socket for the next frame.
-        if (packets >= kNetMaxPacketsPerPoll || bytes >= kNetMaxBytesPerPoll) break;
+        // The rest waits in the socket for a later turn; a turn reads at
+        // least once, so that every socket moves on.
+        if (result && NetReceive_TurnOver(packets, bytes)) break;
         if (m_ExpectedSize == 0) {
             if (!ReadHeader()) {
                 if (m_Handle == kNetNoHandle) return false;
@@ -343,7 +368,8 @@ bool qbSocket::ReadTcp(qbServer* server) {
             }
             const int64_t room = m_ExpectedSize > 0 ? m_ExpectedSize - m_Received
                                                     : std::max<int64_t>(int64_t(m_Receive.size()) - m_Received, 0);
-            int64_t want = std::min<int64_t>(waiting, room > 0 ? room : kNetMaxPacketSize - m_Received);
+            int64_t want = NetReceive_ReadLimit(
+                std::min<int64_t>(waiting, room > 0 ? room : kNetMaxPacketSize - m_Received), bytes);
             // The buffer grows with the bytes that came, never with a claim.
             if (m_Received + want > int64_t(m_Receive.size()) &&
                 !GrowReceive(std::min<int64_t>(std::max<int64_t>(m_Receive.size() * 2, m_Received + want),
@@ -354,6 +380,7 @@ bool qbSocket::ReadTcp(qbServer* server) {
             if (got <= 0) break;
             m_Received += got;
             bytes += got;
+            NetReceive_Took(got);
             result = true;
         }
         if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
@@ -383,7 +410,8 @@ void qbSocket::DeliverRaw(qbServer* server) {
 void qbSocket::ReadUdp() {
     // Bounded so that a peer sending without pause cannot hold the frame.
     int64_t bytes = 0;
-    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && bytes < kNetMaxBytesPerPoll; ++datagrams) {
+    for (int32_t datagrams = 0; datagrams < kNetMaxDatagramsPerPoll && !(datagrams > 0 && NetReceive_TurnOver(0, bytes));
+         ++datagrams) {
         if (m_Dead || m_Handle == kNetNoHandle) return;
         const int32_t waiting = BytesAvailable();
         if (waiting <= 0) {
@@ -400,6 +428,7 @@ void qbSocket::ReadUdp() {
         if (got < 0) return;
         if (got == 0) continue;
         bytes += got;
+        NetReceive_Took(got);
         std::memcpy(m_Address, address, sizeof m_Address);
         m_Port = port;
         if (m_ReliableUdp) {
@@ -426,7 +455,7 @@ bool qbSocket::ReceivePacket(int64_t n, const uint8_t* data) {
         if (headerSize == kNetHeaderSize) {
             if (claimed < 0 || claimed > n - int64_t(kNetHeaderSize)) {
                 g_OutputConsole.Output("Networking: malformed packet from %s:%d (%lld bytes claimed, %lld received)\n",
-                                       m_Address, m_Port, static_cast<long long>(claimed),
+                                       m_Address, PeerPort(), static_cast<long long>(claimed),
                                        static_cast<long long>(n));
                 return false;
             }

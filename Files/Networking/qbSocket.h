@@ -5,11 +5,37 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Host/Net/NetSocket.h"
 
 class qbServer;
+
+// A socket's receive bytes. It grows in place where the system can (a large
+// block moves by remapping its pages, not by copying them) and leaves the
+// new bytes as they are, since a read writes them before anything looks:
+// growing towards a long packet costs the frame no copy and no clearing.
+class NetReceiveBuffer {
+public:
+    NetReceiveBuffer() = default;
+    ~NetReceiveBuffer() { std::free(m_Data); }
+    NetReceiveBuffer(const NetReceiveBuffer&) = delete;
+    NetReceiveBuffer& operator=(const NetReceiveBuffer&) = delete;
+
+    uint8_t* data() { return m_Data; }
+    const uint8_t* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    // Keeps the first bytes; the new ones are unset.
+    void resize(size_t n);
+    // A fresh block of n bytes, all set to value (none when n is 0).
+    void assign(size_t n, uint8_t value);
+
+private:
+    uint8_t* m_Data = nullptr;
+    size_t m_Size = 0;
+};
 
 // 0 new, 1 accepted and waiting for the client's login, 2 connected, 3 closed.
 enum qbSocketState : int32_t {
@@ -92,11 +118,16 @@ public:
     int32_t m_HandshakeState = 0;
     int64_t m_HandshakeStart = 0;
     int64_t m_ConnectStart = 0;
-    std::vector<uint8_t> m_Receive;
+    NetReceiveBuffer m_Receive;
     std::vector<uint8_t> m_SendBuffer;
     int32_t m_Slot = -1;
     char m_Address[16] = {};
     int32_t m_Port = 0;
+    // A server's client: the peer's own port (m_Port is the server's
+    // listening port, which the game's events report). 0 elsewhere, where
+    // m_Port is the peer's.
+    int32_t m_PeerPort = 0;
+    int32_t PeerPort() const { return m_PeerPort != 0 ? m_PeerPort : m_Port; }
     int32_t m_ReceiveTimeoutMs = 120;
     int32_t m_SendTimeoutMs = 120;
     // 0: no header read yet; -1: raw data; above 0: the packet's whole length.

@@ -9,13 +9,15 @@
 
 namespace {
 
-// How long an exchange may wait, as a desktop client waits: a minute for
-// the connection, and a minute without a byte (below one byte a second)
-// once connected. A request that waits longer fails, and its worker is free
-// for the next one. RUNNER_HTTP_TIMEOUT (whole seconds) replaces both.
+// How long an exchange may wait: a minute for the connection, and once
+// connected a minute slower than 1 KiB a second. A server that trickles a
+// few bytes a second would otherwise hold its worker for as long as it
+// likes; a request that falls below the rate for the whole window fails,
+// and its worker is free for the next one. RUNNER_HTTP_TIMEOUT (whole
+// seconds) replaces both windows.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kLowSpeedSeconds = 60;
-constexpr long kLowSpeedBytesPerSecond = 1;
+constexpr long kLowSpeedBytesPerSecond = 1024;
 
 long TimeoutOr(long seconds) {
     const char* given = std::getenv("RUNNER_HTTP_TIMEOUT");

@@ -89,6 +89,13 @@ protected:
         m_base = "http://127.0.0.1:" + m_peer->FirstLine();
     }
 
+    // Another host: a peer on a port of its own. Empty when it did not start.
+    std::vector<std::unique_ptr<PeerProcess>> m_others;
+    std::string OtherHost() {
+        m_others.push_back(std::make_unique<PeerProcess>(std::vector<std::string>{"python3", PeerScript()}));
+        return m_others.back()->Started() ? "http://127.0.0.1:" + m_others.back()->FirstLine() : "";
+    }
+
     // Entries of the log, in order, split at ';'.
     std::vector<std::string> m_entries;
 
@@ -223,8 +230,12 @@ TEST_F(HttpGame, HeadersAndMethodsThatWouldBreakTheRequestAreRefused) {
 }
 
 TEST_F(HttpGame, TheNinthRequestWaitsForAFreeWorker) {
+    // Made in turn to two hosts, so that neither is held to its share: the
+    // ninth is the first host's fifth.
+    const std::string other = OtherHost();
+    if (other.empty()) GTEST_SKIP() << "a second HTTP peer did not start";
     std::string code;
-    for (int i = 0; i < 9; ++i) code += Request("http_get", {Text(m_base + "/slow?ms=700")});
+    for (int i = 0; i < 9; ++i) code += Request("http_get", {Text((i % 2 == 0 ? m_base : other) + "/slow?ms=700")});
     ASSERT_TRUE(Start(Game(code)));
     Frames(1);
     EXPECT_EQ(HTTP_RunningCount(), 8);
@@ -242,6 +253,91 @@ TEST_F(HttpGame, TheNinthRequestWaitsForAFreeWorker) {
         if (m_entries[k].rfind("R" + IdOf(8) + "|", 0) == 0) ninth = k;
     }
     EXPECT_GT(ninth, firstResult);
+}
+
+// Where the result entry of the k-th request stands in the log.
+size_t PlaceOfResult(const std::vector<std::string>& entries, const std::string& id) {
+    for (size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].rfind("R" + id + "|", 0) == 0) return k;
+    return entries.size();
+}
+
+TEST_F(HttpGame, OneHostHoldsAtMostHalfTheWorkers) {
+    // Six slow requests to one host take four workers; a request to another
+    // host made after them goes out at once and is answered first.
+    const std::string other = OtherHost();
+    if (other.empty()) GTEST_SKIP() << "a second HTTP peer did not start";
+    std::string code;
+    for (int i = 0; i < 6; ++i) code += Request("http_get", {Text(m_base + "/slow?ms=1500")});
+    code += Request("http_get", {Text(other + "/hello")});
+    ASSERT_TRUE(Start(Game(code)));
+    EXPECT_EQ(HTTP_RunningCount(), HTTP_MAX_THREADS_PER_HOST + 1);
+    int waiting = 0;
+    for (HTTP_REQ_CONTEXT* r = g_AsyncRequestList; r != nullptr; r = r->m_Next)
+        if (r->m_State.load() == ASYNC_STATE_WAIT_GET) ++waiting;
+    EXPECT_EQ(waiting, 6 - HTTP_MAX_THREADS_PER_HOST);
+    RunUntilResults(7);
+    EXPECT_EQ(ResultOf(6), "0|200|hello world|first");
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(ResultOf(k), "0|200|slow|undefined") << k;
+        EXPECT_LT(PlaceOfResult(m_entries, IdOf(6)), PlaceOfResult(m_entries, IdOf(k))) << k;
+    }
+}
+
+// Eight servers announce a gigabyte and send 2 bytes a second: each holds a
+// worker only until it has stayed below 1 KiB a second for the window (2 s
+// here), and then the request waiting behind them goes out.
+TEST_F(HttpGame, TricklingServersFailAndFreeTheirWorkers) {
+    const std::string first = OtherHost(), second = OtherHost();
+    if (first.empty() || second.empty()) GTEST_SKIP() << "the trickling HTTP peers did not start";
+    setenv("RUNNER_HTTP_TIMEOUT", "2", 1);
+    std::string log = Path("console.txt");
+    Console_SetLogFile(1, log.c_str());
+    std::string code;
+    for (int i = 0; i < 8; ++i) code += Request("http_get", {Text((i < 4 ? first : second) + "/trickle")});
+    code += Request("http_get", {Text(m_base + "/hello")});
+    ASSERT_TRUE(Start(Game(code)));
+    RunUntilResults(9);
+    Console_SetLogFile(1, nullptr);
+    unsetenv("RUNNER_HTTP_TIMEOUT");
+    EXPECT_EQ(ResultOf(8), "0|200|hello world|first");
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(ResultOf(k).substr(0, 9), "-1|200|tt") << k;
+    EXPECT_NE(ReadWholeFile(log).find("HttpError:InternetReadFile: Operation too slow. Less than 1024 bytes/sec"),
+              std::string::npos)
+        << ReadWholeFile(log);
+}
+
+// The text of a result is the worker's own string record: whole, ended at
+// the body's first zero byte, and still the game's after its request is gone.
+TEST_F(HttpGame, AResultTextIsWholeAndOutlivesItsRequest) {
+    constexpr int kLength = 3000000;
+    auto at = [](int k) { return char('a' + (k * 7 + k / 4099) % 26); };
+    std::string head, tail;
+    for (int k = 0; k < 16; ++k) head += at(k), tail += at(kLength - 16 + k);
+    const std::string kept = "    push.v global.m\n";
+    auto keptText = [&](const std::string& id) { return Call("ds_map_find_value", {kept, "    push.v global." + id + "\n"}); };
+    std::string game =
+        "[header]\nversion = 15\nlast_instance_id = 100001\n[asm]\n.code ctl_create\n" + Keep("m", Call("ds_map_create", {})) +
+        Keep("zero", Call("http_get", {Text(m_base + "/zero")})) +
+        Keep("long", Call("http_get", {Text(m_base + "/pattern?n=" + std::to_string(kLength))})) + Keep("done", Number(0)) +
+        "    exit.i\n.code on_http\n" + Field("status") + "    push.e 1\n    set.i.v eq\n    bt progress\n" +
+        Do("ds_map_add", {kept, Field("id"), Field("result")}) + "progress:\n    exit.i\n.code ctl_step\n" +
+        "    push.v global.done\n    push.e 1\n    set.i.v eq\n    bt out\n" + Call("ds_map_size", {kept}) +
+        "    push.e 2\n    set.i.v lt\n    bt out\n" + Keep("done", Number(1)) +
+        Do("t_log", {Text("Z"), Call("string_byte_length", {keptText("zero")}), Text("|"), keptText("zero")}) +
+        Do("t_log", {Text("P"), Call("string_byte_length", {keptText("long")}), Text("|"),
+                     Call("string_copy", {keptText("long"), Number(1), Number(16)}), Text("|"),
+                     Call("string_copy", {keptText("long"), Number(kLength - 15), Number(16)})}) +
+        "out:\n    exit.i\n[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\n"
+        "event other 62 = on_http\n[room room_one]\ninstance = obj_ctl 0 0 id = 100001\n";
+    ASSERT_TRUE(Start(game));
+    std::string logged;
+    for (int frame = 0; frame < 6000 && logged.find("P") == std::string::npos; ++frame) {
+        Frames(1);
+        logged += Take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(logged, "Z3|abc;P" + std::to_string(kLength) + "|" + head + "|" + tail + ";");
 }
 
 TEST_F(HttpGame, ASelfSignedCertificateIsRefused) {

@@ -12,6 +12,9 @@ certificate and key. Routes:
   /drip       3000 announced bytes sent in pieces over about two seconds
   /cut        announces 100 bytes, sends 10 and closes
   /redirect   302 to /hello;  /redirect-file  302 to a file: URL
+  /zero       "abc", a zero byte, "def"
+  /pattern?n=N  N bytes of pattern(), a text without zero bytes
+  /trickle    announces a gigabyte and sends 2 bytes a second
 """
 import json
 import socketserver
@@ -25,6 +28,12 @@ from urllib.parse import urlparse, parse_qs
 lock = threading.Lock()
 in_flight = 0
 most_in_flight = 0
+
+
+def pattern(n):
+    """Letters that do not repeat with any short period: a body cut,
+    shifted or doubled anywhere reads differently."""
+    return bytes(97 + (k * 7 + k // 4099) % 26 for k in range(n))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -83,6 +92,21 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"0123456789")
             self.wfile.flush()
             self.close_connection = True
+        elif url.path == "/zero":
+            self.send_body(200, b"abc\0def")
+        elif url.path == "/pattern":
+            self.send_body(200, pattern(int(parse_qs(url.query)["n"][0])))
+        elif url.path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            try:
+                for _ in range(600):
+                    self.wfile.write(b"tt")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
         elif url.path == "/redirect":
             self.send_body(302, b"", [("Location", "/hello")])
         elif url.path == "/redirect-file":

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "NetGameFixture.h"
 
 namespace {
@@ -49,6 +51,10 @@ expect(closed(s), True, 'wrong login disconnected')
 s = connect(P)                                  # never answers: timed out
 expect(exact(s, len(GREETING)), GREETING, 'greeting')
 expect(closed(s), True, 'silent client disconnected')
+s = login(P)                                    # the log names this peer's own port
+say('named', s.getsockname()[1])
+s.sendall(struct.pack('<III', MAGIC, 12, 0x80000000))
+expect(closed(s), True, 'named peer disconnected')
 s = login(P)
 s.sendall(frame(b'honest'))
 expect(exact(s, 18), frame(b'honest'), 'honest echo')
@@ -64,6 +70,61 @@ say('done')
     for (const Case& c : cases) EXPECT_THAT(console, testing::HasSubstr(c.console)) << c.name;
     EXPECT_THAT(console, testing::HasSubstr("ERROR: login failed\n"));
     EXPECT_THAT(console, testing::HasSubstr("login timed out: 127.0.0.1\n"));
+    const std::string output = peer.Output();
+    const size_t named = output.find("named ");
+    ASSERT_NE(named, std::string::npos) << output;
+    const std::string peerPort = output.substr(named + 6, output.find('\n', named) - named - 6);
+    EXPECT_THAT(console, testing::HasSubstr("packet too large from 127.0.0.1:" + peerPort + " ("));
+    EXPECT_THAT(console, testing::Not(testing::HasSubstr("from 127.0.0.1:" + N(port) + " ")))
+        << "a dropped peer is named by its own port, not the server's";
+}
+
+// Eight raw clients send 8 MiB each as fast as they can: one frame reads no
+// more than the budget across all of them together (a turn may go one
+// small read past it), and every client's bytes all arrive.
+TEST_F(HostileGame, OneFrameReadsAtMostItsBudgetAcrossAllClients) {
+    const int port = FreePort();
+    Peer peer("P = " + N(port) + R"(
+import threading
+clients = [connect(P) for _ in range(8)]
+for s in clients: s.sendall(b'x')          # connected: the server has accepted each
+time.sleep(0.5)
+def send(s): s.sendall(b'\0' * (8 << 20))
+senders = [threading.Thread(target=send, args=(s,)) for s in clients]
+for t in senders: t.start()
+for t in senders: t.join()
+say('sent')
+time.sleep(30)
+)");
+    ASSERT_TRUE(StartNet(Keep("srv", "network_create_server_raw", {"0", N(port), "16"})));
+    std::map<std::string, int64_t> perClient;
+    int64_t mostInAFrame = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto all = [&] {
+        if (perClient.size() < 8) return false;
+        for (const auto& [id, bytes] : perClient)
+            if (bytes < (8 << 20) + 1) return false;
+        return true;
+    };
+    while (!all() && std::chrono::steady_clock::now() < until) {
+        Frames(1);
+        int64_t frame = 0;
+        for (const std::string& e : Entries(Take(), "E3|")) {
+            // E3|id|socket|size|...
+            std::vector<std::string> f;
+            for (size_t at = 0, end; at != std::string::npos; at = end == std::string::npos ? end : end + 1) {
+                end = e.find('|', at);
+                f.push_back(e.substr(at, end == std::string::npos ? end : end - at));
+            }
+            perClient[f[1]] += std::stoll(f[3]);
+            frame += std::stoll(f[3]);
+        }
+        mostInAFrame = std::max(mostInAFrame, frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(all()) << "bytes per client: " << testing::PrintToString(perClient);
+    EXPECT_LE(mostInAFrame, kNetMaxBytesPerFrame + kNetSocketReceiveSize);
+    std::printf("most bytes read in one frame: %lld\n", static_cast<long long>(mostInAFrame));
 }
 
 TEST_F(HostileGame, TwoThousandIdleConnections) {

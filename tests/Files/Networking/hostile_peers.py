@@ -313,10 +313,13 @@ def forty_partial_packets(runner, writer, work):
     sockets = []
     packet = struct.pack("<III", MAGIC, 12, 16 * MIB - 12) + b"p" * (15 * MIB)
 
+    ports = set()
+
     def send():
         try:
             s = login(port)
             sockets.append(s)
+            ports.add(s.getsockname()[1])
             s.sendall(packet)
         except OSError:
             pass  # dropped
@@ -332,6 +335,8 @@ def forty_partial_packets(runner, writer, work):
     output = run.output()
     run.end(kill=True)
     check("partly received packets would hold more than" in output, "no connection was dropped:\n" + output[-2000:])
+    dropped = [int(line.rsplit(":", 1)[1]) for line in output.splitlines() if ", dropping 127.0.0.1:" in line]
+    check(dropped and set(dropped) <= ports, "the drop lines name %r, the clients' ports are %r" % (dropped, ports))
     check(run.peak_kb < SLACK * 1024 * 1024, "peak memory with forty partial packets: %d kB" % run.peak_kb)
     for s in sockets:
         s.close()
@@ -385,8 +390,11 @@ def announces_a_gigabyte(s):
 
 def body_past_the_cap(s):
     s.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+    # A zero byte early on: the text the runner makes of what is left when
+    # the body is dropped must not end where this zero stood.
+    s.sendall(b"ab\0" + b"b" * (MIB - 3))
     chunk = b"b" * MIB
-    for _ in range(1024 + 8):
+    for _ in range(1024 + 7):
         s.sendall(chunk)
     s.close()
 
