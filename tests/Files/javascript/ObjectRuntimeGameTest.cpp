@@ -232,6 +232,18 @@ TEST_F(ObjectRuntimeGame, BuiltinsCalledAsFunctionObjectsReadUndefinedForMissing
         << g_LastError->text;
 }
 
+// point_in_triangle reads eight arguments: called with none as the code's
+// first act, the run's stack holds far fewer values below the call. Each
+// reads as undefined, and the first is reported as such.
+TEST_F(ObjectRuntimeGame, ABuiltinCalledWithNoneOfManyArgumentsReadsNoneFromBelowTheCall) {
+    Expr e;
+    Play("", e.Locals() + Log(e.Apply(e.Member(e.Global("cl"), "point_in_triangle"), {})));
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_NE(std::string(g_LastError->text).find("point_in_triangle argument 1 incorrect type (5)"),
+              std::string::npos)
+        << g_LastError->text;
+}
+
 // Every native function the library installs has Function.prototype as its
 // prototype and a number "length" of its own, found by walking the global
 // object and everything it reaches.
