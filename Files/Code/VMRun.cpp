@@ -512,13 +512,32 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     }
     RValue result;
     RValue_InitUndefined(&result);
-    uint8_t* aligned = AlignArguments(arguments, argc);
+    // A builtin of the table reached through its function object reads its
+    // registered arguments as a direct call's handler does. The callee and
+    // this entries above the arguments are spent: padding may reuse them.
+    int readable = argc;
+    if (const BuiltinFunction* entry = JS_BuiltinOf(function)) {
+        g_CurrentFunctionName = entry->name;
+        if (argc < entry->argumentCount) {
+            uint8_t* padded = PadBuiltinArguments(arguments, argc, entry->argumentCount, context);
+            if (!padded) {
+                ReleaseValues(arguments, argc);
+                VM_Write(argumentsEnd - 16, result);
+                return argumentsEnd - 16;
+            }
+            // The block may have moved: nothing above the arguments is read again.
+            sp = arguments = padded;
+            readable = entry->argumentCount;
+            argumentsEnd = arguments + static_cast<ptrdiff_t>(readable) * 16;
+        }
+    }
+    uint8_t* aligned = AlignArguments(arguments, readable);
     context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
-    context->builtinArgCount = argc;
+    context->builtinArgCount = readable;
     reinterpret_cast<BuiltinHandler>(native->val.ptr)(result, self, self, argc, reinterpret_cast<RValue*>(aligned));
     context->builtinArgCount = 0;
     g_VMCurrentContext = context;
-    ReleaseValues(aligned, argc);
+    ReleaseValues(aligned, readable);
     if (JS_ExceptionPending()) {
         RValue_Free(&result);
         return sp;

@@ -12,6 +12,8 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
+#include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSObject.h"
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_GlobalObject = nullptr;
@@ -44,7 +46,8 @@ bool FunctionObjectFor(const char* name, RValue* out) {
     const BuiltinFunction* f = Function_Get(fid);
     if (!f) return false;
     QBObjectBase* object = QBObjectBase_Alloc(0, VALUE_UNDEFINED);
-    object->AddPropertyPointer("[[Call_Cpp]]", reinterpret_cast<void*>(f->handler), 0);
+    object->AddPropertyPointer(JS_CALL_CPP, reinterpret_cast<void*>(f->handler), 0);
+    JS_MarkBuiltin(object, fid);
     RValue_Free(out);
     RValue_InitObject(out, object);
     return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptError.h"
@@ -45,7 +46,29 @@ void RunScript(QBObjectBase* thisObject, RValue& result, QBObjectBase* function,
     VM_ExecuteCode(code, self, self, &result, activation, argc, args, 0, nullptr);
 }
 
+// A builtin's handler given fewer arguments than it was registered with
+// reads the call's own and undefined for the rest. Afterwards the caller's
+// array holds what the handler left in the call's own entries, as an
+// array the handler had read in place would; the rest are released.
+[[gnu::cold]] void CallPadded(BuiltinHandler routine, CInstance* self, RValue& result, int argc, RValue* args,
+                              int32_t wanted) {
+    std::vector<RValue> padded(static_cast<size_t>(wanted));
+    for (RValue& v : padded) RValue_InitUndefined(&v);
+    const size_t own = static_cast<size_t>(argc > 0 ? argc : 0);
+    if (own > 0) std::memcpy(padded.data(), args, own * sizeof(RValue));
+    routine(result, self, self, argc, padded.data());
+    if (own > 0) std::memcpy(args, padded.data(), own * sizeof(RValue));
+    for (size_t i = own; i < padded.size(); ++i) RValue_Free(&padded[i]);
+}
+
 }  // namespace
+
+void JS_MarkBuiltin(QBObjectBase* function, int32_t index) { JS_SetInternalReal(function, JS_BUILTIN, index); }
+
+const BuiltinFunction* JS_BuiltinOf(const QBObjectBase* function) {
+    RValue* index = JS_InternalOwn(function, JS_BUILTIN);
+    return index && index->Kind() == VALUE_REAL ? Function_Get(static_cast<int32_t>(index->val.real)) : nullptr;
+}
 
 bool JS_IsCallableObject(const QBObjectBase* object) {
     return object && (JS_InternalOwn(object, JS_CALL_SCRIPT) || JS_InternalOwn(object, JS_CALL_CPP));
@@ -83,7 +106,10 @@ int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function
         RunScript(thisObject, result, function, argc, args);
     } else if (BuiltinHandler routine = RoutineOf<BuiltinHandler>(function, JS_CALL_CPP)) {
         CInstance* self = JS_AsSelf(thisObject);
-        routine(result, self, self, argc, args);
+        const BuiltinFunction* entry = JS_BuiltinOf(function);
+        if (entry) g_CurrentFunctionName = entry->name;
+        if (entry && argc < entry->argumentCount) CallPadded(routine, self, result, argc, args, entry->argumentCount);
+        else routine(result, self, self, argc, args);
     }
     return Status();
 }
@@ -102,10 +128,9 @@ void JS_CallGetter(QBObjectBase* thisObject, RValue& out, const RValue& accessor
     }
     QBObjectBase* getter = cell->val.obj;
     RValue_InitUndefined(&out);
-    if (JS_InternalOwn(getter, JS_CALL_SCRIPT)) {
-        RunScript(thisObject, out, getter, 0, nullptr);
-    } else if (BuiltinHandler routine = RoutineOf<BuiltinHandler>(getter, JS_CALL_CPP)) {
-        routine(out, JS_AsSelf(thisObject), JS_AsSelf(thisObject), 0, nullptr);
+    // A script or native function calls as any other call does.
+    if (JS_InternalOwn(getter, JS_CALL_SCRIPT) || RoutineOf<BuiltinHandler>(getter, JS_CALL_CPP)) {
+        JS_Call(thisObject, out, getter, 0, nullptr);
     } else if (auto read = RoutineOf<BuiltinVariableGetter>(getter, JS_CALL_CPP_BUILTIN)) {
         read(JS_AsSelf(thisObject), 0, &out);
     }
@@ -118,10 +143,8 @@ void JS_CallSetter(QBObjectBase* thisObject, const RValue& value, const RValue& 
     QBObjectBase* setter = cell->val.obj;
     RValue argument = value, discarded;
     RValue_InitUndefined(&discarded);
-    if (JS_InternalOwn(setter, JS_CALL_SCRIPT)) {
-        RunScript(thisObject, discarded, setter, 1, &argument);
-    } else if (BuiltinHandler routine = RoutineOf<BuiltinHandler>(setter, JS_CALL_CPP)) {
-        routine(discarded, JS_AsSelf(thisObject), JS_AsSelf(thisObject), 1, &argument);
+    if (JS_InternalOwn(setter, JS_CALL_SCRIPT) || RoutineOf<BuiltinHandler>(setter, JS_CALL_CPP)) {
+        JS_Call(thisObject, discarded, setter, 1, &argument);
     } else if (auto write = RoutineOf<BuiltinVariableSetter>(setter, JS_CALL_CPP_BUILTIN)) {
         write(JS_AsSelf(thisObject), 0, &argument);
     }

@@ -19,6 +19,14 @@ int32_t JS_CallValue(QBObjectBase* thisObject, RValue& result, const RValue& cal
 void JS_CallGetter(QBObjectBase* thisObject, RValue& out, const RValue& accessor);
 void JS_CallSetter(QBObjectBase* thisObject, const RValue& value, const RValue& accessor);
 
+// A function object made for an entry of the builtin table remembers it:
+// its handler reads its registered count of arguments by position, so
+// every call through the object gives it at least that many (undefined
+// for the ones the call lacks).
+void JS_MarkBuiltin(QBObjectBase* function, int32_t index);
+// The entry the function object was made for, or null.
+const BuiltinFunction* JS_BuiltinOf(const QBObjectBase* function);
+
 // A new activation object for a call of a script function object: its
 // outer scope is the function's "[[Scope]]", its cell 0 the arguments object.
 QBObjectBase* JS_NewActivationObject(QBObjectBase* function, int argc, RValue* args);

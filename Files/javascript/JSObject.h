@@ -29,6 +29,8 @@
 #define JS_CALL_SCRIPT "[[Call_Script]]"
 #define JS_CALL_CPP "[[Call_Cpp]]"
 #define JS_CALL_CPP_BUILTIN "[[Call_Cpp_Builtin]]"
+// The builtin-table index of a function object made for a builtin.
+#define JS_BUILTIN "[[Builtin]]"
 #define JS_CONSTRUCT "[[Construct]]"
 #define JS_HAS_INSTANCE "[[HasInstance]]"
 

@@ -64,7 +64,9 @@ QBObjectBase* BuildBuiltinsObject() {
         int32_t argumentCount = 0;
         Function_GetEntry(i, &name, &handler, &argumentCount, nullptr);
         if (!name || !handler || JS_IsInternalName(name)) continue;
-        cl->AddPropertyObject(name, JS_NewNativeFunction(handler, argumentCount, false), JS_ATTR_E);
+        QBObjectBase* function = JS_NewNativeFunction(handler, argumentCount, false);
+        JS_MarkBuiltin(function, i);
+        cl->AddPropertyObject(name, function, JS_ATTR_E);
     }
     for (int32_t i = 0; i < g_Constants.count; ++i) {
         const char* name = g_Constants.names[i];

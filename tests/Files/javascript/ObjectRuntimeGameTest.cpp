@@ -206,6 +206,44 @@ TEST_F(ObjectRuntimeGame, ObjectPrototypeMethodsAreCalledThroughCall) {
     EXPECT_EQ(Play("", e.Locals() + main), "1;0;[object Array];[object Object];1;1;1;function;0;");
 }
 
+// An engine builtin reached as a function object reads its registered
+// arguments whatever the call passes, as a direct call's builtin does:
+// those the call lacks read as undefined. Each way a game reaches one:
+// a call of the value ("cl"'s and a global variable named like it), call,
+// apply and a getter; a builtin's errors name it.
+TEST_F(ObjectRuntimeGame, BuiltinsCalledAsFunctionObjectsReadUndefinedForMissingArguments) {
+    Expr e;
+    std::string isUndefined = e.Member(e.Global("cl"), "is_undefined");
+    std::string main =
+        // The code's first call: nothing lies on the stack below it.
+        Log(e.Apply(isUndefined, {})) + Log(e.Apply("    push.v global.is_undefined\n", {})) +
+        Log(e.Method(isUndefined, "call", {})) + Log(e.Method(isUndefined, "apply", {Undefined(), e.Array({})})) +
+        Log(e.Member(e.Static("Object", "defineProperty",
+                              {e.Object({}), Str("g"), e.Object({{"get", isUndefined}})}),
+                     "g")) +
+        // The call's own arguments still arrive, more than registered too.
+        Log(e.Method(isUndefined, "call", {Undefined(), Num(1)})) + Log(e.Apply(isUndefined, {Num(1), Num(2)})) +
+        // point_distance(3): the first argument it lacks is reported (and reads as 0).
+        Log(e.Method(e.Member(e.Global("cl"), "point_distance"), "apply", {Undefined(), e.Array({Num(3)})}));
+    EXPECT_EQ(Play("", e.Locals() + main), "1;1;1;1;1;0;0;3;");
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_NE(std::string(g_LastError->text).find("point_distance argument 2 incorrect type (5) expecting a Number"),
+              std::string::npos)
+        << g_LastError->text;
+}
+
+// point_in_triangle reads eight arguments: called with none as the code's
+// first act, the run's stack holds far fewer values below the call. Each
+// reads as undefined, and the first is reported as such.
+TEST_F(ObjectRuntimeGame, ABuiltinCalledWithNoneOfManyArgumentsReadsNoneFromBelowTheCall) {
+    Expr e;
+    Play("", e.Locals() + Log(e.Apply(e.Member(e.Global("cl"), "point_in_triangle"), {})));
+    ASSERT_NE(g_LastError, nullptr);
+    EXPECT_NE(std::string(g_LastError->text).find("point_in_triangle argument 1 incorrect type (5)"),
+              std::string::npos)
+        << g_LastError->text;
+}
+
 // Every native function the library installs has Function.prototype as its
 // prototype and a number "length" of its own, found by walking the global
 // object and everything it reaches.
