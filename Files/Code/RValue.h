@@ -80,7 +80,7 @@ static_assert(sizeof(RValue) == 16, "values are 16 bytes");
 struct RefString {
     char* text;   // NUL-terminated UTF-8 in manager memory; may be null
     int32_t count;
-    int32_t length;
+    int32_t length;  // strlen of the text (no NUL inside): comparisons and hashes trust it
 };
 
 struct ArrayRow {
