@@ -20,7 +20,7 @@
 // conv handler converts them: the new stack pointer, or null when the
 // handler must run (the boolean and number conversions, other types, other
 // kinds of value).
-inline uint8_t* VM_FastConvert(uint32_t word, uint8_t* sp) {
+__attribute__((always_inline)) inline uint8_t* VM_FastConvert(uint32_t word, uint8_t* sp) {
     if (word & 0x300u) return nullptr;
     double d;
     uint8_t* bottom;
