@@ -17,6 +17,29 @@ constexpr std::array<uint32_t, 256> MakeTable() {
 constexpr std::array<uint32_t, 256> kTable = MakeTable();
 static_assert(kTable[1] == 0x77073096u && kTable[255] == 0x2D02EF8Du, "CRC-32 table");
 
+// Tables for four and eight bytes a step: entry i of table k is the CRC of
+// byte i followed by k zero bytes, so the bytes of a word are looked up
+// side by side instead of one after another (names and map keys are
+// mostly a few bytes; each step was a chain of dependent loads).
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSlices() {
+    std::array<std::array<uint32_t, 256>, 8> slices{};
+    slices[0] = kTable;
+    for (size_t k = 1; k < 8; ++k) {
+        for (uint32_t i = 0; i < 256; ++i) slices[k][i] = (slices[k - 1][i] >> 8) ^ kTable[slices[k - 1][i] & 0xFFu];
+    }
+    return slices;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 8> kSlices = MakeSlices();
+
+uint32_t Word(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t Four(uint32_t w) {
+    return kSlices[3][w & 0xFFu] ^ kSlices[2][(w >> 8) & 0xFFu] ^ kSlices[1][(w >> 16) & 0xFFu] ^ kSlices[0][w >> 24];
+}
+
 }  // namespace
 
 constinit const uint32_t CRC32Table[256] = {
@@ -44,6 +67,16 @@ uint32_t CRC32_OfData(const void* data, size_t length) {
     uint32_t crc = 0xFFFFFFFFu;
     auto* p = static_cast<const unsigned char*>(data);
     if (p == nullptr) return crc;
-    for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ CRC32Table[(crc ^ p[i]) & 0xFFu];
+    for (; length >= 8; p += 8, length -= 8) {
+        uint32_t low = Word(p) ^ crc;
+        crc = kSlices[7][low & 0xFFu] ^ kSlices[6][(low >> 8) & 0xFFu] ^ kSlices[5][(low >> 16) & 0xFFu] ^
+              kSlices[4][low >> 24] ^ Four(Word(p + 4));
+    }
+    if (length >= 4) {
+        crc = Four(Word(p) ^ crc);
+        p += 4;
+        length -= 4;
+    }
+    for (; length > 0; ++p, --length) crc = (crc >> 8) ^ CRC32Table[(crc ^ *p) & 0xFFu];
     return crc;
 }

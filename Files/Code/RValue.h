@@ -80,7 +80,7 @@ static_assert(sizeof(RValue) == 16, "values are 16 bytes");
 struct RefString {
     char* text;   // NUL-terminated UTF-8 in manager memory; may be null
     int32_t count;
-    int32_t length;
+    int32_t length;  // strlen of the text (no NUL inside): comparisons and hashes trust it
 };
 
 struct ArrayRow {
@@ -172,6 +172,9 @@ void StringBuilder_Append(char** cursor, char** buffer, int32_t* capacity, const
 void RValue_AppendText(char** cursor, char** buffer, int32_t* capacity, const RValue* value);
 // The text form as a new manager block (caller frees).
 char* RValue_ToText(const RValue* value);
+// The text form as a string record the caller holds one reference to: a
+// string's own record, or one new record written straight from a number.
+RefString* RValue_TextRecord(const RValue* value);
 // The text form of a non-null object comes from the object runtime, which
 // installs this hook: it appends the object's "toString" result unless the
 // object was already visited in this print (its print mark at or above

@@ -19,7 +19,8 @@ bool RValue_Equals(const RValue* a, const RValue* b) {
         if (x == y) return true;
         if (x == nullptr || y == nullptr) return false;
         if (x->text == nullptr || y->text == nullptr) return x->text == y->text;
-        return strcmp(x->text, y->text) == 0;
+        // The lengths are the texts' own: texts of two lengths differ.
+        return x->length == y->length && memcmp(x->text, y->text, static_cast<size_t>(x->length)) == 0;
     }
     case VALUE_UNDEFINED:
         return true;
@@ -52,7 +53,9 @@ int32_t RValue_Hash(const RValue* value) {
         return static_cast<int32_t>(d);
     }
     case VALUE_STRING:
-        return value->val.str == nullptr ? 0 : static_cast<int32_t>(CRC32_OfString(value->val.str->text));
+        if (value->val.str == nullptr) return 0;
+        if (value->val.str->text == nullptr) return static_cast<int32_t>(CRC32_OfData(nullptr, 0));
+        return static_cast<int32_t>(CRC32_OfData(value->val.str->text, static_cast<size_t>(value->val.str->length)));
     case VALUE_ARRAY:
         return value->val.arr == nullptr ? 0
                                          : static_cast<int32_t>(reinterpret_cast<uintptr_t>(value->val.arr->rows));

@@ -1,10 +1,12 @@
 // The text form of a value, as show_message, draw_text and the other
 // builtins that print a value show it.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/RValueInternal.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -25,19 +27,51 @@ int32_t NextGeneration() {
     return g_printGeneration;
 }
 
-void AppendReal(char** cursor, char** buffer, int32_t* capacity, double d) {
-    char text[400];
+// Room for the longest text of a number: the largest real in the fixed
+// form is 309 digits, a sign, the point and two decimals.
+constexpr size_t kNumberTextSize = 320;
+
+// The number texts, written without the printf family (to_chars gives the
+// same digits: the shortest integer form, and the fixed form rounded from
+// the exact binary value) and without a NUL; the result is the length.
+int32_t WriteInteger(char* out, int64_t v) {
+    return static_cast<int32_t>(std::to_chars(out, out + kNumberTextSize, v).ptr - out);
+}
+
+int32_t WriteReal(char* out, double d) {
     if (std::isnan(d)) {
-        StringBuilder_Append(cursor, buffer, capacity, "NaN");
-        return;
+        memcpy(out, "NaN", 3);
+        return 3;
     }
     // Whole numbers print without decimals. Only reals inside the int64
     // range can be truncated; larger ones print in the fixed form.
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d)) {
-        snprintf(text, sizeof text, "%lld", static_cast<long long>(d));
-    } else {
-        snprintf(text, sizeof text, "%.2f", d);
+        return WriteInteger(out, static_cast<int64_t>(d));
     }
+    return static_cast<int32_t>(std::to_chars(out, out + kNumberTextSize, d, std::chars_format::fixed, 2).ptr - out);
+}
+
+// The text of the kinds that print as a number or a fixed word into out
+// (kNumberTextSize bytes, no NUL): its length, or -1 for every other kind.
+int32_t WriteScalar(char* out, const RValue* value) {
+    switch (value->Kind()) {
+    case VALUE_REAL: return WriteReal(out, value->val.real);
+    case VALUE_INT32: return WriteInteger(out, value->val.v32);
+    case VALUE_INT64: return WriteInteger(out, value->val.v64);
+    case VALUE_BOOL:
+        out[0] = value->val.real != 0.0 ? '1' : '0';
+        return 1;
+    case VALUE_UNDEFINED:
+        memcpy(out, "undefined", 9);
+        return 9;
+    default: return -1;
+    }
+}
+
+void AppendScalar(char** cursor, char** buffer, int32_t* capacity, const RValue* value) {
+    char text[kNumberTextSize + 1];
+    int32_t n = WriteScalar(text, value);
+    text[n] = '\0';
     StringBuilder_Append(cursor, buffer, capacity, text);
 }
 
@@ -85,7 +119,11 @@ void RValue_AppendText(char** cursor, char** buffer, int32_t* capacity, const RV
     char text[64];
     switch (value->Kind()) {
     case VALUE_REAL:
-        AppendReal(cursor, buffer, capacity, value->val.real);
+    case VALUE_UNDEFINED:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        AppendScalar(cursor, buffer, capacity, value);
         break;
     case VALUE_STRING:
         if (value->val.str != nullptr && value->val.str->text != nullptr) {
@@ -98,20 +136,6 @@ void RValue_AppendText(char** cursor, char** buffer, int32_t* capacity, const RV
     case VALUE_PTR:
         snprintf(text, sizeof text, "%p", value->val.ptr);
         StringBuilder_Append(cursor, buffer, capacity, text);
-        break;
-    case VALUE_UNDEFINED:
-        StringBuilder_Append(cursor, buffer, capacity, "undefined");
-        break;
-    case VALUE_INT32:
-        snprintf(text, sizeof text, "%d", value->val.v32);
-        StringBuilder_Append(cursor, buffer, capacity, text);
-        break;
-    case VALUE_INT64:
-        snprintf(text, sizeof text, "%lld", static_cast<long long>(value->val.v64));
-        StringBuilder_Append(cursor, buffer, capacity, text);
-        break;
-    case VALUE_BOOL:
-        StringBuilder_Append(cursor, buffer, capacity, value->val.real != 0.0 ? "1" : "0");
         break;
     case VALUE_OBJECT:
         if (value->val.obj == nullptr) {
@@ -134,4 +158,24 @@ char* RValue_ToText(const RValue* value) {
     StringBuilder_Append(&cursor, &buffer, &capacity, "");
     RValue_AppendText(&cursor, &buffer, &capacity, value);
     return buffer;
+}
+
+RefString* RValue_TextRecord(const RValue* value) {
+    if (value->Kind() == VALUE_STRING) {
+        // Texts never change once made: the string's own record serves.
+        const RefString* own = value->val.str;
+        if (own != nullptr && own->text != nullptr) return RefString_AddRef(value->val.str);
+        return RefString_NewOfLength(0);
+    }
+    char text[kNumberTextSize];
+    int32_t n = WriteScalar(text, value);
+    if (n < 0) {
+        char* printed = RValue_ToText(value);
+        RefString* record = RefString_New(printed);
+        MEM_FREE(printed);
+        return record;
+    }
+    RefString* record = RefString_NewOfLength(n);
+    memcpy(record->text, text, static_cast<size_t>(n));
+    return record;
 }

@@ -379,7 +379,7 @@ void VM_Run(VMExecContext* context, RValue* result) {
         set(0x15, VM_VARIABLE, &&op_set_v);
         set(0x9C, VM_VARIABLE, &&op_ret_v);
         for (int t = 0; t < 16; ++t) set(0x9D, t, &&op_exit);
-        for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE}) set(0x07, t, &&op_conv);
+        for (int t : {VM_INT, VM_DOUBLE, VM_VARIABLE, VM_STRING}) set(0x07, t, &&op_conv);
         dispatchReady = true;
     }
     // Each step kind beside its label, checked against the enum's order.

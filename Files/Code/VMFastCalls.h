@@ -16,14 +16,25 @@
 #include "Files/Code/VMTranslate.h"
 
 // conv between an int, a double or a value holding a real or a bool, and an
-// int, a double, a bool or a value, as the conv handler converts them: the
-// new stack pointer, or null when the handler must run (the boolean and
-// number conversions, other types, other kinds of value).
-inline uint8_t* VM_FastConvert(uint32_t word, uint8_t* sp) {
+// int, a double, a bool or a value, and from a string to a value, as the
+// conv handler converts them: the new stack pointer, or null when the
+// handler must run (the boolean and number conversions, other types, other
+// kinds of value).
+__attribute__((always_inline)) inline uint8_t* VM_FastConvert(uint32_t word, uint8_t* sp) {
     if (word & 0x300u) return nullptr;
     double d;
     uint8_t* bottom;
     switch (VM_TYPE1(word)) {
+    case VM_STRING: {
+        // A string becomes a value: its reference moves into the value (a
+        // pushed string constant made an argument or an operand).
+        if (VM_TYPE2(word) != VM_VARIABLE) return nullptr;
+        RefString* s = VM_Read<RefString*>(sp);
+        bottom = sp + 8 - 16;
+        VM_Write(bottom, s);
+        VM_Write(bottom + 8, static_cast<uint64_t>(VALUE_STRING) << 32);
+        return bottom;
+    }
     case VM_INT:
         d = VM_Read<int32_t>(sp);
         bottom = sp + 4;

@@ -163,15 +163,16 @@ void VM_SetStringSource(const VMStringSource* source) {
     s_strings = source ? *source : VMStringSource{};
 }
 RefString* VM_StringRecord(int32_t index) {
+    // Every push of a constant asks: a record made before (the records go
+    // with their source) is handed out without asking the source again.
+    if (index >= 0 && size_t(index) < s_stringRecords.size() && s_stringRecords[size_t(index)])
+        return RefString_AddRef(s_stringRecords[size_t(index)]);
     if (index < 0 || index >= VM_StringCount()) return nullptr;
     if (size_t(index) >= s_stringRecords.size()) s_stringRecords.resize(size_t(VM_StringCount()), nullptr);
-    RefString*& record = s_stringRecords[size_t(index)];
-    if (!record) {
-        const char* text = VM_StringText(index);
-        if (!text) return nullptr;
-        record = RefString_New(text);
-    }
-    return RefString_AddRef(record);
+    const char* text = VM_StringText(index);
+    if (!text) return nullptr;
+    s_stringRecords[size_t(index)] = RefString_New(text);
+    return RefString_AddRef(s_stringRecords[size_t(index)]);
 }
 int32_t VM_StringCount() { return s_strings.count ? s_strings.count() : 0; }
 const char* VM_StringText(int32_t index) { return s_strings.text ? s_strings.text(index) : nullptr; }

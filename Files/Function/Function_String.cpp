@@ -91,9 +91,11 @@ void F_Real(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_String(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    char* text = Value_ToNewString(&args[0]);
-    RValue_SetString(&result, text ? text : "");
-    MEM_FREE(text);
+    // Made before the old result goes: the argument may be the result.
+    RefString* text = RValue_TextRecord(&args[0]);
+    RValue_Free(&result);
+    result.val.str = text;
+    result.kind = VALUE_STRING;
 }
 
 void F_Int64(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -52,8 +52,20 @@ int32_t DsMap_BucketCountFor(int32_t requested) {
     return n;
 }
 
+namespace {
+
+// The CRC-32 of a string key's text, read over the length its record keeps
+// (no search for the end); a missing text hashes like the empty one.
+uint32_t StringKeyHash(const RValue* key) {
+    const RefString* s = key->val.str;
+    if (s == nullptr || s->text == nullptr) return CRC32_OfData(nullptr, 0);
+    return CRC32_OfData(s->text, static_cast<size_t>(s->length));
+}
+
+}  // namespace
+
 uint32_t DsMap_KeyHash(const RValue* key) {
-    if (key->kind == VALUE_STRING) return CRC32_OfString(RValue_GetString(key));
+    if (key->kind == VALUE_STRING) return StringKeyHash(key);
     // By value, never by payload bytes a copy did not write: an int32 key
     // hashes as its 4 bytes followed by 4 zero bytes.
     uint64_t bits = 0;
@@ -71,7 +83,7 @@ uint32_t DsMap_KeyHash(const RValue* key) {
         bits = static_cast<uint64_t>(key->val.v64);
         break;
     case VALUE_STRING:  // a string key whose kind word carries extra bits
-        return CRC32_OfString(RValue_GetString(key));
+        return StringKeyHash(key);
     default:
         break;
     }

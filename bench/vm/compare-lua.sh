@@ -44,7 +44,7 @@ line() {
 }
 rows=""
 header
-for program in sum fib array concat strmap calls particles; do
+for program in sum fib array concat strmap strkeys calls particles; do
   fast=$(best "$build/tools/Assembler/vm-run" "$here/$program.asm")
   general=$(best "$build/tools/Assembler/vm-run" "$here/${program}_general.asm")
   lua=$(best lua5.4 "$here/$program.lua")

@@ -59,6 +59,20 @@ TEST(CRC32, DataGoesPastNulBytes) {
     EXPECT_EQ(CRC32_OfData(bytes, 1), CRC32_OfString("a"));
 }
 
+// Several bytes are taken a step: every length and start against the
+// byte-by-byte definition over the table.
+TEST(CRC32, EveryLengthAndStartMatchesTheByteByByteSum) {
+    unsigned char data[64];
+    for (int i = 0; i < 64; ++i) data[i] = static_cast<unsigned char>(i * 37 + 11);
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t length = 0; start + length <= sizeof data; ++length) {
+            uint32_t expected = 0xFFFFFFFFu;
+            for (size_t i = start; i < start + length; ++i) expected = (expected >> 8) ^ CRC32Table[(expected ^ data[i]) & 0xFFu];
+            ASSERT_EQ(CRC32_OfData(data + start, length), expected) << start << "+" << length;
+        }
+    }
+}
+
 // Against python3's zlib when it is there, on data the table above lacks.
 TEST(CRC32, MatchesPythonOnLongerData) {
     if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";

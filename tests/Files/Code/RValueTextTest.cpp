@@ -28,15 +28,39 @@ TEST(RValueText, Reals) {
         {1.0 / 3.0, "0.33"},
         {1.5, "1.50"},
         {-2.5, "-2.50"},
+        {0.5, "0.50"},
+        {-0.5, "-0.50"},
         {-0.0, "0"},
+        {2147483647.0, "2147483647"},
+        {-2147483648.0, "-2147483648"},
+        {2251799813685248.5, "2251799813685248.50"},
         {1e18, "1000000000000000000"},
         {-9223372036854775808.0, "-9223372036854775808"},
         // Beyond the int64 range the fixed form is used.
+        {9223372036854775808.0, "9223372036854775808.00"},
         {1e20, "100000000000000000000.00"},
+        {-1e20, "-100000000000000000000.00"},
+        // Two decimals, rounded as the exact binary value lies: 0.125 is a
+        // tie (to even), 2.675 and 0.005 lie just below and above.
+        {0.125, "0.12"},
+        {2.675, "2.67"},
+        {0.005, "0.01"},
+        {0.995, "0.99"},
+        {-0.001, "-0.00"},
+        {1.5e-7, "0.00"},
+        {5e-324, "0.00"},
+        {-5e-324, "-0.00"},
         {NAN, "NaN"},
         {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
     };
     for (const Case& c : cases) EXPECT_EQ(TextOf(Real(c.value)), c.text) << c.value;
+    // The longest fixed form: 309 digits, the point and two decimals.
+    const std::string largest = TextOf(Real(1.7976931348623157e308));
+    EXPECT_EQ(largest.size(), 312u);
+    EXPECT_EQ(largest.substr(0, 20), "17976931348623157081");
+    EXPECT_EQ(largest.substr(largest.size() - 6), "368.00");
+    EXPECT_EQ(TextOf(Real(-1.7976931348623157e308)), "-" + largest);
 }
 
 TEST(RValueText, OtherKinds) {

@@ -72,9 +72,24 @@ TEST(FastConvert, LeavesTheBytesTheHandlerLeaves) {
     // types, the boolean and number conversions.
     for (uint32_t kind : {VALUE_STRING, VALUE_ARRAY, VALUE_UNDEFINED, VALUE_UNSET, VALUE_INT32, VALUE_INT64})
         EXPECT_EQ(Converted(true, {VM_VARIABLE, 0.0, kind}, VM_INT), "handler") << kind;
+    // A string, with a record or without, moves into a value as the handler
+    // moves it (the reference goes with it: the record is released once).
+    RefString* record = RefString_New("s");
+    for (RefString* s : {record, static_cast<RefString*>(nullptr)}) {
+        alignas(16) uint8_t fast[32] = {}, slow[32] = {};
+        VM_Write(fast + 16, s);
+        VM_Write(slow + 16, s);
+        uint8_t* fastOut = VM_FastConvert(ConvWord(VM_STRING, VM_VARIABLE), fast + 16);
+        uint8_t* slowOut = DoConv(ConvWord(VM_STRING, VM_VARIABLE), slow + 16, nullptr, nullptr);
+        ASSERT_NE(fastOut, nullptr);
+        ASSERT_EQ(fastOut - fast, slowOut - slow);
+        EXPECT_EQ(memcmp(fastOut, slowOut, 16), 0);
+    }
+    EXPECT_EQ(record->count, 1);
+    RefString_Release(record);
     alignas(16) uint8_t stack[16] = {};
     for (uint32_t word : {ConvWord(VM_FLOAT, VM_VARIABLE), ConvWord(VM_LONG, VM_VARIABLE), ConvWord(VM_BOOL, VM_INT),
-                          ConvWord(VM_STRING, VM_VARIABLE), ConvWord(VM_INT, VM_STRING), ConvWord(VM_INT, VM_FLOAT),
+                          ConvWord(VM_STRING, VM_INT), ConvWord(VM_INT, VM_STRING), ConvWord(VM_INT, VM_FLOAT),
                           ConvWord(VM_INT, VM_VARIABLE) | 0x100u, ConvWord(VM_DOUBLE, VM_VARIABLE) | 0x200u})
         EXPECT_EQ(VM_FastConvert(word, stack), nullptr) << std::hex << word;
 }

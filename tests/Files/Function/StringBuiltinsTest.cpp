@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 
 #include "BuiltinHarness.h"
@@ -157,6 +158,22 @@ TEST_F(StringBuiltins, CaseMappingFollowsTheUserLocale) {
     EXPECT_EQ(Call("string_upper", {"abc"}).Str(), "ABC");
     if (saved) setenv("LC_ALL", keep.c_str(), 1);
     else unsetenv("LC_ALL");
+}
+
+// string() builds its result apart from the printing path: both give the
+// same text for every kind of value.
+TEST_F(StringBuiltins, StringGivesTheTextFormOfEveryValue) {
+    const std::vector<V> values = {
+        0, 7, -42, 1.5, -0.5, 0.125, -0.001, -0.0, 2147483648.0, -9223372036854775808.0, 1e20, 1e300,
+        std::nan(""), INFINITY, -INFINITY, V::Int32(-17), V::Int32(INT32_MIN), V::Int64(INT64_MIN),
+        V::Int64(9000000000000000000), V::Bool(true), V::Bool(false), V::Undefined(), "", "text",
+        V::Array({1, 2.5}),
+    };
+    for (const V& value : values) {
+        char* expected = RValue_ToText(value.p());
+        EXPECT_EQ(Call("string", {value}).Str(), expected);
+        MEM_FREE(expected);
+    }
 }
 
 TEST_F(StringBuiltins, ConversionsKeepKinds) {
