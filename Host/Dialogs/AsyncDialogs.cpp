@@ -18,42 +18,42 @@ std::vector<std::unique_ptr<DialogForm>>& OpenDialogs() {
     return open;
 }
 
-DialogFormSpec SpecFor(AsyncDialogKind kind, const char* a, const char* b, const char* c) {
-    DialogFormSpec spec;
+DialogFormContent ContentFor(AsyncDialogKind kind, const char* a, const char* b, const char* c) {
+    DialogFormContent content;
     switch (kind) {
         case AsyncDialogKind::Text:
-            spec.caption = a;
-            spec.text = b;
-            spec.fields = 1;
-            spec.initial[0] = c;
-            spec.cancel = "Cancel";
+            content.caption = a;
+            content.text = b;
+            content.fields = 1;
+            content.initial[0] = c;
+            content.cancel = "Cancel";
             break;
         case AsyncDialogKind::Question:
-            spec.caption = a;
-            spec.text = b;
-            spec.accept = "Yes";
-            spec.cancel = "No";
+            content.caption = a;
+            content.text = b;
+            content.accept = "Yes";
+            content.cancel = "No";
             break;
         case AsyncDialogKind::Message:
-            spec.caption = a;
-            spec.text = b;
+            content.caption = a;
+            content.text = b;
             break;
         case AsyncDialogKind::Login:
-            spec.fields = 2;
-            spec.initial[0] = a;
-            spec.initial[1] = b;
-            spec.secondHidden = true;
-            spec.cancel = "Cancel";
+            content.fields = 2;
+            content.initial[0] = a;
+            content.initial[1] = b;
+            content.secondHidden = true;
+            content.cancel = "Cancel";
             break;
     }
-    return spec;
+    return content;
 }
 
 }  // namespace
 
 DialogForm* Dialogs_OpenAsync(AsyncDialogKind kind, const char* a, const char* b, const char* c) {
     if (!DialogWindow_CanShow()) return nullptr;
-    std::unique_ptr<DialogForm> form = DialogForm::Open(SpecFor(kind, a, b, c));
+    std::unique_ptr<DialogForm> form = DialogForm::Open(ContentFor(kind, a, b, c));
     if (!form) return nullptr;
     // In front of the game's window, where the player's typing goes.
     if (SDL_Window* window = SDL_GetWindowFromID(form->WindowId())) SDL_RaiseWindow(window);

@@ -30,25 +30,25 @@ bool Inside(int x, int y, int left, int top, int w, int h) {
 
 }  // namespace
 
-std::unique_ptr<DialogForm> DialogForm::Open(const DialogFormSpec& spec) {
+std::unique_ptr<DialogForm> DialogForm::Open(const DialogFormContent& content) {
     std::unique_ptr<DialogForm> form(new DialogForm());
-    form->m_fieldCount = spec.fields < 0 ? 0 : spec.fields > 2 ? 2 : spec.fields;
-    for (int i = 0; i < form->m_fieldCount; ++i) form->m_fields[i] = spec.initial[i] ? spec.initial[i] : "";
-    form->m_secondHidden = spec.secondHidden;
-    form->m_buttons[0] = spec.accept ? spec.accept : "OK";
+    form->m_fieldCount = content.fields < 0 ? 0 : content.fields > 2 ? 2 : content.fields;
+    for (int i = 0; i < form->m_fieldCount; ++i) form->m_fields[i] = content.initial[i] ? content.initial[i] : "";
+    form->m_secondHidden = content.secondHidden;
+    form->m_buttons[0] = content.accept ? content.accept : "OK";
     form->m_buttonCount = 1;
-    if (spec.cancel) form->m_buttons[form->m_buttonCount++] = spec.cancel;
+    if (content.cancel) form->m_buttons[form->m_buttonCount++] = content.cancel;
     // The window is made at its final height: the text's lines are laid
     // out first, in the face the canvas draws with.
     DialogCanvas measure(1, 1);
-    form->m_text = std::make_unique<DialogText>(DialogText_Layout(measure.Face(), spec.text, kTextWidth));
+    form->m_text = std::make_unique<DialogText>(DialogText_Layout(measure.Face(), content.text, kTextWidth));
     DialogText& text = *form->m_text;
     if (text.lineHeight > 0 && text.Height() > kMostTextHeight)
         text.lines.resize(size_t(kMostTextHeight / text.lineHeight));
     int textHeight = text.Height();
     form->m_fieldsTop = kMargin + (textHeight > 0 ? textHeight + kMargin : 0);
     form->m_height = form->m_fieldsTop + form->m_fieldCount * (kFieldHeight + kMargin) + kButtonHeight + kMargin;
-    form->m_window = DialogWindow_Create(spec.caption, kWidth, form->m_height);
+    form->m_window = DialogWindow_Create(content.caption, kWidth, form->m_height);
     if (!form->m_window) return nullptr;
     form->m_windowId = SDL_GetWindowID(form->m_window);
     form->m_renderer = SDL_CreateRenderer(form->m_window, -1, SDL_RENDERER_SOFTWARE);

@@ -16,7 +16,7 @@ struct SDL_Texture;
 class DialogCanvas;
 struct DialogText;
 
-struct DialogFormSpec {
+struct DialogFormContent {
     const char* caption = nullptr;
     const char* text = nullptr;  // above the fields; null or "" for none
     int fields = 0;              // 0, 1 or 2
@@ -31,7 +31,7 @@ enum class FormOutcome { Open, Accepted, Cancelled };
 class DialogForm {
 public:
     // Null when its window cannot be made.
-    static std::unique_ptr<DialogForm> Open(const DialogFormSpec& spec);
+    static std::unique_ptr<DialogForm> Open(const DialogFormContent& content);
     ~DialogForm();
     DialogForm(const DialogForm&) = delete;
     DialogForm& operator=(const DialogForm&) = delete;

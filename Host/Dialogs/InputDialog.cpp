@@ -15,8 +15,8 @@ bool s_offscreenShown = false;
 // Waits on the form; true for its first button or Enter. An asynchronous
 // dialog open beside it stays answerable; the game's own events wait for
 // nobody and are dropped, as while any modal box is up.
-bool RunDialog(const DialogFormSpec& spec, std::string* answers[]) {
-    std::unique_ptr<DialogForm> form = DialogForm::Open(spec);
+bool RunDialog(const DialogFormContent& content, std::string* answers[]) {
+    std::unique_ptr<DialogForm> form = DialogForm::Open(content);
     if (!form) return false;
     while (form->Outcome() == FormOutcome::Open) {
         SDL_Event e;
@@ -30,7 +30,7 @@ bool RunDialog(const DialogFormSpec& spec, std::string* answers[]) {
         else Dialogs_TakeEvent(e);
     }
     if (form->Outcome() != FormOutcome::Accepted) return false;
-    for (int i = 0; i < spec.fields; ++i) *answers[i] = form->Field(i);
+    for (int i = 0; i < content.fields; ++i) *answers[i] = form->Field(i);
     return true;
 }
 
@@ -56,14 +56,14 @@ void Dialogs_ShowInputOffscreen(bool shown) { s_offscreenShown = shown; }
 
 bool Dialogs_InputText(const char* caption, const char* prompt, const char* initial, std::string* answer) {
     if (!DialogWindow_CanShow()) return false;
-    DialogFormSpec spec;
-    spec.caption = caption;
-    spec.text = prompt;
-    spec.fields = 1;
-    spec.initial[0] = initial;
-    spec.cancel = "Cancel";
+    DialogFormContent content;
+    content.caption = caption;
+    content.text = prompt;
+    content.fields = 1;
+    content.initial[0] = initial;
+    content.cancel = "Cancel";
     std::string* answers[] = {answer};
-    return RunDialog(spec, answers);
+    return RunDialog(content, answers);
 }
 
 void Dialogs_Wipe(std::string* text) {

@@ -32,6 +32,7 @@
 #include "Files/Runner/RunnerForm.h"
 #include "Platform/MemoryManager.h"
 #include "support/ChildProcess.h"
+#include "support/GameScript.h"
 
 namespace gamerun {
 
@@ -179,6 +180,21 @@ protected:
         GameRunTest::SetUp();
         if (IsSkipped()) return;
         if (!ProgramBuilt(kRunnerProgram)) GTEST_SKIP() << "the runner executable is not built";
+    }
+};
+
+// Games whose printed values go to the test's own log (t_log) rather than
+// to show_debug_message, so that Take() reads them.
+class LoggedGameTest : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        if (IsSkipped()) return;
+        gamescript::Printer() = "t_log";
+    }
+    void TearDown() override {
+        GameRunTest::TearDown();
+        gamescript::Printer() = "show_debug_message";
     }
 };
 

@@ -71,17 +71,8 @@ constexpr const char* kAssets =
 // A character DejaVu Sans does not have (a private-use code point).
 constexpr const char* kMissing = "\"\xee\x80\x80\"";
 
-class FontGame : public GameRunTest {
+class FontGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override {
         Function_Add("t_lit", T_Lit, 4, false);
         Function_Add("t_pixel", T_Pixel, 2, false);

@@ -17,17 +17,8 @@ void T_Array(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     for (int i = 0; i < argc; ++i) RValue_ArraySet(&result, &args[i], i);
 }
 
-class SpriteBuiltinsGame : public GameRunTest {
+class SpriteBuiltinsGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override { Function_Add("t_array", T_Array, -1, false); }
 };
 

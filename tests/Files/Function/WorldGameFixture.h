@@ -13,17 +13,8 @@ namespace worldgame {
 
 using namespace gamescript;
 
-class WorldGameTest : public gamerun::GameRunTest {
+class WorldGameTest : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
 
     bool Start(const std::string& description) { return GameRunTest::Start(description + kBlockSprite); }
 

@@ -15,17 +15,8 @@ namespace {
 using namespace gamerun;
 using namespace gamescript;
 
-class DrawBuiltinsGame : public GameRunTest {
+class DrawBuiltinsGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     bool StartDrawing(const std::string& step) {
         std::string game = "[header]\nversion = 15\nlast_instance_id = 100001\n[asm]\n.code painter_step\n" + step +
                            "    exit.i\n[object obj_painter]\nevent step 0 = painter_step\n"

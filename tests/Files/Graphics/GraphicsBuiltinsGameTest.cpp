@@ -55,17 +55,8 @@ for name, path in sorted(found):
     print('%s %dx%d d%d c%d i%d %s %s' % (name, w, h, depth, ctype, interlace, rows[0][:4].hex(), rows[-1][-4:].hex()))
 )";
 
-class GraphicsBuiltinsGame : public GameRunTest {
+class GraphicsBuiltinsGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     bool StartDrawing(const std::string& step, const std::string& more = "", const std::string& room = "") {
         std::string game = "[header]\nversion = 15\nwindow = 64 48\nlast_instance_id = 100001\n[asm]\n.code painter_step\n" +
                            step + "    exit.i\n[object obj_painter]\nevent step 0 = painter_step\n" +

@@ -45,17 +45,8 @@ const char* kFragment =
     "    if (u_mode == 5) c = texture2D(u_other, vec2(0.5));\\n"
     "    gl_FragColor = c;\\n}\\n";
 
-class ShaderGame : public GameRunTest {
+class ShaderGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     bool StartDrawing(const std::string& step, const std::string& shaders) {
         std::string game = "[header]\nversion = 15\nlast_instance_id = 100001\n[asm]\n.code painter_step\n" + step +
                            "    exit.i\n[object obj_painter]\nevent step 0 = painter_step\n"

@@ -20,17 +20,8 @@ using namespace gamescript;
 
 constexpr uint32_t kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
 
-class SpriteDrawGame : public GameRunTest {
+class SpriteDrawGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override { Function_Add("t_pixel", T_Pixel, 2, false); }
 
     void WritePNG(const std::string& name, const uint32_t* pixels, int w, int h) {

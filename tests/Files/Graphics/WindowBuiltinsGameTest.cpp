@@ -20,17 +20,8 @@ namespace {
 using namespace gamerun;
 using namespace gamescript;
 
-class WindowBuiltinsGame : public GameRunTest {
+class WindowBuiltinsGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
 
     // Runs the code in the create event of the one instance.
     bool StartWith(const std::string& code) {

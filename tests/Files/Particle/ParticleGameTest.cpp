@@ -40,17 +40,8 @@ std::string SolidPng(int32_t width, int32_t height, uint32_t rgb) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
 }
 
-class ParticleGame : public GameRunTest {
+class ParticleGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override { Function_Add("t_pixel", T_Pixel, 2, false); }
     // One instance runs `create` once and `step` every step.
     bool StartGame(const std::string& create, const std::string& step, const std::string& more = "") {

@@ -65,17 +65,8 @@ struct Particle {
     float x, y, vx, vy;
 };
 
-class PhysicsParticleGame : public GameRunTest {
+class PhysicsParticleGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override {
         Function_Add("t_error", physicstest::T_Error, 0, false);
         Function_Add("t_pixel", T_Pixel, 2, false);

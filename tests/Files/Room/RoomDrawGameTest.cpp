@@ -27,17 +27,8 @@ using namespace gamescript;
 
 constexpr uint32_t kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 
-class RoomDrawGame : public GameRunTest {
+class RoomDrawGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override { Function_Add("t_pixel", T_Pixel, 2, false); }
 
     // A 16 x 8 texture: a green square (the sprite's frame) beside a blue

@@ -41,17 +41,8 @@ std::string Sprite(const std::string& name, float size, const std::string& items
 // Script colours are 0xBBGGRR.
 constexpr const char* kRed = "255";
 
-class VectorSpriteGame : public GameRunTest {
+class VectorSpriteGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     void AddTestBuiltins() override { Function_Add("t_pixel", T_Pixel, 2, false); }
 
     std::string Pixels(std::initializer_list<std::pair<int, int>> points) {

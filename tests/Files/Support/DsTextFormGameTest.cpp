@@ -10,17 +10,8 @@ namespace {
 
 using namespace gamescript;
 
-class DsTextFormGame : public gamerun::GameRunTest {
+class DsTextFormGame : public gamerun::LoggedGameTest {
 protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-        if (IsSkipped()) return;
-        Printer() = "t_log";
-    }
-    void TearDown() override {
-        GameRunTest::TearDown();
-        Printer() = "show_debug_message";
-    }
     std::string Play(const std::string& code) {
         EXPECT_TRUE(Start("[header]\nversion = 15\n[asm]\n.code forms_create\n" + code +
                           "    exit.i\n[object obj_forms]\nevent create 0 = forms_create\n"

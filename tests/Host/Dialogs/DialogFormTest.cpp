@@ -69,23 +69,23 @@ protected:
         Dialogs_ShowInputOffscreen(false);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    static DialogFormSpec TextSpec(const char* initial) {
-        DialogFormSpec spec;
-        spec.caption = "Ask";
-        spec.text = "Your name?";
-        spec.fields = 1;
-        spec.initial[0] = initial;
-        spec.cancel = "Cancel";
-        return spec;
+    static DialogFormContent TextContent(const char* initial) {
+        DialogFormContent content;
+        content.caption = "Ask";
+        content.text = "Your name?";
+        content.fields = 1;
+        content.initial[0] = initial;
+        content.cancel = "Cancel";
+        return content;
     }
-    static DialogFormSpec LoginSpec(const char* password) {
-        DialogFormSpec spec;
-        spec.fields = 2;
-        spec.initial[0] = "me";
-        spec.initial[1] = password;
-        spec.secondHidden = true;
-        spec.cancel = "Cancel";
-        return spec;
+    static DialogFormContent LoginContent(const char* password) {
+        DialogFormContent content;
+        content.fields = 2;
+        content.initial[0] = "me";
+        content.initial[1] = password;
+        content.secondHidden = true;
+        content.cancel = "Cancel";
+        return content;
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(DialogFormTest, KeysTypingAndButtonsAnswerIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<DialogForm> form = DialogForm::Open(LoginSpec("pw"));
+        std::unique_ptr<DialogForm> form = DialogForm::Open(LoginContent("pw"));
         ASSERT_NE(form, nullptr);
         for (auto make : c.events) form->Take(make(form->WindowId()));
         EXPECT_EQ(form->Outcome(), c.outcome);
@@ -124,7 +124,7 @@ TEST_F(DialogFormTest, KeysTypingAndButtonsAnswerIt) {
         EXPECT_EQ(form->Field(1), c.second);
     }
     // A message's one button is OK.
-    DialogFormSpec message;
+    DialogFormContent message;
     message.text = "Done.";
     std::unique_ptr<DialogForm> form = DialogForm::Open(message);
     ASSERT_NE(form, nullptr);
@@ -135,7 +135,7 @@ TEST_F(DialogFormTest, KeysTypingAndButtonsAnswerIt) {
 TEST_F(DialogFormTest, AMessageOfAnyLengthGivesAWindowThatFitsAScreen) {
     std::string lines;
     for (int i = 0; i < 5000; ++i) lines += "line\n";
-    DialogFormSpec message;
+    DialogFormContent message;
     message.text = lines.c_str();
     std::unique_ptr<DialogForm> form = DialogForm::Open(message);
     ASSERT_NE(form, nullptr);
@@ -145,17 +145,17 @@ TEST_F(DialogFormTest, AMessageOfAnyLengthGivesAWindowThatFitsAScreen) {
 }
 
 TEST_F(DialogFormTest, APasswordFieldNeverShowsWhatWasTyped) {
-    auto shownWith = [](const DialogFormSpec& spec) {
-        std::unique_ptr<DialogForm> form = DialogForm::Open(spec);
+    auto shownWith = [](const DialogFormContent& content) {
+        std::unique_ptr<DialogForm> form = DialogForm::Open(content);
         return form ? Shown(form->WindowId()) : std::vector<uint8_t>();
     };
     // A plain field shows its text: two texts of one length look different.
-    std::vector<uint8_t> text1 = shownWith(TextSpec("abcd"));
+    std::vector<uint8_t> text1 = shownWith(TextContent("abcd"));
     ASSERT_FALSE(text1.empty());
-    if (text1 == shownWith(TextSpec("wxyz"))) GTEST_SKIP() << "no system font to draw with";
-    std::vector<uint8_t> login1 = shownWith(LoginSpec("abcd"));
-    EXPECT_TRUE(login1 == shownWith(LoginSpec("wxyz"))) << "two passwords of one length look the same";
-    EXPECT_FALSE(login1 == shownWith(LoginSpec("abcde"))) << "each character shows a mark";
+    if (text1 == shownWith(TextContent("wxyz"))) GTEST_SKIP() << "no system font to draw with";
+    std::vector<uint8_t> login1 = shownWith(LoginContent("abcd"));
+    EXPECT_TRUE(login1 == shownWith(LoginContent("wxyz"))) << "two passwords of one length look the same";
+    EXPECT_FALSE(login1 == shownWith(LoginContent("abcde"))) << "each character shows a mark";
 }
 
 TEST_F(DialogFormTest, AsynchronousDialogsTakeOnlyTheEventsAddressedToThem) {
