@@ -8,6 +8,7 @@
 #include "Files/Code/RValue.h"
 
 class CInstance;
+class CScript;
 // A locals object is a script-visible object whose cells are the locals.
 class QBObjectBase;
 using VMLocals = QBObjectBase;
@@ -191,9 +192,10 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context);
 uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context);
 uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
                        void* callObject);
-// Enters code as a script call with the argc arguments at sp; a run-less
-// code leaves the real 0 in their place.
-uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals);
+// Enters the script's code as a script call with the argc arguments at sp;
+// a run-less code leaves the real 0 in their place.
+uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
+                     const CScript* script);
 // A call of a function value: the callee on top, then the this-value, then
 // the arguments.
 uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context);

@@ -287,16 +287,19 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
 uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals, void*) {
     CScript* record = Script_Data(script);
     if (!record) VM_Error(context, "call to non-existent script\n");
-    return VM_CallCode(record ? record->GetCode() : nullptr, argc, sp, context, locals);
+    return VM_CallCode(record ? record->GetCode() : nullptr, argc, sp, context, locals, record);
 }
 
-uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals) {
+uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
+                     const CScript* script) {
     uint8_t* argumentsEnd = sp + static_cast<ptrdiff_t>(argc) * 16;
     bool runnable = code && code->bytecode && code->bytecode->size > 0;
     if (runnable && !code->verified && !VM_EnsureVerified(code)) runnable = false;
     uint8_t* grown = nullptr;
     if (runnable) {
-        if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", code->name ? code->name : "");
+        // The trace names the script as the game's code calls it, not its
+        // code record.
+        if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", script ? script->Name() : "");
         grown = VM_FrameFits(context, sp) ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
     }
     if (!grown) {
@@ -497,7 +500,8 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
         CCode* code = codeValue && codeValue->Kind() == VALUE_PTR ? static_cast<CCode*>(codeValue->val.ptr) : nullptr;
         VMLocals* activation = JS_NewActivationObject(function, argc, reinterpret_cast<RValue*>(arguments));
         int32_t depth = context->callDepth;
-        uint8_t* top = VM_CallCode(code, argc, arguments, context, activation);
+        const CScript* record = static_cast<const CScript*>(script->val.ptr);
+        uint8_t* top = VM_CallCode(code, argc, arguments, context, activation, record);
         if (context->callDepth > depth) {
             context->self = self;
             context->other = self;

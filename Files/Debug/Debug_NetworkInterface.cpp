@@ -18,6 +18,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/NetProtocol.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Networking/NetworkSlots.h"
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Object/Instance.h"
@@ -62,24 +63,35 @@ bool s_breakHookInstalled = false;
 // a small datagram every half second until a debugger logs in.
 constexpr int64_t kPingIntervalUs = 500000;
 constexpr char kPingText[] = "CLS:Ping";
+// The ping socket lives in the runner's socket table like any datagram
+// socket; the socket made there is kept beside its slot so that a slot the
+// game freed and took again is never pinged through nor closed.
+int32_t s_pingSlot = -1;
 qbSocket* s_pingSocket = nullptr;
 int64_t s_lastPing = 0;
 bool s_pinged = false;  // the first ping goes at once
 
+qbSocket* PingSocket() {
+    return s_pingSocket && Network_SlotSocket(s_pingSlot) == s_pingSocket ? s_pingSocket : nullptr;
+}
+
 void DebuggerCreateIPSocket() {
     if (g_OptionsIni.debugAddress[0] == '\0') return;
     g_ErrorConsole.Output("DebuggerCreateIPSocket\n");
-    s_pingSocket = new qbSocket(NET_KIND_UDP);
-    if (s_pingSocket->Open() != 0 || !s_pingSocket->HasHandle()) {
-        delete s_pingSocket;
+    s_pingSlot = Network_CreateSocket(NET_KIND_UDP);
+    s_pingSocket = Network_SlotSocket(s_pingSlot);
+    if (s_pingSocket && !s_pingSocket->HasHandle()) {
+        Network_DestroySocket(s_pingSlot);
+        s_pingSlot = -1;
         s_pingSocket = nullptr;
     }
 }
 
 void DebuggerDestroyIPSocket() {
-    if (!s_pingSocket) return;
-    g_ErrorConsole.Output("DebuggerDestroyIPSocket %d\n", s_pingSocket->m_Slot);
-    delete s_pingSocket;
+    if (s_pingSlot < 0) return;
+    g_ErrorConsole.Output("DebuggerDestroyIPSocket %d\n", s_pingSlot);
+    if (PingSocket()) Network_DestroySocket(s_pingSlot);
+    s_pingSlot = -1;
     s_pingSocket = nullptr;
 }
 
@@ -89,8 +101,10 @@ void PingIP() {
     s_pinged = true;
     s_lastPing = now;
     g_ErrorConsole.Output("PingIP %s Port:%d\n", g_OptionsIni.debugAddress, g_OptionsIni.debugPort);
-    const int64_t sent = s_pingSocket->SendTo(g_OptionsIni.debugAddress, g_OptionsIni.debugPort, kPingText,
-                                              int64_t(sizeof kPingText - 1), true);
+    qbSocket* socket = PingSocket();
+    if (!socket) return;
+    const int64_t sent = socket->SendTo(g_OptionsIni.debugAddress, g_OptionsIni.debugPort, kPingText,
+                                        int64_t(sizeof kPingText - 1), true);
     g_OutputConsole.Output("---sent= %d\n", int32_t(sent));
 }
 
@@ -273,7 +287,7 @@ void Debug_Poll() {
         g_OutputConsole.Output("Debugger: the game starts\n");
         StartGame();
     }
-    if (s_pingSocket) PingIP();
+    if (s_pingSlot >= 0) PingIP();
     if (g_DebugPaused) Debug_PickInstance();
     if (g_DebugPaused) return;
     g_DebugFpsSum += g_FPSReal;

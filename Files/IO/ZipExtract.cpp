@@ -13,12 +13,15 @@
 
 namespace {
 
-// Reads an entry whole; null when it is over the cap or does not read. The
-// size in the directory is not trusted: one byte more than the cap is asked
-// for, so that an entry that lies about its size is caught.
-uint8_t* ReadEntry(zip_t* archive, zip_uint64_t index, int64_t cap, int32_t* size) {
+enum class EntryRead { Whole, Unreadable, TooLarge };
+
+// Reads an entry whole into *bytes (null unless whole). The size in the
+// directory is not trusted: one byte more than the cap is asked for, so
+// that an entry that lies about its size is caught.
+EntryRead ReadEntry(zip_t* archive, zip_uint64_t index, int64_t cap, uint8_t** out, int32_t* size) {
+    *out = nullptr;
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
-    if (entry == nullptr) return nullptr;
+    if (entry == nullptr) return EntryRead::Unreadable;
     // Never more than the cap and one byte is held.
     size_t limit = static_cast<size_t>(cap) + 1;
     size_t capacity = limit < 64 * 1024 ? limit : 64 * 1024;
@@ -42,10 +45,11 @@ uint8_t* ReadEntry(zip_t* archive, zip_uint64_t index, int64_t cap, int32_t* siz
     zip_fclose(entry);
     if (total < 0 || total > cap) {
         MEM_FREE(bytes);
-        return nullptr;
+        return total < 0 ? EntryRead::Unreadable : EntryRead::TooLarge;
     }
+    *out = bytes;
     *size = static_cast<int32_t>(total);
-    return bytes;
+    return EntryRead::Whole;
 }
 
 }  // namespace
@@ -82,9 +86,15 @@ int32_t Command_UnzipFileCapped(const char* archivePath, const char* destination
             continue;
         int32_t size = 0;
         int64_t cap = budget < entryCap ? budget : entryCap;
-        uint8_t* bytes = ReadEntry(archive, static_cast<zip_uint64_t>(i), cap, &size);
-        if (bytes == nullptr) {
-            g_OutputConsole.Output("UNZIP: refusing entry '%s': unreadable or too large\n", name);
+        uint8_t* bytes = nullptr;
+        const EntryRead read = ReadEntry(archive, static_cast<zip_uint64_t>(i), cap, &bytes, &size);
+        // Half an entry is never written: a damaged one is refused whole.
+        if (read == EntryRead::Unreadable) {
+            g_OutputConsole.Output("read underflow detected\n");
+            continue;
+        }
+        if (read == EntryRead::TooLarge) {
+            g_OutputConsole.Output("UNZIP: refusing entry '%s': too large\n", name);
             continue;
         }
         budget -= size;

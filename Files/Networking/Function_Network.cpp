@@ -78,16 +78,8 @@ void ReportBluetooth() { ReportScriptError("Error: Bluetooth not yet implemented
 
 int32_t NewSocket(int32_t type) {
     if (type == 2) ReportBluetooth();
-    const int32_t slot = Network_AllocSocketSlot();
-    if (slot < 0) {
-        ReportScriptError("Cannot allocate any more sockets", false);
-        return -1;
-    }
-    qbSocket* s = new qbSocket(type);
-    s->AllocReceiveBuffer(kNetSocketReceiveSize);
-    s->m_Slot = slot;
-    g_NetworkSockets[slot].socket = s;
-    if (type == NET_KIND_UDP) s->Open();
+    const int32_t slot = Network_CreateSocket(type);
+    if (slot < 0) ReportScriptError("Cannot allocate any more sockets", false);
     return slot;
 }
 

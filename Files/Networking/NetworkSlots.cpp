@@ -70,6 +70,17 @@ int32_t Network_AllocSocketSlot() {
     return -1;
 }
 
+int32_t Network_CreateSocket(int32_t type) {
+    const int32_t slot = Network_AllocSocketSlot();
+    if (slot < 0) return -1;
+    qbSocket* s = new qbSocket(type);
+    s->AllocReceiveBuffer(kNetSocketReceiveSize);
+    s->m_Slot = slot;
+    g_NetworkSockets[slot].socket = s;
+    if (type == NET_KIND_UDP) s->Open();
+    return slot;
+}
+
 int32_t Network_FreeClientSlot(qbSocket* socket) {
     for (int32_t k = 0; k < kNetSlotCount; ++k) {
         NetworkSlot& slot = g_NetworkSockets[k];

@@ -22,6 +22,9 @@ extern NetworkSlot g_NetworkSockets[kNetSlotCount];
 void Network_ClearSlots();
 // The first free slot, marked used; -1 when all are taken.
 int32_t Network_AllocSocketSlot();
+// A new socket of the kind in the first free slot (a datagram socket is
+// opened at once); its slot, or -1 when all are taken.
+int32_t Network_CreateSocket(int32_t type);
 // The slot that holds the socket (freed, the socket deleted), or -1.
 int32_t Network_FreeClientSlot(qbSocket* socket);
 void Network_DestroySocket(int32_t slot);

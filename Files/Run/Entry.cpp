@@ -98,20 +98,12 @@ void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory)
     }
 }
 
-bool Entry_FindGame() {
-    if (g_GameFileName != nullptr && Readable(g_GameFileName)) return true;
-    char text[4200];
-    std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
-    Runner_ReportFailure(text);
-    return false;
-}
-
 bool Entry_RunGame() {
     // A quit signal from here to the end of the frame loop has 5 seconds
     // to end it.
     QuitSignals_WatchFrames(true);
     Runner_InitGlobals();
-    const bool started = Entry_FindGame() && Runner_StartUp();
+    const bool started = Runner_StartUp();
     if (g_RunningFlag) Window_TakeFocus();
     while (g_RunningFlag) {
         IO_SnapshotPointers();

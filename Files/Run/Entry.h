@@ -13,10 +13,6 @@ int Entry_Main(int argc, char** argv);
 // Leaves g_GameFileName null when there is none.
 void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory);
 
-// False, after "Unable to find game!!: %s", when g_GameFileName names no
-// readable file.
-bool Entry_FindGame();
-
 // One game run: start-up, the main loop while the game runs, the end of the
 // game and shutdown. False when start-up failed.
 bool Entry_RunGame();

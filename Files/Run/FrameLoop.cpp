@@ -146,8 +146,11 @@ void Run_Start() {
         // debugger lets the game run, so that its first events can break.
         g_RunningFlag = 1;
         g_DebugPaused = 1;
-        g_OutputConsole.Output("Waiting for the debugger on port %d\n", g_DebugServer->Port());
         g_Profiler.Start(nullptr, 0);
+        g_ErrorConsole.Output("...Waiting for debugger to connect...\n");
+        // The port goes on the runner's own log, for whoever starts the
+        // debugger by hand.
+        g_OutputConsole.Output("Debugger port %d\n", g_DebugServer->Port());
         Run_EnterMainLoop();
         return;
     }

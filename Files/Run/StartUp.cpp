@@ -358,6 +358,7 @@ bool Runner_StartUp() {
         return false;
     }
     MainWindow_Create(g_Gen8Header.windowWidth, g_Gen8Header.windowHeight);
+    g_OutputConsole.Output("Init Graphics\n");
     if (!Runner_InitGraphics()) {
         const char* refusal = Gen8_WindowSizeRefusal(GR_D3D_LargestTextureSide());
         Runner_ReportFailure(refusal ? refusal : "Failed to initialise graphics");

@@ -240,7 +240,7 @@ bool RunnerLoadGame(const char* path) {
     g_Error[0] = 0;
     g_OutputConsole.Output("RunnerLoadGame: %s\n", path ? path : "");
     if (path == nullptr || path[0] == 0) {
-        SetError("No game package was given");
+        SetError("Unable to find game!!: ");
         return false;
     }
     g_GameFileName = CopyText(path, 0);

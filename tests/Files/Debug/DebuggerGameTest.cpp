@@ -22,6 +22,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Networking/NetworkSlots.h"
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
@@ -69,7 +70,7 @@ std::string Game(int port, bool debugBuild = true) {
 class DebuggerTest : public GameRunTest {
 protected:
     int m_port = 0;
-    std::string m_errors;
+    std::string m_errors, m_output;
 
     void SetUp() override {
         GameRunTest::SetUp();
@@ -77,6 +78,8 @@ protected:
         Printer() = "t_log";
         m_errors = Path("errors.log");
         Console_SetLogFile(0, m_errors.c_str());
+        m_output = Path("output.log");
+        Console_SetLogFile(1, m_output.c_str());
         m_port = FreePort();
     }
     void TearDown() override {
@@ -84,6 +87,7 @@ protected:
         g_DebugMode = false;
         g_DebugOverlayFlags = 0;
         Console_SetLogFile(0, nullptr);
+        Console_SetLogFile(1, nullptr);
         Printer() = "show_debug_message";
         DsTables_FreeAll();
     }
@@ -91,12 +95,15 @@ protected:
     bool m_debugRun = false;
     void AddTestBuiltins() override { g_DebugMode = m_debugRun; }
 
-    std::string Errors() const {
-        std::ifstream in(m_errors);
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
+    // The error console and the runner's own log.
+    std::string Errors() const { return Read(m_errors); }
+    std::string Output() const { return Read(m_output); }
 
     // Plays frames until the runner has answered or closed the link. What
     // the client sent reaches the runner's socket some time after the send
@@ -219,6 +226,10 @@ TEST_F(DebuggerTest, TheDebuggerReadsTheGameRunsItAndChangesItsData) {
     // Held before its first room until the debugger lets it go.
     Frames(3);
     EXPECT_EQ(Take(), "");
+    // The wait is told where failures go; the port only on the runner's log.
+    EXPECT_NE(Errors().find("...Waiting for debugger to connect...\n"), std::string::npos) << Errors();
+    EXPECT_EQ(Output().find("Waiting"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("Debugger port " + std::to_string(m_port) + "\n"), std::string::npos) << Output();
     Client c;
     LogIn(c);
     EXPECT_NE(Errors().find("Debugger connected"), std::string::npos);
@@ -501,18 +512,32 @@ TEST_F(DebuggerTest, TheRunnerAnnouncesItselfToTheDebugHostUntilADebuggerLogsIn)
     socklen_t length = sizeof a;
     getsockname(host, reinterpret_cast<sockaddr*>(&a), &length);
     Touch("options.ini", ("[DEFAULT]\ndebugIP=127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\n").c_str());
+    sockaddr_in sender{};
     auto datagram = [&](int timeoutMs) {
         pollfd p{host, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0) return std::vector<uint8_t>{};
         std::vector<uint8_t> bytes(256);
-        const ssize_t got = recv(host, bytes.data(), bytes.size(), 0);
+        socklen_t senderLength = sizeof sender;
+        const ssize_t got =
+            recvfrom(host, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
         bytes.resize(got > 0 ? size_t(got) : 0);
         return bytes;
     };
     ASSERT_TRUE(Start(Game(m_port))) << Loader_Error();
+    // The ping goes from a socket of the runner's socket table.
+    int32_t pingSlot = -1;
+    for (int32_t k = 0; k < kNetSlotCount; ++k)
+        if (qbSocket* socket = Network_SlotSocket(k); socket && socket->m_Kind == NET_KIND_UDP) pingSlot = k;
+    ASSERT_GE(pingSlot, 0);
     Frames(1);
     const std::vector<uint8_t> ping = datagram(5000);
     ASSERT_EQ(ping.size(), 20u);
+    // Bound by its first datagram: the one that came.
+    sockaddr_in local{};
+    socklen_t localLength = sizeof local;
+    const NetHandle handle = Network_SlotSocket(pingSlot)->m_Handle;
+    ASSERT_EQ(getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localLength), 0);
+    EXPECT_EQ(sender.sin_port, local.sin_port);
     Reply framed(ping);
     EXPECT_EQ(framed.U32(), kNetPacketMagic);
     EXPECT_EQ(framed.U32(), kNetHeaderSize);
@@ -527,7 +552,10 @@ TEST_F(DebuggerTest, TheRunnerAnnouncesItselfToTheDebugHostUntilADebuggerLogsIn)
     Frames(2);
     EXPECT_TRUE(datagram(300).empty()) << "a ping after the debugger logged in";
     close(host);
-    EXPECT_NE(Errors().find("DebuggerDestroyIPSocket"), std::string::npos);
+    // The login frees the ping socket's slot and names it.
+    const std::string destroyed = "DebuggerDestroyIPSocket " + std::to_string(pingSlot) + "\n";
+    EXPECT_NE(Errors().find(destroyed), std::string::npos) << Errors();
+    EXPECT_FALSE(Network_SlotUsed(pingSlot));
 }
 
 TEST_F(DebuggerTest, AClickWhilePausedPicksTheFirstInstanceUnderIt) {

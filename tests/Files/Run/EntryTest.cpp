@@ -36,7 +36,10 @@ TEST_F(RunnerBinaryTest, NoGameFoundExitsNonZeroWithTheMessage) {
 
     r = RunRunner({"-game", "missing game.win"});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.output.find("Unable to find game!!: " + Path("missing game.win")), std::string::npos) << r.output;
+    const size_t missing = r.output.find("Unable to find game!!: " + Path("missing game.win"));
+    EXPECT_NE(missing, std::string::npos) << r.output;
+    // The start-up's banner comes first, as in every run.
+    EXPECT_LT(r.output.find("Quib Games Runner v"), missing) << r.output;
 }
 
 TEST_F(RunnerBinaryTest, DamagedPackageReportsTheLoadersReason) {

@@ -54,7 +54,7 @@ TEST_F(OptionsIniTraceGame, TraceNamesEveryRunAndScriptCall) {
             return n;
         };
         EXPECT_EQ(count("script = traced_tick\n"), trace ? 2u : 0u) << lines;
-        EXPECT_EQ(count("script call = gml_Script_twice\n"), trace ? 2u : 0u) << lines;
+        EXPECT_EQ(count("script call = twice\n"), trace ? 2u : 0u) << lines;
     }
 }
 

@@ -73,8 +73,10 @@ TEST_F(RunnerGameTest, StartUpLogsItsStepsInOrder) {
                            // the four gamepad slots log as they are made
                            "GAMEPAD: 4 axis values (last)", "GAMEPAD: 4 axis values (last)",
                            "GAMEPAD: 4 axis values (last)", "GAMEPAD: 4 axis values (last)",
-                           "Buffers..Networking..Shaders..InitPushFunctions...Quib..Fini", "Create Window", "GR_D3D_Init()",
-                           "Background_InitTextures()", "Sprite_InitTextures()", "Font_InitTextures()", "IO Init",
+                           "Buffers..Networking..Shaders..InitPushFunctions...Quib..Fini", "Create Window",
+                           // the step, then the renderer's own lines
+                           "Init Graphics", "GR_D3D_Init()", "Background_InitTextures()", "Sprite_InitTextures()",
+                           "Font_InitTextures()", "IO Init",
                            "Process Messages", "Splash!", "Start Frame", "Part Create Textures",
                            "Debug Init Remote Interface", "VM Init", "Create Score Form", "Create Load Form",
                            "Create Error Form", "Do The Work", "PrepareGame()", "Run_Start", "StartGame()",

@@ -335,12 +335,16 @@ TEST_F(JoinedGame, UnzipAnswersTheArchivesEntryCount) {
          "with zipfile.ZipFile('pack.zip', 'w') as z:\n"
          "    z.writestr('one.txt', 'one')\n"
          "    z.writestr('empty.txt', '')\n"
-         "    z.writestr('../outside.txt', 'no')\n"});
+         "    z.writestr('../outside.txt', 'no')\n"
+         "    z.writestr('damaged.txt', 'intact text')\n"
+         "data = open('pack.zip', 'rb').read()\n"
+         "open('pack.zip', 'wb').write(data.replace(b'intact text', b'broken text'))\n"});
     if (made.exitCode != 0) GTEST_SKIP() << "no python3 zipfile: " << made.output;
     std::string code = Show("zip_unzip", {"\"pack.zip\"", "\"out\""}) + Show("file_exists", {"\"out/one.txt\""}) +
-                       Show("file_exists", {"\"out/empty.txt\""});
+                       Show("file_exists", {"\"out/empty.txt\""}) + Show("file_exists", {"\"out/damaged.txt\""});
+    // An entry whose bytes fail their check is refused whole and still counts.
     EXPECT_EQ(Play(Game(code)), (std::vector<std::string>{"UNZIP: refusing entry '../outside.txt' outside the destination",
-                                                          "3", "1", "0"}))
+                                                          "read underflow detected", "4", "1", "0", "0"}))
         << m_output;
     EXPECT_EQ(ReadWholeFile(Path("data/Game/out/one.txt")), "one");
 }
