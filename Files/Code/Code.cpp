@@ -1,5 +1,6 @@
 #include "Files/Code/Code.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,6 +121,37 @@ int32_t Code_LineAt(const CCode* code, int32_t offset, char** file) {
 const char* Code_SourceLineAt(const CCode* code, int32_t offset) {
     const VMLinePair* pair = code && code->lineTable ? VM_FindLineEntry(code->lineTable, offset) : nullptr;
     return VM_GetSourceLine(pair, code ? code->source : nullptr);
+}
+
+int32_t Code_LabelLineAt(const CCode* code, int32_t offset, char* label, size_t size) {
+    const VMLinePair* pair = code && code->source ? VM_FindLineEntry(code->lineTable, offset) : nullptr;
+    // Only the instruction's own entry: a nearer one above it has no label.
+    if (!pair || pair->offset != offset || size == 0) return -1;
+    int32_t line = VM_GetLineNumber(pair, code->source, nullptr);
+    if (line < 0) return -1;
+    const char* source = code->source;
+    size_t start = std::min(static_cast<size_t>(pair->position), strlen(source));
+    while (start > 0 && source[start - 1] != '\n') --start;
+    while (start > 0) {
+        size_t end = start - 1;  // the newline that ends the line above
+        start = end;
+        while (start > 0 && source[start - 1] != '\n') --start;
+        --line;
+        size_t first = start, last = end;
+        for (size_t c = start; c < end; ++c)
+            if (source[c] == ';') last = std::min(last, c);
+        while (first < last && (source[first] == ' ' || source[first] == '\t')) ++first;
+        while (last > first && (source[last - 1] == ' ' || source[last - 1] == '\t' || source[last - 1] == '\r')) --last;
+        if (first == last) continue;  // blank or a comment
+        bool oneWord = true;
+        for (size_t c = first; c < last; ++c) oneWord = oneWord && source[c] != ' ' && source[c] != '\t';
+        if (!oneWord || source[last - 1] != ':') return -1;
+        const size_t n = std::min(last - first, size - 1);
+        memcpy(label, source + first, n);
+        label[n] = '\0';
+        return line;
+    }
+    return -1;
 }
 
 int32_t VM_GetLineNumber(const VMLinePair* pair, const char* source, char** file) {

@@ -143,6 +143,11 @@ int32_t Code_LineAt(const CCode* code, int32_t offset, char** file = nullptr);
 // The text of that source line, "<unknown source line>" when it has none
 // (a static buffer, valid until the next call).
 const char* Code_SourceLineAt(const CCode* code, int32_t offset);
+// For source in assembler text: the line of the label that names the
+// instruction at a byte offset ("done:" alone on its line, above the
+// instruction past blank and comment lines), with its text in label; -1
+// when the debug file gives no line there or no label stands above it.
+int32_t Code_LabelLineAt(const CCode* code, int32_t offset, char* label, size_t size);
 // file receives a new manager-allocated text (caller frees) when a "#line "
 // directive names one and file is not null.
 int32_t VM_GetLineNumber(const VMLinePair* pair, const char* source, char** file);

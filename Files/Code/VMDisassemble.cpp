@@ -105,7 +105,7 @@ void VariableOperandText(char* line, size_t size, const char* codeName, uint32_t
     int32_t instance = VM_IMMEDIATE16(word);
     char scope[32];
     if (!(op & VAR_INSTANCE_IMMEDIATE)) snprintf(scope, sizeof scope, "stack");
-    else if (op & VAR_INSTANCE_ID) snprintf(scope, sizeof scope, "id(%d)", instance);
+    else if (op & VAR_INSTANCE_ID) snprintf(scope, sizeof scope, "id(%d)", instance + VAR_INSTANCE_ID_BASE);
     else if (ScopeName(instance)) snprintf(scope, sizeof scope, "%s", ScopeName(instance));
     else snprintf(scope, sizeof scope, "%d", instance);
     char name[128];

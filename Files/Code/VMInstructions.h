@@ -84,7 +84,8 @@ inline int32_t VM_InstructionSize(uint32_t word) {
 constexpr uint32_t VAR_ID_MASK = 0x0FFFFFFFu;
 constexpr uint32_t VAR_CLEAR_CONFIGURABLE = 1u << 28;
 constexpr uint32_t VAR_INSTANCE_IMMEDIATE = 1u << 29;  // clear: popped from the stack
-constexpr uint32_t VAR_INSTANCE_ID = 1u << 30;         // immediate + 100000
+constexpr uint32_t VAR_INSTANCE_ID = 1u << 30;         // immediate + VAR_INSTANCE_ID_BASE
+constexpr int32_t VAR_INSTANCE_ID_BASE = 100000;
 constexpr uint32_t VAR_NO_INDEX = 1u << 31;            // clear: an index is popped
 
 // Instance specifiers.

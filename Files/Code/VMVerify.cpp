@@ -121,6 +121,27 @@ private:
         return false;
     }
 
+    // Where paths join, for a report: the offset, and with a debug file the
+    // line of the label that names it (assembler text) or else of the
+    // instruction there.
+    const char* JoinText(int32_t target, char* out, size_t size) const {
+        char label[64];
+        int32_t line = Code_LabelLineAt(m_code, target, label, sizeof label);
+        if (line >= 0) {
+            snprintf(out, size, "0x%x (line %d: %s)", target, line, label);
+            return out;
+        }
+        line = Code_LineAt(m_code, target);
+        if (line < 0) {
+            snprintf(out, size, "0x%x", target);
+            return out;
+        }
+        const char* source = Code_SourceLineAt(m_code, target);
+        while (*source == ' ' || *source == '\t') ++source;
+        snprintf(out, size, "0x%x (line %d: %s)", target, line, source);
+        return out;
+    }
+
     // A path arrives at target with a stack; every path must bring the same.
     bool Reach(int32_t target, const TypeStack& stack, int32_t from) {
         if (target == m_length) {
@@ -138,7 +159,8 @@ private:
             if (!Merge(*m_states[w], stack, &merged)) {
                 if (m_states[w]->size() + 1 == stack.size() || stack.size() + 1 == m_states[w]->size())
                     m_mismatch = target;
-                return Fail(from, "paths reach 0x%x with different stacks", target);
+                char where[160];
+                return Fail(from, "paths reach %s with different stacks", JoinText(target, where, sizeof where));
             }
             if (merged != *m_states[w]) {
                 *m_states[w] = merged;

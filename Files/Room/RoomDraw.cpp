@@ -54,9 +54,6 @@ CInstance* g_DrawingInstance = nullptr;
 
 namespace {
 
-// The draw events (all of event type 8).
-constexpr int32_t kDraw = 0, kDrawGUI = 64, kDrawBegin = 72, kDrawEnd = 73, kDrawGUIBegin = 74, kDrawGUIEnd = 75,
-                  kPreDraw = 76, kPostDraw = 77;
 constexpr int32_t kNoApplicationSurface = int32_t(0xFEEEDEAD);
 // Depths of the fixed layers in 3D: instances, tiles and particles are
 // kept in front of the backgrounds.
@@ -158,7 +155,7 @@ MergeOrder s_mergeOrder;
 
 void DrawInstance(CInstance* i, EventMemo& drawEvent) {
     if (drawEvent.Has(i)) {
-        Event_Perform(i, i, EVENT_DRAW, kDraw);
+        Event_Perform(i, i, EVENT_DRAW, DRAW_EVENT_NORMAL);
         drawEvent.Forget();
         return;
     }
@@ -204,7 +201,7 @@ void Merge(const IntRect& rect, bool tiles, bool particles, bool setDepth) {
     CInstance* i = room->active.tail;
     int32_t t = 0;
     float p = particles ? ParticleMaxDepth() : kNoParticleDepth;
-    EventMemo drawEvent(EVENT_DRAW, kDraw);
+    EventMemo drawEvent(EVENT_DRAW, DRAW_EVENT_NORMAL);
     auto depthFor = [&](float d) {
         if (setDepth || g_3DMode) D3D_SetDepth(std::min(d, kLayerLimit));
     };
@@ -496,7 +493,7 @@ void DrawTheRoom(IntRect rect) {
         colour = 0xFF000000u | (uint32_t(room->colour) & 0xFFFFFFu);
     }
     if (flags != 0) ClearScreen(colour, 1.0f, 0, flags | 2 | 4);
-    Room_PerformDrawEvent(rect, EVENT_DRAW, kDrawBegin);
+    Room_PerformDrawEvent(rect, EVENT_DRAW, DRAW_EVENT_BEGIN);
     if (g_CurrentRoom != room) return;
     D3D_SetDepth(kBackgroundDepth);
     DrawBackgrounds(*room, rect, false);
@@ -509,7 +506,7 @@ void DrawTheRoom(IntRect rect) {
     D3D_SetDepth(kForegroundDepth);
     DrawBackgrounds(*room, rect, true);
     D3D_SetDepth(kDrawEndDepth);
-    Room_PerformDrawEvent(rect, EVENT_DRAW, kDrawEnd);
+    Room_PerformDrawEvent(rect, EVENT_DRAW, DRAW_EVENT_END);
 }
 
 void Room_UpdateViews() {
@@ -626,7 +623,7 @@ void DrawRoom() {
     g_ViewPortScaleX = g_ViewPortScaleY = 1;
 
     bool pendingClear = room->clearDisplay && g_ApplicationSurfaceInUse;
-    if (Room_PerformPreDrawEvent(BackbufferRect(), EVENT_DRAW, kPreDraw, pendingClear)) pendingClear = false;
+    if (Room_PerformPreDrawEvent(BackbufferRect(), EVENT_DRAW, DRAW_EVENT_PRE, pendingClear)) pendingClear = false;
     if (g_CurrentRoom != room) return;
 
     // A set that fails leaves the frame drawing into the back buffer.
@@ -656,13 +653,13 @@ void DrawRoom() {
     // With no post-draw event to draw over it, the window's clear waits for
     // the application surface, and is left out where the surface covers
     // every pixel it would clear.
-    bool clearPending = pendingClear && Surface_StackDepth() == 0 && ObjectEventLists_NoObjectHas(EVENT_DRAW, kPostDraw);
+    bool clearPending = pendingClear && Surface_StackDepth() == 0 && ObjectEventLists_NoObjectHas(EVENT_DRAW, DRAW_EVENT_POST);
     if (pendingClear && !clearPending) ClearToWindowColour();
     auto clearNow = [&clearPending] {
         if (clearPending) ClearToWindowColour();
         clearPending = false;
     };
-    Room_PerformDrawEvent(BackbufferRect(), EVENT_DRAW, kPostDraw);
+    Room_PerformDrawEvent(BackbufferRect(), EVENT_DRAW, DRAW_EVENT_POST);
 
     if (Surface_StackDepth() != 0) {
         ShowErrorMessage("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
@@ -694,7 +691,7 @@ void DrawRoom() {
     D3D_SetDepth(0);
     g_InGUIPass = true;
     GUI_Begin();
-    for (int32_t subtype : {kDrawGUIBegin, kDrawGUI, kDrawGUIEnd}) {
+    for (int32_t subtype : {DRAW_EVENT_GUI_BEGIN, DRAW_EVENT_GUI, DRAW_EVENT_GUI_END}) {
         GUI_SetProjection();
         IntRect rect = g_ViewRegionBounds;
         Room_PerformDrawEvent(rect, EVENT_DRAW, subtype);

@@ -12,6 +12,10 @@
 
 class CInstance;
 
+// The draw events: the subtypes of event type 8.
+constexpr int32_t DRAW_EVENT_NORMAL = 0, DRAW_EVENT_GUI = 64, DRAW_EVENT_BEGIN = 72, DRAW_EVENT_END = 73,
+                  DRAW_EVENT_GUI_BEGIN = 74, DRAW_EVENT_GUI_END = 75, DRAW_EVENT_PRE = 76, DRAW_EVENT_POST = 77;
+
 // ---- the application surface (display builtins write these) ----
 extern bool g_ApplicationSurfaceEnabled;      // wanted; taken at the start of each frame
 extern bool g_ApplicationSurfaceDrawEnabled;  // copied into the window at the end of the frame

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/ErrStreamConsole.h"
@@ -240,8 +241,11 @@ private:
         return 100000 + static_cast<int32_t>(table.size() - 1);
     }
 
-    // scope.name[]! -> the operand word and the immediate.
-    bool Variable(const std::string& text, int slot, uint32_t* op, int32_t* imm) {
+    // scope.name[]! -> the operand word and the immediate. An instance id
+    // beyond what the immediate holds comes back in *stackId: the
+    // instruction then takes its instance from the stack.
+    bool Variable(const std::string& text, int slot, uint32_t* op, int32_t* imm, std::optional<int32_t>* stackId) {
+        stackId->reset();
         std::string s = text;
         uint32_t flags = VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE;
         if (!s.empty() && s.back() == '!') {
@@ -259,17 +263,31 @@ private:
             {"self", INSTANCE_SELF}, {"other", INSTANCE_OTHER}, {"all", INSTANCE_ALL}, {"noone", INSTANCE_NOONE},
             {"global", INSTANCE_GLOBAL}, {"builtin", INSTANCE_BUILTIN}, {"local", INSTANCE_LOCAL}};
         int64_t number = 0;
+        // The scope that decides where the name lives: an instance's own
+        // variables for ids and the stack, whatever their number.
+        int32_t kind = INSTANCE_SELF;
         if (scope == "stack") {
             flags &= ~VAR_INSTANCE_IMMEDIATE;
             *imm = 0;
         } else if (scope.rfind("id(", 0) == 0 && scope.back() == ')') {
-            if (!ParseInt64(scope.substr(3, scope.size() - 4), &number)) return Fail("bad instance id " + scope);
-            flags |= VAR_INSTANCE_ID;
-            *imm = static_cast<int32_t>(number);
+            if (!ParseInt64(scope.substr(3, scope.size() - 4), &number) || number < INT32_MIN || number > INT32_MAX)
+                return Fail("bad instance id " + scope);
+            // The immediate holds the id's distance from the first id, in
+            // 16 bits; an id further off is pushed, as code does with an id
+            // held in a variable.
+            const int64_t distance = number - VAR_INSTANCE_ID_BASE;
+            if (distance >= INT16_MIN && distance <= INT16_MAX) {
+                flags |= VAR_INSTANCE_ID;
+                *imm = static_cast<int32_t>(distance);
+            } else {
+                flags &= ~VAR_INSTANCE_IMMEDIATE;
+                *imm = 0;
+                *stackId = static_cast<int32_t>(number);
+            }
         } else if (scopes.count(scope)) {
-            *imm = scopes.at(scope);
+            *imm = kind = scopes.at(scope);
         } else if (ParseInt64(scope, &number)) {
-            *imm = static_cast<int32_t>(number);
+            *imm = kind = static_cast<int32_t>(number);
         } else {
             return Fail("unknown scope " + scope);
         }
@@ -279,9 +297,9 @@ private:
             id = static_cast<int32_t>(number);
         } else if (BuiltinVariable_Find(name.c_str()) >= 0) {
             id = BuiltinVariable_Find(name.c_str());
-        } else if (slot == SLOT_PUSH_LOCAL || *imm == INSTANCE_LOCAL) {
+        } else if (slot == SLOT_PUSH_LOCAL || kind == INSTANCE_LOCAL) {
             id = NameId(Current()->locals, name);
-        } else if (slot == SLOT_PUSH_GLOBAL || *imm == INSTANCE_GLOBAL) {
+        } else if (slot == SLOT_PUSH_GLOBAL || kind == INSTANCE_GLOBAL) {
             id = NameId(m_program->globalNames, name);
         } else {
             id = NameId(m_program->instanceNames, name);
@@ -344,7 +362,12 @@ private:
             } else if (info->operand == OPERAND_VARIABLE || (info->slot == SLOT_PUSH && t1 == VM_VARIABLE && info->operand != OPERAND_NONE)) {
                 uint32_t op;
                 int32_t imm;
-                if (rest.empty() || !Variable(rest[0], info->slot, &op, &imm)) return m_error.empty() ? Fail("a variable is missing") : false;
+                std::optional<int32_t> stackId;
+                if (rest.empty() || !Variable(rest[0], info->slot, &op, &imm, &stackId)) return m_error.empty() ? Fail("a variable is missing") : false;
+                if (stackId) {
+                    if (!PushInstanceId(*info, t1, t2, op, *stackId)) return false;
+                    wordAt = Current()->bytes.size();
+                }
                 imm16(imm);
                 operand.resize(4);
                 memcpy(operand.data(), &op, 4);
@@ -431,6 +454,33 @@ private:
         if (!operand.empty()) EmitBytes(operand.data(), operand.size());
         if (!label.empty()) m_fixups.push_back({m_program->codes.size() - 1, wordAt, label, m_line});
         return true;
+    }
+
+    // An instruction of the table with its operand, recorded at the current line.
+    bool EmitPlain(const char* mnemonic, uint32_t imm, const void* operand, size_t operandSize) {
+        int t1 = 0, t2 = 0;
+        std::string why;
+        const VMInstructionInfo* info = Match(mnemonic, &t1, &t2, &why);
+        if (!info) return Fail(why);
+        Current()->lines.push_back({static_cast<int32_t>(Current()->bytes.size()), m_line});
+        Emit32(static_cast<uint32_t>(info->opcode) << 24 | static_cast<uint32_t>(t1) << 16 |
+               static_cast<uint32_t>(t2) << 20 | (imm & 0xFFFFu));
+        if (operandSize) EmitBytes(operand, operandSize);
+        return true;
+    }
+
+    // The instance id of an access whose instance comes from the stack:
+    // pushed, then moved below what the access pops before it (its index,
+    // and the value of a pop that takes the value first).
+    bool PushInstanceId(const VMInstructionInfo& info, int t1, int t2, uint32_t op, int32_t id) {
+        int32_t above = (op & VAR_NO_INDEX) ? 0 : 1;
+        if (info.slot == SLOT_POP && t1 == VM_INT) above += VM_StackEntrySize(t2) / 4;
+        else if (info.slot != SLOT_PUSH && info.slot != SLOT_POP)
+            return Fail("id(" + std::to_string(id) + ") does not fit the instance field of " + info.mnemonic + " (ids " +
+                        std::to_string(VAR_INSTANCE_ID_BASE + INT16_MIN) + " to " +
+                        std::to_string(VAR_INSTANCE_ID_BASE + INT16_MAX) + "), and it takes none from the stack");
+        if (!EmitPlain("push.i", 0, &id, 4)) return false;
+        return above == 0 || EmitPlain("pop.e.i", static_cast<uint32_t>(above), nullptr, 0);
     }
 
     bool Constant(int type, const std::string& text, uint32_t* word, std::vector<uint8_t>* operand) {

@@ -1,6 +1,7 @@
 #include "tools/PackageWriter/CallCheck.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace packagewriter {
@@ -50,17 +51,27 @@ bool Known(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes
 bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error) {
     for (const PackageDesc::NamedCall& call : desc.namedCalls) {
         if (Known(desc, hostPrefixes, call.name)) continue;
-        const char* nearest = kBuiltinNames[0];
-        size_t best = EditDistance(call.name, nearest);
-        for (const char* builtin : kBuiltinNames) {
-            const size_t distance = EditDistance(call.name, builtin);
+        // The nearest of every name a call can reach: a misspelt script is
+        // nearer its script than any builtin. The package's own names come
+        // first, so that they win a tie.
+        std::string nearest;
+        const char* kind = "";
+        size_t best = SIZE_MAX;
+        auto consider = [&](const std::string& name, const char* what) {
+            const size_t distance = EditDistance(call.name, name.c_str());
             if (distance < best) {
                 best = distance;
-                nearest = builtin;
+                nearest = name;
+                kind = what;
             }
-        }
+        };
+        for (const ScriptDesc& script : desc.scripts) consider(script.name, "script");
+        for (const ExtensionDesc& extension : desc.extensions)
+            for (const ExtensionFileDesc& file : extension.files)
+                for (const ExtensionFunctionDesc& function : file.functions) consider(function.name, "extension function");
+        for (const char* builtin : kBuiltinNames) consider(builtin, "builtin");
         error = "line " + std::to_string(call.line) + ": " + call.name +
-                " is no builtin, script or extension function (the nearest builtin is " + nearest +
+                " is no builtin, script or extension function (the nearest " + kind + " is " + nearest +
                 "); a call meant to fail at load is declared with \".unbound " + call.name + "\"";
         return false;
     }

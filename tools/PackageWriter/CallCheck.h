@@ -11,10 +11,11 @@
 
 namespace packagewriter {
 
-// False, with "line N: ..." and the nearest builtin name in error, for the
-// first call to such a name. Names declared with ".unbound" pass, and so do
-// names starting with one of hostPrefixes (functions the program that plays
-// the package adds, as tests add their own).
+// False, with "line N: ..." and the nearest known name in error (a builtin,
+// a script or an extension function, saying which), for the first call to
+// such a name. Names declared with ".unbound" pass, and so do names starting
+// with one of hostPrefixes (functions the program that plays the package
+// adds, as tests add their own).
 bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error);
 
 }  // namespace packagewriter

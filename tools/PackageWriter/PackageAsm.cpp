@@ -96,6 +96,13 @@ DebugCodeDesc DebugEntry(const std::string& codeName, const AsmCode& a, const st
         first = std::min(first, entry.second);
         last = std::max(last, entry.second);
     }
+    // The labels above the first instruction too: a report of paths that
+    // join there names the label's line.
+    while (first > 1 && size_t(first - 1) <= text.size()) {
+        const std::string above = Trim(text[size_t(first - 2)].substr(0, text[size_t(first - 2)].find(';')));
+        if (!above.empty() && (above.back() != ':' || above.find_first_of(" \t") != std::string::npos)) break;
+        --first;
+    }
     std::vector<int32_t> starts(size_t(last) + 1, 0);
     d.source.assign(size_t(first - 1), '\n');
     for (int line = first; line <= last && size_t(line) <= text.size(); ++line) {
@@ -157,10 +164,11 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
                     }
                     Set32(c.bytes, pc + 4, uint32_t(at));
                 }
-            } else if (info && VM_HAS_OPERAND(word) &&
+            } else if (info && VM_HAS_OPERAND(word) && size == 8 &&
                        (info->operand == OPERAND_VARIABLE ||
                         (info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE))) {
-                // push.v carries a variable operand as its typed constant.
+                // push.v carries a variable operand as its typed constant;
+                // the swap form of pop (pop.e) carries none.
                 uint32_t operand = Get32(c.bytes, pc + 4);
                 uint32_t id = operand & VAR_ID_MASK;
                 int32_t scope = (operand & VAR_INSTANCE_IMMEDIATE) ? VM_IMMEDIATE16(word) : INSTANCE_SELF;
@@ -198,6 +206,10 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
                 } else if (id >= FUNCTION_ID_SCRIPT_BASE + program.scriptBase &&
                            size_t(id - FUNCTION_ID_SCRIPT_BASE - program.scriptBase) < scriptNames.size()) {
                     name = scriptNames[size_t(id - FUNCTION_ID_SCRIPT_BASE - program.scriptBase)];
+                } else if (id == FUNCTION_ID_SCRIPT_EXECUTE_DIRECT) {
+                    // The direct form of script_execute has no table entry;
+                    // the loader binds the name to it again.
+                    name = "script_execute";
                 } else if (const BuiltinFunction* f = Function_Get(id)) {
                     name = f->name;
                 } else {

@@ -4,6 +4,7 @@
 //   runner-tables instructions    every mnemonic, with its type suffixes and operand
 //   runner-tables builtins        every builtin in table order: name, argument count
 //   runner-tables switches        every command-line switch: name, tokens it reads
+//   runner-tables events          the named event subtypes: type, subtype, name
 //   runner-tables builtin-names   the builtin names as C++ string literals, one a
 //                                 line (the package writer's list of known names)
 #include <cstdio>
@@ -12,6 +13,9 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/VMInstructions.h"
+#include "Files/Object/EventNames.h"
+#include "Files/Room/RoomDraw.h"
+#include "Files/Run/EventDispatch.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Run/StartUp.h"
@@ -60,6 +64,29 @@ void PrintInstructions() {
     }
 }
 
+// The subtypes a description's event lines name, with the names the
+// runner's error reports give them (the step and draw stages, which those
+// reports do not tell apart, by the runner's constants).
+void PrintEvents() {
+    const struct {
+        int32_t subtype;
+        const char* name;
+    } steps[] = {{STEP_NORMAL, "Step"}, {STEP_BEGIN, "Begin Step"}, {STEP_END, "End Step"}},
+      draws[] = {{DRAW_EVENT_NORMAL, "Draw"},          {DRAW_EVENT_GUI, "Draw GUI"},
+                 {DRAW_EVENT_BEGIN, "Draw Begin"},     {DRAW_EVENT_END, "Draw End"},
+                 {DRAW_EVENT_GUI_BEGIN, "Draw GUI Begin"}, {DRAW_EVENT_GUI_END, "Draw GUI End"},
+                 {DRAW_EVENT_PRE, "Pre-Draw"},         {DRAW_EVENT_POST, "Post-Draw"}};
+    for (const auto& e : steps) std::printf("step %d %s\n", e.subtype, e.name);
+    for (const auto& e : draws) std::printf("draw %d %s\n", e.subtype, e.name);
+    const std::string unknown = Event_GetOtherName(-1);
+    for (int32_t subtype = 0; subtype < 256; ++subtype) {
+        const char* other = subtype < 60 ? Event_GetOtherName(subtype) : Event_GetAsyncName(subtype);
+        if (other != unknown) std::printf("other %d %s\n", subtype, other);
+    }
+    for (int32_t subtype = 0; subtype < 256; ++subtype)
+        if (Event_GetMouseName(subtype) != unknown) std::printf("mouse %d %s\n", subtype, Event_GetMouseName(subtype));
+}
+
 // The table a run of the runner builds, family by family, at start-up.
 void RegisterBuiltins() {
     // Quiet: the families' start-up log is no part of the table.
@@ -86,8 +113,10 @@ int main(int argc, char** argv) {
     } else if (what == "switches") {
         for (int32_t i = 0; i < g_CommandLineSwitchCount; ++i)
             std::printf("%s %d\n", g_CommandLineSwitches[i].name, g_CommandLineSwitches[i].arguments);
+    } else if (what == "events") {
+        PrintEvents();
     } else {
-        std::fprintf(stderr, "usage: %s instructions|builtins|switches|builtin-names\n", argv[0]);
+        std::fprintf(stderr, "usage: %s instructions|builtins|switches|builtin-names|events\n", argv[0]);
         return 2;
     }
     return 0;

@@ -28,7 +28,9 @@ start:
     push.v self.x
     push.v other.y[]
     push.v global.score
-    push.v id(12).z!
+    push.v id(100012).z!
+    push.v id(300000).z[]
+    pop.i.v id(12).z[]
     push.v stack.w[]
     push.v 5.speed
     push.v builtin.argument_count

@@ -79,8 +79,8 @@ depth = -5
 .code id_rw
     push.d 3
     conv.d.v
-    pop.v.v id(2).hp
-    push.v id(2).hp
+    pop.v.v id(100002).hp
+    push.v id(100002).hp
     ret.v
 .code stack_rw
     push.d 4
@@ -160,7 +160,7 @@ TEST_F(VariableAccess, SelfOtherAndInstanceIdReachTheirInstance) {
     EXPECT_EQ(Run("other_w", a, b), "7");
     EXPECT_EQ(Var(b, "hp"), "7");
     EXPECT_EQ(Var(a, "hp"), "5");
-    // id(2) is 100002: the second instance.
+    // id(100002): the second instance.
     EXPECT_EQ(Run("id_rw", a), "3");
     EXPECT_EQ(Var(b, "hp"), "3");
     EXPECT_EQ(m_report, "");

@@ -44,5 +44,33 @@ TEST_F(AsmBuiltinVariablesTest, HandWrittenGameSetsSelfXAndMoves) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"10", "20", "1", "12", "21", "2"})) << r.output;
 }
 
+// An instance addressed by its id in the text: 100003 fits the
+// instruction's own instance field, 300000 does not and is pushed for the
+// access to take from the stack, below an index and under a value on top.
+// Each target then shows what reached it.
+class AsmInstanceIdTest : public LoggedGameTest {};
+
+TEST_F(AsmInstanceIdTest, AnIdReachesItsInstanceNearOrFar) {
+    const std::string game =
+        "[header]\nversion = 15\n[asm]\n"
+        ".code main_create\n" +
+        Set("id(100003).hp", "7") + Set("id(300000).hp", "9") +
+        "    push.d 5\n    conv.d.v\n    push.i 2\n    pop.v.v id(300000).list[]\n"
+        "    push.i 1\n    push.d 4\n    conv.d.v\n    pop.i.v id(300000).list[]\n" +
+        ShowVar("id(100003).hp") + ShowVar("id(300000).hp") + "    push.i 2\n    push.v id(300000).list[]\n" +
+        PrintTop() + "    push.i 1\n    push.v id(300000).list[]\n" + PrintTop() +
+        "    exit.i\n"
+        ".code target_step\n" +
+        ShowVar("self.id") + ShowVar("self.hp") + "    exit.i\n"
+        "[object obj_target]\nevent step 0 = target_step\n"
+        "[object obj_main]\nevent create 0 = main_create\n"
+        "[room room_one]\ninstance = obj_target 0 0 id = 100003\ninstance = obj_target 0 0 id = 300000\n"
+        "instance = obj_main 0 0 id = 100004\n";
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(Take(), "7;9;5;4;");
+    Frames(1);
+    EXPECT_EQ(Take(), "100003;7;300000;9;");
+}
+
 }  // namespace
 }  // namespace gamerun

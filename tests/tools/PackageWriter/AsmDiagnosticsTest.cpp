@@ -32,6 +32,24 @@ TEST_F(AsmDiagnosticsTest, ACallToANameNothingDefinesIsRefusedAtItsLine) {
     EXPECT_THAT(r.output, testing::HasSubstr("the nearest builtin is show_debug_message)"));
     EXPECT_FALSE(std::ifstream(Path("game.win")).good());
 
+    // The hint names the nearest of every kind of name, and its kind.
+    const std::string add2 = "[asm]\n.script add2\n    exit.i\n";
+    const std::string extension = "[extension ext]\nfile = lib.so\nfunction = ext_call ext_call real real\n";
+    const struct {
+        std::string description;
+        const char* hint;
+    } misspelt[] = {
+        {CallingGame("addtwo", add2), "(the nearest script is add2)"},
+        {CallingGame("helpr"), "(the nearest script is helper)"},
+        {CallingGame("ext_cal", extension), "(the nearest extension function is ext_call)"},
+        {CallingGame("arctann", add2), "(the nearest builtin is arctan)"},
+    };
+    for (const auto& c : misspelt) {
+        ProgramOutcome refused = WriteGame(c.description);
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_THAT(refused.output, testing::HasSubstr(c.hint));
+    }
+
     struct Case {
         const char* what;
         std::string description;
@@ -72,6 +90,29 @@ TEST_F(AsmDiagnosticsTest, TheCodeCheckNamesTheLineOfTheInstruction) {
     const std::string logged = r.output + ReadWholeFile(Path("errors.log")) + ReadWholeFile(Path("runner.log"));
     EXPECT_THAT(logged, testing::HasSubstr("Code create failed verification: instruction at 0x00000010 "
                                            "(line 9: call.i draw_text 3): pops below its frame"));
+}
+
+// A path that leaves an entry behind meets the path it joins at a label:
+// the report names the label's line, also for a label above the record's
+// first instruction.
+TEST_F(AsmDiagnosticsTest, PathsThatJoinWithDifferentStacksNameTheLabelsLine) {
+    const struct {
+        const char* code;
+        const char* report;
+    } cases[] = {
+        {"    push.e 1\n    push.e 2\n    set.i.i lt\n    bf done\n    push.e 3\n; a comment\ndone:\n    exit.i\n",
+         "paths reach 0x14 (line 11: done:) with different stacks"},
+        {"top:\n    push.e 3\n    b top\n", "paths reach 0x0 (line 5: top:) with different stacks"},
+    };
+    for (const auto& c : cases) {
+        const std::string game = std::string("[header]\nversion = 15\n[asm]\n.code create\n") + c.code +
+                                 "[object obj]\nevent create 0 = create\n[room room_one]\ninstance = obj 0 0\n";
+        ProgramOutcome written = WriteGame(game);
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+        ProgramOutcome r = RunRunner({"-game", "game.win", "-headless", "-output", "errors.log", "-debugoutput", "runner.log"});
+        const std::string logged = r.output + ReadWholeFile(Path("errors.log")) + ReadWholeFile(Path("runner.log"));
+        EXPECT_THAT(logged, testing::HasSubstr(c.report)) << logged;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The pages a newcomer follows stay true to the runner: every switch the
 // README's table lists is one the command-line parser takes, with the values
 // it reads, and the other way round; the assembler reference names every
-// instruction of the runner's table and no other; and the reference's worked
+// instruction of the runner's table and no other; the package writer's
+// table of event subtypes is the runner's; and the reference's worked
 // example, taken from the page as it stands, builds and plays.
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -134,6 +136,53 @@ TEST_F(DocumentationTest, TheAssemblerReferenceNamesEveryInstruction) {
     const std::string builtins = Tables("builtins");
     for (const char* line : {"show_debug_message 1\n", "draw_text 3\n", "script_execute any\n"})
         EXPECT_THAT(builtins, testing::HasSubstr(line));
+}
+
+// "| other | 10-25 | User Defined 0-15 |", "| other | 2-3 | Game Start, Game End |":
+// one "type subtype name" line a subtype, as runner-tables prints them.
+std::vector<std::string> SubtypeRows(const std::string& row) {
+    std::vector<std::string> cells;
+    for (const std::string& cell : Split(row.substr(2), '|')) {
+        const size_t a = cell.find_first_not_of(' '), z = cell.find_last_not_of(' ');
+        if (a != std::string::npos) cells.push_back(cell.substr(a, z - a + 1));
+    }
+    if (cells.size() != 3) return {"a row of " + std::to_string(cells.size()) + " cells: " + row};
+    const size_t dash = cells[1].find('-');
+    const int first = std::stoi(cells[1]), last = dash == std::string::npos ? first : std::stoi(cells[1].substr(dash + 1));
+    std::vector<std::string> names;
+    for (size_t at = 0; at != std::string::npos;) {
+        const size_t comma = cells[2].find(", ", at);
+        names.push_back(cells[2].substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        at = comma == std::string::npos ? comma : comma + 2;
+    }
+    const size_t space = cells[2].rfind(' '), rangeDash = cells[2].rfind('-');
+    if (names.size() == 1 && last > first && rangeDash != std::string::npos && rangeDash > space) {
+        // "Outside View 0-7": the numbers run with the subtypes.
+        const std::string prefix = cells[2].substr(0, space + 1);
+        names.clear();
+        for (int n = std::stoi(cells[2].substr(space + 1)); n <= std::stoi(cells[2].substr(rangeDash + 1)); ++n)
+            names.push_back(prefix + std::to_string(n));
+    }
+    if (names.size() != size_t(last - first + 1)) return {"names and subtypes differ in number: " + row};
+    std::vector<std::string> lines;
+    for (int k = first; k <= last; ++k) lines.push_back(cells[0] + " " + std::to_string(k) + " " + names[size_t(k - first)]);
+    return lines;
+}
+
+TEST_F(DocumentationTest, TheWritersEventSubtypeTableIsTheRunners) {
+    std::vector<std::string> readme;
+    std::istringstream page(SourceFile("tools/PackageWriter/README.md"));
+    bool inside = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind("#", 0) == 0) inside = line == "#### Event subtypes";
+        if (!inside || line.rfind("| ", 0) != 0 || line.rfind("| type ", 0) == 0) continue;
+        for (const std::string& row : SubtypeRows(line)) readme.push_back(row);
+    }
+    std::vector<std::string> runner = OutputLines(Tables("events"));
+    ASSERT_GT(runner.size(), 60u);
+    std::sort(readme.begin(), readme.end());
+    std::sort(runner.begin(), runner.end());
+    EXPECT_EQ(readme, runner);
 }
 
 TEST_F(DocumentationTest, TheWorkedExampleBuildsAndPlays) {
