@@ -1,10 +1,13 @@
 #include "Files/Base/Console.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Files/Run/RunnerFlags.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -20,8 +23,35 @@ std::mutex g_consoleLock;
 // By selector; plain arrays so that they are ready (empty) before any
 // static initialiser logs.
 char g_logFile[2][4096];
+// The runner's own standard output or error (1, 2) when the log file is
+// that stream ("-output /dev/stdout", or the file the shell redirected it
+// to), else -1. Such a log is written through the inherited descriptor:
+// opening the file anew would write at its end through an offset of its
+// own, while the shell and the runner's other writes go on at the shared
+// offset and overwrite those lines.
+int g_logStream[2] = {-1, -1};
 std::atomic<bool> g_debuggerLinkActive{false};
 ConsoleDebugSink g_debugSink = nullptr;
+
+int StreamNamed(const char* path) {
+    struct stat file;
+    if (path[0] == '\0' || stat(path, &file) != 0) return -1;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream;
+        if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return fd;
+    }
+    return -1;
+}
+
+void WriteAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        length -= size_t(n);
+    }
+}
 
 }  // namespace
 
@@ -50,8 +80,13 @@ void TConsole::OutputV(const char* format, va_list args) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
 
     if (g_debuggerLinkActive.load() && g_debugSink != nullptr) g_debugSink(buffer);
-    const char* logFile = g_logFile[m_selector == 1 ? 1 : 0];
-    if (logFile[0] != '\0') {
+    const int log = m_selector == 1 ? 1 : 0;
+    const char* logFile = g_logFile[log];
+    if (const int fd = g_logStream[log]; fd >= 0) {
+        // After what this process's own stream buffers hold, so the lines keep their order.
+        std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
+        WriteAll(fd, buffer, std::strlen(buffer));
+    } else if (logFile[0] != '\0') {
         // One open and close per line: the file stays complete if the game crashes.
         if (FILE* f = std::fopen(logFile, "a+")) {
             std::fwrite(buffer, 1, std::strlen(buffer), f);
@@ -63,7 +98,9 @@ void TConsole::OutputV(const char* format, va_list args) {
 
 void Console_SetLogFile(int selector, const char* path) {
     std::lock_guard<std::mutex> lock(g_consoleLock);
-    std::snprintf(g_logFile[selector == 1 ? 1 : 0], sizeof g_logFile[0], "%s", path ? path : "");
+    const int log = selector == 1 ? 1 : 0;
+    std::snprintf(g_logFile[log], sizeof g_logFile[0], "%s", path ? path : "");
+    g_logStream[log] = StreamNamed(g_logFile[log]);
 }
 
 void Console_ReportFailure(const char* text) {

@@ -3,6 +3,7 @@
 // sound sound at once, taken in turn), per-frame volume fades, a master
 // volume, and the background music handed to the media control by name.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <memory>
@@ -146,6 +147,12 @@ void FreeSlots() {
 
 void SoundHardware_Init() {
     if (g_AudioDisabled) return;
+    // Some runs end the process from inside the game (a headless run in its
+    // first room, a fatal error at once): the sounds and the device still
+    // go, in order, before the sound library's own clean-up at exit finds
+    // the device open.
+    static const bool quitAtExit = std::atexit(SoundHardware_Quit) == 0;
+    (void)quitAtExit;
     g_SoundHardware = SoundHardware{};
     g_SoundHardware.started = true;
     const char* reason = "";

@@ -1,7 +1,6 @@
-// The sound device over OpenAL Soft, with freealut opening the default
-// device and reading WAV images. Headless runs choose OpenAL Soft's "null"
-// driver (ALSOFT_DRIVERS=null) or its "wave" driver, which writes the mix
-// to a file.
+// The sound device over OpenAL Soft, freealut reading WAV images. Headless
+// runs choose OpenAL Soft's "null" driver (ALSOFT_DRIVERS=null) or its
+// "wave" driver, which writes the mix to a file.
 #include "Host/Audio/AudioDevice.h"
 #include "Host/Audio/MixerRest.h"
 #include "Host/Audio/SoundImageCheck.h"
@@ -40,21 +39,36 @@ ALenum IntParam(SourceInt what) {
 
 class OpenALDevice final : public AudioDevice {
 public:
+    // The device and its context are ours; freealut is started without one
+    // and only reads WAV images. Its own alutExit would refuse to close a
+    // device while an error is pending (one the game never read), leaving
+    // it open past the library's clean-up at exit.
     bool Open(const char*& reason) override {
-        if (m_open) return true;
-        if (!alutInit(nullptr, nullptr)) {
-            reason = alutGetErrorString(alutGetError());
+        if (m_device) return true;
+        m_device = alcOpenDevice(nullptr);
+        if (!m_device) {
+            reason = alutGetErrorString(ALUT_ERROR_OPEN_DEVICE);
             return false;
         }
-        m_open = true;
+        m_context = alcCreateContext(m_device, nullptr);
+        if (!m_context || !alcMakeContextCurrent(m_context)) {
+            reason = alutGetErrorString(m_context ? ALUT_ERROR_MAKE_CONTEXT_CURRENT : ALUT_ERROR_CREATE_CONTEXT);
+            CloseDevice();
+            return false;
+        }
+        if (!alutInitWithoutContext(nullptr, nullptr)) {
+            reason = alutGetErrorString(alutGetError());
+            CloseDevice();
+            return false;
+        }
         m_rest.Attach();
         return true;
     }
     void Close() override {
-        if (!m_open) return;
+        if (!m_device) return;
         m_rest.Forget();
         alutExit();
-        m_open = false;
+        CloseDevice();
     }
     bool HasContext() override { return alcGetCurrentContext() != nullptr; }
     // Without a device there is nothing to report (OpenAL would answer an
@@ -184,7 +198,16 @@ public:
     void RestWhileSilent() override { m_rest.RestWhileSilent(); }
 
 private:
-    bool m_open = false;
+    void CloseDevice() {
+        alcMakeContextCurrent(nullptr);
+        if (m_context) alcDestroyContext(m_context);
+        alcCloseDevice(m_device);
+        m_context = nullptr;
+        m_device = nullptr;
+    }
+
+    ALCdevice* m_device = nullptr;
+    ALCcontext* m_context = nullptr;
     MixerRest m_rest;
     ALenum m_imageError = ALUT_ERROR_NO_ERROR;
 };

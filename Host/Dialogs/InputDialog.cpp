@@ -7,6 +7,7 @@
 #include "Host/Dialogs/DialogForm.h"
 #include "Host/Dialogs/DialogWindow.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Host/Window/SdlVideoDrivers.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ bool DialogWindow_CanShow() {
     if (driver && SDL_strcasecmp(driver, "offscreen") == 0) return s_offscreenShown;
     if (driver && SDL_strcasecmp(driver, "dummy") == 0) return false;
     if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
-    return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    SdlVideo_ChooseDrivers();
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 SDL_Window* DialogWindow_Create(const char* caption, int width, int height) {

@@ -12,6 +12,7 @@
 #include "Host/GLES/GLShaders.h"
 #include "Host/GLES/QuadList.h"
 #include "Host/GLES/RasterizerThreads.h"
+#include "Host/Window/SdlVideoDrivers.h"
 #include "Platform/MemoryManager.h"
 
 namespace gfx {
@@ -417,6 +418,7 @@ GLuint Compile(GLenum kind, const char* text, char* error = nullptr, int32_t err
 int32_t s_lastLargestTexture = 0;
 
 bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
+    SdlVideo_ChooseDrivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         g_OutputConsole.Output("GLES: no video subsystem: %s\n", SDL_GetError());
         return false;

@@ -9,6 +9,7 @@
 #include "Host/GLES/RasterizerThreads.h"
 #include "Host/Window/KeyTable.h"
 #include "Host/Window/Window.h"
+#include "Host/Window/SdlVideoDrivers.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ bool Dispatch(const SDL_Event& e) {
 
 bool StartVideo() {
     if (s_videoStarted) return true;
+    SdlVideo_ChooseDrivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         g_ErrorConsole.Output("Failed to create mainwindow\n");
         g_ErrorConsole.Output("%s\n", SDL_GetError());

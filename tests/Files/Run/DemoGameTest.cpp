@@ -4,6 +4,7 @@
 // ball sprite and its trail of particles.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/ReadBack.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/InputRecord.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Platform/MemoryManager.h"
 #include "support/FileContents.h"
@@ -78,6 +81,84 @@ TEST_F(DemoGameTest, HeadlessDemoPrintsItsFirstRoomsLineAndEnds) {
     for (const std::string& line : OutputLines(ReadWholeFile(Path("log.txt"))))
         if (line.rfind("Demo:", 0) == 0) lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"Demo: day (Enter switches rooms, Escape ends the demo)"}));
+}
+
+// A "-playback" file of the steps before the demo's Escape: the last one
+// presses it, which ends the game. The keys go in the file's order:
+// lastChar, keyboard_string, lastKey, currentKey, then the down, released and
+// pressed flags.
+std::string EscapeAtStep(size_t steps) {
+    constexpr size_t kEscape = 27;
+    const IOState& s = g_IOState;
+    const size_t down = sizeof s.lastChar + sizeof s.keyboardString + 2 * sizeof(int32_t);
+    const size_t pressed = down + sizeof s.keyDown + sizeof s.keyReleased;
+    std::string file(kInputRecordStepSize * steps, '\0');
+    const size_t last = kInputRecordStepSize * (steps - 1);
+    file[last + down + kEscape] = file[last + pressed + kEscape] = 1;
+    return file;
+}
+
+// A run that went well says nothing on its standard error (the sound
+// library's complaints at exit included) but, played with no display, that
+// nothing is shown. Each run opens the sound device (the demo plays a chime
+// as its room starts) and ends on a different path: headless in its first
+// room, played until the game ends. No Wayland runtime directory either:
+// its library would complain of that on the standard error.
+TEST_F(DemoGameTest, SuccessfulRunsSayNothingOnStandardErrorButThatNothingIsShown) {
+    WriteWholeFile(Path("escape.rec"), EscapeAtStep(20));
+    const std::string notice = "No display is available: the game runs offscreen and nothing is shown.\n";
+    const std::vector<std::string> noDisplay = {"/usr/bin/env",   "-u", "SDL_VIDEODRIVER", "-u", "DISPLAY",
+                                                "-u",             "WAYLAND_DISPLAY", "-u", "WAYLAND_SOCKET",
+                                                "-u",             "XDG_RUNTIME_DIR", "ALSOFT_DRIVERS=null"};
+    const std::vector<std::string> offscreen = {"/usr/bin/env", "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
+    const std::vector<std::string> played = {"-game", DemoPackage(), "-playback", Path("escape.rec")};
+    const struct {
+        const char* what;
+        std::vector<std::string> environment, arguments;
+        std::string errors;
+    } cases[] = {
+        {"headless, no display", noDisplay, {"-headless", "-game", DemoPackage()}, ""},
+        {"headless, offscreen driver", offscreen, {"-headless", "-game", DemoPackage()}, ""},
+        {"offscreen driver asked for, ended by Escape", offscreen, played, notice},
+        {"no display to fall back from, ended by Escape", noDisplay, played, notice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = c.environment;
+        command.push_back(BuiltProgram(kRunnerProgram));
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        ProgramOutcome r = RunProgramApart(command);
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        EXPECT_EQ(r.errors, c.errors);
+    }
+}
+
+// A shell that writes around the runner, whose logs are named as its own
+// standard output (as scripts/run-demo does), gets every line whole and in
+// the order written: the runner's lines take no bytes of the shell's.
+TEST_F(DemoGameTest, LogsNamedAsTheStandardOutputKeepTheirPlaceInIt) {
+    // The runner's log alone, to hold the shell's file against.
+    ProgramOutcome alone = RunRunner({"-headless", "-game", DemoPackage(), "-output", Path("log.txt"), "-debugoutput",
+                                      Path("log.txt")});
+    ASSERT_EQ(alone.exitCode, 0) << alone.output;
+    const std::vector<std::string> log = OutputLines(ReadWholeFile(Path("log.txt")));
+    ASSERT_GE(log.size(), 2u);
+    for (const char* redirect : {">", ">>"}) {
+        SCOPED_TRACE(redirect);
+        std::remove(Path("out.txt").c_str());
+        const std::string script = std::string("{ echo before; \"$0\" -headless -game \"$1\" -output /dev/stdout "
+                                               "-debugoutput /dev/stdout; echo \"after $?\"; } ") +
+                                   redirect + " \"$2\"";
+        ProgramOutcome r =
+            RunProgramApart({"/bin/sh", "-c", script, BuiltProgram(kRunnerProgram), DemoPackage(), Path("out.txt")});
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        const std::vector<std::string> lines = OutputLines(ReadWholeFile(Path("out.txt")));
+        ASSERT_EQ(lines.size(), log.size() + 2) << ReadWholeFile(Path("out.txt"));
+        EXPECT_EQ(lines.front(), "before");
+        EXPECT_EQ(lines[1], log.front());
+        EXPECT_EQ(lines[log.size()], log.back());
+        EXPECT_EQ(lines.back(), "after 0");
+    }
 }
 
 TEST_F(DemoGameTest, EachRoomDrawsItsNameTheInstructionsTheBallAndItsTrail) {

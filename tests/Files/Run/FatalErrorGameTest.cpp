@@ -60,6 +60,8 @@ TEST_F(FatalErrorGameTest, FatalErrorReportsWhereOnStandardErrorAndKeepsWhatWasW
             const std::string& report = r.errors;
             for (const char* part : {c.message, "for object obj", "Create Event", "gml_Script_boom (line 2) - boom_line_two();"})
                 EXPECT_NE(report.find(part), std::string::npos) << part << " missing from\n" << report;
+            // The sound device was closed on the way out: the library has nothing to say of it.
+            EXPECT_EQ(report.find("AL lib"), std::string::npos) << report;
             EXPECT_EQ(ReadWholeFile(Path("data/Fatal/out.txt")), "hello");
             EXPECT_NE(ReadWholeFile(Path("data/Fatal/s.ini")).find("kept"), std::string::npos);
             EXPECT_EQ(ReadWholeFile(Path("data/Fatal/default/b.bin")), "B");
