@@ -1,13 +1,16 @@
 // Programs through posix_spawn with an argument vector.
 #include "Linux/Process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "Linux/Timing.h"
 #include "Platform/MemoryManager.h"
@@ -32,6 +35,33 @@ void ReapFinished() {
     }
 }
 
+// The program the game waits for heads a process group of its own, so that
+// it ends with the run together with whatever it started. Read by the quit
+// signals' handlers, hence sig_atomic_t.
+volatile sig_atomic_t s_waitedGroup = 0;
+// Whether it was passed the quit signal already (it had its chance to end).
+volatile sig_atomic_t s_waitedAsked = 0;
+
+// Waits for the program, pumping the window messages; false when it could
+// not be executed. The group is forgotten before its leader is reaped, so
+// that the handlers never signal a group whose number is free again.
+bool WaitFor(pid_t pid) {
+    while (true) {
+        siginfo_t info = {};
+        int rc = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (rc != 0 && errno == EINTR) continue;
+        if (rc != 0 || info.si_pid == pid) {
+            s_waitedGroup = 0;
+            int status = 0;
+            if (rc != 0 || waitpid(pid, &status, 0) != pid) return true;
+            // A program that could not be executed ends at once with status 127.
+            return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+        }
+        Timing_PumpMessages();
+        usleep(50000);
+    }
+}
+
 bool Spawn(const std::vector<std::string>& argv, const char* directory, bool wait) {
     ReapFinished();
     if (argv.empty() || argv[0].empty()) return false;
@@ -41,23 +71,26 @@ bool Spawn(const std::vector<std::string>& argv, const char* directory, bool wai
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (directory != nullptr && *directory != '\0') posix_spawn_file_actions_addchdir_np(&actions, directory);
+    // A program started without waiting lives on its own, as a program the
+    // player started would; one the game waits for is part of the run.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (wait) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    int rc = posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     if (!wait) {
         g_Unwaited.push_back(pid);
         return true;
     }
-    // A program that could not be executed ends at once with status 127.
-    while (true) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-        if (done < 0) return true;
-        Timing_PumpMessages();
-        usleep(50000);
-    }
+    s_waitedAsked = 0;
+    s_waitedGroup = pid;
+    return WaitFor(pid);
 }
 
 bool IsExecutableFile(const char* path) {
@@ -66,6 +99,33 @@ bool IsExecutableFile(const char* path) {
 }
 
 }  // namespace
+
+void Process_PassOnToWaited(int signal) {
+    const pid_t group = s_waitedGroup;
+    if (group <= 0) return;
+    s_waitedAsked = 1;
+    kill(-group, signal);
+    // A program stopped (reading a terminal it does not own) acts on it too.
+    kill(-group, SIGCONT);
+}
+
+void Process_EndWaited() {
+    const pid_t group = s_waitedGroup;
+    if (group <= 0) return;
+    if (s_waitedAsked == 0) {
+        // Asked first, given a moment to end in order...
+        kill(-group, SIGTERM);
+        kill(-group, SIGCONT);
+        const timespec step = {0, 20 * 1000 * 1000};
+        for (int k = 0; k < 15; ++k) {
+            waitpid(group, nullptr, WNOHANG);
+            if (kill(-group, 0) != 0) return;
+            nanosleep(&step, nullptr);
+        }
+    }
+    // ...then ended outright, with everything it started.
+    kill(-group, SIGKILL);
+}
 
 std::vector<std::string> Process_SplitArguments(const char* arguments) {
     std::vector<std::string> out;

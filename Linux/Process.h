@@ -16,6 +16,14 @@ bool Shell_Execute(const char* file, const char* parameters, const char* directo
 // when the program has ended, pumping window messages every 50 ms. False
 // for a null program or one that does not start.
 bool Process_Execute(const char* program, const char* arguments, const char* directory, bool wait);
+// A program the game waits for runs in a process group of its own, out of
+// the terminal's reach; these two, safe inside a signal handler, keep it
+// from outliving the run. The first passes a quit signal on to it (as the
+// terminal would have); the second, for a runner about to exit at once,
+// ends it and all it started: asked with SIGTERM and given a moment when it
+// was not passed the signal before, then killed.
+void Process_PassOnToWaited(int signal);
+void Process_EndWaited();
 // The command-line splitting Process_Execute uses.
 std::vector<std::string> Process_SplitArguments(const char* arguments);
 // A new manager copy of the variable's value, or null when it is not set.

@@ -99,9 +99,9 @@ void Entry_ChooseGame(const CommandLineArgs& args, const char* programDirectory)
 }
 
 bool Entry_RunGame() {
-    // A quit signal from here to the end of the frame loop has 5 seconds
-    // to end it.
-    QuitSignals_WatchFrames(true);
+    // A quit signal from here to the end of the shutdown has 5 seconds to
+    // end the game, its game-end events included.
+    QuitSignals_WatchRun(true);
     Runner_InitGlobals();
     const bool started = Runner_StartUp();
     if (g_RunningFlag) Window_TakeFocus();
@@ -110,9 +110,8 @@ bool Entry_RunGame() {
         Run_Frame();
         ProcessMessages();
     }
-    QuitSignals_WatchFrames(false);
-    // The game-end events still run in full; a second Ctrl+C ends a game
-    // that hangs there.
+    // The game-end events still run, within what is left of the 5 seconds
+    // (a game that loops there ends with the watchdog).
     QuitSignals_Reset();
     VM_RequestQuit(false);
     // A fatal error ended the game: the report also goes to the standard
@@ -123,6 +122,7 @@ bool Entry_RunGame() {
     // No quit message is posted here: the window goes with the shutdown, and
     // a quit left queued would end the next game of a relaunch at once.
     Runner_Shutdown();
+    QuitSignals_WatchRun(false);
     MessagePump_Reset();
     return started;
 }

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include "Files/Code/VM.h"
+#include "Linux/Process.h"
 
 namespace {
 
-// How long the frame loop has to end after a quit signal.
+// How long the game has to end after a quit signal.
 constexpr unsigned kWatchdogSeconds = 5;
 
 volatile sig_atomic_t s_received = 0;
@@ -21,11 +22,15 @@ void Say(const char* text, size_t length) {
 }
 
 void OnQuitSignal(int signal) {
-    if (s_ending != 0) _exit(128 + signal);
+    if (s_ending != 0) {
+        Process_EndWaited();
+        _exit(128 + signal);
+    }
     s_ending = signal;
     s_received = 1;
     VM_RequestQuit(true);
     if (s_watching != 0) alarm(kWatchdogSeconds);
+    Process_PassOnToWaited(signal);
 }
 
 // What the watchdog says for each signal, written before any signal can
@@ -44,6 +49,7 @@ void OnWatchdog(int) {
     if (s_ending == 0) return;
     const int slot = s_ending == SIGINT ? 0 : 1;
     Say(s_watchdogText[slot], s_watchdogLength[slot]);
+    Process_EndWaited();
     _exit(128 + s_ending);
 }
 
@@ -70,7 +76,12 @@ void QuitSignals_Reset() { s_received = 0; }
 
 int QuitSignals_Ending() { return s_ending; }
 
-void QuitSignals_WatchFrames(bool watching) {
+void QuitSignals_WatchRun(bool watching) {
     s_watching = watching ? 1 : 0;
-    if (!watching) alarm(0);
+    if (!watching) {
+        alarm(0);
+    } else if (s_ending != 0) {
+        // The signal came between two runs: this one has the 5 seconds.
+        alarm(kWatchdogSeconds);
+    }
 }

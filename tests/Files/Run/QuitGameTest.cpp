@@ -1,8 +1,10 @@
 // A game stuck in an endless loop can always be stopped: Ctrl+C, SIGTERM
 // and closing its window end it, the game-end events still run, and the
-// process exits with the status of the signal; a second Ctrl+C ends a game
-// that hangs again on its way out, and a watchdog one whose frame is held
-// in work that never looks at the quit flag.
+// process exits with the status of the signal. A watchdog ends the process
+// 5 seconds after the signal when the game has not ended by then (a frame
+// held in work that never looks at the quit flag, a game-end event that
+// loops); a second Ctrl+C ends it at once. A program the game waits for is
+// passed the signal, and never outlives the runner.
 #include <SDL2/SDL.h>
 
 #include <poll.h>
@@ -11,8 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "support/GameRunFixture.h"
@@ -36,12 +44,58 @@ std::string LoopingGame(bool hangAtGameEnd, const std::string& say = "show_debug
            "[object obj]\nevent create 0 = create\nevent other 3 = gameend\n[room r]\ninstance = obj 0 0\n";
 }
 
-// A program that waits for a started program: work in the runner that no
-// quit flag reaches. (The program outlives the runner; the test ends it.)
-const std::string kWaitsForAProgram = gamescript::Do("execute_program", {"\"sleep\"", "\"120\"", "1"});
+// A frame that waits for a program (execute_program with wait set), here a
+// shell script: work in the runner that no quit flag reaches.
+std::string WaitsForScript(const std::string& script) {
+    return gamescript::Do("execute_program", {"\"/bin/sh\"", "\"" + script + "\"", "1"});
+}
 
-// The runner on a package, its output read until the game says it loops;
-// then the signals are sent and the exit awaited (a minute at most).
+// The scripts write their process number, which is also the number of the
+// process group they lead, to a file, say so on the runner's output, then
+// sleep; the second also ignores the two signals, as a program busy with
+// work it will not break off.
+std::string SleepingScript(const std::string& pidFile, bool ignoresSignals) {
+    return std::string(ignoresSignals ? "trap '' INT TERM\n" : "") + "echo $$ > " + pidFile +
+           "\necho program waits\nsleep 120\n";
+}
+
+// Processes of the group still alive (a zombie is not: it only waits for
+// its parent to collect it).
+int LiveInGroup(pid_t group) {
+    int live = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return -1;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (command) state ppid pgrp ...: the command may hold blanks.
+        size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3) continue;
+        if (pgrp == group && state != 'Z' && state != 'X') ++live;
+    }
+    closedir(proc);
+    return live;
+}
+
+// The processes a killed group had take a moment to go.
+int LiveInGroupAfterAWhile(pid_t group) {
+    int live = LiveInGroup(group);
+    for (int k = 0; k < 40 && live > 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        live = LiveInGroup(group);
+    }
+    return live;
+}
+
+// The runner on a package, its output read until it says ready (the game
+// loops, or the program it waits for has started; a minute at most); then the signals are sent and the exit awaited. The
+// wait after the first signal is bounded far above the watchdog's 5
+// seconds: past it, the runner would never have ended, and is killed.
 struct Outcome {
     bool sawLoop = false;
     bool ended = false;
@@ -49,11 +103,13 @@ struct Outcome {
     std::string output, errors;
 };
 
-Outcome RunAndSignal(const std::string& package, const std::vector<int>& signals) {
+Outcome RunAndSignal(const std::string& package, const std::vector<int>& signals, const std::string& ready) {
     Outcome out;
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0) return out;
-    if (pipe(errPipe) != 0) {
+    // Kept from the runners that other cases start meanwhile: each runner
+    // has only its own.
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return out;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
         return out;
@@ -83,6 +139,7 @@ Outcome RunAndSignal(const std::string& package, const std::vector<int>& signals
         return out;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    constexpr auto kEndsAfterSignal = std::chrono::seconds(30);
     size_t nextSignal = 0;
     auto drain = [&](int timeout) {
         pollfd p[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -96,7 +153,7 @@ Outcome RunAndSignal(const std::string& package, const std::vector<int>& signals
     };
     while (std::chrono::steady_clock::now() < deadline) {
         drain(100);
-        if (!out.sawLoop && out.output.find("looping") != std::string::npos) out.sawLoop = true;
+        if (!out.sawLoop && out.output.find(ready) != std::string::npos) out.sawLoop = true;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             out.ended = true;
@@ -106,6 +163,7 @@ Outcome RunAndSignal(const std::string& package, const std::vector<int>& signals
         // Each further signal once the game hangs again past the last one.
         if (out.sawLoop && nextSignal < signals.size()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (nextSignal == 0) deadline = std::min(deadline, std::chrono::steady_clock::now() + kEndsAfterSignal);
             kill(pid, signals[nextSignal++]);
         }
     }
@@ -122,41 +180,96 @@ Outcome RunAndSignal(const std::string& package, const std::vector<int>& signals
     return out;
 }
 
-class QuitGameTest : public RunnerExecutableTest {};
+const std::string kWatchdog = "The game did not end within 5 seconds of ";
+
+struct SignalCase {
+    const char* what;
+    bool hangAtGameEnd;
+    const char* child;  // the script the frame waits for: none, "ends" or "ignores" the signals
+    std::vector<int> signals;
+    int status;
+    bool gameEndRan;
+    const char* watchdogFor;  // the signal the watchdog names on the standard error, or null
+};
+
+class QuitGameTest : public RunnerExecutableTest {
+protected:
+    // Each case in a runner of its own, all at once: most wait for the
+    // watchdog.
+    void RunCases(const std::vector<SignalCase>& cases) {
+        // The packages are all written before any runner starts, which
+        // would hold the writer's output open.
+        std::vector<std::string> ready;
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const SignalCase& c = cases[k];
+            const std::string n = std::to_string(k);
+            std::string stuck = "forever:\n    b forever\n";
+            ready.push_back("looping");
+            if (std::string(c.child) != "none") {
+                ready.back() = "program waits";
+                Touch("child" + n + ".sh",
+                      SleepingScript(Path("pid" + n), std::string(c.child) == "ignores").c_str());
+                stuck = WaitsForScript(Path("child" + n + ".sh"));
+            }
+            ASSERT_TRUE(Write(LoopingGame(c.hangAtGameEnd, "show_debug_message", stuck), "game" + n + ".win"));
+        }
+        std::vector<std::future<Outcome>> runs;
+        for (size_t k = 0; k < cases.size(); ++k)
+            runs.push_back(std::async(std::launch::async, RunAndSignal, Path("game" + std::to_string(k) + ".win"),
+                                      cases[k].signals, ready[k]));
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const SignalCase& c = cases[k];
+            SCOPED_TRACE(c.what);
+            Outcome r = runs[k].get();
+            EXPECT_TRUE(r.sawLoop);
+            EXPECT_TRUE(r.ended);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.output.find("game end ran") != std::string::npos, c.gameEndRan) << r.output;
+            if (c.watchdogFor == nullptr)
+                EXPECT_EQ(r.errors.find(kWatchdog), std::string::npos) << r.errors;
+            else
+                EXPECT_NE(r.errors.find(kWatchdog + c.watchdogFor + "; the runner ends it now.\n"), std::string::npos)
+                    << r.errors;
+            if (std::string(c.child) == "none") continue;
+            // The program and all it started went with the run.
+            pid_t group = 0;
+            std::ifstream(Path("pid" + std::to_string(k))) >> group;
+            if (group <= 1) {
+                ADD_FAILURE() << "the program did not say its process number";
+                continue;
+            }
+            EXPECT_EQ(LiveInGroupAfterAWhile(group), 0);
+            kill(-group, SIGKILL);
+        }
+    }
+};
 
 TEST_F(QuitGameTest, SignalsEndTheGameAndTheProcessWithTheSignalsStatus) {
-    const std::string watchdog = "The game did not end within 5 seconds of ";
-    const struct {
-        const char* what;
-        bool hangAtGameEnd;
-        std::string stuck;  // empty: an endless script loop
-        std::vector<int> signals;
-        int status;
-        bool gameEndRan;
-        std::string told;  // on the standard error, or empty
-    } cases[] = {
-        {"Ctrl+C", false, "", {SIGINT}, 130, true, ""},
-        {"SIGTERM", false, "", {SIGTERM}, 143, true, ""},
-        {"a second Ctrl+C while the game-end event hangs", true, "", {SIGINT, SIGINT}, 130, true, ""},
-        {"SIGTERM while the frame waits for a program", false, kWaitsForAProgram, {SIGTERM}, 143, false,
-         watchdog + "SIGTERM; the runner ends it now.\n"},
-        {"Ctrl+C while the frame waits for a program", false, kWaitsForAProgram, {SIGINT}, 130, false,
-         watchdog + "SIGINT; the runner ends it now.\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Write(c.stuck.empty() ? LoopingGame(c.hangAtGameEnd) : LoopingGame(false, "show_debug_message", c.stuck),
-                          "game.win"));
-        Outcome r = RunAndSignal(Path("game.win"), c.signals);
-        EXPECT_TRUE(r.sawLoop);
-        EXPECT_TRUE(r.ended);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.output.find("game end ran") != std::string::npos, c.gameEndRan) << r.output;
-        if (c.told.empty())
-            EXPECT_EQ(r.errors.find(watchdog), std::string::npos) << r.errors;
-        else
-            EXPECT_NE(r.errors.find(c.told), std::string::npos) << r.errors;
-    }
+    RunCases({
+        {"Ctrl+C", false, "none", {SIGINT}, 130, true, nullptr},
+        {"SIGTERM", false, "none", {SIGTERM}, 143, true, nullptr},
+        {"a second Ctrl+C while the game-end event hangs", true, "none", {SIGINT, SIGINT}, 130, true, nullptr},
+        // One signal is enough: the game-end event runs, and the watchdog
+        // ends it.
+        {"one SIGTERM while the game-end event hangs", true, "none", {SIGTERM}, 143, true, "SIGTERM"},
+        {"one Ctrl+C while the game-end event hangs", true, "none", {SIGINT}, 130, true, "SIGINT"},
+    });
+}
+
+TEST_F(QuitGameTest, AProgramTheGameWaitsForEndsWithTheRun) {
+    RunCases({
+        // Passed the signal, it ends; so does the frame, and the game ends
+        // as it would without the program.
+        {"SIGTERM while the frame waits for a program", false, "ends", {SIGTERM}, 143, true, nullptr},
+        {"Ctrl+C while the frame waits for a program", false, "ends", {SIGINT}, 130, true, nullptr},
+        // One that goes on holds the frame: the watchdog ends both.
+        {"SIGTERM while the frame waits for a program that ignores it", false, "ignores", {SIGTERM}, 143, false,
+         "SIGTERM"},
+        {"Ctrl+C while the frame waits for a program that ignores it", false, "ignores", {SIGINT}, 130, false,
+         "SIGINT"},
+        {"a second SIGTERM while the frame waits for a program that ignores it", false, "ignores",
+         {SIGTERM, SIGTERM}, 143, false, nullptr},
+    });
 }
 
 // In this process: the window closes (from another thread, as the window
