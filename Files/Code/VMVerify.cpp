@@ -107,38 +107,33 @@ private:
         va_start(args, format);
         vsnprintf(detail, sizeof detail, format, args);
         va_end(args);
-        // Code whose debug file maps offsets to lines (a package written from
-        // assembler text has one) is reported at its line, which a person
-        // can find; other code only at the offset.
-        const int32_t line = Code_LineAt(m_code, pc);
-        if (line < 0) {
-            snprintf(m_error, m_errorSize, "instruction at 0x%08x: %s", pc, detail);
-            return false;
-        }
-        const char* source = Code_SourceLineAt(m_code, pc);
-        while (*source == ' ' || *source == '\t') ++source;
-        snprintf(m_error, m_errorSize, "instruction at 0x%08x (line %d: %s): %s", pc, line, source, detail);
+        char where[320];  // a source line is at most 254 characters
+        snprintf(m_error, m_errorSize, "instruction at %s: %s", PlaceText(pc, 8, where, sizeof where), detail);
         return false;
     }
 
-    // Where paths join, for a report: the offset, and with a debug file the
-    // line of the label that names it (assembler text) or else of the
-    // instruction there.
+    // An offset for a report (hex, at least digits wide). Code whose debug
+    // file maps offsets to lines (a package written from assembler text has
+    // one) also gets its line, which a person can find.
+    const char* PlaceText(int32_t pc, int digits, char* out, size_t size) const {
+        const int32_t line = Code_LineAt(m_code, pc);
+        if (line < 0) {
+            snprintf(out, size, "0x%0*x", digits, pc);
+            return out;
+        }
+        const char* source = Code_SourceLineAt(m_code, pc);
+        while (*source == ' ' || *source == '\t') ++source;
+        snprintf(out, size, "0x%0*x (line %d: %s)", digits, pc, line, source);
+        return out;
+    }
+
+    // Where paths join, for a report: the line of the label that names it
+    // (assembler text), else as any offset.
     const char* JoinText(int32_t target, char* out, size_t size) const {
         char label[64];
-        int32_t line = Code_LabelLineAt(m_code, target, label, sizeof label);
-        if (line >= 0) {
-            snprintf(out, size, "0x%x (line %d: %s)", target, line, label);
-            return out;
-        }
-        line = Code_LineAt(m_code, target);
-        if (line < 0) {
-            snprintf(out, size, "0x%x", target);
-            return out;
-        }
-        const char* source = Code_SourceLineAt(m_code, target);
-        while (*source == ' ' || *source == '\t') ++source;
-        snprintf(out, size, "0x%x (line %d: %s)", target, line, source);
+        const int32_t line = Code_LabelLineAt(m_code, target, label, sizeof label);
+        if (line < 0) return PlaceText(target, 1, out, size);
+        snprintf(out, size, "0x%x (line %d: %s)", target, line, label);
         return out;
     }
 
@@ -159,7 +154,7 @@ private:
             if (!Merge(*m_states[w], stack, &merged)) {
                 if (m_states[w]->size() + 1 == stack.size() || stack.size() + 1 == m_states[w]->size())
                     m_mismatch = target;
-                char where[160];
+                char where[320];
                 return Fail(from, "paths reach %s with different stacks", JoinText(target, where, sizeof where));
             }
             if (merged != *m_states[w]) {
