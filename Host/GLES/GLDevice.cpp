@@ -3,6 +3,8 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -90,15 +92,24 @@ bool HasExtension(const char* wanted) {
 bool UsesSecondColour(uint32_t v) { return v == kBlendSrcColour2 || v == kBlendInvSrcColour2; }
 
 // Whether a fragment program's text writes a second colour for blending:
-// the built-in outputs of the extension, or an output of index 1.
-bool WritesSecondColour(const char* text) {
-    if (SDL_strstr(text, "gl_SecondaryFragColorEXT") || SDL_strstr(text, "gl_SecondaryFragDataEXT")) return true;
-    for (const char* at = SDL_strstr(text, "index"); at; at = SDL_strstr(at + 5, "index")) {
-        const char* p = at + 5;
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p++ != '=') continue;
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p == '1' && !(p[1] >= '0' && p[1] <= '9')) return true;
+// the extension's built-in outputs, or an output whose layout gives it
+// index 1.
+bool WritesSecondColour(const std::string& text) {
+    if (text.find("gl_SecondaryFragColorEXT") != std::string::npos ||
+        text.find("gl_SecondaryFragDataEXT") != std::string::npos)
+        return true;
+    for (size_t at = text.find("layout"); at != std::string::npos; at = text.find("layout", at + 6)) {
+        const size_t open = text.find_first_not_of(" \t\r\n", at + 6);
+        if (open == std::string::npos || text[open] != '(') continue;
+        const size_t close = text.find(')', open);
+        std::string qualifiers = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        qualifiers.erase(std::remove_if(qualifiers.begin(), qualifiers.end(), [](char c) { return std::isspace(uint8_t(c)); }),
+                         qualifiers.end());
+        for (size_t i = qualifiers.find("index=1"); i != std::string::npos; i = qualifiers.find("index=1", i + 1)) {
+            const bool wordStart = i == 0 || qualifiers[i - 1] == ',';
+            const bool wordEnd = i + 7 == qualifiers.size() || qualifiers[i + 7] == ',';
+            if (wordStart && wordEnd) return true;
+        }
     }
     return false;
 }

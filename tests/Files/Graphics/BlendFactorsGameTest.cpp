@@ -99,43 +99,60 @@ TEST_F(BlendGame, FactorsTwelveToSeventeenBlendAsTheyAreNamed) {
     ASSERT_TRUE(StartStepping(step));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
-    std::vector<uint32_t> got = Numbers(gamerun::Log());
-    ASSERT_EQ(got.size(), kPairs.size()) << gamerun::Log();
+    std::vector<uint32_t> got = Numbers(Take());
+    ASSERT_EQ(got.size(), kPairs.size());
     for (size_t i = 0; i < kPairs.size(); ++i)
         EXPECT_TRUE(Near(got[i], Blend(kPairs[i].first, kPairs[i].second, kSource, kDest, kSource)))
             << kPairs[i].first << ", " << kPairs[i].second;
 }
 
-// A shader that writes a second colour blends with it where the device
-// offers dual-source blending (a shader that asks for it compiles nowhere
-// else).
+// A shader that writes a second colour, in either shading language
+// version, blends with it where the device offers dual-source blending (a
+// shader that asks for it compiles nowhere else).
 TEST_F(BlendGame, ASecondColourFromTheShaderIsBlendedWith) {
-    const char* vertex =
-        "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nvarying vec4 v_colour;\\n"
-        "uniform mat4 cl_Matrices[5];\\n"
-        "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_colour = in_Colour;\\n}\\n";
-    const char* fragment =
-        "#extension GL_EXT_blend_func_extended : require\\nprecision mediump float;\\nvarying vec4 v_colour;\\n"
-        "void main() {\\n    gl_FragColor = v_colour;\\n"
-        "    gl_SecondaryFragColorEXT = vec4(0.25, 0.5, 1.0, 0.5);\\n}\\n";
-    std::string shader = std::string("[shader sh_second]\nglsl_es = \"") + vertex + "\" \"" + fragment +
-                         "\"\nattributes = in_Position in_Colour\n";
-    std::string step = stepgame::Reset2D() + Keep("s", "surface_create", {"4", "4"}) + Show("shader_is_compiled", {"0"}) +
-                       Do("shader_set", {"0"});
-    for (auto [src, dest] : kPairs) step += DrawBlended(src, dest);
-    step += Do("shader_reset");
-    ASSERT_TRUE(StartStepping(step, shader));
-    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
-    Frames(1);
-    std::vector<uint32_t> got = Numbers(gamerun::Log());
-    ASSERT_FALSE(got.empty());
-    if (got[0] == 0) GTEST_SKIP() << "no dual-source blending on this device";
-    got.erase(got.begin());
-    ASSERT_EQ(got.size(), kPairs.size()) << gamerun::Log();
+    const struct {
+        const char* language;
+        const char* vertex;
+        const char* fragment;
+    } shaders[] = {
+        {"1.00",
+         "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nvarying vec4 v_colour;\\n"
+         "uniform mat4 cl_Matrices[5];\\n"
+         "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_colour = in_Colour;\\n}\\n",
+         "#extension GL_EXT_blend_func_extended : require\\nprecision mediump float;\\nvarying vec4 v_colour;\\n"
+         "void main() {\\n    gl_FragColor = v_colour;\\n"
+         "    gl_SecondaryFragColorEXT = vec4(0.25, 0.5, 1.0, 0.5);\\n}\\n"},
+        {"3.00",
+         "#version 300 es\\nin vec3 in_Position;\\nin vec4 in_Colour;\\nout vec4 v_colour;\\n"
+         "uniform mat4 cl_Matrices[5];\\n"
+         "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_colour = in_Colour;\\n}\\n",
+         "#version 300 es\\n#extension GL_EXT_blend_func_extended : require\\nprecision mediump float;\\n"
+         "in vec4 v_colour;\\nlayout(location = 0) out vec4 o_colour;\\n"
+         "layout(location = 0, index = 1) out vec4 o_second;\\n"
+         "void main() {\\n    o_colour = v_colour;\\n    o_second = vec4(0.25, 0.5, 1.0, 0.5);\\n}\\n"},
+    };
     const Rgba second = {0.25, 0.5, 1.0, 0.5};
-    for (size_t i = 0; i < kPairs.size(); ++i)
-        EXPECT_TRUE(Near(got[i], Blend(kPairs[i].first, kPairs[i].second, kSource, kDest, second)))
-            << kPairs[i].first << ", " << kPairs[i].second;
+    for (const auto& shader : shaders) {
+        SCOPED_TRACE(shader.language);
+        std::string section = std::string("[shader sh_second]\nglsl_es = \"") + shader.vertex + "\" \"" +
+                              shader.fragment + "\"\nattributes = in_Position in_Colour\n";
+        std::string step = stepgame::Reset2D() + Keep("s", "surface_create", {"4", "4"}) +
+                           Show("shader_is_compiled", {"0"}) + Do("shader_set", {"0"});
+        for (auto [src, dest] : kPairs) step += DrawBlended(src, dest);
+        step += Do("shader_reset");
+        ASSERT_TRUE(StartStepping(step, section));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        Frames(1);
+        std::vector<uint32_t> got = Numbers(Take());
+        ASSERT_FALSE(got.empty());
+        if (got[0] == 0) GTEST_SKIP() << "no dual-source blending on this device";
+        got.erase(got.begin());
+        ASSERT_EQ(got.size(), kPairs.size());
+        for (size_t i = 0; i < kPairs.size(); ++i)
+            EXPECT_TRUE(Near(got[i], Blend(kPairs[i].first, kPairs[i].second, kSource, kDest, second)))
+                << kPairs[i].first << ", " << kPairs[i].second;
+        Finish();
+    }
 }
 
 }  // namespace
