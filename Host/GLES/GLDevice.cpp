@@ -102,9 +102,10 @@ bool WritesSecondColour(const std::string& text) {
         const size_t open = text.find_first_not_of(" \t\r\n", at + 6);
         if (open == std::string::npos || text[open] != '(') continue;
         const size_t close = text.find(')', open);
-        std::string qualifiers = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-        qualifiers.erase(std::remove_if(qualifiers.begin(), qualifiers.end(), [](char c) { return std::isspace(uint8_t(c)); }),
-                         qualifiers.end());
+        if (close == std::string::npos) break;
+        std::string qualifiers = text.substr(open + 1, close - open - 1);
+        auto space = [](char c) { return std::isspace(uint8_t(c)) != 0; };
+        qualifiers.erase(std::remove_if(qualifiers.begin(), qualifiers.end(), space), qualifiers.end());
         for (size_t i = qualifiers.find("index=1"); i != std::string::npos; i = qualifiers.find("index=1", i + 1)) {
             const bool wordStart = i == 0 || qualifiers[i - 1] == ',';
             const bool wordEnd = i + 7 == qualifiers.size() || qualifiers[i + 7] == ',';

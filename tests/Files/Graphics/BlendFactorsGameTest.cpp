@@ -118,14 +118,16 @@ TEST_F(BlendGame, ASecondColourFromTheShaderIsBlendedWith) {
         {"1.00",
          "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nvarying vec4 v_colour;\\n"
          "uniform mat4 cl_Matrices[5];\\n"
-         "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_colour = in_Colour;\\n}\\n",
+         "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n"
+         "    v_colour = in_Colour;\\n}\\n",
          "#extension GL_EXT_blend_func_extended : require\\nprecision mediump float;\\nvarying vec4 v_colour;\\n"
          "void main() {\\n    gl_FragColor = v_colour;\\n"
          "    gl_SecondaryFragColorEXT = vec4(0.25, 0.5, 1.0, 0.5);\\n}\\n"},
         {"3.00",
          "#version 300 es\\nin vec3 in_Position;\\nin vec4 in_Colour;\\nout vec4 v_colour;\\n"
          "uniform mat4 cl_Matrices[5];\\n"
-         "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_colour = in_Colour;\\n}\\n",
+         "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n"
+         "    v_colour = in_Colour;\\n}\\n",
          "#version 300 es\\n#extension GL_EXT_blend_func_extended : require\\nprecision mediump float;\\n"
          "in vec4 v_colour;\\nlayout(location = 0) out vec4 o_colour;\\n"
          "layout(location = 0, index = 1) out vec4 o_second;\\n"

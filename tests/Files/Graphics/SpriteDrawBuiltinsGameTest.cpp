@@ -197,7 +197,8 @@ TEST_F(SpriteDrawGame, ARuntimeFramesTextureValueIsItsOwnTexture) {
     const char* vertex =
         "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nattribute vec2 in_TextureCoord;\\n"
         "varying vec2 v_uv;\\nuniform mat4 cl_Matrices[5];\\n"
-        "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_uv = in_TextureCoord;\\n}\\n";
+        "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n"
+        "    v_uv = in_TextureCoord;\\n}\\n";
     const char* fragment =
         "precision mediump float;\\nvarying vec2 v_uv;\\nuniform sampler2D u_frame;\\n"
         "void main() {\\n    gl_FragColor = texture2D(u_frame, v_uv);\\n}\\n";
