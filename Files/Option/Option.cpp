@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Platform/MemoryManager.h"
 
 GameOptions g_GameOptions;
@@ -159,6 +160,8 @@ bool Option_Load(PackageReader& r, uint64_t body, uint32_t length, int32_t forma
     g_NewAudio = newLayout ? ((flags >> OPTION_BIT_NEW_AUDIO) & 1) != 0
                            : Package_Load32(r.Data(), body + 4 * kOldNewAudioWord) != 0;
     if (g_ForceWindowed) g_GameOptions.fullScreen = false;
+    // The window shows this colour wherever the room's views leave it bare.
+    Window_SetColour(int32_t(g_GameOptions.windowColour));
 
     FreeConstants();
     g_GameOptions.constantNames = static_cast<char**>(MEM_ALLOC(size_t(count) * sizeof(char*) + 1));

@@ -13,11 +13,16 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 
-namespace {
+// Library colours are scaled by 256 to a byte. A full component (1.0, 256)
+// is held at 255: its low byte alone would be 0, and full red would draw
+// black.
+int32_t PhysicsDebug_ColourByte(float component) {
+    const float v = component * 256.0f;
+    if (!(v > 0.0f)) return 0;
+    return v >= 255.0f ? 255 : int32_t(v);
+}
 
-// Library colours are 0 to 1 a component; 1 is full (255), not 256, whose
-// low byte would be 0.
-int32_t Component(float c) { return int32_t(c * 255.0f) & 0xFF; }
+namespace {
 
 class CPhysicsDebugRender : public b2Draw {
 public:
@@ -65,7 +70,8 @@ public:
 private:
     // Sets the colour (keeping the draw alpha) and answers metres to pixels.
     float Pixels(const b2Color& colour) const {
-        Draw_SetColour(Colour_MakeRGB(Component(colour.r), Component(colour.g), Component(colour.b)));
+        Draw_SetColour(Colour_MakeRGB(PhysicsDebug_ColourByte(colour.r), PhysicsDebug_ColourByte(colour.g),
+                                      PhysicsDebug_ColourByte(colour.b)));
         return 1.0f / m_world->Scale();
     }
 

@@ -260,3 +260,7 @@ private:
 
 // The instance a body stands for.
 CInstance* Physics_BodyInstance(b2Body* body);
+
+// The colour byte the debug view draws for a library colour component
+// (0 to 1).
+int32_t PhysicsDebug_ColourByte(float component);

@@ -162,12 +162,16 @@ bool CSprite::LoadFromChunk(PackageReader& r, uint64_t record) {
 }
 
 int64_t CSprite::GetTexture(int32_t frame) const {
-    if (m_Kind == SPRITE_VECTOR || m_FrameCount <= 0 || m_PageEntries == nullptr) return -1;
+    if (m_Kind == SPRITE_VECTOR || m_FrameCount <= 0) return -1;
     int32_t f = frame % m_FrameCount;
     if (f < 0) f += m_FrameCount;
-    TexturePageEntry* entry = m_PageEntries[f];
-    if (entry == nullptr) return -1;
-    return static_cast<int64_t>(reinterpret_cast<intptr_t>(entry));
+    if (HasPackageFrames()) {
+        TexturePageEntry* entry = m_PageEntries[f];
+        return entry != nullptr ? static_cast<int64_t>(reinterpret_cast<intptr_t>(entry)) : -1;
+    }
+    // A frame held as pixels has a texture of its own: scripts get its id,
+    // so that the uvs and sizes they read are those of that texture.
+    return m_Textures != nullptr && f < m_BitmapCount ? m_Textures[f] : -1;
 }
 
 SpriteRect CSprite::GetFrameBounds(int32_t frame) const {

@@ -3,8 +3,11 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -49,7 +52,13 @@ struct GLTexture {
     bool textureAhead = false;
 };
 
-GLenum BlendFactorGL(uint32_t v) {
+// Dual-source blending factors (EXT_blend_func_extended).
+constexpr GLenum kSrc1Colour = 0x88F9, kOneMinusSrc1Colour = 0x88FA;
+
+// secondColour: the bound program writes a second colour that blending
+// can read. A program that writes one colour has only that one, so it is
+// its second colour as well.
+GLenum BlendFactorGL(uint32_t v, bool secondColour) {
     switch (v) {
         case kBlendZero: return GL_ZERO;
         case kBlendOne: return GL_ONE;
@@ -62,8 +71,48 @@ GLenum BlendFactorGL(uint32_t v) {
         case kBlendDestColour: return GL_DST_COLOR;
         case kBlendInvDestColour: return GL_ONE_MINUS_DST_COLOR;
         case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-        default: return GL_ZERO;  // factors 12..17 have no GL ES counterpart
+        case kBlendFactor: return GL_CONSTANT_COLOR;
+        case kBlendInvFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
+        case kBlendSrcColour2: return secondColour ? kSrc1Colour : GL_SRC_COLOR;
+        case kBlendInvSrcColour2: return secondColour ? kOneMinusSrc1Colour : GL_ONE_MINUS_SRC_COLOR;
+        default: return GL_ZERO;
     }
+}
+
+bool HasExtension(const char* wanted) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && std::strcmp(name, wanted) == 0) return true;
+    }
+    return false;
+}
+
+bool UsesSecondColour(uint32_t v) { return v == kBlendSrcColour2 || v == kBlendInvSrcColour2; }
+
+// Whether a fragment program's text writes a second colour for blending:
+// the extension's built-in outputs, or an output whose layout gives it
+// index 1.
+bool WritesSecondColour(const std::string& text) {
+    if (text.find("gl_SecondaryFragColorEXT") != std::string::npos ||
+        text.find("gl_SecondaryFragDataEXT") != std::string::npos)
+        return true;
+    for (size_t at = text.find("layout"); at != std::string::npos; at = text.find("layout", at + 6)) {
+        const size_t open = text.find_first_not_of(" \t\r\n", at + 6);
+        if (open == std::string::npos || text[open] != '(') continue;
+        const size_t close = text.find(')', open);
+        if (close == std::string::npos) break;
+        std::string qualifiers = text.substr(open + 1, close - open - 1);
+        auto space = [](char c) { return std::isspace(uint8_t(c)) != 0; };
+        qualifiers.erase(std::remove_if(qualifiers.begin(), qualifiers.end(), space), qualifiers.end());
+        for (size_t i = qualifiers.find("index=1"); i != std::string::npos; i = qualifiers.find("index=1", i + 1)) {
+            const bool wordStart = i == 0 || qualifiers[i - 1] == ',';
+            const bool wordEnd = i + 7 == qualifiers.size() || qualifiers[i + 7] == ',';
+            if (wordStart && wordEnd) return true;
+        }
+    }
+    return false;
 }
 
 GLenum CompareGL(uint32_t v) {
@@ -273,8 +322,20 @@ private:
     void BuildLayouts();
     void ApplyUniforms();
     void ApplyBlend() {
-        glBlendFunc(BlendFactorGL(m_state[kStateSrcBlend]), BlendFactorGL(m_state[kStateDestBlend]));
+        const uint32_t src = m_state[kStateSrcBlend], dest = m_state[kStateDestBlend];
+        // "Both" factors set the pair; the source argument's decides first.
+        const uint32_t both = src == kBlendBothSrcAlpha || src == kBlendBothInvSrcAlpha     ? src
+                              : dest == kBlendBothSrcAlpha || dest == kBlendBothInvSrcAlpha ? dest
+                                                                                            : 0;
+        if (both == kBlendBothSrcAlpha) return glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (both == kBlendBothInvSrcAlpha) return glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+        const bool second = m_current != 0 && m_secondColourPrograms.count(m_current) != 0;
+        glBlendFunc(BlendFactorGL(src, second), BlendFactorGL(dest, second));
     }
+    // Game programs that write a second colour, kept only where the context
+    // can blend with it.
+    std::unordered_set<GLuint> m_secondColourPrograms;
+    bool m_dualSource = false;
     void ApplyStencil() {
         glStencilFunc(CompareGL(m_state[kStateStencilCompare]), GLint(m_state[kStateStencilRef]),
                       m_state[kStateStencilReadMask]);
@@ -465,6 +526,7 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
         if (samples[i] == 2 || samples[i] == 4 || samples[i] == 8 || samples[i] == 16) m_sampleLevels |= samples[i];
     s_lastLargestTexture = m_maxTextureSize;
     m_targetsInBgra = BgraTargetsDrawable();
+    m_dualSource = HasExtension("GL_EXT_blend_func_extended");
     // The default target is a texture: a side the device cannot hold fails
     // here, with the reason, rather than deep in the storage allocation.
     if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize) {
@@ -517,6 +579,9 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     m_state[kStateStencilReadMask] = m_state[kStateStencilWriteMask] = 0xFFFFFFFFu;
     m_state[kStateCulling] = kCullNone;
     glDepthFunc(GL_LEQUAL);
+    // Blend factors 14 and 15 read the blend-factor colour, which nothing
+    // sets: white, where GL starts with transparent black.
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     ApplyBlend();
     ApplyStencil();
     return true;
@@ -619,14 +684,7 @@ void GLDevice::ColourStorage(bool bgra, int32_t width, int32_t height) {
 // reads back the colour it was cleared to; each object made here is freed
 // again.
 bool GLDevice::BgraTargetsDrawable() {
-    bool listed = false;
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count && !listed; ++i) {
-        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        listed = name && std::strcmp(name, "GL_EXT_texture_format_BGRA8888") == 0;
-    }
-    if (!listed) return false;
+    if (!HasExtension("GL_EXT_texture_format_BGRA8888")) return false;
     constexpr int32_t kSide = 4;
     GLuint texture = 0, depthStencil = 0, framebuffer = 0;
     glGenTextures(1, &texture);
@@ -1157,12 +1215,14 @@ ProgramHandle GLDevice::CompileProgram(const char* vertexText, const char* fragm
         glDeleteProgram(p);
         return 0;
     }
+    if (m_dualSource && WritesSecondColour(fragmentText)) m_secondColourPrograms.insert(p);
     return p;
 }
 
 void GLDevice::ReleaseProgram(ProgramHandle program) {
     if (!program || IsFixed(program)) return;
     if (m_current == program) UseProgram(0);
+    m_secondColourPrograms.erase(GLuint(program));
     glDeleteProgram(program);
 }
 
@@ -1188,6 +1248,8 @@ int32_t GLDevice::ProgramUniforms(ProgramHandle program, UniformInfo* out, int32
 void GLDevice::UseProgram(ProgramHandle program) {
     m_current = IsFixed(program) ? 0 : program;
     if (m_current) glUseProgram(m_current);
+    // Whether the second colour is the program's own depends on the program.
+    if (UsesSecondColour(m_state[kStateSrcBlend]) || UsesSecondColour(m_state[kStateDestBlend])) ApplyBlend();
     // The built-in program is chosen again, and its uniforms set, at the
     // next draw.
     m_variant = -1;

@@ -68,6 +68,13 @@ enum BlendFactor : uint32_t {
     kBlendZero = 1, kBlendOne = 2, kBlendSrcColour = 3, kBlendInvSrcColour = 4,
     kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6, kBlendDestAlpha = 7, kBlendInvDestAlpha = 8,
     kBlendDestColour = 9, kBlendInvDestColour = 10, kBlendSrcAlphaSat = 11,
+    // Either argument names the pair: source alpha and its inverse, or the
+    // reverse, whatever the other argument says.
+    kBlendBothSrcAlpha = 12, kBlendBothInvSrcAlpha = 13,
+    // The device's blend-factor colour (white) and its inverse.
+    kBlendFactor = 14, kBlendInvFactor = 15,
+    // The shader's second colour and its inverse.
+    kBlendSrcColour2 = 16, kBlendInvSrcColour2 = 17,
 };
 // Comparison functions.
 enum CompareFunc : uint32_t {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ protected:
         return code;
     }
 
-    bool StartGame(const std::string& draw, const std::string& gui, const std::string& create = "") {
+    bool StartGame(const std::string& draw, const std::string& gui, const std::string& create = "",
+                   const std::string& more = "") {
         std::string game = "[header]\nversion = 15\nwindow = 128 64\nlast_instance_id = 100001\n[asm]\n"
                            ".code painter_create\n" + create + "    exit.i\n"
                            ".code painter_draw\n" + draw + "    exit.i\n"
@@ -60,7 +62,7 @@ protected:
                            "event draw 0 = painter_draw\n"
                            "event draw 64 = painter_gui\n"
                            "[room room_one]\nsize = 128 64\ncolour = 0\nshow_colour = true\n"
-                           "instance = obj_painter 100 40 id = 100001\n";
+                           "instance = obj_painter 100 40 id = 100001\n" + more;
         return Start(game);
     }
 };
@@ -151,6 +153,65 @@ TEST_F(SpriteDrawGame, SpritesAndBackgroundsMadeAtRunTimeAreDrawn) {
     Frames(1);
     EXPECT_EQ(made, "2;4;-1;2;4;6;-1;1;");
     EXPECT_EQ(Take(), "ff00ff;ffff00;ff00ff;00ff00;000000;");
+}
+
+// A frame made at run time has a texture of its own: scripts get its id, the
+// whole-texture uvs and the frame's share of its page, and drawing with
+// that value through a primitive, a vertex buffer and a shader's sampler
+// shows the frame when the coordinates are scaled by that share.
+TEST_F(SpriteDrawGame, ARuntimeFramesTextureValueIsItsOwnTexture) {
+    // A 24 x 10 strip of two frames: red, then green.
+    uint32_t strip[24 * 10];
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 24; ++x) strip[y * 24 + x] = x < 12 ? kRed : kGreen;
+    WritePNG("strip.png", strip, 24, 10);
+    std::string create = Keep("strip", "sprite_add", {"\"strip.png\"", "2", "0", "0", "0", "0"}) +
+                         Keep("t", "sprite_get_texture", {"global.strip", "1"}) +
+                         Show("texture_exists", {"global.t"}) + Keep("w", "texture_get_width", {"global.t"}) +
+                         Keep("h", "texture_get_height", {"global.t"}) + ShowVar("global.w") + ShowVar("global.h") +
+                         Keep("uvs", "sprite_get_uvs", {"global.strip", "1"});
+    for (int i = 0; i < 8; ++i) create += Show("array_get", {"global.uvs", std::to_string(i)});
+    // A 20 x 20 quad from x0 with texture coordinates 0 to the frame's share.
+    auto quad = [](int x0, const std::function<std::string(const std::string&, const std::string&, const std::string&,
+                                                           const std::string&)>& vertex) {
+        const std::string l = std::to_string(x0), r = std::to_string(x0 + 20);
+        return vertex(l, "0", "0", "0") + vertex(r, "0", "global.w", "0") + vertex(l, "20", "0", "global.h") +
+               vertex(r, "20", "global.w", "global.h");
+    };
+    std::string draw =
+        Do("draw_set_colour", {"16777215"}) + Do("draw_primitive_begin_texture", {"5", "global.t"}) +
+        quad(0, [](auto x, auto y, auto u, auto v) { return Do("draw_vertex_texture", {x, y, u, v}); }) +
+        Do("draw_primitive_end") +
+        Do("vertex_format_begin") + Do("vertex_format_add_position") + Do("vertex_format_add_colour") +
+        Do("vertex_format_add_textcoord") + Keep("fmt", "vertex_format_end") + Keep("vb", "vertex_create_buffer") +
+        Do("vertex_begin", {"global.vb", "global.fmt"}) + quad(30, [](auto x, auto y, auto u, auto v) {
+            return Do("vertex_position", {"global.vb", x, y}) + Do("vertex_colour", {"global.vb", "16777215", "1"}) +
+                   Do("vertex_texcoord", {"global.vb", u, v});
+        }) +
+        Do("vertex_end", {"global.vb"}) + Do("vertex_submit", {"global.vb", "5", "global.t"}) +
+        // The shader reads the frame through its second sampler.
+        Do("shader_set", {"0"}) + Keep("stage", "shader_get_sampler_index", {"0", "\"u_frame\""}) +
+        Do("texture_set_stage", {"global.stage", "global.t"}) + Do("draw_primitive_begin", {"5"}) +
+        quad(60, [](auto x, auto y, auto u, auto v) { return Do("draw_vertex_texture", {x, y, u, v}); }) +
+        Do("draw_primitive_end") + Do("shader_reset");
+    const char* vertex =
+        "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nattribute vec2 in_TextureCoord;\\n"
+        "varying vec2 v_uv;\\nuniform mat4 cl_Matrices[5];\\n"
+        "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n"
+        "    v_uv = in_TextureCoord;\\n}\\n";
+    const char* fragment =
+        "precision mediump float;\\nvarying vec2 v_uv;\\nuniform sampler2D u_frame;\\n"
+        "void main() {\\n    gl_FragColor = texture2D(u_frame, v_uv);\\n}\\n";
+    std::string shader = std::string("[shader sh_frame]\nglsl_es = \"") + vertex + "\" \"" + fragment +
+                         "\"\nattributes = in_Position in_Colour in_TextureCoord\n";
+    // Each quad's corners: the frame's first and last texels.
+    std::string gui = Pixels({{1, 1}, {18, 18}, {31, 1}, {48, 18}, {61, 1}, {78, 18}});
+    ASSERT_TRUE(StartGame(draw, gui, create, shader));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    // 12 x 10 on a page of 16 x 16.
+    EXPECT_EQ(Take(), "1;0.75;0.62;0;0;1;1;0;0;1;1;");
+    Frames(1);
+    EXPECT_EQ(Take(), "00ff00;00ff00;00ff00;00ff00;00ff00;00ff00;");
 }
 
 // A Windows bitmap file: the 14-byte file header, a 40-byte info header,

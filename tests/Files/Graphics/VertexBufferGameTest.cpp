@@ -153,11 +153,11 @@ TEST_F(VertexGame, WritersLeaveTheSameBytesAndConversionsRoundTrip) {
 // Positions, a red colour and a green float4 of the game's own: the
 // built-in program shows the colour, a shader that reads the extra
 // attribute shows green.
-const char* kVertex =
+const char* kWeightVertex =
     "attribute vec3 in_Position;\\nattribute vec4 in_Colour;\\nattribute vec4 in_Weight;\\n"
     "varying vec4 v_colour;\\nuniform mat4 cl_Matrices[5];\\n"
     "void main() {\\n    gl_Position = cl_Matrices[4] * vec4(in_Position, 1.0);\\n    v_colour = in_Weight;\\n}\\n";
-const char* kFragment =
+const char* kWeightFragment =
     "precision mediump float;\\nvarying vec4 v_colour;\\nvoid main() {\\n    gl_FragColor = v_colour;\\n}\\n";
 
 std::string Quad(const std::string& vb, int x, const char* colour) {
@@ -192,7 +192,7 @@ TEST_F(VertexGame, BuffersInAGamesOwnFormatDrawWithAndWithoutAShader) {
         Do("vertex_submit", {"global.frozen", "4", "-1"}) + Do("t_pixel", {"30", "30"}) + Do("t_pixel", {"80", "30"}) +
         Show("vertex_get_number", {"global.vb"}) + Do("vertex_delete_buffer", {"global.vb"}) +
         Do("vertex_delete_buffer", {"global.vb"}) + Error("vertex_delete_buffer: Invalid vertex buffer specified");
-    std::string shader = std::string("[shader sh_weight]\nglsl_es = \"") + kVertex + "\" \"" + kFragment +
+    std::string shader = std::string("[shader sh_weight]\nglsl_es = \"") + kWeightVertex + "\" \"" + kWeightFragment +
                          "\"\nhlsl9 = \"float4 main() : POSITION { return 0; }\" \"float4 main() : COLOR { return 0; }\"\n"
                          "attributes = in_Position in_Colour in_Weight\n";
     ASSERT_TRUE(StartStepping(step, shader));

@@ -12,6 +12,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Run/GameCommandsInstances.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "support/GameRunFixture.h"
 #include "tests/Files/Physics/PhysicsTestLog.h"
 
@@ -213,7 +214,17 @@ TEST_F(PhysicsJointGame, DebugDrawingReachesThePixels) {
     // No drawing for the obb flag; the static box in light green, nothing
     // between it and the ball; the joint in the library's grey; the
     // outline's inside left dark, its joint line in the draw colour.
-    EXPECT_EQ(log, "000000;7fe57f;000000;666666;000000;000000;ffffff;");
+    EXPECT_EQ(log, "000000;80e680;000000;666666;000000;000000;ffffff;");
+}
+
+// Library components scale by 256; a full one, which would wrap to 0, is
+// held at 255. The library's own colours never reach 1.0.
+TEST(PhysicsDebugColour, ComponentsBecomeBytes) {
+    const struct {
+        float component;
+        int32_t byte;
+    } cases[] = {{0.0f, 0}, {0.3f, 76}, {0.5f, 128}, {0.9f, 230}, {0.999f, 255}, {1.0f, 255}, {1.5f, 255}, {-0.5f, 0}};
+    for (const auto& c : cases) EXPECT_EQ(PhysicsDebug_ColourByte(c.component), c.byte) << c.component;
 }
 
 }  // namespace

@@ -161,6 +161,29 @@ TEST_F(RoomViewsGame, ViewsFollowScaleToTheSurfaceAndTheGuiDrawsInWindowPixels) 
     EXPECT_EQ(g_CurrentView, 0);
 }
 
+// The package's window colour, in either layout of its options, is the
+// window's from the first step, and the views' clear shows it in the gap
+// between the two ports; the room's blue fills them.
+TEST_F(RoomViewsGame, ThePackagesWindowColourShowsOutsideTheViews) {
+    for (const char* layout : {"new", "old"}) {
+        SCOPED_TRACE(layout);
+        std::string game =
+            "[header]\nversion = 15\nwindow = 64 48\nlast_instance_id = 100000\n[options]\nlayout = " +
+            std::string(layout) + "\nwindow_colour = 0x123456\n[asm]\n.code step\n" + Show("window_get_colour") +
+            "    exit.i\n.code gui\n" + Pixels({{8, 24}, {40, 24}, {56, 24}}) + "    exit.i\n" +
+            "[object obj_gui]\nevent step 0 = step\nevent draw 64 = gui\n"
+            "[room room_one]\nsize = 64 48\ncolour = 16711680\nshow_colour = true\nflags = 3\n"
+            "view = 1 0 0 32 48 0 0 32 48 4 4 -1 -1 -1\nview = 1 0 0 16 48 48 0 16 48 4 4 -1 -1 -1\n"
+            "instance = obj_gui 0 0\n";
+        ASSERT_TRUE(Start(game));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        Frames(1);
+        // 0x123456 is red 0x56, green 0x34, blue 0x12.
+        EXPECT_EQ(Take(), "1193046;0000ff;563412;0000ff;");
+        Finish();
+    }
+}
+
 // The surface reaches the window where its draw puts it: in its own pixels
 // between the bars of a kept aspect, and moved by a world transform the
 // post-draw sets. The room is blue, the window black. The room holds more
