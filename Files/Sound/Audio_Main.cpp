@@ -528,6 +528,7 @@ void Audio_SetChannelCount(int32_t count) {
     g_OggAudio.Shutdown();
     Audio_ForgetEmitterVoices();
     DeleteSources();
+    Audio_DeleteUnqueuedBuffers();
     g_AudioVoices.clear();
     CreateSources(count);
 }
@@ -567,6 +568,7 @@ void Audio_Quit() {
     AudioGroup_FreeAll();
     Audio_ForgetEmitterVoices();
     DeleteSources();
+    Audio_DeleteUnqueuedBuffers();
     Audio_FreeTables();
     g_AudioVoices.clear();
     for (OwnedTable<CAudioAsset>* table : {&g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams}) {
