@@ -46,6 +46,10 @@ struct CAudioRecorder {
 
 std::vector<std::unique_ptr<CAudioRecorder>> g_AudioRecorders;
 std::vector<std::string> g_AudioRecorderDevices;
+// The device buffers of buffer sounds freed while a play queue's source
+// still held them: the device refuses to delete a queued buffer, so each is
+// deleted when the source hands it back.
+std::vector<uint32_t> g_FreedQueuedBuffers;
 // A destroyed stream's record outlives it until shut-down: a streaming
 // thread told to stop may still be reading it.
 OwnedTable<CAudioAsset> g_RetiredStreams;
@@ -83,12 +87,23 @@ void ReportProcessed(CAudioVoice* voice, int32_t queueId, bool shutdown) {
         const uint32_t alBuffer = AL().Unqueue(source);
         if (alBuffer == 0) break;
         int32_t bufferIndex = -1;
+        bool owned = false;
         for (size_t i = 0; i < g_AudioBufferSounds.size(); ++i) {
             CAudioAsset* a = g_AudioBufferSounds[i].get();
             if (!a || a->alBuffer != alBuffer) continue;
             bufferIndex = a->bufferIndex;
+            a->inQueue = false;
             Audio_FreeBufferSound(kBufferSoundBase + int32_t(i));
+            owned = true;
             break;
+        }
+        if (!owned) {
+            auto freed = std::find(g_FreedQueuedBuffers.begin(), g_FreedQueuedBuffers.end(), alBuffer);
+            if (freed != g_FreedQueuedBuffers.end()) {
+                g_FreedQueuedBuffers.erase(freed);
+                AL().DeleteBuffers(1, &alBuffer);
+                Audio_CheckALError("Audio_QueueFinished");
+            }
         }
         const int32_t map = CreateDsMap(3, "queue_id", double(queueId), nullptr, "buffer_id", double(bufferIndex),
                                         nullptr, "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr);
@@ -175,7 +190,8 @@ int32_t Audio_FreeBufferSound(int32_t soundId) {
     if (!asset) return 0;
     StopVoicesOf(soundId);
     if (IBuffer* buffer = Buffer_Get(asset->bufferIndex); buffer && buffer->m_UseCount > 0) --buffer->m_UseCount;
-    asset->FreeBuffer();
+    if (asset->inQueue) g_FreedQueuedBuffers.push_back(asset->alBuffer);
+    else asset->FreeBuffer();
     g_AudioBufferSounds[size_t(soundId - kBufferSoundBase)].reset();
     return 1;
 }
@@ -239,10 +255,11 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferId, int32_t offset
         AL().TakeError();
     }
     const uint32_t source = VoiceSource(voice);
-    const CAudioAsset* sound = InTable(g_AudioBufferSounds, kBufferSoundBase, soundId);
+    CAudioAsset* sound = InTable(g_AudioBufferSounds, kBufferSoundBase, soundId);
     if (sound && sound->alBuffer != 0 && sound->alBuffer != kNoBuffer) {
         AL().Queue(source, 1, &sound->alBuffer);
         if (AL().TakeError()) g_OutputConsole.Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+        else sound->inQueue = true;
         AL().SetLooping(source, false);
     }
     if (AL().TakeError()) g_OutputConsole.Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
@@ -364,6 +381,13 @@ int32_t Audio_StopRecording(int32_t recorderIndex) {
     }
     g_OutputConsole.Output("audio_stop_recording : recorder %d is not currently recording\n", recorderIndex);
     return -1;
+}
+
+void Audio_DeleteUnqueuedBuffers() {
+    for (uint32_t buffer : g_FreedQueuedBuffers)
+        if (AL().IsBuffer(buffer)) AL().DeleteBuffers(1, &buffer);
+    g_FreedQueuedBuffers.clear();
+    Audio_CheckALError("Audio_DeleteUnqueuedBuffers");
 }
 
 void Audio_FreeRecorders() {

@@ -48,6 +48,8 @@ public:
     float startPosition = 0;
     int32_t group = 0;
     bool isPlayQueue = false;
+    // Buffer sounds: queued on a play queue's source and not yet handed back.
+    bool inQueue = false;
     int32_t queueFormat = 0;    // play queues: buffer_u8 or buffer_s16
     int32_t queueChannels = 0;  // play queues: audio_mono, audio_stereo or audio_3d
 
@@ -144,6 +146,9 @@ void Audio_QueueFinished(CAudioVoice* voice, int32_t queueId, bool shutdown);
 void Audio_UpdateRecorders();
 void Audio_UpdateQueues();
 void Audio_FreeRecorders();
+// Deletes the buffers of freed queued sounds that no source holds any more
+// (every source has let its buffers go).
+void Audio_DeleteUnqueuedBuffers();
 
 void Audio_UpdateEmitters();
 void Audio_FreeEmitters();

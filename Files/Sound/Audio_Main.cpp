@@ -245,6 +245,20 @@ CAudioVoice* Audio_FindVoiceOfSound(int32_t soundId) {
     return nullptr;
 }
 
+// A voice taken from an earlier sound starts the new one clean: a soft
+// stop's count or a fade left behind would end or fade the new sound at the
+// next tick, the old sound's pitch would be answered for the new one, and
+// the old sound's emitter would move the new one about and stop it when
+// freed.
+static CAudioVoice* TakenClean(CAudioVoice* v) {
+    if (v->emitter) v->emitter->RemoveVoice(v);
+    v->stopping = 0;
+    v->fadeStep = 0;
+    v->fadeFrames = 0;
+    v->pitch = 1.0f;
+    return v;
+}
+
 CAudioVoice* Audio_AllocVoice(int32_t soundId, double priority) {
     if (g_AudioDisabled) return nullptr;
     CAudioAsset* asset = Audio_GetSound(soundId);
@@ -256,16 +270,15 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, double priority) {
         CAudioVoice* v = slot.get();
         if (IsPlayQueueId(v->soundId) && HasSource(v) && AL().GetInt(VoiceSource(v), SourceInt::BuffersQueued) >= 1)
             continue;
-        if (!v->active) return v;
+        if (!v->active) return TakenClean(v);
         if (!v->oggPlayed) {
             SourceState s = HasSource(v) ? AL().State(VoiceSource(v)) : SourceState::Stopped;
             if (s == SourceState::Stopped || s == SourceState::Initial) {
                 Audio_ReleaseVoice(v);
-                return v;
+                return TakenClean(v);
             }
         } else if (v->stopRequested && v->stopping == 0 && newOgg) {
-            if (v->emitter) v->emitter->RemoveVoice(v);
-            return v;
+            return TakenClean(v);
         }
     }
     if (int32_t(g_AudioVoices.size()) < g_AudioMaxVoices) {
@@ -280,8 +293,11 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, double priority) {
         if (v->oggPlayed && !newOgg) continue;
         if (v->priority < float(priority) && (!victim || v->priority < victim->priority)) victim = v;
     }
-    if (victim) Audio_StopVoice(victim, true);
-    return victim;
+    if (!victim) return nullptr;
+    // A streamed victim stays active until its reader stops; the new sound
+    // takes it over at once.
+    Audio_StopVoice(victim, true);
+    return TakenClean(victim);
 }
 
 bool Audio_StartVoice(CAudioAsset* asset, CAudioVoice* voice) {
@@ -512,6 +528,7 @@ void Audio_SetChannelCount(int32_t count) {
     g_OggAudio.Shutdown();
     Audio_ForgetEmitterVoices();
     DeleteSources();
+    Audio_DeleteUnqueuedBuffers();
     g_AudioVoices.clear();
     CreateSources(count);
 }
@@ -551,6 +568,7 @@ void Audio_Quit() {
     AudioGroup_FreeAll();
     Audio_ForgetEmitterVoices();
     DeleteSources();
+    Audio_DeleteUnqueuedBuffers();
     Audio_FreeTables();
     g_AudioVoices.clear();
     for (OwnedTable<CAudioAsset>* table : {&g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams}) {

@@ -17,15 +17,22 @@ std::vector<std::string> g_SoundNames;  // "" for an empty entry
 
 bool IsMp3Extension(const std::string& extension) { return extension.compare(0, 4, ".mp3") == 0; }
 
+// Fills a cleared sound from a file; false, leaving it cleared, when the
+// file cannot be read.
+bool LoadFromFile(CSound& sound, const char* fileName, int32_t kind, bool preload) {
+    if (!sound.stream.LoadFromFile(fileName)) return false;
+    sound.extension = FileName_Ext(fileName);
+    sound.fileName = FileName_Name(fileName);
+    sound.kind = kind;
+    sound.preload = preload;
+    if (preload) sound.Load();
+    return true;
+}
+
 // A sound made from a file; null when the file does not exist.
 std::unique_ptr<CSound> SoundFromFile(const char* fileName, int32_t kind, bool preload) {
     auto sound = std::make_unique<CSound>();
-    if (!sound->stream.LoadFromFile(fileName)) return nullptr;
-    sound->extension = FileName_Ext(fileName);
-    sound->fileName = FileName_Name(fileName);
-    sound->kind = kind;
-    sound->preload = preload;
-    if (preload) sound->Load();
+    if (!LoadFromFile(*sound, fileName, kind, preload)) return nullptr;
     return sound;
 }
 
@@ -157,11 +164,12 @@ int32_t Sound_GetCount() { return int32_t(g_Sounds.size()); }
 
 int32_t Sound_Add(const char* fileName, int32_t kind, bool preload) {
     const char* name = fileName ? fileName : "";
-    g_Sounds.emplace_back();
+    // The entry stays when the file is missing: a sound with no samples,
+    // named and existing, that plays nothing, so ids made later keep their
+    // places.
+    g_Sounds.push_back(std::make_unique<CSound>());
     g_SoundNames.emplace_back(name);
-    std::unique_ptr<CSound> sound = SoundFromFile(name, kind, preload);
-    if (!sound) return -1;
-    g_Sounds.back() = std::move(sound);
+    if (!LoadFromFile(*g_Sounds.back(), name, kind, preload)) return -1;
     return int32_t(g_Sounds.size()) - 1;
 }
 

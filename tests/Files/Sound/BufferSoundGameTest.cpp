@@ -4,6 +4,7 @@
 // streams of Ogg files named by the game.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Files/Buffer/BufferTable.h"
@@ -174,6 +175,55 @@ TEST_F(BufferSoundGame, StopRecordingRunsWithAudioDisabled) {
     const std::string console = Console();
     EXPECT_NE(console.find("audio_stop_recording : recorder 3 is not currently recording\n"), std::string::npos);
     EXPECT_EQ(console.find("create queue"), std::string::npos);
+}
+
+// Played by the runner executable, whose OpenAL Soft logs at its warning
+// level: on closing the device it names every buffer left undeleted.
+class BufferSoundRunner : public gamerun::RunnerExecutableTest {};
+
+// Buffer sounds freed while a playing queue still holds them: the first is
+// handed back once played, the last is still queued when the game ends.
+TEST_F(BufferSoundRunner, FreeingQueuedBufferSoundsLeavesNoBufferAndNoDeviceError) {
+    const std::string queue = MakeBuffer("a", 8820) + MakeBuffer("b", 8820) + MakeBuffer("c", 8820) +
+                              Keep("q", "audio_create_play_queue", {"4", "22050", "0"}) +
+                              Do("audio_queue_sound", {"global.q", "global.a", "0", "0"}) +
+                              Do("audio_queue_sound", {"global.q", "global.b", "0", "0"}) +
+                              Do("audio_queue_sound", {"global.q", "global.c", "0", "0"}) +
+                              Do("audio_play_sound", {"global.q", "0", "0"}) +
+                              Show("audio_free_buffer_sound", {"100000"}) + Show("audio_free_buffer_sound", {"100002"});
+    // Each report prints queue;buffer;shutdown; the second buffer's ends the game.
+    const std::string report = Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_id\""}) + PrintTop() +
+                               Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_shutdown\""}) +
+                               PrintTop() + Keep("handed", "ds_map_find_value", {"builtin.async_load", "\"buffer_id\""}) +
+                               ShowVar("global.handed") + "    push.v global.handed\n    push.e 1\n    set.i.v eq\n"
+                               "    bf more\n" + Do("game_end") + "more:\n";
+    // A game that never hears of the second buffer still ends.
+    const std::string timeout = Invoke("get_timer", {}) + "    push.d 10000000\n    set.d.v gt\n    bf wait\n" +
+                                Do("show_debug_message", {"\"timed out\""}) + Do("game_end") + "wait:\n";
+    ASSERT_TRUE(Write(std::string(kNewAudio) + "[asm]\n.code ctl_create\n" + queue + "    exit.i\n.code ctl_step\n" +
+                          timeout + "    exit.i\n.code on_queue\n" + report +
+                          "    exit.i\n[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\n"
+                          "event other 74 = on_queue\n[room room_one]\ninstance = obj_ctl 0 0\n",
+                      "game.win"));
+    setenv("ALSOFT_LOGLEVEL", "2", 1);
+    setenv("ALSOFT_LOGFILE", Path("openal.log").c_str(), 1);
+    ProgramOutcome played = RunRunner({"-game", "game.win"});
+    unsetenv("ALSOFT_LOGLEVEL");
+    unsetenv("ALSOFT_LOGFILE");
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    // The game prints numbers only; the runner's own lines are left out.
+    std::vector<std::string> printed;
+    for (const std::string& line : Printed(played.output))
+        if (line.find_first_not_of("0123456789", line[0] == '-' ? 1 : 0) == std::string::npos)
+            printed.push_back(line);
+    const std::vector<std::string> expected = {"1", "1", "200000", "0", "-1", "200000", "0", "1"};
+    EXPECT_EQ(printed, expected) << played.output;
+    EXPECT_EQ(played.output.find("OpenAL error"), std::string::npos) << played.output;
+    // The device warns of a buffer deleted while in use, and on closing
+    // counts the "Buffers" it had to delete itself.
+    const std::string deviceLog = ReadWholeFile(Path("openal.log"));
+    EXPECT_EQ(deviceLog.find("in-use buffer"), std::string::npos) << deviceLog;
+    EXPECT_EQ(deviceLog.find("Buffer"), std::string::npos) << deviceLog;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -99,6 +100,32 @@ TEST_F(GainEmitterGame, EmittersGrowByEightAndKeepTheirSettingsWhenReused) {
     EXPECT_EQ(Audio_EmitterGetGain(9), 1) << "a new emitter starts from the defaults";
     EXPECT_EQ(Audio_EmitterGetPitch(42), 1);
     EXPECT_EQ(Audio_EmitterGetListenerMask(-1), 1);
+}
+
+// A voice taken from a sound on an emitter leaves that emitter: freeing the
+// emitter then stops nothing the game played elsewhere.
+TEST_F(GainEmitterGame, FreeingAnEmitterSparesASoundThatStoleOneOfItsVoices) {
+    Tone("tone.wav", {.seconds = 3.0});
+    Tone("tone.ogg", {.seconds = 3.0});
+    for (const int sound : {0, 1}) {
+        SCOPED_TRACE(sound == 0 ? "WAV" : "compressed");
+        ASSERT_TRUE(Start(std::string(kNewAudio) + "[sound snd_wav]\naudio = tone.wav\n"
+                          "[sound snd_ogg]\nkind = compressed\naudio = tone.ogg\n[room room_one]\n"));
+        CallBuiltin("audio_channel_num", {2});
+        const int e = int(CallBuiltin("audio_emitter_create").Real());
+        const int a = int(CallBuiltin("audio_play_sound_on", {e, sound, 1, 1}).Real());
+        const int b = int(CallBuiltin("audio_play_sound", {sound, 1, 1}).Real());
+        Frames(2);
+        const int c = int(CallBuiltin("audio_play_sound", {sound, 5, 1}).Real());
+        ASSERT_GT(c, b);
+        Frames(2);
+        EXPECT_EQ(CallBuiltin("audio_is_playing", {a}).Real(), 0) << "c took a's voice";
+        CallBuiltin("audio_emitter_free", {e});
+        Frames(10);
+        EXPECT_EQ(CallBuiltin("audio_is_playing", {c}).Real(), 1);
+        EXPECT_EQ(CallBuiltin("audio_is_playing", {b}).Real(), 1);
+        Finish();
+    }
 }
 
 TEST_F(GainEmitterGame, OneListenerAnswersForIndexZero) {

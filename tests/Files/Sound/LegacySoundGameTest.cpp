@@ -99,12 +99,15 @@ TEST_F(LegacySoundGame, SoundBuiltinsPlayStopAndReportMissingSounds) {
         // Effects load the sound and apply nothing.
         Do("sound_effect_echo", {"0", "1", "2", "3", "4", "5"}) + Show("sound_exists", {"0"}) +
         Show("sound_get_kind", {"1"}) + Show("sound_get_name", {"4"}) +
-        // A file that is not there: -1, and the table has still grown.
-        Show("sound_add", {"\"missing.wav\"", "0", "1"}) + Show("sound_get_name", {"5"}) +
-        Show("sound_exists", {"5"}) + Show("sound_exists", {"6"});
+        // A file that is not there: -1, and the table has still grown by
+        // an entry named by the text given, a sound with nothing to play.
+        Show("sound_add", {"\"sounds/missing.wav\"", "0", "1"}) + Show("sound_get_name", {"5"}) +
+        Show("sound_exists", {"5"}) + Show("sound_exists", {"6"}) + Show("sound_get_kind", {"5"}) +
+        Do("sound_play", {"5"}) + Do("sound_loop", {"5"}) + Show("sound_isplaying", {"5"}) +
+        Do("sound_volume", {"5", "0.5"}) + Do("sound_stop", {"5"}) + ShowVar("builtin.error_occurred");
     ASSERT_TRUE(StartWith(code));
     Frames(1);
-    EXPECT_EQ(Take(), "1;0;1;0;0;1;1;snd_tone;-1;<undefined>;0;0;");
+    EXPECT_EQ(Take(), "1;0;1;0;0;1;1;snd_tone;-1;sounds/missing.wav;1;0;-1;0;0;");
     EXPECT_EQ(Sound_GetCount(), 6);
     // Two sounds of one name: the first is found.
     EXPECT_EQ(Sound_Find("snd_tone"), 0);

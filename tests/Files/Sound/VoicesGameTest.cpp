@@ -128,6 +128,30 @@ TEST_F(VoicesGame, AVoiceStoppedInTheFrameItStartedStops) {
     }
 }
 
+// A streamed voice soft-stopped and stolen in the same step: the new sound
+// must not inherit the stop that the next tick would carry out.
+TEST_F(VoicesGame, AStreamedVoiceSoftStoppedAndStolenInOneStepPlaysTheNewSound) {
+    ASSERT_TRUE(StartTwoSounds());
+    CallBuiltin("audio_channel_num", {2});
+    const int a = int(CallBuiltin("audio_play_sound", {1, 1, 1}).Real());
+    const int b = int(CallBuiltin("audio_play_sound", {1, 1, 1}).Real());
+    ASSERT_GT(b, a);
+    CallBuiltin("audio_sound_pitch", {a, 2});
+    Frames(3);
+    CallBuiltin("audio_stop_sound", {a});
+    const int c = int(CallBuiltin("audio_play_sound", {1, 1, 1}).Real());
+    ASSERT_GT(c, b) << "the soft-stopped voice is taken";
+    Frames(10);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {c}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {a}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {b}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_sound_get_pitch", {c}).Real(), 1) << "not the pitch a was given";
+    const double early = CallBuiltin("audio_sound_get_track_position", {c}).Real();
+    PlayFor(300);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {c}).Real(), 1);
+    EXPECT_GT(CallBuiltin("audio_sound_get_track_position", {c}).Real(), early) << "it moves on";
+}
+
 // The threads of the process: the null device's mixer is one of them while it mixes.
 int ThreadCount() {
     int n = 0;
