@@ -56,7 +56,7 @@ void WaitFor(pid_t pid) {
         if (rc != 0 || info.si_pid == pid) {
             s_waitedGroup = 0;
             int status = 0;
-            waitpid(pid, &status, 0);
+            if (rc == 0) waitpid(pid, &status, 0);
             return;
         }
         Timing_PumpMessages();
