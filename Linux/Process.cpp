@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +43,12 @@ volatile sig_atomic_t s_waitedGroup = 0;
 // Whether it was passed the quit signal already (it had its chance to end).
 volatile sig_atomic_t s_waitedAsked = 0;
 
-// Waits for the program, pumping the window messages; false when it could
-// not be executed. The group is forgotten before its leader is reaped, so
-// that the handlers never signal a group whose number is free again.
-bool WaitFor(pid_t pid) {
+// Waits for the program, pumping the window messages. It did start (a
+// failed start is posix_spawnp's own result), so however it ended, even
+// with status 127 as a shell whose command is missing does, is its own
+// affair. The group is forgotten before its leader is reaped, so that the
+// handlers never signal a group whose number is free again.
+void WaitFor(pid_t pid) {
     while (true) {
         siginfo_t info = {};
         int rc = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
@@ -53,16 +56,44 @@ bool WaitFor(pid_t pid) {
         if (rc != 0 || info.si_pid == pid) {
             s_waitedGroup = 0;
             int status = 0;
-            if (rc != 0 || waitpid(pid, &status, 0) != pid) return true;
-            // A program that could not be executed ends at once with status 127.
-            return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+            if (rc == 0) waitpid(pid, &status, 0);
+            return;
         }
         Timing_PumpMessages();
         usleep(50000);
     }
 }
 
-bool Spawn(const std::vector<std::string>& argv, const char* directory, bool wait) {
+// How long a document's opener is watched for a failure. Some openers end
+// as soon as they have handed the document over, others stay until the
+// application they started ends; a failure (no such document, nothing that
+// opens it) comes within a fraction of this, and a game is never held
+// longer by an opener that stays.
+constexpr int64_t kOpenerWatchMicroseconds = 500 * 1000;
+
+// Whether the opener ended in failure while it was watched; one still
+// running is taken as having opened the document, and is reaped later.
+bool OpenerFailed(pid_t pid) {
+    const int64_t start = Timing_Time();
+    while (true) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done < 0 && errno == EINTR) continue;
+        if (done == pid) return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (done < 0) return false;
+        if (Timing_Time() - start >= kOpenerWatchMicroseconds) {
+            g_Unwaited.push_back(pid);
+            return false;
+        }
+        Timing_PumpMessages();
+        usleep(10000);
+    }
+}
+
+// Starts the program; false when it could not be (posix_spawnp reports a
+// failed exec by its result). A program the game waits for heads a group
+// of its own.
+bool Start(const std::vector<std::string>& argv, const char* directory, bool ownGroup, pid_t* pid) {
     ReapFinished();
     if (argv.empty() || argv[0].empty()) return false;
     std::vector<char*> pointers;
@@ -75,27 +106,62 @@ bool Spawn(const std::vector<std::string>& argv, const char* directory, bool wai
     // player started would; one the game waits for is part of the run.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (wait) {
+    if (ownGroup) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
     }
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+    int rc = posix_spawnp(pid, pointers[0], &actions, &attributes, pointers.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    return rc == 0;
+}
+
+bool Spawn(const std::vector<std::string>& argv, const char* directory, bool wait) {
+    pid_t pid = 0;
+    if (!Start(argv, directory, wait, &pid)) return false;
     if (!wait) {
         g_Unwaited.push_back(pid);
         return true;
     }
     s_waitedAsked = 0;
     s_waitedGroup = pid;
-    return WaitFor(pid);
+    WaitFor(pid);
+    return true;
+}
+
+// Hands a document or URL to the desktop's opener. A URL is only handed
+// over; a document is first looked for, and the opener watched for a
+// moment, so that one that cannot be opened is reported rather than
+// answered as opened.
+bool OpenWithDesktop(const std::string& target, bool isUrl, const char* directory) {
+    pid_t pid = 0;
+    if (!Start({"xdg-open", target}, directory, false, &pid)) return false;
+    if (isUrl) {
+        g_Unwaited.push_back(pid);
+        return true;
+    }
+    return !OpenerFailed(pid);
 }
 
 bool IsExecutableFile(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+}
+
+// The file as the opener started in the directory will look for it.
+bool DocumentExists(const char* file, const char* directory) {
+    std::string path = file;
+    if (file[0] != '/' && directory != nullptr && *directory != '\0') path = std::string(directory) + "/" + file;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A URL's scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool HasUrlScheme(const char* text) {
+    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    const char* p = text + 1;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.') ++p;
+    return *p == ':';
 }
 
 }  // namespace
@@ -163,9 +229,12 @@ bool Process_Execute(const char* program, const char* arguments, const char* dir
 bool Shell_Execute(const char* file, const char* parameters, const char* directory) {
     if (file == nullptr || *file == '\0') return false;
     if (IsExecutableFile(file)) return Process_Execute(file, parameters, directory, false);
+    // A file of that name is a document even when its name looks like a URL.
+    bool document = DocumentExists(file, directory);
+    if (!document && !HasUrlScheme(file)) return false;
     // A name that starts with "-" would be read as one of the opener's options.
     std::string target = file[0] == '-' ? std::string("./") + file : std::string(file);
-    return Spawn({"xdg-open", target}, directory, false);
+    return OpenWithDesktop(target, !document, directory);
 }
 
 char* Env_GetVariable(const char* name) {

@@ -8,7 +8,9 @@
 
 // Opens a document or URL with the desktop's opener ("xdg-open"); a file
 // that is itself an executable program is started with the parameters
-// instead. True when the opener or program started.
+// instead. True when the program started, a URL was handed to the opener,
+// or a document exists and its opener did not fail within half a second
+// (the call waits that long at most, for an opener that stays running).
 bool Shell_Execute(const char* file, const char* parameters, const char* directory);
 // Starts program with the arguments split like a command line (blanks
 // separate, double quotes group, backslash-quote is a quote), in the

@@ -128,9 +128,9 @@ bool TypedCompare(int kind, const Side& l, const Side& r) {
         d = a - b;
     } else if (lt == VM_LONG || rt == VM_LONG) {
         int64_t a = lt == VM_LONG ? l.l : l.i, b = rt == VM_LONG ? r.l : r.i;
-        d = static_cast<double>(VM_Wrap64(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)));
+        d = VM_IntDifference64(a, b);
     } else {
-        d = VM_Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i));
+        d = VM_IntDifference32(l.i, r.i);
     }
     return VM_CompareReal(kind, d);
 }

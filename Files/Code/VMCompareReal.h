@@ -6,6 +6,18 @@
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMTranslate.h"
 
+// The difference of two ints as the comparisons read it: exact, never
+// wrapped, so that the largest int is greater than -1 and the smallest
+// less than 1. In 64 bits every pair of int32 values fits.
+inline double VM_IntDifference32(int32_t a, int32_t b) { return static_cast<double>(int64_t{a} - int64_t{b}); }
+// Two int64 values whose difference overflows are more than 2^63 apart:
+// only its sign matters then, beside any epsilon.
+inline double VM_IntDifference64(int64_t a, int64_t b) {
+    int64_t d;
+    if (!__builtin_sub_overflow(a, b, &d)) return static_cast<double>(d);
+    return a < b ? -0x1p63 : 0x1p63;
+}
+
 inline bool VM_CompareReal(int kind, double d) {
     double e = g_MathEpsilon;
     switch (kind) {

@@ -832,7 +832,7 @@ op_set_i: {  // an int on the right, an int or a real variable on the left
     double d;
     uint32_t left = (word >> 20) & 0xF;
     if (left == VM_INT) {
-        d = VM_Wrap32(VM_Read<uint32_t>(sp + 4) - VM_Read<uint32_t>(sp));
+        d = VM_IntDifference32(VM_Read<int32_t>(sp + 4), VM_Read<int32_t>(sp));
         sp += 4;
     } else if (left == VM_VARIABLE && KindAt(sp + 4) == VALUE_REAL) {
         d = RealAt(sp + 4) - VM_Read<int32_t>(sp);

@@ -105,7 +105,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     MEM_FREE(m_ReceiveBuffer);
     MEM_FREE(m_Url);
     int32_t headers = m_HeadersMap.load();
-    if (headers != -1) DsTable_Destroy(DS_KIND_MAP, headers);
+    if (headers != -1 && DsTable_Serial(DS_KIND_MAP, headers) == m_HeadersSerial.load())
+        DsTable_Destroy(DS_KIND_MAP, headers);
 }
 
 void Async_SetEventDispatch(AsyncEventDispatch dispatch) { g_Dispatch = dispatch; }

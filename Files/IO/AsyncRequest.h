@@ -50,7 +50,10 @@ struct HTTP_REQ_CONTEXT {
     char* m_Url;  // owned; null for posted events
     int32_t m_Id;
     std::atomic<int32_t> m_HttpStatus{200};
-    std::atomic<int32_t> m_HeadersMap{-1};  // destroyed with the record
+    // Destroyed with the record, unless the game destroyed it first: the
+    // serial the table gave it tells it apart from a map made since in its slot.
+    std::atomic<int32_t> m_HeadersMap{-1};
+    std::atomic<uint64_t> m_HeadersSerial{0};
     uint8_t* m_ReceiveBuffer;               // owned
     int32_t m_ReceiveCapacity;
     std::atomic<int32_t> m_Received{0};

@@ -50,8 +50,8 @@ void SetErrorText(HTTP_REQ_CONTEXT_WIN32* record, const char* format, ...) {
 // The response headers as a map, "Key: value" per line; a repeated key keeps
 // its first value and lines without ": " (the status line) are skipped. The
 // map is built off the table and published under the table's lock, as the
-// main thread may be using the table.
-int32_t Http_ParseHeaders(const std::string& text) {
+// main thread may be using the table. The map's serial goes into *serial.
+int32_t Http_ParseHeaders(const std::string& text, uint64_t* serial) {
     CDS_Map* map = MEM_NEW(CDS_Map);
     size_t at = 0;
     while (at < text.size()) {
@@ -63,7 +63,7 @@ int32_t Http_ParseHeaders(const std::string& text) {
         if (line.empty() || colon == std::string::npos) continue;
         map->AddKeyValue(line.substr(0, colon).c_str(), 0, line.substr(colon + 2).c_str());
     }
-    return DsMap_Publish(map);
+    return DsMap_Publish(map, serial);
 }
 
 // An announced length sizes the buffer up to this much before the first
@@ -100,7 +100,11 @@ public:
 
     bool OnResponseHead(int32_t status, const std::string& rawHeaders, int64_t contentLength) override {
         m_Record->m_HttpStatus = status;
-        m_Record->m_HeadersMap = Http_ParseHeaders(rawHeaders);
+        uint64_t serial = 0;
+        int32_t headers = Http_ParseHeaders(rawHeaders, &serial);
+        // The serial first: the main thread reads it only once it sees the map.
+        m_Record->m_HeadersSerial = serial;
+        m_Record->m_HeadersMap = headers;
         m_Record->m_State = ASYNC_STATE_RECEIVING;
         if (contentLength > HTTP_MAX_RESPONSE_BYTES) {
             SetErrorText(m_Record, "InternetReadFile: the response of %lld bytes is larger than %d bytes",

@@ -151,11 +151,13 @@ bool Game_ReadRooms(SaveReader& in, const SavedRunState& run, SavedRooms* out) {
 }
 
 bool Game_CheckGlobals(SaveReader& in) {
-    // Laid out by GlobalVariables_Save: its count, a value per global of
-    // the running game (the load reads that many, whatever the count says),
-    // then the declared flags as a count and one word each.
-    in.S32();
-    for (int32_t k = 0; k < g_VariableGlobalCount && in.Ok(); ++k) {
+    // Laid out by GlobalVariables_Save: the saving game's count, a value per
+    // global of that game, then the declared flags as a count and one word
+    // each. The saved count is what steps over the values: a save from a game
+    // with another number of globals must reach GlobalVariables_Load, which
+    // reports the format change, rather than be read out of step as damaged.
+    int32_t saved = in.Count(4);
+    for (int32_t k = 0; k < saved && in.Ok(); ++k) {
         RValue value;
         RValue_InitUndefined(&value);
         in.Check(RValue_Deserialise(&value, in.Buffer()));

@@ -46,7 +46,7 @@ void ReplaceInMap(int32_t id, const char* key, const RValue* value) {
 
 // ---- creation and slots ----
 
-int32_t DsMap_Publish(CDS_Map* map) { return DsTable_Add(DS_KIND_MAP, map); }
+int32_t DsMap_Publish(CDS_Map* map, uint64_t* serial) { return DsTable_Add(DS_KIND_MAP, map, serial); }
 
 int32_t CreateDsMap(int32_t count, ...) {
     CDS_Map* map = MEM_NEW(CDS_Map, DS_MAP_DEFAULT_BUCKETS);

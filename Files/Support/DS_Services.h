@@ -19,8 +19,9 @@ class CDS_Grid;
 // null): a text makes a string value, null the real number. A key given
 // twice keeps its first value. Returns the new map's id.
 int32_t CreateDsMap(int32_t count, ...);
-// Stores a finished map in a free slot of the map table; returns its id.
-int32_t DsMap_Publish(CDS_Map* map);
+// Stores a finished map in a free slot of the map table; returns its id,
+// and the serial the table gave it into *serial when given.
+int32_t DsMap_Publish(CDS_Map* map, uint64_t* serial = nullptr);
 
 int32_t DsMap_Create();
 int32_t DsList_Create();

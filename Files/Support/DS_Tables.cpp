@@ -106,18 +106,19 @@ int32_t DsTable_Reserve(DsKind kind) {
     return table.count++;
 }
 
-void DsTable_Fill(DsKind kind, int32_t id, void* container) {
+uint64_t DsTable_Fill(DsKind kind, int32_t id, void* container) {
     TableGuard guard(kind);
     DsTable& table = g_DsTables[kind];
-    if (id >= 0 && id < table.count) {
-        table.items[id] = container;
-        table.serials[id] = ++table.lastSerial;
-    }
+    if (id < 0 || id >= table.count) return 0;
+    table.items[id] = container;
+    table.serials[id] = ++table.lastSerial;
+    return table.serials[id];
 }
 
-int32_t DsTable_Add(DsKind kind, void* container) {
+int32_t DsTable_Add(DsKind kind, void* container, uint64_t* serial) {
     int32_t id = DsTable_Reserve(kind);
-    DsTable_Fill(kind, id, container);
+    uint64_t given = DsTable_Fill(kind, id, container);
+    if (serial != nullptr) *serial = given;
     return id;
 }
 

@@ -62,9 +62,12 @@ bool DsTable_InRange(DsKind kind, int32_t id);
 // reserved (it reads as empty and no other creation takes it) until
 // DsTable_Fill stores the container. Safe from any thread for the map table.
 int32_t DsTable_Reserve(DsKind kind);
-void DsTable_Fill(DsKind kind, int32_t id, void* container);
-// Reserve and fill in one step; returns the new id.
-int32_t DsTable_Add(DsKind kind, void* container);
+// Answers the serial the container got.
+uint64_t DsTable_Fill(DsKind kind, int32_t id, void* container);
+// Reserve and fill in one step; returns the new id, and its serial into
+// *serial when given (read under the same lock, so it is the new
+// container's even while another thread frees and refills slots).
+int32_t DsTable_Add(DsKind kind, void* container, uint64_t* serial = nullptr);
 
 // Destruction happens in two steps so that a container is never deleted in
 // the middle of one of its own operations (a list may own, through a chain

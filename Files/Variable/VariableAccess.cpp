@@ -327,13 +327,17 @@ void GlobalVariables_Save(IBuffer* buffer) {
 
 bool GlobalVariables_Load(IBuffer* buffer) {
     int32_t saved = 0;
-    if (!Buffer_ReadInt32(buffer, &saved)) return false;
+    if (!Buffer_ReadInt32(buffer, &saved) || saved < 0) return false;
     if (saved != g_VariableGlobalCount) Builtin_Error("Save game format has changed");
-    for (int32_t i = 0; i < g_VariableGlobalCount; ++i) {
+    // Where the load goes on after that error, every saved value is read so
+    // the flags after them are read in step; the globals both games have
+    // take their saved values and the others keep theirs.
+    for (int32_t i = 0; i < saved; ++i) {
         RValue value;
         RValue_InitUndefined(&value);
         if (!RValue_Deserialise(&value, buffer)) return false;
-        if (RValue* cell = g_GlobalObject ? g_GlobalObject->Cell(i) : nullptr) {
+        RValue* cell = g_GlobalObject && i < g_VariableGlobalCount ? g_GlobalObject->Cell(i) : nullptr;
+        if (cell) {
             RValue_Free(cell);
             *cell = value;
         } else {

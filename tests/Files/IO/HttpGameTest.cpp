@@ -119,6 +119,19 @@ protected:
         return m_entries;
     }
 
+    // Runs frames until the log holds `marker` (or a minute has passed);
+    // answers everything logged.
+    std::string RunUntilLogged(const std::string& marker) {
+        std::string logged;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (logged.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            Frames(1);
+            logged += Take();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return logged;
+    }
+
     // The id of the k-th request the game made.
     std::string IdOf(size_t k) {
         size_t made = 0;
@@ -355,6 +368,68 @@ TEST_F(HttpGame, ASelfSignedCertificateIsRefused) {
     EXPECT_EQ(ResultOf(0), "-1|200|");
     EXPECT_NE(ReadWholeFile(log).find("HttpError:HttpSendRequest: SSL certificate problem"), std::string::npos)
         << ReadWholeFile(log);
+}
+
+// The response_headers map lives until its request record goes, right after
+// the event; a game that destroys it in the event frees the slot, and what
+// takes the slot next is not the record's to destroy. The game makes a map
+// of its own in the freed slot (json_decode), or waits in the event until
+// a second request's worker has published its headers there.
+std::string DestroyedHeadersGame(const std::string& base, bool secondRequest) {
+    const std::string h = "    push.v global.h\n", kept = "    push.v global.kept\n", map = Number(1);
+    std::string create = Keep("a", Call("http_get", {Text(base + "/hello")})) + Keep("kept", Number(-1));
+    std::string afterDestroy;
+    if (!secondRequest) {
+        afterDestroy = Keep("kept", Call("json_decode", {Text("{\\\"k\\\": 5}")})) +
+                       Do("t_log", {Text("A"), h, Text("|"), kept});
+    } else {
+        create += Keep("b", Call("http_get", {Text(base + "/slow?ms=1000")}));
+        afterDestroy = Keep("until", "    push.v builtin.current_time\n    push.d 20000\n    add.d.v\n") +
+                       "wait:\n" + Call("ds_exists", {h, map}) + "    conv.v.b\n    bt taken\n" +
+                       "    push.v builtin.current_time\n    push.v global.until\n    set.v.v lt\n    bt wait\n" +
+                       "taken:\n" + Do("t_log", {Text("A|"), Call("ds_exists", {h, map})});
+    }
+    std::string handler =
+        ".code on_http\n" + Field("status") + "    push.e 1\n    set.i.v eq\n    bt done\n" + Field("id") +
+        "    push.v global.a\n    set.v.v eq\n    bf other\n" + Keep("h", Field("response_headers")) +
+        Do("ds_map_destroy", {h}) + afterDestroy + "    exit.i\nother:\n" + Keep("hb", Field("response_headers")) +
+        Do("t_log", {Text("B|"), Call("ds_map_find_value", {"    push.v global.hb\n", Text("Content-Length")}), Text("|"),
+                     "    push.v global.hb\n", Text("|"), "    push.v builtin.async_load\n", Text("|"), h}) +
+        "done:\n    exit.i\n";
+    // The step after the event: is the game's map still there?
+    std::string step = ".code ctl_step\n" + kept + "    push.e 0\n    set.i.v lt\n    bt out\n" +
+                       Do("t_log", {Text("K"), Call("ds_exists", {kept, map})}) + Call("ds_exists", {kept, map}) +
+                       "    conv.v.b\n    bf gone\n" + Do("t_log", {Text("V"), Call("ds_map_find_value", {kept, Text("k")})}) +
+                       "gone:\n" + Keep("kept", Number(-1)) + "out:\n    exit.i\n";
+    return "[header]\nversion = 15\nlast_instance_id = 100001\n[asm]\n.code ctl_create\n" + create + "    exit.i\n" +
+           handler + step +
+           "[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\nevent other 62 = on_http\n"
+           "[room room_one]\ninstance = obj_ctl 0 0 id = 100001\n";
+}
+
+TEST_F(HttpGame, AMapInTheSlotOfDestroyedResponseHeadersOutlivesTheEvent) {
+    ASSERT_TRUE(Start(DestroyedHeadersGame(m_base, false)));
+    std::string logged = RunUntilLogged("K");
+    // "A<headers>|<decoded>": the decoded map took the headers' slot.
+    size_t bar = logged.find('|'), end = logged.find(';');
+    ASSERT_NE(end, std::string::npos) << logged;
+    EXPECT_EQ(logged.substr(1, bar - 1), logged.substr(bar + 1, end - bar - 1)) << logged;
+    EXPECT_EQ(logged.substr(end + 1), "K1;V5;") << logged;
+}
+
+TEST_F(HttpGame, HeadersPublishedIntoTheSlotOfDestroyedHeadersAreTheirRequestsOwn) {
+    ASSERT_TRUE(Start(DestroyedHeadersGame(m_base, true)));
+    std::string logged = RunUntilLogged("B|");
+    // The second request's headers took the slot while the first's event ran.
+    ASSERT_EQ(logged.substr(0, 4), "A|1;") << logged;
+    std::string b = logged.substr(logged.find("B|") + 2);
+    std::vector<std::string> parts;
+    for (size_t at = 0, bar; (bar = b.find_first_of("|;", at)) != std::string::npos; at = bar + 1)
+        parts.push_back(b.substr(at, bar - at));
+    ASSERT_EQ(parts.size(), 4u) << logged;
+    EXPECT_EQ(parts[0], "4") << "its own headers: \"slow\" is 4 bytes long; " << logged;
+    EXPECT_NE(parts[1], parts[2]) << "the headers are not the event's own map; " << logged;
+    EXPECT_EQ(parts[1], parts[3]) << "in the slot the first request's headers had; " << logged;
 }
 
 // The runner executable: a request made and answered in a real run.

@@ -19,8 +19,7 @@ std::string Append(const std::string& name, const std::string& push) {
     return Text(name) + "    add.v.v\n" + push + "    call.i string 1\n    add.v.v\n";
 }
 std::string Print(const std::string& first, const std::string& firstPush, const std::string& rest) {
-    return Text(first) + firstPush + "    call.i string 1\n    add.v.v\n" + rest +
-           "    call.i show_debug_message 1\n    popz.v\n";
+    return Text(first) + firstPush + "    call.i string 1\n    add.v.v\n" + rest + gamescript::PrintTop();
 }
 // Runs body in the step whose number (global.p) is n.
 std::string At(int n, const std::string& body) {
@@ -154,6 +153,78 @@ TEST_F(RunnerSaveGameTest, MissingSaveFileIsReportedAndTheGameGoesOnUnchanged) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(GameLines(r.output), Joined(kBeforeLoad, kUnchanged)) << r.output;
     EXPECT_NE(r.output.find("WARNING: Game load failed,  not found"), std::string::npos) << r.output;
+}
+
+// A game with `count` globals g0, g1, ... set to base, base + 1, ... at its
+// start. The saving game saves them to globals.dat in its first step; the
+// loading one queues globals.dat at its start and prints its globals as
+// "globals=a,b,..." in the step the load was applied in. Both games have
+// the same rooms and objects: only their number of globals differs.
+std::string CountedGlobals(int count, int base, bool saves) {
+    std::string create = ".code create\n";
+    for (int k = 0; k < count; ++k) create += Int(base + k) + "    pop.v.v global.g" + std::to_string(k) + "\n";
+    if (!saves) create += LoadFile("globals.dat");
+    std::string rest;
+    for (int k = 1; k < count; ++k) rest += Append(",", "    push.v global.g" + std::to_string(k) + "\n");
+    std::string step = ".code step\n" +
+                       (saves ? Call("game_save", Text("globals.dat"), 1) : Print("globals=", "    push.v global.g0\n", rest)) +
+                       Call("game_end") + "    exit.i\n";
+    return "[header]\nversion = 15\nproject = \"Globals\"\nwindow = 64 48\n[asm]\n" + create + "    exit.i\n" + step +
+           "[object obj_ctl]\nevent create 0 = create\nevent step 0 = step\n[room room_one]\ninstance = obj_ctl 0 0\n";
+}
+
+const char* const kFormatChanged = "Save game format has changed";
+
+TEST_F(RunnerSaveGameTest, ASaveFromAGameWithAnotherNumberOfGlobalsIsAFormatChange) {
+    struct Case {
+        int saved, loading;
+        bool loads;
+    };
+    const Case cases[] = {{3, 3, true}, {3, 4, false}, {4, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved) + " globals saved, " + std::to_string(c.loading) + " loading");
+        ASSERT_TRUE(Write(CountedGlobals(c.saved, 10, true), "saver.win"));
+        ProgramOutcome saved = RunRunner({"-game", "saver.win"});
+        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+        ASSERT_TRUE(Write(CountedGlobals(c.loading, 20, false), "loader.win"));
+        ProgramOutcome r = RunRunner({"-game", "loader.win"});
+        // Not taken for a damaged save: the error of a format change ends the game.
+        EXPECT_EQ(r.output.find("damaged or incomplete"), std::string::npos) << r.output;
+        if (c.loads) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_NE(r.output.find("\nglobals=10,11,12\n"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find(kFormatChanged), std::string::npos) << r.output;
+        } else {
+            EXPECT_NE(r.exitCode, 0) << r.output;
+            EXPECT_NE(r.output.find(kFormatChanged), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("globals="), std::string::npos) << r.output;
+        }
+    }
+}
+
+// With errors non-fatal (the debugger's quiet mode) the load goes on: the
+// globals both games have take their saved values, the loading game's
+// others keep theirs, and the rest of the save is read in step.
+class SaveGameNonFatal : public LoggedGameTest {};
+
+TEST_F(SaveGameNonFatal, AFormatChangeLoadsTheGlobalsBothGamesHave) {
+    struct Case {
+        int saved, loading;
+        const char* printed;
+    };
+    const Case cases[] = {{3, 4, "globals=10,11,12,23;"}, {4, 3, "globals=10,11,12;"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved) + " globals saved, " + std::to_string(c.loading) + " loading");
+        ASSERT_TRUE(Start(CountedGlobals(c.saved, 10, true)));
+        Frames(3);
+        Finish();
+        ASSERT_TRUE(Start(CountedGlobals(c.loading, 20, false)));
+        g_ErrorsNonFatal = true;
+        Frames(3);
+        g_ErrorsNonFatal = false;
+        EXPECT_EQ(Take(), c.printed);
+        Finish();
+    }
 }
 
 }  // namespace
