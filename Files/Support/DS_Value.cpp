@@ -24,15 +24,12 @@ int64_t Ds_TruncateToInt64(double x) {
 
 namespace {
 
-int32_t Sign64(int64_t a, int64_t b) {
-    int64_t d = static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-    return d < 0 ? -1 : (d > 0 ? 1 : 0);
-}
+// Integers order by their exact values: a wrapping difference would put
+// 2147483647 before -1 and make a sort or a minimum depend on how far apart
+// the values are.
+int32_t Sign64(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int32_t Sign32(int32_t a, int32_t b) {
-    int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-    return d < 0 ? -1 : (d > 0 ? 1 : 0);
-}
+int32_t Sign32(int32_t a, int32_t b) { return Sign64(a, b); }
 
 // The difference is taken at single precision, so reals that round to the
 // same single compare equal whatever the tolerance. A NaN difference is

@@ -1,5 +1,6 @@
 // The containers' one value comparison, with its global tolerance.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "Files/Support/DS_Value.h"
@@ -41,7 +42,10 @@ TEST(DsValueCompare, FollowsTheKindPairRules) {
         {"undefined after real", V::Undefined(), 1.0, eps, 1},
         {"two undefined", V::Undefined(), V::Undefined(), eps, 0},
         {"string and undefined", "a", V::Undefined(), eps, 1},
-        {"int32 difference wraps", V::Int32(2147483647), V::Int32(-1), eps, -1},
+        {"int32 extremes order exactly", V::Int32(2147483647), V::Int32(-1), eps, 1},
+        {"int32 lowest before 1", V::Int32(INT32_MIN), V::Int32(1), eps, -1},
+        {"int64 extremes order exactly", V::Int64(INT64_MAX), V::Int64(-1), eps, 1},
+        {"int64 lowest before int32 1", V::Int64(INT64_MIN), V::Int32(1), eps, -1},
         {"int64 with int32 widened", V::Int64(5), V::Int32(7), eps, -1},
         {"int64 with real truncated", V::Int64(3), 3.9, eps, 0},
         {"int32 with bool", V::Int32(1), V::Bool(true), eps, 0},
