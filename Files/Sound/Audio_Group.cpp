@@ -16,6 +16,7 @@
 #include "Files/Runner/PackageReader.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Services.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -37,7 +38,10 @@ struct CAudioGroup {
     int32_t listed = 0;
     int32_t loadedCount = 0;    // the loader thread's
     int32_t progress = 0;       // guarded by the loader's TermMutex
-    uint8_t* fileData = nullptr;  // held while loaded
+    // The whole group file while loading or loaded. Streaming and
+    // sync-group threads hold it too while they decode from it, so the last
+    // of them to let go frees it, not necessarily the unload.
+    std::shared_ptr<const uint8_t> file;
     std::string name;
     std::unique_ptr<Thread> loader;
     std::vector<CAudioAsset*> sounds;
@@ -148,7 +152,7 @@ bool AudioGroup_LoadGroup(int32_t group) {
         MEM_FREE(data);
         return false;
     }
-    g->fileData = data;
+    g->file.reset(data, [](const uint8_t* bytes) { MEM_FREE(const_cast<uint8_t*>(bytes)); });
     SetState(g, kLoading);
     g->loadedCount = 0;
     g->progress = 0;
@@ -157,8 +161,7 @@ bool AudioGroup_LoadGroup(int32_t group) {
         // Reported as a failed load: no thread would ever prepare the sounds.
         g_OutputConsole.Output("Error %d creating audio group loader thread\n", g->loader->LastError());
         ForgetGroupAudio(group);
-        MEM_FREE(g->fileData);
-        g->fileData = nullptr;
+        g->file.reset();
         SetState(g, kUnloaded);
         return false;
     }
@@ -170,6 +173,9 @@ bool AudioGroup_UnloadGroup(int32_t group) {
     if (!g || g->state != kLoaded) return false;
     SetState(g, kUnloading);
     Audio_StopGroup(group);
+    // Sync groups have no voices to wait for: their members of this group
+    // stop and let go of the file.
+    g_OggAudio.StopSyncMembersOfGroup(group);
     return true;
 }
 
@@ -180,6 +186,19 @@ bool AudioGroup_CanUnload(int32_t group) {
         if (a && a->group == group) return false;
     }
     return true;
+}
+
+OggImage AudioGroup_OggImage(const CAudioAsset* sound) {
+    OggImage image;
+    if (!sound || sound->streamed || !AudioGroup_IsLoaded(sound->group)) return image;
+    if (sound->group > 0) {
+        CAudioGroup* g = Group(sound->group);
+        if (!g || !g->file) return image;
+        image.file = g->file;
+    }
+    image.data = sound->oggData;
+    image.size = sound->oggSize;
+    return image;
 }
 
 bool AudioGroup_IsLoaded(int32_t group) {
@@ -217,8 +236,7 @@ void AudioGroup_Update() {
                 a->alBuffer = kNoBuffer;
             }
             ForgetGroupAudio(g->id);
-            MEM_FREE(g->fileData);
-            g->fileData = nullptr;
+            g->file.reset();
             SetState(g, kUnloaded);
         } else if (g->state == kLoading && g->loader && !g->loader->IsRunning()) {
             g->loader->WaitForExit();
@@ -233,9 +251,8 @@ void AudioGroup_FreeAll() {
     for (auto& g : g_AudioGroups) {
         if (g->loader) g->loader->WaitForExit();
         g->loader.reset();
-        if (g->fileData) ForgetGroupAudio(g->id);
-        MEM_FREE(g->fileData);
-        g->fileData = nullptr;
+        if (g->file) ForgetGroupAudio(g->id);
+        g->file.reset();
     }
     g_AudioGroups.clear();
 }

@@ -3,11 +3,17 @@
 
 #include <cstdint>
 
+class CAudioAsset;
+struct OggImage;
+
 // No AGRP chunk: every sound belongs to group 0.
 bool AudioGroup_TableEmpty();
 void AudioGroup_CountSounds();
 // First step of the tick: finished unloads and finished loads.
 void AudioGroup_Update();
 bool AudioGroup_CanUnload(int32_t group);
+// Main thread: the Ogg image of a compressed sound for a reader on another
+// thread, holding its group's file; empty when the group is not loaded.
+OggImage AudioGroup_OggImage(const CAudioAsset* sound);
 // Waits for running loaders, then frees every group.
 void AudioGroup_FreeAll();

@@ -60,6 +60,16 @@ public:
     void FreeBuffer();
 };
 
+// A compressed sound's Ogg image as a reader on another thread takes it:
+// the bytes and what keeps them alive. An image inside a group file holds
+// the file, so unloading the group frees it only when the last reader has
+// let go; the package's own images live as long as the game.
+struct OggImage {
+    std::shared_ptr<const uint8_t> file;  // null for images in the package
+    const uint8_t* data = nullptr;
+    int32_t size = 0;
+};
+
 // One playing instance on the pool source of the same index.
 class CAudioVoice {
 public:

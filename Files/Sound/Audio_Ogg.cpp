@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Linux/Timing.h"
@@ -45,6 +46,8 @@ struct MemorySource {
     const uint8_t* data = nullptr;
     int32_t size = 0;
     int32_t position = 0;
+    // The group file the image lies in, held while a decoder reads it.
+    std::shared_ptr<const uint8_t> file;
 };
 
 size_t MemoryRead(void* destination, size_t size, size_t count, void* source) {
@@ -98,11 +101,14 @@ struct SOggChannel {
     int32_t voiceIndex = -1;
     CAudioAsset* sound = nullptr;
     MemorySource memory;
+    // The thread's: the image of the sound it was last told to start.
+    OggImage startImage;
     int32_t state = kIdle;
     // Written by the main thread; read and cleared by the thread under the slot's lock.
     uint8_t active = 0;
     uint8_t command = 0;
     CAudioAsset* pendingSound = nullptr;
+    OggImage pendingImage;
     int32_t pendingValue = 0;
     float seekSeconds = 0;
     // The thread counts, the main thread reads it for track positions.
@@ -165,6 +171,7 @@ void StopChannel(SOggChannel& c) {
     for (int32_t n = AL().GetInt(c.source, SourceInt::BuffersQueued); n > 0; --n) AL().Unqueue(c.source);
     if (c.decoderOpen) ov_clear(&c.decoder);
     c.decoderOpen = false;
+    c.memory = {};  // lets go of the group file
     c.state = kIdle;
     c.buffersPlayed = 0;
 }
@@ -214,6 +221,7 @@ bool Prime(SOggThread& slot, SOggChannel& c, bool loop) {
 }
 
 bool OpenDecoder(SOggThread& slot, SOggChannel& c) {
+    OggImage image = std::move(c.startImage);
     CAudioAsset* s = c.sound;
     if (!s) return false;
     if (s->streamed) {
@@ -228,8 +236,9 @@ bool OpenDecoder(SOggThread& slot, SOggChannel& c) {
             return false;
         }
     } else {
-        c.memory = MemorySource{s->oggData, s->oggSize, 0};
+        c.memory = MemorySource{image.data, image.size, 0, std::move(image.file)};
         if (int r = ov_open_callbacks(&c.memory, &c.decoder, nullptr, 0, kMemoryCallbacks); r < 0) {
+            c.memory = {};
             slot.Message("ov_open_callbacks error %d\n", r);
             return false;
         }
@@ -302,6 +311,9 @@ int32_t OggThread_Main(Thread* thread) {
                 SOggChannel& c = slot.channels[i];
                 slot.commandCopies[i] = c.command;
                 c.sound = c.pendingSound;
+                // The image goes with the start: the main thread's copy would
+                // keep a group file for as long as the channel is not reused.
+                if (c.command & kStart) c.startImage = std::move(c.pendingImage);
                 c.seekMilliseconds = int32_t(c.seekSeconds * 1000.0f);
                 c.command = 0;
             }
@@ -347,7 +359,7 @@ struct Decoder {
 };
 
 // Opens the sound's file (streamed) or its in-memory image; the ov code on failure.
-int OpenSound(CAudioAsset* sound, Decoder& d, MemorySource& memory) {
+int OpenSound(CAudioAsset* sound, OggImage image, Decoder& d, MemorySource& memory) {
     int r;
     if (sound->streamed) {
         FILE* f = std::fopen(sound->streamPath.c_str(), "rb");
@@ -355,7 +367,7 @@ int OpenSound(CAudioAsset* sound, Decoder& d, MemorySource& memory) {
         r = ov_open(f, &d.file, nullptr, 0);
         if (r < 0) std::fclose(f);
     } else {
-        memory = MemorySource{sound->oggData, sound->oggSize, 0};
+        memory = MemorySource{image.data, image.size, 0, std::move(image.file)};
         r = ov_open_callbacks(&memory, &d.file, nullptr, 0, kMemoryCallbacks);
     }
     d.open = r >= 0;
@@ -368,7 +380,7 @@ uint32_t COggAudio::DecompressOgg(CAudioAsset* sound) {
     if (!sound->oggData || sound->oggSize <= 0) return 0;
     g_OutputConsole.Output("Decoding ogg %s ...\n", sound->fileName.c_str());
     Decoder d;
-    MemorySource memory{sound->oggData, sound->oggSize, 0};
+    MemorySource memory{sound->oggData, sound->oggSize, 0, nullptr};
     if (int r = ov_open_callbacks(&memory, &d.file, nullptr, 0, kMemoryCallbacks); r < 0) {
         g_OutputConsole.Output("Error %d opening ogg stream for %s\n", r, sound->fileName.c_str());
         return 0;
@@ -426,7 +438,8 @@ void COggAudio::ReadInfo(CAudioAsset* sound) {
     if (!sound->streamed && (!sound->oggData || sound->oggSize <= 0)) return;
     Decoder d;
     MemorySource memory;
-    if (OpenSound(sound, d, memory) < 0) return;
+    // On the main thread, which unloads groups only between such calls.
+    if (OpenSound(sound, OggImage{nullptr, sound->oggData, sound->oggSize}, d, memory) < 0) return;
     vorbis_info* info = ov_info(&d.file, -1);
     if (!info || info->rate <= 0) return;
     const int64_t total = ov_pcm_total(&d.file, -1);
@@ -439,17 +452,17 @@ void COggAudio::ReadInfo(CAudioAsset* sound) {
 // ---------------------------------------------------------------- a decoder for others
 
 struct OggSoundDecoder::Impl {
+    MemorySource memory;  // outlives the decoder that reads it
     Decoder d;
-    MemorySource memory;
 };
 
 OggSoundDecoder::OggSoundDecoder() = default;
 OggSoundDecoder::~OggSoundDecoder() = default;
 
-int OggSoundDecoder::Open(CAudioAsset* sound) {
+int OggSoundDecoder::Open(CAudioAsset* sound, OggImage image) {
     Close();
     m = std::make_unique<Impl>();
-    const int r = OpenSound(sound, m->d, m->memory);
+    const int r = OpenSound(sound, std::move(image), m->d, m->memory);
     if (r < 0) m.reset();
     return r;
 }
@@ -543,6 +556,7 @@ int32_t COggAudio::PlaySound(int32_t sourceIndex, CAudioAsset* sound, bool loop,
     SOggThread* slot = SlotOf(sourceIndex, channel);
     if (!slot || !EnsureStarted(slot)) return -1;
     SOggChannel& c = slot->channels[channel];
+    OggImage image = AudioGroup_OggImage(sound);
     MutexGuard guard(*slot->lock);
     c.command = loop ? (kStart | kLoop) : kStart;
     c.pendingValue = listenerMask;
@@ -553,6 +567,7 @@ int32_t COggAudio::PlaySound(int32_t sourceIndex, CAudioAsset* sound, bool loop,
         c.seekSeconds = 0;
     }
     c.pendingSound = sound;
+    c.pendingImage = std::move(image);
     c.active = 1;
     c.buffersPlayed = 0;
     return channel;
@@ -564,6 +579,8 @@ void COggAudio::StopSound(int32_t sourceIndex) {
     if (!slot || !EnsureStarted(slot)) return;
     MutexGuard guard(*slot->lock);
     slot->channels[channel].command = kStop;
+    // A start not taken yet is dropped with its hold on a group file.
+    slot->channels[channel].pendingImage = {};
 }
 
 void COggAudio::SetTrackPosition(int32_t sourceIndex, float seconds) {

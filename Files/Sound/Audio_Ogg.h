@@ -18,6 +18,7 @@
 
 class CAudioAsset;
 class CAudioVoice;
+struct OggImage;
 struct SOggThread;
 struct SOggSyncGroup;
 // Sync groups are complete only in Audio_SyncGroup.cpp.
@@ -34,8 +35,9 @@ public:
     OggSoundDecoder(const OggSoundDecoder&) = delete;
     OggSoundDecoder& operator=(const OggSoundDecoder&) = delete;
 
-    // The library's code, below 0 on failure.
-    int Open(CAudioAsset* sound);
+    // The library's code, below 0 on failure. A compressed sound is read
+    // from the image, which the decoder holds until it is closed.
+    int Open(CAudioAsset* sound, OggImage image);
     void Close();
     bool IsOpen() const;
     int32_t Channels() const;
@@ -84,6 +86,9 @@ public:
     void StopSyncGroup(int32_t group);
     void PauseSyncGroup(int32_t group);
     void ResumeSyncGroup(int32_t group);
+    // The members playing a sound of the audio group stop, each letting go
+    // of the group's file by the thread's next pass.
+    void StopSyncMembersOfGroup(int32_t audioGroup);
     double GetSyncGroupTrackPos(int32_t group);
     bool IsSyncGroupPlaying(int32_t group);
     // The group the sync-group panel shows; -1 for none.

@@ -20,6 +20,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -41,6 +42,7 @@ constexpr float kSilentGain = 0.01f;
 constexpr int32_t kSyncGroupGrowth = 8;
 
 enum MemberState : int32_t { kIdle = 0, kPlaying = 1, kLooping = 2, kEnded = 3 };
+enum MemberCommand : uint8_t { kMemberPlay = 1, kMemberStop = 8 };
 
 }  // namespace
 
@@ -52,10 +54,15 @@ struct SOggSyncMember {
     int64_t totalSamples = 0;
     int32_t buffersPlayed = 0;
     std::unique_ptr<int16_t[]> block;
+    // The thread's: the image taken with the last start, until it is opened.
+    OggImage image;
     // Written by the main thread; read and cleared by the thread under the lock.
     uint8_t active = 0;
     uint8_t command = 0;
     CAudioAsset* pendingSound = nullptr;
+    // Taken at each start, so that a member holds its group's file only
+    // from a start while its group is loaded until it is closed.
+    OggImage pendingImage;
 };
 
 struct SOggSyncGroup {
@@ -168,7 +175,8 @@ void OpenMembers(SOggSyncGroup& g, int32_t count, bool loop) {
         SOggSyncMember& m = g.members[i];
         if (!m.sound) continue;
         m.gain = m.sound->gain;
-        if (m.decoder.Open(m.sound) < 0) continue;  // plays nothing; the others go on
+        // plays nothing (its group's file gone, say); the others go on
+        if (m.decoder.Open(m.sound, std::move(m.image)) < 0) continue;
         m.state = loop ? kLooping : kPlaying;
         m.buffersPlayed = 0;
         m.totalSamples = m.decoder.TotalSamples();
@@ -267,9 +275,18 @@ int32_t SyncGroupThread_Main(Thread* thread) {
                 g.commandCopies[i] = m.command;
                 m.command = 0;
                 m.sound = m.pendingSound;
+                if (start) m.image = std::move(m.pendingImage);
             }
         }
         if (quit) break;
+        // Members whose audio group is unloading: closed before anything
+        // else reads them.
+        for (int32_t i = 0; i < g.memberCount; ++i) {
+            SOggSyncMember& m = g.members[i];
+            if (!(g.commandCopies[i] & kMemberStop)) continue;
+            if (m.state != kIdle) CloseMember(g, m);
+            m.image = {};
+        }
         const SourceState state = AL().State(g.source);
         if (start) StartGroup(g, n);
         if (stop) {
@@ -392,7 +409,7 @@ int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
     ++g->added;
     MutexGuard guard(*g->lock);
     SOggSyncMember& m = g->members[index];
-    m.command = 1;
+    m.command = kMemberPlay;
     m.pendingSound = sound;
     m.active = 1;
     m.buffersPlayed = 0;
@@ -403,8 +420,25 @@ void COggAudio::StartSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started || g->added == 0) return;
     MutexGuard guard(*g->lock);
+    for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
+        SOggSyncMember& m = g->members[i];
+        m.pendingImage = m.pendingSound ? AudioGroup_OggImage(m.pendingSound) : OggImage{};
+    }
     g->startRequest = true;
     g->playing = true;
+}
+
+void COggAudio::StopSyncMembersOfGroup(int32_t audioGroup) {
+    for (auto& g : m_syncGroups) {
+        if (!g || !g->started) continue;
+        MutexGuard guard(*g->lock);
+        for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
+            SOggSyncMember& m = g->members[i];
+            if (!m.pendingSound || m.pendingSound->group != audioGroup) continue;
+            m.command |= kMemberStop;
+            m.pendingImage = {};
+        }
+    }
 }
 
 void COggAudio::StopSyncGroup(int32_t group) {

@@ -3,14 +3,24 @@
 // asynchronous event, and unloading waits for the group's voices.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Tables.h"
 #include "SoundGameFixture.h"
 
 namespace {
 
 using namespace soundgame;
+using gamescript::Do;
 using gamescript::Invoke;
+using gamescript::Keep;
+using gamescript::Printed;
 using gamescript::PrintTop;
+using gamescript::Set;
+using gamescript::Show;
 
 class AudioGroupGame : public SoundGameTest {
 protected:
@@ -125,6 +135,166 @@ TEST_F(AudioGroupGame, GroupFilesThatCannotBeUsedAreRefused) {
     EXPECT_NE(Console().find("Error 12 creating audio group loader thread\n"), std::string::npos);
     EXPECT_TRUE(AudioGroup_LoadGroup(1));
     EXPECT_TRUE(FramesUntil([&] { return AudioGroup_IsLoaded(1); }));
+}
+
+// A group file freed while a streaming or sync-group thread still decodes
+// from it. Group 1 holds snd_level, a short Ogg image played from memory
+// (every refill of a looping play rewinds it, so reads go on), and a
+// 2-second WAV of about 176 KB; snd_menu is an Ogg image in the package.
+const char* const kLifetimeSounds =
+    "[audiogroup audiogroup_default]\n[audiogroup level]\n"
+    "[sound snd_level]\ngroup = 1\nkind = compressed\naudio = level.ogg\n"
+    "[sound snd_long]\ngroup = 1\naudio = long.wav\n"
+    "[sound snd_menu]\nkind = compressed\naudio = menu.ogg\n";
+constexpr int32_t kLevelSound = 0;
+constexpr int32_t kMenuSound = 2;
+
+void WriteLifetimeAudio(const std::function<std::string(const char*)>& path) {
+    WriteBytes(path("level.ogg"), ToneOgg({.seconds = 0.5}));
+    WriteBytes(path("long.wav"), ToneWav({.seconds = 2.0}));
+    WriteBytes(path("menu.ogg"), ToneOgg({.seconds = 0.5}));
+}
+
+// The lines "Audio group 1 -> Unloaded" in the text.
+int Unloads(const std::string& text) {
+    int n = 0;
+    for (size_t at = text.find("Audio group 1 -> Unloaded\n"); at != std::string::npos;
+         at = text.find("Audio group 1 -> Unloaded\n", at + 1))
+        ++n;
+    return n;
+}
+
+class AudioGroupLifetime : public SoundGameTest {
+protected:
+    void TearDown() override {
+        SoundGameTest::TearDown();
+        DsTables_FreeAll();
+    }
+    bool StartLifetimeGroups() {
+        WriteLifetimeAudio([&](const char* name) { return Path(name); });
+        return Start(std::string(kNewAudio) + kLifetimeSounds + "[room room_one]\n");
+    }
+    void LoadLevel() {
+        ASSERT_TRUE(AudioGroup_LoadGroup(1));
+        ASSERT_TRUE(FramesUntil([] { return AudioGroup_IsLoaded(1); }));
+    }
+};
+
+// Plays of higher priority take every voice of the group, so the unload
+// finds no voice of it and the same step's tick lets go of the file while
+// the streaming threads are still opening and decoding the group's sound.
+TEST_F(AudioGroupLifetime, GroupUnloadedInTheStepItsVoicesWereStolen) {
+    ASSERT_TRUE(StartLifetimeGroups());
+    int unloads = 0;
+    for (int voices : {32, 128}) {
+        SCOPED_TRACE(voices);
+        Audio_SetChannelCount(voices);
+        for (int cycle = 0; cycle < 8; ++cycle) {
+            SCOPED_TRACE(cycle);
+            LoadLevel();
+            for (int i = 0; i < voices; ++i) ASSERT_GT(Audio_PlaySimpleSound(kLevelSound, 1, 1), 400000);
+            Frames(1);
+            Thread_Sleep(16);  // one step at room speed 60: the threads have taken the plays
+            for (int i = 0; i < voices; ++i) ASSERT_GT(Audio_PlaySimpleSound(kMenuSound, 2, 1), 400000);
+            ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+            Frames(1);
+            EXPECT_EQ(Unloads(Console()), ++unloads) << "no voice of the group was left to wait for";
+            EXPECT_FALSE(AudioGroup_IsLoaded(1));
+            PlayFor(50);
+            EXPECT_TRUE(Audio_IsPlaying(kMenuSound)) << "the plays that took the voices go on";
+            Audio_StopSound(kMenuSound);
+            ASSERT_TRUE(FramesUntil([] { return !Audio_IsPlaying(kMenuSound); }));
+        }
+    }
+    EXPECT_EQ(Console().find("ov_"), std::string::npos) << "no decoder found its image gone";
+}
+
+// A sync group reads its members itself, with no voice the unload could
+// wait for: its members of the group stop and let go of the file, the
+// others play on. Here it is started as the group unloads: 32 members
+// still opening, eight steps later at room speed 240.
+TEST_F(AudioGroupLifetime, SyncGroupStartedAsItsGroupUnloads) {
+    ASSERT_TRUE(StartLifetimeGroups());
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        LoadLevel();
+        const int32_t group = Audio_CreateSyncGroup(true);
+        for (int i = 0; i < 32; ++i) ASSERT_EQ(Audio_PlayInSyncGroup(group, kLevelSound), i);
+        g_OggAudio.StartSyncGroup(group);
+        PlayFor(33);
+        ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+        Frames(1);
+        EXPECT_EQ(Unloads(Console()), cycle + 1);
+        PlayFor(100);
+        g_OggAudio.DestroySyncGroup(group);
+    }
+}
+
+// Paused, the group unloaded, resumed: the member of the package plays on.
+TEST_F(AudioGroupLifetime, PausedSyncGroupResumedAfterItsGroupUnloaded) {
+    ASSERT_TRUE(StartLifetimeGroups());
+    LoadLevel();
+    const int32_t group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, kMenuSound), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, kLevelSound), 1);
+    g_OggAudio.StartSyncGroup(group);
+    PlayFor(100);
+    g_OggAudio.PauseSyncGroup(group);
+    PlayFor(50);
+    const int64_t held = MemoryManager::BytesInUse();
+    ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+    Frames(1);
+    EXPECT_EQ(Unloads(Console()), 1);
+    g_OggAudio.ResumeSyncGroup(group);
+    // The group file (the WAV alone is 176 KB) goes once its member has stopped.
+    EXPECT_TRUE(FramesUntil([&] { return MemoryManager::BytesInUse() < held - 150000; }));
+    const double resumed = g_OggAudio.GetSyncGroupTrackPos(group);
+    // Past two blocks (0.74 s each): the group has refilled since.
+    PlayFor(1600);
+    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), resumed + 0.5);
+    EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(group));
+
+    // Started again with the group loaded again: the member reads the new file.
+    g_OggAudio.StopSyncGroup(group);
+    LoadLevel();
+    g_OggAudio.StartSyncGroup(group);
+    PlayFor(200);
+    g_OggAudio.StopSyncGroup(group);
+    PlayFor(50);
+    const std::string console = Console();
+    EXPECT_EQ(console.find("ov_"), std::string::npos) << console;
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
+// The game of the report, played by the runner itself: a sync group plays
+// the group's Ogg sound once the group has loaded, and 30 steps later the
+// group is unloaded; the game goes on for a second and ends normally.
+class AudioGroupRunner : public gamerun::RunnerExecutableTest {};
+
+TEST_F(AudioGroupRunner, UnloadingAGroupASyncGroupPlaysEndsTheGameNormally) {
+    WriteLifetimeAudio([&](const char* name) { return Path(name); });
+    const std::string game =
+        std::string(kNewAudio) + kLifetimeSounds + "[asm]\n.code ctl_create\n" + Do("audio_group_load", {"1"}) +
+        Set("global.t", "-1") + "    exit.i\n.code ctl_step\n    push.v global.t\n    push.e 0\n    set.i.v lt\n"
+        "    bf counting\n" + Invoke("audio_group_is_loaded", {"1"}) + "    push.e 1\n    set.i.v eq\n    bf done\n" +
+        Keep("g", "audio_create_sync_group", {"1"}) + Show("audio_play_in_sync_group", {"global.g", "0", "0", "0"}) +
+        Do("audio_start_sync_group", {"global.g"}) + Set("global.t", "0") +
+        "    b done\ncounting:\n    push.v global.t\n    push.e 1\n    add.i.v\n    pop.v.v global.t\n"
+        "    push.v global.t\n    push.e 30\n    set.i.v eq\n    bf later\n" + Show("audio_group_unload", {"1"}) +
+        "later:\n    push.v global.t\n    push.e 90\n    set.i.v eq\n    bf done\n" +
+        Show("audio_group_is_loaded", {"1"}) + Do("game_end") +
+        "done:\n    exit.i\n[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\n"
+        "[room room_one]\nspeed = 60\ninstance = obj_ctl 0 0\n";
+    ASSERT_TRUE(Write(game, "game.win"));
+    ProgramOutcome played = RunRunner({"-game", "game.win"});
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    // The game's answers among the runner's lines: the member index, the
+    // unload, and whether the group is loaded at the end.
+    std::vector<std::string> answers;
+    for (const std::string& line : Printed(played.output))
+        if (line == "0" || line == "1") answers.push_back(line);
+    EXPECT_EQ(answers, (std::vector<std::string>{"0", "1", "0"})) << played.output;
+    EXPECT_EQ(Unloads(played.output), 1) << played.output;
 }
 
 }  // namespace
