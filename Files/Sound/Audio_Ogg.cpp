@@ -160,8 +160,13 @@ namespace {
 
 // ---------------------------------------------------------------- thread side
 
+// The channel has stopped. A start written since the thread took its
+// command (a voice stopped and taken over at once) owns the active byte:
+// cleared, the main thread would let the voice go while the new sound plays
+// and detach the source under the stream.
 void ClearActive(SOggThread& slot, SOggChannel& c) {
     MutexGuard guard(*slot.lock);
+    if (c.command & kStart) return;
     c.active = 0;
 }
 
