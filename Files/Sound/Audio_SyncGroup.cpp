@@ -177,6 +177,12 @@ void OpenMembers(SOggSyncGroup& g, int32_t count, bool loop) {
         m.gain = m.sound->gain;
         // plays nothing (its group's file gone, say); the others go on
         if (m.decoder.Open(m.sound, std::move(m.image)) < 0) continue;
+        // A member that ended or was stopped with its audio group plays
+        // again from the start like the others, not for one block.
+        {
+            MutexGuard guard(*g.lock);
+            m.active = 1;
+        }
         m.state = loop ? kLooping : kPlaying;
         m.buffersPlayed = 0;
         m.totalSamples = m.decoder.TotalSamples();
@@ -213,7 +219,15 @@ void ZeroHalf(SOggSyncGroup& g, int32_t half) {
     std::memset(g.mix.get() + half * kHalfSamples, 0, kHalfBytes);
 }
 
+void StopSource(SOggSyncGroup& g) {
+    AL().Stop(g.source);
+    for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+}
+
 void StartGroup(SOggSyncGroup& g, int32_t& n) {
+    // Started again while it plays: from the beginning, with both buffers
+    // taken back from the source before they are filled and queued anew.
+    StopSource(g);
     ZeroHalf(g, 0);
     ZeroHalf(g, 1);
     g.queuedSamples = 0;
@@ -290,8 +304,7 @@ int32_t SyncGroupThread_Main(Thread* thread) {
         const SourceState state = AL().State(g.source);
         if (start) StartGroup(g, n);
         if (stop) {
-            AL().Stop(g.source);
-            for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+            StopSource(g);
             n = 0;
         } else if (!start && n > 0 && state == SourceState::Stopped) {
             // The source ran dry before a refill: fill and restart it.
@@ -419,12 +432,21 @@ int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
 void COggAudio::StartSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started || g->added == 0) return;
+    // The members' sounds are the main thread's to read and write. A
+    // streamed sound's path is forgotten when its audio group loads again.
+    for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
+        CAudioAsset* sound = g->members[i].pendingSound;
+        if (sound && sound->streamed && sound->streamPath.empty()) Audio_ResolveStreamPath(sound);
+    }
     MutexGuard guard(*g->lock);
     for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
         SOggSyncMember& m = g->members[i];
         m.pendingImage = m.pendingSound ? AudioGroup_OggImage(m.pendingSound) : OggImage{};
     }
     g->startRequest = true;
+    // The start plays from the beginning whatever played before: a stop
+    // asked for in the same step must not silence it.
+    g->stopRequest = false;
     g->playing = true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Tables.h"
 #include "SoundGameFixture.h"
@@ -24,6 +25,8 @@ constexpr const char* kChildVariable = "RUNNER_SYNC_WAVE_CHILD";
 const ToneShape kLong{.rate = 44100, .channels = 1, .seconds = 0.5, .frequency = 441.0, .amplitude = 0.6};
 const ToneShape kShort{.rate = 44100, .channels = 1, .seconds = 0.25, .frequency = 441.0, .amplitude = 0.6};
 constexpr int kBlock = 32768;
+// A member of an audio group, longer than two blocks.
+const ToneShape kGroupTone{.rate = 44100, .channels = 1, .seconds = 1.5, .frequency = 441.0, .amplitude = 0.5};
 
 class SyncGroupGame : public SoundGameTest {
 protected:
@@ -92,6 +95,33 @@ TEST_F(SyncGroupGame, BuiltinsBuildStartStopAndDestroyAGroup) {
     EXPECT_EQ(g_DebugOverlayFlags, 0);
 }
 
+// A game starts a group again while it plays, with or without stopping it
+// first in the same step: it plays again from the beginning, and the device
+// is never asked to refill buffers it still holds.
+TEST_F(SyncGroupGame, StartedAgainWhilePlayingItPlaysFromTheBeginning) {
+    ASSERT_TRUE(StartWith(""));
+    for (bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped and started in one step" : "started again");
+        const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(1000);
+        const double before = g_OggAudio.GetSyncGroupTrackPos(group);
+        if (stopFirst) CallBuiltin("audio_stop_sync_group", {group});
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(100);
+        const double restarted = g_OggAudio.GetSyncGroupTrackPos(group);
+        EXPECT_LT(restarted, before) << "the clock went back to the start";
+        PlayFor(1000);
+        EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), restarted + 0.5) << "and runs on";
+        EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
+        CallBuiltin("audio_destroy_sync_group", {group});
+    }
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
     ASSERT_TRUE(StartWith(""));
@@ -128,6 +158,49 @@ TEST_F(SyncGroupGame, MembersMixInLockstep) {
     EXPECT_LE(rampBlock, 4);
     EXPECT_LT(clamped, 1e-3) << "the mix follows the model: " << measured.output;
     EXPECT_GT(unclamped, 3 * clamped) << "the clamp shows in the mix: " << measured.output;
+}
+
+// A member stopped by its audio group's unload, started again once the
+// group has loaded again: it plays from the start for as long as the group
+// plays, not for the one block the start mixes.
+TEST_F(SyncGroupGame, ChildRestartsAMemberStoppedWithItsAudioGroup) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersStoppedWithTheirAudioGroupPlayWholeAgain";
+    Tone("c.ogg", kGroupTone);
+    ASSERT_TRUE(Start(std::string(kNewAudio) +
+                      "[audiogroup audiogroup_default]\n[audiogroup level]\n"
+                      "[sound snd_c]\ngroup = 1\nkind = compressed\naudio = c.ogg\n[room room_one]\n"));
+    auto load = [&] {
+        ASSERT_TRUE(AudioGroup_LoadGroup(1));
+        ASSERT_TRUE(FramesUntil([] { return AudioGroup_IsLoaded(1); }));
+    };
+    load();
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+    CallBuiltin("audio_start_sync_group", {group});
+    PlayFor(500);
+    ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+    // The blocks queued before the unload play out; then silence.
+    PlayFor(2200);
+    CallBuiltin("audio_stop_sync_group", {group});
+    load();
+    CallBuiltin("audio_start_sync_group", {group});
+    PlayFor(2500);
+    CallBuiltin("audio_stop_sync_group", {group});
+    PlayFor(200);
+}
+
+TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayWholeAgain) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildRestartsAMemberStoppedWithItsAudioGroup", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(child.output.find("OpenAL error"), std::string::npos) << child.output;
+    WriteBytes(Path("c.wav"), ToneWav(kGroupTone));
+    std::string measured;
+    const std::vector<Segment> segments = MeasureSegments(mix, Path("c.wav"), &measured);
+    ASSERT_EQ(segments.size(), 2u) << measured;
+    // Started again, it sounds for the 2.5 s until the stop, looping.
+    EXPECT_GT(segments[1].length, 2 * kGroupTone.rate) << measured;
 }
 
 }  // namespace
