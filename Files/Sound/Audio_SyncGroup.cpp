@@ -432,12 +432,6 @@ int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
 void COggAudio::StartSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started || g->added == 0) return;
-    // The members' sounds are the main thread's to read and write. A
-    // streamed sound's path is forgotten when its audio group loads again.
-    for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
-        CAudioAsset* sound = g->members[i].pendingSound;
-        if (sound && sound->streamed && sound->streamPath.empty()) Audio_ResolveStreamPath(sound);
-    }
     MutexGuard guard(*g->lock);
     for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
         SOggSyncMember& m = g->members[i];

@@ -160,47 +160,59 @@ TEST_F(SyncGroupGame, MembersMixInLockstep) {
     EXPECT_GT(unclamped, 3 * clamped) << "the clamp shows in the mix: " << measured.output;
 }
 
-// A member stopped by its audio group's unload, started again once the
-// group has loaded again: it plays from the start for as long as the group
-// plays, not for the one block the start mixes.
-TEST_F(SyncGroupGame, ChildRestartsAMemberStoppedWithItsAudioGroup) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersStoppedWithTheirAudioGroupPlayWholeAgain";
+// Members stopped by their audio group's unload, started again once the
+// group has loaded again: a compressed member (read from the new group
+// file) and a streamed one each play from the start for as long as the
+// group plays, not for the one block the start mixes.
+TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersStoppedWithTheirAudioGroupPlayAgain";
     Tone("c.ogg", kGroupTone);
+    Tone("s.ogg", kGroupTone);
     ASSERT_TRUE(Start(std::string(kNewAudio) +
                       "[audiogroup audiogroup_default]\n[audiogroup level]\n"
-                      "[sound snd_c]\ngroup = 1\nkind = compressed\naudio = c.ogg\n[room room_one]\n"));
+                      "[sound snd_c]\ngroup = 1\nkind = compressed\naudio = c.ogg\n"
+                      "[sound snd_s]\ngroup = 1\nkind = streamed\nfile = s.ogg\n[room room_one]\n"));
+    // Once any unload has finished.
     auto load = [&] {
-        ASSERT_TRUE(AudioGroup_LoadGroup(1));
+        ASSERT_TRUE(FramesUntil([] { return AudioGroup_LoadGroup(1); }));
         ASSERT_TRUE(FramesUntil([] { return AudioGroup_IsLoaded(1); }));
     };
-    load();
-    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
-    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
-    CallBuiltin("audio_start_sync_group", {group});
-    PlayFor(500);
-    ASSERT_TRUE(AudioGroup_UnloadGroup(1));
-    // The blocks queued before the unload play out; then silence.
-    PlayFor(2200);
-    CallBuiltin("audio_stop_sync_group", {group});
-    load();
-    CallBuiltin("audio_start_sync_group", {group});
-    PlayFor(2500);
-    CallBuiltin("audio_stop_sync_group", {group});
-    PlayFor(200);
+    for (int sound : {0, 1}) {
+        SCOPED_TRACE(sound);
+        load();
+        const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(300);
+        ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+        // The two blocks queued before the unload play out; then silence.
+        PlayFor(1800);
+        CallBuiltin("audio_stop_sync_group", {group});
+        load();
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(2000);
+        CallBuiltin("audio_stop_sync_group", {group});
+        PlayFor(200);
+        CallBuiltin("audio_destroy_sync_group", {group});
+        ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+    }
 }
 
-TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayWholeAgain) {
+TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayAgain) {
     if (std::getenv(kChildVariable)) GTEST_SKIP();
     const std::string mix = Path("mix.wav");
-    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildRestartsAMemberStoppedWithItsAudioGroup", mix, kChildVariable);
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildRestartsMembersStoppedWithTheirAudioGroup", mix, kChildVariable);
     ASSERT_EQ(child.exitCode, 0) << child.output;
     EXPECT_EQ(child.output.find("OpenAL error"), std::string::npos) << child.output;
     WriteBytes(Path("c.wav"), ToneWav(kGroupTone));
     std::string measured;
     const std::vector<Segment> segments = MeasureSegments(mix, Path("c.wav"), &measured);
-    ASSERT_EQ(segments.size(), 2u) << measured;
-    // Started again, it sounds for the 2.5 s until the stop, looping.
-    EXPECT_GT(segments[1].length, 2 * kGroupTone.rate) << measured;
+    // Each member: its first play cut by the unload, then its play started again.
+    ASSERT_EQ(segments.size(), 4u) << measured;
+    // Started again, each sounds for the 2 s until the stop, looping: more
+    // than the two blocks the start queues.
+    EXPECT_GT(segments[1].length, 2 * kBlock) << measured;
+    EXPECT_GT(segments[3].length, 2 * kBlock) << measured;
 }
 
 }  // namespace
