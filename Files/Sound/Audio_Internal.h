@@ -69,7 +69,7 @@ struct OggImage {
     const uint8_t* data = nullptr;
     int32_t size = 0;
     // A streamed sound's file, copied for the reader: the sound's own path
-    // is the main thread's and changes when its group loads again.
+    // is the main thread's to resolve and rewrite while threads read.
     std::string path;
 };
 
