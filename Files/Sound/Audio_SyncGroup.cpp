@@ -202,9 +202,16 @@ void NextBlocks(SOggSyncGroup& g, int32_t count) {
         }
         if (m.sound->gain >= kSilentGain && active) {
             ++m.buffersPlayed;
-            const int64_t expected = m.totalSamples > 0 ? g.queuedSamples % m.totalSamples : 0;
-            if (m.decoder.PcmTell() != expected) m.decoder.PcmSeek(expected);
-            if (DecodeAndMix(g, m, g.loop) == 0) m.state = kEnded;
+            // A group that does not loop reads each member once along the
+            // clock: taken modulo its length, the clock would start a member
+            // that has ended over again, a piece at every block.
+            if (!g.loop && m.totalSamples > 0 && g.queuedSamples >= m.totalSamples) {
+                m.state = kEnded;
+            } else {
+                const int64_t expected = m.totalSamples > 0 ? g.queuedSamples % m.totalSamples : 0;
+                if (m.decoder.PcmTell() != expected) m.decoder.PcmSeek(expected);
+                if (DecodeAndMix(g, m, g.loop) == 0) m.state = kEnded;
+            }
         }
         if (m.state == kEnded) CloseMember(g, m);
     }
@@ -235,7 +242,8 @@ void StartGroup(SOggSyncGroup& g, int32_t& n) {
     for (int32_t i = 0; i < g.memberCount; ++i)
         if (g.members[i].sound) n = i + 1;
     g.currentHalf = 0;
-    OpenMembers(g, n, true);
+    // The first block too plays a member once unless the group loops.
+    OpenMembers(g, n, g.loop);
     // The mix takes the first member's format.
     SOggSyncMember& first = g.members[0];
     g.channels = first.decoder.IsOpen() ? first.decoder.Channels() : 1;

@@ -215,4 +215,39 @@ TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayAgain) {
     EXPECT_GT(segments[3].length, 2 * kBlock) << measured;
 }
 
+// A group made without looping plays each member once along its clock and
+// then goes quiet: a long member (three blocks) and then, in a group of its
+// own, a member shorter than one block.
+TEST_F(SyncGroupGame, ChildPlaysGroupsThatDoNotLoop) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by GroupsThatDoNotLoopPlayTheirMembersOnce";
+    Tone("c.ogg", kGroupTone);
+    Tone("a.ogg", kLong);
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[sound snd_c]\nkind = compressed\naudio = c.ogg\n"
+                      "[sound snd_a]\nkind = compressed\naudio = a.ogg\n[room room_one]\n"));
+    for (int sound : {0, 1}) {
+        const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(3500);
+        EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1) << "until it is stopped";
+        CallBuiltin("audio_stop_sync_group", {group});
+        PlayFor(100);
+        CallBuiltin("audio_destroy_sync_group", {group});
+    }
+}
+
+TEST_F(SyncGroupGame, GroupsThatDoNotLoopPlayTheirMembersOnce) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildPlaysGroupsThatDoNotLoop", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    std::string measured;
+    WriteBytes(Path("c.wav"), ToneWav(kGroupTone));
+    const std::vector<Segment> segments = MeasureSegments(mix, Path("c.wav"), &measured);
+    ASSERT_EQ(segments.size(), 2u) << measured;
+    EXPECT_NEAR(segments[0].length, long(kGroupTone.seconds * kGroupTone.rate), 10) << measured;
+    EXPECT_LT(segments[0].residual, 1e-3) << "the member's own samples, once: " << measured;
+    EXPECT_NEAR(segments[1].length, long(kLong.seconds * kLong.rate), 10) << measured;
+}
+
 }  // namespace
