@@ -216,7 +216,8 @@ TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayAgain) {
 }
 
 // A group made without looping plays each member once along its clock and
-// then goes quiet: a long member (three blocks) and then, in a group of its
+// then goes quiet: a long member (three blocks), which plays once more, whole,
+// when the group is started again after it ended; then, in a group of its
 // own, a member shorter than one block.
 TEST_F(SyncGroupGame, ChildPlaysGroupsThatDoNotLoop) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by GroupsThatDoNotLoopPlayTheirMembersOnce";
@@ -228,7 +229,11 @@ TEST_F(SyncGroupGame, ChildPlaysGroupsThatDoNotLoop) {
         const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
         ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
         CallBuiltin("audio_start_sync_group", {group});
-        PlayFor(3500);
+        PlayFor(2500);
+        if (sound == 0) {
+            CallBuiltin("audio_start_sync_group", {group});
+            PlayFor(2500);
+        }
         EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1) << "until it is stopped";
         CallBuiltin("audio_stop_sync_group", {group});
         PlayFor(100);
@@ -244,10 +249,12 @@ TEST_F(SyncGroupGame, GroupsThatDoNotLoopPlayTheirMembersOnce) {
     std::string measured;
     WriteBytes(Path("c.wav"), ToneWav(kGroupTone));
     const std::vector<Segment> segments = MeasureSegments(mix, Path("c.wav"), &measured);
-    ASSERT_EQ(segments.size(), 2u) << measured;
-    EXPECT_NEAR(segments[0].length, long(kGroupTone.seconds * kGroupTone.rate), 10) << measured;
-    EXPECT_LT(segments[0].residual, 1e-3) << "the member's own samples, once: " << measured;
-    EXPECT_NEAR(segments[1].length, long(kLong.seconds * kLong.rate), 10) << measured;
+    ASSERT_EQ(segments.size(), 3u) << measured;
+    for (int i : {0, 1}) {
+        EXPECT_NEAR(segments[i].length, long(kGroupTone.seconds * kGroupTone.rate), 10) << measured;
+        EXPECT_LT(segments[i].residual, 1e-3) << "the member's own samples, once: " << measured;
+    }
+    EXPECT_NEAR(segments[2].length, long(kLong.seconds * kLong.rate), 10) << measured;
 }
 
 }  // namespace
