@@ -12,8 +12,9 @@ void AudioGroup_CountSounds();
 // First step of the tick: finished unloads and finished loads.
 void AudioGroup_Update();
 bool AudioGroup_CanUnload(int32_t group);
-// Main thread: the Ogg image of a compressed sound for a reader on another
-// thread, holding its group's file; empty when the group is not loaded.
+// Main thread: what a reader on another thread opens: a streamed sound's
+// file path, or a compressed sound's Ogg image holding its group's file
+// (empty when the group is not loaded).
 OggImage AudioGroup_OggImage(const CAudioAsset* sound);
 // Waits for running loaders, then frees every group.
 void AudioGroup_FreeAll();

@@ -68,6 +68,9 @@ struct OggImage {
     std::shared_ptr<const uint8_t> file;  // null for images in the package
     const uint8_t* data = nullptr;
     int32_t size = 0;
+    // A streamed sound's file, copied for the reader: the sound's own path
+    // is the main thread's to resolve and rewrite while threads read.
+    std::string path;
 };
 
 // One playing instance on the pool source of the same index.

@@ -160,8 +160,13 @@ namespace {
 
 // ---------------------------------------------------------------- thread side
 
+// The channel has stopped. A start written since the thread took its
+// command (a voice stopped and taken over at once) owns the active byte:
+// cleared, the main thread would let the voice go while the new sound plays
+// and detach the source under the stream.
 void ClearActive(SOggThread& slot, SOggChannel& c) {
     MutexGuard guard(*slot.lock);
+    if (c.command & kStart) return;
     c.active = 0;
 }
 
@@ -225,9 +230,9 @@ bool OpenDecoder(SOggThread& slot, SOggChannel& c) {
     CAudioAsset* s = c.sound;
     if (!s) return false;
     if (s->streamed) {
-        FILE* f = std::fopen(s->streamPath.c_str(), "rb");
+        FILE* f = std::fopen(image.path.c_str(), "rb");
         if (!f) {
-            slot.Message("Could not open Ogg file %s\n", s->streamPath.c_str());
+            slot.Message("Could not open Ogg file %s\n", image.path.c_str());
             return false;
         }
         if (int r = ov_open(f, &c.decoder, nullptr, 0); r < 0) {
@@ -358,11 +363,11 @@ struct Decoder {
     }
 };
 
-// Opens the sound's file (streamed) or its in-memory image; the ov code on failure.
+// Opens the image's file (a streamed sound) or its bytes in memory; the ov code on failure.
 int OpenSound(CAudioAsset* sound, OggImage image, Decoder& d, MemorySource& memory) {
     int r;
     if (sound->streamed) {
-        FILE* f = std::fopen(sound->streamPath.c_str(), "rb");
+        FILE* f = std::fopen(image.path.c_str(), "rb");
         if (!f) return OV_EREAD;
         r = ov_open(f, &d.file, nullptr, 0);
         if (r < 0) std::fclose(f);
@@ -439,7 +444,7 @@ void COggAudio::ReadInfo(CAudioAsset* sound) {
     Decoder d;
     MemorySource memory;
     // On the main thread, which unloads groups only between such calls.
-    if (OpenSound(sound, OggImage{nullptr, sound->oggData, sound->oggSize}, d, memory) < 0) return;
+    if (OpenSound(sound, OggImage{nullptr, sound->oggData, sound->oggSize, sound->streamPath}, d, memory) < 0) return;
     vorbis_info* info = ov_info(&d.file, -1);
     if (!info || info->rate <= 0) return;
     const int64_t total = ov_pcm_total(&d.file, -1);

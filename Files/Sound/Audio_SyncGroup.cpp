@@ -177,6 +177,12 @@ void OpenMembers(SOggSyncGroup& g, int32_t count, bool loop) {
         m.gain = m.sound->gain;
         // plays nothing (its group's file gone, say); the others go on
         if (m.decoder.Open(m.sound, std::move(m.image)) < 0) continue;
+        // A member that ended or was stopped with its audio group plays
+        // again from the start like the others, not for one block.
+        {
+            MutexGuard guard(*g.lock);
+            m.active = 1;
+        }
         m.state = loop ? kLooping : kPlaying;
         m.buffersPlayed = 0;
         m.totalSamples = m.decoder.TotalSamples();
@@ -196,9 +202,16 @@ void NextBlocks(SOggSyncGroup& g, int32_t count) {
         }
         if (m.sound->gain >= kSilentGain && active) {
             ++m.buffersPlayed;
-            const int64_t expected = m.totalSamples > 0 ? g.queuedSamples % m.totalSamples : 0;
-            if (m.decoder.PcmTell() != expected) m.decoder.PcmSeek(expected);
-            if (DecodeAndMix(g, m, g.loop) == 0) m.state = kEnded;
+            // A group that does not loop reads each member once along the
+            // clock: taken modulo its length, the clock would start a member
+            // that has ended over again, a piece at every block.
+            if (!g.loop && m.totalSamples > 0 && g.queuedSamples >= m.totalSamples) {
+                m.state = kEnded;
+            } else {
+                const int64_t expected = m.totalSamples > 0 ? g.queuedSamples % m.totalSamples : 0;
+                if (m.decoder.PcmTell() != expected) m.decoder.PcmSeek(expected);
+                if (DecodeAndMix(g, m, g.loop) == 0) m.state = kEnded;
+            }
         }
         if (m.state == kEnded) CloseMember(g, m);
     }
@@ -213,7 +226,15 @@ void ZeroHalf(SOggSyncGroup& g, int32_t half) {
     std::memset(g.mix.get() + half * kHalfSamples, 0, kHalfBytes);
 }
 
+void StopSource(SOggSyncGroup& g) {
+    AL().Stop(g.source);
+    for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+}
+
 void StartGroup(SOggSyncGroup& g, int32_t& n) {
+    // Started again while it plays: from the beginning, with both buffers
+    // taken back from the source before they are filled and queued anew.
+    StopSource(g);
     ZeroHalf(g, 0);
     ZeroHalf(g, 1);
     g.queuedSamples = 0;
@@ -221,7 +242,8 @@ void StartGroup(SOggSyncGroup& g, int32_t& n) {
     for (int32_t i = 0; i < g.memberCount; ++i)
         if (g.members[i].sound) n = i + 1;
     g.currentHalf = 0;
-    OpenMembers(g, n, true);
+    // The first block too plays a member once unless the group loops.
+    OpenMembers(g, n, g.loop);
     // The mix takes the first member's format.
     SOggSyncMember& first = g.members[0];
     g.channels = first.decoder.IsOpen() ? first.decoder.Channels() : 1;
@@ -290,8 +312,7 @@ int32_t SyncGroupThread_Main(Thread* thread) {
         const SourceState state = AL().State(g.source);
         if (start) StartGroup(g, n);
         if (stop) {
-            AL().Stop(g.source);
-            for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+            StopSource(g);
             n = 0;
         } else if (!start && n > 0 && state == SourceState::Stopped) {
             // The source ran dry before a refill: fill and restart it.
@@ -425,6 +446,9 @@ void COggAudio::StartSyncGroup(int32_t group) {
         m.pendingImage = m.pendingSound ? AudioGroup_OggImage(m.pendingSound) : OggImage{};
     }
     g->startRequest = true;
+    // The start plays from the beginning whatever played before: a stop
+    // asked for in the same step must not silence it.
+    g->stopRequest = false;
     g->playing = true;
 }
 

@@ -206,7 +206,9 @@ TEST_F(AudioGroupLifetime, GroupUnloadedInTheStepItsVoicesWereStolen) {
             ASSERT_TRUE(FramesUntil([] { return !Audio_IsPlaying(kMenuSound); }));
         }
     }
-    EXPECT_EQ(Console().find("ov_"), std::string::npos) << "no decoder found its image gone";
+    const std::string console = Console();
+    EXPECT_EQ(console.find("ov_"), std::string::npos) << "no decoder found its image gone";
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
 }
 
 // A sync group reads its members itself, with no voice the unload could

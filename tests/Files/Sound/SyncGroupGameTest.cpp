@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Tables.h"
 #include "SoundGameFixture.h"
@@ -24,6 +25,8 @@ constexpr const char* kChildVariable = "RUNNER_SYNC_WAVE_CHILD";
 const ToneShape kLong{.rate = 44100, .channels = 1, .seconds = 0.5, .frequency = 441.0, .amplitude = 0.6};
 const ToneShape kShort{.rate = 44100, .channels = 1, .seconds = 0.25, .frequency = 441.0, .amplitude = 0.6};
 constexpr int kBlock = 32768;
+// A member of an audio group, longer than two blocks.
+const ToneShape kGroupTone{.rate = 44100, .channels = 1, .seconds = 1.5, .frequency = 441.0, .amplitude = 0.5};
 
 class SyncGroupGame : public SoundGameTest {
 protected:
@@ -92,6 +95,33 @@ TEST_F(SyncGroupGame, BuiltinsBuildStartStopAndDestroyAGroup) {
     EXPECT_EQ(g_DebugOverlayFlags, 0);
 }
 
+// A game starts a group again while it plays, with or without stopping it
+// first in the same step: it plays again from the beginning, and the device
+// is never asked to refill buffers it still holds.
+TEST_F(SyncGroupGame, StartedAgainWhilePlayingItPlaysFromTheBeginning) {
+    ASSERT_TRUE(StartWith(""));
+    for (bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped and started in one step" : "started again");
+        const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(1000);
+        const double before = g_OggAudio.GetSyncGroupTrackPos(group);
+        if (stopFirst) CallBuiltin("audio_stop_sync_group", {group});
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(100);
+        const double restarted = g_OggAudio.GetSyncGroupTrackPos(group);
+        EXPECT_LT(restarted, before) << "the clock went back to the start";
+        PlayFor(1000);
+        EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), restarted + 0.5) << "and runs on";
+        EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
+        CallBuiltin("audio_destroy_sync_group", {group});
+    }
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
     ASSERT_TRUE(StartWith(""));
@@ -128,6 +158,103 @@ TEST_F(SyncGroupGame, MembersMixInLockstep) {
     EXPECT_LE(rampBlock, 4);
     EXPECT_LT(clamped, 1e-3) << "the mix follows the model: " << measured.output;
     EXPECT_GT(unclamped, 3 * clamped) << "the clamp shows in the mix: " << measured.output;
+}
+
+// Members stopped by their audio group's unload, started again once the
+// group has loaded again: a compressed member (read from the new group
+// file) and a streamed one each play from the start for as long as the
+// group plays, not for the one block the start mixes.
+TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersStoppedWithTheirAudioGroupPlayAgain";
+    Tone("c.ogg", kGroupTone);
+    Tone("s.ogg", kGroupTone);
+    ASSERT_TRUE(Start(std::string(kNewAudio) +
+                      "[audiogroup audiogroup_default]\n[audiogroup level]\n"
+                      "[sound snd_c]\ngroup = 1\nkind = compressed\naudio = c.ogg\n"
+                      "[sound snd_s]\ngroup = 1\nkind = streamed\nfile = s.ogg\n[room room_one]\n"));
+    // Once any unload has finished.
+    auto load = [&] {
+        ASSERT_TRUE(FramesUntil([] { return AudioGroup_LoadGroup(1); }));
+        ASSERT_TRUE(FramesUntil([] { return AudioGroup_IsLoaded(1); }));
+    };
+    for (int sound : {0, 1}) {
+        SCOPED_TRACE(sound);
+        load();
+        const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(300);
+        ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+        // The two blocks queued before the unload play out; then silence.
+        PlayFor(1800);
+        CallBuiltin("audio_stop_sync_group", {group});
+        load();
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(2000);
+        CallBuiltin("audio_stop_sync_group", {group});
+        PlayFor(200);
+        CallBuiltin("audio_destroy_sync_group", {group});
+        ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+    }
+}
+
+TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayAgain) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildRestartsMembersStoppedWithTheirAudioGroup", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(child.output.find("OpenAL error"), std::string::npos) << child.output;
+    WriteBytes(Path("c.wav"), ToneWav(kGroupTone));
+    std::string measured;
+    const std::vector<Segment> segments = MeasureSegments(mix, Path("c.wav"), &measured);
+    // Each member: its first play cut by the unload, then its play started again.
+    ASSERT_EQ(segments.size(), 4u) << measured;
+    // Started again, each sounds for the 2 s until the stop, looping: more
+    // than the two blocks the start queues.
+    EXPECT_GT(segments[1].length, 2 * kBlock) << measured;
+    EXPECT_GT(segments[3].length, 2 * kBlock) << measured;
+}
+
+// A group made without looping plays each member once along its clock and
+// then goes quiet: a long member (three blocks), which plays once more, whole,
+// when the group is started again after it ended; then, in a group of its
+// own, a member shorter than one block.
+TEST_F(SyncGroupGame, ChildPlaysGroupsThatDoNotLoop) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by GroupsThatDoNotLoopPlayTheirMembersOnce";
+    Tone("c.ogg", kGroupTone);
+    Tone("a.ogg", kLong);
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[sound snd_c]\nkind = compressed\naudio = c.ogg\n"
+                      "[sound snd_a]\nkind = compressed\naudio = a.ogg\n[room room_one]\n"));
+    for (int sound : {0, 1}) {
+        const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
+        CallBuiltin("audio_start_sync_group", {group});
+        PlayFor(2500);
+        if (sound == 0) {
+            CallBuiltin("audio_start_sync_group", {group});
+            PlayFor(2500);
+        }
+        EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1) << "until it is stopped";
+        CallBuiltin("audio_stop_sync_group", {group});
+        PlayFor(100);
+        CallBuiltin("audio_destroy_sync_group", {group});
+    }
+}
+
+TEST_F(SyncGroupGame, GroupsThatDoNotLoopPlayTheirMembersOnce) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildPlaysGroupsThatDoNotLoop", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    std::string measured;
+    WriteBytes(Path("c.wav"), ToneWav(kGroupTone));
+    const std::vector<Segment> segments = MeasureSegments(mix, Path("c.wav"), &measured);
+    ASSERT_EQ(segments.size(), 3u) << measured;
+    for (int i : {0, 1}) {
+        EXPECT_NEAR(segments[i].length, long(kGroupTone.seconds * kGroupTone.rate), 10) << measured;
+        EXPECT_LT(segments[i].residual, 1e-3) << "the member's own samples, once: " << measured;
+    }
+    EXPECT_NEAR(segments[2].length, long(kLong.seconds * kLong.rate), 10) << measured;
 }
 
 }  // namespace

@@ -152,6 +152,39 @@ TEST_F(VoicesGame, AStreamedVoiceSoftStoppedAndStolenInOneStepPlaysTheNewSound) 
     EXPECT_GT(CallBuiltin("audio_sound_get_track_position", {c}).Real(), early) << "it moves on";
 }
 
+// Every streamed voice taken over, round after round, by plays of a higher
+// priority: each steal stops the old channel and starts the new sound at
+// once, while the streaming threads are busy starting the plays before it.
+// No stolen voice may be let go while its new sound plays (its source
+// detached under the playing stream, or a sound no voice can stop), and the
+// game never sees a device error.
+TEST_F(VoicesGame, StreamedVoicesStolenRoundAfterRoundKeepTheirNewSounds) {
+    Tone("long.ogg", {.seconds = 2.0});
+    // Steps of a millisecond: the game plays most of the time the threads run.
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[sound snd_wav]\naudio = long.ogg\n"
+                      "[sound snd_ogg]\nkind = compressed\naudio = long.ogg\n[room room_one]\nspeed = 1000\n"));
+    constexpr int kVoices = 128;
+    int first = 0;
+    int lost = 0;
+    // Two seconds of it: a steal meets a thread's pass at its worst point a
+    // few times a second.
+    const int64_t end = Timing_Time() + 2000000;
+    for (int round = 0; Timing_Time() < end; ++round) {
+        first = Audio_PlaySimpleSound(1, round, 1);
+        ASSERT_GT(first, 400000);
+        for (int k = 1; k < kVoices; ++k) ASSERT_EQ(Audio_PlaySimpleSound(1, round, 1), first + k);
+        Frames(1);
+        lost += kVoices - Playing(first, first + kVoices - 1);
+    }
+    PlayFor(200);
+    EXPECT_EQ(Playing(first, first + kVoices - 1), kVoices);
+    EXPECT_EQ(lost, 0) << "voices let go while their sounds played";
+    Audio_StopAll(true);
+    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(1); }));
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
 // The threads of the process: the null device's mixer is one of them while it mixes.
 int ThreadCount() {
     int n = 0;
