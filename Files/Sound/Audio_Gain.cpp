@@ -8,6 +8,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -170,7 +171,8 @@ double Audio_GetLength(int32_t id) {
         COggAudio::ReadInfo(a);
         return a->length;
     }
-    if (a->alBuffer == 0 || a->alBuffer == kNoBuffer) return -1;
+    // A group still loading has its buffers made by the loader thread.
+    if (!AudioGroup_IsLoaded(a->group) || a->alBuffer == 0 || a->alBuffer == kNoBuffer) return -1;
     audio::BufferInfo info;
     if (!AL().GetBufferInfo(a->alBuffer, info) || info.channels <= 0 || info.bits < 8 || info.frequency <= 0)
         return -1;

@@ -440,11 +440,14 @@ void COggAudio::ReadInfo(CAudioAsset* sound) {
             return;
         }
     }
-    if (!sound->streamed && (!sound->oggData || sound->oggSize <= 0)) return;
+    // Taken as a play takes it: a sound of a group still loading has no
+    // image yet (the loader thread is filling it in), and one that has is
+    // held while it is read.
+    OggImage image = AudioGroup_OggImage(sound);
+    if (!sound->streamed && (!image.data || image.size <= 0)) return;
     Decoder d;
     MemorySource memory;
-    // On the main thread, which unloads groups only between such calls.
-    if (OpenSound(sound, OggImage{nullptr, sound->oggData, sound->oggSize, sound->streamPath}, d, memory) < 0) return;
+    if (OpenSound(sound, std::move(image), d, memory) < 0) return;
     vorbis_info* info = ov_info(&d.file, -1);
     if (!info || info->rate <= 0) return;
     const int64_t total = ov_pcm_total(&d.file, -1);
