@@ -27,9 +27,7 @@ namespace {
 // Integers order by their exact values: a wrapping difference would put
 // 2147483647 before -1 and make a sort or a minimum depend on how far apart
 // the values are.
-int32_t Sign64(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-int32_t Sign32(int32_t a, int32_t b) { return Sign64(a, b); }
+int32_t Sign(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 // The difference is taken at single precision, so reals that round to the
 // same single compare equal whatever the tolerance. A NaN difference is
@@ -68,22 +66,22 @@ int32_t DsValue_Compare(const RValue* a, const RValue* b, double precision) {
         return WithTolerance(static_cast<float>(static_cast<float>(a->val.v32) - b->val.real), precision);
     case Pair(VALUE_REAL, VALUE_INT64):
     case Pair(VALUE_BOOL, VALUE_INT64):
-        return Sign64(Ds_TruncateToInt64(a->val.real), b->val.v64);
+        return Sign(Ds_TruncateToInt64(a->val.real), b->val.v64);
     case Pair(VALUE_INT64, VALUE_REAL):
     case Pair(VALUE_INT64, VALUE_BOOL):
-        return Sign64(a->val.v64, Ds_TruncateToInt64(b->val.real));
+        return Sign(a->val.v64, Ds_TruncateToInt64(b->val.real));
     case Pair(VALUE_INT64, VALUE_INT64):
-        return Sign64(a->val.v64, b->val.v64);
+        return Sign(a->val.v64, b->val.v64);
     case Pair(VALUE_INT64, VALUE_INT32):
-        return Sign64(a->val.v64, b->val.v32);
+        return Sign(a->val.v64, b->val.v32);
     case Pair(VALUE_INT32, VALUE_INT64):
-        return Sign64(a->val.v32, b->val.v64);
+        return Sign(a->val.v32, b->val.v64);
     case Pair(VALUE_INT32, VALUE_INT32):
-        return Sign32(a->val.v32, b->val.v32);
+        return Sign(a->val.v32, b->val.v32);
     case Pair(VALUE_INT32, VALUE_BOOL):
-        return Sign32(a->val.v32, Ds_TruncateToInt32(b->val.real));
+        return Sign(a->val.v32, Ds_TruncateToInt32(b->val.real));
     case Pair(VALUE_BOOL, VALUE_INT32):
-        return Sign32(Ds_TruncateToInt32(a->val.real), b->val.v32);
+        return Sign(Ds_TruncateToInt32(a->val.real), b->val.v32);
     case Pair(VALUE_STRING, VALUE_STRING):
         return CompareText(a, b);
     case Pair(VALUE_PTR, VALUE_PTR): {
