@@ -1,4 +1,5 @@
 #include "Files/Code/VMFastCalls.h"
+#include "Files/Code/VMTranslateMatchers.h"
 
 bool VM_MatchConstantValue(const uint8_t* bytes, int32_t length, int32_t at, VMStep* step) {
     if (at < 0 || at + 4 > length) return false;
@@ -35,15 +36,11 @@ bool VM_MatchConstantValue(const uint8_t* bytes, int32_t length, int32_t at, VMS
     step->next = at + size + 4;
     // Stored at once into a local named in the operand (pop.v.v local.x,
     // no index, no instance popped).
-    int32_t store = step->next;
-    if (store + 8 <= length) {
-        uint32_t pop = VM_Read<uint32_t>(bytes + store), op = VM_Read<uint32_t>(bytes + store + 4);
-        if ((pop >> 16) == 0x4555u && VM_IMMEDIATE16(pop) == INSTANCE_LOCAL &&
-            (op & 0xF0000000u) == (VAR_NO_INDEX | VAR_INSTANCE_IMMEDIATE)) {
-            step->kind = STEP_STORE_VALUE_LOCAL;
-            step->second = static_cast<int32_t>(op & VAR_ID_MASK) - 100000;
-            step->next = store + 8;
-        }
+    int32_t store = step->next, cell = VM_MatchLocalStore(bytes, length, store);
+    if (cell >= 0) {
+        step->kind = STEP_STORE_VALUE_LOCAL;
+        step->second = cell;
+        step->next = store + 8;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "Files/Code/VMStack.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/VariableNames.h"
 
 uint32_t g_VMTranslationGeneration = 0;
 
@@ -72,18 +73,28 @@ bool IsPlainVariablePush(const Decoded& d, int32_t* instance, int32_t* id) {
     return true;
 }
 
+// The local cell a variable operand names; an id below the named ones
+// (damaged code's) names none.
+bool LocalCellOfOperand(uint32_t op, int32_t* cell) {
+    int32_t id = static_cast<int32_t>(op & VAR_ID_MASK);
+    if (id < kVariableIdFirstNamed) return false;
+    *cell = id - kVariableIdFirstNamed;
+    return true;
+}
+
 // push.l.v, or push.v local.x (general set): the local cell index.
 bool IsLocalPush(const Decoded& d, int32_t* cell, uint8_t* general = nullptr) {
     int32_t instance = 0, id = 0;
     if (d.size == 8 && (d.word >> 16 & 0xFF0F) == 0xC105) {
         id = static_cast<int32_t>(static_cast<uint32_t>(d.operand) & VAR_ID_MASK);
+        if (id < kVariableIdFirstNamed) return false;
         if (general) *general = 0;
-    } else if (IsPlainVariablePush(d, &instance, &id) && instance == INSTANCE_LOCAL && id >= 100000) {
+    } else if (IsPlainVariablePush(d, &instance, &id) && instance == INSTANCE_LOCAL && id >= kVariableIdFirstNamed) {
         if (general) *general = 1;
     } else {
         return false;
     }
-    *cell = id - 100000;
+    *cell = id - kVariableIdFirstNamed;
     return true;
 }
 
@@ -94,7 +105,7 @@ bool IsArgumentId(int32_t id) {
 
 // The ids a self variable step reads or writes: a builtin's (its getter and
 // setter) or an instance variable's cell; the ids between are neither.
-bool IsSelfVariableId(int32_t id) { return id >= 100000 || (id >= 0 && id < BuiltinVariable_Count()); }
+bool IsSelfVariableId(int32_t id) { return id >= kVariableIdFirstNamed || (id >= 0 && id < BuiltinVariable_Count()); }
 
 // push.v self.x: the variable id.
 bool IsSelfPush(const Decoded& d, int32_t* id) {
@@ -200,8 +211,7 @@ bool IsLocalStore(const Decoded& d, int32_t* cell) {
     if (d.size != 8 || (d.word >> 16) != 0x4555u || VM_IMMEDIATE16(d.word) != INSTANCE_LOCAL) return false;
     uint32_t op = static_cast<uint32_t>(d.operand);
     if ((op & 0xF0000000u) != kPlainOperandFlags) return false;
-    *cell = static_cast<int32_t>(op & VAR_ID_MASK) - 100000;
-    return true;
+    return LocalCellOfOperand(op, cell);
 }
 
 // conv.v.i (no boolean or number conversion bits).
@@ -219,8 +229,7 @@ bool IsLocalElement(const Decoded& d, int32_t* cell) {
     if (d.size != 8 || VM_IMMEDIATE16(d.word) != INSTANCE_LOCAL) return false;
     uint32_t op = static_cast<uint32_t>(d.operand);
     if ((op & 0xF0000000u) != VAR_INSTANCE_IMMEDIATE) return false;
-    *cell = static_cast<int32_t>(op & VAR_ID_MASK) - 100000;
-    return true;
+    return LocalCellOfOperand(op, cell);
 }
 bool IsLocalElementPush(const Decoded& d, int32_t* cell) {
     return (d.word >> 16 & 0xFF0F) == 0xC005 && IsLocalElement(d, cell);
@@ -239,15 +248,15 @@ VMStep SingleAccess(const Decoded& d) {
     VMStep step{};
     int32_t instance = 0, id = 0;
     if (IsPlainVariablePush(d, &instance, &id)) {
-        if (instance == INSTANCE_LOCAL && id >= 100000) {
+        if (instance == INSTANCE_LOCAL && id >= kVariableIdFirstNamed) {
             step.kind = STEP_PUSH_LOCAL;
-            step.first = id - 100000;
+            step.first = id - kVariableIdFirstNamed;
         } else if (instance == INSTANCE_SELF && IsSelfVariableId(id) && !IsArgumentId(id)) {
             step.kind = STEP_PUSH_SELF;
             step.first = id;
-        } else if (instance == INSTANCE_GLOBAL && id >= 100000) {
+        } else if (instance == INSTANCE_GLOBAL && id >= kVariableIdFirstNamed) {
             step.kind = STEP_PUSH_GLOBAL;
-            step.first = id - 100000;
+            step.first = id - kVariableIdFirstNamed;
         }
     } else if (IsSelfStore(d, &id)) {
         step.kind = STEP_POP_SELF;

@@ -1189,4 +1189,33 @@ TEST_F(Translation, NegatedLocalsRunAsWritten) {
                       "    neg.v.v\n    push.d 0.8\n    mul.d.v\n    ret.v\n", "real:-2");
 }
 
+// Damaged code may name a builtin variable's id in the local scope, which
+// the verifier lets through (it names no local cell): every sequence a step
+// would store into or read from a local runs as written instead, so that no
+// step reaches a cell below the locals.
+TEST_F(Translation, LocalOperandsNamingNoCellRunAsWritten) {
+    // pop.v.v local.<id 0> and push.v local.<id 0>, with and without an
+    // index popped.
+    const std::string store = "    .word 0x4555FFF9 0xA0000000\n", push = "    .word 0xC005FFF9 0xA0000000\n";
+    const std::string storeElement = "    .word 0x4555FFF9 0x20000000\n", pushElement = "    .word 0xC005FFF9 0x20000000\n";
+    const std::string sequences[] = {
+        "    push.e 7\n    conv.i.v\n" + store,
+        "    push.d 2.5\n    conv.d.v\n" + store + push,
+        "    push.l.v local.v\n    push.e 1\n    add.i.v\n" + store,
+        "    push.l.v local.v\n    push.l.v local.v\n    add.v.v\n" + store,
+        push + "    push.e 1\n    add.i.v\n    pop.v.v local.v\n",
+        push + "    push.l.v local.v\n    add.v.v\n    pop.v.v local.v\n",
+        push + "    neg.v.v\n    pop.v.v local.v\n",
+        "    push.e 3\n    conv.i.v\n    push.e 0\n" + storeElement,
+        "    push.e 0\n" + pushElement + "    pop.v.v local.v\n",
+        "    push.l.v local.v\n    push.e 0\n    conv.i.v\n" + storeElement,
+    };
+    for (const std::string& sequence : sequences) {
+        std::string program = ".code main\n.locals v\n    push.e 4\n    conv.i.v\n    pop.v.v local.v\n" + sequence +
+                              "    push.l.v local.v\n    ret.v\n";
+        Load(program);
+        ExpectSameAsPlain(program);
+    }
+}
+
 }  // namespace
