@@ -148,12 +148,21 @@ bool IsExecutableFile(const char* path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
 }
 
-// The file as the opener started in the directory will look for it.
+// The file as a program started in the directory will look for it.
+std::string InDirectory(const char* file, const char* directory) {
+    if (file[0] == '/' || directory == nullptr || *directory == '\0') return file;
+    return std::string(directory) + "/" + file;
+}
+
 bool DocumentExists(const char* file, const char* directory) {
-    std::string path = file;
-    if (file[0] != '/' && directory != nullptr && *directory != '\0') path = std::string(directory) + "/" + file;
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return stat(InDirectory(file, directory).c_str(), &st) == 0;
+}
+
+// Whether the whole text names a file (not a directory) there.
+bool NamesFile(const char* file, const char* directory) {
+    struct stat st;
+    return *file != '\0' && stat(InDirectory(file, directory).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // A URL's scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
@@ -219,16 +228,42 @@ std::vector<std::string> Process_SplitArguments(const char* arguments) {
     return out;
 }
 
+std::vector<std::string> Process_CommandHead(const char* program, const char* directory) {
+    std::vector<std::string> head;
+    if (program == nullptr) return head;
+    const char* p = program;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '"') {
+        // A quoted path runs to its closing quote (or, with none, to the end).
+        const char* end = std::strchr(p + 1, '"');
+        head.emplace_back(p + 1, end != nullptr ? size_t(end - p - 1) : std::strlen(p + 1));
+        if (end != nullptr)
+            for (std::string& a : Process_SplitArguments(end + 1)) head.push_back(std::move(a));
+        return head;
+    }
+    // A program whose path holds a blank is run whole when that file is there.
+    if (NamesFile(program, directory)) return {program};
+    const char* blank = std::strpbrk(p, " \t");
+    head.emplace_back(p, blank != nullptr ? size_t(blank - p) : std::strlen(p));
+    if (blank != nullptr)
+        for (std::string& a : Process_SplitArguments(blank)) head.push_back(std::move(a));
+    return head;
+}
+
 bool Process_Execute(const char* program, const char* arguments, const char* directory, bool wait) {
     if (program == nullptr) return false;
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv = Process_CommandHead(program, directory);
     for (std::string& a : Process_SplitArguments(arguments)) argv.push_back(std::move(a));
     return Spawn(argv, directory, wait);
 }
 
 bool Shell_Execute(const char* file, const char* parameters, const char* directory) {
     if (file == nullptr || *file == '\0') return false;
-    if (IsExecutableFile(file)) return Process_Execute(file, parameters, directory, false);
+    if (IsExecutableFile(file)) {
+        std::vector<std::string> argv{file};
+        for (std::string& a : Process_SplitArguments(parameters)) argv.push_back(std::move(a));
+        return Spawn(argv, directory, false);
+    }
     // A file of that name is a document even when its name looks like a URL.
     bool document = DocumentExists(file, directory);
     if (!document && !HasUrlScheme(file)) return false;

@@ -104,6 +104,45 @@ TEST_F(ProcessGame, ExecuteProgramFailsOnlyForAProgramThatDoesNotStart) {
     EXPECT_EQ(ResultLines(r.output), expected) << r.output;
 }
 
+// The program text is the head of a command line: a quoted path, a path
+// that names a file whole, or a program and the arguments it carries, which
+// come before the call's own arguments. No shell reads either text.
+TEST_F(ProcessGame, ExecuteProgramReadsTheProgramTextAsACommandLinesHead) {
+    ASSERT_EQ(mkdir(Path("my tools").c_str(), 0755), 0);
+    WriteWholeFile(Path("my tools/note it"), "#!/bin/sh\necho \"$*\" > \"$(dirname \"$0\")/noted.txt\"\n");
+    ASSERT_EQ(chmod(Path("my tools/note it").c_str(), 0755), 0);
+    const std::string order = Path("order.txt");
+    struct Case {
+        std::string program, arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"\\\"/bin/sh\\\"", "-c \\\"exit 0\\\"", {"0"}},
+        {"/bin/sh -c true", "", {"0"}},
+        {"\\\"/bin/sh\\\" -c \\\"echo $0 $1 > " + order + "\\\"", "first second", {"0"}},
+        {Path("my tools/note it"), "whole path", {"0"}},
+        // No shell reads the text: its words reach the program as they are.
+        {"true $(touch " + Path("touched") + ")", "", {"0"}},
+        {"true;touch " + Path("touched"), "", {"Cannot execute true;touch " + Path("touched"), "-1"}},
+        {"/no/such/program -c true", "", {"Cannot execute /no/such/program -c true", "-1"}},
+        {"\\\"/no/such dir/program\\\"", "", {"Cannot execute \"/no/such dir/program\"", "-1"}},
+    };
+    std::string code;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        code += Show("execute_program", {Quoted(c.program), Quoted(c.arguments), "1"});
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    }
+    ASSERT_TRUE(Write(Game(code), "game.win"));
+    ProgramOutcome r = RunRunner({"-game", "game.win"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ResultLines(r.output), expected) << r.output;
+    EXPECT_EQ(ReadWholeFile(order), "first second\n");
+    EXPECT_EQ(ReadWholeFile(Path("my tools/noted.txt")), "whole path\n");
+    struct stat st;
+    EXPECT_NE(stat(Path("touched").c_str(), &st), 0) << "a shell read the program text";
+}
+
 TEST_F(ProcessGame, ExecuteShellFailsForADocumentThatCannotBeOpened) {
     WriteWholeFile(Path("notes.txt"), "notes");
     WriteWholeFile(Path("picture.unopenable"), "?");
