@@ -17,6 +17,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
+#include "tools/Assembler/TextEscape.h"
 
 namespace {
 
@@ -67,22 +68,22 @@ bool Tokenize(const std::string& line, std::vector<std::string>* tokens, std::st
     return true;
 }
 
-bool Unquote(const std::string& token, std::string* out) {
-    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+// A quoted token's text, its escapes read (TextEscape.h); false with the
+// reason in error for a token that is no quoted text or holds a bad escape.
+bool Unquote(const std::string& token, std::string* out, std::string* error) {
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
+        *error = "bad string " + token;
+        return false;
+    }
+    const std::string body = token.substr(1, token.size() - 2);
     out->clear();
-    for (size_t i = 1; i + 1 < token.size(); ++i) {
-        char c = token[i];
+    for (size_t i = 0; i < body.size();) {
+        const char c = body[i++];
         if (c != '\\') {
             out->push_back(c);
             continue;
         }
-        char e = token[++i];
-        if (e == 'n') out->push_back('\n');
-        else if (e == 't') out->push_back('\t');
-        else if (e == 'x' && i + 2 < token.size()) {
-            out->push_back(static_cast<char>(strtol(token.substr(i + 1, 2).c_str(), nullptr, 16)));
-            i += 2;
-        } else out->push_back(e);
+        if (!TextEscape_Read(body, i, *out, *error)) return false;
     }
     return true;
 }
@@ -189,6 +190,7 @@ private:
             int64_t v;
             if (t.size() < 2 || !ParseInt64(t[1], &v)) return Fail(".start needs a number");
             Current()->startOffset = static_cast<int32_t>(v);
+            Current()->startLine = m_line;
             return true;
         }
         if (t[0] == ".word") {
@@ -526,7 +528,9 @@ private:
             std::string s;
             if (text[0] == '#' && ParseInt64(text.substr(1), &v)) {
                 index = static_cast<int32_t>(v);
-            } else if (type == VM_STRING && Unquote(text, &s)) {
+            } else if (type == VM_STRING && text[0] == '"') {
+                std::string why;
+                if (!Unquote(text, &s, &why)) return Fail(why);
                 index = -1;
                 for (size_t i = 0; i < m_program->strings.size(); ++i)
                     if (m_program->strings[i] == s) index = static_cast<int32_t>(i);

@@ -16,6 +16,7 @@ struct AsmCode {
     std::string name;
     bool script = false;
     int32_t startOffset = 0;
+    int32_t startLine = 0;  // the line of its .start, when it has one
     std::vector<std::string> locals;  // "" for a cell without a name
     std::vector<uint8_t> bytes;
     // Each instruction's byte offset and the text line it came from, in

@@ -30,23 +30,51 @@ size_t EditDistance(const std::string& a, const char* b) {
     return row[n];
 }
 
-bool Known(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, const std::string& name) {
+bool IsBuiltin(const std::string& name) {
     for (const char* builtin : kBuiltinNames)
         if (name == builtin) return true;
-    // Scripts of [script] sections (those of the text were bound already).
+    return false;
+}
+
+// A script or an extension function of the package.
+bool PackageDefines(const PackageDesc& desc, const std::string& name) {
     for (const ScriptDesc& script : desc.scripts)
         if (script.name == name) return true;
     for (const ExtensionDesc& extension : desc.extensions)
         for (const ExtensionFileDesc& file : extension.files)
             for (const ExtensionFunctionDesc& function : file.functions)
                 if (function.name == name) return true;
+    return false;
+}
+
+bool Known(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, const std::string& name) {
+    // Scripts of [script] sections count (those of the text were bound already).
+    if (IsBuiltin(name) || PackageDefines(desc, name)) return true;
     if (std::find(desc.unboundNames.begin(), desc.unboundNames.end(), name) != desc.unboundNames.end()) return true;
     for (const std::string& prefix : hostPrefixes)
         if (name.compare(0, prefix.size(), prefix) == 0) return true;
     return false;
 }
 
+// The flag word's bit of the new audio system (flags = new_audio).
+constexpr uint32_t kNewAudioFlag = 1u << 2;
+
 }  // namespace
+
+std::string NewAudioWarning(const PackageDesc& desc) {
+    if (desc.options.present && (desc.options.flags & kNewAudioFlag) != 0) return "";
+    for (const CodeDesc& code : desc.code)
+        for (const CodeRef& ref : code.refs) {
+            if (ref.kind != CodeRef::Function || ref.name.rfind("audio_", 0) != 0 || !IsBuiltin(ref.name) ||
+                PackageDefines(desc, ref.name))
+                continue;
+            return AtLine(code.LineAt(ref.at),
+                          "warning: this package calls " + ref.name +
+                              " but leaves the new audio system off, so no audio_* builtin plays a sound; turn it on "
+                              "in its [options] section: \"flags = new_audio\" (beside any other flags it names)");
+        }
+    return "";
+}
 
 bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error) {
     for (const PackageDesc::NamedCall& call : desc.namedCalls) {

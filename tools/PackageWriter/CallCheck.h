@@ -18,4 +18,11 @@ namespace packagewriter {
 // adds, as tests add their own).
 bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error);
 
+// The runner plays sounds through the audio_* builtins only when the
+// package's options turn the new audio system on; otherwise every such call
+// answers as if nothing played, and nothing is logged. "line N: ..." for
+// the first call of an audio_* builtin in a package whose options leave that
+// flag off, naming the line that turns it on; empty when there is none.
+std::string NewAudioWarning(const PackageDesc& desc);
+
 }  // namespace packagewriter

@@ -31,7 +31,7 @@ bool WriteDebugFile(const PackageDesc& desc, std::vector<uint8_t>& out, std::str
         size_t index = 0;
         while (index < desc.code.size() && desc.code[index].name != d.code) ++index;
         if (index == desc.code.size()) {
-            error = "[debug " + d.code + "] names no code entry";
+            error = AtLine(d.origin.section, "[debug " + d.code + "] names no code entry");
             return false;
         }
         byCode[index] = &d;

@@ -143,8 +143,9 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
         c.bytes = a.bytes;
         c.locals = int32_t(a.locals.size());
         for (const std::string& local : a.locals) c.localNames.push_back(local);
+        for (const auto& [offset, line] : a.lines) c.lines.push_back({uint32_t(offset), line});
         if (a.startOffset != 0) {
-            error = "asm code " + a.name + ": .start is not written to packages";
+            error = AtLine(a.startLine, "asm code " + a.name + ": .start is not written to packages");
             return false;
         }
         for (size_t pc = 0; pc + 4 <= c.bytes.size();) {
@@ -193,7 +194,8 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
                     kind = scope == INSTANCE_BUILTIN ? INSTANCE_BUILTIN : INSTANCE_SELF;
                 }
                 if (name == nullptr) {
-                    error = "asm code " + a.name + ": variable id " + std::to_string(id) + " has no name";
+                    error = AtLine(c.LineAt(uint32_t(pc)),
+                                   "asm code " + a.name + ": variable id " + std::to_string(id) + " has no name");
                     return false;
                 }
                 c.refs.push_back({CodeRef::Variable, uint32_t(pc), *name, kind, operand & 0xF0000000u});
@@ -213,7 +215,8 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
                 } else if (const BuiltinFunction* f = Function_Get(id)) {
                     name = f->name;
                 } else {
-                    error = "asm code " + a.name + ": function id " + std::to_string(id) + " has no name";
+                    error = AtLine(c.LineAt(uint32_t(pc)),
+                                   "asm code " + a.name + ": function id " + std::to_string(id) + " has no name");
                     return false;
                 }
                 c.refs.push_back({CodeRef::Function, uint32_t(pc), name, -1, 0});

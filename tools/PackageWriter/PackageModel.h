@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,26 @@ struct OptionsDesc {
     std::vector<std::pair<std::string, std::string>> constants;
 };
 
+// The description lines a record came from, so that what the writer
+// refuses only while writing still names its line. A record built in code
+// has none (0), and a refusal of it names no line.
+struct SourceLines {
+    int32_t section = 0;                               // its [kind NAME] line
+    std::map<std::string, std::vector<int32_t>> keys;  // each key's lines, in order
+    // The line of the index-th line of key (its last one past them), else
+    // the section's.
+    int32_t Of(const std::string& key, size_t index = SIZE_MAX) const {
+        auto it = keys.find(key);
+        if (it == keys.end() || it->second.empty()) return section;
+        return index < it->second.size() ? it->second[index] : it->second.back();
+    }
+};
+
+// "line N: text" for a record from a description, the text alone otherwise.
+inline std::string AtLine(int32_t line, const std::string& text) {
+    return line > 0 ? "line " + std::to_string(line) + ": " + text : text;
+}
+
 // A use of a variable or function inside code: the instruction at byte
 // offset `at` of the code; its operand word is the chain link.
 struct CodeRef {
@@ -61,6 +82,14 @@ struct CodeDesc {
     int32_t locals = 0;
     int32_t arguments = 0;
     std::vector<std::string> localNames;  // written to the locals block
+    // Each instruction's byte offset and its description line, in order.
+    std::vector<std::pair<uint32_t, int32_t>> lines;
+    int32_t LineAt(uint32_t offset) const {
+        int32_t line = 0;
+        for (const auto& [at, number] : lines)
+            if (at <= offset) line = number;
+        return line;
+    }
 };
 
 // What the debug file says of one code entry: its source text and the
@@ -72,6 +101,7 @@ struct DebugCodeDesc {
     std::vector<std::pair<int32_t, int32_t>> lines;
     bool hasInstanceText = false;
     std::string instanceText;
+    SourceLines origin;  // where the description put it
 };
 
 struct ScriptDesc {
@@ -91,6 +121,7 @@ struct TimeLineDesc {
     std::string name;
     bool empty = false;  // true: the table slot is written as offset 0
     std::vector<MomentDesc> moments;
+    SourceLines origin;  // where the description put it
 };
 
 struct EventDesc {
@@ -113,6 +144,7 @@ struct ObjectDesc {
     int32_t shape = 1, group = 0;
     float density = 0.5f, restitution = 0.1f, linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
     std::vector<std::pair<float, float>> points;
+    SourceLines origin;  // where the description put it
 };
 
 struct RoomInstanceDesc {
@@ -169,6 +201,7 @@ struct RoomDesc {
     // Count words written in place of the true counts (damaged packages):
     // backgrounds, views, instances, tiles; -1 writes the true count.
     std::array<int64_t, 4> claimedCounts{-1, -1, -1, -1};
+    SourceLines origin;  // where the description put it
 };
 
 struct PathPointDesc {
@@ -308,6 +341,7 @@ struct SpriteDesc {
     std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonImage;
     int32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
     VectorDesc vector;          // kind 1: its masks are the run-length forms of `masks`
+    SourceLines origin;  // where the description put it
 };
 
 // A font of the FONT chunk: glyph rectangles on a texture page entry.
@@ -325,6 +359,7 @@ struct FontDesc {
     int32_t page = -1;                    // a texture page entry (index into [textures] pages); -1 none
     float scaleX = 1, scaleY = 1;
     std::vector<FontGlyphDesc> glyphs;    // written in the order given
+    SourceLines origin;  // where the description put it
 };
 
 // A background record: its flags and the texture page entry it draws from.
@@ -333,6 +368,7 @@ struct BackgroundDesc {
     bool empty = false;
     int32_t transparent = 0, smooth = 0, preload = 0;
     int32_t page = -1;  // TPAG index; -1: none
+    SourceLines origin;  // where the description put it
 };
 
 // A chunk written as given (later readers, or damaged packages for tests).

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/Assembler/TextEscape.h"
 #include "tools/PackageWriter/PackageAsm.h"
 #include "tools/PackageWriter/VectorSprite.h"
 
@@ -12,8 +13,8 @@ namespace packagewriter {
 
 namespace {
 
-// One line cut into words: bare words, "quoted text" with \" \\ \n \t
-// escapes, and "=" as a word of its own.
+// One line cut into words: bare words, "quoted text" with the escapes the
+// assembler takes (TextEscape.h), and "=" as a word of its own.
 bool Split(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();
     size_t i = 0;
@@ -29,9 +30,8 @@ bool Split(const std::string& line, std::vector<std::string>& words, std::string
             while (i < line.size()) {
                 char d = line[i++];
                 if (d == '"') { closed = true; break; }
-                if (d == '\\' && i < line.size()) {
-                    char e = line[i++];
-                    w += e == 'n' ? '\n' : e == 't' ? '\t' : e == '0' ? '\0' : e;
+                if (d == '\\') {
+                    if (!TextEscape_Read(line, i, w, error)) return false;
                 } else {
                     w += d;
                 }
@@ -145,8 +145,12 @@ private:
 public:
     bool InAsm() const { return section == Section::Asm; }
     std::string asmText;
+    int32_t number = 0;  // the line being read
 
 private:
+    // Where the lines of the current section's record are noted (none for the
+    // sections without a record of their own).
+    SourceLines* origin = nullptr;
 
     bool Section_(const std::vector<std::string>& w, std::string& error);
     bool Header(const std::string& key, const std::vector<std::string>& v, std::string& error);
@@ -179,7 +183,13 @@ bool IntArg(const std::string& w, int64_t& out, std::string& error) {
 
 bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
     if (w.empty()) return true;
-    if (w[0].size() > 1 && w[0][0] == '[') return Section_(w, error);
+    if (w[0].size() > 1 && w[0][0] == '[') {
+        origin = nullptr;
+        if (!Section_(w, error)) return false;
+        if (origin) origin->section = number;
+        return true;
+    }
+    if (origin) origin->keys[w[0]].push_back(number);
     // key = value...
     std::vector<std::string> values;
     std::string key = w[0];
@@ -302,12 +312,12 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
                  kind == "extension" || kind == "shader" || kind == "font" || kind == "background" || kind == "debug";
     if (!named) { error = "unknown section [" + kind + "]"; return false; }
     if (name.empty()) { error = "the section [" + kind + "] needs a name"; return false; }
-    if (kind == "debug") { section = Section::Debug; d.debugCode.push_back({}); d.debugCode.back().code = name; return true; }
+    if (kind == "debug") { section = Section::Debug; d.debugCode.push_back({}); d.debugCode.back().code = name; origin = &d.debugCode.back().origin; return true; }
     if (kind == "code") { section = Section::Code; d.code.push_back({}); d.code.back().name = name; return true; }
     if (kind == "script") { section = Section::Script; d.scripts.push_back({}); d.scripts.back().name = name; return true; }
-    if (kind == "timeline") { section = Section::TimeLine; d.timelines.push_back({}); d.timelines.back().name = name; return true; }
-    if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; return true; }
-    if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; return true; }
+    if (kind == "timeline") { section = Section::TimeLine; d.timelines.push_back({}); d.timelines.back().name = name; origin = &d.timelines.back().origin; return true; }
+    if (kind == "object") { section = Section::Object; d.objects.push_back({}); d.objects.back().name = name; origin = &d.objects.back().origin; return true; }
+    if (kind == "room") { section = Section::Room; d.rooms.push_back({}); d.rooms.back().name = name; origin = &d.rooms.back().origin; return true; }
     if (kind == "path") { section = Section::Path; d.paths.push_back({}); d.paths.back().name = name; return true; }
     if (kind == "shader") { section = Section::Shader; d.shaders.push_back({}); d.shaders.back().name = name; return true; }
     if (kind == "sound") { section = Section::Sound; d.sounds.push_back({}); d.sounds.back().name = name; return true; }
@@ -318,14 +328,15 @@ bool Parser::Section_(const std::vector<std::string>& w, std::string& error) {
         d.extensions.back().name = name;
         return true;
     }
-    if (kind == "font") { section = Section::Font; d.fonts.push_back({}); d.fonts.back().name = name; return true; }
+    if (kind == "font") { section = Section::Font; d.fonts.push_back({}); d.fonts.back().name = name; origin = &d.fonts.back().origin; return true; }
     if (kind == "background") {
         section = Section::Background;
         d.backgrounds.push_back({});
         d.backgrounds.back().name = name;
+        origin = &d.backgrounds.back().origin;
         return true;
     }
-    if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; return true; }
+    if (kind == "sprite") { section = Section::Sprite; d.sprites.push_back({}); d.sprites.back().name = name; origin = &d.sprites.back().origin; return true; }
     if (kind == "chunk") {
         if (name.size() != 4) { error = "a chunk tag has four characters"; return false; }
         section = Section::Chunk;
@@ -446,6 +457,7 @@ bool Parser::Code(const std::vector<std::string>& w, std::string& error) {
     if (w[0] != "word") { error = "code lines are: word, locals, arguments, local_names"; return false; }
     if (!Need(w, 2, error) || !IntArg(w[1], n, error)) return false;
     uint32_t at = uint32_t(c.bytes.size());
+    c.lines.push_back({at, number});
     Put32(c.bytes, uint32_t(n));
     if (w.size() == 2) return true;
     const std::string& form = w[2];
@@ -1060,6 +1072,7 @@ bool ParseDescription(const std::string& text, const std::string& baseDir, Packa
             continue;
         }
         parser.asmText += "\n";
+        parser.number = number;
         if (!Split(line, words, why) || !parser.Line(words, why)) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;

@@ -1,6 +1,7 @@
 #include "tools/PackageWriter/PackageWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -86,6 +87,9 @@ bool Fail(std::string& error, const std::string& text) {
     error = text;
     return false;
 }
+
+// A refusal of what the description says, naming its line.
+bool Fail(std::string& error, int32_t line, const std::string& text) { return Fail(error, AtLine(line, text)); }
 
 // A chunk of resources: {count, offsets}, then each entry where its offset
 // points. A slot marked empty keeps offset 0. writeEntry returns false (with
@@ -333,7 +337,8 @@ bool WriteTimeLines(Out& o, const PackageDesc& d, std::string& error) {
                 continue;
             }
             int32_t code = IndexOf(d.code, m.code);
-            if (code < 0) return Fail(error, "timeline \"" + t.name + "\": unknown code \"" + m.code + "\"");
+            if (code < 0)
+                return Fail(error, t.origin.Of("moment", k), "timeline \"" + t.name + "\": unknown code \"" + m.code + "\"");
             o.U32(1);
             o.U32(o.Pos() + 4);
             WriteAction(o, code);
@@ -346,7 +351,7 @@ bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
     return WriteResourceChunk(o, "OBJT", d.objects, [&](const ObjectDesc& ob) {
         int32_t parent = -1;
         if (!ob.parent.empty() && (parent = IndexOf(d.objects, ob.parent)) < 0)
-            return Fail(error, "object \"" + ob.name + "\": unknown parent \"" + ob.parent + "\"");
+            return Fail(error, ob.origin.Of("parent"), "object \"" + ob.name + "\": unknown parent \"" + ob.parent + "\"");
         o.Name(ob.name);
         o.I32(ob.sprite);
         o.I32(ob.visible);
@@ -385,7 +390,9 @@ bool WriteObjects(Out& o, const PackageDesc& d, std::string& error) {
             uint32_t entries = o.BeginTable(uint32_t(list.size()));
             for (size_t k = 0; k < list.size(); ++k) {
                 int32_t code = IndexOf(d.code, list[k]->code);
-                if (code < 0) return Fail(error, "object \"" + ob.name + "\": unknown code \"" + list[k]->code + "\"");
+                if (code < 0)
+                    return Fail(error, ob.origin.Of("event", size_t(list[k] - ob.events.data())),
+                                "object \"" + ob.name + "\": unknown code \"" + list[k]->code + "\"");
                 o.SetEntry(entries, uint32_t(k));
                 o.I32(list[k]->subtype);
                 o.U32(1);
@@ -478,7 +485,7 @@ bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
         o.I32(r.showColour);
         int32_t code = -1;
         if (!r.code.empty() && (code = IndexOf(d.code, r.code)) < 0)
-            return Fail(error, "room \"" + r.name + "\": unknown code \"" + r.code + "\"");
+            return Fail(error, r.origin.Of("code"), "room \"" + r.name + "\": unknown code \"" + r.code + "\"");
         o.I32(code);
         o.U32(r.flags);
         for (int k = 0; k < 4; ++k) o.U32(0);  // list offsets, set below
@@ -500,11 +507,12 @@ bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
         WriteRoomList(o, views, r.claimedCounts[1], [&](const RoomViewWords& v) {
             for (int32_t w : v) o.I32(w);
         });
-        for (const RoomInstanceDesc& in : r.instances) {
+        for (size_t k = 0; k < r.instances.size(); ++k) {
+            const RoomInstanceDesc& in = r.instances[k];
             if (InstanceObject(d, in.object) == kNoObject)
-                return Fail(error, "room \"" + r.name + "\": unknown object \"" + in.object + "\"");
+                return Fail(error, r.origin.Of("instance", k), "room \"" + r.name + "\": unknown object \"" + in.object + "\"");
             if (!in.code.empty() && IndexOf(d.code, in.code) < 0)
-                return Fail(error, "room \"" + r.name + "\": unknown code \"" + in.code + "\"");
+                return Fail(error, r.origin.Of("instance", k), "room \"" + r.name + "\": unknown code \"" + in.code + "\"");
         }
         o.Set32(def + 48, o.Pos());
         WriteRoomList(o, r.instances, r.claimedCounts[2], [&](const RoomInstanceDesc& in) {
@@ -602,15 +610,14 @@ bool WriteSprites(Out& o, const PackageDesc& d, std::vector<FrameFixup>& frames,
         o.I32(int32_t(s.frames.size()));
         for (int32_t page : s.frames) {
             if (page >= 0 && size_t(page) >= d.texturePageTextures.size())
-                return Fail(error, "sprite " + s.name + ": no texture page entry " + std::to_string(page));
+                return Fail(error, s.origin.Of("frames"), "sprite " + s.name + ": no texture page entry " + std::to_string(page));
             frames.push_back({o.Pos(), page});
             o.U32(0);
         }
         o.I32(s.claimedMasks >= 0 ? int32_t(s.claimedMasks) : int32_t(s.masks.size()));
+        if (!CheckSpriteMasks(s, error)) return false;
         for (const std::vector<std::string>& mask : s.masks) {
-            if (int32_t(mask.size()) != s.height) return Fail(error, "sprite " + s.name + ": each mask has " + std::to_string(s.height) + " rows");
             for (const std::string& row : mask) {
-                if (int32_t(row.size()) != s.width) return Fail(error, "sprite " + s.name + ": each mask row has " + std::to_string(s.width) + " cells");
                 for (int32_t x = 0; x < s.width; x += 8) {
                     uint8_t bits = 0;
                     for (int32_t k = 0; k < 8 && x + k < s.width; ++k)
@@ -643,7 +650,7 @@ bool WriteFonts(Out& o, const PackageDesc& d, std::vector<FrameFixup>& entries, 
               (f.antialias >= 0 ? uint32_t(f.antialias + 1) & 0xFF : 0) << 24);
         o.I32(f.last);
         if (f.page >= 0 && size_t(f.page) >= d.texturePageTextures.size())
-            return Fail(error, "font " + f.name + ": no texture page entry " + std::to_string(f.page));
+            return Fail(error, f.origin.Of("page"), "font " + f.name + ": no texture page entry " + std::to_string(f.page));
         if (f.page >= 0) entries.push_back({o.Pos(), f.page});
         o.U32(0);
         o.F32(f.scaleX);
@@ -672,7 +679,7 @@ bool WriteBackgrounds(Out& o, const PackageDesc& d, std::vector<FrameFixup>& pag
         o.I32(b.smooth);
         o.I32(b.preload);
         if (b.page >= 0 && size_t(b.page) >= d.texturePageTextures.size())
-            return Fail(error, "background " + b.name + ": no texture page entry " + std::to_string(b.page));
+            return Fail(error, b.origin.Of("page"), "background " + b.name + ": no texture page entry " + std::to_string(b.page));
         pages.push_back({o.Pos(), b.page});
         o.U32(0);
         return true;
@@ -754,7 +761,7 @@ bool WriteCode(Out& o, const PackageDesc& d, std::vector<uint32_t>& codeStart, s
                     char text[160];
                     std::snprintf(text, sizeof text, "code \"%s\": the instruction 0x%08x at %zu has no format-14 form",
                                   c.name.c_str(), word, pc);
-                    return Fail(error, text);
+                    return Fail(error, c.LineAt(uint32_t(pc)), text);
                 }
                 o.U32(old);
                 size_t operand = (word & 0x40000000u) ? size_t(VM_OperandSizeOfType((word >> 16) & 0xF)) : 0;
@@ -996,10 +1003,10 @@ namespace {
 
 bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return Fail(error, "cannot create " + path);
+    if (!f) return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) return Fail(error, "cannot write " + path);
+    if (!ok) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
     return true;
 }
 

@@ -340,6 +340,20 @@ bool VectorLine(SpriteDesc& s, const std::string& key, const std::vector<std::st
     return true;
 }
 
+bool CheckSpriteMasks(const SpriteDesc& s, std::string& error) {
+    for (size_t k = 0; k < s.masks.size(); ++k) {
+        const std::vector<std::string>& mask = s.masks[k];
+        bool fits = int32_t(mask.size()) == s.height;
+        for (const std::string& row : mask) fits = fits && int32_t(row.size()) == s.width;
+        if (!fits) {
+            error = AtLine(s.origin.Of("mask", k), "sprite " + s.name + ": each mask has " + std::to_string(s.height) +
+                                                     " rows of " + std::to_string(s.width) + " cells");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteVectorData(const SpriteDesc& s, std::vector<uint8_t>& out, std::string& error) {
     const VectorDesc& v = s.vector;
     Bytes32 o{out};
@@ -367,12 +381,8 @@ bool WriteVectorData(const SpriteDesc& s, std::vector<uint8_t>& out, std::string
             o.U32(0), o.U32(0), o.U32(0);
         }
     }
+    if (!CheckSpriteMasks(s, error)) return false;
     for (const std::vector<std::string>& mask : s.masks) {
-        if (int32_t(mask.size()) != s.height)
-            return error = "sprite " + s.name + ": each mask has " + std::to_string(s.height) + " rows", false;
-        for (const std::string& row : mask)
-            if (int32_t(row.size()) != s.width)
-                return error = "sprite " + s.name + ": each mask row has " + std::to_string(s.width) + " cells", false;
         std::vector<uint8_t> runs = RunLengths(mask);
         o.U32(uint32_t(runs.size()));
         o.Raw(runs);

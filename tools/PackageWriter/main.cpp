@@ -25,21 +25,25 @@ int Usage(const char* program) {
     return 2;
 }
 
-int WriteVectorFile(const packagewriter::PackageDesc& desc, const std::string& sprite, const std::string& output) {
+// Every message names the description, and its line where it has one.
+int Refuse(const std::string& input, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
+    return 1;
+}
+
+int WriteVectorFile(const packagewriter::PackageDesc& desc, const std::string& input, const std::string& sprite,
+                    const std::string& output) {
     for (const packagewriter::SpriteDesc& s : desc.sprites) {
         if (s.name != sprite) continue;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!packagewriter::WriteVectorData(s, bytes, error)) {
-            std::fprintf(stderr, "%s: %s\n", output.c_str(), error.c_str());
-            return 1;
-        }
+        if (!packagewriter::WriteVectorData(s, bytes, error)) return Refuse(input, error);
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return out ? 0 : 1;
+        if (!out) return Refuse(input, "cannot write " + output);
+        return 0;
     }
-    std::fprintf(stderr, "no sprite named %s\n", sprite.c_str());
-    return 1;
+    return Refuse(input, "no sprite named " + sprite);
 }
 
 }  // namespace
@@ -63,14 +67,10 @@ int main(int argc, char** argv) {
     std::string error;
     const bool parsed = packagewriter::ParseDescriptionFile(input, desc, error);
     BuiltinVariables_Free();
-    if (!parsed || !packagewriter::CheckNamedCalls(desc, hostPrefixes, error)) {
-        std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
-        return 1;
-    }
-    if (!vectorSprite.empty()) return WriteVectorFile(desc, vectorSprite, output);
-    if (!packagewriter::WritePackageFile(desc, output, error)) {
-        std::fprintf(stderr, "%s: %s\n", output.c_str(), error.c_str());
-        return 1;
-    }
+    if (!parsed || !packagewriter::CheckNamedCalls(desc, hostPrefixes, error)) return Refuse(input, error);
+    if (!vectorSprite.empty()) return WriteVectorFile(desc, input, vectorSprite, output);
+    if (!packagewriter::WritePackageFile(desc, output, error)) return Refuse(input, error);
+    const std::string warning = packagewriter::NewAudioWarning(desc);
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", input.c_str(), warning.c_str());
     return 0;
 }

@@ -290,7 +290,7 @@ TEST_F(Hostile, PageEntryAtAnOddOffset) {
     PackageDesc d = SmallGame(15);
     d.textures = {{1}};
     d.texturePageTextures = {0};
-    d.backgrounds = {{"bg", false, 0, 0, 0, 0}};
+    d.backgrounds = {{"bg", false, 0, 0, 0, 0, {}}};
     const std::vector<uint8_t> whole = Bytes(d);
     ASSERT_TRUE(Load(whole)) << Loader_Error();
     Game_FreeData();

@@ -73,6 +73,61 @@ TEST_F(AsmDiagnosticsTest, ACallToANameNothingDefinesIsRefusedAtItsLine) {
     EXPECT_THAT(run.output, testing::HasSubstr("Unable to find function no_such_function"));
 }
 
+// Whatever the writer refuses, while reading the description or while
+// writing the package, is told as the description's name and line.
+TEST_F(AsmDiagnosticsTest, EveryRefusalNamesTheDescriptionAndItsLine) {
+    const std::string head = "[header]\nversion = 15\n[asm]\n.code create\n    exit.i\n";
+    const struct {
+        std::string description;
+        const char* message;
+    } cases[] = {
+        {head + "[object obj]\nevent create 0 = nocode\n",
+         "game.txt: line 7: object \"obj\": unknown code \"nocode\"\n"},
+        {head + "[object obj]\nvisible = true\nparent = nobody\n",
+         "game.txt: line 8: object \"obj\": unknown parent \"nobody\"\n"},
+        {head + "[object obj]\n[room r]\ninstance = obj 0 0\ninstance = ghost 0 0\n",
+         "game.txt: line 9: room \"r\": unknown object \"ghost\"\n"},
+        {head + "[room r]\ncode = nocode\n", "game.txt: line 7: room \"r\": unknown code \"nocode\"\n"},
+        {head + "[timeline t]\nmoment = 0 create\nmoment = 5 nocode\n",
+         "game.txt: line 8: timeline \"t\": unknown code \"nocode\"\n"},
+        {head + "[sprite s]\nsize = 2 1\nmask = 11\nmask = 1\n",
+         "game.txt: line 9: sprite s: each mask has 1 rows of 2 cells\n"},
+        {"[header]\nversion = 14\n[asm]\n.code create\n    exit.i\n    push.g.v global.a\n    popz.v\n",
+         "game.txt: line 6: code \"create\": the instruction 0x"},
+        // Escapes: one set in the description's texts and the assembler's.
+        {"[header]\nversion = 15\nproject = \"a\\qb\"\n",
+         "game.txt: line 3: unknown escape \\q (the escapes are \\\" \\\\ \\n \\r \\t \\0 \\xHH)\n"},
+        {head + "    push.s \"\\x4\"\n", "game.txt: asm line 6: \\x takes two hex digits\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramOutcome r = WriteGame(c.description);
+        EXPECT_EQ(r.exitCode, 1) << c.description;
+        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+    }
+}
+
+// A package whose code calls the audio_* builtins plays no sound unless its
+// options turn the new audio system on: the writer says so, and how.
+TEST_F(AsmDiagnosticsTest, AudioCallsWithoutTheNewAudioFlagAreWarnedOf) {
+    const std::string code = "[asm]\n.code create\n    push.e 0\n    conv.i.v\n    call.i audio_stop_sound 1\n"
+                             "    popz.v\n    exit.i\n[object obj]\nevent create 0 = create\n";
+    ProgramOutcome r = WriteGame("[header]\nversion = 15\n" + code);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_THAT(r.output, testing::HasSubstr("game.txt: line 7: warning: this package calls audio_stop_sound but "
+                                             "leaves the new audio system off"));
+    EXPECT_THAT(r.output, testing::HasSubstr("\"flags = new_audio\""));
+    EXPECT_TRUE(std::ifstream(Path("game.win")).good());
+    for (const char* options : {"[options]\nflags = show_cursor\n", "[options]\nlayout = old\nflags = 0x10\n"}) {
+        r = WriteGame(std::string("[header]\nversion = 15\n") + options + code);
+        EXPECT_THAT(r.output, testing::HasSubstr("warning: this package calls audio_stop_sound")) << options;
+    }
+    for (const char* options : {"[options]\nflags = new_audio show_cursor\n", "[options]\nlayout = old\nflags = 4\n"}) {
+        r = WriteGame(std::string("[header]\nversion = 15\n") + options + code);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, "") << options;
+    }
+}
+
 // draw_text takes three arguments; this call pushes two and claims three,
 // so the instruction at line 9 pops below its frame. The runner refuses the
 // code before it runs and says so on its console.

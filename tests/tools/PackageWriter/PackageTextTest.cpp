@@ -2,6 +2,7 @@
 // loader reads, and a bad line is reported by its number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/Code.h"
@@ -316,6 +317,9 @@ TEST_F(PackageText, BadLinesAreReportedByNumber) {
         {"[chunk TOOLONG]", "line 1: a chunk tag has four characters"},
         {"[chunk ABCD]\nhex = 123", "line 2: odd number of hex digits"},
         {"[room r]\ninstance = o 1 2 id 5", "line 2: instance settings are NAME = VALUE"},
+        {"[header]\nproject = \"a\\qb\"", "line 2: unknown escape \\q (the escapes are \\\" \\\\ \\n \\r \\t \\0 \\xHH)"},
+        {"[header]\nproject = \"a\\x4g\"", "line 2: \\x takes two hex digits"},
+        {"[header]\nproject = \"a\\", "line 2: a backslash ends the text (\\\\ is a backslash)"},
     };
     for (const BadLine& c : cases) {
         PackageDesc desc;
@@ -325,12 +329,26 @@ TEST_F(PackageText, BadLinesAreReportedByNumber) {
     }
 }
 
+// The description's quoted texts and the assembler's strings read one set
+// of escapes.
+TEST_F(PackageText, TextsAndAssemblerStringsShareTheirEscapes) {
+    const std::string escaped = R"("\r\n\t\"\\\x41\x7e")";
+    PackageDesc desc;
+    std::string error;
+    ASSERT_TRUE(ParseDescription("[header]\nproject = " + escaped + "\n[asm]\n.code c\n    push.s " + escaped +
+                                     "\n    popz.s\n    exit.i\n",
+                                 ".", desc, error))
+        << error;
+    EXPECT_EQ(desc.header.project, "\r\n\t\"\\A~");
+    EXPECT_NE(std::find(desc.strings.begin(), desc.strings.end(), desc.header.project), desc.strings.end());
+}
+
 TEST_F(PackageText, UnknownNamesAreWriterErrors) {
     const BadLine cases[] = {
-        {"[object a]\nparent = b", "object \"a\": unknown parent \"b\""},
-        {"[object a]\nevent step 0 = nothing", "object \"a\": unknown code \"nothing\""},
-        {"[room r]\ninstance = ghost 0 0", "room \"r\": unknown object \"ghost\""},
-        {"[header]\nversion = 14\n[code c]\nword 0x84000000", "has no format-14 form"},
+        {"[object a]\nparent = b", "line 2: object \"a\": unknown parent \"b\""},
+        {"[object a]\nevent step 0 = nothing", "line 2: object \"a\": unknown code \"nothing\""},
+        {"[room r]\ninstance = ghost 0 0", "line 2: room \"r\": unknown object \"ghost\""},
+        {"[header]\nversion = 14\n[code c]\nword 0\nword 0x84000000", "line 5: code \"c\": the instruction"},
     };
     for (const BadLine& c : cases) {
         PackageDesc desc;
@@ -338,7 +356,7 @@ TEST_F(PackageText, UnknownNamesAreWriterErrors) {
         ASSERT_TRUE(ParseDescription(c.text, ".", desc, error)) << error;
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(WritePackage(desc, bytes, error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
 }
 
