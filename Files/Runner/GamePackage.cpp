@@ -82,7 +82,7 @@ bool GamePackage_ReadFile(const char* path, uint8_t** data, uint64_t* size, char
     // The allocator takes a size_t but stores an int32 size in its header.
     if (total == 0 || total > uint64_t(INT32_MAX) - 64) {
         ::close(fd);
-        std::snprintf(error, size_t(errorSize), "The game package %s is %s", path, total ? "too large" : "empty");
+        std::snprintf(error, size_t(errorSize), "The game package \"%s\" is %s", path, total ? "too large" : "empty");
         return false;
     }
     uint8_t* block = GamePackage_AllocBlock(total);

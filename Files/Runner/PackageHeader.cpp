@@ -8,6 +8,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Files/Runner/RunnerForm.h"
 #include "Files/javascript/JSStandardObjects.h"
 
 Gen8Header g_Gen8Header;
@@ -130,7 +131,7 @@ void Gen8_Reset() {
 }
 
 const char* Gen8_WindowSizeRefusal(int32_t largestTexture) {
-    static char text[200];
+    static char text[1536];
     const Gen8Header& h = g_Gen8Header;
     if (h.version < 8) return nullptr;
     const bool tooSmall = h.windowWidth < 1 || h.windowHeight < 1;
@@ -138,11 +139,11 @@ const char* Gen8_WindowSizeRefusal(int32_t largestTexture) {
     if (!tooSmall && !tooLarge) return nullptr;
     if (largestTexture > 0)
         std::snprintf(text, sizeof text,
-                      "The game package is damaged: its window size %d x %d is outside what the device supports "
+                      "The %s is damaged: its window size %d x %d is outside what the device supports "
                       "(sides of 1 to %d pixels)",
-                      h.windowWidth, h.windowHeight, largestTexture);
+                      Loader_PackageWhat(), h.windowWidth, h.windowHeight, largestTexture);
     else
-        std::snprintf(text, sizeof text, "The game package is damaged: its window size %d x %d is below one pixel",
-                      h.windowWidth, h.windowHeight);
+        std::snprintf(text, sizeof text, "The %s is damaged: its window size %d x %d is below one pixel",
+                      Loader_PackageWhat(), h.windowWidth, h.windowHeight);
     return text;
 }

@@ -50,7 +50,7 @@ private:
     const uint8_t* m_data;
     uint64_t m_size;
     const char* m_what;
-    char m_error[256];
+    char m_error[1536];  // room for a reason and a file's path in `what`
 };
 
 // Little-endian stores into the loaded package (the fix-ups patch in place);

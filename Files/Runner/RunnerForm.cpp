@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "Files/Background/BackgroundTable.h"
@@ -40,7 +41,11 @@ int64_t g_GamePackageMemory = 0;
 
 namespace {
 
-char g_Error[512];
+// Room for a reason and the package's path.
+char g_Error[2048];
+// How messages name the package: by its path once it is read from a file.
+constexpr const char* kPackageWhat = "game package";
+std::string s_packageWhat = kPackageWhat;
 
 void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetError(const char* format, ...) {
@@ -216,7 +221,7 @@ bool AdoptPackage(uint8_t* block, uint64_t size) {
     g_GameData.data = block;
     g_GameData.size = size;
     g_GamePackageMemory = int64_t(size) + 128;
-    PackageReader r(block, size);
+    PackageReader r(block, size, Loader_PackageWhat());
     if (size >= 4) {
         uint32_t tag = Package_Load32(block, 0);
         if (tag == kTagFORM || tag == kTagFORMSwapped) g_OutputConsole.Output("IFF wad found\n");
@@ -235,6 +240,8 @@ bool AdoptPackage(uint8_t* block, uint64_t size) {
 
 const char* Loader_Error() { return g_Error; }
 
+const char* Loader_PackageWhat() { return s_packageWhat.c_str(); }
+
 bool RunnerLoadGame(const char* path) {
     Game_FreeData();
     g_Error[0] = 0;
@@ -244,6 +251,7 @@ bool RunnerLoadGame(const char* path) {
         return false;
     }
     g_GameFileName = CopyText(path, 0);
+    s_packageWhat = std::string(kPackageWhat) + " \"" + g_GameFileName + "\"";
     g_OutputConsole.Output("RunnerLoadGame() - %s\n", g_GameFileName);
     LoadSave_PlatformHook();
     ReadOptionsIni(g_GameFileName);
@@ -260,7 +268,7 @@ bool RunnerLoadGame(const char* path) {
 }
 
 bool Code_Load() {
-    PackageReader r(g_GameData.data, g_GameData.size);
+    PackageReader r(g_GameData.data, g_GameData.size, Loader_PackageWhat());
     if (!CheckNoDuplicates(r)) {
         SetError("%s", r.Error());
         return false;
@@ -298,7 +306,7 @@ bool Game_ProcessChunks() {
     // The globals: a cell per global slot, and as many as an instance has,
     // so that code naming either kind of slot stays inside the object.
     GlobalObject_Create(g_VariableGlobalCount > g_VariableInstanceCount ? g_VariableGlobalCount : g_VariableInstanceCount);
-    PackageReader r(g_GameData.data, g_GameData.size);
+    PackageReader r(g_GameData.data, g_GameData.size, Loader_PackageWhat());
     bool result = true;
     for (int32_t i = 0; i < g_GameData.chunkCount && r.Ok(); ++i) {
         const PackageChunk& c = g_GameData.chunks[i];
@@ -308,7 +316,7 @@ bool Game_ProcessChunks() {
         const ChunkKind* kind = FindKind(c.tag);
         if (!kind) {
             g_OutputConsole.Output("unknown Chunk %s:%d\n", text.text, int(c.tag));
-            if (result) SetError("The game package holds a chunk this runner does not know: \"%s\"", text.text);
+            if (result) SetError("The %s holds a chunk this runner does not know: \"%s\"", Loader_PackageWhat(), text.text);
             result = false;
             continue;
         }
@@ -371,5 +379,6 @@ void Game_FreeData() {
     GamePackage_Free(g_GameData);
     MEM_FREE(g_GameFileName);
     g_GameFileName = nullptr;
+    s_packageWhat = kPackageWhat;
     g_GamePackageMemory = 0;
 }

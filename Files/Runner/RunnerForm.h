@@ -31,5 +31,8 @@ bool Runner_LoadPackageFromMemory(const uint8_t* data, uint64_t size);
 
 // Why the last step failed.
 const char* Loader_Error();
+// How the loader's messages name the package: `game package "PATH"` for
+// one read from a file, `game package` for one handed over in memory.
+const char* Loader_PackageWhat();
 // Releases everything the loader holds; safe to call when nothing is loaded.
 void Game_FreeData();

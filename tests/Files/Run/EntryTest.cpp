@@ -47,7 +47,11 @@ TEST_F(RunnerBinaryTest, DamagedPackageReportsTheLoadersReason) {
     ProgramOutcome r = RunRunner({"-game", "broken.win"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.output.find("Unable to find game"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("The game package is damaged"), std::string::npos) << r.output;
+    // The message names the file: a newcomer may have several at hand.
+    EXPECT_NE(r.output.find("The game package \"" + Path("broken.win") +
+                            "\" is damaged: it does not begin with \"FORM\" (found \"this\")"),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(RunnerBinaryTest, HeadlessRunsUnpackAtNamesAndStayQuiet) {
@@ -70,17 +74,18 @@ TEST_F(RunnerBinaryTest, HeadlessFailuresSayWhyOnStandardError) {
     struct Case {
         const char* what;
         std::string game;  // a package description; empty: a file that is no package
-        const char* reason;
+        std::string reason;
     } cases[] = {
-        {"a damaged package", std::string(), "The game package is damaged"},
+        {"a damaged package", std::string(), "The game package \"" + Path("game.win") + "\" is damaged"},
         {"a fatal error in the first room's creation code",
          "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code rcode\n    push.e 99\n    conv.i.v\n"
          "    call.i room_goto 1\n    popz.v\n    exit.i\n[room room_one]\ncode = rcode\n",
          "Unexisting room number: 99"},
         {"a window of no width", "[header]\nversion = 15\nwindow = 0 480\n" + endsAtRoomCode,
-         "The game package is damaged: its window size 0 x 480 is below one pixel"},
+         "The game package \"" + Path("game.win") + "\" is damaged: its window size 0 x 480 is below one pixel"},
         {"a window taller than any texture", "[header]\nversion = 15\nwindow = 64 1000000\n" + endsAtRoomCode,
-         "The game package is damaged: its window size 64 x 1000000 is outside what the device supports"},
+         "The game package \"" + Path("game.win") +
+             "\" is damaged: its window size 64 x 1000000 is outside what the device supports"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
