@@ -62,7 +62,7 @@ void CProfiler::Start(const char* fileName, int32_t dumpIntervalSeconds) {
     g_ProfilerEnabled = false;
     m_records.clear();
     if (m_forDebugger) m_records.reserve(kFirstRecordWords);
-    m_interval = dumpIntervalSeconds;
+    m_dumpIntervalSeconds = dumpIntervalSeconds;
     m_fileName.clear();
     if (m_forFile) {
         // A bare name goes to the save area, beside the game's other files.
@@ -156,12 +156,12 @@ void CProfiler::FrameEnd() {
             }
         }
     }
-    if (m_forFile && m_interval >= 1) {
+    if (m_forFile && m_dumpIntervalSeconds >= 1) {
         const uint64_t now = Now();
         if (!m_dumpTimed) {
             m_lastDump = now;
             m_dumpTimed = true;
-        } else if (now - m_lastDump > uint64_t(m_interval) * 1000000u) {
+        } else if (now - m_lastDump > uint64_t(m_dumpIntervalSeconds) * 1000000u) {
             // The dump is the profiler's own work, done after the frame's
             // time was taken: with no scope of its own it would show only
             // as time between frames.

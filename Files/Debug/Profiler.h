@@ -81,7 +81,7 @@ private:
     bool m_forDebugger = false, m_forFile = false;
     std::string m_fileName;
     bool m_inSaveArea = false;
-    int32_t m_interval = 0;
+    int32_t m_dumpIntervalSeconds = 0;
     uint64_t m_lastDump = 0;
     bool m_dumpTimed = false;
     int32_t m_frames = 0;

@@ -43,31 +43,31 @@ void Record(const std::string& token) {
 }  // namespace
 
 const CommandLineSwitch g_CommandLineSwitches[] = {
-    {"-debug", 0, [](const std::string&, const std::string&) {
+    {"-debug", "", [](const std::string&, const std::string&) {
          // A package that is already chosen (beside the program or by an
          // earlier "-game") is a release run: debug stays off.
          if (g_GameFileName != nullptr) return;
          g_DebugMode = true;
          g_DebugOverlayFlags = 2;
      }},
-    {"-trace", 0, [](const std::string&, const std::string&) { g_VMTrace = true; }},
-    {"-ext", 0, [](const std::string&, const std::string&) { g_ExtensionCallsDisabled = true; }},
-    {"-noerrors", 0, [](const std::string&, const std::string&) { g_ShowErrorDialog = false; }},
-    {"-oldexec", 0, [](const std::string&, const std::string&) { g_VMExecutionEnabled = false; }},
-    {"-noaudio", 0, [](const std::string&, const std::string&) { g_AudioDisabled = true; }},
-    {"-inawindow", 0, [](const std::string&, const std::string&) { g_ForceWindowed = true; }},
-    {"-game", 1, [](const std::string& file, const std::string&) { ReplaceText(g_GameFileName, file); }},
-    {"-exit", 1, [](const std::string& file, const std::string&) { ReplaceText(g_ExitGameFile, file); }},
-    {"-dir", 1, [](const std::string&, const std::string&) {}},
-    {"-record", 1, [](const std::string& file, const std::string&) {
+    {"-trace", "", [](const std::string&, const std::string&) { g_VMTrace = true; }},
+    {"-ext", "", [](const std::string&, const std::string&) { g_ExtensionCallsDisabled = true; }},
+    {"-noerrors", "", [](const std::string&, const std::string&) { g_ShowErrorDialog = false; }},
+    {"-oldexec", "", [](const std::string&, const std::string&) { g_VMExecutionEnabled = false; }},
+    {"-noaudio", "", [](const std::string&, const std::string&) { g_AudioDisabled = true; }},
+    {"-inawindow", "", [](const std::string&, const std::string&) { g_ForceWindowed = true; }},
+    {"-game", "FILE", [](const std::string& file, const std::string&) { ReplaceText(g_GameFileName, file); }},
+    {"-exit", "FILE", [](const std::string& file, const std::string&) { ReplaceText(g_ExitGameFile, file); }},
+    {"-dir", "DIR", [](const std::string&, const std::string&) {}},
+    {"-record", "FILE", [](const std::string& file, const std::string&) {
          g_InputRecording = true;
          ReplaceText(g_InputFileName, file);
      }},
-    {"-playback", 1, [](const std::string& file, const std::string&) {
+    {"-playback", "FILE", [](const std::string& file, const std::string&) {
          g_InputPlayback = true;
          ReplaceText(g_InputFileName, file);
      }},
-    {"-steam", 0, [](const std::string&, const std::string&) {
+    {"-steam", "", [](const std::string&, const std::string&) {
          // The header read recomputes the flag; the switch is kept for it.
          g_SteamSwitch = true;
          g_NoExternalCalls = true;
@@ -75,39 +75,46 @@ const CommandLineSwitch g_CommandLineSwitches[] = {
     // Software vertex processing, the detection of one vendor's adapters
     // and compressed textures choose among Direct3D devices; the GL ES
     // device has no such choice, so these switches are taken and change nothing.
-    {"-software", 0, [](const std::string&, const std::string&) {}},
-    {"-intel", 0, [](const std::string&, const std::string&) { g_IntelWorkarounds = true; }},
-    {"-audiodebug", 0, [](const std::string&, const std::string&) { g_DebugOverlayFlags |= 0x10; }},
-    {"-networkdebug", 0, [](const std::string&, const std::string&) { g_NetworkDebug = true; }},
-    {"-vanillaGFX", 0, [](const std::string&, const std::string&) {}},
-    {"-output", 1, [](const std::string& file, const std::string&) { Console_SetLogFile(0, file.c_str()); }},
-    {"-debugoutput", 1, [](const std::string& file, const std::string&) { Console_SetLogFile(1, file.c_str()); }},
-    {"-headless", 0, [](const std::string&, const std::string&) { g_Headless = true; }},
-    {"-profiledump", 2, [](const std::string& file, const std::string& frames) {
+    {"-software", "", [](const std::string&, const std::string&) {}},
+    {"-intel", "", [](const std::string&, const std::string&) { g_IntelWorkarounds = true; }},
+    {"-audiodebug", "", [](const std::string&, const std::string&) { g_DebugOverlayFlags |= 0x10; }},
+    {"-networkdebug", "", [](const std::string&, const std::string&) { g_NetworkDebug = true; }},
+    {"-vanillaGFX", "", [](const std::string&, const std::string&) {}},
+    {"-output", "FILE", [](const std::string& file, const std::string&) { Console_SetLogFile(0, file.c_str()); }},
+    {"-debugoutput", "FILE", [](const std::string& file, const std::string&) { Console_SetLogFile(1, file.c_str()); }},
+    {"-headless", "", [](const std::string&, const std::string&) { g_Headless = true; }},
+    {"-profiledump", "FILE SECONDS", [](const std::string& file, const std::string& seconds) {
          ReplaceText(g_ProfileDumpFile, file);
-         g_ProfileDumpFrames = LeadingNumber(frames);
+         g_ProfileDumpSeconds = LeadingNumber(seconds);
      }},
-    {"-sleepmargin", 1, [](const std::string& ms, const std::string&) {
+    {"-sleepmargin", "MS", [](const std::string& ms, const std::string&) {
          Timing_SetSleepMargin(LeadingNumber(ms));
          g_SleepMarginGiven = true;
      }},
     // "-multivb" turns the ring buffer off and leaves "-novb"'s system
     // memory as it is; "-novb" turns the ring off and system memory on.
-    {"-multivb", 0, [](const std::string&, const std::string&) {
+    {"-multivb", "", [](const std::string&, const std::string&) {
          if (g_VertexBufferMethod == 0) g_VertexBufferMethod = 1;
          g_VertexBufferMethodGiven = true;
      }},
-    {"-novb", 0, [](const std::string&, const std::string&) {
+    {"-novb", "", [](const std::string&, const std::string&) {
          g_VertexBufferMethod = 2;
          g_VertexBufferMethodGiven = true;
      }},
-    {"-compresstextures", 0, [](const std::string&, const std::string&) {}},
-    {"-manualvsync", 0, [](const std::string&, const std::string&) {
+    {"-compresstextures", "", [](const std::string&, const std::string&) {}},
+    {"-manualvsync", "", [](const std::string&, const std::string&) {
          g_AlternateSync = true;
          g_AlternateSyncGiven = true;
      }},
 };
 const int32_t g_CommandLineSwitchCount = sizeof g_CommandLineSwitches / sizeof g_CommandLineSwitches[0];
+
+int CommandLineSwitch_ValueCount(const CommandLineSwitch& s) {
+    int count = 0;
+    for (const char* p = s.values; *p != '\0'; ++p)
+        if (*p != ' ' && (p == s.values || p[-1] == ' ')) ++count;
+    return count;
+}
 
 namespace {
 
@@ -169,7 +176,7 @@ void ParseCommandLine(const CommandLineArgs* args) {
         const CommandLineSwitch* s = FindSwitch(a[i]);
         if (s == nullptr) continue;  // the program path and unknown tokens
         std::string argument[2];
-        for (int k = 0; k < s->arguments && i + 1 < a.size(); ++k) {
+        for (int k = 0; k < CommandLineSwitch_ValueCount(*s) && i + 1 < a.size(); ++k) {
             argument[k] = a[++i];
             Record(argument[k]);
         }

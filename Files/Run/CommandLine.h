@@ -28,16 +28,19 @@ const char* CommandLine_Parameter(int32_t index);
 // Empties the table (end of a run, tests).
 void CommandLine_ClearParameters();
 
-// A switch of the runner's command line: its name, the tokens it reads
-// after it, and what it sets (given those tokens; empty when it takes none
-// or the command line ends first). Unknown tokens are no switches: they
-// stay for the game's parameter_string.
+// A switch of the runner's command line: its name, the values it reads
+// after it (one token each), named as the README's switch table names them
+// ("FILE SECONDS"; "" for none), and what it sets (given those tokens;
+// empty when it takes none or the command line ends first). Unknown tokens
+// are no switches: they stay for the game's parameter_string.
 using CommandLineSwitchEffect = void (*)(const std::string& argument, const std::string& second);
 struct CommandLineSwitch {
     const char* name;
-    int arguments;
+    const char* values;
     CommandLineSwitchEffect apply;
 };
+// How many tokens the switch reads: the words of its values.
+int CommandLineSwitch_ValueCount(const CommandLineSwitch& s);
 // Every switch the parser takes, in the table's order.
 extern const CommandLineSwitch g_CommandLineSwitches[];
 extern const int32_t g_CommandLineSwitchCount;

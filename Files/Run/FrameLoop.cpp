@@ -154,7 +154,7 @@ void Run_Start() {
         Run_EnterMainLoop();
         return;
     }
-    if (g_ProfileDumpFile && g_ProfileDumpFile[0]) g_Profiler.Start(g_ProfileDumpFile, g_ProfileDumpFrames);
+    if (g_ProfileDumpFile && g_ProfileDumpFile[0]) g_Profiler.Start(g_ProfileDumpFile, g_ProfileDumpSeconds);
     if (!g_RunningFlag) {
         g_RunningFlag = 1;
         StartGame();

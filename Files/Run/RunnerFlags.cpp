@@ -16,7 +16,7 @@ char* g_InputFileName = nullptr;
 char* g_ExitGameFile = nullptr;
 char* g_PlayerLaunchArgs = nullptr;
 char* g_ProfileDumpFile = nullptr;
-int32_t g_ProfileDumpFrames = 0;
+int32_t g_ProfileDumpSeconds = 0;
 bool g_IntelWorkarounds = false;
 bool g_NetworkDebug = false;
 

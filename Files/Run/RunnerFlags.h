@@ -23,8 +23,8 @@ extern bool g_InputPlayback;              // "-playback" (wins over recording)
 extern char* g_InputFileName;             // the one file "-record" and "-playback" name
 extern char* g_ExitGameFile;              // "-exit": the package to run after this one
 extern char* g_PlayerLaunchArgs;          // the text after "clplayer:" or "clplayer://"
-extern char* g_ProfileDumpFile;           // "-profiledump" file and frame count
-extern int32_t g_ProfileDumpFrames;
+extern char* g_ProfileDumpFile;           // "-profiledump" file and the seconds between dumps
+extern int32_t g_ProfileDumpSeconds;
 extern bool g_IntelWorkarounds;           // "-intel": manual clears and batches
 extern bool g_NetworkDebug;               // "-networkdebug": socket traffic is logged
 

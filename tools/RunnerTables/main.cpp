@@ -3,7 +3,8 @@
 // drift from what the runner takes.
 //   runner-tables instructions    every mnemonic, with its type suffixes and operand
 //   runner-tables builtins        every builtin in table order: name, argument count
-//   runner-tables switches        every command-line switch: name, tokens it reads
+//   runner-tables switches        every command-line switch: name, then the values
+//                                 it reads as the README names them (FILE SECONDS)
 //   runner-tables events          the named event subtypes: type, subtype, name
 //   runner-tables builtin-names   the builtin names as C++ string literals, one a
 //                                 line (the package writer's list of known names)
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
         for (int32_t i = 0; i < Function_Count(); ++i) std::printf("\"%s\",\n", Function_Get(i)->name);
     } else if (what == "switches") {
         for (int32_t i = 0; i < g_CommandLineSwitchCount; ++i)
-            std::printf("%s %d\n", g_CommandLineSwitches[i].name, g_CommandLineSwitches[i].arguments);
+            std::printf("%s%s%s\n", g_CommandLineSwitches[i].name, g_CommandLineSwitches[i].values[0] ? " " : "",
+                        g_CommandLineSwitches[i].values);
     } else if (what == "events") {
         PrintEvents();
     } else {

@@ -60,7 +60,7 @@ protected:
     void AddTestBuiltins() override {
         g_ProfileDumpFile = static_cast<char*>(MEM_ALLOC(sizeof "prof.txt"));
         std::memcpy(g_ProfileDumpFile, "prof.txt", sizeof "prof.txt");
-        g_ProfileDumpFrames = m_interval;
+        g_ProfileDumpSeconds = m_interval;
     }
     int32_t m_interval = 0;  // seconds between dumps while the game runs
 };

@@ -33,7 +33,7 @@ TEST_F(CommandLineTest, SwitchesSetTheirOptions) {
     EXPECT_TRUE(g_InputRecording);
     EXPECT_STREQ(g_InputFileName, "in.rec");
     EXPECT_STREQ(g_ProfileDumpFile, "prof.txt");
-    EXPECT_EQ(g_ProfileDumpFrames, 25);
+    EXPECT_EQ(g_ProfileDumpSeconds, 25);
     // "-dir" consumed its argument: the token after it is not a switch anyway.
     EXPECT_EQ(CommandLine_ParameterCount(), int32_t(args.size()));
     EXPECT_STREQ(CommandLine_Parameter(0), "/usr/games/runner");

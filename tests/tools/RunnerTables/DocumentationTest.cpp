@@ -77,20 +77,22 @@ protected:
     }
 };
 
+// Each switch with the values it reads, named alike ("-profiledump FILE
+// SECONDS").
 TEST_F(DocumentationTest, TheReadmeSwitchTableIsTheParsersTable) {
-    std::map<std::string, size_t> parser;
+    std::map<std::string, std::string> parser;
     for (const std::string& line : OutputLines(Tables("switches"))) {
-        std::vector<std::string> w = Words(line);
-        ASSERT_EQ(w.size(), 2u) << line;
-        parser[w[0]] = std::stoul(w[1]);
+        const size_t blank = line.find(' ');
+        parser[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
     }
     ASSERT_GT(parser.size(), 20u);
-    std::map<std::string, size_t> readme;
+    EXPECT_EQ(parser["-profiledump"], "FILE SECONDS");
+    std::map<std::string, std::string> readme;
     for (const std::string& cell : FirstCells(SourceFile("README.md"), "## Command-line switches")) {
         std::vector<std::string> quoted = Quoted(cell);
         if (quoted.empty()) continue;  // the head row
-        std::vector<std::string> w = Words(quoted[0]);
-        readme[w[0]] = w.size() - 1;  // the values it reads, in capitals
+        const size_t blank = quoted[0].find(' ');
+        readme[quoted[0].substr(0, blank)] = blank == std::string::npos ? "" : quoted[0].substr(blank + 1);
     }
     EXPECT_EQ(readme, parser);
 }
