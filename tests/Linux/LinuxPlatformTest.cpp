@@ -143,6 +143,22 @@ TEST_F(LinuxPlatformTest, ArgumentSplitting) {
     };
     for (const Case& c : cases) EXPECT_EQ(Process_SplitArguments(c.line), c.arguments) << c.line;
     EXPECT_TRUE(Process_SplitArguments(nullptr).empty());
+
+    // A program text is a command line's head; a path that names a file
+    // (here, in the directory given) runs whole, blank and all.
+    ASSERT_EQ(mkdir((m_Root + "/a b").c_str(), 0755), 0);
+    std::ofstream(m_Root + "/a b/run me").put('\n');
+    const Case heads[] = {
+        {"\"/bin/two words\" -x \"y z\"", {"/bin/two words", "-x", "y z"}},
+        {"  \"/bin/unclosed quote", {"/bin/unclosed quote"}},
+        {"/bin/sh -c \"exit 0\"", {"/bin/sh", "-c", "exit 0"}},
+        {"a b/run me", {"a b/run me"}},
+        {"a b/run", {"a", "b/run"}},
+        {"tool", {"tool"}},
+        {"", {""}},
+    };
+    for (const Case& c : heads) EXPECT_EQ(Process_CommandHead(c.line, m_Root.c_str()), c.arguments) << c.line;
+    EXPECT_TRUE(Process_CommandHead(nullptr, nullptr).empty());
     EXPECT_FALSE(Process_Execute(nullptr, "", nullptr, true));
     EXPECT_TRUE(Process_Execute("true", nullptr, m_Root.c_str(), true));
     std::string marker = m_Root + "/ran";
