@@ -366,6 +366,7 @@ private:
     SDL_Window* m_window = nullptr;
     bool m_ownsWindow = false;
     bool m_surfaceInMemory = false;
+    EGLDisplay m_eglDisplay = EGL_NO_DISPLAY;
     EGLSurface m_windowSurface = EGL_NO_SURFACE;
     EGLSurface m_ownSurface = EGL_NO_SURFACE;
     SDL_GLContext m_context = nullptr;
@@ -519,7 +520,10 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
     SDL_GL_MakeCurrent(m_window, m_context);
     const char* driver = SDL_GetCurrentVideoDriver();
     m_surfaceInMemory = !m_ownsWindow && driver && SDL_strcmp(driver, "offscreen") == 0;
-    if (m_surfaceInMemory) m_windowSurface = eglGetCurrentSurface(EGL_DRAW);
+    if (m_surfaceInMemory) {
+        m_eglDisplay = eglGetCurrentDisplay();
+        m_windowSurface = eglGetCurrentSurface(EGL_DRAW);
+    }
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     SDL_strlcpy(m_rendererName, name ? name : "unknown", sizeof m_rendererName);
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
@@ -1557,7 +1561,7 @@ bool GLDevice::DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf
 
 void GLDevice::FitWindowSurface(int32_t width, int32_t height) {
     if (!m_surfaceInMemory || width < 1 || height < 1) return;
-    EGLDisplay display = eglGetCurrentDisplay();
+    EGLDisplay display = m_eglDisplay;
     EGLContext context = eglGetCurrentContext();
     EGLSurface current = eglGetCurrentSurface(EGL_DRAW);
     if (display == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT || current == EGL_NO_SURFACE) return;
@@ -1591,9 +1595,11 @@ void GLDevice::FitWindowSurface(int32_t width, int32_t height) {
 
 void GLDevice::DropOwnSurface() {
     if (m_ownSurface == EGL_NO_SURFACE) return;
-    EGLDisplay display = eglGetCurrentDisplay();
-    eglMakeCurrent(display, m_windowSurface, m_windowSurface, eglGetCurrentContext());
-    eglDestroySurface(display, m_ownSurface);
+    // A window already gone took its surface along: ours, still current,
+    // then goes when the context lets it go.
+    if (eglGetCurrentSurface(EGL_DRAW) == m_ownSurface)
+        eglMakeCurrent(m_eglDisplay, m_windowSurface, m_windowSurface, eglGetCurrentContext());
+    eglDestroySurface(m_eglDisplay, m_ownSurface);
     m_ownSurface = EGL_NO_SURFACE;
 }
 

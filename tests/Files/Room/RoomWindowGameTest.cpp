@@ -93,7 +93,9 @@ void PushKey(SDL_Keycode key) {
     ProcessMessages();
 }
 
-std::string Plus(const std::string& variable, const std::string& n) { return Push(n) + Push(variable) + "    add.v.v\n"; }
+std::string Plus(const std::string& variable, const std::string& n) {
+    return Push(n) + Push(variable) + "    add.v.v\n";
+}
 
 // One room of the game: its size, views, colour (0xRRGGBB as shown), where
 // its marker (an 8 x 8 red square) stands and where the game puts the mouse
@@ -250,54 +252,57 @@ TEST_F(RoomWindowGame, TheWindowTakesEachRoomsSizeAndShowsTheWholeRoom) {
 
 TEST_F(RoomWindowGame, FullScreenKeepsTheDisplayAndTheWindowComesBackAtTheRoomsSize) {
     // A 64 x 32 package with keep-aspect on: its 2:1 picture letterboxed
-    // on the 4:3 display, bars above and below.
+    // on the 4:3 display, bars above and below. It goes to full screen
+    // when asked, or is made to start there.
     std::vector<RoomDesc> rooms = {{"r_wide", 64, 32, "", 0x0000FF, 56, 24, 10, 10},
                                    {"r_big", 128, 64, "", 0x00FFFF, 120, 56, 10, 10}};
-    ASSERT_TRUE(Start(Game("window = 64 32\noption_flags = 16\n", "", rooms)));
-    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
-    int32_t displayW = 0, displayH = 0;
-    {
+    for (bool startFull : {false, true}) {
+        SCOPED_TRACE(startFull ? "started in full screen" : "full screen asked for");
+        const std::string flags = startFull ? "17" : "16";
+        ASSERT_TRUE(Start(Game("window = 64 32\noption_flags = " + flags + "\n", "", rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
         SDL_DisplayMode mode;
         ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
-        displayW = mode.w, displayH = mode.h;
-    }
-    ASSERT_EQ(displayW * 3, displayH * 4) << "the offscreen display is 4:3";
-    auto letterboxed = [&](const std::string& what, uint32_t colour) {
+        const int32_t displayW = mode.w, displayH = mode.h;
+        ASSERT_EQ(displayW * 3, displayH * 4) << "the offscreen display is 4:3";
+        auto letterboxed = [&](const std::string& what, uint32_t colour) {
+            Picture p = Drawable();
+            ASSERT_EQ(p.width, displayW) << what;
+            ASSERT_EQ(p.height, displayH) << what;
+            const int32_t bar = (displayH - displayW / 2) / 2;
+            EXPECT_EQ(p.At(displayW / 2, bar / 2), kBlack) << what << ": the bar above";
+            EXPECT_EQ(p.At(displayW / 2, displayH - bar / 2), kBlack) << what << ": the bar below";
+            EXPECT_EQ(p.At(displayW / 2, displayH / 2), colour) << what;
+            EXPECT_EQ(p.At(1, bar + 1), kGreen) << what << ": the GUI layer starts at the picture's corner";
+            EXPECT_EQ(p.At(displayW - 8, displayH - bar - 8), kRed) << what << ": the room's far corner";
+            EXPECT_EQ(g_DeviceWidth, displayW) << what;
+            int32_t sw = 0, sh = 0;
+            GR_GetBackbufferSize(sw, sh);
+            EXPECT_EQ(sw, displayW) << what << ": the game draws on the whole display";
+        };
+        After(startFull ? 0 : SDLK_f);
+        ASSERT_TRUE(g_FullScreen);
+        letterboxed("the first room", rooms[0].colour);
+        // The next room asks for 128 x 64: the screen stays, the room fills it.
+        std::string seen = After(SDLK_n);
+        EXPECT_EQ(seen.substr(0, seen.find(';', 2) + 1), "1;" + std::to_string(displayW) + ";");
+        letterboxed("a room change in full screen", rooms[1].colour);
+        EXPECT_TRUE(Window_IsFullscreen());
+        // Back to a window: the size the room asked for, centred.
+        seen = After(SDLK_e);
+        EXPECT_FALSE(g_FullScreen);
+        EXPECT_EQ(seen.substr(0, seen.find(';', 7) + 1), "1;128;64;");
+        int32_t x = 0, y = 0;
+        Window_GetClientPosition(&x, &y);
+        EXPECT_EQ(x, (displayW - 128) / 2);
+        EXPECT_EQ(y, (displayH - 64) / 2);
+        EXPECT_EQ(g_DeviceWidth, 128);
         Picture p = Drawable();
-        ASSERT_EQ(p.width, displayW) << what;
-        ASSERT_EQ(p.height, displayH) << what;
-        const int32_t bar = (displayH - displayW / 2) / 2;
-        EXPECT_EQ(p.At(displayW / 2, bar / 2), kBlack) << what << ": the bar above";
-        EXPECT_EQ(p.At(displayW / 2, displayH - bar / 2), kBlack) << what << ": the bar below";
-        EXPECT_EQ(p.At(displayW / 2, displayH / 2), colour) << what;
-        EXPECT_EQ(p.At(1, bar + 1), kGreen) << what << ": the GUI layer starts at the picture's corner";
-        EXPECT_EQ(p.At(displayW - 8, displayH - bar - 8), kRed) << what << ": the room's far corner";
-        EXPECT_EQ(g_DeviceWidth, displayW) << what;
-        int32_t sw = 0, sh = 0;
-        GR_GetBackbufferSize(sw, sh);
-        EXPECT_EQ(sw, displayW) << what << ": the game draws on the whole display";
-    };
-    After(SDLK_f);
-    ASSERT_TRUE(g_FullScreen);
-    letterboxed("full screen", rooms[0].colour);
-    // The next room asks for 128 x 64: the screen stays, the room fills it.
-    std::string seen = After(SDLK_n);
-    EXPECT_EQ(seen.substr(0, seen.find(';', 2) + 1), "1;" + std::to_string(displayW) + ";");
-    letterboxed("a room change in full screen", rooms[1].colour);
-    EXPECT_TRUE(Window_IsFullscreen());
-    // Back to a window: the size the room asked for, centred.
-    seen = After(SDLK_e);
-    EXPECT_FALSE(g_FullScreen);
-    EXPECT_EQ(seen.substr(0, seen.find(';', 7) + 1), "1;128;64;");
-    int32_t x = 0, y = 0;
-    Window_GetClientPosition(&x, &y);
-    EXPECT_EQ(x, (displayW - 128) / 2);
-    EXPECT_EQ(y, (displayH - 64) / 2);
-    EXPECT_EQ(g_DeviceWidth, 128);
-    Picture p = Drawable();
-    EXPECT_EQ(p.width, 128);
-    EXPECT_EQ(p.height, 64);
-    EXPECT_EQ(p.At(124, 60), kRed);
+        EXPECT_EQ(p.width, 128);
+        EXPECT_EQ(p.height, 64);
+        EXPECT_EQ(p.At(124, 60), kRed);
+        Finish();
+    }
 }
 
 TEST_F(RoomWindowGame, LeavingFullScreenGivesBackTheWindowedSizeCentred) {
