@@ -4,8 +4,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/GraphicsFrame.h"
-#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics/WindowMapping.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MainWindow.h"
 #include "Platform/MemoryManager.h"

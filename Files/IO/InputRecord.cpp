@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/RunnerFlags.h"
 
