@@ -67,8 +67,10 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
         device->SetVSync(GetVSync());
         g_DeviceWidth = device->BackbufferWidth();
         g_DeviceHeight = device->BackbufferHeight();
-        g_ScreenWidth = width < g_DeviceWidth ? width : g_DeviceWidth;
-        g_ScreenHeight = height < g_DeviceHeight ? height : g_DeviceHeight;
+        // Full screen draws on the whole display from the first frame on.
+        const bool whole = (flags & kStartFullScreen) != 0;
+        g_ScreenWidth = whole || width >= g_DeviceWidth ? g_DeviceWidth : width;
+        g_ScreenHeight = whole || height >= g_DeviceHeight ? g_DeviceHeight : height;
     }
     g_GraphicsState.startupInterpolation = (flags & kStartInterpolate) ? 1 : 0;
     g_KeepAspectRatio = (flags & kStartKeepAspect) != 0;
@@ -213,6 +215,21 @@ void GR_SetBackbufferSize(int32_t width, int32_t height) {
         GR_SetViewport(0, 0, width, height);
     }
     GR_SetViewProjection(0, 0, float(width), float(height), 0);
+}
+
+bool GR_ResizeBackbuffer(int32_t width, int32_t height) {
+    if (!g_D3DDevice || GR_D3D_WindowSizeUnsupported(width, height)) return false;
+    FlushBatch();
+    if (!g_D3DDevice->ResizeBackbuffer(width, height)) return false;
+    g_DeviceWidth = g_D3DDevice->BackbufferWidth();
+    g_DeviceHeight = g_D3DDevice->BackbufferHeight();
+    GR_SetBackbufferSize(g_DeviceWidth, g_DeviceHeight);
+    // Nothing of the last picture is left to show around the next one.
+    if (g_TargetPages[0] == nullptr) {
+        GR_SetViewport(0, 0, g_DeviceWidth, g_DeviceHeight);
+        g_D3DDevice->Clear(gfx::kClearColour | gfx::kClearDepth | gfx::kClearStencil, 0xFF000000u, 1.0f, 0);
+    }
+    return true;
 }
 
 void GR_GetBackbufferSize(int32_t& width, int32_t& height) {

@@ -31,9 +31,10 @@ extern uint64_t g_PresentTime;
 extern bool g_FullScreen;
 // A back-buffer size the window asked for (-1: none); the next reset takes it.
 extern int32_t g_PendingBackbufferWidth, g_PendingBackbufferHeight;
-// A window size asked for in full screen (-1: none): the window takes it
-// when full screen ends, and the next reset in a window as its back-buffer
-// size.
+// The windowed size while in full screen (-1: none): the window's size when
+// full screen began, replaced by any size asked for since (window_set_size,
+// a room's size). The window takes it when full screen ends, and the next
+// reset in a window as its back-buffer size.
 extern int32_t g_DeferredWindowWidth, g_DeferredWindowHeight;
 // The renderer's frame number, advanced at every frame's end (the glyph
 // caches stamp the cells a frame reads with it).
@@ -70,6 +71,10 @@ void LeaveFullscreen();
 void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_SetBackbufferSize(int32_t width, int32_t height);
 void GR_GetBackbufferSize(int32_t& width, int32_t& height);
+// The device back buffer and the drawing size made (width, height) at once,
+// cleared to black, when the window was given that client size; false
+// without a device or for a size the device cannot hold (nothing changes).
+bool GR_ResizeBackbuffer(int32_t width, int32_t height);
 void GR_SetViewProjection(float x, float y, float width, float height, float angle);
 void GR_MarkViewBoundsDirty();
 // Whether g_VisibleRoomRect must be worked out again from the view and the

@@ -5,6 +5,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/WindowMapping.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/MainWindow.h"
 #include "Platform/MemoryManager.h"
@@ -87,6 +88,30 @@ void Window_SetSize(int32_t width, int32_t height) {
     g_PendingBackbufferHeight = height;
     Window_SetClientSize(width, height);
     if (g_DisplayChangeCountdown != 1 && g_DisplayChangeCountdown <= 10) g_DisplayChangeCountdown = 10;
+}
+
+void Window_TakeRoomSize(int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return;
+    // Full screen keeps the display: the room's size is the window's when
+    // full screen ends.
+    if (g_FullScreen) {
+        g_DeferredWindowWidth = width;
+        g_DeferredWindowHeight = height;
+        return;
+    }
+    int32_t w = 0, h = 0;
+    Window_GetClientSize(&w, &h);
+    int32_t screenW = 0, screenH = 0;
+    GR_GetBackbufferSize(screenW, screenH);
+    if (w == width && h == height && g_DeviceWidth == width && g_DeviceHeight == height && screenW == width &&
+        screenH == height)
+        return;
+    // Nothing can hold the size: the window stays as it is.
+    if (g_D3DDevice && GR_D3D_WindowSizeUnsupported(width, height)) return;
+    MainWindow_SetClientSize(width, height);
+    // The room's size replaces any size still waiting for a display change.
+    g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
+    if (!GR_ResizeBackbuffer(width, height)) GR_SetBackbufferSize(width, height);
 }
 
 int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records) {

@@ -19,6 +19,10 @@ int32_t Window_GetY();
 int32_t Window_GetWidth();
 int32_t Window_GetHeight();
 void Window_SetSize(int32_t width, int32_t height);
+// A room's size for the window (sides below 1 change nothing): in a window
+// the client area, the back buffer and the drawing size take it at once,
+// the window centred; in full screen it is kept as the windowed size.
+void Window_TakeRoomSize(int32_t width, int32_t height);
 // Per display, eight numbers: the part of (x1, y1)-(x2, y2) on it (zeros
 // when it does not overlap), then the display's rectangle. Answers the
 // display count; *records is a new manager block of 8 × count doubles

@@ -1,9 +1,11 @@
 #include "Files/IO/InputRecord.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/RunnerFlags.h"
 
@@ -100,8 +102,18 @@ void IO_RecordOpen() {
     s_playback = g_InputPlayback;
     s_ended = false;
     s_file = std::fopen(g_InputFileName, s_playback ? "rb" : "w+b");
+    if (!s_file) {
+        // The run goes on (a played-back one with no input at all); the
+        // person who asked for the file learns why nothing was recorded or played.
+        char line[4200];
+        std::snprintf(line, sizeof line, "Cannot open the %s file %s: %s", s_playback ? "playback" : "record",
+                      g_InputFileName, std::strerror(errno));
+        g_ErrorConsole.Output("%s\n", line);
+        if (g_Headless) Console_ReportFailure(line);
+        return;
+    }
     // Unbuffered: a crash loses at most the step being written.
-    if (s_file) std::setvbuf(s_file, nullptr, _IONBF, 0);
+    std::setvbuf(s_file, nullptr, _IONBF, 0);
 }
 
 void IO_RecordClose() {
@@ -128,4 +140,8 @@ void IO_PlaybackStep() {
         return;
     }
     Transfer(bytes, false);
+    // The recorded mouse is where the window's pointer is: mouse_x and
+    // mouse_y, the window mouse builtins and the mouse events read it there.
+    g_IOState.windowX[0] = g_IOState.mouseX;
+    g_IOState.windowY[0] = g_IOState.mouseY;
 }

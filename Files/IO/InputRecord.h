@@ -7,11 +7,13 @@
 
 constexpr size_t kInputRecordStepSize = 3034;
 
-// Opens the file the switches name (playback wins over recording).
+// Opens the file the switches name (playback wins over recording); one that
+// cannot be opened is named on the error console with the reason.
 void IO_RecordOpen();
 void IO_RecordClose();
 bool IO_PlaybackOn();
 // Appends the step record and flushes it.
 void IO_RecordStep();
-// Reads the next record into the step record; past the end nothing more is read.
+// Reads the next record into the step record, the recorded mouse place into
+// the window's pointer; past the end nothing more is read.
 void IO_PlaybackStep();

@@ -1,4 +1,4 @@
-#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/DisplayModes.h"
 #include "Files/Room/RoomTable.h"
 
@@ -18,7 +18,5 @@ void Room_ResizeWindow() {
     int32_t displayW = GetDisplayWidth(), displayH = GetDisplayHeight();
     if (displayW > 0 && w > displayW) w = displayW;
     if (displayH > 0 && h > displayH) h = displayH;
-    int32_t currentW = 0, currentH = 0;
-    GR_GetBackbufferSize(currentW, currentH);
-    if (w != currentW || h != currentH) GR_SetBackbufferSize(w, h);
+    Window_TakeRoomSize(w, h);
 }

@@ -74,6 +74,14 @@ void OnKeyUpMessage(const WindowMessage& m) {
 }
 
 void OnSize(int32_t width, int32_t height) {
+    // A size the window has already left (the runner changed it again
+    // before the message came: full screen ended, then the windowed size
+    // was given back) is no resize of the player's.
+    if (width > 0 && height > 0 && Window_Exists()) {
+        int32_t w = 0, h = 0;
+        Window_GetClientSize(&w, &h);
+        if (w != width || h != height) return;
+    }
     // The mouse is mapped through the client size the window has now,
     // full screen or not.
     g_WindowClientWidth = width;
@@ -103,6 +111,8 @@ bool MainWindow_Create(int32_t width, int32_t height) {
     Window_GetClientSize(&s_knownWidth, &s_knownHeight);
     g_WindowClientWidth = s_knownWidth;
     g_WindowClientHeight = s_knownHeight;
+    // Started in full screen, the window comes back at the package's size.
+    if (desc.fullscreen) g_DeferredWindowWidth = width, g_DeferredWindowHeight = height;
     Window_ShowCursor((flags & kWindowShowCursor) && g_GameOptions.showCursor);
     // The frame sleep's busy wait keeps the window answering.
     Timing_SetMessagePump(ProcessMessages);
@@ -164,20 +174,34 @@ bool MainWindow_OnMouseWheel(int32_t delta) {
     return false;
 }
 
+void MainWindow_SetClientSize(int32_t width, int32_t height) {
+    Window_SetClientSize(width, height);
+    Window_CenterOnDisplay();
+    s_knownWidth = width;
+    s_knownHeight = height;
+    g_WindowClientWidth = width;
+    g_WindowClientHeight = height;
+}
+
 namespace {
-// Back to a window of the size the game asked for while in full screen,
-// if it asked; the back buffer follows at the next reset.
+// Back to a window of the windowed size, centred; the back buffer follows
+// at the next reset, which takes the same size.
 void ShowAsWindow() {
     Window_SetFullscreenMode(false);
-    if (g_DeferredWindowWidth > 0) Window_SetClientSize(g_DeferredWindowWidth, g_DeferredWindowHeight);
+    if (g_DeferredWindowWidth > 0) MainWindow_SetClientSize(g_DeferredWindowWidth, g_DeferredWindowHeight);
 }
 }  // namespace
 
 void MainWindow_SetFullScreen(bool on) {
     if (on == g_FullScreen) return;
     g_FullScreen = on;
-    if (on) Window_SetFullscreenMode(true);
-    else ShowAsWindow();
+    if (on) {
+        // The window's size now is the one it gets back when full screen ends.
+        if (Window_Exists()) Window_GetClientSize(&g_DeferredWindowWidth, &g_DeferredWindowHeight);
+        Window_SetFullscreenMode(true);
+    } else {
+        ShowAsWindow();
+    }
     g_DisplayChangeCountdown = 1;
 }
 

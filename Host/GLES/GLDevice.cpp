@@ -1,5 +1,6 @@
 #include "Host/GLES/GLDevice.h"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
@@ -355,9 +356,19 @@ private:
         }
     }
     void Release();
+    // The window's own surface under the offscreen driver is a buffer in
+    // memory made once, at the window's first size: every other size the
+    // window takes gets a buffer of that size here, made current in its
+    // place, so that the picture shown keeps the window's size.
+    void FitWindowSurface(int32_t width, int32_t height);
+    void DropOwnSurface();
 
     SDL_Window* m_window = nullptr;
     bool m_ownsWindow = false;
+    bool m_surfaceInMemory = false;
+    EGLDisplay m_eglDisplay = EGL_NO_DISPLAY;
+    EGLSurface m_windowSurface = EGL_NO_SURFACE;
+    EGLSurface m_ownSurface = EGL_NO_SURFACE;
     SDL_GLContext m_context = nullptr;
     char m_rendererName[128] = "";
     char m_vendorName[128] = "";
@@ -507,6 +518,12 @@ bool GLDevice::Init(SDL_Window* window, int32_t width, int32_t height) {
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_surfaceInMemory = !m_ownsWindow && driver && SDL_strcmp(driver, "offscreen") == 0;
+    if (m_surfaceInMemory) {
+        m_eglDisplay = eglGetCurrentDisplay();
+        m_windowSurface = eglGetCurrentSurface(EGL_DRAW);
+    }
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     SDL_strlcpy(m_rendererName, name ? name : "unknown", sizeof m_rendererName);
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
@@ -1542,10 +1559,55 @@ bool GLDevice::DrawQuads(const void* vertices, int32_t vertexCount, uint32_t fvf
     return true;
 }
 
+void GLDevice::FitWindowSurface(int32_t width, int32_t height) {
+    if (!m_surfaceInMemory || width < 1 || height < 1) return;
+    EGLDisplay display = m_eglDisplay;
+    EGLContext context = eglGetCurrentContext();
+    EGLSurface current = eglGetCurrentSurface(EGL_DRAW);
+    if (display == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT || current == EGL_NO_SURFACE) return;
+    EGLint w = 0, h = 0;
+    eglQuerySurface(display, current, EGL_WIDTH, &w);
+    eglQuerySurface(display, current, EGL_HEIGHT, &h);
+    if (w == width && h == height) return;
+    // Back at the window's first size: its own surface again.
+    eglQuerySurface(display, m_windowSurface, EGL_WIDTH, &w);
+    eglQuerySurface(display, m_windowSurface, EGL_HEIGHT, &h);
+    if (w == width && h == height) {
+        DropOwnSurface();
+        return;
+    }
+    // Of the same configuration as the window's surface.
+    EGLint id = 0, found = 0;
+    EGLConfig config = nullptr;
+    eglQueryContext(display, context, EGL_CONFIG_ID, &id);
+    const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    if (!eglChooseConfig(display, byId, &config, 1, &found) || found < 1) return;
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface made = eglCreatePbufferSurface(display, config, size);
+    if (made == EGL_NO_SURFACE) return;
+    if (!eglMakeCurrent(display, made, made, context)) {
+        eglDestroySurface(display, made);
+        return;
+    }
+    if (m_ownSurface != EGL_NO_SURFACE) eglDestroySurface(display, m_ownSurface);
+    m_ownSurface = made;
+}
+
+void GLDevice::DropOwnSurface() {
+    if (m_ownSurface == EGL_NO_SURFACE) return;
+    // A window already gone took its surface along: ours, still current,
+    // then goes when the context lets it go.
+    if (eglGetCurrentSurface(EGL_DRAW) == m_ownSurface)
+        eglMakeCurrent(m_eglDisplay, m_windowSurface, m_windowSurface, eglGetCurrentContext());
+    eglDestroySurface(m_eglDisplay, m_ownSurface);
+    m_ownSurface = EGL_NO_SURFACE;
+}
+
 bool GLDevice::Present() {
     // The back buffer's rows run from the top; the window's from the bottom.
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
+    FitWindowSurface(w, h);
     GLTexture* shown = Find(m_backbufferSource);
     GLTexture& b = shown ? *shown : m_textures[0];
     Resolve(b);
@@ -1555,7 +1617,8 @@ bool GLDevice::Present() {
     // the same pixel, and cheaper to take.
     const GLenum filter = w == b.width && h == b.height ? GL_NEAREST : GL_LINEAR;
     glBlitFramebuffer(0, 0, b.width, b.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
-    SDL_GL_SwapWindow(m_window);
+    // A buffer of our own has nothing to swap.
+    if (m_ownSurface == EGL_NO_SURFACE) SDL_GL_SwapWindow(m_window);
     m_verticesSinceFlush = 0;
     if (Find(m_target)) BindTargetFramebuffer();
     else glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebufferOf(m_textures[0]));
@@ -1575,6 +1638,7 @@ void GLDevice::Release() {
         for (GLuint p : m_fixed)
             if (p) glDeleteProgram(p);
         if (m_copyProgram) glDeleteProgram(m_copyProgram);
+        DropOwnSurface();
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }

@@ -1,5 +1,5 @@
 // The overlay's banner in a game played in process whose room is twice the
-// window's size: its game line carries the game's own name and version,
+// size the player gave its window: its game line carries the game's own name and version,
 // read back as pixels beside the same line drawn by the test with the
 // overlay's printer; and its taps are read in the room's coordinates, so a
 // release is tested where it lands in the room, not in the window.
@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/Graphics_API/VertexBatcher.h"
 #include "Files/Run/RunnerFlags.h"
+#include "Host/Window/Window.h"
 #include "Platform/MemoryManager.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -82,12 +83,17 @@ protected:
         g_banner.clear();
         g_reference.clear();
     }
+    // The window takes the room's size, then the player's: W x H.
     bool StartGame(const std::string& drawCode) {
-        return Start("[header]\nversion = 15\nwindow = " + std::to_string(W) + " " + std::to_string(H) +
-                     "\ndisplay = \"Tiny Quest\"\n[options]\nconstant VersionMajor = \"2\"\n"
-                     "constant VersionMinor = \"3\"\n[asm]\n.code paint\n" + drawCode + "    exit.i\n"
-                     "[object obj]\nevent draw 0 = paint\n[room room_one]\nsize = " + std::to_string(2 * W) + " " +
-                     std::to_string(2 * H) + "\ninstance = obj 0 0\n");
+        if (!Start("[header]\nversion = 15\nwindow = " + std::to_string(W) + " " + std::to_string(H) +
+                   "\ndisplay = \"Tiny Quest\"\n[options]\nconstant VersionMajor = \"2\"\n"
+                   "constant VersionMinor = \"3\"\n[asm]\n.code paint\n" + drawCode + "    exit.i\n"
+                   "[object obj]\nevent draw 0 = paint\n[room room_one]\nsize = " + std::to_string(2 * W) + " " +
+                   std::to_string(2 * H) + "\ninstance = obj 0 0\n"))
+            return false;
+        Window_SetClientSize(W, H);
+        Frames(12);
+        return true;
     }
     // A click of the left button at a window position, one frame down, one up.
     void Tap(int32_t x, int32_t y) {

@@ -1,6 +1,7 @@
-// "-record" and "-playback": a game played with real key, text and button
-// messages is recorded, then played back with other input pushed, and
-// logs the same thing step for step.
+// "-record" and "-playback": a game played with real key, text, button and
+// pointer messages is recorded, then played back with other input pushed,
+// and logs the same thing step for step, the mouse's place included; a
+// file that cannot be opened is named with the reason.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -49,11 +50,37 @@ void PushText(const char* text) {
     SDL_PushEvent(&e);
 }
 
-void PushButton(Uint32 type) {
+void PushButton(Uint32 type, int x = 0, int y = 0) {
     SDL_Event e{};
     e.type = type;
     e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
     SDL_PushEvent(&e);
+}
+
+void PushMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+// The game puts the mouse at (10, 20) as it starts and logs each step
+// mouse_x, mouse_y, window_mouse_get_x and _y; a click on the 8 x 8 button
+// at (20, 20) logs "click" and where the mouse was.
+std::string MouseGame() {
+    return "[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code watch_create\n" +
+           Do("window_mouse_set", {"10", "20"}) + "    exit.i\n.code watch_step\n" + ShowVar("builtin.mouse_x") +
+           ShowVar("builtin.mouse_y") + Show("window_mouse_get_x") + Show("window_mouse_get_y") +
+           "    exit.i\n.code on_click\n" + Do("t_log", {"\"click\""}) + ShowVar("builtin.mouse_x") +
+           ShowVar("builtin.mouse_y") +
+           "    exit.i\n[sprite spr_button]\nsize = 8 8\nbbox = 0 0 7 7\nframes = -1\n"
+           "mask = 11111111 11111111 11111111 11111111 11111111 11111111 11111111 11111111\n"
+           "[object obj_watch]\nevent create 0 = watch_create\nevent step 0 = watch_step\n"
+           "[object obj_button]\nsprite = 0\nvisible = false\nevent mouse 4 = on_click\n"
+           "[room room_one]\nsize = 64 48\ninstance = obj_watch 0 0\ninstance = obj_button 20 20\n";
 }
 
 class InputRecordGame : public GameRunTest {
@@ -140,6 +167,57 @@ TEST_F(InputRecordGame, AShortOrHostileFileIsReadSafely) {
     EXPECT_EQ(played[0].find('|') - 2, 1024u) << "1024 units of text, then the end";
     EXPECT_EQ(played[0].substr(played[0].find('|')), "|-1|-111111;") << "every flag byte reads as set";
     EXPECT_EQ(played[1].substr(played[1].find('|')), "|-1|-110110;") << "then only the held ones stay";
+}
+
+TEST_F(InputRecordGame, PlaybackPutsTheMouseWhereTheRecordingHadIt) {
+    std::string file = Path("mouse.rec");
+    Switches({"-record", file});
+    ASSERT_TRUE(Start(MouseGame()));
+    std::vector<std::string> recorded = Play({
+        [] {},
+        [] { PushMotion(40, 30); },
+        [] { PushButton(SDL_MOUSEBUTTONDOWN, 24, 22); },
+        [] { PushButton(SDL_MOUSEBUTTONUP, 24, 22); },
+    });
+    Finish();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"10;20;10;20;", "40;30;40;30;", "click;24;22;24;22;24;22;",
+                                                  "24;22;24;22;"}))
+        << "the game's own placing, a move and a click on the button";
+
+    // Played back with the pointer elsewhere and clicking off the button:
+    // the recorded places, step for step.
+    Switches({"-playback", file});
+    ASSERT_TRUE(Start(MouseGame()));
+    auto stray = [] {
+        PushMotion(50, 40);
+        PushButton(SDL_MOUSEBUTTONDOWN, 2, 2);
+        PushButton(SDL_MOUSEBUTTONUP, 2, 2);
+    };
+    std::vector<std::string> played = Play({stray, stray, stray, stray, stray});
+    for (size_t k = 0; k < recorded.size(); ++k) EXPECT_EQ(played[k], recorded[k]) << "step " << k;
+    EXPECT_EQ(played[4], "24;22;24;22;") << "past the end the last record's place stays";
+}
+
+// A file that cannot be opened is named on the standard error with the
+// reason; the run goes on (and a headless one still ends well).
+TEST_F(InputRecordGame, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    if (!ProgramBuilt(kRunnerProgram)) GTEST_SKIP() << "the runner executable is not built";
+    ASSERT_TRUE(Write("[header]\nversion = 15\nwindow = 64 48\n[room r]\nsize = 64 48\n", "game.win"));
+    struct Case {
+        const char* flag;
+        std::string file;
+        const char* line;
+    } cases[] = {
+        {"-playback", Path("no/such.rec"), "Cannot open the playback file "},
+        {"-record", Path("no/such.rec"), "Cannot open the record file "},
+        {"-record", Path(""), "Cannot open the record file "},
+    };
+    for (const Case& c : cases) {
+        ProgramOutcome run = RunRunnerApart({"-game", Path("game.win"), "-headless", c.flag, c.file});
+        EXPECT_EQ(run.exitCode, 0) << c.flag << " " << c.file;
+        const std::string reason = c.file.back() == '/' ? "Is a directory" : "No such file or directory";
+        EXPECT_EQ(run.errors, c.line + c.file + ": " + reason + "\n") << c.flag;
+    }
 }
 
 }  // namespace

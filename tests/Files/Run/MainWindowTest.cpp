@@ -206,10 +206,17 @@ TEST_F(MainWindowTest, AltEnterSwitchesFullScreenOnlyWhenTheGameAllowsIt) {
 TEST_F(MainWindowTest, ResizesRequestADisplayChangeButTheWindowsOwnSizeDoesNot) {
     MainWindow_Proc({WindowMessageKind::Size, 320, 240, 0, 0});
     EXPECT_EQ(g_PendingBackbufferWidth, -1);
+    // The player makes the window 500 x 300.
+    Window_SetClientSize(500, 300);
     MainWindow_Proc({WindowMessageKind::Size, 500, 300, 0, 0});
     EXPECT_EQ(g_PendingBackbufferWidth, 500);
     EXPECT_EQ(g_PendingBackbufferHeight, 300);
     EXPECT_EQ(g_DisplayChangeCountdown, 10);
+    // A message of a size the window has since left is no resize.
+    g_DisplayChangeCountdown = 0;
+    MainWindow_Proc({WindowMessageKind::Size, 640, 480, 0, 0});
+    EXPECT_EQ(g_PendingBackbufferWidth, 500);
+    EXPECT_EQ(g_DisplayChangeCountdown, 0);
     MainWindow_Proc({WindowMessageKind::Size, 0, 300, 0, 0});
     EXPECT_EQ(g_PendingBackbufferWidth, -1);
     EXPECT_EQ(g_PendingBackbufferHeight, -1);

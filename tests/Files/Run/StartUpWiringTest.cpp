@@ -182,7 +182,9 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
         {"a resize reaches the back buffer at the display change",
          [this] {
              ProcessMessages();  // the window's own size changes from the rows above
-             MainWindow_Proc({WindowMessageKind::Size, 200, 150, 0, 0});
+             // The player makes the window 200 x 150.
+             Window_SetClientSize(200, 150);
+             ProcessMessages();
              Frames(12);
              int32_t w = 0, h = 0;
              GR_GetBackbufferSize(w, h);

@@ -1,0 +1,334 @@
+// The window takes each room's size, in games played in process in an
+// offscreen window: after a room start, a room restart, a game restart and
+// a game load the window's client area, the picture it shows and the game's
+// drawing size are the room's (or its visible ports'), the whole room is
+// in it, the GUI layer starts at its corner and the mouse reads the room
+// point under the pointer. Full screen keeps the display and gives the
+// window back at the windowed size.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics/ImageDecode.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/IO/SaveArea.h"
+#include "Files/Run/MainWindow.h"
+#include "Host/Window/Window.h"
+#include "support/FileContents.h"
+#include "support/GameRunFixture.h"
+#include "support/GameScript.h"
+
+namespace roomwindow {
+
+using namespace gamerun;
+using namespace gamescript;
+
+// Pixels as 0xRRGGBB.
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
+
+// A picture: its size and its pixels from the top row down.
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xDEAD;
+        return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu;
+    }
+};
+
+// The screenshot the game saved last (screen_save), decoded.
+Picture Screenshot(const std::string& name) {
+    Picture p;
+    std::string bytes = ReadWholeFile(std::string(GetSavePrePend()) + name);
+    uint32_t* pixels = Image_Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &p.width,
+                                    &p.height);
+    if (!pixels) return Picture{};
+    p.pixels.assign(pixels, pixels + size_t(p.width) * size_t(p.height));
+    MEM_FREE(pixels);
+    return p;
+}
+
+// What the window itself shows: the surface its last frame was presented
+// to, read back as it stands.
+Picture Drawable() {
+    Picture p;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint w = 0, h = 0;
+    if (!eglQuerySurface(display, surface, EGL_WIDTH, &w) || !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
+        return p;
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(size_t(w) * size_t(h));
+    // GL's rows run from the bottom.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* q = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            p.pixels[size_t(y) * size_t(w) + size_t(x)] = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+        }
+    return p;
+}
+
+// A key pressed and let go, handed to the window at once: the next step sees it.
+void PushKey(SDL_Keycode key) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    ProcessMessages();
+}
+
+std::string Plus(const std::string& variable, const std::string& n) {
+    return Push(n) + Push(variable) + "    add.v.v\n";
+}
+
+// One room of the game: its size, views, colour (0xRRGGBB as shown), where
+// its marker (an 8 x 8 red square) stands and where the game puts the mouse
+// (window pixels) as it starts.
+struct RoomDesc {
+    const char* name;
+    int32_t width, height;
+    const char* view;  // empty: views off
+    uint32_t colour;
+    int32_t markX, markY, mouseX, mouseY;
+};
+
+// The header asks for a 64 x 48 window; the first room is bigger, then
+// the package's size, a smaller one, and one whose one port is smaller than
+// the package's window and shows a 64 x 48 view of a bigger room.
+const RoomDesc kRooms[] = {
+    {"r_big", 128, 96, "", 0x0000FF, 120, 88, 100, 80},
+    {"r_same", 64, 48, "", 0x00FFFF, 56, 40, 50, 40},
+    {"r_small", 32, 24, "", 0xFFFF00, 24, 16, 20, 10},
+    {"r_port", 128, 96, "1 0 0 64 48 0 0 32 24 32 32 -1 -1 -1", 0xFF00FF, 56, 40, 16, 12},
+};
+
+// The script colour (blue in the high byte) of a shown colour.
+std::string ScriptColour(uint32_t rgb) {
+    return std::to_string(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+}
+
+// The controller (persistent, in the first room) answers keys: N the next
+// room, R room_restart, G game_restart, S game_save, L game_load, W
+// window_set_size(50, 40), F and E full screen on and off, Q logs the room,
+// window_get_width and _height, mouse_x and _y, window_mouse_get_x and _y
+// and the GUI layer's width and height. Each room start puts the mouse
+// where the room says; the GUI layer draws a green 4 x 4 square at its
+// (0, 0) and saves the screen as shot.png.
+std::string Game(const std::string& header, const std::string& create, const std::vector<RoomDesc>& rooms) {
+    std::string g = "[header]\nversion = 15\n" + header + "[asm]\n.code ctl_create\n" + create +
+                    "    exit.i\n.code ctl_start\n" + Do("window_mouse_set", {"global.mx", "global.my"}) +
+                    "    exit.i\n.code ctl_query\n" + ShowVar("builtin.room") + Show("window_get_width") +
+                    Show("window_get_height") + ShowVar("builtin.mouse_x") + ShowVar("builtin.mouse_y") +
+                    Show("window_mouse_get_x") + Show("window_mouse_get_y") + Show("display_get_gui_width") +
+                    Show("display_get_gui_height") + "    exit.i\n" +
+                    ".code ctl_next\n" + Do("room_goto_next") + "    exit.i\n" +
+                    ".code ctl_restart\n" + Do("room_restart") + "    exit.i\n" +
+                    ".code ctl_game_restart\n" + Do("game_restart") + "    exit.i\n" +
+                    ".code ctl_save\n" + Do("game_save", {"\"s.sav\""}) + "    exit.i\n" +
+                    ".code ctl_load\n" + Do("game_load", {"\"s.sav\""}) + "    exit.i\n" +
+                    ".code ctl_size\n" + Do("window_set_size", {"50", "40"}) + "    exit.i\n" +
+                    ".code ctl_full\n" + Do("window_set_fullscreen", {"1"}) + "    exit.i\n" +
+                    ".code ctl_windowed\n" + Do("window_set_fullscreen", {"0"}) + "    exit.i\n" +
+                    ".code ctl_gui\n" + Do("draw_set_colour", {"65280"}) +
+                    Do("draw_rectangle", {"0", "0", "3", "3", "0"}) + "    exit.i\n" +
+                    ".code ctl_gui_end\n" + Do("screen_save", {"\"shot.png\""}) + "    exit.i\n" +
+                    ".code mark_draw\n" + Do("draw_set_colour", {"255"}) + Push("0") + Plus("builtin.y", "7") +
+                    Plus("builtin.x", "7") + Push("builtin.y") + Push("builtin.x") +
+                    "    call.i draw_rectangle 5\n    popz.v\n    exit.i\n";
+    for (const RoomDesc& r : rooms)
+        g += ".code " + std::string(r.name) + "_code\n" + Set("global.mx", std::to_string(r.mouseX)) +
+             Set("global.my", std::to_string(r.mouseY)) + "    exit.i\n";
+    g += "[object obj_ctl]\npersistent = true\nevent create 0 = ctl_create\nevent other 4 = ctl_start\n"
+         "event keypress 81 = ctl_query\nevent keypress 78 = ctl_next\nevent keypress 82 = ctl_restart\n"
+         "event keypress 71 = ctl_game_restart\nevent keypress 83 = ctl_save\nevent keypress 76 = ctl_load\n"
+         "event keypress 87 = ctl_size\nevent keypress 70 = ctl_full\nevent keypress 69 = ctl_windowed\n"
+         "event draw 64 = ctl_gui\nevent draw 75 = ctl_gui_end\n"
+         "[object obj_mark]\nevent draw 0 = mark_draw\n";
+    bool first = true;
+    for (const RoomDesc& r : rooms) {
+        g += "[room " + std::string(r.name) + "]\nsize = " + std::to_string(r.width) + " " +
+             std::to_string(r.height) + "\ncolour = " + ScriptColour(r.colour) + "\nshow_colour = true\ncode = " +
+             r.name + "_code\n";
+        if (r.view[0]) g += "flags = 1\nview = " + std::string(r.view) + "\n";
+        if (first) g += "instance = obj_ctl 0 0\n";
+        g += "instance = obj_mark " + std::to_string(r.markX) + " " + std::to_string(r.markY) + "\n";
+        first = false;
+    }
+    return g;
+}
+
+class RoomWindowGame : public LoggedGameTest {
+protected:
+    // Presses the key, lets the game act on it and draw a frame of what
+    // followed, then asks what it sees (Q).
+    std::string After(SDL_Keycode key, int frames = 2) {
+        if (key != 0) PushKey(key);
+        Frames(frames);
+        Take();
+        PushKey(SDLK_q);
+        Frames(1);
+        return Take();
+    }
+};
+
+// What Q logs: "room;width;height;mouse_x;mouse_y;window mouse x;y;GUI
+// width;height;" for a room shown in a window of w x h with the pointer at
+// window (wx, wy) over room (mx, my).
+std::string Seen(int32_t room, int32_t w, int32_t h, int32_t mx, int32_t my, int32_t wx, int32_t wy) {
+    auto n = [](int32_t v) { return std::to_string(v) + ";"; };
+    return n(room) + n(w) + n(h) + n(mx) + n(my) + n(wx) + n(wy) + n(w) + n(h);
+}
+
+// The whole room in w x h: the GUI square at the corner, the room's colour
+// in the middle and along the edges, its marker at the far corner.
+void ExpectWholeRoom(const Picture& p, const RoomDesc& r, int32_t w, int32_t h, const std::string& what) {
+    ASSERT_EQ(p.width, w) << what;
+    ASSERT_EQ(p.height, h) << what;
+    EXPECT_EQ(p.At(1, 1), kGreen) << what << ": the GUI layer's (0, 0) is the window's corner";
+    EXPECT_EQ(p.At(w / 2, h / 2), r.colour) << what;
+    EXPECT_EQ(p.At(w - 3, h - 3), kRed) << what << ": the room's far corner is in the window";
+    EXPECT_EQ(p.At(w - 1, 1), r.colour) << what;
+    EXPECT_EQ(p.At(1, h - 1), r.colour) << what;
+}
+
+TEST_F(RoomWindowGame, TheWindowTakesEachRoomsSizeAndShowsTheWholeRoom) {
+    std::vector<RoomDesc> rooms(std::begin(kRooms), std::end(kRooms));
+    for (bool surface : {true, false}) {
+        SCOPED_TRACE(surface ? "application surface on" : "application surface off");
+        ASSERT_TRUE(Start(Game("window = 64 48\n", surface ? "" : Do("application_surface_enable", {"0"}), rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        // The room, the window's size, and the pointer over room (mx, my)
+        // at window (wx, wy).
+        auto check = [&](const std::string& what, const std::string& seen, int32_t index, int32_t w, int32_t h,
+                         int32_t mx, int32_t my, int32_t wx, int32_t wy) {
+            EXPECT_EQ(seen, Seen(index, w, h, mx, my, wx, wy)) << what;
+            int32_t cw = 0, ch = 0;
+            Window_GetClientSize(&cw, &ch);
+            EXPECT_EQ(cw, w) << what;
+            EXPECT_EQ(ch, h) << what;
+            EXPECT_EQ(g_DeviceWidth, w) << what;
+            EXPECT_EQ(g_DeviceHeight, h) << what;
+            ExpectWholeRoom(Screenshot("shot.png"), kRooms[index], w, h, what + " (screenshot)");
+            ExpectWholeRoom(Drawable(), kRooms[index], w, h, what + " (window)");
+        };
+        // A first room bigger than the package's window.
+        check("first room", After(0), 0, 128, 96, 100, 80, 100, 80);
+        check("the package's size", After(SDLK_n), 1, 64, 48, 50, 40, 50, 40);
+        check("smaller", After(SDLK_n), 2, 32, 24, 20, 10, 20, 10);
+        // The port's extent sizes the window; the pointer at its middle is
+        // over the middle of the view.
+        check("one small port", After(SDLK_n), 3, 32, 24, 32, 24, 16, 12);
+        // A size the game asked for lasts until the room starts again.
+        PushKey(SDLK_w);
+        Frames(14);
+        ASSERT_EQ(g_DeviceWidth, 50);
+        check("room_restart", After(SDLK_r), 3, 32, 24, 32, 24, 16, 12);
+        check("game_restart", After(SDLK_g), 0, 128, 96, 100, 80, 100, 80);
+        PushKey(SDLK_s);
+        Frames(1);
+        check("after the save", After(SDLK_n), 1, 64, 48, 50, 40, 50, 40);
+        // The pointer stays where it was in the window: over the loaded
+        // room's point there.
+        check("game_load", After(SDLK_l), 0, 128, 96, 50, 40, 50, 40);
+        Finish();
+    }
+}
+
+TEST_F(RoomWindowGame, FullScreenKeepsTheDisplayAndTheWindowComesBackAtTheRoomsSize) {
+    // A 64 x 32 package with keep-aspect on: its 2:1 picture letterboxed
+    // on the 4:3 display, bars above and below. It goes to full screen
+    // when asked, or is made to start there.
+    std::vector<RoomDesc> rooms = {{"r_wide", 64, 32, "", 0x0000FF, 56, 24, 10, 10},
+                                   {"r_big", 128, 64, "", 0x00FFFF, 120, 56, 10, 10}};
+    for (bool startFull : {false, true}) {
+        SCOPED_TRACE(startFull ? "started in full screen" : "full screen asked for");
+        const std::string flags = startFull ? "17" : "16";
+        ASSERT_TRUE(Start(Game("window = 64 32\noption_flags = " + flags + "\n", "", rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        SDL_DisplayMode mode;
+        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        const int32_t displayW = mode.w, displayH = mode.h;
+        ASSERT_EQ(displayW * 3, displayH * 4) << "the offscreen display is 4:3";
+        auto letterboxed = [&](const std::string& what, uint32_t colour) {
+            Picture p = Drawable();
+            ASSERT_EQ(p.width, displayW) << what;
+            ASSERT_EQ(p.height, displayH) << what;
+            const int32_t bar = (displayH - displayW / 2) / 2;
+            EXPECT_EQ(p.At(displayW / 2, bar / 2), kBlack) << what << ": the bar above";
+            EXPECT_EQ(p.At(displayW / 2, displayH - bar / 2), kBlack) << what << ": the bar below";
+            EXPECT_EQ(p.At(displayW / 2, displayH / 2), colour) << what;
+            EXPECT_EQ(p.At(1, bar + 1), kGreen) << what << ": the GUI layer starts at the picture's corner";
+            EXPECT_EQ(p.At(displayW - 8, displayH - bar - 8), kRed) << what << ": the room's far corner";
+            EXPECT_EQ(g_DeviceWidth, displayW) << what;
+            int32_t sw = 0, sh = 0;
+            GR_GetBackbufferSize(sw, sh);
+            EXPECT_EQ(sw, displayW) << what << ": the game draws on the whole display";
+        };
+        After(startFull ? 0 : SDLK_f);
+        ASSERT_TRUE(g_FullScreen);
+        letterboxed("the first room", rooms[0].colour);
+        // The next room asks for 128 x 64: the screen stays, the room fills it.
+        std::string seen = After(SDLK_n);
+        EXPECT_EQ(seen.substr(0, seen.find(';', 2) + 1), "1;" + std::to_string(displayW) + ";");
+        letterboxed("a room change in full screen", rooms[1].colour);
+        EXPECT_TRUE(Window_IsFullscreen());
+        // Back to a window: the size the room asked for, centred.
+        seen = After(SDLK_e);
+        EXPECT_FALSE(g_FullScreen);
+        EXPECT_EQ(seen.substr(0, seen.find(';', 7) + 1), "1;128;64;");
+        int32_t x = 0, y = 0;
+        Window_GetClientPosition(&x, &y);
+        EXPECT_EQ(x, (displayW - 128) / 2);
+        EXPECT_EQ(y, (displayH - 64) / 2);
+        EXPECT_EQ(g_DeviceWidth, 128);
+        Picture p = Drawable();
+        EXPECT_EQ(p.width, 128);
+        EXPECT_EQ(p.height, 64);
+        EXPECT_EQ(p.At(124, 60), kRed);
+        Finish();
+    }
+}
+
+TEST_F(RoomWindowGame, LeavingFullScreenGivesBackTheWindowedSizeCentred) {
+    std::vector<RoomDesc> rooms = {{"r_one", 64, 48, "", 0x0000FF, 56, 40, 10, 10}};
+    ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    After(SDLK_f);
+    ASSERT_TRUE(g_FullScreen);
+    EXPECT_NE(g_DeviceWidth, 64);
+    // Well after the change: the window keeps the size it came back with.
+    PushKey(SDLK_e);
+    Frames(35);
+    Take();
+    EXPECT_EQ(After(0, 0), Seen(0, 64, 48, 10, 10, 10, 10));
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Window_GetClientPosition(&x, &y);
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+    EXPECT_EQ(x, (mode.w - 64) / 2);
+    EXPECT_EQ(y, (mode.h - 48) / 2);
+    Window_GetClientSize(&w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(g_DeviceWidth, 64);
+    EXPECT_EQ(g_DeviceHeight, 48);
+    ExpectWholeRoom(Drawable(), rooms[0], 64, 48, "back in a window");
+}
+
+}  // namespace roomwindow
