@@ -255,6 +255,14 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferId, int32_t offset
         AL().TakeError();
     }
     const uint32_t source = VoiceSource(voice);
+    // A stopped source (one that played before, or a queue that ran dry)
+    // counts whatever is queued on it as played at once: what it did play is
+    // handed back now, and it goes back to its initial state, where new
+    // buffers wait for the queue to play.
+    if (AL().State(source) == audio::SourceState::Stopped) {
+        ReportProcessed(voice, queueId, false);
+        AL().Rewind(source);
+    }
     CAudioAsset* sound = InTable(g_AudioBufferSounds, kBufferSoundBase, soundId);
     if (sound && sound->alBuffer != 0 && sound->alBuffer != kNoBuffer) {
         AL().Queue(source, 1, &sound->alBuffer);

@@ -82,6 +82,47 @@ TEST_F(BufferSoundGame, PlayQueueReportsEachBufferAsItFinishes) {
     EXPECT_NE(Console().find("audio_queue_buffer_sound : Invalid queue id: 200000\n"), std::string::npos);
 }
 
+// A queue whose voice's source played before: a buffer sound on the same
+// voice, or the queue's own buffers until it ran dry. The buffers queued
+// now wait, unreported, until the queue plays; then each comes back once
+// played, and those never played come back with the queue's freeing.
+TEST_F(BufferSoundGame, BuffersQueuedOnASourceThatPlayedBeforeWaitForThePlay) {
+    ASSERT_TRUE(StartWith(MakeBuffer("a", 4410) + MakeBuffer("b", 4410) + MakeBuffer("c", 4410)));
+    std::string events;
+    auto reports = [&] { return (events += Take()).size() / 11; };
+    for (bool ranDry : {false, true}) {
+        SCOPED_TRACE(ranDry ? "a queue refilled after it ran dry" : "a queue on a voice that played a sound");
+        events.clear();
+        const int queue = Audio_CreatePlayQueue(4, 22050, 0);
+        if (ranDry) {
+            ASSERT_GT(Audio_QueueBufferSound(queue, 0, 0, 0), 400000);
+            ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
+            ASSERT_TRUE(FramesUntil([&] { return reports() == 1 && !Audio_IsPlaying(queue); }));
+            events.clear();
+        } else {
+            const int played = Audio_PlaySimpleSound(Audio_CreateBufferSound(0, 4, 22050, 0, 0, 0), 1, 0);
+            ASSERT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(played); }));
+        }
+        for (int b = 0; b < 3; ++b) ASSERT_GT(Audio_QueueBufferSound(queue, b, 0, 0), 400000);
+        PlayFor(300);
+        EXPECT_EQ(reports(), 0u) << "nothing played yet: " << events;
+        ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
+        ASSERT_TRUE(FramesUntil([&] { return reports() >= 1; }));
+        EXPECT_LT(reports(), 3u) << "handed back one by one as they play: " << events;
+        ASSERT_TRUE(FramesUntil([&] { return reports() >= 3; }));
+        const std::string q = std::to_string(queue);
+        EXPECT_EQ(events, q + ";0;0;" + q + ";1;0;" + q + ";2;0;");
+        events.clear();
+        // Queued and never played: handed back by the freeing.
+        ASSERT_GT(Audio_QueueBufferSound(queue, 1, 0, 0), 400000);
+        PlayFor(100);
+        EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
+        Frames(2);
+        EXPECT_EQ(Take(), q + ";1;1;");
+    }
+    EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
+}
+
 TEST_F(BufferSoundGame, BufferSoundsTakeTheirFormatRateAndRange) {
     ASSERT_TRUE(StartWith(""));
     const int u8 = Buffer_Create(100, 0, 1);
