@@ -60,10 +60,12 @@ void SetState(CAudioGroup* g, int32_t state) {
     g_OutputConsole.Output("Audio group %d -> %s\n", g->id, kStateNames[state]);
 }
 
-// The sounds of a group no longer point into its file.
+// The sounds of a group no longer point into its file, and its streamed
+// sounds look for their files again when next played.
 void ForgetGroupAudio(int32_t group) {
     for (auto& a : g_AudioSounds) {
         if (!a || a->group != group) continue;
+        a->streamPath.clear();
         a->entry = nullptr;
         a->entryLength = 0;
         a->oggData = nullptr;

@@ -40,7 +40,10 @@ public:
     bool decompressOnLoad = false;
     const uint8_t* oggData = nullptr;
     int32_t oggSize = 0;
-    std::string streamPath;  // empty until resolved
+    // A streamed sound's file, empty until a play resolves it. The main
+    // thread's alone (it resolves it and clears it when the sound's group
+    // unloads); threads that read the file get a copy with their request.
+    std::string streamPath;
     float length = -1.0f;
     int32_t sampleRate = 0;
     int32_t channels = 1;

@@ -138,9 +138,9 @@ void CAudioAsset::Prepare(int32_t forGroup) {
     if (g_AudioDisabled || entry == nullptr) return;
     if (AudioGroup_TableEmpty()) group = 0;
     else if (group != forGroup) return;
-    if (streamed) {
-        streamPath.clear();
-    } else if (decompressOnLoad) {
+    // A streamed sound plays its own file, found when it is played.
+    if (streamed) return;
+    if (decompressOnLoad) {
         oggData = entry;
         oggSize = entryLength;
         alBuffer = COggAudio::DecompressOgg(this);

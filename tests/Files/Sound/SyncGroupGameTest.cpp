@@ -163,7 +163,9 @@ TEST_F(SyncGroupGame, MembersMixInLockstep) {
 // Members stopped by their audio group's unload, started again once the
 // group has loaded again: a compressed member (read from the new group
 // file) and a streamed one each play from the start for as long as the
-// group plays, not for the one block the start mixes.
+// group plays, not for the one block the start mixes. The streamed sound
+// also has an entry in the group file, as a package may give it: the
+// reload makes it look for its own file again.
 TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersStoppedWithTheirAudioGroupPlayAgain";
     Tone("c.ogg", kGroupTone);
@@ -171,7 +173,7 @@ TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
     ASSERT_TRUE(Start(std::string(kNewAudio) +
                       "[audiogroup audiogroup_default]\n[audiogroup level]\n"
                       "[sound snd_c]\ngroup = 1\nkind = compressed\naudio = c.ogg\n"
-                      "[sound snd_s]\ngroup = 1\nkind = streamed\nfile = s.ogg\n[room room_one]\n"));
+                      "[sound snd_s]\ngroup = 1\nkind = streamed\nfile = s.ogg\naudio = s.ogg\n[room room_one]\n"));
     // Once any unload has finished.
     auto load = [&] {
         ASSERT_TRUE(FramesUntil([] { return AudioGroup_LoadGroup(1); }));
@@ -210,9 +212,11 @@ TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayAgain) {
     // Each member: its first play cut by the unload, then its play started again.
     ASSERT_EQ(segments.size(), 4u) << measured;
     // Started again, each sounds for the 2 s until the stop, looping: more
-    // than the two blocks the start queues.
-    EXPECT_GT(segments[1].length, 2 * kBlock) << measured;
-    EXPECT_GT(segments[3].length, 2 * kBlock) << measured;
+    // than the two blocks the start queues, and from the sound's start.
+    for (int again : {1, 3}) {
+        EXPECT_GT(segments[again].length, 2 * kBlock) << measured;
+        EXPECT_LT(segments[again].residual, 1e-3) << "the member's own samples, from its start: " << measured;
+    }
 }
 
 // A group made without looping plays each member once along its clock and
