@@ -348,6 +348,21 @@ SOggSyncGroup* COggAudio::SyncGroupOf(int32_t group) {
 int32_t COggAudio::CreateSyncGroup(bool looping) {
     std::unique_ptr<SOggSyncGroup, SyncGroupDeleter> record(new SOggSyncGroup);
     record->loop = looping;
+    // The group plays through a source and two buffers of its own. A device
+    // with no source left (the pool took them all) refuses the group: its
+    // thread must never drive a source it does not own.
+    Audio_CheckALError("Audio_CreateSyncGroup");
+    AL().GenSources(1, &record->source);
+    if (AL().TakeError() != 0) {
+        g_OutputConsole.Output("audio_create_sync_group : the device gave no source for the group\n");
+        return -1;
+    }
+    AL().GenBuffers(2, record->buffers);
+    if (AL().TakeError() != 0) {
+        g_OutputConsole.Output("audio_create_sync_group : the device gave no buffers for the group\n");
+        AL().DeleteSources(1, &record->source);
+        return -1;
+    }
     size_t slot = 0;
     while (slot < m_syncGroups.size() && m_syncGroups[slot]) ++slot;
     if (slot == m_syncGroups.size()) m_syncGroups.resize(m_syncGroups.size() + kSyncGroupGrowth);
@@ -360,10 +375,8 @@ int32_t COggAudio::CreateSyncGroup(bool looping) {
     for (int32_t i = 0; i < perSlot; ++i) g.members[i].block.reset(new int16_t[kHalfSamples]);
     g.groupId = int32_t(slot);
     g.mix.reset(new int16_t[2 * kHalfSamples]());
-    AL().GenSources(1, &g.source);
     AL().SetFloat(g.source, SourceFloat::Gain, 0);
     AL().SetRelative(g.source, true);
-    AL().GenBuffers(2, g.buffers);
     g.currentHalf = 0;
     g.commandCopies.reset(new uint8_t[size_t(perSlot)]());
     g.lock = std::make_unique<Mutex>("OggMutex");
@@ -440,6 +453,16 @@ int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
 void COggAudio::StartSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started || g->added == 0) return;
+    // A streamed member whose group was unloaded and loaded again since it
+    // was added looks for its file again, as a play does.
+    for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
+        CAudioAsset* sound = g->members[i].pendingSound;
+        if (!sound || !sound->streamed || !sound->streamPath.empty()) continue;
+        Audio_ResolveStreamPath(sound);
+        if (sound->streamPath.empty())
+            g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
+                                   sound->fileName.c_str());
+    }
     MutexGuard guard(*g->lock);
     for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
         SOggSyncMember& m = g->members[i];
