@@ -192,7 +192,10 @@ bool AudioGroup_CanUnload(int32_t group) {
 
 OggImage AudioGroup_OggImage(const CAudioAsset* sound) {
     OggImage image;
-    if (sound && sound->streamed) image.path = sound->streamPath;
+    if (sound && sound->streamed) {
+        image.path = sound->streamPath;
+        image.streamed = true;
+    }
     if (!sound || sound->streamed || !AudioGroup_IsLoaded(sound->group)) return image;
     if (sound->group > 0) {
         CAudioGroup* g = Group(sound->group);

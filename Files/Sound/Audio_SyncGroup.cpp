@@ -76,6 +76,8 @@ struct SOggSyncGroup {
     int32_t groupId = -1;
     std::atomic<int64_t> playedSamples{0};
     int64_t queuedSamples = 0;
+    // Times the source ran dry and was restarted: counted by the thread and
+    // read by the debug panel, both under the lock.
     int32_t fails = 0;
     std::unique_ptr<uint8_t[]> commandCopies;
     std::unique_ptr<Mutex> lock;
@@ -176,7 +178,7 @@ void OpenMembers(SOggSyncGroup& g, int32_t count, bool loop) {
         if (!m.sound) continue;
         m.gain = m.sound->gain;
         // plays nothing (its group's file gone, say); the others go on
-        if (m.decoder.Open(m.sound, std::move(m.image)) < 0) continue;
+        if (m.decoder.Open(std::move(m.image)) < 0) continue;
         // A member that ended or was stopped with its audio group plays
         // again from the start like the others, not for one block.
         {
@@ -318,6 +320,7 @@ int32_t SyncGroupThread_Main(Thread* thread) {
             // The source ran dry before a refill: fill and restart it.
             Refill(g, n);
             AL().Play(g.source);
+            MutexGuard guard(*g.lock);
             ++g.fails;
         } else if (!start && state == SourceState::Playing) {
             Refill(g, n);
@@ -527,6 +530,15 @@ double COggAudio::GetSyncGroupTrackPos(int32_t group) {
     }
     const int64_t offset = AL().GetInt(g->source, SourceInt::SampleOffset);
     return double(offset + g->playedSamples.load()) / rate;
+}
+
+bool COggAudio::SyncGroupsHold(const CAudioAsset* sound) {
+    for (auto& g : m_syncGroups) {
+        if (!g || !g->started) continue;
+        for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i)
+            if (g->members[i].pendingSound == sound) return true;
+    }
+    return false;
 }
 
 bool COggAudio::IsSyncGroupPlaying(int32_t group) {

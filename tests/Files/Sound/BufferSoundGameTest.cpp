@@ -4,6 +4,9 @@
 // streams of Ogg files named by the game.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -206,6 +209,39 @@ TEST_F(BufferSoundGame, RecordersAnswerForDevicesThatAreNotThere) {
     EXPECT_NE(Console().find("audio_destroy_stream : Invalid stream id: 5\n"), std::string::npos);
     Frames(3);
     EXPECT_FALSE(Audio_IsPlaying(300000));
+}
+
+// A game that makes, plays and destroys streams over and over keeps no
+// record of the streams it destroyed once their voices have stopped: the
+// heap does not grow with the rounds. Destroyed in the step they started
+// or while they play, their streaming threads never read a freed record.
+TEST_F(BufferSoundGame, DestroyedStreamsAreFreedOnceTheirVoicesStop) {
+    // A long path makes each record that stays behind weigh.
+    const std::string folder(200, 'd');
+    ASSERT_EQ(mkdir(Path(folder.c_str()).c_str(), 0755), 0);
+    Tone(folder + "/stream.ogg", {.seconds = 1.0});
+    ASSERT_TRUE(StartWith(""));
+    const std::string name = folder + "/stream.ogg";
+    auto round = [&](int k) {
+        const int stream = Audio_CreateStream(name.c_str());
+        ASSERT_GE(stream, 300000);
+        ASSERT_GT(Audio_PlaySimpleSound(stream, 1, 0), 400000);
+        if (k % 2) Frames(2);
+        ASSERT_EQ(Audio_DestroyStream(stream), 1);
+        Frames(1);
+    };
+    for (int k = 0; k < 10; ++k) round(k);
+    ASSERT_TRUE(FramesUntil([] { return !Audio_IsPlaying(300000) && !Audio_IsPlaying(300001); }));
+    const size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < 60; ++k) round(k);
+    ASSERT_TRUE(FramesUntil([] { return !Audio_IsPlaying(300000) && !Audio_IsPlaying(300001); }));
+    Frames(2);
+    const size_t after = mallinfo2().uordblks;
+    // Each record kept would hold two copies of its path, and more.
+    EXPECT_LT(after, before + 60 * name.size()) << before << " bytes before, " << after << " after";
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+    EXPECT_EQ(console.find("AL Error"), std::string::npos) << console;
 }
 
 TEST_F(BufferSoundGame, StopRecordingRunsWithAudioDisabled) {
