@@ -259,9 +259,10 @@ TEST_F(BufferSoundGame, StopRecordingRunsWithAudioDisabled) {
 class BufferSoundRunner : public gamerun::RunnerExecutableTest {};
 
 // Buffer sounds freed while a playing queue still holds them: the first is
-// handed back once played, the last is still queued when the game ends.
+// handed back once played, the last (two seconds long, however slowly the
+// frames go) is still queued when the game ends.
 TEST_F(BufferSoundRunner, FreeingQueuedBufferSoundsLeavesNoBufferAndNoDeviceError) {
-    const std::string queue = MakeBuffer("a", 8820) + MakeBuffer("b", 8820) + MakeBuffer("c", 8820) +
+    const std::string queue = MakeBuffer("a", 8820) + MakeBuffer("b", 8820) + MakeBuffer("c", 88200) +
                               Keep("q", "audio_create_play_queue", {"4", "22050", "0"}) +
                               Do("audio_queue_sound", {"global.q", "global.a", "0", "0"}) +
                               Do("audio_queue_sound", {"global.q", "global.b", "0", "0"}) +

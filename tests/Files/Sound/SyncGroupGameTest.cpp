@@ -122,6 +122,33 @@ TEST_F(SyncGroupGame, StartedAgainWhilePlayingItPlaysFromTheBeginning) {
     EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
 }
 
+// The game changes its members' gains while the group's thread mixes them:
+// set at once, faded over frames, and through the audio group; a member
+// faded to silence and back rejoins. The sounds end at the gains asked for
+// and the group plays on throughout.
+TEST_F(SyncGroupGame, GainsSetAndFadedWhileTheGroupMixes) {
+    ASSERT_TRUE(StartWith(""));
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
+    CallBuiltin("audio_start_sync_group", {group});
+    for (int k = 0; k < 12; ++k) {
+        CallBuiltin("audio_sound_gain", {0, (k % 3) * 0.4, 0});
+        CallBuiltin("audio_sound_gain", {1, k % 2 ? 1.0 : 0.0, 100});
+        if (k % 4 == 3) CallBuiltin("audio_group_set_gain", {0, 0.5, 50});
+        PlayFor(60);
+    }
+    CallBuiltin("audio_sound_gain", {0, 0.25, 0});
+    CallBuiltin("audio_sound_gain", {1, 0.75, 150});
+    PlayFor(400);
+    EXPECT_NEAR(CallBuiltin("audio_sound_get_gain", {0}).Real(), 0.25, 1e-6);
+    EXPECT_NEAR(CallBuiltin("audio_sound_get_gain", {1}).Real(), 0.75, 1e-6);
+    EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
+    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), 0.8) << "the clock ran on through the changes";
+    CallBuiltin("audio_destroy_sync_group", {group});
+    EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
+}
+
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
     ASSERT_TRUE(StartWith(""));
