@@ -192,11 +192,13 @@ bool AudioGroup_CanUnload(int32_t group) {
 
 OggImage AudioGroup_OggImage(const CAudioAsset* sound) {
     OggImage image;
-    if (sound && sound->streamed) {
+    if (!sound) return image;
+    image.streamed = sound->streamed;
+    if (!AudioGroup_IsLoaded(sound->group)) return image;
+    if (sound->streamed) {
         image.path = sound->streamPath;
-        image.streamed = true;
+        return image;
     }
-    if (!sound || sound->streamed || !AudioGroup_IsLoaded(sound->group)) return image;
     if (sound->group > 0) {
         CAudioGroup* g = Group(sound->group);
         if (!g || !g->file) return image;

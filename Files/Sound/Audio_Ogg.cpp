@@ -432,7 +432,8 @@ std::string Audio_ResolveStreamPath(CAudioAsset* sound) {
 }
 
 void COggAudio::ReadInfo(CAudioAsset* sound) {
-    // A group still loading is the loader thread's to fill in.
+    // Known once the sound's group has loaded (while it loads, the loader
+    // thread fills the sound in).
     if (!AudioGroup_IsLoaded(sound->group)) return;
     if (sound->streamed && sound->streamPath.empty()) {
         std::string path = Audio_ResolveStreamPath(sound);

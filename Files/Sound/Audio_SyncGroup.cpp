@@ -460,7 +460,7 @@ void COggAudio::StartSyncGroup(int32_t group) {
     // was added looks for its file again, as a play does.
     for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
         CAudioAsset* sound = g->members[i].pendingSound;
-        if (!sound || !sound->streamed || !sound->streamPath.empty()) continue;
+        if (!sound || !sound->streamed || !sound->streamPath.empty() || !AudioGroup_IsLoaded(sound->group)) continue;
         Audio_ResolveStreamPath(sound);
         if (sound->streamPath.empty())
             g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",

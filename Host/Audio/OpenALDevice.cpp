@@ -168,10 +168,12 @@ public:
         return is;
     }
     void BufferData(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
-        Checked([&] { alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples, bytes, rate); });
+        const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        Checked([&] { alBufferData(buffer, format, samples, bytes, rate); });
     }
     void BufferData8(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
-        Checked([&] { alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8, samples, bytes, rate); });
+        const ALenum format = channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
+        Checked([&] { alBufferData(buffer, format, samples, bytes, rate); });
     }
     bool GetBufferInfo(uint32_t buffer, BufferInfo& out) override {
         std::lock_guard<std::mutex> hold(m_lock);
