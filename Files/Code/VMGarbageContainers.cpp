@@ -63,7 +63,8 @@ void VisitContainer(DsKind kind, void* container, VMValueVisitor visit, void* co
 void VM_ForEachContainerValue(VMValueVisitor visit, void* context) {
     for (int32_t k = 0; k < DS_KIND_COUNT; ++k) {
         DsKind kind = static_cast<DsKind>(k);
-        for (int32_t id = 0; id < g_DsTables[k].count; ++id)
+        const int32_t count = DsTable_Count(kind);
+        for (int32_t id = 0; id < count; ++id)
             if (void* container = DsTable_Get(kind, id)) VisitContainer(kind, container, visit, context);
     }
 }

@@ -292,7 +292,7 @@ void VMDebug_WriteRoomInstances(DebugWriter& w, bool wanted) {
 
 void VMDebug_WriteDsCounts(DebugWriter& w) {
     for (DsKind kind : {DS_KIND_LIST, DS_KIND_STACK, DS_KIND_MAP, DS_KIND_QUEUE, DS_KIND_PRIORITY, DS_KIND_GRID})
-        w.U32(uint32_t(g_DsTables[kind].count));
+        w.U32(uint32_t(DsTable_Count(kind)));
 }
 
 void VMDebug_WriteGraphicsState(DebugWriter& w, bool wanted) {

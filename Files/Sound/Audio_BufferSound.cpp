@@ -19,6 +19,7 @@
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Services.h"
 
 using audio::SourceFloat;
@@ -50,9 +51,14 @@ std::vector<std::string> g_AudioRecorderDevices;
 // still held them: the device refuses to delete a queued buffer, so each is
 // deleted when the source hands it back.
 std::vector<uint32_t> g_FreedQueuedBuffers;
-// A destroyed stream's record outlives it until shut-down: a streaming
-// thread told to stop may still be reading it.
-OwnedTable<CAudioAsset> g_RetiredStreams;
+// A destroyed stream's record outlives it while something may still read
+// it: until the voices that played it have been let go (their streaming
+// channels have stopped) and no sync group has it for a member.
+struct RetiredStream {
+    std::unique_ptr<CAudioAsset> asset;
+    std::vector<int32_t> voiceIds;
+};
+std::vector<RetiredStream> g_RetiredStreams;
 
 // The first empty slot of the table, or a new one (the table grows by growth).
 size_t TakeSlot(OwnedTable<CAudioAsset>& table, size_t growth) {
@@ -255,6 +261,14 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferId, int32_t offset
         AL().TakeError();
     }
     const uint32_t source = VoiceSource(voice);
+    // A stopped source (one that played before, or a queue that ran dry)
+    // counts whatever is queued on it as played at once: what it did play is
+    // handed back now, and it goes back to its initial state, where new
+    // buffers wait for the queue to play.
+    if (AL().State(source) == audio::SourceState::Stopped) {
+        ReportProcessed(voice, queueId, false);
+        AL().Rewind(source);
+    }
     CAudioAsset* sound = InTable(g_AudioBufferSounds, kBufferSoundBase, soundId);
     if (sound && sound->alBuffer != 0 && sound->alBuffer != kNoBuffer) {
         AL().Queue(source, 1, &sound->alBuffer);
@@ -433,6 +447,19 @@ int32_t Audio_DestroyStream(int32_t soundId) {
     }
     if (!InTable(g_AudioStreams, kStreamBase, soundId)) return -1;
     StopVoicesOf(soundId);
-    g_RetiredStreams.push_back(std::move(g_AudioStreams[size_t(soundId - kStreamBase)]));
+    RetiredStream retired{std::move(g_AudioStreams[size_t(soundId - kStreamBase)]), {}};
+    for (auto& v : g_AudioVoices)
+        if (v && v->active && v->soundId == soundId) retired.voiceIds.push_back(v->voiceId);
+    g_RetiredStreams.push_back(std::move(retired));
     return 1;
+}
+
+void Audio_FreeRetiredStreams() {
+    auto done = [](const RetiredStream& r) {
+        for (int32_t id : r.voiceIds)
+            for (auto& v : g_AudioVoices)
+                if (v && v->active && v->voiceId == id) return false;
+        return !g_OggAudio.SyncGroupsHold(r.asset.get());
+    };
+    std::erase_if(g_RetiredStreams, done);
 }

@@ -227,9 +227,16 @@ void Audio_UpdateEmitters() {
         for (CAudioVoice*& v : e->voices) {
             if (!v) continue;
             bool going = false;
-            if (v->active && Audio_GetSound(v->soundId) && HasSource(v)) {
-                SourceState s = AL().State(VoiceSource(v));
-                going = v->oggPlayed || s == SourceState::Playing || s == SourceState::Paused;
+            if (v->active && HasSource(v)) {
+                // A streamed voice's source is its streaming thread's until
+                // the channel has stopped (a destroyed stream's too): the
+                // streaming update lets the voice go then, not this one.
+                if (v->oggPlayed) {
+                    going = true;
+                } else if (Audio_GetSound(v->soundId)) {
+                    SourceState s = AL().State(VoiceSource(v));
+                    going = s == SourceState::Playing || s == SourceState::Paused;
+                }
             }
             if (going) {
                 AL().SetVector(VoiceSource(v), SourceVector::Position, e->x, e->y, e->z);
@@ -237,11 +244,17 @@ void Audio_UpdateEmitters() {
                 LogEmitterError();
                 continue;
             }
-            // Its source is left alone: a later play detaches the buffer.
+            // The source lets go of the sound's buffer at once, so that
+            // freeing the sound (or unloading its group) can delete it; a
+            // play queue first hands back what it played.
             v->active = false;
             v->stopping = 0;
             v->stopRequested = false;
             v->emitter = nullptr;
+            if (HasSource(v)) {
+                Audio_QueueFinished(v, v->soundId, false);
+                AL().SetBuffer(VoiceSource(v), 0);
+            }
             v = nullptr;
         }
     }

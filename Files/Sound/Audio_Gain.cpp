@@ -35,7 +35,7 @@ int32_t Audio_FadeFrames(int32_t milliseconds) {
 
 float Audio_VoiceLevel(const CAudioVoice* v) {
     CAudioAsset* a = Audio_GetSound(v->soundId);
-    float level = v->gain * (a ? a->gain : 1.0f);
+    float level = v->gain * (a ? a->gain.load() : 1.0f);
     if (v->emitter) level *= v->emitter->gain;
     return level;
 }
@@ -51,8 +51,10 @@ void Audio_ApplySoundGain(int32_t soundId) {
 }
 
 // A timed change becomes a fade the tick moves; an immediate one is set at
-// once and answers true (the caller then sends it to the sources).
-static bool SetGainOrFade(float& level, float& step, int32_t& frames, double gain, int32_t milliseconds) {
+// once and answers true (the caller then sends it to the sources). Level:
+// a voice's float or a sound's atomic one.
+template <typename Level>
+static bool SetGainOrFade(Level& level, float& step, int32_t& frames, double gain, int32_t milliseconds) {
     if (milliseconds != 0) {
         frames = Audio_FadeFrames(milliseconds);
         step = float((gain - double(level)) / frames);
@@ -86,7 +88,7 @@ double Audio_GetGain(int32_t id) {
         return v ? v->gain : 0;
     }
     CAudioAsset* a = Audio_GetSound(id);
-    return a ? a->gain : 0;
+    return a ? a->gain.load() : 0;
 }
 
 void Audio_SetPitch(int32_t id, double value) {

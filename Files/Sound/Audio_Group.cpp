@@ -60,10 +60,12 @@ void SetState(CAudioGroup* g, int32_t state) {
     g_OutputConsole.Output("Audio group %d -> %s\n", g->id, kStateNames[state]);
 }
 
-// The sounds of a group no longer point into its file.
+// The sounds of a group no longer point into its file, and its streamed
+// sounds look for their files again when next played.
 void ForgetGroupAudio(int32_t group) {
     for (auto& a : g_AudioSounds) {
         if (!a || a->group != group) continue;
+        a->streamPath.clear();
         a->entry = nullptr;
         a->entryLength = 0;
         a->oggData = nullptr;
@@ -190,8 +192,13 @@ bool AudioGroup_CanUnload(int32_t group) {
 
 OggImage AudioGroup_OggImage(const CAudioAsset* sound) {
     OggImage image;
-    if (sound && sound->streamed) image.path = sound->streamPath;
-    if (!sound || sound->streamed || !AudioGroup_IsLoaded(sound->group)) return image;
+    if (!sound) return image;
+    image.streamed = sound->streamed;
+    if (!AudioGroup_IsLoaded(sound->group)) return image;
+    if (sound->streamed) {
+        image.path = sound->streamPath;
+        return image;
+    }
     if (sound->group > 0) {
         CAudioGroup* g = Group(sound->group);
         if (!g || !g->file) return image;

@@ -14,7 +14,7 @@ void AudioGroup_Update();
 bool AudioGroup_CanUnload(int32_t group);
 // Main thread: what a reader on another thread opens: a streamed sound's
 // file path, or a compressed sound's Ogg image holding its group's file
-// (empty when the group is not loaded).
+// (neither when the group is not loaded).
 OggImage AudioGroup_OggImage(const CAudioAsset* sound);
 // Waits for running loaders, then frees every group.
 void AudioGroup_FreeAll();

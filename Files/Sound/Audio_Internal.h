@@ -24,7 +24,9 @@ constexpr uint32_t kNoBuffer = 0xFFFFFFFFu;
 class CAudioAsset {
 public:
     std::string fileName;
-    float gain = 1.0f;
+    // Written by the main thread (gain changes, fades); sync-group threads
+    // read it as they mix, so it is atomic.
+    std::atomic<float> gain{1.0f};
     float pitch = 1.0f;
     // The sound's audio entry (a WAV image, or an Ogg Vorbis stream), checked
     // to lie inside the package or group file; null until assigned.
@@ -40,7 +42,10 @@ public:
     bool decompressOnLoad = false;
     const uint8_t* oggData = nullptr;
     int32_t oggSize = 0;
-    std::string streamPath;  // empty until resolved
+    // A streamed sound's file, empty until a play resolves it. The main
+    // thread's alone (it resolves it and clears it when the sound's group
+    // unloads); threads that read the file get a copy with their request.
+    std::string streamPath;
     float length = -1.0f;
     int32_t sampleRate = 0;
     int32_t channels = 1;
@@ -71,6 +76,8 @@ struct OggImage {
     // A streamed sound's file, copied for the reader: the sound's own path
     // is the main thread's to resolve and rewrite while threads read.
     std::string path;
+    // Read from the file at the path, not from an image.
+    bool streamed = false;
 };
 
 // One playing instance on the pool source of the same index.
@@ -162,6 +169,8 @@ void Audio_FreeRecorders();
 // Deletes the buffers of freed queued sounds that no source holds any more
 // (every source has let its buffers go).
 void Audio_DeleteUnqueuedBuffers();
+// Frees the destroyed streams nothing plays any more.
+void Audio_FreeRetiredStreams();
 
 void Audio_UpdateEmitters();
 void Audio_FreeEmitters();

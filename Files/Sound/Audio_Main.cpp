@@ -77,11 +77,14 @@ void ForSoundOrVoice(int32_t id, F fn) {
         if (v && v->soundId == id) fn(v.get());
 }
 
-void MoveFade(float& gain, float step, int32_t& frames) {
+// Level: a voice's float or a sound's atomic one.
+template <typename Level>
+void MoveFade(Level& gain, float step, int32_t& frames) {
     if (frames <= 0) return;
-    gain += step;
-    if (gain < 0) gain = 0;
-    if (gain > 1) gain = 1;
+    float moved = gain + step;
+    if (moved < 0) moved = 0;
+    if (moved > 1) moved = 1;
+    gain = moved;
     --frames;
 }
 
@@ -138,9 +141,9 @@ void CAudioAsset::Prepare(int32_t forGroup) {
     if (g_AudioDisabled || entry == nullptr) return;
     if (AudioGroup_TableEmpty()) group = 0;
     else if (group != forGroup) return;
-    if (streamed) {
-        streamPath.clear();
-    } else if (decompressOnLoad) {
+    // A streamed sound plays its own file, found when it is played.
+    if (streamed) return;
+    if (decompressOnLoad) {
         oggData = entry;
         oggSize = entryLength;
         alBuffer = COggAudio::DecompressOgg(this);
@@ -175,7 +178,9 @@ bool Audio_Load(PackageReader& r, uint64_t body, uint64_t length) {
             return false;
         auto asset = std::make_unique<CAudioAsset>();
         asset->fileName = file ? file : "";
-        std::memcpy(&asset->gain, &volumeBits, 4);
+        float volume = 1.0f;
+        std::memcpy(&volume, &volumeBits, 4);
+        asset->gain = volume;
         asset->audioIndex = audioIndex;
         asset->group = group;
         asset->alBuffer = 0;
@@ -498,6 +503,7 @@ void Audio_Tick() {
     if (g_AudioListener) g_AudioListener->Apply();
     Audio_CheckALError("Audio_Tick Start");
     g_OggAudio.Update();
+    Audio_FreeRetiredStreams();
     for (OwnedTable<CAudioAsset>* table : {&g_AudioSounds, &g_AudioBufferSounds, &g_AudioPlayQueues})
         for (auto& a : *table)
             if (a) MoveFade(a->gain, a->fadeStep, a->fadeFrames);

@@ -227,9 +227,8 @@ bool Prime(SOggThread& slot, SOggChannel& c, bool loop) {
 
 bool OpenDecoder(SOggThread& slot, SOggChannel& c) {
     OggImage image = std::move(c.startImage);
-    CAudioAsset* s = c.sound;
-    if (!s) return false;
-    if (s->streamed) {
+    if (!c.sound) return false;
+    if (image.streamed) {
         FILE* f = std::fopen(image.path.c_str(), "rb");
         if (!f) {
             slot.Message("Could not open Ogg file %s\n", image.path.c_str());
@@ -364,9 +363,9 @@ struct Decoder {
 };
 
 // Opens the image's file (a streamed sound) or its bytes in memory; the ov code on failure.
-int OpenSound(CAudioAsset* sound, OggImage image, Decoder& d, MemorySource& memory) {
+int OpenSound(OggImage image, Decoder& d, MemorySource& memory) {
     int r;
-    if (sound->streamed) {
+    if (image.streamed) {
         FILE* f = std::fopen(image.path.c_str(), "rb");
         if (!f) return OV_EREAD;
         r = ov_open(f, &d.file, nullptr, 0);
@@ -433,6 +432,9 @@ std::string Audio_ResolveStreamPath(CAudioAsset* sound) {
 }
 
 void COggAudio::ReadInfo(CAudioAsset* sound) {
+    // Known once the sound's group has loaded (while it loads, the loader
+    // thread fills the sound in).
+    if (!AudioGroup_IsLoaded(sound->group)) return;
     if (sound->streamed && sound->streamPath.empty()) {
         std::string path = Audio_ResolveStreamPath(sound);
         if (sound->streamPath.empty()) {
@@ -447,7 +449,7 @@ void COggAudio::ReadInfo(CAudioAsset* sound) {
     if (!sound->streamed && (!image.data || image.size <= 0)) return;
     Decoder d;
     MemorySource memory;
-    if (OpenSound(sound, std::move(image), d, memory) < 0) return;
+    if (OpenSound(std::move(image), d, memory) < 0) return;
     vorbis_info* info = ov_info(&d.file, -1);
     if (!info || info->rate <= 0) return;
     const int64_t total = ov_pcm_total(&d.file, -1);
@@ -467,10 +469,10 @@ struct OggSoundDecoder::Impl {
 OggSoundDecoder::OggSoundDecoder() = default;
 OggSoundDecoder::~OggSoundDecoder() = default;
 
-int OggSoundDecoder::Open(CAudioAsset* sound, OggImage image) {
+int OggSoundDecoder::Open(OggImage image) {
     Close();
     m = std::make_unique<Impl>();
-    const int r = OpenSound(sound, std::move(image), m->d, m->memory);
+    const int r = OpenSound(std::move(image), m->d, m->memory);
     if (r < 0) m.reset();
     return r;
 }

@@ -37,7 +37,7 @@ public:
 
     // The library's code, below 0 on failure. A compressed sound is read
     // from the image, which the decoder holds until it is closed.
-    int Open(CAudioAsset* sound, OggImage image);
+    int Open(OggImage image);
     void Close();
     bool IsOpen() const;
     int32_t Channels() const;
@@ -90,6 +90,8 @@ public:
     // of the group's file by the thread's next pass.
     void StopSyncMembersOfGroup(int32_t audioGroup);
     double GetSyncGroupTrackPos(int32_t group);
+    // Whether a member of some sync group plays the sound.
+    bool SyncGroupsHold(const CAudioAsset* sound);
     bool IsSyncGroupPlaying(int32_t group);
     // The group the sync-group panel shows; -1 for none.
     void SetSyncDebugIndex(int32_t group) { m_syncDebugIndex = group; }

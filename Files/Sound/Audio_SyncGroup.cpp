@@ -76,6 +76,8 @@ struct SOggSyncGroup {
     int32_t groupId = -1;
     std::atomic<int64_t> playedSamples{0};
     int64_t queuedSamples = 0;
+    // Times the source ran dry and was restarted: counted by the thread and
+    // read by the debug panel, both under the lock.
     int32_t fails = 0;
     std::unique_ptr<uint8_t[]> commandCopies;
     std::unique_ptr<Mutex> lock;
@@ -176,7 +178,7 @@ void OpenMembers(SOggSyncGroup& g, int32_t count, bool loop) {
         if (!m.sound) continue;
         m.gain = m.sound->gain;
         // plays nothing (its group's file gone, say); the others go on
-        if (m.decoder.Open(m.sound, std::move(m.image)) < 0) continue;
+        if (m.decoder.Open(std::move(m.image)) < 0) continue;
         // A member that ended or was stopped with its audio group plays
         // again from the start like the others, not for one block.
         {
@@ -318,6 +320,7 @@ int32_t SyncGroupThread_Main(Thread* thread) {
             // The source ran dry before a refill: fill and restart it.
             Refill(g, n);
             AL().Play(g.source);
+            MutexGuard guard(*g.lock);
             ++g.fails;
         } else if (!start && state == SourceState::Playing) {
             Refill(g, n);
@@ -348,6 +351,21 @@ SOggSyncGroup* COggAudio::SyncGroupOf(int32_t group) {
 int32_t COggAudio::CreateSyncGroup(bool looping) {
     std::unique_ptr<SOggSyncGroup, SyncGroupDeleter> record(new SOggSyncGroup);
     record->loop = looping;
+    // The group plays through a source and two buffers of its own. A device
+    // with no source left (the pool took them all) refuses the group: its
+    // thread must never drive a source it does not own.
+    Audio_CheckALError("Audio_CreateSyncGroup");
+    AL().GenSources(1, &record->source);
+    if (AL().TakeError() != 0) {
+        g_OutputConsole.Output("audio_create_sync_group : the device gave no source for the group\n");
+        return -1;
+    }
+    AL().GenBuffers(2, record->buffers);
+    if (AL().TakeError() != 0) {
+        g_OutputConsole.Output("audio_create_sync_group : the device gave no buffers for the group\n");
+        AL().DeleteSources(1, &record->source);
+        return -1;
+    }
     size_t slot = 0;
     while (slot < m_syncGroups.size() && m_syncGroups[slot]) ++slot;
     if (slot == m_syncGroups.size()) m_syncGroups.resize(m_syncGroups.size() + kSyncGroupGrowth);
@@ -360,10 +378,8 @@ int32_t COggAudio::CreateSyncGroup(bool looping) {
     for (int32_t i = 0; i < perSlot; ++i) g.members[i].block.reset(new int16_t[kHalfSamples]);
     g.groupId = int32_t(slot);
     g.mix.reset(new int16_t[2 * kHalfSamples]());
-    AL().GenSources(1, &g.source);
     AL().SetFloat(g.source, SourceFloat::Gain, 0);
     AL().SetRelative(g.source, true);
-    AL().GenBuffers(2, g.buffers);
     g.currentHalf = 0;
     g.commandCopies.reset(new uint8_t[size_t(perSlot)]());
     g.lock = std::make_unique<Mutex>("OggMutex");
@@ -440,6 +456,16 @@ int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
 void COggAudio::StartSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started || g->added == 0) return;
+    // A streamed member whose group was unloaded and loaded again since it
+    // was added looks for its file again, as a play does.
+    for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
+        CAudioAsset* sound = g->members[i].pendingSound;
+        if (!sound || !sound->streamed || !sound->streamPath.empty() || !AudioGroup_IsLoaded(sound->group)) continue;
+        Audio_ResolveStreamPath(sound);
+        if (sound->streamPath.empty())
+            g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
+                                   sound->fileName.c_str());
+    }
     MutexGuard guard(*g->lock);
     for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
         SOggSyncMember& m = g->members[i];
@@ -504,6 +530,15 @@ double COggAudio::GetSyncGroupTrackPos(int32_t group) {
     }
     const int64_t offset = AL().GetInt(g->source, SourceInt::SampleOffset);
     return double(offset + g->playedSamples.load()) / rate;
+}
+
+bool COggAudio::SyncGroupsHold(const CAudioAsset* sound) {
+    for (auto& g : m_syncGroups) {
+        if (!g || !g->started) continue;
+        for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i)
+            if (g->members[i].pendingSound == sound) return true;
+    }
+    return false;
 }
 
 bool COggAudio::IsSyncGroupPlaying(int32_t group) {

@@ -84,6 +84,11 @@ bool DsTable_InRange(DsKind kind, int32_t id) {
     return id >= 0 && id < g_DsTables[kind].count;
 }
 
+int32_t DsTable_Count(DsKind kind) {
+    TableGuard guard(kind);
+    return g_DsTables[kind].count;
+}
+
 int32_t DsTable_Reserve(DsKind kind) {
     TableGuard guard(kind);
     DsTable& table = g_DsTables[kind];

@@ -20,7 +20,10 @@ enum DsKind : int32_t {
 struct DsTable {
     int32_t capacity;  // slots allocated
     void** items;      // slot i: the container with id i, or null; owned
-    int32_t count;     // ids handed out so far; ids at or above it do not exist
+    // Ids handed out so far; ids at or above it do not exist. The map
+    // table's grows on HTTP workers too, under the map-table lock: read it
+    // through DsTable_Count.
+    int32_t count;
     // Every slot below this one is taken, so creating the next container
     // need not scan the whole table again (creation stays lowest-id-first).
     int32_t firstFree = 0;
@@ -57,6 +60,8 @@ uint64_t DsTable_Serial(DsKind kind, int32_t id);
 
 // True when 0 <= id < count, whatever the slot holds.
 bool DsTable_InRange(DsKind kind, int32_t id);
+// The table's count, read under the map-table lock for maps.
+int32_t DsTable_Count(DsKind kind);
 
 // Reserves the lowest free id without storing anything: the slot stays
 // reserved (it reads as empty and no other creation takes it) until

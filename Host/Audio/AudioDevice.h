@@ -4,9 +4,10 @@
 // sees OpenAL.
 //
 // Every call may come from the main thread or from a streaming or loader
-// thread at the same time; the implementation relies on OpenAL's own locking.
-// Calls made while no device is open do nothing and report an error through
-// TakeError, as OpenAL does without a current context.
+// thread at the same time. The device's error is each thread's own: a call
+// that fails leaves its error for TakeError on the thread that made it, and
+// no other thread sees it. Calls made while no device is open do nothing
+// and leave no error.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,8 @@ public:
     virtual void Close() = 0;
     // A context is current (a device is open).
     virtual bool HasContext() = 0;
-    // The pending error code (0 when none), which is then cleared.
+    // The first error code of this thread's calls since it last took one (0
+    // when none), which is then cleared.
     virtual int32_t TakeError() = 0;
 
     virtual void GenSources(int32_t count, uint32_t* out) = 0;
@@ -51,6 +53,8 @@ public:
     virtual void SetBuffer(uint32_t source, uint32_t buffer) = 0;
     virtual void SetLooping(uint32_t source, bool loop) = 0;
     virtual void SetRelative(uint32_t source, bool relative) = 0;
+    // A gain below 0 (which a game may set directly on a sound or voice)
+    // reaches the device as 0, the least it accepts.
     virtual void SetFloat(uint32_t source, SourceFloat what, float value) = 0;
     virtual void SetVector(uint32_t source, SourceVector what, float x, float y, float z) = 0;
     virtual float GetFloat(uint32_t source, SourceFloat what) = 0;
@@ -59,6 +63,9 @@ public:
     virtual void Play(uint32_t source) = 0;
     virtual void Stop(uint32_t source) = 0;
     virtual void Pause(uint32_t source) = 0;
+    // Back to the initial state: every buffer queued on the source counts
+    // as pending again (a stopped source counts them all processed).
+    virtual void Rewind(uint32_t source) = 0;
     virtual void Queue(uint32_t source, int32_t count, const uint32_t* buffers) = 0;
     // Takes one processed buffer off the source's queue; 0 when none.
     virtual uint32_t Unqueue(uint32_t source) = 0;
@@ -74,7 +81,8 @@ public:
     virtual bool GetBufferInfo(uint32_t buffer, BufferInfo& out) = 0;
     // A new buffer from a whole WAV file image; 0 when it cannot be read.
     virtual uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) = 0;
-    // Why the last BufferFromWavImage failed: the loader's code and text.
+    // Why this thread's last BufferFromWavImage failed: the loader's code
+    // and text.
     virtual const char* LastImageError(int32_t& code) = 0;
 
     virtual void SetListenerVector(SourceVector what, float x, float y, float z) = 0;

@@ -9,6 +9,8 @@
 #include <AL/alc.h>
 #include <AL/alut.h>
 
+#include <mutex>
+
 namespace audio {
 
 namespace {
@@ -37,6 +39,14 @@ ALenum IntParam(SourceInt what) {
     return AL_BUFFERS_QUEUED;
 }
 
+// OpenAL keeps one error per context: every thread's calls set it and any
+// thread's alGetError takes it. Each call below takes the error it raised
+// at once, under one lock, and keeps it for the thread that made the call,
+// so that a thread's TakeError answers for its own calls only.
+thread_local ALenum t_error = AL_NO_ERROR;
+// The loader's code of this thread's last BufferFromWavImage.
+thread_local ALenum t_imageError = ALUT_ERROR_NO_ERROR;
+
 class OpenALDevice final : public AudioDevice {
 public:
     // The device and its context are ours; freealut is started without one
@@ -44,6 +54,7 @@ public:
     // device while an error is pending (one the game never read), leaving
     // it open past the library's clean-up at exit.
     bool Open(const char*& reason) override {
+        std::lock_guard<std::mutex> hold(m_lock);
         if (m_device) return true;
         m_device = alcOpenDevice(nullptr);
         if (!m_device) {
@@ -65,43 +76,57 @@ public:
         return true;
     }
     void Close() override {
+        std::lock_guard<std::mutex> hold(m_lock);
         if (!m_device) return;
         m_rest.Forget();
         alutExit();
         CloseDevice();
     }
     bool HasContext() override { return alcGetCurrentContext() != nullptr; }
-    // Without a device there is nothing to report (OpenAL would answer an
-    // invalid operation on every call).
-    int32_t TakeError() override { return HasContext() ? alGetError() : 0; }
+    // Without a device nothing is kept (OpenAL would answer an invalid
+    // operation on every call).
+    int32_t TakeError() override {
+        const ALenum error = t_error;
+        t_error = AL_NO_ERROR;
+        return error;
+    }
 
-    void GenSources(int32_t count, uint32_t* out) override { alGenSources(count, out); }
+    void GenSources(int32_t count, uint32_t* out) override {
+        Checked([&] { alGenSources(count, out); });
+    }
     void DeleteSources(int32_t count, const uint32_t* sources) override {
         m_rest.Deleted(count, sources);
-        alDeleteSources(count, sources);
+        Checked([&] { alDeleteSources(count, sources); });
     }
-    void SetBuffer(uint32_t source, uint32_t buffer) override { alSourcei(source, AL_BUFFER, ALint(buffer)); }
-    void SetLooping(uint32_t source, bool loop) override { alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE); }
+    void SetBuffer(uint32_t source, uint32_t buffer) override {
+        Checked([&] { alSourcei(source, AL_BUFFER, ALint(buffer)); });
+    }
+    void SetLooping(uint32_t source, bool loop) override {
+        Checked([&] { alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE); });
+    }
     void SetRelative(uint32_t source, bool relative) override {
-        alSourcei(source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+        Checked([&] { alSourcei(source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE); });
     }
-    void SetFloat(uint32_t source, SourceFloat what, float value) override { alSourcef(source, FloatParam(what), value); }
+    void SetFloat(uint32_t source, SourceFloat what, float value) override {
+        if (what == SourceFloat::Gain && !(value >= 0)) value = 0;
+        Checked([&] { alSourcef(source, FloatParam(what), value); });
+    }
     void SetVector(uint32_t source, SourceVector what, float x, float y, float z) override {
-        alSource3f(source, VectorParam(what), x, y, z);
+        Checked([&] { alSource3f(source, VectorParam(what), x, y, z); });
     }
     float GetFloat(uint32_t source, SourceFloat what) override {
         ALfloat v = 0;
-        alGetSourcef(source, FloatParam(what), &v);
+        Checked([&] { alGetSourcef(source, FloatParam(what), &v); });
         return v;
     }
     int32_t GetInt(uint32_t source, SourceInt what) override {
         ALint v = 0;
-        alGetSourcei(source, IntParam(what), &v);
+        Checked([&] { alGetSourcei(source, IntParam(what), &v); });
         return v;
     }
     SourceState State(uint32_t source) override {
         ALint state = AL_INITIAL;
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        Checked([&] { alGetSourcei(source, AL_SOURCE_STATE, &state); });
         switch (state) {
             case AL_PLAYING: return SourceState::Playing;
             case AL_PAUSED: return SourceState::Paused;
@@ -111,58 +136,83 @@ public:
     }
     void Play(uint32_t source) override {
         m_rest.Playing(source);
-        alSourcePlay(source);
+        Checked([&] { alSourcePlay(source); });
     }
-    void Stop(uint32_t source) override { alSourceStop(source); }
-    void Pause(uint32_t source) override { alSourcePause(source); }
+    void Stop(uint32_t source) override {
+        Checked([&] { alSourceStop(source); });
+    }
+    void Pause(uint32_t source) override {
+        Checked([&] { alSourcePause(source); });
+    }
+    void Rewind(uint32_t source) override {
+        Checked([&] { alSourceRewind(source); });
+    }
     void Queue(uint32_t source, int32_t count, const uint32_t* buffers) override {
-        alSourceQueueBuffers(source, count, buffers);
+        Checked([&] { alSourceQueueBuffers(source, count, buffers); });
     }
     uint32_t Unqueue(uint32_t source) override {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
+        Checked([&] { alSourceUnqueueBuffers(source, 1, &buffer); });
         return buffer;
     }
 
-    void GenBuffers(int32_t count, uint32_t* out) override { alGenBuffers(count, out); }
-    void DeleteBuffers(int32_t count, const uint32_t* buffers) override { alDeleteBuffers(count, buffers); }
-    bool IsBuffer(uint32_t buffer) override { return alIsBuffer(buffer) == AL_TRUE; }
+    void GenBuffers(int32_t count, uint32_t* out) override {
+        Checked([&] { alGenBuffers(count, out); });
+    }
+    void DeleteBuffers(int32_t count, const uint32_t* buffers) override {
+        Checked([&] { alDeleteBuffers(count, buffers); });
+    }
+    bool IsBuffer(uint32_t buffer) override {
+        bool is = false;
+        Checked([&] { is = alIsBuffer(buffer) == AL_TRUE; });
+        return is;
+    }
     void BufferData(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
-        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples, bytes, rate);
+        const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        Checked([&] { alBufferData(buffer, format, samples, bytes, rate); });
     }
     void BufferData8(uint32_t buffer, int32_t channels, const void* samples, int32_t bytes, int32_t rate) override {
-        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8, samples, bytes, rate);
+        const ALenum format = channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
+        Checked([&] { alBufferData(buffer, format, samples, bytes, rate); });
     }
     bool GetBufferInfo(uint32_t buffer, BufferInfo& out) override {
+        std::lock_guard<std::mutex> hold(m_lock);
         alGetBufferi(buffer, AL_SIZE, &out.size);
         alGetBufferi(buffer, AL_BITS, &out.bits);
         alGetBufferi(buffer, AL_CHANNELS, &out.channels);
         alGetBufferi(buffer, AL_FREQUENCY, &out.frequency);
-        return TakeError() == AL_NO_ERROR;
+        return !m_context || alGetError() == AL_NO_ERROR;
     }
     uint32_t BufferFromWavImage(const uint8_t* image, int32_t length) override {
         // Refused as the loader refuses a truncated file, before it sizes a
         // block by the lengths or reads past the image.
         if (!SoundImage_LengthsFit(image, length)) {
-            m_imageError = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+            t_imageError = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
             return 0;
         }
+        // The loader checks the device's error as it starts and after each
+        // call it makes: under the lock, those are its own.
+        std::lock_guard<std::mutex> hold(m_lock);
         ALuint buffer = alutCreateBufferFromFileImage(image, length);
-        m_imageError = alutGetError();
-        bool failed = m_imageError != ALUT_ERROR_NO_ERROR;
-        failed = TakeError() != AL_NO_ERROR || failed;
-        return failed ? 0 : buffer;
+        t_imageError = alutGetError();
+        const bool failed = t_imageError != ALUT_ERROR_NO_ERROR;
+        const bool deviceFailed = m_context && alGetError() != AL_NO_ERROR;
+        return failed || deviceFailed ? 0 : buffer;
     }
     const char* LastImageError(int32_t& code) override {
-        code = int32_t(m_imageError);
-        return alutGetErrorString(m_imageError);
+        code = int32_t(t_imageError);
+        return alutGetErrorString(t_imageError);
     }
 
     void SetListenerVector(SourceVector what, float x, float y, float z) override {
-        alListener3f(VectorParam(what), x, y, z);
+        Checked([&] { alListener3f(VectorParam(what), x, y, z); });
     }
-    void SetListenerOrientation(const float orientation[6]) override { alListenerfv(AL_ORIENTATION, orientation); }
-    void SetListenerGain(float gain) override { alListenerf(AL_GAIN, gain); }
+    void SetListenerOrientation(const float orientation[6]) override {
+        Checked([&] { alListenerfv(AL_ORIENTATION, orientation); });
+    }
+    void SetListenerGain(float gain) override {
+        Checked([&] { alListenerf(AL_GAIN, gain); });
+    }
     std::vector<std::string> CaptureDeviceNames() override {
         std::vector<std::string> names;
         // A list of NUL-terminated names ended by an empty one.
@@ -192,12 +242,26 @@ public:
                                          AL_LINEAR_DISTANCE_CLAMPED,
                                          AL_EXPONENT_DISTANCE,
                                          AL_EXPONENT_DISTANCE_CLAMPED};
-        alDistanceModel(kModels[int(model)]);
+        Checked([&] { alDistanceModel(kModels[int(model)]); });
     }
 
-    void RestWhileSilent() override { m_rest.RestWhileSilent(); }
+    // It asks the sources' states itself.
+    void RestWhileSilent() override {
+        Checked([&] { m_rest.RestWhileSilent(); });
+    }
 
 private:
+    // Makes the calls and keeps the error they raised for the calling thread
+    // (the first one, as OpenAL keeps the first until it is taken).
+    template <typename Calls>
+    void Checked(Calls&& calls) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        calls();
+        if (!m_context) return;
+        const ALenum error = alGetError();
+        if (error != AL_NO_ERROR && t_error == AL_NO_ERROR) t_error = error;
+    }
+
     void CloseDevice() {
         alcMakeContextCurrent(nullptr);
         if (m_context) alcDestroyContext(m_context);
@@ -206,10 +270,12 @@ private:
         m_device = nullptr;
     }
 
+    // Guards every call that can raise an AL error together with taking it,
+    // and the device and context themselves.
+    std::mutex m_lock;
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
     MixerRest m_rest;
-    ALenum m_imageError = ALUT_ERROR_NO_ERROR;
 };
 
 OpenALDevice g_OpenAL;

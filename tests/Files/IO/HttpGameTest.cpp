@@ -432,6 +432,23 @@ TEST_F(HttpGame, HeadersPublishedIntoTheSlotOfDestroyedHeadersAreTheirRequestsOw
     EXPECT_EQ(parts[1], parts[3]) << "in the slot the first request's headers had; " << logged;
 }
 
+// A game of the object runtime makes objects every step, so its collector
+// walks the container tables every frame while the workers publish each
+// answer's header map into the map table.
+TEST_F(HttpGame, AnswersArriveWhileTheObjectRuntimeCollects) {
+    std::string requests;
+    for (int k = 0; k < 12; ++k) requests += Request("http_get", {Text(m_base + (k % 2 ? "/hello" : "/redirect"))});
+    const std::string garbage = "    call.i @@NewObject@@ 0\n    popz.v\n";
+    const std::string game =
+        "[header]\nversion = 15\nlast_instance_id = 100001\noption_flags = 0x8000\n[asm]\n.code ctl_create\n" +
+        requests + "    exit.i\n.code ctl_step\n" + garbage + garbage + garbage + "    exit.i\n" + HandlerCode() +
+        "[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\nevent other 62 = on_http\n"
+        "[room room_one]\ninstance = obj_ctl 0 0 id = 100001\n";
+    ASSERT_TRUE(Start(game));
+    RunUntilResults(12);
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(ResultOf(k), "0|200|hello world|first") << k;
+}
+
 // The runner executable: a request made and answered in a real run.
 class HttpRunner : public gamerun::RunnerExecutableTest {};
 

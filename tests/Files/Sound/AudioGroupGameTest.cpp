@@ -3,6 +3,7 @@
 // asynchronous event, and unloading waits for the group's voices.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Tables.h"
 #include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -135,6 +137,64 @@ TEST_F(AudioGroupGame, GroupFilesThatCannotBeUsedAreRefused) {
     EXPECT_NE(Console().find("Error 12 creating audio group loader thread\n"), std::string::npos);
     EXPECT_TRUE(AudioGroup_LoadGroup(1));
     EXPECT_TRUE(FramesUntil([&] { return AudioGroup_IsLoaded(1); }));
+}
+
+// Two groups load at once, each on its own loader thread, while the game
+// asks every frame for the lengths of their sounds: a WAV, a compressed and
+// a decoded Ogg image, and a streamed sound that also has an entry in its
+// group file. A length is unknown (-1) until its group has loaded, and then
+// right; the loaders' WAV reading does not mix up their errors.
+TEST_F(AudioGroupGame, TwoGroupsLoadAtOnceWhileTheGameAsksTheirLengths) {
+    std::string sounds = "[audiogroup audiogroup_default]\n[audiogroup first]\n[audiogroup second]\n";
+    std::vector<double> lengths;
+    for (int group : {1, 2}) {
+        const std::string g = std::to_string(group);
+        for (int k = 0; k < 4; ++k) {
+            const std::string wav = "w" + g + std::to_string(k) + ".wav";
+            Tone(wav, {.seconds = 0.25 * (k + 1)});
+            sounds += "[sound snd_w" + g + std::to_string(k) + "]\ngroup = " + g + "\naudio = " + wav + "\n";
+            lengths.push_back(0.25 * (k + 1));
+        }
+        Tone("c" + g + ".ogg", {.seconds = 0.75});
+        Tone("s" + g + ".ogg", {.seconds = 1.0});
+        sounds += "[sound snd_c" + g + "]\ngroup = " + g + "\nkind = compressed\naudio = c" + g + ".ogg\n" +
+                  "[sound snd_d" + g + "]\ngroup = " + g + "\nkind = decompressed\naudio = c" + g + ".ogg\n" +
+                  "[sound snd_s" + g + "]\ngroup = " + g + "\nkind = streamed\nfile = s" + g + ".ogg\naudio = s" +
+                  g + ".ogg\n";
+        for (double seconds : {0.75, 0.75, 1.0}) lengths.push_back(seconds);
+    }
+    ASSERT_TRUE(Start(std::string(kNewAudio) + sounds + "[room room_one]\n"));
+    const int count = int(lengths.size());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Each as soon as its last unload has finished.
+        bool first = false, second = false;
+        ASSERT_TRUE(FramesUntil([&] {
+            first = first || AudioGroup_LoadGroup(1);
+            second = second || AudioGroup_LoadGroup(2);
+            return first && second;
+        }));
+        std::string wrong;
+        ASSERT_TRUE(FramesUntil([&] {
+            for (int id = 0; id < count; ++id) {
+                const double length = CallBuiltin("audio_sound_length", {id}).Real();
+                if (length != -1 && std::abs(length - lengths[size_t(id)]) > 0.01)
+                    wrong += std::to_string(id) + ":" + std::to_string(length) + " ";
+            }
+            return AudioGroup_IsLoaded(1) && AudioGroup_IsLoaded(2);
+        }));
+        EXPECT_EQ(wrong, "") << "a length answered while loading is the sound's";
+        for (int id = 0; id < count; ++id)
+            EXPECT_NEAR(CallBuiltin("audio_sound_length", {id}).Real(), lengths[size_t(id)], 0.01) << id;
+        for (int id = 0; id < count; ++id) ASSERT_GT(Audio_PlaySimpleSound(id, 1, 0), 400000) << id;
+        PlayFor(50);
+        Audio_StopAll(true);
+        ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+        ASSERT_TRUE(AudioGroup_UnloadGroup(2));
+    }
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+    EXPECT_EQ(console.find("ALUT error"), std::string::npos) << console;
 }
 
 // A group file freed while a streaming or sync-group thread still decodes

@@ -4,6 +4,9 @@
 // streams of Ogg files named by the game.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -80,6 +83,47 @@ TEST_F(BufferSoundGame, PlayQueueReportsEachBufferAsItFinishes) {
     EXPECT_EQ(Take(), "200000;0;1;200000;1;1;");
     EXPECT_EQ(Audio_QueueBufferSound(200000, 0, 0, 0), -1);
     EXPECT_NE(Console().find("audio_queue_buffer_sound : Invalid queue id: 200000\n"), std::string::npos);
+}
+
+// A queue whose voice's source played before: a buffer sound on the same
+// voice, or the queue's own buffers until it ran dry. The buffers queued
+// now wait, unreported, until the queue plays; then each comes back once
+// played, and those never played come back with the queue's freeing.
+TEST_F(BufferSoundGame, BuffersQueuedOnASourceThatPlayedBeforeWaitForThePlay) {
+    ASSERT_TRUE(StartWith(MakeBuffer("a", 4410) + MakeBuffer("b", 4410) + MakeBuffer("c", 4410)));
+    std::string events;
+    auto reports = [&] { return (events += Take()).size() / 11; };
+    for (bool ranDry : {false, true}) {
+        SCOPED_TRACE(ranDry ? "a queue refilled after it ran dry" : "a queue on a voice that played a sound");
+        events.clear();
+        const int queue = Audio_CreatePlayQueue(4, 22050, 0);
+        if (ranDry) {
+            ASSERT_GT(Audio_QueueBufferSound(queue, 0, 0, 0), 400000);
+            ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
+            ASSERT_TRUE(FramesUntil([&] { return reports() == 1 && !Audio_IsPlaying(queue); }));
+            events.clear();
+        } else {
+            const int played = Audio_PlaySimpleSound(Audio_CreateBufferSound(0, 4, 22050, 0, 0, 0), 1, 0);
+            ASSERT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(played); }));
+        }
+        for (int b = 0; b < 3; ++b) ASSERT_GT(Audio_QueueBufferSound(queue, b, 0, 0), 400000);
+        PlayFor(300);
+        EXPECT_EQ(reports(), 0u) << "nothing played yet: " << events;
+        ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
+        ASSERT_TRUE(FramesUntil([&] { return reports() >= 1; }));
+        EXPECT_LT(reports(), 3u) << "handed back one by one as they play: " << events;
+        ASSERT_TRUE(FramesUntil([&] { return reports() >= 3; }));
+        const std::string q = std::to_string(queue);
+        EXPECT_EQ(events, q + ";0;0;" + q + ";1;0;" + q + ";2;0;");
+        events.clear();
+        // Queued and never played: handed back by the freeing.
+        ASSERT_GT(Audio_QueueBufferSound(queue, 1, 0, 0), 400000);
+        PlayFor(100);
+        EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
+        Frames(2);
+        EXPECT_EQ(Take(), q + ";1;1;");
+    }
+    EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
 }
 
 TEST_F(BufferSoundGame, BufferSoundsTakeTheirFormatRateAndRange) {
@@ -167,6 +211,39 @@ TEST_F(BufferSoundGame, RecordersAnswerForDevicesThatAreNotThere) {
     EXPECT_FALSE(Audio_IsPlaying(300000));
 }
 
+// A game that makes, plays and destroys streams over and over keeps no
+// record of the streams it destroyed once their voices have stopped: the
+// heap does not grow with the rounds. Destroyed in the step they started
+// or while they play, their streaming threads never read a freed record.
+TEST_F(BufferSoundGame, DestroyedStreamsAreFreedOnceTheirVoicesStop) {
+    // A long path makes each record that stays behind weigh.
+    const std::string folder(200, 'd');
+    ASSERT_EQ(mkdir(Path(folder.c_str()).c_str(), 0755), 0);
+    Tone(folder + "/stream.ogg", {.seconds = 1.0});
+    ASSERT_TRUE(StartWith(""));
+    const std::string name = folder + "/stream.ogg";
+    auto round = [&](int k) {
+        const int stream = Audio_CreateStream(name.c_str());
+        ASSERT_GE(stream, 300000);
+        ASSERT_GT(Audio_PlaySimpleSound(stream, 1, 0), 400000);
+        if (k % 2) Frames(2);
+        ASSERT_EQ(Audio_DestroyStream(stream), 1);
+        Frames(1);
+    };
+    for (int k = 0; k < 10; ++k) round(k);
+    ASSERT_TRUE(FramesUntil([] { return !Audio_IsPlaying(300000) && !Audio_IsPlaying(300001); }));
+    const size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < 60; ++k) round(k);
+    ASSERT_TRUE(FramesUntil([] { return !Audio_IsPlaying(300000) && !Audio_IsPlaying(300001); }));
+    Frames(2);
+    const size_t after = mallinfo2().uordblks;
+    // Each record kept would hold two copies of its path, and more.
+    EXPECT_LT(after, before + 60 * name.size()) << before << " bytes before, " << after << " after";
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+    EXPECT_EQ(console.find("AL Error"), std::string::npos) << console;
+}
+
 TEST_F(BufferSoundGame, StopRecordingRunsWithAudioDisabled) {
     g_AudioDisabled = true;
     ASSERT_TRUE(StartWith(Show("audio_stop_recording", {"3"}) + Show("audio_create_play_queue", {"4", "1", "0"})));
@@ -182,9 +259,10 @@ TEST_F(BufferSoundGame, StopRecordingRunsWithAudioDisabled) {
 class BufferSoundRunner : public gamerun::RunnerExecutableTest {};
 
 // Buffer sounds freed while a playing queue still holds them: the first is
-// handed back once played, the last is still queued when the game ends.
+// handed back once played, the last (two seconds long, however slowly the
+// frames go) is still queued when the game ends.
 TEST_F(BufferSoundRunner, FreeingQueuedBufferSoundsLeavesNoBufferAndNoDeviceError) {
-    const std::string queue = MakeBuffer("a", 8820) + MakeBuffer("b", 8820) + MakeBuffer("c", 8820) +
+    const std::string queue = MakeBuffer("a", 8820) + MakeBuffer("b", 8820) + MakeBuffer("c", 88200) +
                               Keep("q", "audio_create_play_queue", {"4", "22050", "0"}) +
                               Do("audio_queue_sound", {"global.q", "global.a", "0", "0"}) +
                               Do("audio_queue_sound", {"global.q", "global.b", "0", "0"}) +

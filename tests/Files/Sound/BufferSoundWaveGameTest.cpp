@@ -1,7 +1,8 @@
 // What the mixer plays from game-made PCM: a tone written into binary
 // buffers is played as a 16-bit buffer sound, as an 8-bit one, and as a
-// play queue of its two halves, while OpenAL Soft's "wave" driver writes
-// the mix to a file that Python's wave module reads back.
+// play queue of its two halves (on the voice the buffer sounds played on,
+// and again once the queue has run dry), while OpenAL Soft's "wave" driver
+// writes the mix to a file that Python's wave module reads back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,12 +50,16 @@ TEST_F(BufferSoundWaveGame, ChildPlaysTheBuffers) {
     PlayToTheEnd(Audio_PlaySimpleSound(s16, 1, 0));
     const int u8 = Audio_CreateBufferSound(BufferOf(tone8.data(), tone8.size()), 1, kTone.rate, 0, 0, 0);
     PlayToTheEnd(Audio_PlaySimpleSound(u8, 1, 0));
-    // The halves follow each other without a gap: one segment.
+    // The halves follow each other without a gap: one segment. They wait
+    // for the play, on a source that played before and once it ran dry.
     const int whole = BufferOf(tone.data(), bytes);
     const int queue = Audio_CreatePlayQueue(4, kTone.rate, 0);
-    ASSERT_GT(Audio_QueueBufferSound(queue, whole, 0, int32_t(bytes / 2)), 400000);
-    ASSERT_GT(Audio_QueueBufferSound(queue, whole, int32_t(bytes / 2), int32_t(bytes / 2)), 400000);
-    PlayToTheEnd(Audio_PlaySimpleSound(queue, 1, 0));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_GT(Audio_QueueBufferSound(queue, whole, 0, int32_t(bytes / 2)), 400000);
+        ASSERT_GT(Audio_QueueBufferSound(queue, whole, int32_t(bytes / 2), int32_t(bytes / 2)), 400000);
+        PlayFor(200);
+        PlayToTheEnd(Audio_PlaySimpleSound(queue, 1, 0));
+    }
 }
 
 TEST_F(BufferSoundWaveGame, BufferPcmReachesTheMix) {
@@ -65,9 +70,9 @@ TEST_F(BufferSoundWaveGame, BufferPcmReachesTheMix) {
     ASSERT_EQ(child.exitCode, 0) << child.output;
     std::string measured;
     const std::vector<Segment> segments = MeasureSegments(mix, Path("tone.wav"), &measured);
-    ASSERT_EQ(segments.size(), 3u) << measured;
+    ASSERT_EQ(segments.size(), 4u) << measured;
     const long toneLength = long(kTone.seconds * kTone.rate);
-    const char* what[] = {"16-bit", "8-bit", "queue of two halves"};
+    const char* what[] = {"16-bit", "8-bit", "queue of two halves", "the queue refilled"};
     for (size_t i = 0; i < segments.size(); ++i) {
         SCOPED_TRACE(what[i]);
         const Segment& s = segments[i];

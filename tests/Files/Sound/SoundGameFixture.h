@@ -90,8 +90,8 @@ protected:
 };
 
 // One sounding stretch of a mix: where it starts, how long it sounds (in
-// samples), the amplitude of each channel, and how far it is from the
-// source tone (-1 when its length is not the tone's).
+// samples), the amplitude of each channel, and how far its start is from
+// the source tone (-1 when it is shorter than the tone).
 struct Segment {
     long start = 0, length = 0;
     double left = 0, right = 0, residual = -1;

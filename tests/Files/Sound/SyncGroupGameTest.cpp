@@ -122,6 +122,33 @@ TEST_F(SyncGroupGame, StartedAgainWhilePlayingItPlaysFromTheBeginning) {
     EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
 }
 
+// The game changes its members' gains while the group's thread mixes them:
+// set at once, faded over frames, and through the audio group; a member
+// faded to silence and back rejoins. The sounds end at the gains asked for
+// and the group plays on throughout.
+TEST_F(SyncGroupGame, GainsSetAndFadedWhileTheGroupMixes) {
+    ASSERT_TRUE(StartWith(""));
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
+    CallBuiltin("audio_start_sync_group", {group});
+    for (int k = 0; k < 12; ++k) {
+        CallBuiltin("audio_sound_gain", {0, (k % 3) * 0.4, 0});
+        CallBuiltin("audio_sound_gain", {1, k % 2 ? 1.0 : 0.0, 100});
+        if (k % 4 == 3) CallBuiltin("audio_group_set_gain", {0, 0.5, 50});
+        PlayFor(60);
+    }
+    CallBuiltin("audio_sound_gain", {0, 0.25, 0});
+    CallBuiltin("audio_sound_gain", {1, 0.75, 150});
+    PlayFor(400);
+    EXPECT_NEAR(CallBuiltin("audio_sound_get_gain", {0}).Real(), 0.25, 1e-6);
+    EXPECT_NEAR(CallBuiltin("audio_sound_get_gain", {1}).Real(), 0.75, 1e-6);
+    EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
+    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), 0.8) << "the clock ran on through the changes";
+    CallBuiltin("audio_destroy_sync_group", {group});
+    EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
+}
+
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
     ASSERT_TRUE(StartWith(""));
@@ -163,7 +190,9 @@ TEST_F(SyncGroupGame, MembersMixInLockstep) {
 // Members stopped by their audio group's unload, started again once the
 // group has loaded again: a compressed member (read from the new group
 // file) and a streamed one each play from the start for as long as the
-// group plays, not for the one block the start mixes.
+// group plays, not for the one block the start mixes. The streamed sound
+// also has an entry in the group file, as a package may give it: the
+// reload makes it look for its own file again.
 TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersStoppedWithTheirAudioGroupPlayAgain";
     Tone("c.ogg", kGroupTone);
@@ -171,7 +200,7 @@ TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
     ASSERT_TRUE(Start(std::string(kNewAudio) +
                       "[audiogroup audiogroup_default]\n[audiogroup level]\n"
                       "[sound snd_c]\ngroup = 1\nkind = compressed\naudio = c.ogg\n"
-                      "[sound snd_s]\ngroup = 1\nkind = streamed\nfile = s.ogg\n[room room_one]\n"));
+                      "[sound snd_s]\ngroup = 1\nkind = streamed\nfile = s.ogg\naudio = s.ogg\n[room room_one]\n"));
     // Once any unload has finished.
     auto load = [&] {
         ASSERT_TRUE(FramesUntil([] { return AudioGroup_LoadGroup(1); }));
@@ -210,9 +239,11 @@ TEST_F(SyncGroupGame, MembersStoppedWithTheirAudioGroupPlayAgain) {
     // Each member: its first play cut by the unload, then its play started again.
     ASSERT_EQ(segments.size(), 4u) << measured;
     // Started again, each sounds for the 2 s until the stop, looping: more
-    // than the two blocks the start queues.
-    EXPECT_GT(segments[1].length, 2 * kBlock) << measured;
-    EXPECT_GT(segments[3].length, 2 * kBlock) << measured;
+    // than the two blocks the start queues, and from the sound's start.
+    for (int again : {1, 3}) {
+        EXPECT_GT(segments[again].length, 2 * kBlock) << measured;
+        EXPECT_LT(segments[again].residual, 1e-3) << "the member's own samples, from its start: " << measured;
+    }
 }
 
 // A group made without looping plays each member once along its clock and

@@ -1,7 +1,9 @@
 """Cuts a WAV file the mixer wrote into its sounding segments and measures
 each: where it starts, how long it sounds, the amplitude of each channel
 over its middle half, and how far its louder channel is from the source tone
-scaled to fit (the residual energy over the signal's, -1 when not asked).
+scaled to fit (the residual energy over the signal's, -1 when the segment
+is shorter than the tone). A segment longer than the tone (a sound that
+loops) is compared from its start over the tone's length.
 
 usage: wave_segments.py MIX.wav SOURCE.wav
 """
@@ -70,7 +72,7 @@ def main():
         residual = -1.0
         # The fit is made on the louder channel (a hard pan leaves the other silent).
         loud = left if amplitude(left) >= amplitude(right) else right
-        if abs(n - len(source)) < len(source) // 10:
+        if n > len(source) - len(source) // 10:
             # The segment starts within a few samples of the tone's start.
             best = None
             span = range(1000, len(source) - 1000)
