@@ -53,8 +53,9 @@ public:
     virtual void SetBuffer(uint32_t source, uint32_t buffer) = 0;
     virtual void SetLooping(uint32_t source, bool loop) = 0;
     virtual void SetRelative(uint32_t source, bool relative) = 0;
-    // A gain below 0 (which a game may set directly on a sound or voice)
-    // reaches the device as 0, the least it accepts.
+    // A gain, pitch, distance or roll-off below 0 (which a game may set
+    // directly on a sound, voice or emitter) reaches the device as 0, the
+    // least it accepts.
     virtual void SetFloat(uint32_t source, SourceFloat what, float value) = 0;
     virtual void SetVector(uint32_t source, SourceVector what, float x, float y, float z) = 0;
     virtual float GetFloat(uint32_t source, SourceFloat what) = 0;

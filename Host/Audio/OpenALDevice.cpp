@@ -108,7 +108,8 @@ public:
         Checked([&] { alSourcei(source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE); });
     }
     void SetFloat(uint32_t source, SourceFloat what, float value) override {
-        if (what == SourceFloat::Gain && !(value >= 0)) value = 0;
+        // The game keeps whatever it set; NaN reaches the device as 0 too.
+        if (what != SourceFloat::SecOffset && !(value >= 0)) value = 0;
         Checked([&] { alSourcef(source, FloatParam(what), value); });
     }
     void SetVector(uint32_t source, SourceVector what, float x, float y, float z) override {

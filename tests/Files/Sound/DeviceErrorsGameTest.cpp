@@ -134,6 +134,19 @@ TEST_F(DeviceErrorsGame, GamesOfPlainValuesEndWithoutDeviceErrors) {
              EXPECT_EQ(CallBuiltin("audio_sound_get_gain", {voice}).Real(), -0.5) << "the game's own value";
              EXPECT_EQ(CallBuiltin("audio_sound_get_gain", {kShort}).Real(), -2);
          }},
+        {"negative falloff distances and factors, and negative pitches", 60,
+         [&] {
+             const int emitter = Audio_EmitterCreate();
+             CallBuiltin("audio_emitter_falloff", {emitter, -10, -100, -1});
+             CallBuiltin("audio_emitter_pitch", {emitter, -1});
+             ASSERT_GT(Audio_PlaySound(emitter, kMusic, 1, 1), 400000);
+             const int at = int(CallBuiltin("audio_play_sound_at", {kMusic, 0, 0, 0, -10, -100, -1, 1, 1}).Real());
+             ASSERT_GT(at, 400000);
+             CallBuiltin("audio_sound_pitch", {at, -2});
+             CallBuiltin("audio_sound_pitch", {kShort, -2});
+             ASSERT_GT(Audio_PlaySimpleSound(kShort, 1, 0), 400000);
+             PlayFor(100);
+         }},
     };
     for (const Game& game : games) {
         SCOPED_TRACE(game.what);
