@@ -72,15 +72,19 @@ int32_t Window_GetHeight() {
     return h;
 }
 
+namespace {
+// Full screen keeps the display's size: a size asked for meanwhile is the
+// window's when it is a window again. True when it was kept for then.
+bool KeptForWindowedMode(int32_t width, int32_t height) {
+    if (!g_FullScreen) return false;
+    g_DeferredWindowWidth = width;
+    g_DeferredWindowHeight = height;
+    return true;
+}
+}  // namespace
+
 void Window_SetSize(int32_t width, int32_t height) {
-    if (width < 1 || height < 1) return;
-    // Full screen keeps the display's size: the window takes this one
-    // when it is a window again.
-    if (g_FullScreen) {
-        g_DeferredWindowWidth = width;
-        g_DeferredWindowHeight = height;
-        return;
-    }
+    if (width < 1 || height < 1 || KeptForWindowedMode(width, height)) return;
     int32_t w = 0, h = 0;
     Window_GetClientSize(&w, &h);
     if (width == w && height == h) return;
@@ -91,14 +95,7 @@ void Window_SetSize(int32_t width, int32_t height) {
 }
 
 void Window_TakeRoomSize(int32_t width, int32_t height) {
-    if (width < 1 || height < 1) return;
-    // Full screen keeps the display: the room's size is the window's when
-    // full screen ends.
-    if (g_FullScreen) {
-        g_DeferredWindowWidth = width;
-        g_DeferredWindowHeight = height;
-        return;
-    }
+    if (width < 1 || height < 1 || KeptForWindowedMode(width, height)) return;
     int32_t w = 0, h = 0;
     Window_GetClientSize(&w, &h);
     int32_t screenW = 0, screenH = 0;

@@ -431,6 +431,12 @@ std::string Audio_ResolveStreamPath(CAudioAsset* sound) {
     return path;
 }
 
+bool Audio_StreamFileMissing(const CAudioAsset* sound) {
+    if (!sound->streamed || !sound->streamPath.empty()) return false;
+    g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->fileName.c_str());
+    return true;
+}
+
 void COggAudio::ReadInfo(CAudioAsset* sound) {
     // Known once the sound's group has loaded (while it loads, the loader
     // thread fills the sound in).
@@ -557,11 +563,7 @@ SOggThread* COggAudio::SlotOf(int32_t sourceIndex, int32_t& channel) {
 }
 
 int32_t COggAudio::PlaySound(int32_t sourceIndex, CAudioAsset* sound, bool loop, float seconds, int32_t listenerMask) {
-    if (sound->streamed && sound->streamPath.empty()) {
-        g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
-                               sound->fileName.c_str());
-        return -1;
-    }
+    if (Audio_StreamFileMissing(sound)) return -1;
     int32_t channel = 0;
     SOggThread* slot = SlotOf(sourceIndex, channel);
     if (!slot || !EnsureStarted(slot)) return -1;

@@ -135,3 +135,6 @@ extern COggAudio g_OggAudio;
 // Resolves a streamed sound's file for reading and, when it exists, makes
 // it the sound's stream path; answers the resolved path either way.
 std::string Audio_ResolveStreamPath(CAudioAsset* sound);
+// True, with a line on the output console, for a streamed sound whose file
+// was not found.
+bool Audio_StreamFileMissing(const CAudioAsset* sound);

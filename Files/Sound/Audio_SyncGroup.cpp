@@ -429,11 +429,7 @@ void COggAudio::PrintSyncGroupMessages() {
 }
 
 int32_t COggAudio::PlayInSyncGroup(int32_t group, CAudioAsset* sound) {
-    if (sound->streamed && sound->streamPath.empty()) {
-        g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
-                               sound->fileName.c_str());
-        return -1;
-    }
+    if (Audio_StreamFileMissing(sound)) return -1;
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started) return -1;
     const int32_t index = g->added;
@@ -462,9 +458,7 @@ void COggAudio::StartSyncGroup(int32_t group) {
         CAudioAsset* sound = g->members[i].pendingSound;
         if (!sound || !sound->streamed || !sound->streamPath.empty() || !AudioGroup_IsLoaded(sound->group)) continue;
         Audio_ResolveStreamPath(sound);
-        if (sound->streamPath.empty())
-            g_OutputConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
-                                   sound->fileName.c_str());
+        Audio_StreamFileMissing(sound);
     }
     MutexGuard guard(*g->lock);
     for (int32_t i = 0; i < std::min(g->added, g->memberCount); ++i) {
