@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Room/Room.h"
 #include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -139,7 +140,7 @@ struct Geometry {
     int32_t WindowY(double portY) const { return int32_t(top + portY * (windowH - 2 * top) / extentH); }
 };
 
-class ViewPortScaleGame : public LoggedGameTest, public ::testing::WithParamInterface<Layout> {
+class ViewPortGame : public LoggedGameTest {
 protected:
     void AddTestBuiltins() override {
         Function_Add("t_pointer_x", T_PointerX, 0, false);
@@ -159,6 +160,8 @@ protected:
         return std::vector<double>(values.end() - 8, values.end());
     }
 };
+
+class ViewPortScaleGame : public ViewPortGame, public ::testing::WithParamInterface<Layout> {};
 
 TEST_P(ViewPortScaleGame, EverySurfacePixelShowsTheRoomAndTheMouseReadsThePointUnderIt) {
     const Layout& layout = GetParam();
@@ -257,5 +260,28 @@ TEST_P(ViewPortScaleGame, EverySurfacePixelShowsTheRoomAndTheMouseReadsThePointU
 
 INSTANTIATE_TEST_SUITE_P(PortLayouts, ViewPortScaleGame, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// Ports a game placed at the ends of the int range: their extent and far
+// edges pass what an int holds, and the mapping's port pixels too.
+TEST_F(ViewPortGame, PortsAtTheEndsOfTheIntRangeAreDrawnAndMapped) {
+    const Layout far = {"far",
+                        false,
+                        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 64, 48},
+                         {2147483000, 2147483000, INT32_MAX, INT32_MAX, 100, 0, 64, 48}}};
+    s_pointer = {};
+    ASSERT_TRUE(Start(Game(far)));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(8);
+    Take();
+    ASSERT_TRUE(g_CurrentRoom && g_CurrentRoom->views[1]);
+    ASSERT_EQ(g_CurrentRoom->views[0]->portX, INT32_MIN);
+    ASSERT_EQ(g_CurrentRoom->views[1]->portX, 2147483000);
+    for (int32_t view : {0, 1}) {
+        const std::vector<double> seen = ReadAt(10, 10, view);
+        ASSERT_EQ(seen.size(), 8u);
+        for (double value : seen) EXPECT_TRUE(std::isfinite(value));
+    }
+    EXPECT_TRUE(g_RunningFlag);
+}
 
 }  // namespace
