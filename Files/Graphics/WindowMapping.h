@@ -28,8 +28,9 @@ extern ViewMapping g_ViewMappings[kViewMappings];
 // keep-aspect option of the graphics start-up.
 extern int32_t g_WindowClientWidth, g_WindowClientHeight;
 extern bool g_ApplicationSurfaceInUse;
-// Application-surface size over the visible ports' extent. Kept in double
-// precision: a single-precision 64 / 200 times 200 is a hair under 64.
+// Application-surface size over the visible ports' extent, 1 while views
+// are off. Kept in double precision: a single-precision 64 / 200 times 200
+// is a hair under 64.
 extern double g_ViewPortScaleX, g_ViewPortScaleY;
 extern bool g_KeepAspectRatio;
 

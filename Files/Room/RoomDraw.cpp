@@ -520,6 +520,7 @@ void Room_UpdateViews() {
     if (room == nullptr) return;
     if (!room->viewsEnabled) {
         for (int32_t v = 0; v < kRoomViewSlots; ++v) Window_ClearViewMapping(v);
+        g_ViewPortScaleX = g_ViewPortScaleY = 1;
         return;
     }
     for (int32_t v = 0; v < kRoomViewSlots; ++v) {
@@ -626,8 +627,11 @@ void DrawRoom() {
     if (room == nullptr) return;
     ApplicationSurfaceUpkeep();
     const bool useSurface = g_ApplicationSurfaceInUse && Surface_Exists(g_ApplicationSurface);
+    // The port scale stays the last layout's through the passes drawn in
+    // window pixels: nothing there draws with it, and the mouse builtins
+    // read through it, so mouse_x in a pre-draw or post-draw event reads
+    // the point it reads in the step.
     WholeBackbuffer();
-    g_ViewPortScaleX = g_ViewPortScaleY = 1;
 
     bool pendingClear = room->clearDisplay && g_ApplicationSurfaceInUse;
     if (Room_PerformPreDrawEvent(BackbufferRect(), EVENT_DRAW, DRAW_EVENT_PRE, pendingClear)) pendingClear = false;
@@ -655,8 +659,6 @@ void DrawRoom() {
     g_3DMode = 0;
     WholeBackbuffer();
     const WindowTransform window = WindowTransform::Now();
-    const double scaleX = g_ViewPortScaleX, scaleY = g_ViewPortScaleY;
-    g_ViewPortScaleX = g_ViewPortScaleY = 1;
     // With no post-draw event to draw over it, the window's clear waits for
     // the application surface, and is left out where the surface covers
     // every pixel it would clear.
@@ -677,8 +679,6 @@ void DrawRoom() {
         g_CurrentView = 0;
         return;
     }
-    g_ViewPortScaleX = scaleX;
-    g_ViewPortScaleY = scaleY;
     if (g_ApplicationSurfaceDrawEnabled && targetSet) {
         if (!CoversBackbuffer(g_ApplicationSurface)) clearNow();
         if (CopyApplicationSurface(g_ApplicationSurface, window)) {

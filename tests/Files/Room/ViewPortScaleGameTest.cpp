@@ -74,20 +74,22 @@ void T_PointerView(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_Ini
 // persistent controller logs what every mouse builtin reads (mouse_x, _y,
 // window_view_mouse_get_x, _y through the expected view,
 // window_views_mouse_get_x, _y, device_mouse_x, _y) and puts the pointer
-// where the test asks.
+// where the test asks; its pre-draw, post-draw and GUI events log the same
+// reads again, in the frame's drawing.
 std::string Game(const Layout& layout) {
     std::string g = "[header]\nversion = 15\nwindow = " + std::to_string(kSurfaceW) + " " +
                     std::to_string(kSurfaceH) + "\noption_flags = " + (layout.keepAspect ? "16" : "0") +
                     "\n[asm]\n.code ctl_create\n" + Do("t_alarm", {"0", "3"}) + "    exit.i\n.code ctl_next\n" +
-                    Do("room_goto_next") + "    exit.i\n.code ctl_step\n" + ShowVar("builtin.mouse_x") +
-                    ShowVar("builtin.mouse_y") + Keep("view", "t_pointer_view") +
-                    Show("window_view_mouse_get_x", {"global.view"}) +
-                    Show("window_view_mouse_get_y", {"global.view"}) + Show("window_views_mouse_get_x") +
-                    Show("window_views_mouse_get_y") + Show("device_mouse_x", {"0"}) +
-                    Show("device_mouse_y", {"0"}) + Keep("px", "t_pointer_x") + Keep("py", "t_pointer_y") +
-                    Do("window_mouse_set", {"global.px", "global.py"}) + "    exit.i\n";
+                    Do("room_goto_next") + "    exit.i\n";
+    const std::string read = ShowVar("builtin.mouse_x") + ShowVar("builtin.mouse_y") +
+                             Keep("view", "t_pointer_view") + Show("window_view_mouse_get_x", {"global.view"}) +
+                             Show("window_view_mouse_get_y", {"global.view"}) + Show("window_views_mouse_get_x") +
+                             Show("window_views_mouse_get_y") + Show("device_mouse_x", {"0"}) +
+                             Show("device_mouse_y", {"0"});
+    g += ".code ctl_step\n" + read + Keep("px", "t_pointer_x") + Keep("py", "t_pointer_y") +
+         Do("window_mouse_set", {"global.px", "global.py"}) + "    exit.i\n.code ctl_draw\n" + read + "    exit.i\n";
     g += "[object obj_ctl]\npersistent = true\nevent create 0 = ctl_create\nevent alarm 0 = ctl_next\n"
-         "event step 0 = ctl_step\n"
+         "event step 0 = ctl_step\nevent draw 76 = ctl_draw\nevent draw 77 = ctl_draw\nevent draw 64 = ctl_draw\n"
          "[room r_before]\nsize = 64 48\ncolour = 255\nshow_colour = true\ninstance = obj_ctl 0 0\n"
          "[room r_ports]\nsize = 1000 1000\ncolour = 16711680\nshow_colour = true\nflags = 1\n";
     for (const PortView& v : layout.views) {
@@ -142,22 +144,27 @@ struct Geometry {
 
 class ViewPortGame : public LoggedGameTest {
 protected:
+    static constexpr size_t kReads = 32;  // eight builtins in each of the four
+    static constexpr const char* kWhere[4] = {" in a step", " in the pre-draw event", " in the post-draw event",
+                                              " in the GUI event"};
+
     void AddTestBuiltins() override {
         Function_Add("t_pointer_x", T_PointerX, 0, false);
         Function_Add("t_pointer_y", T_PointerY, 0, false);
         Function_Add("t_pointer_view", T_PointerView, 0, false);
     }
 
-    // What the builtins read with the pointer at the window position:
-    // the game puts it there in one step and reads it in the next.
+    // What the builtins read with the pointer at the window position, in
+    // a step and then in the pre-draw, post-draw and GUI events: the game
+    // puts it there in one step and reads it in the next.
     std::vector<double> ReadAt(int32_t x, int32_t y, int32_t view) {
         s_pointer = {x, y, view};
         Frames(2);
         std::vector<double> values;
         std::istringstream log(Take());
         for (std::string value; std::getline(log, value, ';');) values.push_back(std::stod(value));
-        if (values.size() < 8) return {};
-        return std::vector<double>(values.end() - 8, values.end());
+        if (values.size() < kReads) return {};
+        return std::vector<double>(values.end() - kReads, values.end());
     }
 };
 
@@ -241,18 +248,20 @@ TEST_P(ViewPortScaleGame, EverySurfacePixelShowsTheRoomAndTheMouseReadsThePointU
         const double roomX = v.viewX + (px - v.portX) * kx, roomY = v.viewY + (py - v.portY) * ky;
         const double cutX = (px - std::floor(px)) * kx, cutY = (py - std::floor(py)) * ky;
         const std::vector<double> seen = ReadAt(probe.x, probe.y, view);
-        ASSERT_EQ(seen.size(), 8u);
+        ASSERT_EQ(seen.size(), kReads);
         ++readThrough[size_t(view)];
         const char* names[8] = {"mouse_x", "mouse_y", "window_view_mouse_get_x", "window_view_mouse_get_y",
                                 "window_views_mouse_get_x", "window_views_mouse_get_y", "device_mouse_x",
                                 "device_mouse_y"};
-        for (size_t k = 0; k < 8; ++k) {
+        for (size_t k = 0; k < kReads; ++k) {
             const bool isX = k % 2 == 0;
             const double room = isX ? roomX : roomY, cut = isX ? cutX : cutY;
-            EXPECT_GE(seen[k], room - cut - 0.5) << names[k] << " at window (" << probe.x << ", " << probe.y
-                                                 << "), room point " << room;
-            EXPECT_LE(seen[k], room + 0.5) << names[k] << " at window (" << probe.x << ", " << probe.y
-                                           << "), room point " << room;
+            EXPECT_GE(seen[k], room - cut - 0.5) << names[k % 8] << kWhere[k / 8]
+                                                 << " at window (" << probe.x << ", " << probe.y << "), room point "
+                                                 << room;
+            EXPECT_LE(seen[k], room + 0.5) << names[k % 8] << kWhere[k / 8]
+                                           << " at window (" << probe.x << ", " << probe.y << "), room point "
+                                           << room;
         }
     }
     for (size_t i = 0; i < readThrough.size(); ++i) EXPECT_GE(readThrough[i], 4) << "pointers in view " << i;
@@ -278,7 +287,7 @@ TEST_F(ViewPortGame, PortsAtTheEndsOfTheIntRangeAreDrawnAndMapped) {
     ASSERT_EQ(g_CurrentRoom->views[1]->portX, 2147483000);
     for (int32_t view : {0, 1}) {
         const std::vector<double> seen = ReadAt(10, 10, view);
-        ASSERT_EQ(seen.size(), 8u);
+        ASSERT_EQ(seen.size(), kReads);
         for (double value : seen) EXPECT_TRUE(std::isfinite(value));
     }
     EXPECT_TRUE(g_RunningFlag);
