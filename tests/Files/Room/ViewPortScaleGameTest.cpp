@@ -5,6 +5,7 @@
 // the mouse builtins read the room point under the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -144,7 +145,7 @@ struct Geometry {
 
 class ViewPortGame : public LoggedGameTest {
 protected:
-    static constexpr size_t kReads = 32;  // eight builtins in each of the four
+    static constexpr size_t kReads = 32;  // eight builtins in each of the four passes
     static constexpr const char* kWhere[4] = {" in a step", " in the pre-draw event", " in the post-draw event",
                                               " in the GUI event"};
 
