@@ -1,5 +1,6 @@
 #include "Files/Graphics/WindowMapping.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Files/Code/RealTruncate.h"
@@ -12,7 +13,7 @@
 ViewMapping g_ViewMappings[kViewMappings] = {};
 int32_t g_WindowClientWidth = 0, g_WindowClientHeight = 0;
 bool g_ApplicationSurfaceInUse = false;
-float g_ViewPortScaleX = 1.0f, g_ViewPortScaleY = 1.0f;
+double g_ViewPortScaleX = 1.0, g_ViewPortScaleY = 1.0;
 bool g_KeepAspectRatio = false;
 uint32_t g_WindowColour = 0xFF000000u;
 
@@ -33,6 +34,22 @@ int32_t Trunc(double v) { return Real_TruncateToInt32(v); }
 double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 }  // namespace
+
+int32_t Window_TruncateScaled(double value) {
+    // Far above the few rounding steps in a scaled coordinate (about 1e-16
+    // of it each), far below the smallest fraction a scaled coordinate can
+    // truly have (one over a window or port size, against its magnitude).
+    constexpr double kRoundingError = 1e-12;
+    const double whole = std::nearbyint(value);
+    if (std::fabs(value - whole) <= kRoundingError * std::max(1.0, std::fabs(whole))) value = whole;
+    // Ports and windows of any size a game can set: a pixel beyond the int
+    // range stops at its end.
+    if (std::isnan(value)) return 0;
+    return int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
+}
+
+int32_t Window_PortToSurfaceX(double portX) { return Window_TruncateScaled(portX * g_ViewPortScaleX); }
+int32_t Window_PortToSurfaceY(double portY) { return Window_TruncateScaled(portY * g_ViewPortScaleY); }
 
 void Window_GetScaleOffset(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     const int32_t W = g_DeviceWidth, H = g_DeviceHeight;
@@ -74,9 +91,13 @@ bool Window_MapToView(int32_t view, int32_t x, int32_t y, int32_t* roomX, int32_
     int32_t left = 0, top = 0;
     Window_GetScaleOffset(&left, &top, nullptr, nullptr);
     double sx = g_ViewPortScaleX != 0 ? g_ViewPortScaleX : 1, sy = g_ViewPortScaleY != 0 ? g_ViewPortScaleY : 1;
-    int32_t px = Trunc(x * Ratio(g_ApplicationSurfaceWidth, g_WindowClientWidth - 2.0 * left) / sx) - Trunc(m.portX);
-    int32_t py = Trunc(y * Ratio(g_ApplicationSurfaceHeight, g_WindowClientHeight - 2.0 * top) / sy) - Trunc(m.portY);
-    double vx = double(px) * m.viewW / m.portW, vy = double(py) * m.viewH / m.portH;
+    // Whole port pixels, told apart in double so that no difference of two
+    // ints can overflow.
+    const double toPortX = Ratio(g_ApplicationSurfaceWidth, g_WindowClientWidth - 2.0 * left) / sx;
+    const double toPortY = Ratio(g_ApplicationSurfaceHeight, g_WindowClientHeight - 2.0 * top) / sy;
+    double px = double(Window_TruncateScaled(x * toPortX)) - Trunc(m.portX);
+    double py = double(Window_TruncateScaled(y * toPortY)) - Trunc(m.portY);
+    double vx = px * m.viewW / m.portW, vy = py * m.viewH / m.portH;
     if (std::fabs(m.angle) < 0.01f) {
         *roomX = RoundEven(m.viewX + vx);
         *roomY = RoundEven(m.viewY + vy);
@@ -114,8 +135,8 @@ void Window_MapToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
     if (any) return;
     double rw = g_CurrentRoom ? g_CurrentRoom->width : 1, rh = g_CurrentRoom ? g_CurrentRoom->height : 1;
     double cw = g_CurrentRoom ? g_WindowClientWidth - 2.0 * left : 1, ch = g_CurrentRoom ? g_WindowClientHeight - 2.0 * top : 1;
-    *roomX = Trunc((wx - left) * Ratio(rw, cw));
-    *roomY = Trunc((wy - top) * Ratio(rh, ch));
+    *roomX = Window_TruncateScaled((wx - left) * Ratio(rw, cw));
+    *roomY = Window_TruncateScaled((wy - top) * Ratio(rh, ch));
 }
 
 void Window_MapRoomToPort(int32_t view, float x, float y, int32_t* outX, int32_t* outY) {

@@ -28,8 +28,22 @@ extern ViewMapping g_ViewMappings[kViewMappings];
 // keep-aspect option of the graphics start-up.
 extern int32_t g_WindowClientWidth, g_WindowClientHeight;
 extern bool g_ApplicationSurfaceInUse;
-extern float g_ViewPortScaleX, g_ViewPortScaleY;
+// Application-surface size over the visible ports' extent, 1 while views
+// are off. Kept in double precision: a single-precision 64 / 200 times 200
+// is a hair under 64.
+extern double g_ViewPortScaleX, g_ViewPortScaleY;
 extern bool g_KeepAspectRatio;
+
+// A size or position scaled by a ratio of two sizes (a port coordinate
+// times the port scale, a window position scaled back to the ports or the
+// room), cut toward zero to a whole pixel. A result a rounding error short
+// of a whole number is that number: the ratio is seldom exact in binary,
+// and cutting 63.99999 to 63 would lose a pixel column or move the mouse.
+// The drawn viewports and every mouse mapping use it, so they agree.
+int32_t Window_TruncateScaled(double value);
+// Where a port coordinate lands on the application surface, in pixels.
+int32_t Window_PortToSurfaceX(double portX);
+int32_t Window_PortToSurfaceY(double portY);
 
 extern uint32_t g_WindowColour;  // ARGB, 0xFF000000 at start
 

@@ -295,6 +295,9 @@ void ApplicationSurfaceUpkeep() {
     g_ApplicationSurfaceInUse = g_ApplicationSurfaceEnabled;
 }
 
+// A viewport side from two edges far apart (ports set anywhere by a game).
+int32_t SaturateToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 void DrawViews(CRoom& room) {
     if (room.viewClear) ClearToWindowColour();
     for (int32_t v = 0; v < kRoomViewSlots; ++v) {
@@ -307,10 +310,13 @@ void DrawViews(CRoom& room) {
             Surface_SetTarget(0, view->surface);
             GR_SetViewport(0, 0, Surface_GetWidth(view->surface), Surface_GetHeight(view->surface));
         } else {
-            GR_SetViewport(int32_t(double(view->portX) * double(g_ViewPortScaleX)),
-                           int32_t(double(view->portY) * double(g_ViewPortScaleY)),
-                           int32_t(double(view->portW) * double(g_ViewPortScaleX)),
-                           int32_t(double(view->portH) * double(g_ViewPortScaleY)));
+            // The far edge is scaled as an edge, not as the sum of two cut
+            // products: ports that meet, or reach the ports' far side,
+            // then meet and reach the surface's far side when scaled.
+            const int32_t left = Window_PortToSurfaceX(view->portX), top = Window_PortToSurfaceY(view->portY);
+            const int64_t right = Window_PortToSurfaceX(double(view->portX) + view->portW),
+                          bottom = Window_PortToSurfaceY(double(view->portY) + view->portH);
+            GR_SetViewport(left, top, SaturateToInt32(right - left), SaturateToInt32(bottom - top));
         }
         GR_SetViewProjection(view->viewX, view->viewY, view->viewW, view->viewH, view->angle);
         DrawTheRoom(g_ViewRegionBounds);
@@ -514,26 +520,28 @@ void Room_UpdateViews() {
     if (room == nullptr) return;
     if (!room->viewsEnabled) {
         for (int32_t v = 0; v < kRoomViewSlots; ++v) Window_ClearViewMapping(v);
+        g_ViewPortScaleX = g_ViewPortScaleY = 1;
         return;
     }
     for (int32_t v = 0; v < kRoomViewSlots; ++v) {
         RoomView* view = room->views[v];
         if (view != nullptr && view->visible) FollowInstance(*room, *view);
     }
-    int32_t minX = 999999, maxX = -999999, minY = 999999, maxY = -999999;
+    // In 64 bits: a game may set a port's place and size anywhere in the int range.
+    int64_t minX = 999999, maxX = -999999, minY = 999999, maxY = -999999;
     for (int32_t v = 0; v < kRoomViewSlots; ++v) {
         Window_ClearViewMapping(v);
         const RoomView* view = room->views[v];
         if (view == nullptr || !view->visible) continue;
         Window_SetViewMapping(v, float(view->portX), float(view->portY), float(view->portW), float(view->portH),
                               view->viewX, view->viewY, view->viewW, view->viewH, view->angle, view->surface);
-        minX = std::min(minX, view->portX);
-        maxX = std::max(maxX, view->portX + view->portW);
-        minY = std::min(minY, view->portY);
-        maxY = std::max(maxY, view->portY + view->portH);
+        minX = std::min<int64_t>(minX, view->portX);
+        maxX = std::max(maxX, int64_t(view->portX) + view->portW);
+        minY = std::min<int64_t>(minY, view->portY);
+        maxY = std::max(maxY, int64_t(view->portY) + view->portH);
     }
-    g_ViewPortScaleX = float(double(g_ApplicationSurfaceWidth) / double(maxX - minX));
-    g_ViewPortScaleY = float(double(g_ApplicationSurfaceHeight) / double(maxY - minY));
+    g_ViewPortScaleX = double(g_ApplicationSurfaceWidth) / double(maxX - minX);
+    g_ViewPortScaleY = double(g_ApplicationSurfaceHeight) / double(maxY - minY);
 }
 
 void DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
@@ -619,8 +627,11 @@ void DrawRoom() {
     if (room == nullptr) return;
     ApplicationSurfaceUpkeep();
     const bool useSurface = g_ApplicationSurfaceInUse && Surface_Exists(g_ApplicationSurface);
+    // The port scale stays the last layout's through the passes drawn in
+    // window pixels: nothing there draws with it, and the mouse builtins
+    // read through it, so mouse_x in a pre-draw or post-draw event reads
+    // the point it reads in the step.
     WholeBackbuffer();
-    g_ViewPortScaleX = g_ViewPortScaleY = 1;
 
     bool pendingClear = room->clearDisplay && g_ApplicationSurfaceInUse;
     if (Room_PerformPreDrawEvent(BackbufferRect(), EVENT_DRAW, DRAW_EVENT_PRE, pendingClear)) pendingClear = false;
@@ -648,8 +659,6 @@ void DrawRoom() {
     g_3DMode = 0;
     WholeBackbuffer();
     const WindowTransform window = WindowTransform::Now();
-    const float scaleX = g_ViewPortScaleX, scaleY = g_ViewPortScaleY;
-    g_ViewPortScaleX = g_ViewPortScaleY = 1;
     // With no post-draw event to draw over it, the window's clear waits for
     // the application surface, and is left out where the surface covers
     // every pixel it would clear.
@@ -670,8 +679,6 @@ void DrawRoom() {
         g_CurrentView = 0;
         return;
     }
-    g_ViewPortScaleX = scaleX;
-    g_ViewPortScaleY = scaleY;
     if (g_ApplicationSurfaceDrawEnabled && targetSet) {
         if (!CoversBackbuffer(g_ApplicationSurface)) clearNow();
         if (CopyApplicationSurface(g_ApplicationSurface, window)) {

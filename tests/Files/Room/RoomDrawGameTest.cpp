@@ -143,7 +143,7 @@ TEST_F(RoomViewsGame, ViewsFollowScaleToTheSurfaceAndTheGuiDrawsInWindowPixels) 
         "ff0000;000000;";
     Frames(1);
     EXPECT_EQ(Take(), expected);
-    EXPECT_FLOAT_EQ(g_ViewPortScaleX, 1.0f);
+    EXPECT_DOUBLE_EQ(g_ViewPortScaleX, 1.0);
     // A surface twice the window's size: the ports scale up to fill it and
     // the copy into the window brings the same picture back.
     g_ApplicationSurfaceResizePending = true;
@@ -151,8 +151,8 @@ TEST_F(RoomViewsGame, ViewsFollowScaleToTheSurfaceAndTheGuiDrawsInWindowPixels) 
     g_ApplicationSurfaceResizeHeight = 96;
     Frames(1);
     EXPECT_EQ(Take(), expected);
-    EXPECT_FLOAT_EQ(g_ViewPortScaleX, 2.0f);
-    EXPECT_FLOAT_EQ(g_ViewPortScaleY, 2.0f);
+    EXPECT_DOUBLE_EQ(g_ViewPortScaleX, 2.0);
+    EXPECT_DOUBLE_EQ(g_ViewPortScaleY, 2.0);
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurface), 128);
     // The target passed the right border: the view moved to keep it 4
     // pixels inside.

@@ -7,8 +7,6 @@
 // window back at the windowed size.
 #include <gtest/gtest.h>
 
-#include <EGL/egl.h>
-#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <string>
@@ -23,24 +21,16 @@
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
+#include "support/WindowPicture.h"
 
 namespace roomwindow {
 
 using namespace gamerun;
 using namespace gamescript;
+using namespace windowpicture;
 
 // Pixels as 0xRRGGBB.
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
-
-// A picture: its size and its pixels from the top row down.
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int32_t x, int32_t y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xDEAD;
-        return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu;
-    }
-};
 
 // The screenshot the game saved last (screen_save), decoded.
 Picture Screenshot(const std::string& name) {
@@ -51,33 +41,6 @@ Picture Screenshot(const std::string& name) {
     if (!pixels) return Picture{};
     p.pixels.assign(pixels, pixels + size_t(p.width) * size_t(p.height));
     MEM_FREE(pixels);
-    return p;
-}
-
-// What the window itself shows: the surface its last frame was presented
-// to, read back as it stands.
-Picture Drawable() {
-    Picture p;
-    EGLDisplay display = eglGetCurrentDisplay();
-    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    EGLint w = 0, h = 0;
-    if (!eglQuerySurface(display, surface, EGL_WIDTH, &w) || !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
-        return p;
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    GLint read = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    p.width = w;
-    p.height = h;
-    p.pixels.resize(size_t(w) * size_t(h));
-    // GL's rows run from the bottom.
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* q = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
-            p.pixels[size_t(y) * size_t(w) + size_t(x)] = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
-        }
     return p;
 }
 
