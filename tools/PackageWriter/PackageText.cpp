@@ -533,7 +533,12 @@ bool Parser::Code(const std::vector<std::string>& w, std::string& error) {
         size_t nameAt = 3;
         if (form == "var") {
             if (!Need(w, 5, error)) return false;
-            if (!InstanceKind(w[3], r.instanceKind)) { error = "unknown instance kind " + w[3]; return false; }
+            // Any other word names an object: its instances.
+            if (!InstanceKind(w[3], r.instanceKind))
+                Resource(w[3], ResourceKind::Object, true, "code \"" + c.name + "\": var",
+                         [this, code = d.code.size() - 1, ref = c.refs.size()](int32_t object) {
+                             d.code[code].refs[ref].instanceKind = object;
+                         });
             nameAt = 4;
             r.flagBits = 0xA0000000u;  // no index, instance from the immediate
             if (w.size() >= 7 && w[5] == "bits") {

@@ -314,7 +314,7 @@ TEST_F(PackageText, BadLinesAreReportedByNumber) {
         {"[nonsense]", "line 1: unknown section [nonsense]"},
         {"[code]", "line 1: the section [code] needs a name"},
         {"[code c]\nword 1 string \"open", "line 2: unterminated quoted text"},
-        {"[code c]\nword 1 var nowhere v", "line 2: unknown instance kind nowhere"},
+        {"[code c]\nword 1 var nowhere v", "line 2: code \"c\": var: unknown object \"nowhere\" (there is no [object] section)"},
         {"[object o]\nevent fly 0 = c", "line 2: unknown event type fly"},
         {"[chunk TOOLONG]", "line 1: a chunk tag has four characters"},
         {"[chunk ABCD]\nhex = 123", "line 2: odd number of hex digits"},
@@ -387,6 +387,7 @@ sprite = spr_b
 mask = spr_a
 event collision obj_b = c
 [code c]
+word 0xC0050000 var obj_b hp
 word 0x9C000000
 [sound snd]
 group = music
@@ -408,6 +409,7 @@ sprite = 1
 mask = 0
 event collision 2 = c
 [code c]
+word 0xC0050000 var 2 hp
 word 0x9C000000
 [sound snd]
 group = 1
