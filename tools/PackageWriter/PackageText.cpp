@@ -19,14 +19,21 @@ namespace packagewriter {
 namespace {
 
 // One line cut into words: bare words, "quoted text" with the escapes the
-// assembler takes (TextEscape.h), and "=" as a word of its own.
-bool Split(const std::string& line, std::vector<std::string>& words, std::string& error) {
+// assembler takes (TextEscape.h), and "=" as a word of its own. textCut
+// tells a comment that starts like text ("#.#", not "# why"): a value
+// holding # that was not quoted.
+bool Split(const std::string& line, std::vector<std::string>& words, bool& textCut, std::string& error) {
     words.clear();
+    textCut = false;
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
         if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
-        if (c == '#') break;
+        if (c == '#') {
+            textCut = !words.empty() && i + 1 < line.size() && line[i + 1] != ' ' && line[i + 1] != '\t' &&
+                      line[i + 1] != '\r';
+            break;
+        }
         if (c == '=') { words.push_back("="); ++i; continue; }
         std::string w;
         if (c == '"') {
@@ -1196,7 +1203,9 @@ bool ParseDescription(const std::string& text, const std::string& baseDir, Packa
         }
         parser.asmText += "\n";
         parser.number = number;
-        if (!Split(line, words, why) || !parser.Line(words, why)) {
+        bool textCut = false;
+        if (!Split(line, words, textCut, why) || !parser.Line(words, why)) {
+            if (textCut) why += " (a bare # starts a comment: a text that holds # is quoted)";
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         }

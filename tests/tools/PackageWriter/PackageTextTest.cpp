@@ -310,6 +310,8 @@ TEST_F(PackageText, BadLinesAreReportedByNumber) {
         {"version = 15", "line 1: a line outside any section"},
         {"[header]\nversion = x", "line 2: version: not a number: x"},
         {"[object o]\ndepth = deep", "line 2: depth: not a number: deep"},
+        {"[sprite s]\nsize = 3 1\nmask = #.#", "line 3: sprite lines are key = value (a bare # starts a comment: a text that holds # is quoted)"},
+        {"[sprite s]\nbbox = 0 0 x # why", "line 2: bbox: not a number: x"},
         {"[header]\nwindow = 1", "line 2: missing value"},
         {"[nonsense]", "line 1: unknown section [nonsense]"},
         {"[code]", "line 1: the section [code] needs a name"},
