@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ void WriteAll(int fd, const char* text, size_t length) {
     }
 }
 
+// Whether the whole formatted text, of length bytes, ends with a line
+// break (asked only of a text too long for the line buffer, so seldom).
+bool EndsLine(const char* format, va_list args, int length) {
+    std::string whole(size_t(length) + 1, '\0');
+    std::vsnprintf(whole.data(), whole.size(), format, args);
+    return whole[size_t(length) - 1] == '\n';
+}
+
 }  // namespace
 
 void TConsole::Output(const char* format, ...) {
@@ -77,7 +86,13 @@ void TConsole::OutputV(const char* format, va_list args) {
         va_end(whole);
     }
     char buffer[kConsoleBufferSize];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    // A cut text that ended its line still ends it: without its line break
+    // the next message would run on into it in the log and the debugger's text.
+    if (length >= int(sizeof buffer) && EndsLine(format, again, length)) buffer[sizeof buffer - 2] = '\n';
+    va_end(again);
 
     if (g_debuggerLinkActive.load() && g_debugSink != nullptr) g_debugSink(buffer);
     const int log = m_selector == 1 ? 1 : 0;

@@ -37,7 +37,8 @@ private:
 extern TConsole g_OutputConsole;
 extern TConsole g_ErrorConsole;
 
-// The console line buffer: longer output is cut to fit (NUL included).
+// The console line buffer: longer output is cut to fit (NUL included), and
+// a cut text that ended its line still ends it with its line break.
 constexpr int kConsoleBufferSize = 4096;
 
 // Log files named on the command line ("-debugoutput" for the output

@@ -110,7 +110,7 @@ bool ParseType(const std::string& s, int* type) {
 
 class Assembler {
 public:
-    explicit Assembler(AsmProgram* program) : m_program(program) {}
+    Assembler(AsmProgram* program, const AsmNames& names) : m_program(program), m_names(names) {}
 
     bool Run(const std::string& text, std::string* error) {
         m_program->scriptBase = Script_Count();
@@ -290,6 +290,8 @@ private:
             *imm = kind = scopes.at(scope);
         } else if (ParseInt64(scope, &number)) {
             *imm = kind = static_cast<int32_t>(number);
+        } else if (m_names.objects.count(scope)) {
+            *imm = kind = m_names.objects.at(scope);
         } else {
             return Fail("unknown scope " + scope);
         }
@@ -485,13 +487,23 @@ private:
         return above == 0 || EmitPlain("pop.e.i", static_cast<uint32_t>(above), nullptr, 0);
     }
 
+    // A number, or a name the text's names give one.
+    bool Number(const std::string& text, int64_t* out) const {
+        if (ParseInt64(text, out)) return true;
+        const auto named = m_names.constants.find(text);
+        if (named == m_names.constants.end()) return false;
+        *out = named->second;
+        return true;
+    }
+
     bool Constant(int type, const std::string& text, uint32_t* word, std::vector<uint8_t>* operand) {
         int64_t v = 0;
         switch (type) {
         case VM_DOUBLE: {
             char* end = nullptr;
             double d = strtod(text.c_str(), &end);
-            if (*end) return Fail("bad double " + text);
+            if (*end && Number(text, &v)) d = double(v);
+            else if (*end) return Fail("bad double " + text);
             operand->resize(8);
             memcpy(operand->data(), &d, 8);
             return true;
@@ -507,19 +519,19 @@ private:
         case VM_INT:
         case VM_BOOL: {
             if (type == VM_BOOL && (text == "true" || text == "false")) v = text == "true";
-            else if (!ParseInt64(text, &v)) return Fail("bad number " + text);
+            else if (!Number(text, &v)) return Fail("bad number " + text);
             int32_t i = static_cast<int32_t>(v);
             operand->resize(4);
             memcpy(operand->data(), &i, 4);
             return true;
         }
         case VM_LONG:
-            if (!ParseInt64(text, &v)) return Fail("bad number " + text);
+            if (!Number(text, &v)) return Fail("bad number " + text);
             operand->resize(8);
             memcpy(operand->data(), &v, 8);
             return true;
         case VM_IMMEDIATE:
-            if (!ParseInt64(text, &v)) return Fail("bad number " + text);
+            if (!Number(text, &v)) return Fail("bad number " + text);
             *word = (*word & 0xFFFF0000u) | (static_cast<uint32_t>(v) & 0xFFFFu);
             return true;
         case VM_STRING:
@@ -550,6 +562,7 @@ private:
     }
 
     AsmProgram* m_program;
+    const AsmNames& m_names;
     int m_line = 0;
     std::string m_error;
     std::map<std::string, int> m_scriptIds;
@@ -589,8 +602,12 @@ const char* VariableNamer(const char* codeName, int32_t kind, int32_t id) {
 }  // namespace
 
 bool Asm_Assemble(const std::string& text, AsmProgram* program, std::string* error) {
+    return Asm_Assemble(text, AsmNames{}, program, error);
+}
+
+bool Asm_Assemble(const std::string& text, const AsmNames& names, AsmProgram* program, std::string* error) {
     *program = AsmProgram{};
-    Assembler assembler(program);
+    Assembler assembler(program, names);
     return assembler.Run(text, error);
 }
 

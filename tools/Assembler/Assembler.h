@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,8 +33,18 @@ struct AsmProgram {
     int32_t scriptBase = 0;  // index of the program's first script
 };
 
+// Names that stand for numbers in the text: the package writer's resources.
+// A constant stands wherever an instruction takes a number (push.i
+// spr_ball, push.e snd_jump); an object's name also as a scope (obj_ball.x:
+// the variable of that object's instances).
+struct AsmNames {
+    std::map<std::string, int32_t> constants;
+    std::map<std::string, int32_t> objects;
+};
+
 // False with "line N: reason" in error.
 bool Asm_Assemble(const std::string& text, AsmProgram* program, std::string* error);
+bool Asm_Assemble(const std::string& text, const AsmNames& names, AsmProgram* program, std::string* error);
 
 // A program made live: its scripts appended to the script table, its other
 // code records owned here, its strings and variable names installed as the

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Variable/BuiltinVariable.h"
+#include "tools/PackageWriter/NearestName.h"
+
 namespace packagewriter {
 
 namespace {
@@ -13,22 +16,6 @@ namespace {
 const char* const kBuiltinNames[] = {
 #include "BuiltinNames.inc"
 };
-
-size_t EditDistance(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    std::vector<size_t> row(n + 1);
-    for (size_t j = 0; j <= n; ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= n; ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[n];
-}
 
 bool IsBuiltin(const std::string& name) {
     for (const char* builtin : kBuiltinNames)
@@ -74,6 +61,30 @@ std::string NewAudioWarning(const PackageDesc& desc) {
                               "in its [options] section: \"flags = new_audio\" (beside any other flags it names)");
         }
     return "";
+}
+
+bool CheckBuiltinVariables(const PackageDesc& desc, std::string& error) {
+    // The kind of a builtin variable's use (the VARI instance kind).
+    constexpr int32_t kBuiltinKind = -6;
+    for (const CodeDesc& code : desc.code)
+        for (const CodeRef& ref : code.refs) {
+            if (ref.kind != CodeRef::Variable || ref.instanceKind != kBuiltinKind ||
+                BuiltinVariable_Find(ref.name.c_str()) >= 0)
+                continue;
+            std::string nearest;
+            size_t best = SIZE_MAX;
+            for (int32_t i = 0; i < BuiltinVariable_Count(); ++i) {
+                const char* name = BuiltinVariable_Get(i)->name;
+                if (const size_t distance = EditDistance(ref.name, name); distance < best) {
+                    best = distance;
+                    nearest = name;
+                }
+            }
+            error = AtLine(code.LineAt(ref.at), ref.name + " is no builtin variable (the nearest is " + nearest +
+                                                    "; runner-tables builtin-variables lists them all)");
+            return false;
+        }
+    return true;
 }
 
 bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error) {

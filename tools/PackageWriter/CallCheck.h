@@ -1,7 +1,7 @@
-// The package writer's check of the calls in assembler text: a name that
-// is no builtin of the runner, no script and no extension function of the
-// package would make the runner refuse the package at load, far from the
-// line that caused it.
+// The package writer's checks of the names code uses: a call of a name
+// that is no builtin of the runner, no script and no extension function of
+// the package, or a builtin variable the runner does not have, would make
+// the runner refuse the package at load, far from the line that caused it.
 #pragma once
 
 #include <string>
@@ -17,6 +17,12 @@ namespace packagewriter {
 // with one of hostPrefixes (functions the program that plays the package
 // adds, as tests add their own).
 bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes, std::string& error);
+
+// False, with "line N: ..." and the nearest of the runner's builtin
+// variables in error, for the first use of a builtin variable (builtin.NAME,
+// "var builtin NAME") that the runner's table does not have. The table
+// must be filled (Runner_RegisterBuiltinVariables) while this runs.
+bool CheckBuiltinVariables(const PackageDesc& desc, std::string& error);
 
 // The runner plays sounds through the audio_* builtins only when the
 // package's options turn the new audio system on; otherwise every such call

@@ -113,6 +113,37 @@ DebugCodeDesc DebugEntry(const std::string& codeName, const AsmCode& a, const st
     return d;
 }
 
+template <typename T>
+void AddNames(const std::vector<T>& records, std::map<std::string, int32_t>& names, std::map<std::string, int>& uses) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        names.emplace(records[i].name, int32_t(i));
+        ++uses[records[i].name];
+    }
+}
+
+// The resources code may name in place of their numbers, as a compiled
+// game's code holds them: every kind's sections by name. A name that two
+// resources share stands for neither.
+AsmNames ResourceConstants(const PackageDesc& desc) {
+    AsmNames names;
+    std::map<std::string, int> uses;
+    AddNames(desc.sprites, names.constants, uses);
+    AddNames(desc.sounds, names.constants, uses);
+    AddNames(desc.backgrounds, names.constants, uses);
+    AddNames(desc.paths, names.constants, uses);
+    AddNames(desc.fonts, names.constants, uses);
+    AddNames(desc.timelines, names.constants, uses);
+    AddNames(desc.objects, names.constants, uses);
+    AddNames(desc.rooms, names.constants, uses);
+    AddNames(desc.shaders, names.constants, uses);
+    AddNames(desc.audioGroups, names.constants, uses);
+    for (const auto& [name, count] : uses)
+        if (count > 1) names.constants.erase(name);
+    for (size_t i = 0; i < desc.objects.size(); ++i)
+        if (uses[desc.objects[i].name] == 1) names.objects.emplace(desc.objects[i].name, int32_t(i));
+    return names;
+}
+
 const std::string* NameAt(const std::vector<std::string>& names, uint32_t id) {
     if (id < 100000 || id - 100000 >= names.size()) return nullptr;
     return &names[id - 100000];
@@ -124,7 +155,7 @@ bool AddAssembly(const std::string& text, PackageDesc& desc, std::string& error)
     std::vector<std::string> placed;
     AsmProgram program;
     std::string why;
-    if (!Asm_Assemble(PlaceCalls(text, placed, desc), &program, &why)) {
+    if (!Asm_Assemble(PlaceCalls(text, placed, desc), ResourceConstants(desc), &program, &why)) {
         error = "asm " + why;
         return false;
     }

@@ -38,7 +38,7 @@ struct OptionsDesc {
     bool newLayout = true;
     int32_t layoutVersion = 2;
     uint32_t flags = 0x00057E10;  // the defaults: bits 4, 9-14, 16 and 18
-    uint32_t windowColour = 0xFFFFFF;
+    uint32_t windowColour = 0;  // black bars beside a kept aspect, as without the chunk
     int32_t option5 = 100, colourDepth = 0, resolution = 0, frequency = 0, option14 = 0, option21 = 0;
     int32_t flag28 = 1;
     std::string text26;  // empty: none
@@ -377,6 +377,21 @@ struct RawChunkDesc {
     std::vector<uint8_t> body;
 };
 
+// The kinds of resource a description's keys name, by a section's name or
+// by its number (its place among the sections of its kind).
+enum class ResourceKind { Sprite, Object, Background, Room, AudioGroup };
+
+// A resource a key of the description gave by its number, where it was
+// given: "what" names the record and the key (`object "o": sprite`).
+// Negative numbers stand for no resource where allowsNone.
+struct ResourceNumber {
+    ResourceKind kind;
+    int64_t number;
+    bool allowsNone;
+    int32_t line;
+    std::string what;
+};
+
 struct PackageDesc {
     std::string headerTag = "GEN8";
     HeaderDesc header;
@@ -416,6 +431,10 @@ struct PackageDesc {
     };
     std::vector<NamedCall> namedCalls;
     std::vector<std::string> unboundNames;
+    // The resource numbers the description gave (its resource names are
+    // numbered while it is read), for the command's check that each names
+    // a resource; damaged packages written in tests keep theirs.
+    std::vector<ResourceNumber> resourceNumbers;
 };
 
 }  // namespace packagewriter

@@ -1,12 +1,17 @@
 #include "tools/PackageWriter/PackageText.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tools/Assembler/TextEscape.h"
+#include "tools/PackageWriter/NearestName.h"
 #include "tools/PackageWriter/PackageAsm.h"
+#include "tools/PackageWriter/ResourceNames.h"
 #include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
@@ -14,14 +19,21 @@ namespace packagewriter {
 namespace {
 
 // One line cut into words: bare words, "quoted text" with the escapes the
-// assembler takes (TextEscape.h), and "=" as a word of its own.
-bool Split(const std::string& line, std::vector<std::string>& words, std::string& error) {
+// assembler takes (TextEscape.h), and "=" as a word of its own. textCut
+// tells a comment that starts like text ("#.#", not "# why"): a value
+// holding # that was not quoted.
+bool Split(const std::string& line, std::vector<std::string>& words, bool& textCut, std::string& error) {
     words.clear();
+    textCut = false;
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
         if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
-        if (c == '#') break;
+        if (c == '#') {
+            textCut = !words.empty() && i + 1 < line.size() && line[i + 1] != ' ' && line[i + 1] != '\t' &&
+                      line[i + 1] != '\r';
+            break;
+        }
         if (c == '=') { words.push_back("="); ++i; continue; }
         std::string w;
         if (c == '"') {
@@ -79,6 +91,7 @@ bool Bool(const std::string& w, bool& out) {
 
 const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
                                    "mouse", "other", "draw", "keypress", "keyrelease", "row11"};
+constexpr int32_t kCollisionEvent = 4;
 
 bool EventType(const std::string& w, int32_t& out) {
     for (int i = 0; i < 12; ++i)
@@ -146,12 +159,31 @@ public:
     bool InAsm() const { return section == Section::Asm; }
     std::string asmText;
     int32_t number = 0;  // the line being read
+    // Numbers the resources the description named, once every section is
+    // read (a key may name a section further down).
+    bool ResolveNames(std::string& error);
 
 private:
     // Where the lines of the current section's record are noted (none for the
     // sections without a record of their own).
     SourceLines* origin = nullptr;
 
+    // A key's resource named in the description, numbered by ResolveNames.
+    struct NamedResource {
+        ResourceKind kind;
+        std::string name;
+        int32_t line;
+        std::string what;
+        std::function<void(int32_t)> set;
+    };
+    std::vector<NamedResource> named;
+    // A resource a key gives by name or by number: set gets its number now
+    // or, for a name, once every section is read. what names the record and
+    // the key for the messages (`object "o": sprite`).
+    void Resource(const std::string& word, ResourceKind kind, bool allowsNone, const std::string& what,
+                  std::function<void(int32_t)> set);
+
+    bool Values(const std::vector<std::string>& w, std::string& error);
     bool Section_(const std::vector<std::string>& w, std::string& error);
     bool Header(const std::string& key, const std::vector<std::string>& v, std::string& error);
     bool Options(const std::vector<std::string>& w, std::string& error);
@@ -181,8 +213,49 @@ bool IntArg(const std::string& w, int64_t& out, std::string& error) {
     return false;
 }
 
+void Parser::Resource(const std::string& word, ResourceKind kind, bool allowsNone, const std::string& what,
+                      std::function<void(int32_t)> set) {
+    int64_t n = 0;
+    if (Int(word, n)) {
+        set(int32_t(n));
+        d.resourceNumbers.push_back({kind, n, allowsNone, number, what});
+    } else {
+        named.push_back({kind, Text(word), number, what, std::move(set)});
+    }
+}
+
+bool Parser::ResolveNames(std::string& error) {
+    for (const NamedResource& r : named) {
+        const std::vector<std::string> names = ResourceNames(d, r.kind);
+        const auto found = std::find(names.begin(), names.end(), r.name);
+        if (found != names.end()) {
+            r.set(int32_t(found - names.begin()));
+            continue;
+        }
+        std::string nearest;
+        size_t best = SIZE_MAX;
+        for (const std::string& name : names)
+            if (const size_t distance = EditDistance(r.name, name.c_str()); distance < best) {
+                best = distance;
+                nearest = name;
+            }
+        const std::string kind = ResourceKindName(r.kind);
+        error = AtLine(r.line, r.what + ": unknown " + kind + " \"" + r.name + "\" " +
+                                   (nearest.empty() ? ResourceRange(d, r.kind) : "(the nearest is " + nearest + ")"));
+        return false;
+    }
+    return true;
+}
+
 bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
     if (w.empty()) return true;
+    // A value that is no number names its key.
+    const bool read = Values(w, error);
+    if (!read && error.rfind("not a number: ", 0) == 0) error = w[0] + ": " + error;
+    return read;
+}
+
+bool Parser::Values(const std::vector<std::string>& w, std::string& error) {
     if (w[0].size() > 1 && w[0][0] == '[') {
         origin = nullptr;
         if (!Section_(w, error)) return false;
@@ -379,8 +452,9 @@ bool Parser::Header(const std::string& key, const std::vector<std::string>& v, s
     }
     if (key == "room_order") {
         for (const std::string& w : v) {
-            if (!IntArg(w, n, error)) return false;
-            h.roomOrder.push_back(int32_t(n));
+            const size_t k = h.roomOrder.size();
+            h.roomOrder.push_back(0);
+            Resource(w, ResourceKind::Room, false, "room_order", [this, k](int32_t room) { d.header.roomOrder[k] = room; });
         }
         return true;
     }
@@ -466,7 +540,12 @@ bool Parser::Code(const std::vector<std::string>& w, std::string& error) {
         size_t nameAt = 3;
         if (form == "var") {
             if (!Need(w, 5, error)) return false;
-            if (!InstanceKind(w[3], r.instanceKind)) { error = "unknown instance kind " + w[3]; return false; }
+            // Any other word names an object: its instances.
+            if (!InstanceKind(w[3], r.instanceKind))
+                Resource(w[3], ResourceKind::Object, true, "code \"" + c.name + "\": var",
+                         [this, code = d.code.size() - 1, ref = c.refs.size()](int32_t object) {
+                             d.code[code].refs[ref].instanceKind = object;
+                         });
             nameAt = 4;
             r.flagBits = 0xA0000000u;  // no index, instance from the immediate
             if (w.size() >= 7 && w[5] == "bits") {
@@ -523,10 +602,17 @@ bool Parser::Object(const std::vector<std::string>& w, std::string& error) {
         EventDesc e{};
         if (w.size() != 5 || w[3] != "=") { error = "event TYPE SUBTYPE = CODE"; return false; }
         if (!EventType(w[1], e.type)) { error = "unknown event type " + w[1]; return false; }
-        if (!IntArg(w[2], sub, error)) return false;
-        e.subtype = int32_t(sub);
         e.code = Text(w[4]);
         o.events.push_back(e);
+        // A collision event's subtype is the other object.
+        if (e.type == kCollisionEvent) {
+            const size_t object = d.objects.size() - 1, event = o.events.size() - 1;
+            Resource(w[2], ResourceKind::Object, false, "object \"" + o.name + "\": event collision",
+                     [this, object, event](int32_t other) { d.objects[object].events[event].subtype = other; });
+            return true;
+        }
+        if (!IntArg(w[2], sub, error)) return false;
+        o.events.back().subtype = int32_t(sub);
         return true;
     }
     if (w[0] == "physics") {
@@ -567,10 +653,17 @@ bool Parser::Object(const std::vector<std::string>& w, std::string& error) {
     if (key == "visible") return Bool(w[2], o.visible) || (error = "visible is true or false", false);
     if (key == "solid") return Bool(w[2], o.solid) || (error = "solid is true or false", false);
     if (key == "persistent") return Bool(w[2], o.persistent) || (error = "persistent is true or false", false);
+    if (key == "sprite" || key == "mask") {
+        const size_t object = d.objects.size() - 1;
+        const bool sprite = key == "sprite";
+        Resource(w[2], ResourceKind::Sprite, true, "object \"" + o.name + "\": " + key,
+                 [this, object, sprite](int32_t index) {
+                     (sprite ? d.objects[object].sprite : d.objects[object].mask) = index;
+                 });
+        return true;
+    }
     if (!IntArg(w[2], n, error)) return false;
-    if (key == "sprite") o.sprite = int32_t(n);
-    else if (key == "depth") o.depth = int32_t(n);
-    else if (key == "mask") o.mask = int32_t(n);
+    if (key == "depth") o.depth = int32_t(n);
     else if (key == "event_rows") o.eventRows = int32_t(n);
     else { error = "unknown object key: " + key; return false; }
     return true;
@@ -627,6 +720,10 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
         RoomInstanceDesc in;
         if (w.size() < 5) { error = "instance = OBJECT X Y ..."; return false; }
         in.object = Text(w[2]);
+        // A name is numbered as the package is written; a number is kept for
+        // the command's check (a negative one places nothing).
+        if (Int(w[2], n))
+            d.resourceNumbers.push_back({ResourceKind::Object, n, true, number, "room \"" + r.name + "\": instance"});
         int64_t x, y;
         if (!IntArg(w[3], x, error) || !IntArg(w[4], y, error)) return false;
         in.x = int32_t(x);
@@ -648,24 +745,47 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
         r.instances.push_back(in);
         return true;
     }
+    const size_t room = d.rooms.size() - 1;
+    const std::string what = "room \"" + r.name + "\": " + key;
+    // The word at `at` names a resource; the others are numbers.
+    auto numbers = [&](size_t at) {
+        std::vector<std::string> copy = w;
+        if (at < copy.size()) copy[at] = "0";
+        return copy;
+    };
     if (key == "background") {
         RoomBackgroundWords b{};
-        if (!Words(w, 2, b, "background", error)) return false;
+        if (!Words(numbers(4), 2, b, "background", error)) return false;
         r.backgrounds.push_back(b);
+        const size_t slot = r.backgrounds.size() - 1;
+        Resource(w[4], ResourceKind::Background, true, what,
+                 [this, room, slot](int32_t index) { d.rooms[room].backgrounds[slot][2] = index; });
         return true;
     }
     if (key == "view") {
         RoomViewWords v{};
-        if (!Words(w, 2, v, "view", error)) return false;
+        if (!Words(numbers(15), 2, v, "view", error)) return false;
         r.views.push_back(v);
+        const size_t slot = r.views.size() - 1;
+        Resource(w[15], ResourceKind::Object, true, what,
+                 [this, room, slot](int32_t object) { d.rooms[room].views[slot][13] = object; });
         return true;
     }
     if (key == "tile" || key == "layer_tile") {
         RoomTileDesc t;
-        if (!ParseTile(w, t, error)) return false;
-        if (key == "tile") { r.tiles.push_back(t); return true; }
-        if (r.layers.empty() || r.layers.back().type != 3) { error = "layer_tile follows a tiles layer"; return false; }
-        r.layers.back().tiles.push_back(t);
+        if (!ParseTile(numbers(4), t, error)) return false;
+        std::function<RoomTileDesc&()> placed;
+        if (key == "tile") {
+            r.tiles.push_back(t);
+            placed = [this, room, k = r.tiles.size() - 1]() -> RoomTileDesc& { return d.rooms[room].tiles[k]; };
+        } else {
+            if (r.layers.empty() || r.layers.back().type != 3) { error = "layer_tile follows a tiles layer"; return false; }
+            r.layers.back().tiles.push_back(t);
+            placed = [this, room, l = r.layers.size() - 1, k = r.layers.back().tiles.size() - 1]() -> RoomTileDesc& {
+                return d.rooms[room].layers[l].tiles[k];
+            };
+        }
+        Resource(w[4], ResourceKind::Background, true, what, [placed](int32_t index) { placed().background = index; });
         return true;
     }
     if (key == "layer") {
@@ -683,9 +803,15 @@ bool Parser::Room(const std::vector<std::string>& w, std::string& error) {
         if (kind == "background") {
             l.type = 1;
             std::array<int32_t, 11> words{};
-            if (!Words(w, 5, words, "a background layer", error)) return false;
+            if (!Words(numbers(7), 5, words, "a background layer", error)) return false;
             for (int k = 0; k < 10; ++k) l.background[k] = words[k];
             l.colour = uint32_t(words[10]);
+            r.layers.push_back(l);
+            Resource(w[7], ResourceKind::Background, true, what + " background",
+                     [this, room, layer = r.layers.size() - 1](int32_t index) {
+                         d.rooms[room].layers[layer].background[2] = index;
+                     });
+            return true;
         } else if (kind == "instances") {
             l.type = 2;
             for (size_t k = 5; k < w.size(); ++k) {
@@ -850,6 +976,11 @@ bool Parser::Sound(const std::vector<std::string>& w, std::string& error) {
     if (key == "kind")
         for (const KindName& k : kSoundKinds)
             if (value == k.name) { s.kind = k.kind; return true; }
+    if (key == "group") {
+        Resource(w[2], ResourceKind::AudioGroup, false, "sound \"" + s.name + "\": group",
+                 [this, sound = d.sounds.size() - 1](int32_t group) { d.sounds[sound].group = group; });
+        return true;
+    }
     if (key == "volume" || key == "pan") {
         double v = 0;
         if (!Real(w[2], v)) { error = "not a number: " + value; return false; }
@@ -859,7 +990,6 @@ bool Parser::Sound(const std::vector<std::string>& w, std::string& error) {
     int64_t n = 0;
     if (!IntArg(w[2], n, error)) return false;
     if (key == "kind") s.kind = int32_t(n);
-    else if (key == "group") s.group = int32_t(n);
     else if (key == "effects") s.effects = int32_t(n);
     else if (key == "audio_index") s.audioIndex = int32_t(n);
     else { error = "unknown sound key: " + key; return false; }
@@ -1073,11 +1203,14 @@ bool ParseDescription(const std::string& text, const std::string& baseDir, Packa
         }
         parser.asmText += "\n";
         parser.number = number;
-        if (!Split(line, words, why) || !parser.Line(words, why)) {
+        bool textCut = false;
+        if (!Split(line, words, textCut, why) || !parser.Line(words, why)) {
+            if (textCut) why += " (a bare # starts a comment: a text that holds # is quoted)";
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
     }
+    if (!parser.ResolveNames(error)) return false;
     if (parser.asmText.find_first_not_of("\n") != std::string::npos) return AddAssembly(parser.asmText, desc, error);
     return true;
 }

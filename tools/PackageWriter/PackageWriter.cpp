@@ -15,6 +15,7 @@
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
 #include "tools/PackageWriter/DebugFile.h"
+#include "tools/PackageWriter/NearestName.h"
 #include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
@@ -415,6 +416,19 @@ int64_t InstanceObject(const PackageDesc& d, const std::string& object) {
     return index < 0 ? kNoObject : index;
 }
 
+// " (the nearest is NAME)" for an object name no section has, "" when the
+// package has no objects.
+std::string NearestObject(const PackageDesc& d, const std::string& object) {
+    std::string nearest;
+    size_t best = SIZE_MAX;
+    for (const ObjectDesc& o : d.objects)
+        if (const size_t distance = EditDistance(object, o.name.c_str()); distance < best) {
+            best = distance;
+            nearest = o.name;
+        }
+    return nearest.empty() ? "" : " (the nearest is " + nearest + ")";
+}
+
 constexpr RoomBackgroundWords kDefaultBackground = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
 constexpr RoomViewWords kDefaultView = {0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1};
 
@@ -510,7 +524,9 @@ bool WriteRooms(Out& o, const PackageDesc& d, std::string& error) {
         for (size_t k = 0; k < r.instances.size(); ++k) {
             const RoomInstanceDesc& in = r.instances[k];
             if (InstanceObject(d, in.object) == kNoObject)
-                return Fail(error, r.origin.Of("instance", k), "room \"" + r.name + "\": unknown object \"" + in.object + "\"");
+                return Fail(error, r.origin.Of("instance", k),
+                            "room \"" + r.name + "\": instance: unknown object \"" + in.object + "\"" +
+                                NearestObject(d, in.object));
             if (!in.code.empty() && IndexOf(d.code, in.code) < 0)
                 return Fail(error, r.origin.Of("instance", k), "room \"" + r.name + "\": unknown code \"" + in.code + "\"");
         }

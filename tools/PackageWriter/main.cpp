@@ -16,6 +16,7 @@
 #include "tools/PackageWriter/CallCheck.h"
 #include "tools/PackageWriter/PackageText.h"
 #include "tools/PackageWriter/PackageWriter.h"
+#include "tools/PackageWriter/ResourceCheck.h"
 #include "tools/PackageWriter/VectorSprite.h"
 
 namespace {
@@ -61,13 +62,17 @@ int main(int argc, char** argv) {
     if (input.empty()) return Usage(argv[0]);
     // The assembler binds a name the runner registers as a builtin variable
     // (self.x, other.x, id(N).x) to that builtin, as compiled packages do;
-    // any other name stays an instance variable.
+    // any other name stays an instance variable. The same table tells a
+    // misspelt builtin.NAME.
     Runner_RegisterBuiltinVariables();
     packagewriter::PackageDesc desc;
     std::string error;
-    const bool parsed = packagewriter::ParseDescriptionFile(input, desc, error);
+    const bool checked = packagewriter::ParseDescriptionFile(input, desc, error) &&
+                         packagewriter::CheckBuiltinVariables(desc, error) &&
+                         packagewriter::CheckNamedCalls(desc, hostPrefixes, error) &&
+                         packagewriter::CheckResourceNumbers(desc, error);
     BuiltinVariables_Free();
-    if (!parsed || !packagewriter::CheckNamedCalls(desc, hostPrefixes, error)) return Refuse(input, error);
+    if (!checked) return Refuse(input, error);
     if (!vectorSprite.empty()) return WriteVectorFile(desc, input, vectorSprite, output);
     if (!packagewriter::WritePackageFile(desc, output, error)) return Refuse(input, error);
     const std::string warning = packagewriter::NewAudioWarning(desc);

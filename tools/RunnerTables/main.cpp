@@ -6,6 +6,8 @@
 //   runner-tables switches        every command-line switch: name, then the values
 //                                 it reads as the README names them (FILE SECONDS)
 //   runner-tables events          the named event subtypes: type, subtype, name
+//   runner-tables builtin-variables  every builtin variable in table order: its
+//                                 name, then "read-only" for one code cannot set
 //   runner-tables builtin-names   the builtin names as C++ string literals, one a
 //                                 line (the package writer's list of known names)
 #include <cstdio>
@@ -16,10 +18,12 @@
 #include "Files/Code/VMInstructions.h"
 #include "Files/Object/EventNames.h"
 #include "Files/Room/RoomDraw.h"
+#include "Files/Run/BuiltinVariableTable.h"
 #include "Files/Run/EventDispatch.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Run/StartUp.h"
+#include "Files/Variable/BuiltinVariable.h"
 
 namespace {
 
@@ -111,6 +115,13 @@ int main(int argc, char** argv) {
     } else if (what == "builtin-names") {
         RegisterBuiltins();
         for (int32_t i = 0; i < Function_Count(); ++i) std::printf("\"%s\",\n", Function_Get(i)->name);
+    } else if (what == "builtin-variables") {
+        // The table the runner binds a package's builtin variables against.
+        Runner_RegisterBuiltinVariables();
+        for (int32_t i = 0; i < BuiltinVariable_Count(); ++i) {
+            const BuiltinVariable* v = BuiltinVariable_Get(i);
+            std::printf("%s%s\n", v->name, v->canSet ? "" : " read-only");
+        }
     } else if (what == "switches") {
         for (int32_t i = 0; i < g_CommandLineSwitchCount; ++i)
             std::printf("%s%s%s\n", g_CommandLineSwitches[i].name, g_CommandLineSwitches[i].values[0] ? " " : "",
@@ -118,7 +129,7 @@ int main(int argc, char** argv) {
     } else if (what == "events") {
         PrintEvents();
     } else {
-        std::fprintf(stderr, "usage: %s instructions|builtins|switches|builtin-names|events\n", argv[0]);
+        std::fprintf(stderr, "usage: %s instructions|builtins|builtin-variables|switches|builtin-names|events\n", argv[0]);
         return 2;
     }
     return 0;

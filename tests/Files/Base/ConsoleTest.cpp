@@ -71,6 +71,28 @@ TEST_F(Console, HeadlessLongMessageIsCutFor4095BytesInTheLogAndDebugger) {
     EXPECT_EQ(g_sinkText, message.substr(0, 4095));
 }
 
+// A cut line keeps its line break, whether the format or the text brought
+// it, so the next messages stay lines of their own in both logs and the
+// debugger's text; a cut text without one gains none.
+TEST_F(Console, ACutLineStillEndsItsLine) {
+    const std::string out = m_dir + "debugoutput.txt", err = m_dir + "output.txt";
+    Console_SetLogFile(1, out.c_str());
+    Console_SetLogFile(0, err.c_str());
+    Console_SetDebugSink(RecordingSink);
+    Console_SetDebuggerLinkActive(true);
+    g_Headless = true;
+    const std::string line(9000, 'x');
+    const std::string cut = line.substr(0, 4094) + "\n";
+    g_ErrorConsole.Output("%s\n", line.c_str());
+    g_ErrorConsole.Output("one\n");
+    g_OutputConsole.Output("%s", (line + "\n").c_str());
+    g_OutputConsole.Output("two %d\n", 2);
+    g_OutputConsole.Output("%s", line.c_str());
+    EXPECT_EQ(ReadWholeFile(err), cut + "one\n");
+    EXPECT_EQ(ReadWholeFile(out), cut + "two 2\n" + line.substr(0, 4095));
+    EXPECT_EQ(g_sinkText, cut + "one\n" + cut + "two 2\n" + line.substr(0, 4095));
+}
+
 TEST_F(Console, StandardOutputGetsTheWholeLongMessage) {
     std::string log = m_dir + "debugoutput.txt";
     Console_SetLogFile(1, log.c_str());

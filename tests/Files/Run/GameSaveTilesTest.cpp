@@ -39,7 +39,7 @@ void ExpectSameTiles(const std::vector<RoomTile>& a, const std::vector<RoomTile>
 
 TEST_F(GameRunTest, TilesChangedAfterASaveAreBackFromTheStepTheLoadIsAppliedIn) {
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code nothing\n    exit.i\n"
-                      "[object obj_a]\nevent step 0 = nothing\n"
+                      "[object obj_a]\nevent step 0 = nothing\n[background bg_tiles]\n"
                       "[room room_one]\nspeed = 60\ninstance = obj_a 0 0\n"
                       "tile = 0 0 0 0 0 16 16 1000\ntile = 16 8 0 16 0 16 16 900 xscale = 2 colour = 0x80FFFFFF\n"));
     ASSERT_EQ(Frames(1), 1);

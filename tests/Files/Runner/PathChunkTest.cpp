@@ -117,7 +117,7 @@ TEST_F(PackageTest, PathsThatCannotBeReadAreRefused) {
 TEST(PackageWriterPaths, BadPathLinesAreReportedByLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"[path p]\npoint = 1\n", "line 2: point = X Y [SPEED]"},
-        {"[path p]\npoint = 1 two\n", "line 2: not a number: two"},
+        {"[path p]\npoint = 1 two\n", "line 2: point: not a number: two"},
         {"[path p]\ncurve = 1\n", "line 2: unknown path key: curve"},
         {"[path]\n", "line 1: the section [path] needs a name"},
     };

@@ -86,7 +86,7 @@ TEST_F(AsmDiagnosticsTest, EveryRefusalNamesTheDescriptionAndItsLine) {
         {head + "[object obj]\nvisible = true\nparent = nobody\n",
          "game.txt: line 8: object \"obj\": unknown parent \"nobody\"\n"},
         {head + "[object obj]\n[room r]\ninstance = obj 0 0\ninstance = ghost 0 0\n",
-         "game.txt: line 9: room \"r\": unknown object \"ghost\"\n"},
+         "game.txt: line 9: room \"r\": instance: unknown object \"ghost\" (the nearest is obj)\n"},
         {head + "[room r]\ncode = nocode\n", "game.txt: line 7: room \"r\": unknown code \"nocode\"\n"},
         {head + "[timeline t]\nmoment = 0 create\nmoment = 5 nocode\n",
          "game.txt: line 8: timeline \"t\": unknown code \"nocode\"\n"},
@@ -104,6 +104,47 @@ TEST_F(AsmDiagnosticsTest, EveryRefusalNamesTheDescriptionAndItsLine) {
         EXPECT_EQ(r.exitCode, 1) << c.description;
         EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
     }
+}
+
+// A builtin variable the runner does not have would stop the package at
+// load, and a resource number no section has would be skipped by the
+// runner without a word: the command refuses both at their line, naming
+// the key and what it could have been.
+TEST_F(AsmDiagnosticsTest, ABuiltinVariableOrAResourceNumberNothingHasIsRefused) {
+    const std::string head = "[header]\nversion = 15\n";
+    const struct {
+        std::string description;
+        const char* message;
+    } refused[] = {
+        {head + "[asm]\n.code c\n    push.v builtin.scor\n    popz.v\n    exit.i\n",
+         "game.txt: line 5: scor is no builtin variable (the nearest is score; runner-tables builtin-variables lists "
+         "them all)\n"},
+        {head + "[code c]\nword 0x9C000000\nword 0xC0050000 var builtin hspede\n",
+         "game.txt: line 5: hspede is no builtin variable (the nearest is hspeed;"},
+        {head + "[sprite s0]\n[sprite s1]\n[sprite s2]\n[sprite s3]\n[object o]\nvisible = true\nsprite = 4\n",
+         "game.txt: line 9: object \"o\": sprite: no sprite 4 (the sprites are 0 to 3); -1 is none\n"},
+        {head + "[object o]\nevent collision 1 = c\n",
+         "game.txt: line 4: object \"o\": event collision: no object 1 (the only object is 0)\n"},
+        {head + "[object o]\n[room r]\ninstance = o 0 0\ninstance = 1 0 0\n",
+         "game.txt: line 6: room \"r\": instance: no object 1 (the only object is 0); -1 is none\n"},
+        {head + "[room r]\nbackground = 1 0 0 0 0 0 0 0 0 0\n",
+         "game.txt: line 4: room \"r\": background: no background 0 (there is no [background] section); -1 is none\n"},
+        {"[header]\nroom_order = 0 -1\n[room r]\n", "game.txt: line 2: room_order: no room -1 (the only room is 0)\n"},
+        {head + "[sound s]\ngroup = 2\n", "game.txt: line 4: sound \"s\": group: no audio group 2 (the only audio group is 0)\n"},
+    };
+    for (const auto& c : refused) {
+        ProgramOutcome r = WriteGame(c.description);
+        EXPECT_EQ(r.exitCode, 1) << c.description;
+        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+        EXPECT_FALSE(std::ifstream(Path("game.win")).good());
+    }
+    // No resource where a key allows none, and what names one.
+    const std::string accepted = head +
+                                 "[asm]\n.code c\n    push.v builtin.score\n    popz.v\n    exit.i\n"
+                                 "[sprite s]\n[object o]\nsprite = -1\nmask = 0\n[room r]\ninstance = -1 0 0\n"
+                                 "instance = 0 0 0\nview = 1 0 0 10 10 0 0 10 10 0 0 -1 -1 -1\n";
+    ProgramOutcome written = WriteGame(accepted);
+    EXPECT_EQ(written.exitCode, 0) << written.output;
 }
 
 // A package whose code calls the audio_* builtins plays no sound unless its

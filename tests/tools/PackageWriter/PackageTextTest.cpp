@@ -14,6 +14,7 @@
 #include "Files/Runner/PackageNames.h"
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Code/VMInstructions.h"
+#include "Files/Graphics/WindowMapping.h"
 #include "Files/Variable/VariableNames.h"
 #include "Platform/MemoryManager.h"
 #include "tools/PackageWriter/PackageText.h"
@@ -307,12 +308,15 @@ struct BadLine {
 TEST_F(PackageText, BadLinesAreReportedByNumber) {
     const BadLine cases[] = {
         {"version = 15", "line 1: a line outside any section"},
-        {"[header]\nversion = x", "line 2: not a number: x"},
+        {"[header]\nversion = x", "line 2: version: not a number: x"},
+        {"[object o]\ndepth = deep", "line 2: depth: not a number: deep"},
+        {"[sprite s]\nsize = 3 1\nmask = #.#", "line 3: sprite lines are key = value (a bare # starts a comment: a text that holds # is quoted)"},
+        {"[sprite s]\nbbox = 0 0 x # why", "line 2: bbox: not a number: x"},
         {"[header]\nwindow = 1", "line 2: missing value"},
         {"[nonsense]", "line 1: unknown section [nonsense]"},
         {"[code]", "line 1: the section [code] needs a name"},
         {"[code c]\nword 1 string \"open", "line 2: unterminated quoted text"},
-        {"[code c]\nword 1 var nowhere v", "line 2: unknown instance kind nowhere"},
+        {"[code c]\nword 1 var nowhere v", "line 2: code \"c\": var: unknown object \"nowhere\" (there is no [object] section)"},
         {"[object o]\nevent fly 0 = c", "line 2: unknown event type fly"},
         {"[chunk TOOLONG]", "line 1: a chunk tag has four characters"},
         {"[chunk ABCD]\nhex = 123", "line 2: odd number of hex digits"},
@@ -347,7 +351,7 @@ TEST_F(PackageText, UnknownNamesAreWriterErrors) {
     const BadLine cases[] = {
         {"[object a]\nparent = b", "line 2: object \"a\": unknown parent \"b\""},
         {"[object a]\nevent step 0 = nothing", "line 2: object \"a\": unknown code \"nothing\""},
-        {"[room r]\ninstance = ghost 0 0", "line 2: room \"r\": unknown object \"ghost\""},
+        {"[room r]\ninstance = ghost 0 0", "line 2: room \"r\": instance: unknown object \"ghost\""},
         {"[header]\nversion = 14\n[code c]\nword 0\nword 0x84000000", "line 5: code \"c\": the instruction"},
     };
     for (const BadLine& c : cases) {
@@ -358,6 +362,116 @@ TEST_F(PackageText, UnknownNamesAreWriterErrors) {
         EXPECT_FALSE(WritePackage(desc, bytes, error));
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+// Resources named by their sections write the package their numbers write,
+// whichever comes first in the description; a name no section has is
+// refused with its key and the nearest name.
+TEST_F(PackageText, ResourcesByNameWriteThePackageTheirNumbersWrite) {
+    const std::string sections = R"(
+[audiogroup audiogroup_default]
+[audiogroup music]
+[sprite spr_a]
+[sprite spr_b]
+[background bg_a]
+[background bg_b]
+[object obj_a]
+[object obj_b]
+[room rm_a]
+[room rm_b]
+)";
+    // obj_c is object 0, the room rm_c room 0.
+    const std::string named = R"(
+[header]
+room_order = rm_b rm_a
+[object obj_c]
+sprite = spr_b
+mask = spr_a
+event collision obj_b = c
+[code c]
+word 0xC0050000 var obj_b hp
+word 0x9C000000
+[sound snd]
+group = music
+[room rm_c]
+flags = 0x00020001
+background = 1 0 bg_b 0 0 0 0 0 0 0
+view = 1 0 0 10 10 0 0 10 10 0 0 -1 -1 obj_c
+tile = 0 0 bg_b 0 0 8 8 0
+layer = 1 background 0 1 0 bg_b 0 0 0 0 0 0 0 0xFFFFFFFF
+layer = 2 tiles 0
+layer_tile = 0 0 bg_a 0 0 8 8 0
+instance = obj_b 0 0
+)";
+    const std::string numbered = R"(
+[header]
+room_order = 2 1
+[object obj_c]
+sprite = 1
+mask = 0
+event collision 2 = c
+[code c]
+word 0xC0050000 var 2 hp
+word 0x9C000000
+[sound snd]
+group = 1
+[room rm_c]
+flags = 0x00020001
+background = 1 0 1 0 0 0 0 0 0 0
+view = 1 0 0 10 10 0 0 10 10 0 0 -1 -1 0
+tile = 0 0 1 0 0 8 8 0
+layer = 1 background 0 1 0 1 0 0 0 0 0 0 0 0xFFFFFFFF
+layer = 2 tiles 0
+layer_tile = 0 0 0 0 0 8 8 0
+instance = 2 0 0
+)";
+    std::vector<uint8_t> bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        // The sections the names refer to come after the keys that name them.
+        PackageDesc desc;
+        std::string error;
+        ASSERT_TRUE(ParseDescription((k == 0 ? named : numbered) + sections, ".", desc, error)) << error;
+        ASSERT_TRUE(WritePackage(desc, bytes[k], error)) << error;
+        if (k == 0) {
+            EXPECT_EQ(desc.objects[0].sprite, 1);
+            EXPECT_EQ(desc.rooms[0].views[0][13], 0);
+            EXPECT_EQ(desc.sounds[0].group, 1);
+        }
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+
+    const BadLine refused[] = {
+        {"[object o]\nsprite = spr_playr\n[sprite spr_player]",
+         "line 2: object \"o\": sprite: unknown sprite \"spr_playr\" (the nearest is spr_player)"},
+        {"[object o]\nmask = m", "line 2: object \"o\": mask: unknown sprite \"m\" (there is no [sprite] section)"},
+        {"[object o]\nevent collision ghost = c\n[object host]",
+         "line 2: object \"o\": event collision: unknown object \"ghost\" (the nearest is host)"},
+        {"[header]\nroom_order = rm_one\n[room rm_on]", "line 2: room_order: unknown room \"rm_one\" (the nearest is rm_on)"},
+        {"[room r]\ntile = 0 0 bg 0 0 8 8 0", "line 2: room \"r\": tile: unknown background \"bg\" (there is no [background] section)"},
+        {"[room r]\nview = 1 0 0 10 10 0 0 10 10 0 0 -1 -1 player\n[object plyer]",
+         "line 2: room \"r\": view: unknown object \"player\" (the nearest is plyer)"},
+        {"[sound s]\ngroup = sfx", "line 2: sound \"s\": group: unknown audio group \"sfx\" (the only audio group is 0)"},
+    };
+    for (const BadLine& c : refused) {
+        PackageDesc desc;
+        std::string error;
+        EXPECT_FALSE(ParseDescription(c.text, ".", desc, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// The bars beside a kept aspect and the window outside the views are black
+// in a new package with an options section, as in one without (whose
+// window keeps the runner's black).
+TEST_F(PackageText, ANewPackagesWindowColourIsBlack) {
+    for (const char* options : {"[options]\nflags = show_cursor\n", "[options]\nlayout = old\n"}) {
+        SCOPED_TRACE(options);
+        Window_SetColour(0xFFFFFF);
+        ASSERT_TRUE(LoadText((std::string("[header]\nversion = 15\n") + options).c_str())) << Loader_Error();
+        EXPECT_EQ(Window_GetColour(), 0);
+        Game_FreeData();
+    }
+    Window_SetColour(0);
 }
 
 }  // namespace

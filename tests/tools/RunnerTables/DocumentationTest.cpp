@@ -205,5 +205,54 @@ TEST_F(DocumentationTest, TheWorkedExampleBuildsAndPlays) {
     EXPECT_EQ(counted, (std::vector<std::string>{"Counter: 1", "Counter: 4", "Counter: 9"})) << played.output;
 }
 
+// The reference's with block, as the page gives it, passes the runner's
+// check of the code and runs once for each instance; its pushenv label
+// moved past the popenv is what the check refuses, as the page says.
+TEST_F(DocumentationTest, TheWithBlockOfTheReferencePassesTheCodeCheck) {
+    const std::string page = SourceFile("tools/Assembler/README.md");
+    const size_t marker = page.find("<!-- with block: ");
+    ASSERT_NE(marker, std::string::npos);
+    const size_t start = page.find('\n', page.find("```", marker)) + 1;
+    const std::string block = page.substr(start, page.find("\n```", start) + 1 - start);
+    const std::string onPopenv = "done:\n    popenv body\n";
+    ASSERT_NE(block.find(onPopenv), std::string::npos) << block;
+    std::string pastPopenv = block;
+    pastPopenv.replace(pastPopenv.find(onPopenv), onPopenv.size(), "    popenv body\ndone:\n");
+    struct Case {
+        const char* what;
+        std::string block;
+        bool passes;
+    } cases[] = {{"the page's block", block, true}, {"its label past the popenv", pastPopenv, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = "[header]\nversion = 15\n[asm]\n.code create\n" + c.block +
+                                 "    exit.i\n.code nothing\n    exit.i\n[object obj]\nevent create 0 = nothing\n"
+                                 "[object obj_with]\nevent create 0 = create\n[room room_one]\n"
+                                 "instance = obj 0 0\ninstance = obj 0 0\ninstance = obj_with 0 0\n";
+        WriteWholeFile(Path("with.txt"), game);
+        ProgramOutcome written = RunProgram({BuiltProgram(kPackageWriterProgram), "with.txt", "-o", "with.win"});
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+        std::remove(Path("errors.log").c_str());
+        std::remove(Path("runner.log").c_str());
+        ProgramOutcome played =
+            RunRunner({"-game", "with.win", "-headless", "-output", "errors.log", "-debugoutput", "runner.log"});
+        const std::string logged = ReadWholeFile(Path("errors.log")) + ReadWholeFile(Path("runner.log"));
+        if (c.passes) {
+            EXPECT_EQ(played.exitCode, 0) << logged;
+            for (const char* id : {"100001\n", "100002\n", "100003\n"}) EXPECT_THAT(logged, testing::HasSubstr(id));
+        }
+        EXPECT_EQ(logged.find("with different stacks") == std::string::npos, c.passes) << logged;
+    }
+}
+
+// Every builtin variable a game may name, with the ones code cannot set
+// marked; the writer checks builtin.NAME against the same table.
+TEST_F(DocumentationTest, RunnerTablesListsTheBuiltinVariables) {
+    const std::vector<std::string> lines = OutputLines(Tables("builtin-variables"));
+    ASSERT_GT(lines.size(), 100u);
+    for (const char* line : {"x", "hspeed", "argument0", "argument_count read-only", "fps read-only", "room"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
 }  // namespace
 }  // namespace gamerun
