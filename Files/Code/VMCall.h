@@ -88,7 +88,7 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     }
     if (calleeLocals) *calleeLocals = context->locals;
     ++context->callDepth;
-    if (g_ProfilerEnabled) [[unlikely]] g_Profiler.Begin(PROFILE_CODE, uint32_t(code->codeIndex));
+    if (Profiling()) [[unlikely]] g_Profiler.Begin(PROFILE_CODE, uint32_t(code->codeIndex));
     return frame;
 }
 
@@ -106,7 +106,7 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame*
     __asm__("" : "+r"(context));
     const uint8_t* block = context->stackBlock;
     --context->callDepth;
-    if (g_ProfilerEnabled) [[unlikely]] g_Profiler.End();
+    if (Profiling()) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
     if (!context->localsRetained && context->locals) VM_ReleaseLocals(context->locals, context->code);
     VMLocals* restored = frame->callerLocals;

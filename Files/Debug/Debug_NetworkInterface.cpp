@@ -108,11 +108,18 @@ void PingIP() {
     g_OutputConsole.Output("---sent= %d\n", int32_t(sent));
 }
 
+// While a modal dialog blocks the main thread, this thread serves the link.
+// The main thread, waiting in the dialog, touches none of the game's or the
+// debugger's state meanwhile: all that the requests read and write (the
+// game, the pause and step state, the profiler's tree) is handed to the
+// thread when it starts and back when it is joined, and the dialog's end
+// touches nothing of it before the join. The profiler's switches are
+// atomics besides (Profiler.h).
 struct ServiceThread {
-    std::thread thread;
-    std::mutex mutex;  // "TermMutex": the stop request
+    std::thread thread;  // the main thread's
+    std::mutex mutex;    // "TermMutex": guards stop
     bool stop = false;
-    bool running = false;
+    bool running = false;  // the main thread's
 };
 ServiceThread s_service;
 std::atomic<bool> s_onServiceThread{false};
@@ -159,9 +166,19 @@ void ReplyHeader(DebugWriter& reply, uint32_t command) {
 }
 
 void ModalHook(bool entering) {
-    if (!g_DebugConnected) return;
-    if (entering) Debug_BeginModalDialog();
-    else Debug_EndModalDialog();
+    // The end of a dialog stops the service thread even when the debugger
+    // left while it was open (the thread saw it go).
+    if (entering) {
+        if (g_DebugConnected) Debug_BeginModalDialog();
+    } else if (s_service.running) {
+        Debug_EndModalDialog();
+    }
+}
+
+// The window calls belong to the main thread: a resume served while a
+// dialog holds it leaves the dialog in front.
+void BringGameToFront() {
+    if (!Debug_OnServiceThread()) Window_BringToFront();
 }
 
 void BreakHook(VMExecContext*) {
@@ -193,7 +210,7 @@ void Resume() {
     g_DebugPaused = 0;
     g_VMStep.code = nullptr;
     g_VMStep.line = -1;
-    Window_BringToFront();
+    BringGameToFront();
 }
 
 }  // namespace
@@ -312,7 +329,7 @@ void Debug_SetPaused(bool paused) {
     g_DebugPaused = paused ? 1 : 0;
     g_VMStep.line = -1;
     g_VMStep.code = nullptr;
-    if (!paused) Window_BringToFront();
+    if (!paused) BringGameToFront();
 }
 
 void Debug_SetConnected(bool connected) {
@@ -438,8 +455,8 @@ bool ProcessDebugPacket(qbSocket* client, const uint8_t* data, int64_t n) {
 }
 
 void Debug_BeginModalDialog() {
-    g_Profiler.SetPaused(true);
     if (s_service.running || !g_DebugServer) return;
+    g_Profiler.SetPaused(true);
     s_service.stop = false;
     s_service.running = true;
     s_service.thread = std::thread([] {
@@ -457,7 +474,6 @@ void Debug_BeginModalDialog() {
 }
 
 void Debug_EndModalDialog() {
-    g_Profiler.SetPaused(false);
     if (!s_service.running) return;
     {
         std::lock_guard<std::mutex> lock(s_service.mutex);
@@ -465,6 +481,8 @@ void Debug_EndModalDialog() {
     }
     s_service.thread.join();
     s_service.running = false;
+    // Profiling goes on, unless the debugger paused the game meanwhile.
+    g_Profiler.SetPaused(g_DebugPaused != 0);
 }
 
 bool Debug_OnServiceThread() { return s_onServiceThread; }

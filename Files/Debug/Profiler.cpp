@@ -14,7 +14,7 @@
 #include "Linux/Timing.h"
 
 CProfiler g_Profiler;
-bool g_ProfilerEnabled = false;
+std::atomic<bool> g_ProfilerEnabled{false};
 
 const char* const ProfilerScopeNames[PROFILE_SCOPE_COUNT] = {
     "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
@@ -48,12 +48,12 @@ void CProfiler::ResetCounters() {
     m_current = 0;
 }
 
-void CProfiler::Start(const char* fileName, int32_t dumpIntervalSeconds) {
+void CProfiler::Start(const char* fileName, int32_t dumpIntervalSeconds, bool forDebugger) {
     m_initialised = true;
     m_inFrame = m_paused = false;
     m_forFile = fileName != nullptr && fileName[0] != '\0';
-    m_forDebugger = !m_forFile;
-    m_enabled = m_forFile;
+    m_forDebugger = forDebugger;
+    m_enabled = false;
     m_overhead = 0;
     m_frameStart = m_stepStart = m_stepTime = 0;
     m_dumpTimed = false;
@@ -108,7 +108,7 @@ void CProfiler::End() {
 }
 
 void CProfiler::FrameBegin() {
-    if (!m_initialised || !m_enabled || m_paused) {
+    if (!m_initialised || !Measuring() || m_paused) {
         g_ProfilerEnabled = false;
         m_frameStart = 0;
         return;
@@ -124,14 +124,14 @@ void CProfiler::FrameBegin() {
 }
 
 void CProfiler::StepBegin() {
-    if (!g_ProfilerEnabled) return;
+    if (!Profiling()) return;
     m_stepStart = Now() - m_overhead;
     m_stepTime = 0;
     Begin(PROFILE_ENGINE, PROFILE_DoAStep);
 }
 
 void CProfiler::StepEnd() {
-    if (!g_ProfilerEnabled) return;
+    if (!Profiling()) return;
     End();
     m_stepTime = Now() - m_overhead - m_stepStart;
     m_stepTotal += m_stepTime;
@@ -139,11 +139,13 @@ void CProfiler::StepEnd() {
 
 void CProfiler::FrameEnd() {
     m_inFrame = false;
-    if (!g_ProfilerEnabled) return;
+    if (!Profiling()) return;
     ++m_frames;
     const uint64_t frameTime = Now() - m_overhead - m_frameStart;
     m_frameTotal += frameTime;
-    if (m_forDebugger) {
+    // Records pile up until a status answer takes them: kept only while the
+    // debugger has asked for them.
+    if (m_forDebugger && m_enabled) {
         m_records.push_back(uint32_t(frameTime));
         m_records.push_back(uint32_t(m_stepTime));
         m_records.push_back(uint32_t(m_nodes.size()));
@@ -180,7 +182,7 @@ void CProfiler::SetPaused(bool paused) {
 
 void CProfiler::SetEnabled(bool enabled) {
     m_enabled = enabled;
-    if (!enabled) g_ProfilerEnabled = false;
+    if (!Measuring()) g_ProfilerEnabled = false;
 }
 
 void CProfiler::SendToDebugger(DebugWriter& reply) {
@@ -209,7 +211,9 @@ void CProfiler::SendToDebugger(DebugWriter& reply) {
     } else {
         reply.U32(0);
     }
-    ResetCounters();
+    // A dump file's report covers the whole run: with one, the debugger
+    // reads the totals since the start rather than since its last answer.
+    if (!m_forFile) ResetCounters();
 }
 
 std::string CProfiler::ScopeName(uint32_t key) const {

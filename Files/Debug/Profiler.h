@@ -6,6 +6,7 @@
 // inside the profiler is kept out of every scope.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ class CProfiler {
 public:
     using Clock = int64_t (*)();
 
-    void Start(const char* fileName, int32_t dumpIntervalSeconds);
+    // For a dump file (null or empty: none), for the debugger, or both: a
+    // run held for the debugger still writes the report it was asked for.
+    void Start(const char* fileName, int32_t dumpIntervalSeconds, bool forDebugger);
     void Begin(uint32_t kind, uint32_t id);
     void End();
     void FrameBegin();
@@ -71,14 +74,22 @@ private:
     };
     uint64_t Now() const;
     void ResetCounters();
+    // A dump file takes every frame; the debugger only those after it
+    // switched profiling on.
+    bool Measuring() const { return m_forFile || m_enabled; }
     std::string ScopeName(uint32_t key) const;
 
     Clock m_clock = nullptr;
     uint64_t m_overhead = 0;
     std::vector<Open> m_stack;
     std::vector<ProfilerNode> m_nodes;
-    bool m_initialised = false, m_enabled = false, m_paused = false, m_inFrame = false;
+    bool m_initialised = false, m_inFrame = false;
     bool m_forDebugger = false, m_forFile = false;
+    // The debugger's switch and its pause (also a modal dialog's). Set by
+    // requests that the main thread serves between frames or, while a modal
+    // dialog blocks it, the debug service thread serves: atomics, read by
+    // the main thread when a frame begins.
+    std::atomic<bool> m_enabled{false}, m_paused{false};
     std::string m_fileName;
     bool m_inSaveArea = false;
     int32_t m_dumpIntervalSeconds = 0;
@@ -92,13 +103,17 @@ private:
 };
 
 extern CProfiler g_Profiler;
-// Set only inside a frame while the profiler runs, is enabled and not paused.
-extern bool g_ProfilerEnabled;
+// Set only inside a frame while the profiler runs, measures and is not
+// paused. Tested on every instrumented call; cleared by a pause or a
+// switch-off, which the debug service thread may serve while a modal dialog
+// blocks the main thread: an atomic, read relaxed (as cheap as a plain byte).
+extern std::atomic<bool> g_ProfilerEnabled;
+inline bool Profiling() { return g_ProfilerEnabled.load(std::memory_order_relaxed); }
 
 // A scope for the length of a block, opened only while profiling.
 class ProfileScope {
 public:
-    ProfileScope(uint32_t kind, uint32_t id) : m_open(g_ProfilerEnabled) {
+    ProfileScope(uint32_t kind, uint32_t id) : m_open(Profiling()) {
         if (m_open) g_Profiler.Begin(kind, id);
     }
     ~ProfileScope() {

@@ -141,12 +141,19 @@ int64_t Run_FrameSleep(int32_t roomSpeed, int64_t elapsed) {
 }
 
 void Run_Start() {
-    if (Debug_HoldsStart()) {
+    const bool held = Debug_HoldsStart();
+    // A run held for the debugger profiles for it, and for the dump file
+    // too when one was asked for.
+    const bool dump = g_ProfileDumpFile && g_ProfileDumpFile[0];
+    if (held || dump) g_Profiler.Start(g_ProfileDumpFile, g_ProfileDumpSeconds, held);
+    if (held) {
         // The first room is entered by the debugger's poll once the
         // debugger lets the game run, so that its first events can break.
         g_RunningFlag = 1;
+        // Paused by the debugger until it lets the game go: the frames of
+        // the wait are not the game's and are not measured.
         g_DebugPaused = 1;
-        g_Profiler.Start(nullptr, 0);
+        g_Profiler.SetPaused(true);
         g_ErrorConsole.Output("...Waiting for debugger to connect...\n");
         // The port goes on the runner's own log, for whoever starts the
         // debugger by hand.
@@ -154,7 +161,6 @@ void Run_Start() {
         Run_EnterMainLoop();
         return;
     }
-    if (g_ProfileDumpFile && g_ProfileDumpFile[0]) g_Profiler.Start(g_ProfileDumpFile, g_ProfileDumpSeconds);
     if (!g_RunningFlag) {
         g_RunningFlag = 1;
         StartGame();

@@ -27,6 +27,7 @@
 #include "Files/Networking/qbSocket.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Support/DS_Tables.h"
+#include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override {
         GameRunTest::TearDown();
+        Dialogs_ShowInputOffscreen(false);
         g_DebugMode = false;
         g_DebugOverlayFlags = 0;
         Console_SetLogFile(0, nullptr);
@@ -1220,6 +1222,146 @@ TEST_F(DebuggerTest, TheProfileOfARunningGameCountsEachRequestAsARoundTrip) {
     EXPECT_EQ(nodes[size_t(trips[0])].calls, 3u) << "the three picked-instance requests";
 }
 
+// A game whose step asks for a name in a blocking dialog, once; every step
+// counts global.n up first.
+std::string AskingGame(int port) {
+    return "[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " + std::to_string(port) +
+           "\n[asm]\n.code make\n" + Set("global.n", "0") + "    exit.i\n.code tick\n" +
+           "    push.v global.n\n    push.d 1\n    conv.d.v\n    add.v.v\n    pop.v.v global.n\n    exit.i\n"
+           ".code ask\n" + Show("get_string", {"\"name?\"", "\"d\""}) + Do("instance_destroy") + "    exit.i\n" +
+           "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n[object obj_ask]\nevent step 0 = ask\n"
+           "[room room_one]\ninstance = obj_a 0 0\ninstance = obj_ask 0 0\n";
+}
+
+// From the debugger's thread while the game's thread serves the link (or
+// waits in a dialog while the service thread does): the reply.
+Reply Answered(Client& c, const std::vector<uint8_t>& bytes, uint32_t expect) {
+    c.Send(bytes);
+    uint32_t command = 0;
+    Reply reply = c.ReadReply(&command);
+    if (command != expect)
+        throw std::runtime_error("reply " + std::to_string(command) + " to request " + std::to_string(expect));
+    return reply;
+}
+
+// A request that answers nothing, with a picked-instance request behind it.
+std::vector<uint8_t> Marked(const Request& r) {
+    std::vector<uint8_t> bytes = r.Bytes();
+    const std::vector<uint8_t> marker = Request(15).Bytes();
+    bytes.insert(bytes.end(), marker.begin(), marker.end());
+    return bytes;
+}
+
+void WaitUntil(const char* what, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) throw std::runtime_error(what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Enter, pressed in the dialog on screen.
+void PressEnter() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+}
+
+// A status answer's pause word and the frames of its profile (0: none).
+struct Status {
+    uint32_t paused = 99;
+    int32_t frames = -1;
+};
+Status ReadStatus(Reply r) {
+    Status s;
+    s.paused = r.U32();
+    r.U32();
+    r.S32();
+    r.U32();
+    r.U64();
+    r.String();
+    s.frames = r.S32();
+    return s;
+}
+
+// While a blocking dialog holds the game's thread, the debugger still
+// pauses the game, reads it and lets it go on. A pause it leaves in force
+// when the dialog closes holds the game, and its profile measures nothing
+// until the game goes on.
+TEST_F(DebuggerTest, ADialogLeavesTheLinkServedAndThePauseTheDebuggerLeftInForce) {
+    Dialogs_ShowInputOffscreen(true);
+    ASSERT_TRUE(Start(AskingGame(m_port))) << Loader_Error();
+    Client c;
+    LogIn(c);
+    const std::vector<uint8_t> status = Request(1).U32(7).U32(1).Bytes();  // profiling on
+    EXPECT_EQ(ReadStatus(Ask(c, status, 1)).paused, 1u) << "held for the debugger";
+    Status pausedInDialog, resumedInDialog, afterDialog, goingOn;
+    uint32_t waitingIn = 0;
+    std::vector<std::string> globals;
+    const std::string failure = WithDebugger([&] {
+        c.Send(Request(4));  // the first room starts, and its first step asks
+        WaitUntil("the dialog never opened", [] { return Debug_OnServiceThread(); });
+        Answered(c, Marked(Request(3)), 15);
+        pausedInDialog = ReadStatus(Answered(c, status, 1));
+        Reply stop = Answered(c, Request(11).U32(0).Bytes(), 11);
+        stop.Skip(4 + 4 + 8 + 8 + 4);  // paused, memory, 0, the code and the offset
+        waitingIn = stop.U32();        // self
+        Answered(c, Marked(Request(4)), 15);
+        resumedInDialog = ReadStatus(Answered(c, status, 1));
+        Reply run = Answered(c, Request(11).U32(8).Bytes(), 11);
+        run.U32();
+        for (uint32_t k = run.U32(); k > 0; --k) {
+            run.S32();
+            globals.push_back(run.Value());
+        }
+        // Paused again as the player closes the dialog: the service thread's
+        // last turn serves it while the dialog ends.
+        c.Send(Request(3));
+        PressEnter();
+        WaitUntil("the dialog never closed", [] { return !Debug_OnServiceThread(); });
+    });
+    ASSERT_EQ(failure, "");
+    Frames(3);
+    afterDialog = ReadStatus(Ask(c, status, 1));
+    Serve(c, Request(4));
+    Frames(3);
+    goingOn = ReadStatus(Ask(c, status, 1));
+    EXPECT_EQ(pausedInDialog.paused, 1u);
+    EXPECT_EQ(waitingIn, 100002u) << "the instance whose step waits in the dialog";
+    EXPECT_EQ(resumedInDialog.paused, 0u);
+    EXPECT_EQ(globals, std::vector<std::string>{"r:1"});
+    EXPECT_EQ(afterDialog.paused, 1u);
+    EXPECT_EQ(afterDialog.frames, 0) << "frames measured while the debugger held the game";
+    EXPECT_EQ(goingOn.paused, 0u);
+    EXPECT_GT(goingOn.frames, 0);
+    EXPECT_EQ(Take().substr(0, 2), "d;") << "the dialog's answer";
+}
+
+// A debugger that leaves while a dialog holds the game: the service thread
+// ends with the dialog, and the next debugger is served by the game's thread.
+TEST_F(DebuggerTest, ADebuggerThatLeavesWhileADialogWaitsLeavesTheLinkToTheGame) {
+    Dialogs_ShowInputOffscreen(true);
+    ASSERT_TRUE(Start(AskingGame(m_port))) << Loader_Error();
+    Client c;
+    LogIn(c);
+    const std::string failure = WithDebugger([&] {
+        c.Send(Request(4));
+        WaitUntil("the dialog never opened", [] { return Debug_OnServiceThread(); });
+        c.Close();
+        WaitUntil("the debugger's leave was not seen",
+                  [&] { return Errors().find("Debugger disconnected") != std::string::npos; });
+        PressEnter();
+        WaitUntil("the service thread outlived the dialog", [] { return !Debug_OnServiceThread(); });
+    });
+    ASSERT_EQ(failure, "");
+    Client again;
+    LogIn(again);
+    Ask(again, Request(15), 15);
+    EXPECT_FALSE(Debug_OnServiceThread());
+}
+
 TEST_F(DebuggerTest, ADebugBuildListensOnLoopbackForTheDebuggerThatLaunchedIt) {
     // What a launch of the package gives: whether it listens.
     struct Case {
@@ -1263,6 +1405,52 @@ TEST_F(DebuggerTest, ADebugBuildListensOnLoopbackForTheDebuggerThatLaunchedIt) {
         Frames(1);
         EXPECT_EQ(Take().rfind("created;7;", 0), 0u) << "the game plays";
         Finish();
+    }
+}
+
+// The runner executable, held for the debugger, with "-profiledump": the
+// report is written at exit and counts the frames the game played once the
+// debugger let it go, none of the wait.
+class HeldRunner : public RunnerExecutableTest {};
+
+TEST_F(HeldRunner, AProfileDumpIsWrittenWhenTheStartWaitsForTheDebugger) {
+    const int port = FreePort();
+    ASSERT_TRUE(Write("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                          std::to_string(port) + "\n[asm]\n.code make\n" + Set("global.n", "0") +
+                          "    exit.i\n.code tick\n    push.v global.n\n    push.d 1\n    conv.d.v\n    add.v.v\n"
+                          "    pop.v.v global.n\n    push.v global.n\n    push.i 10\n    set.i.v lt\n    bt more\n" +
+                          Do("game_end") + "more:\n    exit.i\n"
+                          "[object obj_a]\nevent create 0 = make\nevent step 0 = tick\n[room room_one]\n"
+                          "instance = obj_a 0 0\n",
+                      "game.win"));
+    const std::string dump = Path("prof.txt");
+    ProgramOutcome played{};
+    std::thread runner([&] { played = RunRunner({"-game", "game.win", "-profiledump", dump, "0"}); });
+    Client c;
+    bool greeted = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!greeted && std::chrono::steady_clock::now() < until) {
+        greeted = c.Connect(port) && c.ReadGreeting();
+        if (!greeted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (greeted) {
+        c.SendLogin();
+        greeted = c.ReadConfirm();
+        c.Send(Request(4));
+    }
+    runner.join();
+    ASSERT_TRUE(greeted) << played.output;
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    std::ifstream in(dump);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string report = text.str();
+    EXPECT_NE(report.find("\nFrame Count:                   10\n"), std::string::npos) << report << played.output;
+    for (const char* scope : {"[DoAStep]", "tick"}) {
+        const size_t at = report.find(std::string("\n") + scope + " ");
+        ASSERT_NE(at, std::string::npos) << scope << "\n" << report;
+        const std::string line = report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(line.substr(line.size() - 6), " 1.000") << line;
     }
 }
 

@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(ProfilerTest, NodesFollowThePathsOfScopesAndReachTheDebugger) {
-    p.Start(nullptr, 0);
+    p.Start(nullptr, 0, true);
     EXPECT_FALSE(g_ProfilerEnabled);
     p.FrameBegin();
     EXPECT_FALSE(g_ProfilerEnabled) << "not enabled for the debugger until a status asks";
@@ -92,7 +92,7 @@ TEST_F(ProfilerTest, TheDumpMergesAScopeCalledFromTwoPlacesIntoOneLine) {
     CCode* code = new CCode(5, false);
     code->name = "gml_Script_shared";
     const std::string file = testing::TempDir() + "profile-" + std::to_string(getpid()) + ".txt";
-    p.Start(file.c_str(), 0);
+    p.Start(file.c_str(), 0, false);
     p.FrameBegin();
     p.Begin(PROFILE_ENGINE, PROFILE_HandleStep);
     p.Begin(PROFILE_CODE, 5);
@@ -133,7 +133,7 @@ TEST_F(ProfilerTest, TheDumpMergesAScopeCalledFromTwoPlacesIntoOneLine) {
 TEST_F(ProfilerTest, AFileIsDumpedEveryIntervalAndNotWhilePaused) {
     const std::string file = testing::TempDir() + "interval-" + std::to_string(getpid()) + ".txt";
     auto exists = [&] { return access(file.c_str(), F_OK) == 0; };
-    p.Start(file.c_str(), 5);
+    p.Start(file.c_str(), 5, false);
     auto frame = [&](int64_t t) {
         At(t);
         p.FrameBegin();
@@ -161,8 +161,48 @@ TEST_F(ProfilerTest, AFileIsDumpedEveryIntervalAndNotWhilePaused) {
     EXPECT_TRUE(exists());
     std::remove(file.c_str());
     // An unwritable file is reported and skipped.
-    p.Start("/nonexistent-directory/p.txt", 0);
+    p.Start("/nonexistent-directory/p.txt", 0, false);
     p.DumpToFile();
+}
+
+// A run held for the debugger with a dump file: the file takes every frame
+// whether or not the debugger asks, a status answer leaves the file's
+// counts whole, and the debugger receives per-frame records only while it
+// asked for them.
+TEST_F(ProfilerTest, WithADumpFileTheDebuggersAnswersLeaveTheReportWhole) {
+    const std::string file = testing::TempDir() + "both-" + std::to_string(getpid()) + ".txt";
+    p.Start(file.c_str(), 0, true);
+    auto frame = [&](int64_t t) {
+        At(t);
+        p.FrameBegin();
+        At(t + 100);
+        p.FrameEnd();
+    };
+    // Frames and the records that follow the totals (their flag word first).
+    auto answer = [&] {
+        DebugWriter w;
+        p.SendToDebugger(w);
+        debugclient::Reply r(w.Bytes());
+        const int32_t frames = r.S32();
+        r.Skip(3 * 4);
+        EXPECT_EQ(r.S32(), 1) << "the root alone";
+        std::vector<uint32_t> records;
+        while (r.Left() > 0) records.push_back(r.U32());
+        return std::make_pair(frames, records);
+    };
+    frame(0);
+    EXPECT_EQ(answer(), std::make_pair(1, std::vector<uint32_t>{1}));
+    p.SetEnabled(true);
+    frame(1000);
+    EXPECT_EQ(answer(), std::make_pair(2, std::vector<uint32_t>{1, 100, 0, 1})) << "totals since the start";
+    p.SetEnabled(false);  // the debugger left
+    frame(2000);
+    p.DumpIfRequested();
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\nFrame Count:                   3\n"), std::string::npos) << text.str();
+    std::remove(file.c_str());
 }
 
 }  // namespace
