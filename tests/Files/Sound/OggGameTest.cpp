@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -14,6 +17,10 @@ using namespace soundgame;
 
 class OggGame : public SoundGameTest {
 protected:
+    void TearDown() override {
+        SoundGameTest::TearDown();
+        g_DebugOverlayFlags = 0;
+    }
     // One-second tones: 0 streamed from music.ogg, 1 compressed in memory,
     // 2 decoded whole when prepared.
     bool StartOggSounds() {
@@ -90,6 +97,34 @@ TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
     EXPECT_GE(position, 0.6);
     EXPECT_LT(position, 0.6 + Since(start) + kSlack);
     EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
+}
+
+// Games pass any number. Where one becomes an integer inside the runner
+// (the milliseconds a streaming thread seeks to, the samples a sync group
+// mixes, the gain the voice panel shows) it stops at the end of that
+// integer's range, and the game's own value stands.
+TEST_F(OggGame, NumbersPastAnIntegersRangeStopAtItsEnds) {
+    ASSERT_TRUE(StartOggSounds());
+    const int voice = int(CallBuiltin("audio_play_sound", {1, 1, 0}).Real());
+    ASSERT_GT(voice, 400000);
+    CallBuiltin("audio_sound_set_track_position", {voice, 1e9});
+    CallBuiltin("audio_sound_gain", {voice, 1e6, 0});
+    CallBuiltin("audio_debug", {1});
+    CallBuiltin("audio_sound_gain", {1, 1e6, 0});
+    const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 0);
+    CallBuiltin("audio_start_sync_group", {group});
+    // A place past the sound's end: the voice plays out and is let go, the
+    // panel drawing its row each frame until then.
+    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 10000));
+    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 0; }, 10000));
+    EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_sound_get_gain", {1}).Real(), 1e6);
+    CallBuiltin("audio_destroy_sync_group", {group});
+    Frames(2);
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+    EXPECT_EQ(console.find("(0): "), std::string::npos) << console;
 }
 
 TEST_F(OggGame, BrokenOggDataFailsQuietly) {
