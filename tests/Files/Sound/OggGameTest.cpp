@@ -1,10 +1,14 @@
 // Ogg Vorbis sounds in games played in process (null device): streamed from
 // a file beside the package, decoded from memory while playing, or decoded
-// whole when prepared; their lengths, positions, loops and seeks.
+// whole when prepared; their lengths, positions, loops and seeks; numbers
+// past an integer's range, and what a sync group mixes at a gain far past
+// full scale, read back from OpenAL Soft's "wave" driver in a child process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -125,6 +129,48 @@ TEST_F(OggGame, NumbersPastAnIntegersRangeStopAtItsEnds) {
     const std::string console = Console();
     EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
     EXPECT_EQ(console.find("(0): "), std::string::npos) << console;
+}
+
+constexpr const char* kLoudChildVariable = "RUNNER_OGG_LOUD_CHILD";
+
+TEST_F(OggGame, ChildPlaysASyncGroupOfHugeGain) {
+    if (!std::getenv(kLoudChildVariable)) GTEST_SKIP() << "run by AHugeGainInASyncGroupClipsAtBothEnds";
+    ASSERT_TRUE(StartOggSounds());
+    CallBuiltin("audio_sound_gain", {1, 1e6, 0});
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 0);
+    CallBuiltin("audio_start_sync_group", {group});
+    PlayFor(800);
+    CallBuiltin("audio_stop_sync_group", {group});
+    PlayFor(100);
+}
+
+// A member a million times louder than full scale: each mixed sample is
+// held at the end of the 16-bit range on its own sign's side, so the tone
+// reaches the mix as a square wave, as far above the middle as below.
+TEST_F(OggGame, AHugeGainInASyncGroupClipsAtBothEnds) {
+    if (std::getenv(kLoudChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("OggGame.ChildPlaysASyncGroupOfHugeGain", mix, kLoudChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    // The left channel's samples near its loudest on either side (how loud
+    // a centred mono source is on one side is the mixer's choice), and
+    // those that sound.
+    const std::string script =
+        "import sys\nsys.path.insert(0, sys.argv[1])\nfrom wave_segments import samples\n"
+        "left = samples(sys.argv[2])[1][0]\npeak = max(max(left), -min(left))\n"
+        "print(sum(s > 0.9 * peak for s in left), sum(s < -0.9 * peak for s in left), sum(s != 0 for s in left),\n"
+        "      'peak', peak)\n";
+    ProgramOutcome measured = RunProgram({"/usr/bin/env", "python3", "-c", script,
+                                          std::string(std::getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Sound", mix});
+    ASSERT_EQ(measured.exitCode, 0) << measured.output;
+    std::istringstream fields(measured.output);
+    long high = 0, low = 0, sounding = 0;
+    ASSERT_TRUE(fields >> high >> low >> sounding) << measured.output;
+    ASSERT_GT(sounding, 10000) << "the group was heard";
+    EXPECT_GT(high + low, sounding * 8 / 10) << measured.output;
+    EXPECT_GT(high, low * 8 / 10) << measured.output;
+    EXPECT_GT(low, high * 8 / 10) << measured.output;
 }
 
 TEST_F(OggGame, BrokenOggDataFailsQuietly) {
