@@ -243,6 +243,10 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferId, int32_t offset
     }
     CAudioVoice* voice = QueueVoice(queueId);
     if (!voice) {
+        // The voice may be stolen from another queue, whose played buffer
+        // sounds are freed with it: never a queue, and never the sound just
+        // made (it is on no source yet), which is looked up again below all
+        // the same.
         voice = Audio_AllocVoice(queueId, 10.0);
         if (!voice || !HasSource(voice)) return -1;
         Audio_FillVoice(voice, queueId, false, 10.0);

@@ -6,6 +6,7 @@
 
 #include <cinttypes>
 
+#include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Audio_Internal.h"
@@ -69,7 +70,9 @@ void Audio_DebugDrawSources() {
         x += w3;
         DebugText_Printf(x, y, outline, text, "%d", queued);
         x += w3;
-        DebugText_Printf(x, y, outline, text, "%d", int32_t(AL().GetFloat(source, SourceFloat::Gain) * 65536.0f));
+        // A game may set any gain: the figure stops at the ends of its range.
+        DebugText_Printf(x, y, outline, text, "%d",
+                         Real_ClampToInt32(AL().GetFloat(source, SourceFloat::Gain) * 65536.0f));
         x += w5;
         DebugText_Printf(x, y, outline, text, "%08x", uint32_t(offset));
         x += w8;

@@ -193,17 +193,10 @@ int32_t Audio_PlaySound(int32_t id, int32_t soundId, int32_t loop, double priori
         g_OutputConsole.Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", id);
         return -1;
     }
-    CAudioAsset* a = Audio_GetSound(soundId);
-    if (!a) {
-        g_OutputConsole.Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
-    if (!AudioGroup_IsLoaded(a->group)) {
-        g_OutputConsole.Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), a->group);
-        return 0;
-    }
-    CAudioVoice* v = Audio_AllocVoice(soundId, priority);
-    if (!v) return -1;
+    CAudioAsset* a = nullptr;
+    if (int32_t refused = Audio_RefusePlay(soundId, a, 0); refused != -2) return refused;
+    CAudioVoice* v = nullptr;
+    if (int32_t refused = Audio_TakeVoice(soundId, priority, v, a); refused != -2) return refused;
     Audio_FillVoice(v, soundId, loop > 0, priority);
     e->AddVoice(v);
     if (int32_t error = AL().TakeError()) g_OutputConsole.Output("Error prior to playing sample %d\n", error);

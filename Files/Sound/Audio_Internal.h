@@ -156,6 +156,18 @@ bool Audio_Running();
 // A voice taken for a play: the next voice id, the sound, full gain, no fade.
 void Audio_FillVoice(CAudioVoice* voice, int32_t soundId, bool loop, double priority);
 
+// The checks every play makes before it takes a voice, with their lines: -2
+// with the sound when the play may go on, else the value the play returns
+// (notLoaded for a sound whose audio group is not loaded).
+int32_t Audio_RefusePlay(int32_t soundId, CAudioAsset*& asset, int32_t notLoaded);
+// A voice for a play, and the sound looked up again once the voice is
+// taken: stealing a play queue's voice hands the queue's played buffers back
+// and frees their buffer sounds, and the sound being played may be one of
+// them. -2 when the play may go on; else -1 when no voice can be had, or 0
+// with the line of a play of no sound when the sound went with the steal
+// (the voice is then left free).
+int32_t Audio_TakeVoice(int32_t soundId, double priority, CAudioVoice*& voice, CAudioAsset*& asset);
+
 // Frames for a timed change: milliseconds over the current room's frame time.
 int32_t Audio_FadeFrames(int32_t milliseconds);
 // voice gain x asset gain x emitter gain.

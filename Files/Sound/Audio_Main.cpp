@@ -335,14 +335,15 @@ bool Audio_StartVoice(CAudioAsset* asset, CAudioVoice* voice) {
     return started;
 }
 
-// The checks every play makes before it takes a voice: -2 when it may go on,
-// else the value the play returns.
-static int32_t RefusePlay(int32_t soundId, CAudioAsset*& asset, int32_t notLoaded) {
+// What a play of a sound that does not exist logs and returns.
+static int32_t NoSound(int32_t soundId) {
+    g_OutputConsole.Output("Error: no sound exists for soundid %d\n", soundId);
+    return 0;
+}
+
+int32_t Audio_RefusePlay(int32_t soundId, CAudioAsset*& asset, int32_t notLoaded) {
     asset = Audio_GetSound(soundId);
-    if (!asset) {
-        g_OutputConsole.Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
+    if (!asset) return NoSound(soundId);
     if (!AudioGroup_IsLoaded(asset->group)) {
         g_OutputConsole.Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), asset->group);
         return notLoaded;
@@ -350,12 +351,20 @@ static int32_t RefusePlay(int32_t soundId, CAudioAsset*& asset, int32_t notLoade
     return -2;
 }
 
+int32_t Audio_TakeVoice(int32_t soundId, double priority, CAudioVoice*& voice, CAudioAsset*& asset) {
+    voice = Audio_AllocVoice(soundId, priority);
+    if (!voice) return -1;
+    asset = Audio_GetSound(soundId);
+    if (!asset) return NoSound(soundId);
+    return -2;
+}
+
 int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, int32_t loop) {
     if (!Audio_Running()) return -1;
     CAudioAsset* asset = nullptr;
-    if (int32_t refused = RefusePlay(soundId, asset, -1); refused != -2) return refused;
-    CAudioVoice* v = Audio_AllocVoice(soundId, priority);
-    if (!v) return -1;
+    if (int32_t refused = Audio_RefusePlay(soundId, asset, -1); refused != -2) return refused;
+    CAudioVoice* v = nullptr;
+    if (int32_t refused = Audio_TakeVoice(soundId, priority, v, asset); refused != -2) return refused;
     if (IsPlayQueueId(soundId) && AL().State(VoiceSource(v)) == SourceState::Playing) return -1;
     LogALError("Error before playing sample %d\n");
     Audio_FillVoice(v, soundId, loop >= 1, priority);
@@ -376,9 +385,9 @@ int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double 
                           double falloffMaximum, double falloffFactor, int32_t loop, double priority) {
     if (!Audio_Running()) return -1;
     CAudioAsset* asset = nullptr;
-    if (int32_t refused = RefusePlay(soundId, asset, 0); refused != -2) return refused;
-    CAudioVoice* v = Audio_AllocVoice(soundId, priority);
-    if (!v) return -1;
+    if (int32_t refused = Audio_RefusePlay(soundId, asset, 0); refused != -2) return refused;
+    CAudioVoice* v = nullptr;
+    if (int32_t refused = Audio_TakeVoice(soundId, priority, v, asset); refused != -2) return refused;
     Audio_FillVoice(v, soundId, loop > 0, priority);
     const uint32_t s = VoiceSource(v);
     LogALError("Error prior to playing sample\n%d\n");

@@ -11,6 +11,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Sound/Audio_Group.h"
@@ -318,7 +319,10 @@ int32_t OggThread_Main(Thread* thread) {
                 // The image goes with the start: the main thread's copy would
                 // keep a group file for as long as the channel is not reused.
                 if (c.command & kStart) c.startImage = std::move(c.pendingImage);
-                c.seekMilliseconds = int32_t(c.seekSeconds * 1000.0f);
+                // The game's seconds stand as it gave them (positions answer
+                // with them); only the count handed to the decoder is held
+                // in range, a place past any sound's end.
+                c.seekMilliseconds = Real_ClampToInt32(c.seekSeconds * 1000.0f);
                 c.command = 0;
             }
         }

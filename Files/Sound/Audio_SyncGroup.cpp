@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Audio_Group.h"
@@ -124,7 +125,9 @@ namespace {
 void SyncGroup_MixBlock(int16_t* out, const int16_t* in, int32_t n, float from, float to) {
     for (int32_t i = 0; i < n; ++i) {
         const float g = from + (to - from) * float(i) / float(n);
-        const int32_t sum = int32_t(g * float(in[i])) + int32_t(out[i]);
+        // A game may set any gain. The scaled sample is held where the sum's
+        // clamp gives the same answer as an unbounded one would.
+        const int32_t sum = Real_ClampToInt32(g * float(in[i]), -65535, 65535) + int32_t(out[i]);
         out[i] = int16_t(std::clamp(sum, -32767, 32767));
     }
 }

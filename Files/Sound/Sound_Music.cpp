@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Host/Mci/MediaControl.h"
@@ -108,7 +109,9 @@ void MCI_StopMusic() {
 
 void MCI_SetMusicVolume(float volume) {
     if (g_MusicAlias == 0) return;
-    const int32_t level = int32_t(volume * 1000.0f);
+    // A fade toward any volume a game names goes on past 1; the level the
+    // command carries stops at the ends of its range.
+    const int32_t level = Real_ClampToInt32(volume * 1000.0f);
     const uint32_t error = [&] {
         char command[64];
         std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_MusicAlias, level);

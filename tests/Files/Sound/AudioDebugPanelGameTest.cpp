@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,11 +125,17 @@ protected:
 
 TEST_F(AudioDebugPanelGame, TheSourcePanelHasARowPerPlayingSource) {
     ASSERT_TRUE(StartGame());
-    const double gains[] = {1.0, 0.5, 0.25};
-    for (double gain : gains) {
+    // Each row's gain and the figure it shows, in 65536ths: a gain whose
+    // figure is past the integer's range shows the range's end.
+    const struct {
+        double gain;
+        int32_t shown;
+    } rows[] = {{1.0, 65536}, {0.5, 32768}, {0.25, 16384}, {1e6, 2147483647}};
+    const int32_t rowCount = int32_t(std::size(rows));
+    for (const auto& row : rows) {
         const int voice = Audio_PlaySimpleSound(0, 1, 1);
         ASSERT_GT(voice, 400000);
-        Audio_SetGain(voice, gain, 0);
+        Audio_SetGain(voice, row.gain, 0);
         // Half a second in, so that the marker is off the bar's edge however
         // little the device has played by the frame drawn (a loaded machine).
         Audio_SetTrackPosition(voice, 0.5);
@@ -146,18 +153,18 @@ TEST_F(AudioDebugPanelGame, TheSourcePanelHasARowPerPlayingSource) {
     const float processedX = 10 + 2 * w8, queuedX = processedX + w3, gainX = queuedX + w3, offsetX = gainX + w5,
                 barsX = offsetX + w8;
     // Each row's processed and queued counts (a whole sound attached: 0
-    // processed, 1 queued) and its gain in 65536ths.
+    // processed, 1 queued) and its gain.
     g_drawReference = [&] {
-        for (int row = 0; row < 3; ++row) {
+        for (int row = 0; row < rowCount; ++row) {
             const float y = 100 + 14 * row;
             DebugText_Printf(processedX, y, Swap(0x0FF00000u), Swap(kWhite), "0");
             DebugText_Printf(queuedX, y, Swap(0x0FF00000u), Swap(kWhite), "1");
-            DebugText_Printf(gainX, y, Swap(0x0FF00000u), Swap(kWhite), "%d", int(gains[row] * 65536));
+            DebugText_Printf(gainX, y, Swap(0x0FF00000u), Swap(kWhite), "%d", rows[row].shown);
         }
     };
     DrawPanelFrame();
     EXPECT_EQ(Lit(g_panel, 0, 0, W, 99), 0) << "no frame-rate line";
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < rowCount; ++row) {
         SCOPED_TRACE(row);
         const int32_t y = 100 + 14 * row;
         EXPECT_EQ(Differences(int32_t(processedX) - 1, y - 1, int32_t(offsetX) - 1, y + 13), 0);
@@ -173,7 +180,7 @@ TEST_F(AudioDebugPanelGame, TheSourcePanelHasARowPerPlayingSource) {
         EXPECT_EQ(Lit(g_panel, bar + 105, y, W, y + 14), 0) << "no second bar";
     }
     // The outline of the last row reaches one pixel into the next.
-    EXPECT_EQ(Lit(g_panel, 0, 100 + 14 * 3 + 1, W, H), 0) << "the paused source has no row";
+    EXPECT_EQ(Lit(g_panel, 0, 100 + 14 * rowCount + 1, W, H), 0) << "the paused source has no row";
 }
 
 TEST_F(AudioDebugPanelGame, TheSyncGroupPanelShowsTheQueueAndMembers) {

@@ -33,8 +33,9 @@ protected:
         g_AudioDisabled = false;
     }
     // The controller runs the code when it is created; its event 74 prints
-    // each play-queue report as queue;buffer;shutdown.
-    bool StartWith(const std::string& code) {
+    // each play-queue report as queue;buffer;shutdown. Package sounds, when
+    // given, are [sound] sections.
+    bool StartWith(const std::string& code, const std::string& sounds = "") {
         Tone("tone.ogg", {.seconds = 1.0});
         const std::string report = Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_id\""}) + PrintTop() +
                                    Invoke("ds_map_find_value", {"builtin.async_load", "\"buffer_id\""}) + PrintTop() +
@@ -43,7 +44,7 @@ protected:
         return Start(std::string(kNewAudio) + "[asm]\n.code controller_create\n" + code +
                      "    exit.i\n.code on_queue\n" + report +
                      "    exit.i\n[object obj_controller]\nevent create 0 = controller_create\n"
-                     "event other 74 = on_queue\n[room room_one]\ninstance = obj_controller 0 0\n");
+                     "event other 74 = on_queue\n" + sounds + "[room room_one]\ninstance = obj_controller 0 0\n");
     }
     std::string LastError() { return g_LastError && g_LastError->text ? g_LastError->text : ""; }
 };
@@ -89,6 +90,40 @@ TEST_F(BufferSoundGame, PlayQueueReportsEachBufferAsItFinishes) {
 // voice, or the queue's own buffers until it ran dry. The buffers queued
 // now wait, unreported, until the queue plays; then each comes back once
 // played, and those never played come back with the queue's freeing.
+// A play whose own steal frees the sound it plays. The buffer sound a queue
+// plays takes the id of one the game freed; a play of that id above the
+// queue's priority, with every voice busy, steals the queue's voice, which
+// hands the queue's buffer back and frees its buffer sound. Each play
+// builtin refuses the play as one of a sound that does not exist, the game
+// gets its buffer back, and the sound already playing plays on.
+TEST_F(BufferSoundGame, APlayWhoseStealFreesItsOwnSoundIsRefused) {
+    Tone("long.wav", {.seconds = 2.0});
+    const std::string queueAgain = Do("audio_queue_sound", {"global.q", "global.b", "0", "4096"}) +
+                                   Do("audio_play_sound", {"global.q", "10", "0"});
+    const std::string code =
+        MakeBuffer("b", 4096) + Keep("bs", "audio_create_buffer_sound", {"global.b", "1", "8000", "0", "0", "0"}) +
+        Do("audio_free_buffer_sound", {"global.bs"}) + Do("audio_channel_num", {"2"}) +
+        Keep("q", "audio_create_play_queue", {"1", "8000", "0"}) + queueAgain +
+        Do("audio_play_sound", {"0", "100", "1"}) + Show("audio_play_sound", {"global.bs", "1e9", "0"}) +
+        queueAgain + Keep("em", "audio_emitter_create") +
+        Show("audio_play_sound_on", {"global.em", "global.bs", "0", "1e9"}) + queueAgain +
+        Show("audio_play_sound_at", {"global.bs", "0", "0", "0", "100", "300", "1", "0", "1e9"});
+    ASSERT_TRUE(StartWith(code, "[sound snd_long]\naudio = long.wav\n"));
+    EXPECT_EQ(Take(), "0;0;0;") << "each play refused as one of no sound";
+    Frames(2);
+    EXPECT_EQ(Take(), "200000;0;1;200000;0;1;200000;0;1;") << "the queue's buffer handed back by each steal";
+    EXPECT_EQ(Buffer_Get(0)->m_UseCount, 0) << "no buffer sound is left holding the buffer";
+    EXPECT_TRUE(Audio_IsPlaying(0));
+    const std::string console = Console();
+    size_t refusals = 0;
+    for (size_t at = 0; (at = console.find("Error: no sound exists for soundid 100000\n", at)) != std::string::npos;
+         ++at)
+        ++refusals;
+    EXPECT_EQ(refusals, 3u) << console;
+    EXPECT_EQ(console.find("Error setting sample buffer"), std::string::npos) << console;
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
 TEST_F(BufferSoundGame, BuffersQueuedOnASourceThatPlayedBeforeWaitForThePlay) {
     ASSERT_TRUE(StartWith(MakeBuffer("a", 4410) + MakeBuffer("b", 4410) + MakeBuffer("c", 4410)));
     std::string events;

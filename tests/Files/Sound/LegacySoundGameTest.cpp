@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/IO/SaveArea.h"
@@ -303,6 +304,14 @@ TEST_F(LegacySoundGame, MusicCommandsCloseThePlayingFileBeforeTheNext) {
     ASSERT_GE(faded.size(), 2u);
     EXPECT_NE(faded.front(), "setaudio MediaFile1 volume to 500") << "the fade takes more than a frame";
     EXPECT_EQ(faded.back(), "setaudio MediaFile1 volume to 500");
+    // Volumes whose level is past what the command carries send its ends.
+    for (const auto& [volume, level] : {std::pair{1e9, "2147483647"}, std::pair{-1e9, "-2147483648"}}) {
+        CallBuiltin("sound_volume", {1, volume});
+        Frames(1);
+        const std::vector<std::string> sent = control.Take();
+        ASSERT_FALSE(sent.empty()) << volume;
+        EXPECT_EQ(sent.back(), std::string("setaudio MediaFile1 volume to ") + level);
+    }
     // Capitals are not the music's extension: the sound plays from its slot, which has no samples.
     CallBuiltin("sound_play", {3});
     EXPECT_TRUE(control.Take().empty());

@@ -1,12 +1,19 @@
 // Ogg Vorbis sounds in games played in process (null device): streamed from
 // a file beside the package, decoded from memory while playing, or decoded
-// whole when prepared; their lengths, positions, loops and seeks.
+// whole when prepared; their lengths, positions, loops and seeks; numbers
+// past an integer's range, and what a sync group mixes at a gain far past
+// full scale, read back from OpenAL Soft's "wave" driver in a child process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "SoundGameFixture.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -14,6 +21,10 @@ using namespace soundgame;
 
 class OggGame : public SoundGameTest {
 protected:
+    void TearDown() override {
+        SoundGameTest::TearDown();
+        g_DebugOverlayFlags = 0;
+    }
     // One-second tones: 0 streamed from music.ogg, 1 compressed in memory,
     // 2 decoded whole when prepared.
     bool StartOggSounds() {
@@ -90,6 +101,76 @@ TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
     EXPECT_GE(position, 0.6);
     EXPECT_LT(position, 0.6 + Since(start) + kSlack);
     EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
+}
+
+// Games pass any number. Where one becomes an integer inside the runner
+// (the milliseconds a streaming thread seeks to, the samples a sync group
+// mixes, the gain the voice panel shows) it stops at the end of that
+// integer's range, and the game's own value stands.
+TEST_F(OggGame, NumbersPastAnIntegersRangeStopAtItsEnds) {
+    ASSERT_TRUE(StartOggSounds());
+    const int voice = int(CallBuiltin("audio_play_sound", {1, 1, 0}).Real());
+    ASSERT_GT(voice, 400000);
+    CallBuiltin("audio_sound_set_track_position", {voice, 1e9});
+    CallBuiltin("audio_sound_gain", {voice, 1e6, 0});
+    CallBuiltin("audio_debug", {1});
+    CallBuiltin("audio_sound_gain", {1, 1e6, 0});
+    const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 0);
+    CallBuiltin("audio_start_sync_group", {group});
+    // A place past the sound's end: the voice plays out and is let go, the
+    // panel drawing its row each frame until then.
+    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 10000));
+    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 0; }, 10000));
+    EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_sound_get_gain", {1}).Real(), 1e6);
+    CallBuiltin("audio_destroy_sync_group", {group});
+    Frames(2);
+    const std::string console = Console();
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+    EXPECT_EQ(console.find("(0): "), std::string::npos) << console;
+}
+
+constexpr const char* kLoudChildVariable = "RUNNER_OGG_LOUD_CHILD";
+
+TEST_F(OggGame, ChildPlaysASyncGroupOfHugeGain) {
+    if (!std::getenv(kLoudChildVariable)) GTEST_SKIP() << "run by AHugeGainInASyncGroupClipsAtBothEnds";
+    ASSERT_TRUE(StartOggSounds());
+    CallBuiltin("audio_sound_gain", {1, 1e6, 0});
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 0);
+    CallBuiltin("audio_start_sync_group", {group});
+    PlayFor(800);
+    CallBuiltin("audio_stop_sync_group", {group});
+    PlayFor(100);
+}
+
+// A member a million times louder than full scale: each mixed sample is
+// held at the end of the 16-bit range on its own sign's side, so the tone
+// reaches the mix as a square wave, as far above the middle as below.
+TEST_F(OggGame, AHugeGainInASyncGroupClipsAtBothEnds) {
+    if (std::getenv(kLoudChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("OggGame.ChildPlaysASyncGroupOfHugeGain", mix, kLoudChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    // The left channel's samples near its loudest on either side (how loud
+    // a centred mono source is on one side is the mixer's choice), and
+    // those that sound.
+    const std::string script =
+        "import sys\nsys.path.insert(0, sys.argv[1])\nfrom wave_segments import samples\n"
+        "left = samples(sys.argv[2])[1][0]\npeak = max(max(left), -min(left))\n"
+        "print(sum(s > 0.9 * peak for s in left), sum(s < -0.9 * peak for s in left), sum(s != 0 for s in left),\n"
+        "      'peak', peak)\n";
+    ProgramOutcome measured = RunProgram({"/usr/bin/env", "python3", "-c", script,
+                                          std::string(std::getenv("RUNNER_SOURCE_DIR")) + "/tests/Files/Sound", mix});
+    ASSERT_EQ(measured.exitCode, 0) << measured.output;
+    std::istringstream fields(measured.output);
+    long high = 0, low = 0, sounding = 0;
+    ASSERT_TRUE(fields >> high >> low >> sounding) << measured.output;
+    ASSERT_GT(sounding, 10000) << "the group was heard";
+    EXPECT_GT(high + low, sounding * 8 / 10) << measured.output;
+    EXPECT_GT(high, low * 8 / 10) << measured.output;
+    EXPECT_GT(low, high * 8 / 10) << measured.output;
 }
 
 TEST_F(OggGame, BrokenOggDataFailsQuietly) {
