@@ -4,19 +4,22 @@
 // drawing size are the room's (or its visible ports'), the whole room is
 // in it, the GUI layer starts at its corner and the mouse reads the room
 // point under the pointer. Full screen keeps the display and gives the
-// window back at the windowed size.
+// window back at the windowed size. A restarted game shows, frame for
+// frame, what it showed when it started.
 #include <gtest/gtest.h>
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/MainWindow.h"
 #include "Host/Window/Window.h"
@@ -329,6 +332,66 @@ TEST_F(RoomWindowGame, LeavingFullScreenGivesBackTheWindowedSizeCentred) {
     EXPECT_EQ(g_DeviceWidth, 64);
     EXPECT_EQ(g_DeviceHeight, 48);
     ExpectWholeRoom(Drawable(), rooms[0], 64, 48, "back in a window");
+}
+
+// Where two pictures differ: empty when they are the same, else how many
+// pixels differ, the first of them and the colours each picture holds.
+std::string Difference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height)
+        return std::to_string(a.width) + "x" + std::to_string(a.height) + " against " + std::to_string(b.width) +
+               "x" + std::to_string(b.height);
+    size_t count = 0, first = 0;
+    for (size_t k = 0; k < a.pixels.size(); ++k)
+        if (a.pixels[k] != b.pixels[k] && count++ == 0) first = k;
+    if (count == 0) return "";
+    const std::set<uint32_t> colours(a.pixels.begin(), a.pixels.end()), others(b.pixels.begin(), b.pixels.end());
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % size_t(a.width)) +
+           ", " + std::to_string(first / size_t(a.width)) + "); " + std::to_string(colours.size()) +
+           " colours against " + std::to_string(others.size());
+}
+
+// The queued render and sampler states and the per-stage texture flags,
+// a line each.
+std::string RenderStates() {
+    std::string states;
+    auto line = [&](const std::string& name, uint32_t value) { states += name + " " + std::to_string(value) + "\n"; };
+    for (int id = 0; id < kRenderStateCount; ++id) line("state " + std::to_string(id), g_RenderStateCache.GetState(id));
+    for (int stage = 0; stage < kSamplerStages; ++stage) {
+        const std::string at = "stage " + std::to_string(stage) + " ";
+        for (int kind = 0; kind < kSamplerKinds; ++kind)
+            line(at + "sampler " + std::to_string(kind), g_RenderStateCache.GetSamplerState(stage, kind));
+        line(at + "interpolate", g_GraphicsState.interpolate[stage]);
+        line(at + "repeat", g_GraphicsState.repeat[stage]);
+    }
+    return states;
+}
+
+// A restarted game draws as it did when it started, frame for frame: its
+// render states are the start-up's again. Interpolation is off, so the
+// 64 x 48 application surface fills the 128 x 96 window pixel for pixel in
+// three colours, with no blended edge.
+TEST_F(RoomWindowGame, ARestartedGameShowsWhatItShowedWhenItStarted) {
+    const std::vector<RoomDesc> rooms = {kRooms[0]};
+    ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    constexpr int kFrames = 3;
+    std::vector<Picture> pictures;
+    std::vector<std::string> states;
+    for (int f = 0; f < kFrames; ++f) {
+        Frames(1);
+        pictures.push_back(Drawable());
+        states.push_back(RenderStates());
+    }
+    ExpectWholeRoom(pictures[0], rooms[0], 128, 96, "started");
+    EXPECT_EQ(std::set<uint32_t>(pictures[0].pixels.begin(), pictures[0].pixels.end()).size(), 3u);
+    PushKey(SDLK_g);
+    Frames(1);  // its last frame is not shown
+    for (int f = 0; f < kFrames; ++f) {
+        Frames(1);
+        const std::string what = "frame " + std::to_string(f + 1) + " after the restart";
+        EXPECT_EQ(Difference(Drawable(), pictures[size_t(f)]), "") << what;
+        EXPECT_EQ(RenderStates(), states[size_t(f)]) << what;
+    }
 }
 
 }  // namespace roomwindow
