@@ -33,8 +33,7 @@ void F_SetPosition(RValue&, CInstance*, CInstance*, int, RValue* a) {
 }
 void F_SetSize(RValue&, CInstance*, CInstance*, int, RValue* a) { Window_SetSize(QBGetInt32(a, 0), QBGetInt32(a, 1)); }
 void F_SetRectangle(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    Window_SetPosition(QBGetInt32(a, 0), QBGetInt32(a, 1));
-    Window_SetSize(QBGetInt32(a, 2), QBGetInt32(a, 3));
+    Window_SetRectangle(QBGetInt32(a, 0), QBGetInt32(a, 1), QBGetInt32(a, 2), QBGetInt32(a, 3));
 }
 void F_Center(RValue&, CInstance*, CInstance*, int, RValue*) { Window_Center(); }
 void F_GetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, Window_GetX()); }

@@ -11,7 +11,8 @@
 //              (a frame that leaves render targets pushed returns to the
 //              window's target at its end)
 //   resize:    g_PendingBackbufferWidth/Height from the window's size
-//              message, then GR_ResetDisplay() when the change falls due
+//              message or window_set_size, then GR_ResetDisplay() when the
+//              change falls due (the window takes the size there too)
 //   shutdown:  GR_D3D_Shutdown(), then Texture_FreeAll()
 #pragma once
 

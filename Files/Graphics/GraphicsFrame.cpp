@@ -9,6 +9,7 @@
 #include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics/WindowMapping.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
@@ -23,6 +24,7 @@
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/BuiltinVariables_GlobalState.h"
 #include "Host/GLES/GLDevice.h"
+#include "Host/Window/Window.h"
 #include "Linux/Timing.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Debug/Profiler.h"
@@ -40,6 +42,7 @@ uint64_t g_PresentTime = 0;
 bool g_FullScreen = false;
 int32_t g_PendingBackbufferWidth = -1, g_PendingBackbufferHeight = -1;
 int32_t g_DeferredWindowWidth = -1, g_DeferredWindowHeight = -1;
+bool g_SkipWindowCentring = false;
 int32_t g_RenderFrameNumber = 0;
 
 bool g_ViewBoundsDirty = true;
@@ -190,6 +193,7 @@ void GR_D3D_Shutdown() {
     g_OwnsDevice = false;
     g_D3DDevice = nullptr;
     g_DeferredWindowWidth = g_DeferredWindowHeight = -1;
+    g_SkipWindowCentring = false;
 }
 
 void OnGraphicsReady() {}
@@ -314,18 +318,28 @@ bool ResetDevice() {
     int32_t w = g_PendingBackbufferWidth > 0 ? g_PendingBackbufferWidth : g_DeviceWidth;
     int32_t h = g_PendingBackbufferHeight > 0 ? g_PendingBackbufferHeight : g_DeviceHeight;
     if (g_FullScreen) w = g_D3DDevice->DisplayWidth(), h = g_D3DDevice->DisplayHeight();
+    // A window size the device cannot hold is dropped: the window keeps the
+    // size it has.
+    else if (GR_D3D_WindowSizeUnsupported(w, h)) w = g_DeviceWidth, h = g_DeviceHeight;
     // A level the device does not offer falls back to none.
     if (!g_D3DDevice->SetMultisample(GetMultisampleLevel())) {
         SetMultisampleLevel(0);
         g_D3DDevice->SetMultisample(0);
     }
-    if (!g_D3DDevice->ResizeBackbuffer(w, h)) return false;
-    g_D3DDevice->SetVSync(GetVSync());
-    g_DeviceWidth = g_D3DDevice->BackbufferWidth();
-    g_DeviceHeight = g_D3DDevice->BackbufferHeight();
-    GR_SetBackbufferSize(g_DeviceWidth, g_DeviceHeight);
+    // In a window the window's client area takes the size with the back
+    // buffer and the drawing size. A window that changes its size is
+    // centred, unless the game placed it; one that keeps it (the player's
+    // own resize, a change of vertical sync or anti-aliasing) stays where
+    // the player or the game put it. The back buffer is cleared as it is
+    // sized, with or without an open frame.
+    int32_t clientW = 0, clientH = 0;
+    if (!g_FullScreen) Window_GetClientSize(&clientW, &clientH);
+    const bool centre = !g_SkipWindowCentring && (clientW != w || clientH != h);
+    const bool sized = g_FullScreen ? GR_ResizeBackbuffer(w, h) : Window_TakeSize(w, h, centre);
+    g_SkipWindowCentring = false;
     g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
-    D3D_ClearAll();
+    if (!sized) return false;
+    g_D3DDevice->SetVSync(GetVSync());
     GR_ApplyDefaultStates();
     return true;
 }

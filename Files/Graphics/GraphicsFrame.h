@@ -36,6 +36,9 @@ extern int32_t g_PendingBackbufferWidth, g_PendingBackbufferHeight;
 // a room's size). The window takes it when full screen ends, and the next
 // reset in a window as its back-buffer size.
 extern int32_t g_DeferredWindowWidth, g_DeferredWindowHeight;
+// Set by window_set_rectangle: the next reset leaves the window where the
+// game put it instead of centring it; every reset clears it.
+extern bool g_SkipWindowCentring;
 // The renderer's frame number, advanced at every frame's end (the glyph
 // caches stamp the cells a frame reads with it).
 extern int32_t g_RenderFrameNumber;
@@ -62,8 +65,9 @@ bool GR_D3D_RefreshFrame();
 void GR_D3D_Shutdown();
 void OnGraphicsReady();
 // Resizes the back buffer to the pending (or full-screen) size and puts the
-// device back into the default state. A GL context is never lost, so this
-// is the whole of a reset.
+// device back into the default state; in a window the window takes the
+// size too, centred when its size changes unless g_SkipWindowCentring. A
+// GL context is never lost, so this is the whole of a reset.
 bool ResetDevice();
 bool GR_ResetDisplay();
 void LeaveFullscreen();

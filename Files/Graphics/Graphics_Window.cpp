@@ -85,13 +85,31 @@ bool KeptForWindowedMode(int32_t width, int32_t height) {
 
 void Window_SetSize(int32_t width, int32_t height) {
     if (width < 1 || height < 1 || KeptForWindowedMode(width, height)) return;
+    // The window keeps its size until the display change, when it takes the
+    // last size asked for together with the back buffer and the drawing size
+    // (ResetDevice): a window resized before then would show every frame
+    // until the change stretched from the size it was drawn at.
+    g_PendingBackbufferWidth = width;
+    g_PendingBackbufferHeight = height;
     int32_t w = 0, h = 0;
     Window_GetClientSize(&w, &h);
     if (width == w && height == h) return;
-    g_PendingBackbufferWidth = width;
-    g_PendingBackbufferHeight = height;
-    Window_SetClientSize(width, height);
     if (g_DisplayChangeCountdown != 1 && g_DisplayChangeCountdown <= 10) g_DisplayChangeCountdown = 10;
+}
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
+    Window_SetPosition(x, y);
+    Window_SetSize(width, height);
+    g_SkipWindowCentring = true;
+}
+
+bool Window_TakeSize(int32_t width, int32_t height, bool centre) {
+    // Nothing can hold the size: the window stays as it is.
+    if (g_D3DDevice && GR_D3D_WindowSizeUnsupported(width, height)) return false;
+    MainWindow_SetClientSize(width, height, centre);
+    if (GR_ResizeBackbuffer(width, height)) return true;
+    GR_SetBackbufferSize(width, height);
+    return g_D3DDevice == nullptr;
 }
 
 void Window_TakeRoomSize(int32_t width, int32_t height) {
@@ -103,12 +121,8 @@ void Window_TakeRoomSize(int32_t width, int32_t height) {
     if (w == width && h == height && g_DeviceWidth == width && g_DeviceHeight == height && screenW == width &&
         screenH == height)
         return;
-    // Nothing can hold the size: the window stays as it is.
-    if (g_D3DDevice && GR_D3D_WindowSizeUnsupported(width, height)) return;
-    MainWindow_SetClientSize(width, height);
     // The room's size replaces any size still waiting for a display change.
-    g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
-    if (!GR_ResizeBackbuffer(width, height)) GR_SetBackbufferSize(width, height);
+    if (Window_TakeSize(width, height, true)) g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
 }
 
 int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records) {

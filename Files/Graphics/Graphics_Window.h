@@ -18,7 +18,19 @@ int32_t Window_GetX();
 int32_t Window_GetY();
 int32_t Window_GetWidth();
 int32_t Window_GetHeight();
+// The size is asked for here and taken at the display change that follows
+// (in full screen it is kept as the windowed size).
 void Window_SetSize(int32_t width, int32_t height);
+// Position now, size at the display change, which then leaves the window
+// where it was put instead of centring it.
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+// The one way a window changes its size: the client area, the device back
+// buffer and the drawing size take (width, height) together, the window
+// centred on its display when asked (else its top-left corner stays).
+// False, with nothing changed, for a size the device cannot hold; false
+// too when the device failed to make the back buffer (the window and the
+// drawing size have the size then).
+bool Window_TakeSize(int32_t width, int32_t height, bool centre);
 // A room's size for the window (sides below 1 change nothing): in a window
 // the client area, the back buffer and the drawing size take it at once,
 // the window centred; in full screen it is kept as the windowed size.

@@ -174,9 +174,9 @@ bool MainWindow_OnMouseWheel(int32_t delta) {
     return false;
 }
 
-void MainWindow_SetClientSize(int32_t width, int32_t height) {
+void MainWindow_SetClientSize(int32_t width, int32_t height, bool centre) {
     Window_SetClientSize(width, height);
-    Window_CenterOnDisplay();
+    if (centre) Window_CenterOnDisplay();
     s_knownWidth = width;
     s_knownHeight = height;
     g_WindowClientWidth = width;
@@ -188,7 +188,7 @@ namespace {
 // at the next reset, which takes the same size.
 void ShowAsWindow() {
     Window_SetFullscreenMode(false);
-    if (g_DeferredWindowWidth > 0) MainWindow_SetClientSize(g_DeferredWindowWidth, g_DeferredWindowHeight);
+    if (g_DeferredWindowWidth > 0) MainWindow_SetClientSize(g_DeferredWindowWidth, g_DeferredWindowHeight, true);
 }
 }  // namespace
 

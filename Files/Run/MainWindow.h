@@ -28,10 +28,11 @@ void MainWindow_OnMouseDown(int32_t button, int32_t x, int32_t y);
 void MainWindow_OnMouseUp(int32_t button, int32_t x, int32_t y);
 bool MainWindow_OnMouseWheel(int32_t delta);
 
-// Gives the window this client size, centred on its display, as the
-// runner's own change: its size message is no resize of the player's. The
-// back buffer is the caller's to size.
-void MainWindow_SetClientSize(int32_t width, int32_t height);
+// Gives the window this client size, centred on its display when asked
+// (else its top-left corner stays), as the runner's own change: its size
+// message is no resize of the player's. The back buffer is the caller's to
+// size.
+void MainWindow_SetClientSize(int32_t width, int32_t height, bool centre);
 // Switches full screen on or off: the window at once, the back buffer at
 // the display change of the next frame. The renderer's flag is the one
 // record of the mode.

@@ -328,9 +328,13 @@ void Run_GameEnd() {
     VM_CollectGarbage();
     Audio_StopAll(true);
     VM_ReleasePools();
-    // A restarted game starts with the default render states, whatever
-    // blend, fog or culling this one left.
+    // A restarted game starts with the render states a started one has,
+    // whatever blend, fog or culling this one left: the defaults, then, as
+    // at graphics start-up, the start-up texture interpolation and the
+    // texture addressing that goes with the repeat flags (the defaults alone
+    // filter every texture).
     g_RenderStateCache.Reset();
+    GR_ApplyDefaultStates();
     Text_Init();
     VertexFormat_Reset();
 }

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Run/MainWindow.h"
@@ -71,6 +72,20 @@ TEST_F(WindowBuiltinsGame, SizeAndFullScreenRequestsScheduleOneDisplayChange) {
     Frames(12);
     EXPECT_EQ(g_DeviceWidth, 100) << "the back buffer follows once the change is applied";
     EXPECT_EQ(g_DeviceHeight, 80);
+}
+
+// A size no back buffer can have is dropped at the display change: the
+// window, the back buffer and the drawing size keep the size they had.
+TEST_F(WindowBuiltinsGame, ASizeTheDeviceCannotHoldLeavesTheWindowAsItIs) {
+    ASSERT_TRUE(StartWith(Do("window_set_size", {"100000", "80"})));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    ASSERT_EQ(Frames(12), 12);
+    int32_t w = 0, h = 0, sw = 0, sh = 0;
+    Window_GetClientSize(&w, &h);
+    GR_GetBackbufferSize(sw, sh);
+    EXPECT_EQ(std::vector<int32_t>({w, h, g_DeviceWidth, g_DeviceHeight, sw, sh}),
+              std::vector<int32_t>({64, 48, 64, 48, 64, 48}));
+    EXPECT_EQ(g_PendingBackbufferWidth, -1) << "the size is not asked for again";
 }
 
 // Full screen keeps the display's size; a size asked for meanwhile is the

@@ -4,17 +4,22 @@
 // drawing size are the room's (or its visible ports'), the whole room is
 // in it, the GUI layer starts at its corner and the mouse reads the room
 // point under the pointer. Full screen keeps the display and gives the
-// window back at the windowed size.
+// window back at the windowed size. A restarted game shows, frame for
+// frame, what it showed when it started. A size the game asks for is taken
+// by the window, the back buffer and the drawing size together at the
+// display change.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
+#include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/MainWindow.h"
 #include "Host/Window/Window.h"
@@ -88,7 +93,8 @@ std::string ScriptColour(uint32_t rgb) {
 
 // The controller (persistent, in the first room) answers keys: N the next
 // room, R room_restart, G game_restart, S game_save, L game_load, W
-// window_set_size(50, 40), F and E full screen on and off, Q logs the room,
+// window_set_size(50, 40), T window_set_rectangle(20, 30, 150, 100), F and
+// E full screen on and off, Q logs the room,
 // window_get_width and _height, mouse_x and _y, window_mouse_get_x and _y
 // and the GUI layer's width and height. Each room start puts the mouse
 // where the room says; the GUI layer draws a green 4 x 4 square at its
@@ -106,6 +112,8 @@ std::string Game(const std::string& header, const std::string& create, const std
                     ".code ctl_save\n" + Do("game_save", {"\"s.sav\""}) + "    exit.i\n" +
                     ".code ctl_load\n" + Do("game_load", {"\"s.sav\""}) + "    exit.i\n" +
                     ".code ctl_size\n" + Do("window_set_size", {"50", "40"}) + "    exit.i\n" +
+                    ".code ctl_rectangle\n" + Do("window_set_rectangle", {"20", "30", "150", "100"}) +
+                    "    exit.i\n" +
                     ".code ctl_full\n" + Do("window_set_fullscreen", {"1"}) + "    exit.i\n" +
                     ".code ctl_windowed\n" + Do("window_set_fullscreen", {"0"}) + "    exit.i\n" +
                     ".code ctl_gui\n" + Do("draw_set_colour", {"65280"}) +
@@ -120,7 +128,8 @@ std::string Game(const std::string& header, const std::string& create, const std
     g += "[object obj_ctl]\npersistent = true\nevent create 0 = ctl_create\nevent other 4 = ctl_start\n"
          "event keypress 81 = ctl_query\nevent keypress 78 = ctl_next\nevent keypress 82 = ctl_restart\n"
          "event keypress 71 = ctl_game_restart\nevent keypress 83 = ctl_save\nevent keypress 76 = ctl_load\n"
-         "event keypress 87 = ctl_size\nevent keypress 70 = ctl_full\nevent keypress 69 = ctl_windowed\n"
+         "event keypress 87 = ctl_size\nevent keypress 84 = ctl_rectangle\nevent keypress 70 = ctl_full\n"
+         "event keypress 69 = ctl_windowed\n"
          "event draw 64 = ctl_gui\nevent draw 75 = ctl_gui_end\n"
          "[object obj_mark]\nevent draw 0 = mark_draw\n";
     bool first = true;
@@ -292,6 +301,139 @@ TEST_F(RoomWindowGame, LeavingFullScreenGivesBackTheWindowedSizeCentred) {
     EXPECT_EQ(g_DeviceWidth, 64);
     EXPECT_EQ(g_DeviceHeight, 48);
     ExpectWholeRoom(Drawable(), rooms[0], 64, 48, "back in a window");
+}
+
+// Where two pictures differ: empty when they are the same, else how many
+// pixels differ, the first of them and the colours each picture holds.
+std::string Difference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height)
+        return std::to_string(a.width) + "x" + std::to_string(a.height) + " against " + std::to_string(b.width) +
+               "x" + std::to_string(b.height);
+    size_t count = 0, first = 0;
+    for (size_t k = 0; k < a.pixels.size(); ++k)
+        if (a.pixels[k] != b.pixels[k] && count++ == 0) first = k;
+    if (count == 0) return "";
+    const std::set<uint32_t> colours(a.pixels.begin(), a.pixels.end()), others(b.pixels.begin(), b.pixels.end());
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % size_t(a.width)) +
+           ", " + std::to_string(first / size_t(a.width)) + "); " + std::to_string(colours.size()) +
+           " colours against " + std::to_string(others.size());
+}
+
+// The queued render and sampler states and the per-stage texture flags,
+// a line each.
+std::string RenderStates() {
+    std::string states;
+    auto line = [&](const std::string& name, uint32_t value) { states += name + " " + std::to_string(value) + "\n"; };
+    for (int id = 0; id < kRenderStateCount; ++id) line("state " + std::to_string(id), g_RenderStateCache.GetState(id));
+    for (int stage = 0; stage < kSamplerStages; ++stage) {
+        const std::string at = "stage " + std::to_string(stage) + " ";
+        for (int kind = 0; kind < kSamplerKinds; ++kind)
+            line(at + "sampler " + std::to_string(kind), g_RenderStateCache.GetSamplerState(stage, kind));
+        line(at + "interpolate", g_GraphicsState.interpolate[stage]);
+        line(at + "repeat", g_GraphicsState.repeat[stage]);
+    }
+    return states;
+}
+
+// A restarted game draws as it did when it started, frame for frame: its
+// render states are the start-up's again. Interpolation is off, so the
+// 64 x 48 application surface fills the 128 x 96 window pixel for pixel in
+// three colours, with no blended edge.
+TEST_F(RoomWindowGame, ARestartedGameShowsWhatItShowedWhenItStarted) {
+    const std::vector<RoomDesc> rooms = {kRooms[0]};
+    ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    constexpr int kFrames = 3;
+    std::vector<Picture> pictures;
+    std::vector<std::string> states;
+    for (int f = 0; f < kFrames; ++f) {
+        Frames(1);
+        pictures.push_back(Drawable());
+        states.push_back(RenderStates());
+    }
+    ExpectWholeRoom(pictures[0], rooms[0], 128, 96, "started");
+    EXPECT_EQ(std::set<uint32_t>(pictures[0].pixels.begin(), pictures[0].pixels.end()).size(), 3u);
+    PushKey(SDLK_g);
+    Frames(1);  // its last frame is not shown
+    for (int f = 0; f < kFrames; ++f) {
+        Frames(1);
+        const std::string what = "frame " + std::to_string(f + 1) + " after the restart";
+        EXPECT_EQ(Difference(Drawable(), pictures[size_t(f)]), "") << what;
+        EXPECT_EQ(RenderStates(), states[size_t(f)]) << what;
+    }
+}
+
+// The window's client area at (x, y), its size, the back buffer and the
+// drawing size all w x h, and the whole room in the picture in the room's
+// three colours: no pixel is blended from a stretch.
+void ExpectWindowShowingTheRoom(const std::string& what, const RoomDesc& room, int32_t w, int32_t h, int32_t x,
+                                int32_t y) {
+    int32_t cw = 0, ch = 0, cx = 0, cy = 0, sw = 0, sh = 0;
+    Window_GetClientSize(&cw, &ch);
+    Window_GetClientPosition(&cx, &cy);
+    GR_GetBackbufferSize(sw, sh);
+    EXPECT_EQ(std::vector<int32_t>({cw, ch, cx, cy, g_DeviceWidth, g_DeviceHeight, sw, sh}),
+              std::vector<int32_t>({w, h, x, y, w, h, w, h}))
+        << what << ": the window's size and place, the back buffer's size and the drawing size";
+    const Picture p = Drawable();
+    ExpectWholeRoom(p, room, w, h, what);
+    EXPECT_EQ(std::set<uint32_t>(p.pixels.begin(), p.pixels.end()), std::set<uint32_t>({room.colour, kRed, kGreen}))
+        << what;
+}
+
+// window_set_size and window_set_rectangle: through the ten frames of the
+// display change's countdown the window keeps its size and place and shows
+// each frame as it was drawn; at the change the window, the back buffer
+// and the drawing size take the new size together, the window centred on
+// the display unless window_set_rectangle placed it.
+TEST_F(RoomWindowGame, ASizeTheGameAsksForIsTakenWholeAtTheDisplayChange) {
+    const std::vector<RoomDesc> rooms = {kRooms[0]};
+    struct Case {
+        SDL_Keycode key;
+        const char* what;
+        int32_t width, height;
+        bool placed;  // at (20, 30)
+    } cases[] = {
+        {SDLK_w, "window_set_size(50, 40)", 50, 40, false},
+        {SDLK_t, "window_set_rectangle(20, 30, 150, 100)", 150, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        SDL_DisplayMode mode;
+        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        Frames(2);
+        const int32_t placedX = c.placed ? 20 : (mode.w - 128) / 2, placedY = c.placed ? 30 : (mode.h - 96) / 2;
+        PushKey(c.key);
+        for (int f = 1; f <= 10; ++f) {
+            Frames(1);
+            ExpectWindowShowingTheRoom("frame " + std::to_string(f) + " of the countdown", rooms[0], 128, 96, placedX,
+                                       placedY);
+        }
+        const int32_t x = c.placed ? 20 : (mode.w - c.width) / 2, y = c.placed ? 30 : (mode.h - c.height) / 2;
+        for (const char* what : {"the display change", "the frame after"}) {
+            Frames(1);
+            ExpectWindowShowingTheRoom(what, rooms[0], c.width, c.height, x, y);
+        }
+        Finish();
+    }
+}
+
+// The player's own resize: at the display change the back buffer and the
+// drawing size take the window's new size, and the window stays where the
+// player left it.
+TEST_F(RoomWindowGame, APlayersResizeIsTakenWhereThePlayerLeftTheWindow) {
+    const std::vector<RoomDesc> rooms = {kRooms[0]};
+    ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(2);
+    Window_SetClientPosition(20, 30);
+    Window_SetClientSize(150, 100);
+    ProcessMessages();
+    ASSERT_EQ(g_DisplayChangeCountdown, 10) << "the window's size message asks for a display change";
+    Frames(11);
+    ExpectWindowShowingTheRoom("after the display change", rooms[0], 150, 100, 20, 30);
 }
 
 }  // namespace roomwindow
