@@ -263,8 +263,13 @@ void StartGroup(SOggSyncGroup& g, int32_t& n) {
     g.queuedSamples += g.samplesPerHalf;
     AL().Queue(g.source, 2, g.buffers);
     g.playedSamples = g.queuedSamples;
-    AL().Play(g.source);
+    // Audible before it plays: the device mixes from the moment the source
+    // plays, and what it mixed before a later gain change would be the
+    // group's first samples, silenced. On a busy machine that is no short
+    // time: a mixer that fell behind while the play waited for it catches
+    // up as the play returns.
     AL().SetFloat(g.source, SourceFloat::Gain, 1.0f);
+    AL().Play(g.source);
     g.currentHalf = 0;
 }
 

@@ -25,8 +25,16 @@ void PutText(std::vector<uint8_t>& b, const char* t) {
 std::vector<int16_t> ToneSamples(const ToneShape& tone) {
     const size_t n = size_t(tone.seconds * tone.rate);
     std::vector<int16_t> out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = int16_t(std::lround(32767.0 * tone.amplitude * std::sin(2 * M_PI * tone.frequency * double(i) / tone.rate)));
+    for (size_t i = 0; i < n; ++i) {
+        double phase = 2 * M_PI * tone.frequency * double(i) / tone.rate;
+        if (tone.stepSeconds > 0) {
+            // The phase runs on across each change of pitch: no click between steps.
+            const double t = double(i) / tone.rate;
+            const double k = std::floor(t / tone.stepSeconds);
+            phase += 2 * M_PI * tone.stepHertz * (tone.stepSeconds * k * (k - 1) / 2 + k * (t - k * tone.stepSeconds));
+        }
+        out[i] = int16_t(std::lround(32767.0 * tone.amplitude * std::sin(phase)));
+    }
     return out;
 }
 

@@ -12,6 +12,10 @@ struct ToneShape {
     double seconds = 0.2;
     double frequency = 441.0;  // 100 samples a period at 44100 Hz
     double amplitude = 0.5;    // of full scale
+    // Every this many seconds the pitch rises by stepHertz (0: one steady
+    // tone), so that where a stretch of the tone lies can be told apart.
+    double stepSeconds = 0;
+    double stepHertz = 0;
 };
 
 // The tone's samples, one channel's worth, as 16-bit values.

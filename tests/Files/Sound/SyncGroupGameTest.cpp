@@ -288,4 +288,59 @@ TEST_F(SyncGroupGame, GroupsThatDoNotLoopPlayTheirMembersOnce) {
     EXPECT_NEAR(segments[2].length, long(kLong.seconds * kLong.rate), 10) << measured;
 }
 
+// A group started a moment after the game changed its channel count, with
+// and without a crowd of voices playing on the old pool just before. Its
+// streamed member, whose pitch steps up every 0.2 s, does not loop and fits
+// in the two blocks the start queues: what reaches the mix is the whole
+// member from its first sample, however late the group's thread gets back
+// to the device on a busy machine.
+const ToneShape kSteps{.rate = 44100, .channels = 1, .seconds = 1.4, .frequency = 300.0, .amplitude = 0.5,
+                       .stepSeconds = 0.2, .stepHertz = 100.0};
+const ToneShape kBlip{.rate = 44100, .channels = 1, .seconds = 0.15, .frequency = 882.0, .amplitude = 0.1};
+const double kAfterTheMember = kSteps.seconds + (2.0 * kBlock + 4410) / kSteps.rate;
+
+TEST_F(SyncGroupGame, ChildStartsGroupsAfterChannelChanges) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by GroupsStartedAfterAChannelChangePlayWhole";
+    Tone("s.ogg", kSteps);
+    Tone("w.wav", kBlip);
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[sound snd_s]\nkind = streamed\nfile = s.ogg\n"
+                      "[sound snd_w]\naudio = w.wav\n[room room_one]\n"));
+    for (int plays : {300, 0}) {
+        CallBuiltin("audio_channel_num", {256});
+        for (int k = 0; k < plays; ++k) {
+            CallBuiltin("audio_play_sound", {1, 0, 0});
+            if (k % 60 == 59) PlayFor(16);
+        }
+        CallBuiltin("audio_channel_num", {16});
+        PlayFor(250);
+        const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+        CallBuiltin("audio_start_sync_group", {group});
+        // Until the group's clock, which counts the two blocks the start
+        // queued, has passed them and the member: however slowly a busy
+        // machine runs the game, the member has been mixed by then.
+        ASSERT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > kAfterTheMember; }, 60000));
+        CallBuiltin("audio_stop_sync_group", {group});
+        CallBuiltin("audio_destroy_sync_group", {group});
+    }
+}
+
+TEST_F(SyncGroupGame, GroupsStartedAfterAChannelChangePlayWhole) {
+    if (std::getenv(kChildVariable)) GTEST_SKIP();
+    const std::string mix = Path("mix.wav");
+    ProgramOutcome child = PlayInWaveChild("SyncGroupGame.ChildStartsGroupsAfterChannelChanges", mix, kChildVariable);
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    WriteBytes(Path("s.wav"), ToneWav(kSteps));
+    std::string measured;
+    std::vector<Segment> groups;
+    // The crowd's blips are short; the group's member sounds for over a second.
+    for (const Segment& s : MeasureSegments(mix, Path("s.wav"), &measured))
+        if (s.length > kSteps.rate) groups.push_back(s);
+    ASSERT_EQ(groups.size(), 2u) << measured;
+    for (const Segment& s : groups) {
+        EXPECT_NEAR(s.length, long(kSteps.seconds * kSteps.rate), 10) << measured;
+        EXPECT_LT(s.residual, 1e-3) << "the member's own samples, from its first: " << measured;
+    }
+}
+
 }  // namespace
