@@ -5,6 +5,7 @@
 // expected texts in fixture/map_order.txt were taken from the bucket-array
 // map that games' stored texts and saved orders came from; run the program
 // with DS_MAP_ORDER_WRITE=PATH to write what this build gives to PATH.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -159,6 +160,90 @@ TEST_F(DsMapOrderTest, EveryWalkKeepsTheStoredOrder) {
         EXPECT_EQ(have, want) << map << ", line " << line;
     }
     EXPECT_FALSE(std::getline(b, have)) << "more lines than the fixture";
+}
+
+// The order checked against a model through every kind of change: each
+// entry with its insertion number, sorted by (bucket, number). The pool of
+// keys keeps the map around the size where its indexes are built and
+// dropped, and empties it now and then.
+TEST_F(DsMapOrderTest, ChangesKeepTheBucketOrder) {
+    struct Entry {
+        std::string key;  // as ExactKey gives it
+        uint32_t bucket;
+        double value;
+        uint64_t number;
+    };
+    for (int32_t buckets : {1, 2, 64, 4096, 65536}) {
+        CDS_Map m(buckets);
+        std::vector<Entry> model;
+        uint64_t numbered = 0;
+        uint32_t seed = 99;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+        auto sorted = [&] {
+            std::vector<Entry*> order;
+            for (Entry& e : model) order.push_back(&e);
+            std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+                return a->bucket != b->bucket ? a->bucket < b->bucket : a->number < b->number;
+            });
+            return order;
+        };
+        auto first = [&](const std::string& key) -> Entry* {
+            Entry* found = nullptr;
+            for (Entry& e : model)
+                if (e.key == key && (found == nullptr || e.number < found->number)) found = &e;
+            return found;
+        };
+        for (int step = 0; step < 2000; ++step) {
+            const uint32_t r = next(), pick = next();
+            const int pool = step % 1000 < 400 ? 12 : 150;
+            V key = pick % 3 == 0 ? V(double(pick % pool)) : V("key" + std::to_string(pick % pool));
+            const double value = step;
+            const std::string id = ExactKey(key.p());
+            const Entry added{id, DsMap_KeyHash(key.p()) & uint32_t(buckets - 1), value, numbered};
+            Entry* present = first(id);
+            switch (r % 9) {
+            case 0: case 1:
+                EXPECT_EQ(m.Add(key.p(), V(value).p()), present == nullptr);
+                if (present == nullptr) model.push_back(added), ++numbered;
+                break;
+            case 2:
+                m.Set(key.p(), V(value).p());
+                if (present != nullptr) present->value = value; else model.push_back(added), ++numbered;
+                break;
+            case 3: case 4: case 5:
+                m.Delete(key.p());
+                if (present != nullptr) model.erase(model.begin() + (present - model.data()));
+                break;
+            case 6:
+                m.Append(key.p(), V(value).p());
+                model.push_back(added), ++numbered;
+                break;
+            case 7:
+                m.Replace(key.p(), V(value).p());
+                if (present != nullptr) present->value = value; else model.push_back(added), ++numbered;
+                break;
+            default:
+                if (r % 200 == 8) {
+                    m.RemoveAll();
+                    model.clear();
+                }
+                break;
+            }
+            ASSERT_EQ(m.Size(), int32_t(model.size()));
+            const DsMapEntry* found = m.Find(key.p());
+            const Entry* expected = first(id);
+            ASSERT_EQ(found != nullptr, expected != nullptr) << "buckets " << buckets << ", step " << step;
+            if (found != nullptr) EXPECT_EQ(found->value.val.real, expected->value) << "step " << step;
+            if (step % 7 != 0 || model.empty()) continue;  // a wrong link stays wrong until the next look
+            const std::vector<Entry*> order = sorted();
+            std::string want, have;
+            for (const Entry* e : order) want += " " + e->key + "=" + std::to_string(e->value);
+            for (const DsMapEntry* e = m.FindFirst(); e != nullptr; e = m.Next(e))
+                have += " " + ExactKey(&e->key) + "=" + std::to_string(e->value.val.real);
+            ASSERT_EQ(have, want) << "buckets " << buckets << ", step " << step;
+            EXPECT_EQ(ExactKey(&m.FindLast()->key), order.back()->key);
+        }
+    }
 }
 
 }  // namespace
