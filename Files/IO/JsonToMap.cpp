@@ -124,11 +124,12 @@ void FillMap(CDS_Map* map, json_object* object) {
         if (member == nullptr || json_object_get_type(member) == json_type_null) continue;
         RValue name;
         RValue_InitString(&name, key);
-        // The first of a repeated name is kept.
+        // The first of a repeated name is kept. Looked for once: making the
+        // value adds nothing to this map, so the name is still absent after.
         if (!map->Exists(&name)) {
             RValue value;
             RValue_InitUndefined(&value);
-            if (ToStored(member, &value)) map->Add(&name, &value);
+            if (ToStored(member, &value)) map->Append(&name, &value);
             RValue_Free(&value);
         }
         RValue_Free(&name);

@@ -57,7 +57,8 @@ public:
     bool Replace(const RValue* key, const RValue* value);
     void Delete(const RValue* key);
     bool AddKeyValue(const char* name, double number, const char* text);
-    // Appends an entry without looking for the key (the text reader).
+    // Appends an entry without looking for the key (the text reader, and
+    // the JSON reader once it has looked).
     void Append(const RValue* key, const RValue* value);
 
     // Iteration order. Next and Previous locate the given key by exact
