@@ -199,25 +199,30 @@ DsMapEntry* CDS_Map::Find(const RValue* key) const {
     return n != nullptr ? &n->entry : nullptr;
 }
 
-void CDS_Map::Append(const RValue* key, const RValue* value) {
+// A copy hashes as its original: the hash is by value.
+void CDS_Map::AppendHashed(const RValue* key, const RValue* value, uint32_t hash) {
     Node* node = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
     RValue_Copy(&node->entry.key, key);
     RValue_Copy(&node->entry.value, value);
-    node->hash = DsMap_KeyHash(&node->entry.key);
+    node->hash = hash;
     Link(node);
 }
 
+void CDS_Map::Append(const RValue* key, const RValue* value) { AppendHashed(key, value, DsMap_KeyHash(key)); }
+
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    if (FindNode(key, DsMap_KeyHash(key)) != nullptr) return false;
-    Append(key, value);
+    const uint32_t hash = DsMap_KeyHash(key);
+    if (FindNode(key, hash) != nullptr) return false;
+    AppendHashed(key, value, hash);
     return true;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous) {
-    Node* n = FindNode(key, DsMap_KeyHash(key));
+    const uint32_t hash = DsMap_KeyHash(key);
+    Node* n = FindNode(key, hash);
     if (n == nullptr) {
         if (previous != nullptr) RValue_Assign(previous, value);
-        Append(key, value);
+        AppendHashed(key, value, hash);
         return;
     }
     if (previous != nullptr) RValue_Assign(previous, &n->entry.value);
@@ -227,9 +232,10 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous) {
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
-    Node* n = FindNode(key, DsMap_KeyHash(key));
+    const uint32_t hash = DsMap_KeyHash(key);
+    Node* n = FindNode(key, hash);
     if (n == nullptr) {
-        Append(key, value);
+        AppendHashed(key, value, hash);
         return false;
     }
     DsSlot_Store(&n->entry.value, value);

@@ -90,6 +90,7 @@ private:
     Node* FindNode(const RValue* key, uint32_t hash) const;
     Node* BucketLast(uint32_t bucket) const;
     Node* LastBelow(uint32_t bucket) const;
+    void AppendHashed(const RValue* key, const RValue* value, uint32_t hash);
     void Link(Node* node);
     void Unlink(Node* node);
     void BuildIndexes();
