@@ -228,6 +228,14 @@ json_object* Json_ParseWhole(const char* text) {
     return value;
 }
 
+void Json_ReleaseParsed(json_object* parsed, size_t textLength) {
+    // About 25 bytes of text a block: a quarter of a megabyte makes some
+    // ten thousand.
+    constexpr size_t kLongText = 256 * 1024;
+    json_object_put(parsed);
+    if (textLength >= kLongText) MemoryManager::ReturnFreeMemory();
+}
+
 int32_t Json_TextToDsMap(const char* text, int32_t map) {
     json_object* object = Json_ParseWhole(text);
     if (object == nullptr || json_object_get_type(object) != json_type_object) {
@@ -240,6 +248,6 @@ int32_t Json_TextToDsMap(const char* text, int32_t map) {
     } else if (CDS_Map* existing = DsMap_Lookup(map)) {
         FillMap(existing, object);
     }
-    json_object_put(object);
+    Json_ReleaseParsed(object, strlen(text));
     return result;
 }
