@@ -9,7 +9,6 @@
 // one map and each looked up.
 #include <benchmark/benchmark.h>
 
-#include <json-c/json.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,10 +59,11 @@ void ResetPeakResident() {
     }
 }
 
+// As json_decode does it.
 int32_t Decode(const std::string& text) {
     json_object* parsed = Json_ParseWhole(text.c_str());
     int32_t map = Json_ToDsMap(parsed);
-    json_object_put(parsed);
+    Json_ReleaseParsed(parsed, text.size());
     return map;
 }
 
