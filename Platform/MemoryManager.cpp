@@ -2,6 +2,7 @@
 #include "Platform/MemoryManagerGrow.h"
 #include "Platform/MemoryManagerStats.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -227,6 +228,8 @@ void Free(void* p) {
     h->marker2 = 0;
     ReturnToSystem(h, h->size);
 }
+
+void ReturnFreeMemory() { malloc_trim(0); }
 
 namespace {
 void* Grow(void* p, size_t size, const char* file, int line, bool clear) {

@@ -7,6 +7,14 @@
 #                      bytes spread over it), the peak resident memory;
 #   forty_partial      forty clients each send 15 MB of a 16 MB packet and
 #                      hold the rest: the longest frame and the peak memory;
+#   json_answer        a game fetches a 1.5 MB leaderboard answer (40,000
+#                      objects) and json_decodes it in its HTTP event: the
+#                      frame that event ran in beside the decode's own time,
+#                      the frame that destroys the result beside the
+#                      destroy's own time, the longest frame before and
+#                      after, the entries checked; the peak resident memory
+#                      beside the same game that only keeps the answer, and
+#                      what Python's json.loads of the text holds;
 #   idle_game          the same game with no peer, for what the machine
 #                      itself gives (a busy machine stretches every frame).
 # The game times its own frames: each step event reads get_timer and keeps
@@ -23,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "Files", "Networking"))
 import hostile_peers as hp  # noqa: E402
-from hostile_peers import call, do, field, number, show, text, var  # noqa: E402
+from hostile_peers import call, count_up, do, field, number, show, text, var  # noqa: E402
 
 MIB = hp.MIB
 GIB = hp.GIB
@@ -111,6 +119,126 @@ def gigabyte_body(runner, writer, work):
            len(PROBES)), flush=True)
 
 
+def scores_body(objects):
+    return ("{\"scores\": [" +
+            ", ".join('{"name": "ANA%d", "score": %d}' % (i, 100000 - i) for i in range(objects)) + "]}").encode()
+
+
+SCORES = scores_body(40000)
+
+
+def serve_scores(s):
+    time.sleep(1)  # the game plays frames while it waits, and while the answer arrives
+    s.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+              b"Connection: close\r\n\r\n" % len(SCORES) + SCORES)
+    s.close()
+
+
+def timed(name, code):
+    """Runs code and leaves its time (us) in global.NAME."""
+    return (call("get_timer") + "    pop.v.v global.t0\n" + code + call("get_timer") + var("global.t0") +
+            "    sub.v.v\n    pop.v.v global.%s\n" % name)
+
+
+def longest_of(name, label):
+    """Keeps the current frame's gap in global.NAME when it is the longest."""
+    return (var("global.gap") + var("global." + name) + "    set.v.v gt\n    bf %s\n" % label + var("global.gap") +
+            "    pop.v.v global.%s\n%s:\n" % (name, label))
+
+
+def after_frames(frames, code, label):
+    """Counts frames in global.frames; at FRAMES of them runs code and starts the count again."""
+    return (count_up("global.frames") + var("global.frames") + "    push.e %d\n    set.i.v ge\n    bf %s\n" %
+            (frames, label) + number(0) + "    pop.v.v global.frames\n" + code + "%s:\n" % label)
+
+
+def json_game(url, decode):
+    """State 0 until the answer's event has run (decoding it, or only keeping
+    it); 1 reports that frame; 2 plays 100 frames with the result alive; 3
+    destroys it; 4 reports that frame; 5 plays 100 more frames."""
+    scores = call("ds_map_find_value", var("global.m"), text("scores"))
+    on_http = (field("status") + "    push.e 1\n    set.i.v eq\n    bt progress\n" + call("get_timer") +
+               var("global.last") + "    sub.v.v\n    pop.v.v global.lead\n" + field("result") +
+               "    pop.v.v global.body\n" +
+               timed("decode", (call("json_decode", var("global.body")) if decode else number(-1)) +
+                     "    pop.v.v global.m\n") +
+               call("get_timer") + "    pop.v.v global.event_end\n" + set_state(1) + "progress:\n")
+    zero = "".join(number(0) + "    pop.v.v global.%s\n" % n for n in ("frames", "longest_alive", "longest_after"))
+    step = (when_state(1, show(text("answer frame us "), call("string", var("global.gap")), text(" decode us "),
+                               call("string", var("global.decode")), text(" lead us "),
+                               call("string", var("global.lead")), text(" tail us "),
+                               call("string", var("global.now") + var("global.event_end") + "    sub.v.v\n"),
+                               text(" objects "),
+                               call("string", call("ds_list_size", scores) if decode else number(0)), text(" last "),
+                               call("string", call("ds_map_find_value", call("ds_list_find_value", scores,
+                                                                             number(39999)), text("name"))
+                                    if decode else text(""))) +
+                       zero + set_state(2) + "    exit.i\n", "j1") +
+            when_state(2, longest_of("longest_alive", "j2a") + after_frames(100, set_state(3), "j2b") +
+                       "    exit.i\n", "j2") +
+            when_state(3, timed("destroy", do("ds_map_destroy", var("global.m")) if decode else "") +
+                       set_state(4) + "    exit.i\n", "j3") +
+            when_state(4, show(text("destroy frame us "), call("string", var("global.gap")), text(" destroy us "),
+                               call("string", var("global.destroy"))) + set_state(5) + "    exit.i\n", "j4") +
+            when_state(5, longest_of("longest_after", "j5a") +
+                       after_frames(100, show(text("longest before us "), call("string", var("global.longest")),
+                                              text(" alive us "), call("string", var("global.longest_alive")),
+                                              text(" after us "), call("string", var("global.longest_after"))) +
+                                    do("game_end"), "j5b"), "j5"))
+    return timed_game(do("http_get", text(url)), step, on_http, 62)
+
+
+def python_holds_mb(body):
+    """What Python's json.loads of the body holds, by its own allocator's count."""
+    import json
+    import tracemalloc
+    tracemalloc.start()
+    value = json.loads(body)
+    held = tracemalloc.get_traced_memory()[0]
+    tracemalloc.stop()
+    del value
+    return held / MIB
+
+
+def resident_while_alive(run):
+    """The runner's resident size (MB) once it has reported the answer
+    frame, while the result lives (100 frames)."""
+    until = time.time() + 300
+    while time.time() < until and run.process.poll() is None:
+        if "answer frame us " in run.output():
+            with open("/proc/%d/status" % run.process.pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1]) // 1024
+        time.sleep(0.01)
+    return -1
+
+
+def json_answer(runner, writer, work):
+    server = hp.Server(serve_scores)
+    url = "http://127.0.0.1:%d/scores" % server.port
+    run = hp.Run(runner, writer, work, "decoding", json_game(url, True))
+    resident = resident_while_alive(run)
+    output = hp.finished(run, "a decoded answer", 300)
+    kept = hp.Run(runner, writer, work, "keeping", json_game(url, False))
+    kept_resident = resident_while_alive(kept)
+    kept_output = hp.finished(kept, "a kept answer", 300)
+    server.close()
+    answer = hp.line_after(output, "answer frame us ").split()
+    kept_answer = hp.line_after(kept_output, "answer frame us ").split()
+    destroy = hp.line_after(output, "destroy frame us ").split()
+    longest = hp.line_after(output, "longest before us ").split()
+    hp.check(answer[10:] == ["objects", "40000", "last", "ANA39999"], "the decoded answer: %r" % answer)
+    print("json_answer: %d bytes; answer frame %.1f ms (its json_decode %.1f ms), destroy frame %.1f ms "
+          "(its ds_map_destroy %.1f ms), longest other frame before %.1f ms, while the result lives %.1f ms, "
+          "after %.1f ms; resident %d MB while the result lives, peak %d MB. A game that only keeps the "
+          "answer: answer frame %.1f ms, resident %d MB, peak %d MB. Python's json.loads of it holds %.1f MB" %
+          (len(SCORES), float(answer[0]) / 1000, float(answer[3]) / 1000, float(destroy[0]) / 1000,
+           float(destroy[3]) / 1000, float(longest[0]) / 1000, float(longest[3]) / 1000, float(longest[6]) / 1000,
+           resident, run.peak_kb // 1024, float(kept_answer[0]) / 1000, kept_resident, kept.peak_kb // 1024,
+           python_holds_mb(SCORES)), flush=True)
+
+
 def ends_after(seconds):
     """Step code that ends the game the seconds after it began, with the
     longest frame it had."""
@@ -155,7 +283,7 @@ def forty_partial(runner, writer, work):
         s.close()
 
 
-CASES = [idle_game, gigabyte_body, forty_partial]
+CASES = [idle_game, gigabyte_body, forty_partial, json_answer]
 
 
 def main():

@@ -68,13 +68,13 @@ FILE_HANDLER(F_JsonDecode) {
     if ((open == '{' && close == '}') || (open == '[' && close == ']')) parsed = Json_ParseWhole(text.c_str());
     if (parsed != nullptr && json_object_get_type(parsed) == json_type_object) {
         Result_SetReal(result, Json_ToDsMap(parsed));
-        json_object_put(parsed);
     } else if (parsed != nullptr && json_object_get_type(parsed) == json_type_array) {
-        Result_SetReal(result, DefaultMap(parsed));  // the map takes the array
+        // The default object takes a reference of its own to the array.
+        Result_SetReal(result, DefaultMap(json_object_get(parsed)));
     } else {
-        json_object_put(parsed);
         Result_SetReal(result, DefaultText(text));
     }
+    Json_ReleaseParsed(parsed, text.size());
 }
 
 FILE_HANDLER(F_ZipUnzip) {

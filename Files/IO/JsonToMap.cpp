@@ -124,11 +124,12 @@ void FillMap(CDS_Map* map, json_object* object) {
         if (member == nullptr || json_object_get_type(member) == json_type_null) continue;
         RValue name;
         RValue_InitString(&name, key);
-        // The first of a repeated name is kept.
+        // The first of a repeated name is kept. Looked for once: making the
+        // value adds nothing to this map, so the name is still absent after.
         if (!map->Exists(&name)) {
             RValue value;
             RValue_InitUndefined(&value);
-            if (ToStored(member, &value)) map->Add(&name, &value);
+            if (ToStored(member, &value)) map->Append(&name, &value);
             RValue_Free(&value);
         }
         RValue_Free(&name);
@@ -227,6 +228,14 @@ json_object* Json_ParseWhole(const char* text) {
     return value;
 }
 
+void Json_ReleaseParsed(json_object* parsed, size_t textLength) {
+    // About 25 bytes of text a block: a quarter of a megabyte makes some
+    // ten thousand.
+    constexpr size_t kLongText = 256 * 1024;
+    json_object_put(parsed);
+    if (textLength >= kLongText) MemoryManager::ReturnFreeMemory();
+}
+
 int32_t Json_TextToDsMap(const char* text, int32_t map) {
     json_object* object = Json_ParseWhole(text);
     if (object == nullptr || json_object_get_type(object) != json_type_object) {
@@ -239,6 +248,6 @@ int32_t Json_TextToDsMap(const char* text, int32_t map) {
     } else if (CDS_Map* existing = DsMap_Lookup(map)) {
         FillMap(existing, object);
     }
-    json_object_put(object);
+    Json_ReleaseParsed(object, strlen(text));
     return result;
 }

@@ -4,6 +4,7 @@
 // JSON object and the in-app purchase records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct json_object;
@@ -37,6 +38,12 @@ int32_t Json_ToDsList(json_object* object, const char* memberName);
 // Parses the whole text (nothing but blanks may follow the value); null
 // when it is not JSON.
 json_object* Json_ParseWhole(const char* text);
+// Puts a tree from Json_ParseWhole. After a long text (thousands of small
+// blocks) the freed memory goes back to the system at once: the process
+// then holds only what was made from the tree, and the cost of sorting
+// those blocks stays with the decode instead of landing in a later
+// allocation of the same frame.
+void Json_ReleaseParsed(json_object* parsed, size_t textLength);
 // Parses the text: with a negative map index into a new map (its index is
 // returned), else into the existing map (-1 is returned). -1 when the text
 // is not a JSON object.

@@ -7,6 +7,7 @@
 #include "Platform/MemoryManager.h"
 
 // The entry comes first so that an entry pointer is its node's address.
+// prev and next link the whole map in iteration order.
 struct CDS_Map::Node {
     DsMapEntry entry;
     Node* prev;
@@ -90,80 +91,107 @@ uint32_t DsMap_KeyHash(const RValue* key) {
     return CRC32_OfData(&bits, sizeof bits);
 }
 
-CDS_Map::CDS_Map(int32_t buckets) {
-    int32_t n = DsMap_BucketCountFor(buckets);
-    m_buckets = static_cast<Bucket*>(MEM_ALLOC_CLEAR(sizeof(Bucket) * static_cast<size_t>(n)));
-    m_mask = n - 1;
-}
+CDS_Map::CDS_Map(int32_t buckets) : m_mask(DsMap_BucketCountFor(buckets) - 1) {}
 
-CDS_Map::~CDS_Map() {
-    Clear();
-    MEM_FREE(m_buckets);
-}
+CDS_Map::~CDS_Map() { Clear(); }
 
-// Entries with one hash share a bucket, in insertion order; the index names
-// the first of them, so the search finds the same entry a walk from the
-// bucket's head would.
+namespace {
+
+// Up to this many entries a map keeps no indexes: a lookup walks its list.
+constexpr int32_t kUnindexedEntries = 8;
+
+}  // namespace
+
+uint32_t CDS_Map::BucketOf(const Node* node) const { return node->hash & static_cast<uint32_t>(m_mask); }
+
+// The first entry in iteration order with the hash and the same key: the
+// entry a walk of the key's bucket from its head would meet first.
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
-    Node* start = m_index.Active() ? static_cast<Node*>(m_index.Find(hash))
-                                   : m_buckets[hash & static_cast<uint32_t>(m_mask)].first;
-    for (Node* n = start; n != nullptr; n = n->next) {
+    Node* n = m_firstOfHash.Active() ? static_cast<Node*>(m_firstOfHash.Find(hash)) : m_first;
+    const uint32_t bucket = hash & static_cast<uint32_t>(m_mask);
+    for (; n != nullptr; n = n->next) {
         if (n->hash == hash && RValue_Equals(&n->entry.key, key)) return n;
+        // The list runs bucket by bucket: past the key's bucket nothing matches.
+        if (BucketOf(n) > bucket) return nullptr;
     }
     return nullptr;
 }
 
-void CDS_Map::Link(Node* node) {
-    Bucket& b = m_buckets[node->hash & static_cast<uint32_t>(m_mask)];
-    node->prev = b.last;
-    node->next = nullptr;
-    if (b.last != nullptr) {
-        b.last->next = node;
-    } else {
-        b.first = node;
-    }
-    b.last = node;
-    ++m_count;
-    IndexAdded(node);
+CDS_Map::Node* CDS_Map::BucketLast(uint32_t bucket) const {
+    if (m_lastOfBucket.Active()) return static_cast<Node*>(m_lastOfBucket.Find(bucket));
+    Node* n = m_last;
+    while (n != nullptr && BucketOf(n) > bucket) n = n->prev;
+    return n != nullptr && BucketOf(n) == bucket ? n : nullptr;
 }
 
-namespace {
-
-// Average chain length at which a map starts its lookup index.
-constexpr int32_t kIndexChainLength = 4;
-constexpr int32_t kIndexMinimumEntries = 64;
-
-}  // namespace
-
-void CDS_Map::IndexAdded(Node* node) {
-    if (m_index.Active()) {
-        if (m_index.Find(node->hash) == nullptr) m_index.Insert(node->hash, node);
-        return;
-    }
-    if (m_count < kIndexMinimumEntries || m_count <= kIndexChainLength * (m_mask + 1)) return;
-    for (DsMapEntry* e = FindFirst(); e != nullptr; e = Next(e)) {
-        Node* n = reinterpret_cast<Node*>(e);
-        if (m_index.Find(n->hash) == nullptr) m_index.Insert(n->hash, n);
-    }
-}
-
-void CDS_Map::IndexRemoving(Node* node) {
-    if (!m_index.Active() || m_index.Find(node->hash) != node) return;
-    for (Node* n = node->next; n != nullptr; n = n->next) {
-        if (n->hash == node->hash) {
-            m_index.Replace(node->hash, n);
-            return;
+// The last entry of the buckets below an empty one, or null when they are
+// all empty. The buckets below are looked up one by one (cheap where the
+// buckets in use lie close together) while a walk goes back from the end
+// (cheap where the map holds few entries); the first to meet an entry wins.
+CDS_Map::Node* CDS_Map::LastBelow(uint32_t bucket) const {
+    const bool probe = m_lastOfBucket.Active();
+    Node* n = m_last;
+    for (uint32_t below = bucket;;) {
+        if (n == nullptr || BucketOf(n) < bucket) return n;
+        n = n->prev;
+        if (probe) {
+            if (below == 0) return nullptr;
+            --below;
+            if (Node* last = static_cast<Node*>(m_lastOfBucket.Find(below))) return last;
         }
     }
-    m_index.Remove(node->hash);
+}
+
+void CDS_Map::Link(Node* node) {
+    const uint32_t bucket = BucketOf(node);
+    const bool indexed = m_lastOfBucket.Active();
+    Node* after = indexed ? static_cast<Node*>(m_lastOfBucket.Exchange(bucket, node)) : BucketLast(bucket);
+    if (after == nullptr) after = LastBelow(bucket);
+    node->prev = after;
+    node->next = after != nullptr ? after->next : m_first;
+    if (node->next != nullptr) node->next->prev = node; else m_last = node;
+    if (after != nullptr) after->next = node; else m_first = node;
+    ++m_count;
+    if (indexed) {
+        m_firstOfHash.FindOrInsert(node->hash, node);
+    } else if (m_count > kUnindexedEntries) {
+        BuildIndexes();
+    }
+}
+
+void CDS_Map::BuildIndexes() {
+    for (Node* n = m_first; n != nullptr; n = n->next) {
+        if (m_firstOfHash.Find(n->hash) == nullptr) m_firstOfHash.Insert(n->hash, n);
+        if (n->next == nullptr || BucketOf(n->next) != BucketOf(n)) m_lastOfBucket.Insert(BucketOf(n), n);
+    }
 }
 
 void CDS_Map::Unlink(Node* node) {
-    IndexRemoving(node);
-    Bucket& b = m_buckets[node->hash & static_cast<uint32_t>(m_mask)];
-    if (node->prev != nullptr) node->prev->next = node->next; else b.first = node->next;
-    if (node->next != nullptr) node->next->prev = node->prev; else b.last = node->prev;
-    --m_count;
+    const uint32_t bucket = BucketOf(node);
+    if (m_firstOfHash.Active()) {
+        if (m_firstOfHash.Find(node->hash) == node) {
+            Node* same = node->next;
+            while (same != nullptr && BucketOf(same) == bucket && same->hash != node->hash) same = same->next;
+            if (same != nullptr && same->hash == node->hash) {
+                m_firstOfHash.Replace(node->hash, same);
+            } else {
+                m_firstOfHash.Remove(node->hash);
+            }
+        }
+        if (m_lastOfBucket.Find(bucket) == node) {
+            if (node->prev != nullptr && BucketOf(node->prev) == bucket) {
+                m_lastOfBucket.Replace(bucket, node->prev);
+            } else {
+                m_lastOfBucket.Remove(bucket);
+            }
+        }
+    }
+    if (node->prev != nullptr) node->prev->next = node->next; else m_first = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev; else m_last = node->prev;
+    if (--m_count == 0) {
+        m_firstOfHash.Clear();
+        m_lastOfBucket.Clear();
+    }
 }
 
 DsMapEntry* CDS_Map::Find(const RValue* key) const {
@@ -171,25 +199,30 @@ DsMapEntry* CDS_Map::Find(const RValue* key) const {
     return n != nullptr ? &n->entry : nullptr;
 }
 
-void CDS_Map::Append(const RValue* key, const RValue* value) {
+// A copy hashes as its original: the hash is by value.
+void CDS_Map::AppendHashed(const RValue* key, const RValue* value, uint32_t hash) {
     Node* node = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
     RValue_Copy(&node->entry.key, key);
     RValue_Copy(&node->entry.value, value);
-    node->hash = DsMap_KeyHash(&node->entry.key);
+    node->hash = hash;
     Link(node);
 }
 
+void CDS_Map::Append(const RValue* key, const RValue* value) { AppendHashed(key, value, DsMap_KeyHash(key)); }
+
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    if (FindNode(key, DsMap_KeyHash(key)) != nullptr) return false;
-    Append(key, value);
+    const uint32_t hash = DsMap_KeyHash(key);
+    if (FindNode(key, hash) != nullptr) return false;
+    AppendHashed(key, value, hash);
     return true;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous) {
-    Node* n = FindNode(key, DsMap_KeyHash(key));
+    const uint32_t hash = DsMap_KeyHash(key);
+    Node* n = FindNode(key, hash);
     if (n == nullptr) {
         if (previous != nullptr) RValue_Assign(previous, value);
-        Append(key, value);
+        AppendHashed(key, value, hash);
         return;
     }
     if (previous != nullptr) RValue_Assign(previous, &n->entry.value);
@@ -199,9 +232,10 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous) {
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
-    Node* n = FindNode(key, DsMap_KeyHash(key));
+    const uint32_t hash = DsMap_KeyHash(key);
+    Node* n = FindNode(key, hash);
     if (n == nullptr) {
-        Append(key, value);
+        AppendHashed(key, value, hash);
         return false;
     }
     DsSlot_Store(&n->entry.value, value);
@@ -227,38 +261,12 @@ bool CDS_Map::AddKeyValue(const char* name, double number, const char* text) {
     return added;
 }
 
-CDS_Map::Node* CDS_Map::NodeAfter(const Node* node) const {
-    if (node->next != nullptr) return node->next;
-    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_mask)) + 1; b <= m_mask; ++b) {
-        if (m_buckets[b].first != nullptr) return m_buckets[b].first;
-    }
-    return nullptr;
-}
+DsMapEntry* CDS_Map::FindFirst() const { return m_first != nullptr ? &m_first->entry : nullptr; }
 
-CDS_Map::Node* CDS_Map::NodeBefore(const Node* node) const {
-    if (node->prev != nullptr) return node->prev;
-    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_mask)) - 1; b >= 0; --b) {
-        if (m_buckets[b].last != nullptr) return m_buckets[b].last;
-    }
-    return nullptr;
-}
-
-DsMapEntry* CDS_Map::FindFirst() const {
-    for (int32_t b = 0; b <= m_mask; ++b) {
-        if (m_buckets[b].first != nullptr) return &m_buckets[b].first->entry;
-    }
-    return nullptr;
-}
-
-DsMapEntry* CDS_Map::FindLast() const {
-    for (int32_t b = m_mask; b >= 0; --b) {
-        if (m_buckets[b].last != nullptr) return &m_buckets[b].last->entry;
-    }
-    return nullptr;
-}
+DsMapEntry* CDS_Map::FindLast() const { return m_last != nullptr ? &m_last->entry : nullptr; }
 
 DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
-    Node* n = NodeAfter(reinterpret_cast<const Node*>(entry));
+    Node* n = reinterpret_cast<const Node*>(entry)->next;
     return n != nullptr ? &n->entry : nullptr;
 }
 
@@ -266,42 +274,36 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
 // that bucket. Next steps from the key's last entry and Previous from its
 // first, so walking either way visits each key once and always ends.
 DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
-    const Bucket& b = m_buckets[DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask)];
-    for (Node* n = b.last; n != nullptr; n = n->prev) {
-        if (SameKey(&n->entry.key, key)) {
-            Node* after = NodeAfter(n);
-            return after != nullptr ? &after->entry : nullptr;
-        }
+    const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
+    for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
+        if (SameKey(&n->entry.key, key)) return n->next != nullptr ? &n->next->entry : nullptr;
     }
     return nullptr;
 }
 
 DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
-    const Bucket& b = m_buckets[DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask)];
-    for (Node* n = b.first; n != nullptr; n = n->next) {
-        if (SameKey(&n->entry.key, key)) {
-            Node* before = NodeBefore(n);
-            return before != nullptr ? &before->entry : nullptr;
-        }
+    const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
+    Node* first = nullptr;
+    for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
+        if (SameKey(&n->entry.key, key)) first = n;
     }
-    return nullptr;
+    return first != nullptr && first->prev != nullptr ? &first->prev->entry : nullptr;
 }
 
 void CDS_Map::RemoveAll() {
-    for (int32_t b = m_mask; b >= 0; --b) {
-        Node* n = m_buckets[b].first;
-        while (n != nullptr) {
-            Node* next = n->next;
-            DsSlot_Release(&n->entry.key);
-            DsSlot_Release(&n->entry.value);
-            MEM_FREE(n);
-            n = next;
-        }
-        m_buckets[b].first = nullptr;
-        m_buckets[b].last = nullptr;
-    }
+    Node* n = m_first;
+    m_first = nullptr;
+    m_last = nullptr;
     m_count = 0;
-    m_index.Clear();
+    m_firstOfHash.Clear();
+    m_lastOfBucket.Clear();
+    while (n != nullptr) {
+        Node* next = n->next;
+        DsSlot_Release(&n->entry.key);
+        DsSlot_Release(&n->entry.value);
+        MEM_FREE(n);
+        n = next;
+    }
 }
 
 void CDS_Map::Clear() {
@@ -318,10 +320,14 @@ void CDS_Map::Copy(const CDS_Map* source) {
 
 void CDS_Map::TakeEntries(CDS_Map* other) {
     if (other->m_mask != m_mask || m_count != 0) return;
-    Bucket* mine = m_buckets;
-    m_buckets = other->m_buckets;
+    m_firstOfHash.Clear();
+    m_lastOfBucket.Clear();
+    m_first = other->m_first;
+    m_last = other->m_last;
     m_count = other->m_count;
-    other->m_buckets = mine;
+    other->m_first = nullptr;
+    other->m_last = nullptr;
     other->m_count = 0;
-    m_index.Swap(other->m_index);
+    m_firstOfHash.Swap(other->m_firstOfHash);
+    m_lastOfBucket.Swap(other->m_lastOfBucket);
 }

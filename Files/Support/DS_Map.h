@@ -3,6 +3,13 @@
 // insertion order, and iteration walks bucket 0 upwards, so iteration order
 // (ds_map_find_first/next, the text form, the JSON writer) depends on the
 // key hashes and the bucket count and is part of what games see.
+//
+// Only that order needs the buckets, so none is kept that holds no entry:
+// the entries form one list in iteration order, and a map of more than a
+// few entries indexes the last entry of each bucket in use and the first
+// entry of each hash. A map costs what it holds whatever its bucket count;
+// making, emptying and destroying it take a step per entry, and so does a
+// walk.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +22,7 @@ struct DsMapEntry {
     RValue value;  // may carry a mark; a key never does
 };
 
-// Every map allocates its bucket heads at creation; 4,096 by default.
+// The bucket count of a map made without one; it decides the order only.
 constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 4096;
 // ds_map_create(n) asks for n buckets: n is rounded up to a power of two
 // (so that every bucket is used) and kept within these bounds.
@@ -32,7 +39,7 @@ public:
     explicit CDS_Map(int32_t buckets);
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
-    // Clear (marked children are destroyed), then the buckets are freed.
+    // Clear: marked children are destroyed.
     ~CDS_Map();
 
     int32_t Size() const { return m_count; }
@@ -50,7 +57,8 @@ public:
     bool Replace(const RValue* key, const RValue* value);
     void Delete(const RValue* key);
     bool AddKeyValue(const char* name, double number, const char* text);
-    // Appends an entry without looking for the key (the text reader).
+    // Appends an entry without looking for the key (the text reader, and
+    // the JSON reader once it has looked).
     void Append(const RValue* key, const RValue* value);
 
     // Iteration order. Next and Previous locate the given key by exact
@@ -78,23 +86,23 @@ public:
 
 private:
     struct Node;
-    struct Bucket {
-        Node* first;
-        Node* last;
-    };
+    uint32_t BucketOf(const Node* node) const;
     Node* FindNode(const RValue* key, uint32_t hash) const;
+    Node* BucketLast(uint32_t bucket) const;
+    Node* LastBelow(uint32_t bucket) const;
+    void AppendHashed(const RValue* key, const RValue* value, uint32_t hash);
     void Link(Node* node);
     void Unlink(Node* node);
-    Node* NodeAfter(const Node* node) const;
-    Node* NodeBefore(const Node* node) const;
+    void BuildIndexes();
 
-    void IndexAdded(Node* node);
-    void IndexRemoving(Node* node);
-
-    Bucket* m_buckets = nullptr;
+    // The entries in iteration order: by bucket, then insertion order.
+    Node* m_first = nullptr;
+    Node* m_last = nullptr;
     int32_t m_mask = 0;
     int32_t m_count = 0;
-    // Built once the chains grow long; lookups start at the first entry of
-    // the key's hash instead of the head of its bucket.
-    DsHashIndex m_index;
+    // Built once the map holds more than a few entries, dropped when it is
+    // emptied: from a hash to the first entry with it, and from a bucket in
+    // use to its last entry. Smaller maps walk their list instead.
+    DsHashIndex m_firstOfHash;
+    DsHashIndex m_lastOfBucket;
 };

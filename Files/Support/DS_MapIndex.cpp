@@ -18,7 +18,7 @@ void* DsHashIndex::Find(uint32_t hash) const {
 void DsHashIndex::Grow() {
     Slot* old = m_slots;
     uint32_t oldSize = m_slots != nullptr ? m_mask + 1 : 0;
-    uint32_t size = oldSize != 0 ? oldSize * 2 : 64;
+    uint32_t size = oldSize != 0 ? oldSize * 2 : 16;
     m_slots = static_cast<Slot*>(MEM_ALLOC_CLEAR(sizeof(Slot) * size));
     m_mask = size - 1;
     m_shift = 32;
@@ -37,6 +37,29 @@ void DsHashIndex::Insert(uint32_t hash, void* target) {
     while (m_slots[i].target != nullptr) i = (i + 1) & m_mask;
     m_slots[i] = Slot{hash, target};
     ++m_count;
+}
+
+DsHashIndex::Slot* DsHashIndex::Place(uint32_t hash) {
+    if (m_slots == nullptr || static_cast<uint32_t>(m_count + 1) * 2 > m_mask + 1) Grow();
+    uint32_t i = Home(hash);
+    while (m_slots[i].target != nullptr && m_slots[i].hash != hash) i = (i + 1) & m_mask;
+    return &m_slots[i];
+}
+
+void* DsHashIndex::FindOrInsert(uint32_t hash, void* target) {
+    Slot* slot = Place(hash);
+    if (slot->target != nullptr) return slot->target;
+    *slot = Slot{hash, target};
+    ++m_count;
+    return nullptr;
+}
+
+void* DsHashIndex::Exchange(uint32_t hash, void* target) {
+    Slot* slot = Place(hash);
+    void* previous = slot->target;
+    if (previous == nullptr) ++m_count;
+    *slot = Slot{hash, target};
+    return previous;
 }
 
 void DsHashIndex::Replace(uint32_t hash, void* target) {

@@ -1,8 +1,6 @@
-// A lookup index for big maps: from a key's 32-bit hash to the first entry
-// with that hash in iteration order. A map's buckets are fixed at creation
-// and keep the iteration order; once its chains grow long, lookups go
-// through this index instead of walking a whole bucket. Open addressing
-// with linear probing and backward-shift deletion; no tombstones.
+// The lookup tables of a map's bigger entry lists: from a 32-bit number (a
+// key's hash, or a bucket's number) to an entry. Open addressing with
+// linear probing and backward-shift deletion; no tombstones.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +20,11 @@ public:
     void Insert(uint32_t hash, void* target);
     // Replaces the target of a hash that has one.
     void Replace(uint32_t hash, void* target);
+    // One probe each: the target stored for the hash, storing the given one
+    // when there is none (and answering null); or the given target stored
+    // in any case, answering the one it replaced (null when none).
+    void* FindOrInsert(uint32_t hash, void* target);
+    void* Exchange(uint32_t hash, void* target);
     void Remove(uint32_t hash);
     // Frees the slots; the index is inactive until the next Insert.
     void Clear();
@@ -34,6 +37,9 @@ private:
     };
     uint32_t Home(uint32_t hash) const { return (hash * 2654435761u) >> m_shift; }
     int32_t Locate(uint32_t hash) const;  // the slot holding the hash, or -1
+    // The slot holding the hash, or the empty slot where it would go (the
+    // index grown first so that one is left).
+    Slot* Place(uint32_t hash);
     void Grow();
 
     Slot* m_slots = nullptr;

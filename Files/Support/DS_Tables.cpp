@@ -1,6 +1,7 @@
 // The six id tables and the deferred destruction of containers.
 #include "Files/Support/DS_Tables.h"
 
+#include <cstdint>
 #include <mutex>
 
 #include "Files/Support/DS_Grid.h"
@@ -100,7 +101,11 @@ int32_t DsTable_Reserve(DsKind kind) {
         }
     }
     if (table.count >= table.capacity) {
-        int32_t grown = table.count + 16;
+        // Doubling (16 slots at least): a game or a JSON answer that makes
+        // tens of thousands of containers copies the table a few times, not
+        // once every 16 creations.
+        int32_t grown = table.capacity <= INT32_MAX / 2 ? table.capacity * 2 : INT32_MAX;
+        if (grown < table.count + 16) grown = table.count + 16;
         table.items = static_cast<void**>(MEM_REALLOC(table.items, sizeof(void*) * static_cast<size_t>(grown)));
         table.serials =
             static_cast<uint64_t*>(MEM_REALLOC(table.serials, sizeof(uint64_t) * static_cast<size_t>(grown)));

@@ -24,12 +24,15 @@ TEST_F(DsTables, DestroyedIdsAreReusedLowestFirst) {
     EXPECT_EQ(DsList_Create(), 3);
 }
 
-TEST_F(DsTables, GrowsSixteenSlotsAtATime) {
+TEST_F(DsTables, GrowsSixteenSlotsAtLeastThenDoubles) {
     for (int i = 0; i < 16; ++i) DsTable_Add(DS_KIND_STACK, MEM_NEW(CDS_Stack));
     EXPECT_EQ(g_DsTables[DS_KIND_STACK].capacity, 16);
     EXPECT_EQ(DsTable_Add(DS_KIND_STACK, MEM_NEW(CDS_Stack)), 16);
     EXPECT_EQ(g_DsTables[DS_KIND_STACK].capacity, 32);
     EXPECT_EQ(g_DsTables[DS_KIND_STACK].count, 17);
+    for (int i = 17; i < 33; ++i) DsTable_Add(DS_KIND_STACK, MEM_NEW(CDS_Stack));
+    EXPECT_EQ(g_DsTables[DS_KIND_STACK].capacity, 64);
+    EXPECT_EQ(DsStack_Lookup(32) != nullptr, true);
 }
 
 TEST_F(DsTables, AReservedSlotIsNotTakenTwice) {
