@@ -68,7 +68,7 @@ TEST_F(BufferSoundGame, PlayQueueReportsEachBufferAsItFinishes) {
     EXPECT_EQ(Take(), "200000;0;1;");
     EXPECT_NE(Console().find("create queue 200000\n"), std::string::npos);
     std::string events;
-    ASSERT_TRUE(FramesUntil([&] { return (events += Take()).size() >= 3 * 11; }, 3000)) << events;
+    ASSERT_TRUE(FramesUntil([&] { return (events += Take()).size() >= 3 * 11; })) << events;
     EXPECT_EQ(events, "200000;0;0;200000;1;0;200000;2;0;") << "one report per buffer, in the order played";
     // The queued buffer sounds were freed as they were reported: their
     // buffers may be deleted again.

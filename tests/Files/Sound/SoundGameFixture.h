@@ -42,7 +42,9 @@ protected:
     std::string Console() { return ReadWholeFile(Path("console.txt")); }
 
     // Frames run while the clock moves on by that many milliseconds: the
-    // device plays in real time.
+    // device plays in real time. On a loaded machine the audio threads may
+    // get less done in that time than the clock says, so a check of how far
+    // a sound or a group got waits for its own clock (FramesUntil) instead.
     void PlayFor(int milliseconds) {
         const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
         while (Timing_Time() < end) {
@@ -50,9 +52,14 @@ protected:
             Thread_Sleep(5);
         }
     }
+    // How long a wait for what a test expects may take before it counts as
+    // never: a minute, as a sanitizer build on a machine whose every core is
+    // busy may run the frames and the audio threads many times slower than
+    // an idle one. A wait whose condition holds ends at once.
+    static constexpr int kPatience = 60000;
     // Runs frames until the condition holds or the time has gone by.
     template <typename F>
-    bool FramesUntil(F condition, int milliseconds = 3000) {
+    bool FramesUntil(F condition, int milliseconds = kPatience) {
         const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
         while (Timing_Time() < end) {
             if (condition()) return true;
