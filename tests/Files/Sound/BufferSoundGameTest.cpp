@@ -275,10 +275,14 @@ TEST_F(BufferSoundRunner, FreeingQueuedBufferSoundsLeavesNoBufferAndNoDeviceErro
                                PrintTop() + Keep("handed", "ds_map_find_value", {"builtin.async_load", "\"buffer_id\""}) +
                                ShowVar("global.handed") + "    push.v global.handed\n    push.e 1\n    set.i.v eq\n"
                                "    bf more\n" + Do("game_end") + "more:\n";
-    // A game that never hears of the second buffer still ends.
-    const std::string timeout = Invoke("get_timer", {}) + "    push.d 10000000\n    set.d.v gt\n    bf wait\n" +
+    // A game that never hears of the second buffer still ends, after 600
+    // steps: counted in steps, so that a loaded machine, whose steps come
+    // late, gives the device as much time as an idle one.
+    const std::string timeout = "    push.v global.steps\n    push.e 1\n    add.i.v\n    pop.v.v global.steps\n"
+                                "    push.v global.steps\n    push.e 600\n    set.i.v gt\n    bf wait\n" +
                                 Do("show_debug_message", {"\"timed out\""}) + Do("game_end") + "wait:\n";
-    ASSERT_TRUE(Write(std::string(kNewAudio) + "[asm]\n.code ctl_create\n" + queue + "    exit.i\n.code ctl_step\n" +
+    ASSERT_TRUE(Write(std::string(kNewAudio) + "[asm]\n.code ctl_create\n" + Set("global.steps", "0") + queue +
+                          "    exit.i\n.code ctl_step\n" +
                           timeout + "    exit.i\n.code on_queue\n" + report +
                           "    exit.i\n[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\n"
                           "event other 74 = on_queue\n[room room_one]\ninstance = obj_ctl 0 0\n",
