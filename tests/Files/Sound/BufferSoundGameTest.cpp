@@ -109,9 +109,13 @@ TEST_F(BufferSoundGame, BuffersQueuedOnASourceThatPlayedBeforeWaitForThePlay) {
         for (int b = 0; b < 3; ++b) ASSERT_GT(Audio_QueueBufferSound(queue, b, 0, 0), 400000);
         PlayFor(300);
         EXPECT_EQ(reports(), 0u) << "nothing played yet: " << events;
+        const int64_t played = MixClock();
         ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
         ASSERT_TRUE(FramesUntil([&] { return reports() >= 1; }));
-        EXPECT_LT(reports(), 3u) << "handed back one by one as they play: " << events;
+        // All three back at once only once the device has mixed all three
+        // (a frame of a loaded machine may come that late).
+        EXPECT_TRUE(reports() < 3 || MixClock() - played >= 290000000)
+            << "handed back one by one as they play: " << events;
         ASSERT_TRUE(FramesUntil([&] { return reports() >= 3; }));
         const std::string q = std::to_string(queue);
         EXPECT_EQ(events, q + ";0;0;" + q + ";1;0;" + q + ";2;0;");

@@ -4,6 +4,9 @@
 // console is kept in a file so tests can read what was logged.
 #pragma once
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -23,6 +26,20 @@ namespace soundgame {
 
 // Every game here uses the newer audio system.
 inline const char* kNewAudio = "[header]\nversion = 15\n[options]\nflags = new_audio\n";
+
+// The device's own clock: the nanoseconds of sound it has mixed, read from
+// the library itself (-1 with no device). It stands still while the null
+// device rests, and falls behind the wall clock when a loaded machine keeps
+// the mixer waiting.
+inline int64_t MixClock() {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    auto get = device ? reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"))
+                      : nullptr;
+    ALCint64SOFT nanoseconds = -1;
+    if (get) get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return nanoseconds;
+}
 
 class SoundGameTest : public gamerun::GameRunTest {
 protected:

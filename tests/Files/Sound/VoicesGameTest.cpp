@@ -1,8 +1,6 @@
 // Voices of the audio core in games played in process (null device): the
 // 128-source pool, voice ids, reuse and stealing by priority, the special
 // place of streamed voices, the channel count, failed plays and "-noaudio".
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,15 +184,6 @@ TEST_F(VoicesGame, StreamedVoicesStolenRoundAfterRoundKeepTheirNewSounds) {
     EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
 }
 
-// The device's own clock: the nanoseconds of sound it has mixed, read from
-// the library itself. It stands still while the device rests.
-int64_t MixClock() {
-    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
-    auto get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
-    ALCint64SOFT nanoseconds = -1;
-    if (get) get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
-    return nanoseconds;
-}
 // The mixer wakes every few milliseconds while it mixes: a clock that stood
 // still for longer has rested (or, on a loaded machine, was not given the
 // time; the waits below then only take longer).
