@@ -60,7 +60,9 @@ void MixerRest::Deleted(int32_t count, const uint32_t* sources) {
 void MixerRest::RestWhileSilent() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_device == nullptr || m_state != State::Mixing) return;
-    // Sources start playing only through Playing, which waits for this lock.
+    // Sources start playing only through Playing, whose caller plays the
+    // source under the lock this caller holds: each one played is playing
+    // by now, or has stopped.
     m_played.erase(std::remove_if(m_played.begin(), m_played.end(),
                                   [](uint32_t source) {
                                       ALint state = AL_STOPPED;

@@ -26,10 +26,13 @@ public:
     // Before the device closes: waits for a pause in progress.
     void Forget();
     // Before a source plays: the device mixes (again, when it rested).
+    // The caller plays the source before it lets go of the lock it holds
+    // for RestWhileSilent too (the device's lock over every call).
     void Playing(uint32_t source);
     // As sources are deleted: their names may come back for new sources.
     void Deleted(int32_t count, const uint32_t* sources);
-    // Once a frame: a device none of whose sources plays starts to rest.
+    // Once a frame, under the same lock as Playing and its play: a device
+    // none of whose sources plays starts to rest.
     void RestWhileSilent();
 
 private:

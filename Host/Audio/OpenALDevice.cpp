@@ -136,8 +136,14 @@ public:
         }
     }
     void Play(uint32_t source) override {
-        m_rest.Playing(source);
-        Checked([&] { alSourcePlay(source); });
+        // One call with the play, as RestWhileSilent is made under the same
+        // lock: a streaming thread's play cannot fall between the rest's
+        // look at the sources (this one not playing yet) and the pause,
+        // which would leave it playing on a resting device for good.
+        Checked([&] {
+            m_rest.Playing(source);
+            alSourcePlay(source);
+        });
     }
     void Stop(uint32_t source) override {
         Checked([&] { alSourceStop(source); });

@@ -54,8 +54,9 @@ TEST_F(AudioBuiltinsGame, VoicesPlayPauseResumeAndStopFromGameCode) {
     EXPECT_GT(voice, 400000);
     EXPECT_EQ(printed.substr(0, last + 1), "1;1;snd_tone;0;-1;0.20;1;0.50;2;1;0;0.25;100;0;0;");
     EXPECT_NE(Console().find("audio_music_is_playing :: deprecated function\n"), std::string::npos);
-    // A looping voice outlives its 0.2 s sound.
-    PlayFor(500);
+    // A looping voice outlives its 0.2 s sound: half a second of the mix.
+    const int64_t mixed = MixClock();
+    ASSERT_TRUE(FramesUntil([&] { return MixClock() - mixed >= 500000000; }));
     EXPECT_TRUE(Audio_IsPlaying(voice));
 }
 

@@ -132,10 +132,11 @@ TEST_F(AudioDebugPanelGame, TheSourcePanelHasARowPerPlayingSource) {
         int32_t shown;
     } rows[] = {{1.0, 65536}, {0.5, 32768}, {0.25, 16384}, {1e6, 2147483647}};
     const int32_t rowCount = int32_t(std::size(rows));
-    for (const auto& row : rows) {
-        const int voice = Audio_PlaySimpleSound(0, 1, 1);
+    int voices[std::size(rows)] = {};
+    for (int32_t row = 0; row < rowCount; ++row) {
+        const int voice = voices[row] = Audio_PlaySimpleSound(0, 1, 1);
         ASSERT_GT(voice, 400000);
-        Audio_SetGain(voice, row.gain, 0);
+        Audio_SetGain(voice, rows[row].gain, 0);
         // Half a second in, so that the marker is off the bar's edge however
         // little the device has played by the frame drawn (a loaded machine).
         Audio_SetTrackPosition(voice, 0.5);
@@ -162,7 +163,18 @@ TEST_F(AudioDebugPanelGame, TheSourcePanelHasARowPerPlayingSource) {
             DebugText_Printf(gainX, y, Swap(0x0FF00000u), Swap(kWhite), "%d", rows[row].shown);
         }
     };
-    DrawPanelFrame();
+    // Each marker must sit left of its bar's number: below 1.9 s of the
+    // five. The voices are put back to 0.5 s before the frame, which is
+    // drawn again until it was drawn before they got that far (a frame of
+    // a loaded machine may take its time).
+    auto drawnInTime = [&] {
+        for (int voice : voices) Audio_SetTrackPosition(voice, 0.5);
+        DrawPanelFrame();
+        for (int voice : voices)
+            if (Audio_GetTrackPosition(voice) > 1.8) return false;
+        return true;
+    };
+    ASSERT_TRUE(FramesUntil(drawnInTime));
     EXPECT_EQ(Lit(g_panel, 0, 0, W, 99), 0) << "no frame-rate line";
     for (int row = 0; row < rowCount; ++row) {
         SCOPED_TRACE(row);
@@ -214,11 +226,10 @@ TEST_F(AudioDebugPanelGame, TheSyncGroupPanelShowsTheQueueAndMembers) {
     // On a loaded machine the group's source can run dry between refills
     // (its rows then take the stopped colour): draw until it is caught
     // playing.
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    EXPECT_TRUE(FramesUntil([&] {
         DrawPanelFrame();
-        if (Count(g_panel, 0xFF00FF00u, 0, 156, W, 170) > 0 && At(g_panel, 115 + 99, 128 + 13) == kWhite) break;
-        PlayFor(20);
-    }
+        return Count(g_panel, 0xFF00FF00u, 0, 156, W, 170) > 0 && At(g_panel, 115 + 99, 128 + 13) == kWhite;
+    }));
     EXPECT_GT(Lit(g_panel, 10, 100, W, 113), 100) << "the heading (its count of fails depends on the machine's load)";
     EXPECT_EQ(At(g_panel, 10 + 99, 128 + 13), kWhite) << "the first bar";
     EXPECT_EQ(At(g_panel, 10 + 102, 128 + 13), kBlack) << "the gap";

@@ -300,6 +300,7 @@ TEST_F(AudioGroupLifetime, PausedSyncGroupResumedAfterItsGroupUnloaded) {
     ASSERT_EQ(Audio_PlayInSyncGroup(group, kMenuSound), 0);
     ASSERT_EQ(Audio_PlayInSyncGroup(group, kLevelSound), 1);
     g_OggAudio.StartSyncGroup(group);
+    ASSERT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 0; })) << "it is playing";
     PlayFor(100);
     g_OggAudio.PauseSyncGroup(group);
     PlayFor(50);
@@ -311,9 +312,8 @@ TEST_F(AudioGroupLifetime, PausedSyncGroupResumedAfterItsGroupUnloaded) {
     // The group file (the WAV alone is 176 KB) goes once its member has stopped.
     EXPECT_TRUE(FramesUntil([&] { return MemoryManager::BytesInUse() < held - 150000; }));
     const double resumed = g_OggAudio.GetSyncGroupTrackPos(group);
-    // Past two blocks (0.74 s each): the group has refilled since.
-    PlayFor(1600);
-    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), resumed + 0.5);
+    // Past two blocks (0.74 s each) of its own clock: the group has refilled since.
+    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > resumed + 1.6; }));
     EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(group));
 
     // Started again with the group loaded again: the member reads the new file.

@@ -69,7 +69,7 @@ TEST_F(BufferSoundGame, PlayQueueReportsEachBufferAsItFinishes) {
     EXPECT_EQ(Take(), "200000;0;1;");
     EXPECT_NE(Console().find("create queue 200000\n"), std::string::npos);
     std::string events;
-    ASSERT_TRUE(FramesUntil([&] { return (events += Take()).size() >= 3 * 11; }, 3000)) << events;
+    ASSERT_TRUE(FramesUntil([&] { return (events += Take()).size() >= 3 * 11; })) << events;
     EXPECT_EQ(events, "200000;0;0;200000;1;0;200000;2;0;") << "one report per buffer, in the order played";
     // The queued buffer sounds were freed as they were reported: their
     // buffers may be deleted again.
@@ -144,9 +144,13 @@ TEST_F(BufferSoundGame, BuffersQueuedOnASourceThatPlayedBeforeWaitForThePlay) {
         for (int b = 0; b < 3; ++b) ASSERT_GT(Audio_QueueBufferSound(queue, b, 0, 0), 400000);
         PlayFor(300);
         EXPECT_EQ(reports(), 0u) << "nothing played yet: " << events;
+        const int64_t played = MixClock();
         ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
         ASSERT_TRUE(FramesUntil([&] { return reports() >= 1; }));
-        EXPECT_LT(reports(), 3u) << "handed back one by one as they play: " << events;
+        // All three back at once only once the device has mixed all three
+        // (a frame of a loaded machine may come that late).
+        EXPECT_TRUE(reports() < 3 || MixClock() - played >= 290000000)
+            << "handed back one by one as they play: " << events;
         ASSERT_TRUE(FramesUntil([&] { return reports() >= 3; }));
         const std::string q = std::to_string(queue);
         EXPECT_EQ(events, q + ";0;0;" + q + ";1;0;" + q + ";2;0;");
@@ -310,10 +314,14 @@ TEST_F(BufferSoundRunner, FreeingQueuedBufferSoundsLeavesNoBufferAndNoDeviceErro
                                PrintTop() + Keep("handed", "ds_map_find_value", {"builtin.async_load", "\"buffer_id\""}) +
                                ShowVar("global.handed") + "    push.v global.handed\n    push.e 1\n    set.i.v eq\n"
                                "    bf more\n" + Do("game_end") + "more:\n";
-    // A game that never hears of the second buffer still ends.
-    const std::string timeout = Invoke("get_timer", {}) + "    push.d 10000000\n    set.d.v gt\n    bf wait\n" +
+    // A game that never hears of the second buffer still ends, after 600
+    // steps: counted in steps, so that a loaded machine, whose steps come
+    // late, gives the device as much time as an idle one.
+    const std::string timeout = "    push.v global.steps\n    push.e 1\n    add.i.v\n    pop.v.v global.steps\n"
+                                "    push.v global.steps\n    push.e 600\n    set.i.v gt\n    bf wait\n" +
                                 Do("show_debug_message", {"\"timed out\""}) + Do("game_end") + "wait:\n";
-    ASSERT_TRUE(Write(std::string(kNewAudio) + "[asm]\n.code ctl_create\n" + queue + "    exit.i\n.code ctl_step\n" +
+    ASSERT_TRUE(Write(std::string(kNewAudio) + "[asm]\n.code ctl_create\n" + Set("global.steps", "0") + queue +
+                          "    exit.i\n.code ctl_step\n" +
                           timeout + "    exit.i\n.code on_queue\n" + report +
                           "    exit.i\n[object obj_ctl]\nevent create 0 = ctl_create\nevent step 0 = ctl_step\n"
                           "event other 74 = on_queue\n[room room_one]\ninstance = obj_ctl 0 0\n",

@@ -33,7 +33,7 @@ protected:
     }
     void PlayToTheEnd(int voice) {
         ASSERT_GT(voice, 400000);
-        ASSERT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 3000));
+        ASSERT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
         PlayFor(120);
     }
 };

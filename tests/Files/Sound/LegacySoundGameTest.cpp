@@ -406,7 +406,7 @@ TEST_F(LegacySoundGame, ChildPlaysTheOlderSystem) {
     WriteMp3("music.mp3");
     ASSERT_TRUE(StartWith(""));
     auto untilQuiet = [&](int sound) {
-        ASSERT_TRUE(FramesUntil([&] { return CallBuiltin("sound_isplaying", {sound}).Real() == 0; }, 3000));
+        ASSERT_TRUE(FramesUntil([&] { return CallBuiltin("sound_isplaying", {sound}).Real() == 0; }));
         PlayFor(150);
     };
     // At the room's pace, so a fade lasts its milliseconds.

@@ -25,10 +25,10 @@ protected:
         SoundGameTest::TearDown();
         g_DebugOverlayFlags = 0;
     }
-    // One-second tones: 0 streamed from music.ogg, 1 compressed in memory,
-    // 2 decoded whole when prepared.
-    bool StartOggSounds() {
-        Tone("music.ogg", {.seconds = 1.0});
+    // Tones of that length: 0 streamed from music.ogg, 1 compressed in
+    // memory, 2 decoded whole when prepared.
+    bool StartOggSounds(double seconds = 1.0) {
+        Tone("music.ogg", {.seconds = seconds});
         return Start(std::string(kNewAudio) +
                      "[sound snd_stream]\nkind = streamed\nfile = music.ogg\n"
                      "[sound snd_memory]\nkind = compressed\naudio = music.ogg\n"
@@ -37,50 +37,71 @@ protected:
     }
 };
 
-// Positions are compared with the clock: frames take their own time.
+// The clock is a bound a position cannot pass: a loaded machine plays
+// behind it, never ahead.
 double Since(int64_t start) { return double(Timing_Time() - start) / 1e6; }
-// How far apart two places of a looping one-second sound are.
-double Apart(double a, double b) {
-    double d = std::fabs(std::fmod(a, 1.0) - std::fmod(b, 1.0));
-    return std::min(d, 1.0 - d);
-}
-// Wide enough for a loaded machine (thread start, device latency), narrow
-// enough that a missed seek (0.4 s away) or a restart shows.
-constexpr double kSlack = 0.25;
+// How far ahead of the clock a position may read: the device mixes a few
+// milliseconds at a time.
+constexpr double kAhead = 0.05;
+// How far a looping sound of that length went from place a to place b.
+double Ahead(double a, double b, double length) { return std::fmod(b - a + 2 * length, length); }
+// Where the sound is, from its own clock: what its source has played.
+double At(int voice) { return Audio_GetTrackPosition(voice); }
 
+// Each check waits for the place it expects, read from the sound's own
+// position, so that a machine too busy to keep pace is slow rather than
+// wrong; the windows are wide enough for a slow frame, and what a missed
+// or misplaced seek would read never falls in them.
 TEST_F(OggGame, SoundsStreamLoopSeekAndReportTheirPosition) {
-    ASSERT_TRUE(StartOggSounds());
+    constexpr double kLength = 2.0;
+    ASSERT_TRUE(StartOggSounds(kLength));
     for (int sound : {0, 1}) {
         SCOPED_TRACE(sound == 0 ? "streamed" : "compressed");
-        EXPECT_NEAR(Audio_GetLength(sound), 1.0, 0.01);
+        EXPECT_NEAR(Audio_GetLength(sound), kLength, 0.01);
         EXPECT_EQ(Audio_GetType(sound), sound == 0 ? 1 : 0);
-        int64_t start = Timing_Time();
+        const int64_t start = Timing_Time();
         const int voice = Audio_PlaySimpleSound(sound, 1, 1);
-        PlayFor(300);
-        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), Since(start)), kSlack);
-        Audio_SetTrackPosition(voice, 0.7);
-        start = Timing_Time();
-        PlayFor(100);
-        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), 0.7 + Since(start)), kSlack);
-        // Past the end it goes on from the start.
-        PlayFor(400);
+        ASSERT_TRUE(FramesUntil([&] { return At(voice) >= 0.2 && At(voice) < 1.0; })) << At(voice);
+        EXPECT_LE(At(voice), Since(start) + kAhead) << "no faster than it plays";
+        // Seeking a paused voice puts it at the place exactly (within one
+        // mix of the device), well away from where it was (below 1.0) or
+        // from its old progress added to the new place (1.7 and on); the
+        // seek has ended once the source is paused there again.
+        Audio_PauseSound(voice);
+        Audio_SetTrackPosition(voice, 1.5);
+        EXPECT_TRUE(FramesUntil([&] { return std::fabs(At(voice) - 1.5) < 0.03 && Audio_IsPaused(voice); }))
+            << At(voice);
+        // Played on, it goes on from there, and past the end from the start.
+        const int64_t resumed = Timing_Time();
+        Audio_ResumeSound(voice);
+        EXPECT_TRUE(FramesUntil([&] { return At(voice) < 0.7; })) << At(voice);
         EXPECT_TRUE(Audio_IsPlaying(voice));
-        EXPECT_LT(Apart(Audio_GetTrackPosition(voice), 0.7 + Since(start)), kSlack);
+        EXPECT_LE(Ahead(1.5, At(voice), kLength), Since(resumed) + kAhead + 0.03) << At(voice);
         Audio_StopSound(voice);
         EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(sound); }));
 
-        // Without a loop the voice ends by itself and is released.
+        // Without a loop: a seek back while it plays goes to its place (what
+        // a missed seek or the old progress added would read is above 1.0),
+        // a pause keeps the place, and at the end the voice is released.
         const int once = Audio_PlaySimpleSound(sound, 1, 0);
-        PlayFor(200);
+        ASSERT_TRUE(FramesUntil([&] { return At(once) >= 1.0 || !Audio_IsPlaying(once); }));
+        ASSERT_TRUE(Audio_IsPlaying(once)) << "a frame of the wait took a second of the sound";
+        const int64_t seek = Timing_Time();
+        Audio_SetTrackPosition(once, 0.3);
+        EXPECT_TRUE(FramesUntil([&] { return At(once) < 0.9 || !Audio_IsPlaying(once); }));
+        EXPECT_TRUE(Audio_IsPlaying(once));
+        const double back = At(once);
+        EXPECT_GE(back, 0.3 - 1e-3) << "not from the start";
+        EXPECT_LE(back, 0.3 + Since(seek) + kAhead);
         Audio_PauseSound(once);
         Frames(1);
-        const double paused = Audio_GetTrackPosition(once);
+        const double paused = At(once);
         PlayFor(300);
         EXPECT_TRUE(Audio_IsPaused(once));
-        EXPECT_NEAR(Audio_GetTrackPosition(once), paused, 0.02) << "a paused voice keeps its place";
-        EXPECT_GT(paused, 0.1);
+        EXPECT_NEAR(At(once), paused, 0.02) << "a paused voice keeps its place";
+        EXPECT_GE(paused, back);
         Audio_ResumeSound(once);
-        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(once); }, 3000));
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(once); }));
     }
     Frames(2);
     EXPECT_EQ(Console().find("(0): "), std::string::npos) << "no streaming thread reported trouble";
@@ -99,7 +120,7 @@ TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
     const int voice = Audio_PlaySimpleSound(2, 1, 0);
     const double position = Audio_GetTrackPosition(voice);
     EXPECT_GE(position, 0.6);
-    EXPECT_LT(position, 0.6 + Since(start) + kSlack);
+    EXPECT_LT(position, 0.6 + Since(start) + kAhead);
     EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
 }
 
@@ -120,8 +141,8 @@ TEST_F(OggGame, NumbersPastAnIntegersRangeStopAtItsEnds) {
     CallBuiltin("audio_start_sync_group", {group});
     // A place past the sound's end: the voice plays out and is let go, the
     // panel drawing its row each frame until then.
-    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 10000));
-    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 0; }, 10000));
+    EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
+    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 0; }));
     EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
     EXPECT_EQ(CallBuiltin("audio_sound_get_gain", {1}).Real(), 1e6);
     CallBuiltin("audio_destroy_sync_group", {group});
@@ -140,7 +161,10 @@ TEST_F(OggGame, ChildPlaysASyncGroupOfHugeGain) {
     const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
     ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 0);
     CallBuiltin("audio_start_sync_group", {group});
-    PlayFor(800);
+    // Most of a second heard, by the group's own clock (which counts the
+    // two blocks a start queues as played): a loaded machine's device may
+    // take longer over it than the wall clock.
+    ASSERT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 2 * 32768.0 / 44100 + 0.8; }));
     CallBuiltin("audio_stop_sync_group", {group});
     PlayFor(100);
 }

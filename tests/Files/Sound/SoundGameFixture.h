@@ -4,6 +4,9 @@
 // console is kept in a file so tests can read what was logged.
 #pragma once
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -24,6 +27,20 @@ namespace soundgame {
 // Every game here uses the newer audio system.
 inline const char* kNewAudio = "[header]\nversion = 15\n[options]\nflags = new_audio\n";
 
+// The device's own clock: the nanoseconds of sound it has mixed, read from
+// the library itself (-1 with no device). It stands still while the null
+// device rests, and falls behind the wall clock when a loaded machine keeps
+// the mixer waiting.
+inline int64_t MixClock() {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    auto get = device ? reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"))
+                      : nullptr;
+    ALCint64SOFT nanoseconds = -1;
+    if (get) get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return nanoseconds;
+}
+
 class SoundGameTest : public gamerun::GameRunTest {
 protected:
     void SetUp() override {
@@ -42,7 +59,9 @@ protected:
     std::string Console() { return ReadWholeFile(Path("console.txt")); }
 
     // Frames run while the clock moves on by that many milliseconds: the
-    // device plays in real time.
+    // device plays in real time. On a loaded machine the audio threads may
+    // get less done in that time than the clock says, so a check of how far
+    // a sound or a group got waits for its own clock (FramesUntil) instead.
     void PlayFor(int milliseconds) {
         const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
         while (Timing_Time() < end) {
@@ -50,9 +69,14 @@ protected:
             Thread_Sleep(5);
         }
     }
+    // How long a wait for what a test expects may take before it counts as
+    // never: a minute, as a sanitizer build on a machine whose every core is
+    // busy may run the frames and the audio threads many times slower than
+    // an idle one. A wait whose condition holds ends at once.
+    static constexpr int kPatience = 60000;
     // Runs frames until the condition holds or the time has gone by.
     template <typename F>
-    bool FramesUntil(F condition, int milliseconds = 3000) {
+    bool FramesUntil(F condition, int milliseconds = kPatience) {
         const int64_t end = Timing_Time() + int64_t(milliseconds) * 1000;
         while (Timing_Time() < end) {
             if (condition()) return true;

@@ -28,8 +28,20 @@ constexpr int kBlock = 32768;
 // A member of an audio group, longer than two blocks.
 const ToneShape kGroupTone{.rate = 44100, .channels = 1, .seconds = 1.5, .frequency = 441.0, .amplitude = 0.5};
 
+// What a group's source has played since its start, read from the group's
+// own clock, which counts the two blocks a start queues from the outset
+// (the members here play at 44100 Hz). Before the first start it is below 0.
+double Played(int group) { return g_OggAudio.GetSyncGroupTrackPos(group) - 2.0 * kBlock / 44100; }
+
 class SyncGroupGame : public SoundGameTest {
 protected:
+    // After a start: frames until the start has been taken (the clock of a
+    // group that played on for longer went back) and the group has played
+    // that long since, however slowly a loaded machine lets it get there.
+    bool PlayedSinceStart(int group, double seconds) {
+        return FramesUntil([&] { return Played(group) < 1.0; }) &&
+               FramesUntil([&] { return Played(group) >= seconds; });
+    }
     void TearDown() override {
         SoundGameTest::TearDown();
         DsTables_FreeAll();
@@ -65,11 +77,9 @@ TEST_F(SyncGroupGame, BuiltinsBuildStartStopAndDestroyAGroup) {
     EXPECT_NE(console.find("Error: no sound exists for soundid 99\n"), std::string::npos);
 
     // The clock runs on as the thread queues blocks.
-    PlayFor(300);
+    ASSERT_TRUE(FramesUntil([] { return g_OggAudio.GetSyncGroupTrackPos(0) > 0; }));
     const double early = g_OggAudio.GetSyncGroupTrackPos(0);
-    PlayFor(300);
-    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(0), early);
-    EXPECT_GT(early, 0);
+    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(0) > early; }));
 
     g_OggAudio.PauseSyncGroup(0);
     PlayFor(100);
@@ -106,15 +116,13 @@ TEST_F(SyncGroupGame, StartedAgainWhilePlayingItPlaysFromTheBeginning) {
         ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
         ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
         CallBuiltin("audio_start_sync_group", {group});
-        PlayFor(1000);
-        const double before = g_OggAudio.GetSyncGroupTrackPos(group);
+        ASSERT_TRUE(PlayedSinceStart(group, 1.5));
         if (stopFirst) CallBuiltin("audio_stop_sync_group", {group});
         CallBuiltin("audio_start_sync_group", {group});
-        PlayFor(100);
+        EXPECT_TRUE(FramesUntil([&] { return Played(group) < 1.0; })) << "the clock went back to the start";
         const double restarted = g_OggAudio.GetSyncGroupTrackPos(group);
-        EXPECT_LT(restarted, before) << "the clock went back to the start";
-        PlayFor(1000);
-        EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), restarted + 0.5) << "and runs on";
+        EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > restarted + 0.5; }))
+            << "and runs on";
         EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
         CallBuiltin("audio_destroy_sync_group", {group});
     }
@@ -140,11 +148,13 @@ TEST_F(SyncGroupGame, GainsSetAndFadedWhileTheGroupMixes) {
     }
     CallBuiltin("audio_sound_gain", {0, 0.25, 0});
     CallBuiltin("audio_sound_gain", {1, 0.75, 150});
-    PlayFor(400);
+    // Fades count steps: a second's worth at the room's speed ends this one.
+    Frames(30);
     EXPECT_NEAR(CallBuiltin("audio_sound_get_gain", {0}).Real(), 0.25, 1e-6);
     EXPECT_NEAR(CallBuiltin("audio_sound_get_gain", {1}).Real(), 0.75, 1e-6);
     EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1);
-    EXPECT_GT(g_OggAudio.GetSyncGroupTrackPos(group), 0.8) << "the clock ran on through the changes";
+    EXPECT_TRUE(FramesUntil([&] { return g_OggAudio.GetSyncGroupTrackPos(group) > 0.8; }))
+        << "the clock ran on through the changes";
     CallBuiltin("audio_destroy_sync_group", {group});
     EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
 }
@@ -156,11 +166,12 @@ TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     ASSERT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
     ASSERT_EQ(Audio_PlayInSyncGroup(group, 1), 1);
     g_OggAudio.StartSyncGroup(group);
-    PlayFor(1000);
+    ASSERT_TRUE(PlayedSinceStart(group, 1.0));
     // The short member's gain falls to 0.3 over the next block the thread
     // mixes (a gain below 0.01 would silence it at once, without a ramp).
     Audio_SetGain(1, 0.3, 0);
-    PlayFor(2800);
+    // The model reads five blocks.
+    ASSERT_TRUE(FramesUntil([&] { return Played(group) >= 3.8; }));
     g_OggAudio.StopSyncGroup(group);
     PlayFor(200);
 }
@@ -212,14 +223,14 @@ TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
         const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
         ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
         CallBuiltin("audio_start_sync_group", {group});
-        PlayFor(300);
+        ASSERT_TRUE(PlayedSinceStart(group, 0.3));
         ASSERT_TRUE(AudioGroup_UnloadGroup(1));
         // The two blocks queued before the unload play out; then silence.
-        PlayFor(1800);
+        ASSERT_TRUE(FramesUntil([&] { return Played(group) >= 2.1; }));
         CallBuiltin("audio_stop_sync_group", {group});
         load();
         CallBuiltin("audio_start_sync_group", {group});
-        PlayFor(2000);
+        ASSERT_TRUE(PlayedSinceStart(group, 2.0));
         CallBuiltin("audio_stop_sync_group", {group});
         PlayFor(200);
         CallBuiltin("audio_destroy_sync_group", {group});
@@ -260,10 +271,10 @@ TEST_F(SyncGroupGame, ChildPlaysGroupsThatDoNotLoop) {
         const int group = int(CallBuiltin("audio_create_sync_group", {0}).Real());
         ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, sound}).Real(), 0);
         CallBuiltin("audio_start_sync_group", {group});
-        PlayFor(2500);
+        ASSERT_TRUE(PlayedSinceStart(group, 2.5));
         if (sound == 0) {
             CallBuiltin("audio_start_sync_group", {group});
-            PlayFor(2500);
+            ASSERT_TRUE(PlayedSinceStart(group, 2.5));
         }
         EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {group}).Real(), 1) << "until it is stopped";
         CallBuiltin("audio_stop_sync_group", {group});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "Files/Option/Option.h"
 #include "Files/Run/RunnerFlags.h"
@@ -147,9 +146,9 @@ TEST_F(VoicesGame, AStreamedVoiceSoftStoppedAndStolenInOneStepPlaysTheNewSound) 
     EXPECT_EQ(CallBuiltin("audio_is_playing", {b}).Real(), 1);
     EXPECT_EQ(CallBuiltin("audio_sound_get_pitch", {c}).Real(), 1) << "not the pitch a was given";
     const double early = CallBuiltin("audio_sound_get_track_position", {c}).Real();
-    PlayFor(300);
+    EXPECT_TRUE(FramesUntil([&] { return CallBuiltin("audio_sound_get_track_position", {c}).Real() > early; }))
+        << "it moves on";
     EXPECT_EQ(CallBuiltin("audio_is_playing", {c}).Real(), 1);
-    EXPECT_GT(CallBuiltin("audio_sound_get_track_position", {c}).Real(), early) << "it moves on";
 }
 
 // Every streamed voice taken over, round after round, by plays of a higher
@@ -185,11 +184,13 @@ TEST_F(VoicesGame, StreamedVoicesStolenRoundAfterRoundKeepTheirNewSounds) {
     EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
 }
 
-// The threads of the process: the null device's mixer is one of them while it mixes.
-int ThreadCount() {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
-    return n;
+// The mixer wakes every few milliseconds while it mixes: a clock that stood
+// still for longer has rested (or, on a loaded machine, was not given the
+// time; the waits below then only take longer).
+bool Resting() {
+    const int64_t before = MixClock();
+    Thread_Sleep(60);
+    return MixClock() == before;
 }
 
 TEST_F(VoicesGame, TheNullDeviceRestsWhileNothingPlaysAndWakesForEachPlay) {
@@ -206,27 +207,34 @@ TEST_F(VoicesGame, TheNullDeviceRestsWhileNothingPlaysAndWakesForEachPlay) {
                       "[room room_one]\ninstance = obj_replay 0 0\n"));
     for (int sound : {0, 1, 0}) {
         SCOPED_TRACE(sound);
-        // The pause runs on a thread of its own, ended within this time.
-        PlayFor(100);
-        const int resting = ThreadCount();
+        // The pause runs on a thread of its own; then the device rests.
+        ASSERT_TRUE(FramesUntil(Resting));
+        const int64_t rested = MixClock();
         const int voice = Audio_PlaySimpleSound(sound, 1, 0);
         ASSERT_GT(voice, 400000);
-        // A played WAV wakes the mixer's thread at once (a streamed sound's
-        // reader may start its own).
-        if (sound == 0) EXPECT_EQ(ThreadCount(), resting + 1);
+        // A played WAV wakes the mixer at once, before any frame (a streamed
+        // sound's reader plays its source a little later).
+        if (sound == 0) {
+            const int64_t end = Timing_Time() + int64_t(kPatience) * 1000;
+            while (MixClock() == rested && Timing_Time() < end) Thread_Sleep(1);
+            EXPECT_GT(MixClock(), rested) << "the play woke the device";
+        }
         Frames(1);
         EXPECT_TRUE(Audio_IsPlaying(voice));
         // It plays to its end only while the device mixes.
-        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 2000));
-        if (sound == 0) EXPECT_TRUE(FramesUntil([&] { return ThreadCount() == resting; }, 1000));
+        EXPECT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }));
     }
-    // Each replay plays to its end although the device was pausing as it began.
+    EXPECT_TRUE(FramesUntil(Resting));
+    // Each replay plays to its end although the device was pausing as it
+    // began: five in a row.
     Take();
     CallBuiltin("variable_global_set", {"replay", 1});
-    PlayFor(1000);
+    std::string plays;
+    EXPECT_TRUE(FramesUntil([&] {
+        plays += Take();
+        return std::count(plays.begin(), plays.end(), ';') >= 5;
+    })) << plays;
     CallBuiltin("variable_global_set", {"replay", 0});
-    const std::string plays = Take();
-    EXPECT_GE(std::count(plays.begin(), plays.end(), ';'), 5) << plays;
 }
 
 TEST_F(VoicesGame, PlaysThatCannotStartAnswerTheirFailureValues) {

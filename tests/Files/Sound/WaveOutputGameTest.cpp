@@ -87,7 +87,7 @@ TEST_F(WaveOutputGame, ChildPlaysTheCases) {
             voice = Audio_PlaySound(emitter, 0, 0, 1);
         }
         ASSERT_GT(voice, 400000) << c.what;
-        ASSERT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); }, 3000)) << c.what;
+        ASSERT_TRUE(FramesUntil([&] { return !Audio_IsPlaying(voice); })) << c.what;
         PlayFor(120);
     }
 }
