@@ -40,7 +40,7 @@ constexpr size_t kMaxPathBytes = 1024;
 constexpr int64_t kMaxDecodedBytes = int64_t(512) << 20;
 
 enum ChannelState : int32_t { kIdle = 0, kPlaying = 1, kLooping = 2, kEnded = 3 };
-enum Command : uint8_t { kStart = 1, kLoop = 2, kPausePending = 4, kStop = 8, kSeek = 16 };
+enum Command : uint8_t { kStart = 1, kLoop = 2, kStop = 8, kSeek = 16 };
 
 // The in-memory image a decoder reads through the callbacks below.
 struct MemorySource {
@@ -112,6 +112,12 @@ struct SOggChannel {
     OggImage pendingImage;
     int32_t pendingValue = 0;
     float seekSeconds = 0;
+    // The game's last pause (true) or resume of the voice, false with each
+    // play: written by the main thread and read by the thread under the
+    // slot's lock, each one setting the source to match while holding it.
+    // The source's own state cannot tell: it stands stopped while the
+    // thread seeks or refills it.
+    bool paused = false;
     // The thread counts, the main thread reads it for track positions.
     std::atomic<int32_t> buffersPlayed{0};
     int32_t seekMilliseconds = 0;
@@ -215,6 +221,17 @@ int32_t FillBuffer(SOggThread& slot, SOggChannel& c, uint32_t buffer, bool loop)
     return filled;
 }
 
+// Plays the source again after a start, a seek or running dry, left paused
+// when the game's last word was a pause: one that came while the source
+// stood stopped found nothing to pause or resume. Under the lock the main
+// thread pauses and resumes under, so that neither falls between the play
+// and the pause.
+void PlayAsAsked(SOggThread& slot, SOggChannel& c) {
+    MutexGuard guard(*slot.lock);
+    AL().Play(c.source);
+    if (c.paused) AL().Pause(c.source);
+}
+
 // Fills both buffers from the decoder's position and plays them; false when
 // nothing was left to play.
 bool Prime(SOggThread& slot, SOggChannel& c, bool loop) {
@@ -222,7 +239,7 @@ bool Prime(SOggThread& slot, SOggChannel& c, bool loop) {
     if (FillBuffer(slot, c, c.buffers[0], loop) == 0) return false;
     int32_t count = FillBuffer(slot, c, c.buffers[1], loop) > 0 ? 2 : 1;
     AL().Queue(c.source, count, c.buffers);
-    AL().Play(c.source);
+    PlayAsAsked(slot, c);
     return true;
 }
 
@@ -284,15 +301,19 @@ void ServiceChannel(SOggThread& slot, SOggChannel& c, bool loop) {
         StopChannel(c);
         ClearActive(slot, c);
     } else {
-        AL().Play(c.source);  // it ran dry before a refill
+        PlayAsAsked(slot, c);  // it ran dry before a refill
     }
 }
 
 void SeekChannel(SOggThread& slot, SOggChannel& c, int32_t milliseconds) {
     if (c.state == kIdle) return;
-    const bool paused = AL().State(c.source) == SourceState::Paused;
-    AL().Stop(c.source);
-    for (int32_t n = AL().GetInt(c.source, SourceInt::BuffersQueued); n > 0; --n) AL().Unqueue(c.source);
+    {
+        // A resume falling between the stop and the unqueueing would play
+        // the old buffers again, and a playing buffer cannot be unqueued.
+        MutexGuard guard(*slot.lock);
+        AL().Stop(c.source);
+        for (int32_t n = AL().GetInt(c.source, SourceInt::BuffersQueued); n > 0; --n) AL().Unqueue(c.source);
+    }
     c.buffersPlayed = 0;
     ov_time_seek(&c.decoder, milliseconds / 1000.0);
     if (!Prime(slot, c, c.state == kLooping)) {
@@ -301,7 +322,6 @@ void SeekChannel(SOggThread& slot, SOggChannel& c, int32_t milliseconds) {
         return;
     }
     AL().SetFloat(c.source, SourceFloat::SecOffset, 0);
-    if (paused) AL().Pause(c.source);
 }
 
 int32_t OggThread_Main(Thread* thread) {
@@ -337,7 +357,6 @@ int32_t OggThread_Main(Thread* thread) {
             }
             if (command & kStart) {
                 StartChannel(slot, c, (command & kLoop) != 0, (command & kSeek) ? c.seekMilliseconds : 0);
-                if ((command & kPausePending) && c.state != kIdle) AL().Pause(c.source);
             } else if (command & kSeek) {
                 SeekChannel(slot, c, c.seekMilliseconds);
             }
@@ -585,6 +604,7 @@ int32_t COggAudio::PlaySound(int32_t sourceIndex, CAudioAsset* sound, bool loop,
     c.pendingSound = sound;
     c.pendingImage = std::move(image);
     c.active = 1;
+    c.paused = false;
     c.buffersPlayed = 0;
     return channel;
 }
@@ -608,34 +628,23 @@ void COggAudio::SetTrackPosition(int32_t sourceIndex, float seconds) {
     slot->channels[channel].seekSeconds = seconds;
 }
 
-void COggAudio::PauseSound(int32_t sourceIndex) {
-    int32_t channel = 0;
-    SOggThread* slot = SlotOf(sourceIndex, channel);
-    if (!slot) return;
-    const SourceState state = AL().State(g_AudioSources[size_t(sourceIndex)]);
-    if (state == SourceState::Playing) {
-        AL().Pause(g_AudioSources[size_t(sourceIndex)]);
-        return;
-    }
-    if (state == SourceState::Paused || !EnsureStarted(slot)) return;
-    MutexGuard guard(*slot->lock);
-    SOggChannel& c = slot->channels[channel];
-    if (c.command & kStart) c.command |= kPausePending;
-}
+void COggAudio::PauseSound(int32_t sourceIndex) { SetPaused(sourceIndex, true); }
 
-void COggAudio::ResumeSound(int32_t sourceIndex) {
+void COggAudio::ResumeSound(int32_t sourceIndex) { SetPaused(sourceIndex, false); }
+
+// The channel keeps the game's word, and a source the thread has stopped
+// for a moment (or not started yet) takes it when the thread plays it
+// again; one playing or paused takes it now.
+void COggAudio::SetPaused(int32_t sourceIndex, bool paused) {
     int32_t channel = 0;
     SOggThread* slot = SlotOf(sourceIndex, channel);
-    if (!slot) return;
-    const SourceState state = AL().State(g_AudioSources[size_t(sourceIndex)]);
-    if (state == SourceState::Paused) {
-        AL().Play(g_AudioSources[size_t(sourceIndex)]);
-        return;
-    }
-    if (state == SourceState::Playing || !EnsureStarted(slot)) return;
+    if (!slot || !EnsureStarted(slot)) return;
+    const uint32_t source = g_AudioSources[size_t(sourceIndex)];
     MutexGuard guard(*slot->lock);
-    SOggChannel& c = slot->channels[channel];
-    if (c.command & kStart) c.command &= uint8_t(~kPausePending);
+    slot->channels[channel].paused = paused;
+    const SourceState state = AL().State(source);
+    if (paused && state == SourceState::Playing) AL().Pause(source);
+    else if (!paused && state == SourceState::Paused) AL().Play(source);
 }
 
 void COggAudio::Update() {

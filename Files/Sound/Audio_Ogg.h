@@ -122,6 +122,7 @@ private:
     void DestroyAllSyncGroups();
     void PrintSyncGroupMessages();
     bool EnsureStarted(SOggThread* slot);
+    void SetPaused(int32_t sourceIndex, bool paused);
 
     std::vector<std::unique_ptr<SOggThread>> m_slots;
     std::vector<std::unique_ptr<SOggSyncGroup, SyncGroupDeleter>> m_syncGroups;

@@ -107,6 +107,52 @@ TEST_F(OggGame, SoundsStreamLoopSeekAndReportTheirPosition) {
     EXPECT_EQ(Console().find("(0): "), std::string::npos) << "no streaming thread reported trouble";
 }
 
+// A pause or a resume sent while the streaming thread has the source
+// stopped to carry out a seek takes effect: the voice ends up as the game
+// last asked. Each round sends its last word as soon as the seek shows (the
+// paused voice no longer reads paused; the playing one reads the new place
+// with little played from it), or after a while when the round missed it,
+// then judges the voice by its own clock: a played voice gets well past the
+// place it was sent to, a paused one holds still near it.
+TEST_F(OggGame, APauseOrResumeDuringASeekHolds) {
+    constexpr double kLength = 2.0;
+    ASSERT_TRUE(StartOggSounds(kLength));
+    const int voice = Audio_PlaySimpleSound(0, 1, 1);
+    ASSERT_TRUE(FramesUntil([&] { return At(voice) >= 0.1; })) << At(voice);
+    // Places far apart: where a paused round looks for its voice (from 0.2)
+    // is not where a seek not yet carried out would read (the 0.3 or more
+    // played since the round before, added to the new place).
+    constexpr double kPlayedAt = 1.0, kPausedAt = 0.2;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        const bool pause = round % 2 == 1;
+        const double place = pause ? kPausedAt : kPlayedAt;
+        pause ? Audio_ResumeSound(voice) : Audio_PauseSound(voice);
+        Audio_SetTrackPosition(voice, place);
+        const auto seeking = [&] { return pause ? At(voice) < place + 0.1 : !Audio_IsPaused(voice); };
+        for (const int64_t end = Timing_Time() + 500000; Timing_Time() < end && !seeking();) {
+        }
+        pause ? Audio_PauseSound(voice) : Audio_ResumeSound(voice);
+        if (pause) {
+            ASSERT_TRUE(FramesUntil([&] {
+                return Audio_IsPaused(voice) && At(voice) >= place - 1e-3 && At(voice) < place + 0.25;
+            })) << At(voice) << " paused " << Audio_IsPaused(voice);
+            const double held = At(voice);
+            PlayFor(100);
+            EXPECT_TRUE(Audio_IsPaused(voice));
+            EXPECT_NEAR(At(voice), held, 0.02) << "a paused voice keeps its place";
+        } else {
+            ASSERT_TRUE(FramesUntil([&] {
+                const double gone = Ahead(place, At(voice), kLength);
+                return !Audio_IsPaused(voice) && gone >= 0.3 && gone < 0.9;
+            })) << At(voice) << " paused " << Audio_IsPaused(voice);
+        }
+    }
+    Audio_StopSound(voice);
+    Frames(2);
+    EXPECT_EQ(Console().find("(0): "), std::string::npos) << "no streaming thread reported trouble";
+}
+
 TEST_F(OggGame, DecodedSoundsPlayFromOneBuffer) {
     ASSERT_TRUE(StartOggSounds());
     EXPECT_NE(Console().find("Decoding ogg  ...\n"), std::string::npos);
