@@ -33,9 +33,13 @@ int32_t Trunc(double v) { return Real_TruncateToInt32(v); }
 // A / B, or 0 when B is not positive (a window with no client area).
 double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
-}  // namespace
-
-int32_t Window_TruncateScaled(double value) {
+// A size or position scaled by a ratio of two sizes (a port coordinate
+// times the port scale, a window position scaled back to the ports or the
+// room), cut toward zero to a whole pixel. A result a rounding error short
+// of a whole number is that number: the ratio is seldom exact in binary,
+// and cutting 63.99999 to 63 would lose a pixel column or move the mouse.
+// The drawn viewports and every mouse mapping use it, so they agree.
+int32_t TruncateScaled(double value) {
     // Far above the few rounding steps in a scaled coordinate (about 1e-16
     // of it each), far below the smallest fraction a scaled coordinate can
     // truly have (one over a window or port size, against its magnitude).
@@ -44,12 +48,13 @@ int32_t Window_TruncateScaled(double value) {
     if (std::fabs(value - whole) <= kRoundingError * std::max(1.0, std::fabs(whole))) value = whole;
     // Ports and windows of any size a game can set: a pixel beyond the int
     // range stops at its end.
-    if (std::isnan(value)) return 0;
-    return int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
+    return Real_ClampToInt32(value);
 }
 
-int32_t Window_PortToSurfaceX(double portX) { return Window_TruncateScaled(portX * g_ViewPortScaleX); }
-int32_t Window_PortToSurfaceY(double portY) { return Window_TruncateScaled(portY * g_ViewPortScaleY); }
+}  // namespace
+
+int32_t Window_PortToSurfaceX(double portX) { return TruncateScaled(portX * g_ViewPortScaleX); }
+int32_t Window_PortToSurfaceY(double portY) { return TruncateScaled(portY * g_ViewPortScaleY); }
 
 void Window_GetScaleOffset(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     const int32_t W = g_DeviceWidth, H = g_DeviceHeight;
@@ -95,8 +100,8 @@ bool Window_MapToView(int32_t view, int32_t x, int32_t y, int32_t* roomX, int32_
     // ints can overflow.
     const double toPortX = Ratio(g_ApplicationSurfaceWidth, g_WindowClientWidth - 2.0 * left) / sx;
     const double toPortY = Ratio(g_ApplicationSurfaceHeight, g_WindowClientHeight - 2.0 * top) / sy;
-    double px = double(Window_TruncateScaled(x * toPortX)) - Trunc(m.portX);
-    double py = double(Window_TruncateScaled(y * toPortY)) - Trunc(m.portY);
+    double px = double(TruncateScaled(x * toPortX)) - Trunc(m.portX);
+    double py = double(TruncateScaled(y * toPortY)) - Trunc(m.portY);
     double vx = px * m.viewW / m.portW, vy = py * m.viewH / m.portH;
     if (std::fabs(m.angle) < 0.01f) {
         *roomX = RoundEven(m.viewX + vx);
@@ -135,8 +140,8 @@ void Window_MapToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
     if (any) return;
     double rw = g_CurrentRoom ? g_CurrentRoom->width : 1, rh = g_CurrentRoom ? g_CurrentRoom->height : 1;
     double cw = g_CurrentRoom ? g_WindowClientWidth - 2.0 * left : 1, ch = g_CurrentRoom ? g_WindowClientHeight - 2.0 * top : 1;
-    *roomX = Window_TruncateScaled((wx - left) * Ratio(rw, cw));
-    *roomY = Window_TruncateScaled((wy - top) * Ratio(rh, ch));
+    *roomX = TruncateScaled((wx - left) * Ratio(rw, cw));
+    *roomY = TruncateScaled((wy - top) * Ratio(rh, ch));
 }
 
 void Window_MapRoomToPort(int32_t view, float x, float y, int32_t* outX, int32_t* outY) {

@@ -34,14 +34,9 @@ extern bool g_ApplicationSurfaceInUse;
 extern double g_ViewPortScaleX, g_ViewPortScaleY;
 extern bool g_KeepAspectRatio;
 
-// A size or position scaled by a ratio of two sizes (a port coordinate
-// times the port scale, a window position scaled back to the ports or the
-// room), cut toward zero to a whole pixel. A result a rounding error short
-// of a whole number is that number: the ratio is seldom exact in binary,
-// and cutting 63.99999 to 63 would lose a pixel column or move the mouse.
-// The drawn viewports and every mouse mapping use it, so they agree.
-int32_t Window_TruncateScaled(double value);
-// Where a port coordinate lands on the application surface, in pixels.
+// Where a port coordinate lands on the application surface, in whole
+// pixels: a product a rounding error short of a whole number is that
+// number, so the drawn viewports and the mouse mappings agree.
 int32_t Window_PortToSurfaceX(double portX);
 int32_t Window_PortToSurfaceY(double portY);
 
