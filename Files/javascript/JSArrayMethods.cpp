@@ -197,9 +197,13 @@ void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance*, int 
         }
         QBObjectBase* o = JS_ObjectOf(item);
         if (o && JS_HasClass(o, "Array")) {
+            // A hole stays a hole at its place, so the elements after it
+            // keep their distance from the array's start.
             QBObjectBase* from = JS_ArrayStorage(o);
-            for (int32_t k = 0; from && k < from->count; ++k)
-                if (from->cells[k].Kind() != VALUE_UNSET) JS_ArrayStorageSet(storage, n++, from->cells[k]);
+            for (int32_t k = 0; from && k < from->count; ++k, ++n) {
+                if (from->cells[k].Kind() == VALUE_UNSET) JS_ArrayGrowWithHoles(storage, n + 1);
+                else JS_ArrayStorageSet(storage, n, from->cells[k]);
+            }
             continue;
         }
         RValue s;

@@ -358,14 +358,14 @@ TEST_F(StandardLibraryGame, ArrayMethodsWorkThroughPropertiesAsNodeDoes) {
          x.Let("a", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(a(), Num(0), Num(1)) +
              x.SetElement(a(), Num(2), Num(3)) + x.Method(a(), "join", {Str("-")})},
         {"new Array(3).join()", ",,", x.Method(x.New(x.Global("Array"), {Num(3)}), "join", {})},
-        // The runtime's own: concat drops the holes of array arguments and
-        // adds other items as their text.
-        {"", "1,2,3,4;4;string",
+        // The runtime's own: concat adds items that are no arrays as their
+        // text; the holes of array arguments stay holes.
+        {"", "1,2,,3,4;5;string",
          x.Let("b", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(x.Local("b"), Num(0), Num(2)) +
              x.SetElement(x.Local("b"), Num(2), Num(3)) +
              x.Let("c", x.Method(Numbers(x, {1}), "concat", {x.Local("b"), Num(4)})) +
              x.Method(x.Array({x.Method(x.Local("c"), "join", {}), x.Member(x.Local("c"), "length"),
-                               x.TypeOf(x.Member(x.Local("c"), "3"))}),
+                               x.TypeOf(x.Member(x.Local("c"), "4"))}),
                       "join", {Str(";")})},
     });
 }
@@ -414,6 +414,8 @@ TEST_F(StandardLibraryGame, ArrayMethodsKeepASlotForEveryHole) {
         {"(a => [a.splice(1, 0, 8).length, a.join()].join(';'))(" + h + ")", "0;,8,3,1,,2,5,",
          holey() + x.Let("r", x.Method(x.Local("h"), "splice", {Num(1), Num(0), Num(8)})) +
              x.Method(x.Array({x.Member(x.Local("r"), "length"), joined(x.Local("h"))}), "join", {Str(";")})},
+        {slotsJs + "([0].concat(" + h + ").slice(1))", "7;false;false;false;,3,1,,2,5,",
+         slots(x.Method(x.Method(Numbers(x, {0}), "concat", {holey() + x.Local("h")}), "slice", {Num(1)}))},
         {h + ".reverse().join()", ",5,2,,1,3,", joined(on("reverse", {}))},
         {"(a => [a.shift(), a.length, a.join()].join(';'))(" + h + ")", ";6;3,1,,2,5,",
          holey() + x.Let("r", x.Method(x.Local("h"), "shift", {})) +
