@@ -195,9 +195,9 @@ void JS_Number_prototype_toFixed(RValue& result, CInstance* self, CInstance*, in
     }
     double x;
     if (!PrimitiveOfThis(self, &x)) return;
-    // From 1e21 up a number prints as numbers do; below that, whatever its
-    // sign, as "%f" gives it.
-    if (std::isnan(x) || x >= 1e21) {
+    // Large magnitudes of either sign print as numbers do: -1e100 reads as
+    // its positive twin does, with its sign, not as 101 digits of "%f".
+    if (std::isnan(x) || std::fabs(x) >= 1e21) {
         SetNumberText(result, x);
         return;
     }

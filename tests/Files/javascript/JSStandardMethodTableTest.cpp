@@ -110,9 +110,7 @@ const Row kRows[] = {
     {"5", "toString", N(toString), "1", "throws RangeError: Number.prototype.toString radix must be between 2 and 36 inclusive."},
     {"12.345", "toFixed", N(toFixed), "2", "\"12.35\""},
     {"1.005", "toFixed", N(toFixed), "2", "\"1.00\""},
-    {"1.5e300", "toFixed", N(toFixed), "2", "\"1.5e+300\""},
-    // Only from 1e21 up does a number print as numbers do; below that, "%f".
-    {"-1e25", "toFixed", N(toFixed), "2", "\"-10000000000000000905969664.00\"", kOwn},
+    {"-1.5e300", "toFixed", N(toFixed), "2", "\"-1.5e+300\""},
     {"2.5", "toFixed", N(toFixed), "", "\"2\"", kOwn},  // the C library's tie goes to even
     {"1", "toFixed", N(toFixed), "21", "throws RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20", kOwn},
     {"12345", "toExponential", N(toExponential), "", "\"1.23450e+04\"", kOwn},  // C layout of the exponent

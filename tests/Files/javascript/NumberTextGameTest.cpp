@@ -39,7 +39,7 @@ def text(x):
     return ('-' if x < 0 else '') + s
 
 def fixed(x, f):
-    return text(x) if x != x or x >= 1e21 else '%.*f' % (f, x)
+    return text(x) if x != x or abs(x) >= 1e21 else '%.*f' % (f, x)
 
 def exponential(x, f):
     return '%.*e' % (f, x) if math.isfinite(x) else text(x)
