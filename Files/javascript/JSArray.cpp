@@ -199,6 +199,15 @@ void JS_ArraySetLength(QBObjectBase* storage, int64_t length) {
     storage->count = static_cast<int32_t>(length);
 }
 
+void JS_ArrayGrowWithHoles(QBObjectBase* storage, int64_t length) {
+    if (!storage) return;
+    if (length > JS_ARRAY_DENSE_LIMIT) length = JS_ARRAY_DENSE_LIMIT;
+    if (length <= storage->count) return;
+    Reserve(storage, length);
+    for (int64_t i = storage->count; i < length; ++i) RValue_InitUnset(&storage->cells[i]);
+    storage->count = static_cast<int32_t>(length);
+}
+
 void JS_ArrayPutByKey(const RValue& array, const RValue& key, const RValue& value) {
     QBObjectBase* o = JS_ObjectOf(array);
     if (!o) return;

@@ -35,6 +35,9 @@ void JS_ArgumentsPutByName(QBObjectBase* object, const RValue& value, const char
 bool JS_ArrayStorageSet(QBObjectBase* storage, int64_t index, const RValue& value);
 // Sets the storage's length: new elements undefined, dropped ones released.
 void JS_ArraySetLength(QBObjectBase* storage, int64_t length);
+// Lengthens the storage to length (at most JS_ARRAY_DENSE_LIMIT) with holes;
+// a storage as long or longer is left as it is.
+void JS_ArrayGrowWithHoles(QBObjectBase* storage, int64_t length);
 
 // A comparison: <0, 0, >0, or -4 (an exception is pending) / -5 (failed).
 using JSCompareFn = int32_t (*)(const RValue* context, const RValue& a, const RValue& b);

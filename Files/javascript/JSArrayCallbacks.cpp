@@ -1,6 +1,7 @@
 // Array.prototype.sort and the callback methods: fast paths over the
 // element storage. The element count is read once; holes are skipped.
 #include <string>
+#include <utility>
 
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
@@ -133,7 +134,12 @@ void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int ar
     }
     QBObjectBase* storage = array && JS_HasClass(array, "Array") ? JS_ArrayStorage(array) : nullptr;
     if (storage && storage->count > 1) {
-        int32_t status = JS_ArrayQuickSort(storage->cells, 0, storage->count - 1, custom ? &args[0] : nullptr,
+        // Holes are skipped: they move behind the elements, keeping their
+        // slots, and no comparison meets one.
+        int64_t present = 0;
+        for (int64_t i = 0; i < storage->count; ++i)
+            if (storage->cells[i].Kind() != VALUE_UNSET) std::swap(storage->cells[present++], storage->cells[i]);
+        int32_t status = JS_ArrayQuickSort(storage->cells, 0, present - 1, custom ? &args[0] : nullptr,
                                            custom ? JS_ArrayUserCompare : JS_ArrayDefaultCompare);
         if (status == -4) return;
         if (status == -5) {
@@ -179,7 +185,7 @@ void JS_Array_prototype_map(RValue& result, CInstance* self, CInstance*, int arg
         const RValue* e = Cell(w, i);
         if (!e) {
             // The hole stays a hole at its index.
-            if (i >= out->count) JS_ArraySetLength(out, i + 1), RValue_InitUnset(&out->cells[i]);
+            JS_ArrayGrowWithHoles(out, i + 1);
             continue;
         }
         RValue answer;

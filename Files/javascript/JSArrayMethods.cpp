@@ -92,15 +92,36 @@ void DefineAt(QBObjectBase* a, int64_t n, const RValue& v) {
     JS_DefineOwnProperty(a, ElementName(static_cast<uint32_t>(n)).text, d, false);
 }
 
+// Elements start to end-1 of o into the new array a from index 0, one slot
+// for each: holes stay holes, trailing ones included (a define past the end
+// would make the holes before it undefined). false when a getter threw or
+// the copy would be longer than an array can be.
+bool CopyRange(QBObjectBase* o, int64_t start, int64_t end, QBObjectBase* a) {
+    if (end - start > JS_ARRAY_DENSE_LIMIT) {
+        JS_ThrowRangeError("Invalid array length");
+        return false;
+    }
+    QBObjectBase* storage = JS_ArrayStorage(a);
+    for (int64_t k = start, n = 0; k < end; ++k, ++n) {
+        if (!Present(o, static_cast<uint32_t>(k))) continue;
+        Held e;
+        if (GetElement(o, static_cast<uint32_t>(k), e) != 0) return false;
+        JS_ArrayGrowWithHoles(storage, n);
+        DefineAt(a, n, e.value);
+    }
+    JS_ArrayGrowWithHoles(storage, end - start);
+    return true;
+}
+
 bool JoinInto(QBObjectBase* o, TextBuffer& text, const char* separator, bool locale) {
     uint32_t len = 0;
     if (!LengthOf(o, &len)) return false;
-    bool previousAbsent = false;
+    // One slot per index: a hole is an empty slot, as undefined and null
+    // are, and keeps its separators.
     for (uint32_t k = 0; k < len; ++k) {
-        if (k > 0 && !previousAbsent && separator) text.Append(separator);
+        if (k > 0 && separator) text.Append(separator);
         Held e;
         if (GetElement(o, k, e) != 0) return false;
-        previousAbsent = !e.Present();
         if (!e.Present() || e.value.Kind() == VALUE_UNDEFINED || e.value.Kind() == VALUE_NULL) continue;
         if (!locale) {
             RValue s;
@@ -158,10 +179,8 @@ void JS_Array_Construct(RValue& result, CInstance*, CInstance*, int argc, RValue
         return;
     }
     JS_ArrayCreate(result, 0, nullptr);
-    QBObjectBase* storage = JS_ArrayStorage(result.val.obj);
-    JS_ArraySetLength(storage, count);
     // Every element is absent (a hole), not undefined.
-    for (uint32_t i = 0; i < count; ++i) RValue_InitUnset(&storage->cells[i]);
+    JS_ArrayGrowWithHoles(JS_ArrayStorage(result.val.obj), count);
 }
 
 void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -178,9 +197,13 @@ void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance*, int 
         }
         QBObjectBase* o = JS_ObjectOf(item);
         if (o && JS_HasClass(o, "Array")) {
+            // A hole stays a hole at its place, so the elements after it
+            // keep their distance from the array's start.
             QBObjectBase* from = JS_ArrayStorage(o);
-            for (int32_t k = 0; from && k < from->count; ++k)
-                if (from->cells[k].Kind() != VALUE_UNSET) JS_ArrayStorageSet(storage, n++, from->cells[k]);
+            for (int32_t k = 0; from && k < from->count; ++k, ++n) {
+                if (from->cells[k].Kind() == VALUE_UNSET) JS_ArrayGrowWithHoles(storage, n + 1);
+                else JS_ArrayStorageSet(storage, n, from->cells[k]);
+            }
             continue;
         }
         RValue s;
@@ -319,13 +342,7 @@ void JS_Array_prototype_slice(RValue& result, CInstance* self, CInstance*, int a
     JS_ArrayCreate(made, 0, nullptr);
     RValue_Free(&result);
     result = made;
-    int64_t n = 0;
-    for (int64_t k = start; k < end; ++k, ++n) {
-        if (!Present(o, static_cast<uint32_t>(k))) continue;
-        Held e;
-        if (GetElement(o, static_cast<uint32_t>(k), e) != 0) return;
-        DefineAt(result.val.obj, n, e.value);
-    }
+    CopyRange(o, start, end, result.val.obj);
 }
 
 void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -347,13 +364,7 @@ void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance*, int 
         JS_ThrowRangeError("Invalid array length");
         return;
     }
-    for (int64_t k = 0; k < deleteCount; ++k) {
-        uint32_t from = static_cast<uint32_t>(start + k);
-        if (!Present(o, from)) continue;
-        Held e;
-        if (GetElement(o, from, e) != 0) return;
-        DefineAt(a, k, e.value);
-    }
+    if (!CopyRange(o, start, start + deleteCount, a)) return;
     auto move = [&](int64_t from, int64_t to) {
         if (Present(o, static_cast<uint32_t>(from))) {
             Held e;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSObject.h"
@@ -52,6 +53,17 @@ bool PrimitiveOfThis(CInstance* self, double* out) {
     }
     *out = RValue_ToReal(v);
     return true;
+}
+
+// x through a C format with one precision ("%.*f" and the like), every
+// digit of it: a "%f" of 1e308 alone is 309 digits before the point.
+std::string Printed(const char* format, int precision, double x) {
+    int length = std::snprintf(nullptr, 0, format, precision, x);
+    if (length < 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, precision, x);
+    text.resize(static_cast<size_t>(length));
+    return text;
 }
 
 // JS_ToInteger as a C int; values beyond the int range keep their side.
@@ -183,15 +195,13 @@ void JS_Number_prototype_toFixed(RValue& result, CInstance* self, CInstance*, in
     }
     double x;
     if (!PrimitiveOfThis(self, &x)) return;
-    // Large magnitudes of either sign print as numbers do: "%f" would
-    // write every one of their up to 309 integer digits.
+    // Large magnitudes of either sign print as numbers do: -1e100 reads as
+    // its positive twin does, with its sign, not as 101 digits of "%f".
     if (std::isnan(x) || std::fabs(x) >= 1e21) {
         SetNumberText(result, x);
         return;
     }
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%.*f", digits, x);
-    SetText(result, text);
+    SetText(result, Printed("%.*f", digits, x).c_str());
 }
 
 void JS_Number_prototype_toExponential(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -210,9 +220,7 @@ void JS_Number_prototype_toExponential(RValue& result, CInstance* self, CInstanc
         SetNumberText(result, x);
         return;
     }
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%.*e", digits, x);
-    SetText(result, text);
+    SetText(result, Printed("%.*e", digits, x).c_str());
 }
 
 void JS_Number_prototype_toPrecision(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -233,12 +241,10 @@ void JS_Number_prototype_toPrecision(RValue& result, CInstance* self, CInstance*
     }
     // "%g" drops trailing zeros; the precision asks for them back. The
     // sign is no digit.
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%.*g", precision, x);
-    int length = static_cast<int>(std::strlen(text)) - (x < 0 ? 1 : 0);
-    if (precision > length && !std::strchr(text, '.'))
-        std::snprintf(text, sizeof text, "%.*f", precision - length, x);
-    SetText(result, text);
+    std::string text = Printed("%.*g", precision, x);
+    int length = static_cast<int>(text.size()) - (text[0] == '-' ? 1 : 0);
+    if (precision > length && text.find('.') == std::string::npos) text = Printed("%.*f", precision - length, x);
+    SetText(result, text.c_str());
 }
 
 void JS_InitNumberObject(QBObjectBase*) {

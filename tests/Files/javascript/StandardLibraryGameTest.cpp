@@ -79,7 +79,8 @@ protected:
 
 // Script functions the rows call: add(a, b), twice(a), ascending(a, b),
 // is_big(a), thrower(a), this_of(), trace(a, b, c, d) which logs its
-// arguments and returns a + b.
+// arguments and returns a + b, index_of(e, i) which returns i, is_first(e, i)
+// which returns i == 0, and add_index(sum, e, i) which returns sum + i.
 const char* const kScripts =
     ".script add\n    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n"
     ".script twice\n    push.v builtin.argument0\n    push.i 2\n    conv.i.v\n    mul.v.v\n    ret.v\n"
@@ -92,8 +93,11 @@ const char* const kScripts =
     "    push.v builtin.argument1\n    call.i t_log 1\n    popz.v\n"
     "    push.v builtin.argument2\n    call.i t_log 1\n    popz.v\n"
     "    push.v builtin.argument3\n    call.i t_log 1\n    popz.v\n"
-    "    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n";
-enum ScriptId { kAdd, kTwice, kAscending, kIsBig, kThrower, kThisOf, kTrace };
+    "    push.v builtin.argument0\n    push.v builtin.argument1\n    add.v.v\n    ret.v\n"
+    ".script index_of\n    push.v builtin.argument1\n    ret.v\n"
+    ".script is_first\n    push.v builtin.argument1\n    push.i 0\n    conv.i.v\n    set.v.v eq\n    conv.b.v\n    ret.v\n"
+    ".script add_index\n    push.v builtin.argument0\n    push.v builtin.argument2\n    add.v.v\n    ret.v\n";
+enum ScriptId { kAdd, kTwice, kAscending, kIsBig, kThrower, kThisOf, kTrace, kIndexOf, kIsFirst, kAddIndex };
 
 // The caught error as "name: message" (or the thrown value's text).
 std::string Caught(Expr& x, const std::string& tag, const std::string& body) {
@@ -348,21 +352,102 @@ TEST_F(StandardLibraryGame, ArrayMethodsWorkThroughPropertiesAsNodeDoes) {
         {"Array.prototype.join.call({length: 2, 0: 'p', 1: 'q'}, '+')", "p+q",
          x.Method(x.Member(x.Member(x.Global("Array"), "prototype"), "join"), "call",
                   {x.Object({{"length", Num(2)}, {"0", Str("p")}, {"1", Str("q")}}), Str("+")})},
-        // The runtime's own: an absent element takes the separator after it
-        // along, a new Array(n) joins to nothing, and concat drops the holes
-        // of array arguments and adds other items as their text.
-        {"", "1-3",
+        // An absent element is an empty slot with its separators, and a
+        // new Array(n) joins to n - 1 of them.
+        {"(a => (a[0] = 1, a[2] = 3, a.join('-')))(new Array(3))", "1--3",
          x.Let("a", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(a(), Num(0), Num(1)) +
              x.SetElement(a(), Num(2), Num(3)) + x.Method(a(), "join", {Str("-")})},
-        {"", "", x.Method(x.New(x.Global("Array"), {Num(3)}), "join", {})},
-        {"", "1,2,3,4;4;string",
+        {"new Array(3).join()", ",,", x.Method(x.New(x.Global("Array"), {Num(3)}), "join", {})},
+        // The runtime's own: concat adds items that are no arrays as their
+        // text; the holes of array arguments stay holes.
+        {"", "1,2,,3,4;5;string",
          x.Let("b", x.New(x.Global("Array"), {Num(3)})) + x.SetElement(x.Local("b"), Num(0), Num(2)) +
              x.SetElement(x.Local("b"), Num(2), Num(3)) +
              x.Let("c", x.Method(Numbers(x, {1}), "concat", {x.Local("b"), Num(4)})) +
              x.Method(x.Array({x.Method(x.Local("c"), "join", {}), x.Member(x.Local("c"), "length"),
-                               x.TypeOf(x.Member(x.Local("c"), "3"))}),
+                               x.TypeOf(x.Member(x.Local("c"), "4"))}),
                       "join", {Str(";")})},
     });
+}
+
+// Every method that walks an array's length gives one slot per index,
+// holes included: h is [ , 3, 1, , 2, 5, ] (holes at the start, in the
+// middle and at the end, length 7).
+TEST_F(StandardLibraryGame, ArrayMethodsKeepASlotForEveryHole) {
+    const std::string h = "(a => (a[1] = 3, a[2] = 1, a[4] = 2, a[5] = 5, a))(new Array(7))";
+    auto holey = [&] {
+        std::string code = x.Let("h", x.New(x.Global("Array"), {Num(7)}));
+        for (auto [index, value] : {std::pair{1, 3}, {2, 1}, {4, 2}, {5, 5}})
+            code += x.SetElement(x.Local("h"), Num(index), Num(value));
+        return code;
+    };
+    auto on = [&](const std::string& method, const std::vector<std::string>& args) {
+        return holey() + x.Method(x.Local("h"), method, args);
+    };
+    auto joined = [&](const std::string& array) { return x.Method(array, "join", {}); };
+    // [r.length, 0 in r, 3 in r, r.length - 1 in r, r.join()] of the array r
+    // as text: the holes of h and the last slot.
+    auto slots = [&](const std::string& array) {
+        std::vector<std::string> parts = {x.Member(x.Local("r"), "length")};
+        for (std::string i : {Num(0), Num(3), x.Member(x.Local("r"), "length") + Num(1) + "    sub.v.v\n"})
+            parts.push_back(x.In(i, x.Local("r")));
+        parts.push_back(joined(x.Local("r")));
+        return x.Let("r", array) + x.Method(x.Array(parts), "join", {Str(";")});
+    };
+    const std::string slotsJs = "(r => [r.length, 0 in r, 3 in r, r.length - 1 in r, r.join()].join(';'))";
+    Check({
+        {h + ".join()", ",3,1,,2,5,", on("join", {})},
+        {h + ".join('-')", "-3-1--2-5-", on("join", {Str("-")})},
+        {"String(" + h + ")", ",3,1,,2,5,", holey() + x.Local("h")},
+        {h + ".toLocaleString()", ",3,1,,2,5,", on("toLocaleString", {})},
+        {"(a => (a[9] = 9, a.join()))([1, 2, 3, 4, 5])", "1,2,3,4,5,,,,,9",
+         x.Let("a", Numbers(x, {1, 2, 3, 4, 5})) + x.SetElement(x.Local("a"), Num(9), Num(9)) + joined(x.Local("a"))},
+        {"(a => (a[9] = 9, String(a)))([1, 2, 3, 4, 5])", "1,2,3,4,5,,,,,9",
+         x.Let("a", Numbers(x, {1, 2, 3, 4, 5})) + x.SetElement(x.Local("a"), Num(9), Num(9)) + x.Local("a")},
+        {slotsJs + "(" + h + ".slice(0))", "7;false;false;false;,3,1,,2,5,", slots(on("slice", {Num(0)}))},
+        {slotsJs + "(" + h + ".slice(3))", "4;false;false;false;,2,5,", slots(on("slice", {Num(3)}))},
+        {slotsJs + "(" + h + ".splice(0, 7))", "7;false;false;false;,3,1,,2,5,",
+         slots(on("splice", {Num(0), Num(7)}))},
+        {"(a => [a.splice(2, 5).join(), a.join()].join(';'))(" + h + ")", "1,,2,5,;,3",
+         holey() + x.Let("r", x.Method(x.Local("h"), "splice", {Num(2), Num(5)})) +
+             x.Method(x.Array({joined(x.Local("r")), joined(x.Local("h"))}), "join", {Str(";")})},
+        {"(a => [a.splice(1, 0, 8).length, a.join()].join(';'))(" + h + ")", "0;,8,3,1,,2,5,",
+         holey() + x.Let("r", x.Method(x.Local("h"), "splice", {Num(1), Num(0), Num(8)})) +
+             x.Method(x.Array({x.Member(x.Local("r"), "length"), joined(x.Local("h"))}), "join", {Str(";")})},
+        {slotsJs + "([0].concat(" + h + ").slice(1))", "7;false;false;false;,3,1,,2,5,",
+         slots(x.Method(x.Method(Numbers(x, {0}), "concat", {holey() + x.Local("h")}), "slice", {Num(1)}))},
+        {h + ".reverse().join()", ",5,2,,1,3,", joined(on("reverse", {}))},
+        {"(a => [a.shift(), a.length, a.join()].join(';'))(" + h + ")", ";6;3,1,,2,5,",
+         holey() + x.Let("r", x.Method(x.Local("h"), "shift", {})) +
+             x.Method(x.Array({x.Local("r"), x.Member(x.Local("h"), "length"), joined(x.Local("h"))}), "join",
+                      {Str(";")})},
+        {"(a => [a.pop(), a.length, a.join()].join(';'))(" + h + ")", ";6;,3,1,,2,5",
+         holey() + x.Let("r", x.Method(x.Local("h"), "pop", {})) +
+             x.Method(x.Array({x.Local("r"), x.Member(x.Local("h"), "length"), joined(x.Local("h"))}), "join",
+                      {Str(";")})},
+        {"(a => [a.push(9), a.join()].join(';'))(" + h + ")", "8;,3,1,,2,5,,9",
+         holey() + x.Let("r", x.Method(x.Local("h"), "push", {Num(9)})) +
+             x.Method(x.Array({x.Local("r"), joined(x.Local("h"))}), "join", {Str(";")})},
+        {"(a => [a.unshift(0), a.join()].join(';'))(" + h + ")", "8;0,,3,1,,2,5,",
+         holey() + x.Let("r", x.Method(x.Local("h"), "unshift", {Num(0)})) +
+             x.Method(x.Array({x.Local("r"), joined(x.Local("h"))}), "join", {Str(";")})},
+        {h + ".indexOf(undefined)", "-1", on("indexOf", {Undefined()})},
+        {h + ".indexOf(2)", "4", on("indexOf", {Num(2)})},
+        {h + ".lastIndexOf(3)", "1", on("lastIndexOf", {Num(3)})},
+        // The callbacks never meet a hole, and hear each element's own index.
+        {slotsJs + "(" + h + ".map((e, i) => i))", "7;false;false;false;,1,2,,4,5,", slots(on("map", {Ref(kIndexOf)}))},
+        {h + ".filter((e, i) => i).join()", "3,1,2,5", joined(on("filter", {Ref(kIndexOf)}))},
+        {h + ".every((e, i) => i)", "true", on("every", {Ref(kIndexOf)})},
+        {h + ".some((e, i) => i == 0)", "false", on("some", {Ref(kIsFirst)})},
+        {h + ".reduce((s, e, i) => s + i, 0)", "12", on("reduce", {Ref(kAddIndex), Num(0)})},
+        {h + ".reduceRight((s, e, i) => s + i, 0)", "12", on("reduceRight", {Ref(kAddIndex), Num(0)})},
+        {h + ".reduce((a, b) => a + b)", "11", on("reduce", {Ref(kAdd)})},
+        {h + ".reduceRight((a, b) => a + b)", "11", on("reduceRight", {Ref(kAdd)})},
+        // sort: the holes go last, and the comparison never meets one.
+        {slotsJs + "(" + h + ".sort())", "7;true;true;false;1,2,3,5,,,", slots(on("sort", {}))},
+        {slotsJs + "(" + h + ".sort((a, b) => a - b))", "7;true;true;false;1,2,3,5,,,",
+         slots(on("sort", {Ref(kAscending)}))},
+    }, kScripts);
 }
 
 TEST_F(StandardLibraryGame, SortAndTheCallbackMethodsCallScripts) {
@@ -402,6 +487,8 @@ TEST_F(StandardLibraryGame, ReduceCallsBackWithAccumulatorElementIndexAndArray) 
 }
 
 TEST_F(StandardLibraryGame, SortAndCallbacksRefuseWhatTheyCannotCall) {
+    auto arrayMethod = [&](const char* name) { return x.Member(x.Member(x.Global("Array"), "prototype"), name); };
+    const std::string huge = x.Object({{"length", Real(4294967295.0)}});
     std::string main =
         // A comparator that throws: the exception reaches the caller.
         Caught(x, "a", x.Method(Numbers(x, {2, 2, 2}), "sort", {Ref(kThrower)})) +
@@ -411,12 +498,15 @@ TEST_F(StandardLibraryGame, SortAndCallbacksRefuseWhatTheyCannotCall) {
         Caught(x, "e", x.Method(Numbers(x, {1}), "forEach", {Ref(kThrower)})) +
         Caught(x, "f", x.New(x.Global("Array"), {Num(-1)})) +
         // Sorting many equal values stays shallow.
-        Log(x.Member(x.Method(x.New(x.Global("Array"), {Num(100000)}), "sort", {}), "length"));
+        Log(x.Member(x.Method(x.New(x.Global("Array"), {Num(100000)}), "sort", {}), "length")) +
+        // A copy longer than an array can be is refused before any element is read.
+        Caught(x, "g", x.Method(arrayMethod("slice"), "call", {huge})) +
+        Caught(x, "h", x.Method(arrayMethod("splice"), "call", {huge, Num(0), Num(2147483647)}));
     EXPECT_EQ(Play(kScripts, main),
               "2;TypeError: Could not call comparison function from Array.prototype.sort;"
               "TypeError: Could not call comparison function from Array.prototype.map;"
               "TypeError: Type error occurred in function called by Array.prototype.reduce;1;"
-              "RangeError: Invalid array length;100000;");
+              "RangeError: Invalid array length;100000;RangeError: Invalid array length;RangeError: Invalid array length;");
 }
 
 TEST_F(StandardLibraryGame, ParseIntAndParseFloatReadNumbersAsNodeDoes) {
