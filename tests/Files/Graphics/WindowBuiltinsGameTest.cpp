@@ -29,6 +29,13 @@ protected:
         return Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code go\n" + code +
                      "    exit.i\n[object obj]\nevent create 0 = go\n[room r]\nsize = 64 48\ninstance = obj 0 0\n");
     }
+
+    // The window's client size, then the back buffer's.
+    static std::vector<int32_t> WindowAndBackbuffer() {
+        int32_t w = 0, h = 0;
+        Window_GetClientSize(&w, &h);
+        return {w, h, g_DeviceWidth, g_DeviceHeight};
+    }
 };
 
 TEST_F(WindowBuiltinsGame, CaptionSizeAndCursor) {
@@ -117,9 +124,7 @@ TEST_F(WindowBuiltinsGame, ASizeAskedForOutlastsFullScreenOnAndOffInOneStep) {
                           Do("window_set_fullscreen", {"0"})));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     ASSERT_EQ(Frames(2), 2);
-    int32_t w = 0, h = 0;
-    Window_GetClientSize(&w, &h);
-    EXPECT_EQ(std::vector<int32_t>({w, h, g_DeviceWidth, g_DeviceHeight}), std::vector<int32_t>({100, 80, 100, 80}));
+    EXPECT_EQ(WindowAndBackbuffer(), std::vector<int32_t>({100, 80, 100, 80}));
 }
 
 // A size the window has already leaves nothing waiting: the next room's
@@ -133,9 +138,7 @@ TEST_F(WindowBuiltinsGame, ASizeTheWindowHasLeavesNothingWaiting) {
                       "[room r]\nsize = 64 48\ninstance = obj 0 0\n[room r_b]\nsize = 100 80\ninstance = obj_b 0 0\n"));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     ASSERT_EQ(Frames(3), 3);
-    int32_t w = 0, h = 0;
-    Window_GetClientSize(&w, &h);
-    EXPECT_EQ(std::vector<int32_t>({w, h, g_DeviceWidth, g_DeviceHeight}), std::vector<int32_t>({100, 80, 100, 80}));
+    EXPECT_EQ(WindowAndBackbuffer(), std::vector<int32_t>({100, 80, 100, 80}));
 }
 
 TEST_F(WindowBuiltinsGame, VisibleRectsCutTheRectangleToEachDisplay) {

@@ -161,6 +161,14 @@ protected:
         Frames(1);
         return Take();
     }
+    // The game with the first room alone.
+    bool StartFirstRoom() { return Start(Game("window = 64 48\n", "", {kRooms[0]})); }
+    // The display the offscreen window is on (its size centres windows).
+    static SDL_DisplayMode Display() {
+        SDL_DisplayMode mode{};
+        EXPECT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        return mode;
+    }
 };
 
 // What Q logs: "room;width;height;mouse_x;mouse_y;window mouse x;y;GUI
@@ -385,40 +393,41 @@ void ExpectWindowShowingTheRoom(const std::string& what, const RoomDesc& room, i
         << what;
 }
 
+// The two ways the controller asks for a window size.
+struct SizeRequest {
+    SDL_Keycode key;
+    const char* what;
+    int32_t width, height;
+    bool placed;  // at (20, 30)
+};
+const SizeRequest kSizeRequests[] = {
+    {SDLK_w, "window_set_size(50, 40)", 50, 40, false},
+    {SDLK_t, "window_set_rectangle(20, 30, 150, 100)", 150, 100, true},
+};
+
 // window_set_size and window_set_rectangle: through the ten frames of the
 // display change's countdown the window keeps its size and place and shows
 // each frame as it was drawn; at the change the window, the back buffer
 // and the drawing size take the new size together, the window centred on
 // the display unless window_set_rectangle placed it.
 TEST_F(RoomWindowGame, ASizeTheGameAsksForIsTakenWholeAtTheDisplayChange) {
-    const std::vector<RoomDesc> rooms = {kRooms[0]};
-    struct Case {
-        SDL_Keycode key;
-        const char* what;
-        int32_t width, height;
-        bool placed;  // at (20, 30)
-    } cases[] = {
-        {SDLK_w, "window_set_size(50, 40)", 50, 40, false},
-        {SDLK_t, "window_set_rectangle(20, 30, 150, 100)", 150, 100, true},
-    };
-    for (const Case& c : cases) {
+    for (const SizeRequest& c : kSizeRequests) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+        ASSERT_TRUE(StartFirstRoom());
         if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
-        SDL_DisplayMode mode;
-        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        const SDL_DisplayMode mode = Display();
         Frames(2);
         const int32_t placedX = c.placed ? 20 : (mode.w - 128) / 2, placedY = c.placed ? 30 : (mode.h - 96) / 2;
         PushKey(c.key);
         for (int f = 1; f <= 10; ++f) {
             Frames(1);
-            ExpectWindowShowingTheRoom("frame " + std::to_string(f) + " of the countdown", rooms[0], 128, 96, placedX,
+            ExpectWindowShowingTheRoom("frame " + std::to_string(f) + " of the countdown", kRooms[0], 128, 96, placedX,
                                        placedY);
         }
         const int32_t x = c.placed ? 20 : (mode.w - c.width) / 2, y = c.placed ? 30 : (mode.h - c.height) / 2;
         for (const char* what : {"the display change", "the frame after"}) {
             Frames(1);
-            ExpectWindowShowingTheRoom(what, rooms[0], c.width, c.height, x, y);
+            ExpectWindowShowingTheRoom(what, kRooms[0], c.width, c.height, x, y);
         }
         Finish();
     }
@@ -444,21 +453,11 @@ TEST_F(RoomWindowGame, APlayersResizeIsTakenWhereThePlayerLeftTheWindow) {
 // change when full screen begins: it is the window's when full screen
 // ends, centred (full screen took the place window_set_rectangle gave).
 TEST_F(RoomWindowGame, ASizeAskedForBeforeFullScreenIsTheWindowsWhenFullScreenEnds) {
-    const std::vector<RoomDesc> rooms = {kRooms[0]};
-    struct Case {
-        SDL_Keycode key;
-        const char* what;
-        int32_t width, height;
-    } cases[] = {
-        {SDLK_w, "window_set_size(50, 40)", 50, 40},
-        {SDLK_t, "window_set_rectangle(20, 30, 150, 100)", 150, 100},
-    };
-    for (const Case& c : cases) {
+    for (const SizeRequest& c : kSizeRequests) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+        ASSERT_TRUE(StartFirstRoom());
         if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
-        SDL_DisplayMode mode;
-        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        const SDL_DisplayMode mode = Display();
         Frames(1);
         PushKey(c.key);  // step 2
         Frames(2);
@@ -470,7 +469,7 @@ TEST_F(RoomWindowGame, ASizeAskedForBeforeFullScreenIsTheWindowsWhenFullScreenEn
         PushKey(SDLK_e);  // step 8
         Frames(3);
         ASSERT_FALSE(g_FullScreen);
-        ExpectWindowShowingTheRoom("back in a window", rooms[0], c.width, c.height, (mode.w - c.width) / 2,
+        ExpectWindowShowingTheRoom("back in a window", kRooms[0], c.width, c.height, (mode.w - c.width) / 2,
                                    (mode.h - c.height) / 2);
         Finish();
     }
@@ -551,7 +550,9 @@ public:
     void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) override {
         m_inner->SetUniformInts(location, components, count, values);
     }
-    void SetTransform(gfx::TransformKind kind, const float* matrix16) override { m_inner->SetTransform(kind, matrix16); }
+    void SetTransform(gfx::TransformKind kind, const float* matrix16) override {
+        m_inner->SetTransform(kind, matrix16);
+    }
     void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override {
         m_inner->Clear(flags, argb, depth, stencil);
     }
