@@ -172,13 +172,6 @@ bool GR_D3D_EndFrame(bool present) {
     return ok;
 }
 
-bool GR_D3D_RefreshFrame() {
-    GR_D3D_StartFrame();
-    EndFrame();
-    if (g_D3DDevice) g_D3DDevice->Present();
-    return true;
-}
-
 void GR_D3D_Shutdown() {
     if (g_D3DDevice) PerfOverlay_PrintFPSSummary();
     PerfOverlay_Shutdown();
@@ -310,9 +303,21 @@ uint32_t GR_GetScreenPixel(int32_t x, int32_t y) {
 bool ResetDevice() {
     if (!g_D3DDevice) return false;
     PopAllRenderTargets();
-    if (!g_FullScreen && g_DeferredWindowWidth > 0) {
-        g_PendingBackbufferWidth = g_DeferredWindowWidth;
-        g_PendingBackbufferHeight = g_DeferredWindowHeight;
+    if (g_FullScreen) {
+        // Full screen keeps the display's size: a size asked for before it
+        // and not taken yet is the window's when full screen ends.
+        if (g_PendingBackbufferWidth > 0) {
+            g_DeferredWindowWidth = g_PendingBackbufferWidth;
+            g_DeferredWindowHeight = g_PendingBackbufferHeight;
+        }
+    } else if (g_DeferredWindowWidth > 0) {
+        // A size asked for and not taken yet (full screen began and ended
+        // with no reset between, or the player resized the window since) is
+        // a later word than the size the window had when full screen began.
+        if (g_PendingBackbufferWidth <= 0) {
+            g_PendingBackbufferWidth = g_DeferredWindowWidth;
+            g_PendingBackbufferHeight = g_DeferredWindowHeight;
+        }
         g_DeferredWindowWidth = g_DeferredWindowHeight = -1;
     }
     int32_t w = g_PendingBackbufferWidth > 0 ? g_PendingBackbufferWidth : g_DeviceWidth;

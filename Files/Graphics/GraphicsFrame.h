@@ -32,9 +32,10 @@ extern bool g_FullScreen;
 // A back-buffer size the window asked for (-1: none); the next reset takes it.
 extern int32_t g_PendingBackbufferWidth, g_PendingBackbufferHeight;
 // The windowed size while in full screen (-1: none): the window's size when
-// full screen began, replaced by any size asked for since (window_set_size,
-// a room's size). The window takes it when full screen ends, and the next
-// reset in a window as its back-buffer size.
+// full screen began, or the size asked for before it and still pending at
+// the full-screen reset, replaced by any size asked for since
+// (window_set_size, a room's size). The window takes it when full screen
+// ends, and the next reset in a window as its back-buffer size.
 extern int32_t g_DeferredWindowWidth, g_DeferredWindowHeight;
 // Set by window_set_rectangle: the next reset leaves the window where the
 // game put it instead of centring it; every reset clears it.
@@ -61,7 +62,6 @@ bool GR_D3D_WindowSizeUnsupported(int32_t width, int32_t height);
 bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t height, uint32_t flags);
 bool GR_D3D_StartFrame();
 bool GR_D3D_EndFrame(bool present);
-bool GR_D3D_RefreshFrame();
 void GR_D3D_Shutdown();
 void OnGraphicsReady();
 // Resizes the back buffer to the pending (or full-screen) size and puts the

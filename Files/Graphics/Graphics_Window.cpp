@@ -89,11 +89,15 @@ void Window_SetSize(int32_t width, int32_t height) {
     // last size asked for together with the back buffer and the drawing size
     // (ResetDevice): a window resized before then would show every frame
     // until the change stretched from the size it was drawn at.
-    g_PendingBackbufferWidth = width;
-    g_PendingBackbufferHeight = height;
     int32_t w = 0, h = 0;
     Window_GetClientSize(&w, &h);
-    if (width == w && height == h) return;
+    const bool met = width == w && height == h;
+    // The window has the size and no display change is coming: nothing is
+    // left waiting, which a later room's size would make stale.
+    if (met && g_DisplayChangeCountdown == 0) return;
+    g_PendingBackbufferWidth = width;
+    g_PendingBackbufferHeight = height;
+    if (met) return;
     if (g_DisplayChangeCountdown != 1 && g_DisplayChangeCountdown <= 10) g_DisplayChangeCountdown = 10;
 }
 
@@ -121,8 +125,9 @@ void Window_TakeRoomSize(int32_t width, int32_t height) {
     if (w == width && h == height && g_DeviceWidth == width && g_DeviceHeight == height && screenW == width &&
         screenH == height)
         return;
-    // The room's size replaces any size still waiting for a display change.
-    if (Window_TakeSize(width, height, true)) g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
+    // A size still waiting for its display change stays asked for: the
+    // change comes after the room started and gives the window that size.
+    Window_TakeSize(width, height, true);
 }
 
 int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records) {

@@ -33,7 +33,9 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
 bool Window_TakeSize(int32_t width, int32_t height, bool centre);
 // A room's size for the window (sides below 1 change nothing): in a window
 // the client area, the back buffer and the drawing size take it at once,
-// the window centred; in full screen it is kept as the windowed size.
+// the window centred; in full screen it is kept as the windowed size. A
+// size the game asked for before it, still waiting for its display change,
+// is taken at that change.
 void Window_TakeRoomSize(int32_t width, int32_t height);
 // Per display, eight numbers: the part of (x1, y1)-(x2, y2) on it (zeros
 // when it does not overlap), then the display's rectangle. Answers the

@@ -194,8 +194,10 @@ void ProcessFrame() {
     Sound_Tick();
 
     if (!g_DebugPaused) {
+        // The window, the back buffer and the drawing size take a new size
+        // together at the reset, so the frames of the countdown have nothing
+        // to apply: each is drawn and shown once, as any other frame.
         if (g_DisplayChangeCountdown > 1) {
-            GR_D3D_RefreshFrame();
             --g_DisplayChangeCountdown;
         } else if (g_DisplayChangeCountdown == 1) {
             GR_ResetDisplay();

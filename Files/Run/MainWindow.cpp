@@ -196,7 +196,9 @@ void MainWindow_SetFullScreen(bool on) {
     if (on == g_FullScreen) return;
     g_FullScreen = on;
     if (on) {
-        // The window's size now is the one it gets back when full screen ends.
+        // The window's size now is the one it gets back when full screen
+        // ends, unless a size asked for still waits for its display change:
+        // the full-screen reset keeps that one instead.
         if (Window_Exists()) Window_GetClientSize(&g_DeferredWindowWidth, &g_DeferredWindowHeight);
         Window_SetFullscreenMode(true);
     } else {

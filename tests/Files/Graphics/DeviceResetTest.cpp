@@ -1,5 +1,4 @@
-// Frames repainted while the game waits, and the device reset that a window
-// size change or leaving full screen brings.
+// The device reset that a window size change or leaving full screen brings.
 #include "tests/Files/Graphics_API/RendererFixture.h"
 
 namespace {
@@ -18,15 +17,6 @@ protected:
         return flags;
     }
 };
-
-TEST_F(DeviceReset, RefreshOpensClosesAndPresentsAFrame) {
-    ASSERT_TRUE(GR_D3D_EndFrame(false));
-    device.calls.clear();
-    EXPECT_TRUE(GR_D3D_RefreshFrame());
-    EXPECT_EQ(device.Count(gfx::RecordedCall::Present), 1);
-    EXPECT_EQ(g_OpenFrameCount, 0);
-    ASSERT_TRUE(GR_D3D_StartFrame());
-}
 
 TEST_F(DeviceReset, ResetTakesThePendingSizeOrTheDisplayInFullScreen) {
     g_PendingBackbufferWidth = 800;

@@ -29,6 +29,13 @@ protected:
         return Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code go\n" + code +
                      "    exit.i\n[object obj]\nevent create 0 = go\n[room r]\nsize = 64 48\ninstance = obj 0 0\n");
     }
+
+    // The window's client size, then the back buffer's.
+    static std::vector<int32_t> WindowAndBackbuffer() {
+        int32_t w = 0, h = 0;
+        Window_GetClientSize(&w, &h);
+        return {w, h, g_DeviceWidth, g_DeviceHeight};
+    }
 };
 
 TEST_F(WindowBuiltinsGame, CaptionSizeAndCursor) {
@@ -108,6 +115,30 @@ TEST_F(WindowBuiltinsGame, ASizeAskedForInFullScreenIsTakenWhenTheWindowReturns)
     EXPECT_EQ(g_DeviceWidth, 100);
     EXPECT_EQ(g_DeviceHeight, 80);
     EXPECT_EQ(g_DeferredWindowWidth, -1) << "taken once";
+}
+
+// A size asked for before full screen began and ended with no display
+// change between is the window's size after it.
+TEST_F(WindowBuiltinsGame, ASizeAskedForOutlastsFullScreenOnAndOffInOneStep) {
+    ASSERT_TRUE(StartWith(Do("window_set_size", {"100", "80"}) + Do("window_set_fullscreen", {"1"}) +
+                          Do("window_set_fullscreen", {"0"})));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    ASSERT_EQ(Frames(2), 2);
+    EXPECT_EQ(WindowAndBackbuffer(), std::vector<int32_t>({100, 80, 100, 80}));
+}
+
+// A size the window has already leaves nothing waiting: the next room's
+// size, then a display change of another kind (display_reset), keep the
+// room's size.
+TEST_F(WindowBuiltinsGame, ASizeTheWindowHasLeavesNothingWaiting) {
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\n[asm]\n.code go\n" +
+                      Do("window_set_size", {"64", "48"}) + Do("room_goto_next") + "    exit.i\n.code reset\n" +
+                      Do("display_reset", {"0", "0"}) +
+                      "    exit.i\n[object obj]\nevent create 0 = go\n[object obj_b]\nevent other 4 = reset\n"
+                      "[room r]\nsize = 64 48\ninstance = obj 0 0\n[room r_b]\nsize = 100 80\ninstance = obj_b 0 0\n"));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    ASSERT_EQ(Frames(3), 3);
+    EXPECT_EQ(WindowAndBackbuffer(), std::vector<int32_t>({100, 80, 100, 80}));
 }
 
 TEST_F(WindowBuiltinsGame, VisibleRectsCutTheRectangleToEachDisplay) {

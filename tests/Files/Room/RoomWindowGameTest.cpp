@@ -7,7 +7,9 @@
 // window back at the windowed size. A restarted game shows, frame for
 // frame, what it showed when it started. A size the game asks for is taken
 // by the window, the back buffer and the drawing size together at the
-// display change.
+// display change, is the window's when full screen ends if full screen came
+// first, and outlasts a room change or a restart; each frame of the
+// countdown to the change is shown once.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -22,6 +24,8 @@
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/MainWindow.h"
+#include "Files/Run/RunState.h"
+#include "Host/GLES/GfxDevice.h"
 #include "Host/Window/Window.h"
 #include "support/FileContents.h"
 #include "support/GameRunFixture.h"
@@ -156,6 +160,14 @@ protected:
         PushKey(SDLK_q);
         Frames(1);
         return Take();
+    }
+    // The game with the first room alone.
+    bool StartFirstRoom() { return Start(Game("window = 64 48\n", "", {kRooms[0]})); }
+    // The display the offscreen window is on (its size centres windows).
+    static SDL_DisplayMode Display() {
+        SDL_DisplayMode mode{};
+        EXPECT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        return mode;
     }
 };
 
@@ -381,40 +393,41 @@ void ExpectWindowShowingTheRoom(const std::string& what, const RoomDesc& room, i
         << what;
 }
 
+// The two ways the controller asks for a window size.
+struct SizeRequest {
+    SDL_Keycode key;
+    const char* what;
+    int32_t width, height;
+    bool placed;  // at (20, 30)
+};
+const SizeRequest kSizeRequests[] = {
+    {SDLK_w, "window_set_size(50, 40)", 50, 40, false},
+    {SDLK_t, "window_set_rectangle(20, 30, 150, 100)", 150, 100, true},
+};
+
 // window_set_size and window_set_rectangle: through the ten frames of the
 // display change's countdown the window keeps its size and place and shows
 // each frame as it was drawn; at the change the window, the back buffer
 // and the drawing size take the new size together, the window centred on
 // the display unless window_set_rectangle placed it.
 TEST_F(RoomWindowGame, ASizeTheGameAsksForIsTakenWholeAtTheDisplayChange) {
-    const std::vector<RoomDesc> rooms = {kRooms[0]};
-    struct Case {
-        SDL_Keycode key;
-        const char* what;
-        int32_t width, height;
-        bool placed;  // at (20, 30)
-    } cases[] = {
-        {SDLK_w, "window_set_size(50, 40)", 50, 40, false},
-        {SDLK_t, "window_set_rectangle(20, 30, 150, 100)", 150, 100, true},
-    };
-    for (const Case& c : cases) {
+    for (const SizeRequest& c : kSizeRequests) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Start(Game("window = 64 48\n", "", rooms)));
+        ASSERT_TRUE(StartFirstRoom());
         if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
-        SDL_DisplayMode mode;
-        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+        const SDL_DisplayMode mode = Display();
         Frames(2);
         const int32_t placedX = c.placed ? 20 : (mode.w - 128) / 2, placedY = c.placed ? 30 : (mode.h - 96) / 2;
         PushKey(c.key);
         for (int f = 1; f <= 10; ++f) {
             Frames(1);
-            ExpectWindowShowingTheRoom("frame " + std::to_string(f) + " of the countdown", rooms[0], 128, 96, placedX,
+            ExpectWindowShowingTheRoom("frame " + std::to_string(f) + " of the countdown", kRooms[0], 128, 96, placedX,
                                        placedY);
         }
         const int32_t x = c.placed ? 20 : (mode.w - c.width) / 2, y = c.placed ? 30 : (mode.h - c.height) / 2;
         for (const char* what : {"the display change", "the frame after"}) {
             Frames(1);
-            ExpectWindowShowingTheRoom(what, rooms[0], c.width, c.height, x, y);
+            ExpectWindowShowingTheRoom(what, kRooms[0], c.width, c.height, x, y);
         }
         Finish();
     }
@@ -434,6 +447,194 @@ TEST_F(RoomWindowGame, APlayersResizeIsTakenWhereThePlayerLeftTheWindow) {
     ASSERT_EQ(g_DisplayChangeCountdown, 10) << "the window's size message asks for a display change";
     Frames(11);
     ExpectWindowShowingTheRoom("after the display change", rooms[0], 150, 100, 20, 30);
+}
+
+// A size asked for before full screen is still waiting for its display
+// change when full screen begins: it is the window's when full screen
+// ends, centred (full screen took the place window_set_rectangle gave).
+TEST_F(RoomWindowGame, ASizeAskedForBeforeFullScreenIsTheWindowsWhenFullScreenEnds) {
+    for (const SizeRequest& c : kSizeRequests) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartFirstRoom());
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        Frames(1);
+        PushKey(c.key);  // step 2
+        Frames(2);
+        PushKey(SDLK_f);  // step 4, inside the countdown
+        Frames(2);
+        ASSERT_TRUE(g_FullScreen);
+        ASSERT_EQ(g_DeviceWidth, mode.w) << "full screen has the display's size";
+        Frames(2);
+        PushKey(SDLK_e);  // step 8
+        Frames(3);
+        ASSERT_FALSE(g_FullScreen);
+        ExpectWindowShowingTheRoom("back in a window", kRooms[0], c.width, c.height, (mode.w - c.width) / 2,
+                                   (mode.h - c.height) / 2);
+        Finish();
+    }
+}
+
+// The game's device passed through, with a record of every present: the
+// step it came in, the room then current and what the window showed.
+class PresentWatch final : public gfx::IGfxDevice {
+public:
+    struct Shown {
+        int step;
+        int32_t room;
+        Picture picture;
+    };
+    int step = 0;
+    std::vector<Shown> shown;
+
+    PresentWatch() : m_inner(g_D3DDevice) { g_D3DDevice = this; }
+    ~PresentWatch() override { g_D3DDevice = m_inner; }
+
+    bool Present() override {
+        const bool ok = m_inner->Present();
+        shown.push_back({step, g_CurrentRoomIndex, Drawable()});
+        return ok;
+    }
+
+    int32_t BackbufferWidth() const override { return m_inner->BackbufferWidth(); }
+    int32_t BackbufferHeight() const override { return m_inner->BackbufferHeight(); }
+    bool ResizeBackbuffer(int32_t w, int32_t h) override { return m_inner->ResizeBackbuffer(w, h); }
+    int32_t MaxTextureSize() const override { return m_inner->MaxTextureSize(); }
+    int32_t MultisampleLevels() const override { return m_inner->MultisampleLevels(); }
+    bool SetMultisample(int32_t samples) override { return m_inner->SetMultisample(samples); }
+    int32_t DisplayWidth() const override { return m_inner->DisplayWidth(); }
+    int32_t DisplayHeight() const override { return m_inner->DisplayHeight(); }
+    int32_t DisplayRefreshRate() const override { return m_inner->DisplayRefreshRate(); }
+    const char* RendererName() const override { return m_inner->RendererName(); }
+    const char* VendorName() const override { return m_inner->VendorName(); }
+    const char* DriverVersionText() const override { return m_inner->DriverVersionText(); }
+    gfx::TextureHandle CreateTexture(int32_t w, int32_t h, bool target) override {
+        return m_inner->CreateTexture(w, h, target);
+    }
+    void ReleaseTexture(gfx::TextureHandle t) override { m_inner->ReleaseTexture(t); }
+    bool UploadTexture(gfx::TextureHandle t, int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* pixels,
+                       int32_t pitch) override {
+        return m_inner->UploadTexture(t, x, y, w, h, pixels, pitch);
+    }
+    bool ReadPixels(gfx::TextureHandle t, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) override {
+        return m_inner->ReadPixels(t, x, y, w, h, out);
+    }
+    bool CopyRect(gfx::TextureHandle dest, int32_t dx, int32_t dy, gfx::TextureHandle src, int32_t sx, int32_t sy,
+                  int32_t w, int32_t h) override {
+        return m_inner->CopyRect(dest, dx, dy, src, sx, sy, w, h);
+    }
+    void BindTexture(int32_t stage, gfx::TextureHandle t) override { m_inner->BindTexture(stage, t); }
+    bool SetRenderTarget(gfx::TextureHandle t) override { return m_inner->SetRenderTarget(t); }
+    void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) override { m_inner->SetViewport(x, y, w, h); }
+    void SetState(gfx::DeviceState state, uint32_t value) override { m_inner->SetState(state, value); }
+    void SetSamplerState(int32_t stage, gfx::SamplerKind kind, uint32_t value) override {
+        m_inner->SetSamplerState(stage, kind, value);
+    }
+    void SetTextureStageMode(bool modulate) override { m_inner->SetTextureStageMode(modulate); }
+    void SetLight(int32_t index, const gfx::LightDesc& light) override { m_inner->SetLight(index, light); }
+    void EnableLight(int32_t index, bool on) override { m_inner->EnableLight(index, on); }
+    gfx::ProgramHandle CompileProgram(const char* vertex, const char* fragment, const char* const* names,
+                                      const int32_t* locations, int32_t count, char* error,
+                                      int32_t errorSize) override {
+        return m_inner->CompileProgram(vertex, fragment, names, locations, count, error, errorSize);
+    }
+    int32_t LastCompileFailedStage() const override { return m_inner->LastCompileFailedStage(); }
+    void ReleaseProgram(gfx::ProgramHandle p) override { m_inner->ReleaseProgram(p); }
+    int32_t ProgramUniforms(gfx::ProgramHandle p, gfx::UniformInfo* out, int32_t max) override {
+        return m_inner->ProgramUniforms(p, out, max);
+    }
+    void UseProgram(gfx::ProgramHandle p) override { m_inner->UseProgram(p); }
+    void SetUniformFloats(int32_t location, int32_t components, int32_t count, const float* values) override {
+        m_inner->SetUniformFloats(location, components, count, values);
+    }
+    void SetUniformInts(int32_t location, int32_t components, int32_t count, const int32_t* values) override {
+        m_inner->SetUniformInts(location, components, count, values);
+    }
+    void SetTransform(gfx::TransformKind kind, const float* matrix16) override {
+        m_inner->SetTransform(kind, matrix16);
+    }
+    void Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override {
+        m_inner->Clear(flags, argb, depth, stencil);
+    }
+    void DrawPrimitives(int32_t kind, int32_t count, const void* vertices, int32_t vertexCount, uint32_t fvf) override {
+        m_inner->DrawPrimitives(kind, count, vertices, vertexCount, fvf);
+    }
+    gfx::LayoutHandle CreateLayout(const gfx::VertexElement* elements, int32_t count, int32_t stride) override {
+        return m_inner->CreateLayout(elements, count, stride);
+    }
+    void ReleaseLayout(gfx::LayoutHandle layout) override { m_inner->ReleaseLayout(layout); }
+    gfx::BufferHandle CreateVertexBuffer(int64_t bytes, bool dynamic) override {
+        return m_inner->CreateVertexBuffer(bytes, dynamic);
+    }
+    bool UploadVertexBuffer(gfx::BufferHandle b, const void* data, int64_t bytes) override {
+        return m_inner->UploadVertexBuffer(b, data, bytes);
+    }
+    void ReleaseVertexBuffer(gfx::BufferHandle b) override { m_inner->ReleaseVertexBuffer(b); }
+    void DrawBuffer(int32_t kind, int32_t count, gfx::BufferHandle b, int64_t offset, uint32_t fvf,
+                    gfx::LayoutHandle layout) override {
+        m_inner->DrawBuffer(kind, count, b, offset, fvf, layout);
+    }
+    void SetVSync(bool on) override { m_inner->SetVSync(on); }
+
+private:
+    gfx::IGfxDevice* m_inner;
+};
+
+// window_set_size(50, 40) at step 2 of a 16-step game in a 128 x 96 room
+// counts down to its display change at step 12. Each step is drawn and
+// shown once: one present a step, none for the step that changes the room
+// (its frame is not shown), each present showing the whole room then
+// current at the window's size then, never a black or an earlier frame. A
+// room change or a restart inside the countdown leaves the asked size
+// waiting: the window takes it at the change, whatever size the room had.
+TEST_F(RoomWindowGame, EachFrameOfADisplayChangeCountdownIsShownOnce) {
+    const RoomDesc larger = {"r_larger", 160, 120, "", 0x00FFFF, 151, 111, 10, 10};
+    const RoomDesc sameSize = {"r_same_size", 128, 96, "", 0xFFFF00, 120, 88, 10, 10};
+    struct Case {
+        const char* what;
+        SDL_Keycode atStep5;  // 0: nothing
+        std::vector<RoomDesc> rooms;
+        bool roomChange;
+    } cases[] = {
+        {"no room change", 0, {kRooms[0]}, false},
+        {"room_goto_next to a 160 x 120 room", SDLK_n, {kRooms[0], larger}, true},
+        {"room_goto_next to a 128 x 96 room", SDLK_n, {kRooms[0], sameSize}, true},
+        {"game_restart", SDLK_g, {kRooms[0]}, false},
+    };
+    constexpr int kSteps = 16, kChangeStep = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        std::vector<int> steps;
+        {
+            PresentWatch watch;
+            for (int step = 1; step <= kSteps; ++step) {
+                if (step == 2) PushKey(SDLK_w);
+                if (step == 5 && c.atStep5) PushKey(c.atStep5);
+                watch.step = step;
+                ASSERT_EQ(Frames(1), 1);
+            }
+            for (const PresentWatch::Shown& s : watch.shown) {
+                steps.push_back(s.step);
+                const int32_t room = c.roomChange && s.step > 5 ? 1 : 0;
+                const RoomDesc& r = c.rooms[size_t(room)];
+                const std::string what = "the present of step " + std::to_string(s.step);
+                EXPECT_EQ(s.room, room) << what;
+                const bool changed = s.step >= kChangeStep;
+                ExpectWholeRoom(s.picture, r, changed ? 50 : r.width, changed ? 40 : r.height, what);
+            }
+        }
+        std::vector<int> expected;
+        for (int step = 1; step <= kSteps; ++step)
+            if (!(c.roomChange && step == 5)) expected.push_back(step);
+        EXPECT_EQ(steps, expected) << "the steps presented";
+        int32_t w = 0, h = 0;
+        Window_GetClientSize(&w, &h);
+        EXPECT_EQ(std::vector<int32_t>({w, h, g_DeviceWidth, g_DeviceHeight}), std::vector<int32_t>({50, 40, 50, 40}))
+            << "the size asked for is the window's and the back buffer's";
+        Finish();
+    }
 }
 
 }  // namespace roomwindow
