@@ -147,6 +147,44 @@ TEST_F(AsmDiagnosticsTest, ABuiltinVariableOrAResourceNumberNothingHasIsRefused)
     EXPECT_EQ(written.exitCode, 0) << written.output;
 }
 
+// Code that names a resource no section has, or stores into a builtin
+// variable the runner cannot set (which would end the game when it ran),
+// is refused at its line, a name with the nearest one.
+TEST_F(AsmDiagnosticsTest, AResourceNameNothingHasOrAStoreIntoAReadOnlyVariableIsRefused) {
+    const std::string head = "[header]\nversion = 15\n[sound snd_jump]\n[object obj_player]\n[asm]\n.code c\n";
+    const struct {
+        std::string code;
+        const char* message;
+    } refused[] = {
+        {"    push.e snd_jmp\n", "game.txt: asm line 7: snd_jmp is no number and no resource (the nearest is snd_jump)\n"},
+        {"    push.d obj_playr\n", "game.txt: asm line 7: obj_playr is no number and no resource (the nearest is obj_player)\n"},
+        {"    push.v obj_plyer.x\n", "game.txt: asm line 7: unknown scope obj_plyer (the nearest is obj_player)\n"},
+        {"    push.e 1\n    pop.v.i self.id\n",
+         "game.txt: line 8: id is a read-only builtin variable: code cannot set it (runner-tables builtin-variables "
+         "marks them)\n"},
+        {"    push.e 1\n    pop.v.i local.id\n", "game.txt: line 8: id is a read-only builtin variable"},
+        {"    push.e 1\n    conv.i.v\n    pop.v.v builtin.fps\n", "game.txt: line 9: fps is a read-only builtin variable"},
+    };
+    for (const auto& c : refused) {
+        ProgramOutcome r = WriteGame(head + c.code + "    exit.i\n");
+        EXPECT_EQ(r.exitCode, 1) << c.code;
+        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+        EXPECT_FALSE(std::ifstream(Path("game.win")).good());
+    }
+    // A name two resources share stands for neither.
+    ProgramOutcome shared = WriteGame("[header]\nversion = 15\n[sprite ball]\n[sound ball]\n[asm]\n.code c\n"
+                                      "    push.e ball\n    exit.i\n");
+    EXPECT_EQ(shared.output.rfind("game.txt: asm line 7: ball names two resources, so it stands for neither: give "
+                                  "the index\n", 0), 0u) << shared.output;
+    // The raw form's store is refused as well.
+    ProgramOutcome raw = WriteGame("[header]\nversion = 15\n[code c]\nword 0x4555FFFA var builtin id\n");
+    EXPECT_EQ(raw.output.rfind("game.txt: line 4: id is a read-only builtin variable", 0), 0u) << raw.output;
+    // Reading one and storing into one the runner can set are written.
+    ProgramOutcome written = WriteGame(head + "    push.e snd_jump\n    pop.v.i self.x\n    push.v self.id\n"
+                                              "    pop.v.v builtin.score\n    exit.i\n");
+    EXPECT_EQ(written.exitCode, 0) << written.output;
+}
+
 // A package whose code calls the audio_* builtins plays no sound unless its
 // options turn the new audio system on: the writer says so, and how.
 TEST_F(AsmDiagnosticsTest, AudioCallsWithoutTheNewAudioFlagAreWarnedOf) {
