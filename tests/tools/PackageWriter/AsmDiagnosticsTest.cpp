@@ -15,6 +15,14 @@ protected:
         argv.insert(argv.end(), options.begin(), options.end());
         return RunProgram(argv);
     }
+    // The writer refuses the description with a report that starts with
+    // the message, and writes no package.
+    void ExpectRefused(const std::string& description, const std::string& message) {
+        ProgramOutcome r = WriteGame(description);
+        EXPECT_EQ(r.exitCode, 1) << description;
+        EXPECT_EQ(r.output.rfind(message, 0), 0u) << r.output;
+        EXPECT_FALSE(std::ifstream(Path("game.win")).good()) << description;
+    }
 };
 
 // Line 6 calls NAME with one argument; a script, an extension function and
@@ -99,11 +107,7 @@ TEST_F(AsmDiagnosticsTest, EveryRefusalNamesTheDescriptionAndItsLine) {
          "game.txt: line 3: unknown escape \\q (the escapes are \\\" \\\\ \\n \\r \\t \\0 \\xHH)\n"},
         {head + "    push.s \"\\x4\"\n", "game.txt: asm line 6: \\x takes two hex digits\n"},
     };
-    for (const auto& c : cases) {
-        ProgramOutcome r = WriteGame(c.description);
-        EXPECT_EQ(r.exitCode, 1) << c.description;
-        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
-    }
+    for (const auto& c : cases) ExpectRefused(c.description, c.message);
 }
 
 // A builtin variable the runner does not have would stop the package at
@@ -132,12 +136,7 @@ TEST_F(AsmDiagnosticsTest, ABuiltinVariableOrAResourceNumberNothingHasIsRefused)
         {"[header]\nroom_order = 0 -1\n[room r]\n", "game.txt: line 2: room_order: no room -1 (the only room is 0)\n"},
         {head + "[sound s]\ngroup = 2\n", "game.txt: line 4: sound \"s\": group: no audio group 2 (the only audio group is 0)\n"},
     };
-    for (const auto& c : refused) {
-        ProgramOutcome r = WriteGame(c.description);
-        EXPECT_EQ(r.exitCode, 1) << c.description;
-        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
-        EXPECT_FALSE(std::ifstream(Path("game.win")).good());
-    }
+    for (const auto& c : refused) ExpectRefused(c.description, c.message);
     // No resource where a key allows none, and what names one.
     const std::string accepted = head +
                                  "[asm]\n.code c\n    push.v builtin.score\n    popz.v\n    exit.i\n"
@@ -165,20 +164,13 @@ TEST_F(AsmDiagnosticsTest, AResourceNameNothingHasOrAStoreIntoAReadOnlyVariableI
         {"    push.e 1\n    pop.v.i local.id\n", "game.txt: line 8: id is a read-only builtin variable"},
         {"    push.e 1\n    conv.i.v\n    pop.v.v builtin.fps\n", "game.txt: line 9: fps is a read-only builtin variable"},
     };
-    for (const auto& c : refused) {
-        ProgramOutcome r = WriteGame(head + c.code + "    exit.i\n");
-        EXPECT_EQ(r.exitCode, 1) << c.code;
-        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
-        EXPECT_FALSE(std::ifstream(Path("game.win")).good());
-    }
+    for (const auto& c : refused) ExpectRefused(head + c.code + "    exit.i\n", c.message);
     // A name two resources share stands for neither.
-    ProgramOutcome shared = WriteGame("[header]\nversion = 15\n[sprite ball]\n[sound ball]\n[asm]\n.code c\n"
-                                      "    push.e ball\n    exit.i\n");
-    EXPECT_EQ(shared.output.rfind("game.txt: asm line 7: ball names two resources, so it stands for neither: give "
-                                  "the index\n", 0), 0u) << shared.output;
+    ExpectRefused("[header]\nversion = 15\n[sprite ball]\n[sound ball]\n[asm]\n.code c\n    push.e ball\n    exit.i\n",
+                  "game.txt: asm line 7: ball names two resources, so it stands for neither: give the index\n");
     // The raw form's store is refused as well.
-    ProgramOutcome raw = WriteGame("[header]\nversion = 15\n[code c]\nword 0x4555FFFA var builtin id\n");
-    EXPECT_EQ(raw.output.rfind("game.txt: line 4: id is a read-only builtin variable", 0), 0u) << raw.output;
+    ExpectRefused("[header]\nversion = 15\n[code c]\nword 0x4555FFFA var builtin id\n",
+                  "game.txt: line 4: id is a read-only builtin variable");
     // Reading one and storing into one the runner can set are written.
     ProgramOutcome written = WriteGame(head + "    push.e snd_jump\n    pop.v.i self.x\n    push.v self.id\n"
                                               "    pop.v.v builtin.score\n    exit.i\n");
