@@ -47,12 +47,6 @@ bool SameKey(const RValue* stored, const RValue* key) {
 
 }  // namespace
 
-int32_t DsMap_BucketCountFor(int32_t requested) {
-    int32_t n = 1;
-    while (n < requested && n < DS_MAP_MAX_BUCKETS) n <<= 1;
-    return n;
-}
-
 namespace {
 
 // The CRC-32 of a string key's text, read over the length its record keeps
@@ -91,7 +85,7 @@ uint32_t DsMap_KeyHash(const RValue* key) {
     return CRC32_OfData(&bits, sizeof bits);
 }
 
-CDS_Map::CDS_Map(int32_t buckets) : m_mask(DsMap_BucketCountFor(buckets) - 1) {}
+CDS_Map::CDS_Map(int32_t buckets) : m_mask(buckets > 1 ? buckets - 1 : 0) {}
 
 CDS_Map::~CDS_Map() { Clear(); }
 
@@ -271,8 +265,11 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
 }
 
 // Entries of one key share its hash and so its bucket: the search stays in
-// that bucket. Next steps from the key's last entry and Previous from its
-// first, so walking either way visits each key once and always ends.
+// that bucket. Next steps on from the key's last entry and Previous back
+// from its first, so a walk either way always ends. A key that no lookup
+// finds (NaN, the infinities, booleans) is added again by every add, and a
+// walk through such a key steps over whatever lies between its first and
+// its last entry: a bucket holding NaN, x, y, NaN, z walks NaN then z.
 DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
     const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
     for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {

@@ -1,5 +1,6 @@
-// ds_map: a hash map from values to values. Buckets are a fixed power of
-// two chosen at creation (never resized); each bucket keeps its entries in
+// ds_map: a hash map from values to values. The bucket count n is fixed at
+// creation (never resized) and a key's bucket is its hash AND (n - 1), so
+// only a power of two uses every bucket; each bucket keeps its entries in
 // insertion order, and iteration walks bucket 0 upwards, so iteration order
 // (ds_map_find_first/next, the text form, the JSON writer) depends on the
 // key hashes and the bucket count and is part of what games see.
@@ -24,10 +25,6 @@ struct DsMapEntry {
 
 // The bucket count of a map made without one; it decides the order only.
 constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 4096;
-// ds_map_create(n) asks for n buckets: n is rounded up to a power of two
-// (so that every bucket is used) and kept within these bounds.
-constexpr int32_t DS_MAP_MAX_BUCKETS = 1 << 20;
-int32_t DsMap_BucketCountFor(int32_t requested);
 
 // The key hash: CRC-32 (start 0xFFFFFFFF, no final inversion) of a string
 // key's text, or of the 8 bytes of any other key's value.
@@ -36,6 +33,9 @@ uint32_t DsMap_KeyHash(const RValue* key);
 class CDS_Map {
 public:
     CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
+    // That many buckets as given, any count up to the int range (a map
+    // keeps none of them); a count below 1 gives one bucket, whose order
+    // is insertion order.
     explicit CDS_Map(int32_t buckets);
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
@@ -62,8 +62,9 @@ public:
     void Append(const RValue* key, const RValue* value);
 
     // Iteration order. Next and Previous locate the given key by exact
-    // identity (same kind, same bits), stepping past every entry of that key,
-    // so a loop over FindNext ends even with repeated keys or 0 and -0.
+    // identity (same kind, same bits), stepping past every entry of that key
+    // and whatever lies between them, so a loop over FindNext ends even with
+    // repeated keys or 0 and -0.
     DsMapEntry* FindFirst() const;
     DsMapEntry* FindLast() const;
     DsMapEntry* FindNext(const RValue* key) const;

@@ -17,6 +17,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
+#include "tools/Assembler/NearestName.h"
 #include "tools/Assembler/TextEscape.h"
 
 namespace {
@@ -293,7 +294,11 @@ private:
         } else if (m_names.objects.count(scope)) {
             *imm = kind = m_names.objects.at(scope);
         } else {
-            return Fail("unknown scope " + scope);
+            NearestName nearest(scope);
+            nearest.Offer("stack");
+            for (const auto& known : scopes) nearest.Offer(known.first);
+            for (const auto& object : m_names.objects) nearest.Offer(object.first);
+            return Fail("unknown scope " + scope + " (the nearest is " + nearest.Name() + ")");
         }
         int32_t id;
         if (name.size() > 1 && name[0] == '#') {
@@ -496,6 +501,21 @@ private:
         return true;
     }
 
+    // The refusal of an operand that is no number ("bad number 1x"); a word
+    // that reads as a name, where the text's names could have stood, is
+    // told as the name it is, with the nearest of those names.
+    bool NotANumber(const char* what, const std::string& text) {
+        const bool name = std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_';
+        if (!name || (m_names.constants.empty() && m_names.shared.empty()))
+            return Fail(std::string("bad ") + what + " " + text);
+        if (m_names.shared.count(text))
+            return Fail(text + " names two resources, so it stands for neither: give the index");
+        NearestName nearest(text);
+        for (const auto& constant : m_names.constants) nearest.Offer(constant.first);
+        return Fail(text + " is no number and no resource" +
+                    (nearest.Name().empty() ? std::string() : " (the nearest is " + nearest.Name() + ")"));
+    }
+
     bool Constant(int type, const std::string& text, uint32_t* word, std::vector<uint8_t>* operand) {
         int64_t v = 0;
         switch (type) {
@@ -503,7 +523,7 @@ private:
             char* end = nullptr;
             double d = strtod(text.c_str(), &end);
             if (*end && Number(text, &v)) d = double(v);
-            else if (*end) return Fail("bad double " + text);
+            else if (*end) return NotANumber("double", text);
             operand->resize(8);
             memcpy(operand->data(), &d, 8);
             return true;
@@ -519,19 +539,19 @@ private:
         case VM_INT:
         case VM_BOOL: {
             if (type == VM_BOOL && (text == "true" || text == "false")) v = text == "true";
-            else if (!Number(text, &v)) return Fail("bad number " + text);
+            else if (!Number(text, &v)) return NotANumber("number", text);
             int32_t i = static_cast<int32_t>(v);
             operand->resize(4);
             memcpy(operand->data(), &i, 4);
             return true;
         }
         case VM_LONG:
-            if (!Number(text, &v)) return Fail("bad number " + text);
+            if (!Number(text, &v)) return NotANumber("number", text);
             operand->resize(8);
             memcpy(operand->data(), &v, 8);
             return true;
         case VM_IMMEDIATE:
-            if (!Number(text, &v)) return Fail("bad number " + text);
+            if (!Number(text, &v)) return NotANumber("number", text);
             *word = (*word & 0xFFFF0000u) | (static_cast<uint32_t>(v) & 0xFFFFu);
             return true;
         case VM_STRING:

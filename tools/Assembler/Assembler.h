@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +37,12 @@ struct AsmProgram {
 // Names that stand for numbers in the text: the package writer's resources.
 // A constant stands wherever an instruction takes a number (push.i
 // spr_ball, push.e snd_jump); an object's name also as a scope (obj_ball.x:
-// the variable of that object's instances).
+// the variable of that object's instances). A name that two resources
+// share stands for neither; the refusal of such a name says so.
 struct AsmNames {
     std::map<std::string, int32_t> constants;
     std::map<std::string, int32_t> objects;
+    std::set<std::string> shared;
 };
 
 // False with "line N: reason" in error.

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/VMInstructions.h"
 #include "Files/Variable/BuiltinVariable.h"
-#include "tools/PackageWriter/NearestName.h"
+#include "tools/Assembler/NearestName.h"
 
 namespace packagewriter {
 
@@ -46,6 +47,15 @@ bool Known(const PackageDesc& desc, const std::vector<std::string>& hostPrefixes
 // The flag word's bit of the new audio system (flags = new_audio).
 constexpr uint32_t kNewAudioFlag = 1u << 2;
 
+// Whether the instruction at that offset of the code stores into its variable.
+bool Stores(const CodeDesc& code, uint32_t at) {
+    if (size_t(at) + 4 > code.bytes.size()) return false;
+    uint32_t word = 0;
+    std::memcpy(&word, &code.bytes[at], 4);
+    const VMInstructionInfo* info = VM_InstructionInfo(uint8_t(VM_OPCODE(word)));
+    return info != nullptr && info->slot == SLOT_POP && info->operand == OPERAND_VARIABLE;
+}
+
 }  // namespace
 
 std::string NewAudioWarning(const PackageDesc& desc) {
@@ -66,21 +76,27 @@ std::string NewAudioWarning(const PackageDesc& desc) {
 bool CheckBuiltinVariables(const PackageDesc& desc, std::string& error) {
     // The kind of a builtin variable's use (the VARI instance kind).
     constexpr int32_t kBuiltinKind = -6;
+    // Format 14 and below bind every name the runner has as a builtin
+    // variable to it, whatever the use's kind.
+    const bool byName = desc.header.version <= 14;
     for (const CodeDesc& code : desc.code)
         for (const CodeRef& ref : code.refs) {
-            if (ref.kind != CodeRef::Variable || ref.instanceKind != kBuiltinKind ||
-                BuiltinVariable_Find(ref.name.c_str()) >= 0)
-                continue;
-            std::string nearest;
-            size_t best = SIZE_MAX;
-            for (int32_t i = 0; i < BuiltinVariable_Count(); ++i) {
-                const char* name = BuiltinVariable_Get(i)->name;
-                if (const size_t distance = EditDistance(ref.name, name); distance < best) {
-                    best = distance;
-                    nearest = name;
+            if (ref.kind != CodeRef::Variable) continue;
+            const int32_t builtin = BuiltinVariable_Find(ref.name.c_str());
+            if (builtin >= 0) {
+                // A store the runner would refuse at run time, ending the game.
+                if ((ref.instanceKind == kBuiltinKind || byName) && !BuiltinVariable_Get(builtin)->canSet &&
+                    Stores(code, ref.at)) {
+                    error = AtLine(code.LineAt(ref.at), ref.name + " is a read-only builtin variable: code cannot set it "
+                                                                   "(runner-tables builtin-variables marks them)");
+                    return false;
                 }
+                continue;
             }
-            error = AtLine(code.LineAt(ref.at), ref.name + " is no builtin variable (the nearest is " + nearest +
+            if (ref.instanceKind != kBuiltinKind) continue;
+            NearestName nearest(ref.name);
+            for (int32_t i = 0; i < BuiltinVariable_Count(); ++i) nearest.Offer(BuiltinVariable_Get(i)->name);
+            error = AtLine(code.LineAt(ref.at), ref.name + " is no builtin variable (the nearest is " + nearest.Name() +
                                                     "; runner-tables builtin-variables lists them all)");
             return false;
         }
@@ -93,16 +109,10 @@ bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& ho
         // The nearest of every name a call can reach: a misspelt script is
         // nearer its script than any builtin. The package's own names come
         // first, so that they win a tie.
-        std::string nearest;
+        NearestName nearest(call.name);
         const char* kind = "";
-        size_t best = SIZE_MAX;
         auto consider = [&](const std::string& name, const char* what) {
-            const size_t distance = EditDistance(call.name, name.c_str());
-            if (distance < best) {
-                best = distance;
-                nearest = name;
-                kind = what;
-            }
+            if (nearest.Offer(name)) kind = what;
         };
         for (const ScriptDesc& script : desc.scripts) consider(script.name, "script");
         for (const ExtensionDesc& extension : desc.extensions)
@@ -110,7 +120,7 @@ bool CheckNamedCalls(const PackageDesc& desc, const std::vector<std::string>& ho
                 for (const ExtensionFunctionDesc& function : file.functions) consider(function.name, "extension function");
         for (const char* builtin : kBuiltinNames) consider(builtin, "builtin");
         error = "line " + std::to_string(call.line) + ": " + call.name +
-                " is no builtin, script or extension function (the nearest " + kind + " is " + nearest +
+                " is no builtin, script or extension function (the nearest " + kind + " is " + nearest.Name() +
                 "); a call meant to fail at load is declared with \".unbound " + call.name + "\"";
         return false;
     }

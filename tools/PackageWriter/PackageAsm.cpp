@@ -138,7 +138,10 @@ AsmNames ResourceConstants(const PackageDesc& desc) {
     AddNames(desc.shaders, names.constants, uses);
     AddNames(desc.audioGroups, names.constants, uses);
     for (const auto& [name, count] : uses)
-        if (count > 1) names.constants.erase(name);
+        if (count > 1) {
+            names.constants.erase(name);
+            names.shared.insert(name);
+        }
     for (size_t i = 0; i < desc.objects.size(); ++i)
         if (uses[desc.objects[i].name] == 1) names.objects.emplace(desc.objects[i].name, int32_t(i));
     return names;

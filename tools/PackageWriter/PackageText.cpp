@@ -8,8 +8,8 @@
 #include <functional>
 #include <sstream>
 
+#include "tools/Assembler/NearestName.h"
 #include "tools/Assembler/TextEscape.h"
-#include "tools/PackageWriter/NearestName.h"
 #include "tools/PackageWriter/PackageAsm.h"
 #include "tools/PackageWriter/ResourceNames.h"
 #include "tools/PackageWriter/VectorSprite.h"
@@ -232,13 +232,9 @@ bool Parser::ResolveNames(std::string& error) {
             r.set(int32_t(found - names.begin()));
             continue;
         }
-        std::string nearest;
-        size_t best = SIZE_MAX;
-        for (const std::string& name : names)
-            if (const size_t distance = EditDistance(r.name, name.c_str()); distance < best) {
-                best = distance;
-                nearest = name;
-            }
+        NearestName nearestName(r.name);
+        for (const std::string& name : names) nearestName.Offer(name);
+        const std::string& nearest = nearestName.Name();
         const std::string kind = ResourceKindName(r.kind);
         error = AtLine(r.line, r.what + ": unknown " + kind + " \"" + r.name + "\" " +
                                    (nearest.empty() ? ResourceRange(d, r.kind) : "(the nearest is " + nearest + ")"));

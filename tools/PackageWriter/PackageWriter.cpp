@@ -14,8 +14,8 @@
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/OldOpcodes.h"
 #include "Files/Runner/PackageHeader.h"
+#include "tools/Assembler/NearestName.h"
 #include "tools/PackageWriter/DebugFile.h"
-#include "tools/PackageWriter/NearestName.h"
 #include "tools/PackageWriter/VectorSprite.h"
 
 namespace packagewriter {
@@ -419,14 +419,9 @@ int64_t InstanceObject(const PackageDesc& d, const std::string& object) {
 // " (the nearest is NAME)" for an object name no section has, "" when the
 // package has no objects.
 std::string NearestObject(const PackageDesc& d, const std::string& object) {
-    std::string nearest;
-    size_t best = SIZE_MAX;
-    for (const ObjectDesc& o : d.objects)
-        if (const size_t distance = EditDistance(object, o.name.c_str()); distance < best) {
-            best = distance;
-            nearest = o.name;
-        }
-    return nearest.empty() ? "" : " (the nearest is " + nearest + ")";
+    NearestName nearest(object);
+    for (const ObjectDesc& o : d.objects) nearest.Offer(o.name);
+    return nearest.Name().empty() ? "" : " (the nearest is " + nearest.Name() + ")";
 }
 
 constexpr RoomBackgroundWords kDefaultBackground = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};

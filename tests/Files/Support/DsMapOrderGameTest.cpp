@@ -2,7 +2,8 @@
 // ds_map_find_last/previous, ds_map_write and json_encode of maps made by
 // ds_map_create with and without a bucket count, after deletions and a key
 // added again, agree with the map's own walk (which fixture/map_order.txt
-// pins).
+// pins, and which for the counts given here is checked against the order
+// worked out apart in DsMapModel.h).
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
 #include "support/ScriptValue.h"
+#include "tests/Files/Support/DsMapModel.h"
 
 namespace {
 
@@ -41,6 +43,20 @@ std::string OrderGameLogged(const RValue* v) {
     return s + ";";
 }
 
+// The keys as the model orders them in a map of that many buckets (0: the
+// default count), after the same changes.
+std::vector<std::string> OrderGameModel(uint32_t buckets) {
+    std::vector<dsmodel::Entry> inserted;
+    auto add = [&](const std::string& key) {
+        inserted.push_back({OrderGameLogged(OrderGameKey(key).p()), dsmodel::Bucket(OrderGameKey(key).p(), buckets)});
+    };
+    for (const std::string& k : OrderGameKeys()) add(k);
+    for (const std::string& k : kOrderGameDeleted)
+        std::erase_if(inserted, [&](const dsmodel::Entry& e) { return e.key == OrderGameLogged(OrderGameKey(k).p()); });
+    add(kOrderGameDeleted[0]);
+    return dsmodel::IterationOrder(inserted);
+}
+
 // What the game logs, from the same changes to a map of our own.
 std::string OrderGameExpected(int32_t buckets) {
     CDS_Map* m = buckets == 0 ? MEM_NEW(CDS_Map) : MEM_NEW(CDS_Map, buckets);
@@ -49,7 +65,10 @@ std::string OrderGameExpected(int32_t buckets) {
     for (const std::string& k : kOrderGameDeleted) m->Delete(OrderGameKey(k).p());
     m->Add(OrderGameKey(kOrderGameDeleted[0]).p(), V(-1).p());
     std::string out;
-    for (const DsMapEntry* e = m->FindFirst(); e != nullptr; e = m->Next(e)) out += OrderGameLogged(&e->key);
+    std::vector<std::string> walked;
+    for (const DsMapEntry* e = m->FindFirst(); e != nullptr; e = m->Next(e)) walked.push_back(OrderGameLogged(&e->key));
+    EXPECT_EQ(walked, OrderGameModel(buckets == 0 ? DS_MAP_DEFAULT_BUCKETS : uint32_t(buckets))) << buckets << " buckets";
+    for (const std::string& s : walked) out += s;
     std::vector<std::string> backwards;
     for (const DsMapEntry* e = m->FindFirst(); e != nullptr; e = m->Next(e))
         backwards.insert(backwards.begin(), OrderGameLogged(&e->key));
@@ -65,9 +84,9 @@ std::string OrderGameExpected(int32_t buckets) {
     return out;
 }
 
-std::string OrderGameCode(int32_t buckets) {
-    std::string code =
-        buckets == 0 ? Keep("m", "ds_map_create") : Keep("m", "ds_map_create", {std::to_string(buckets)});
+// count: ds_map_create's argument as the code pushes it ("" for none).
+std::string OrderGameCode(const std::string& count) {
+    std::string code = count.empty() ? Keep("m", "ds_map_create") : Keep("m", "ds_map_create", {count});
     int value = 0;
     for (const std::string& k : OrderGameKeys())
         code += Do("ds_map_add", {"global.m", k, std::to_string(value++ * 10)});
@@ -83,11 +102,22 @@ std::string OrderGameCode(int32_t buckets) {
     return code + Show("ds_map_write", {"global.m"}) + Show("json_encode", {"global.m"});
 }
 
+// ds_map_create(n) takes n buckets as given, a power of two or not, up to
+// any count a 32-bit integer holds (a map keeps no bucket, so a billion
+// cost nothing); a count that reads as 0 or less (NaN, and 2^31, which the
+// integer conversion makes the least int) gives one bucket.
 TEST_F(DsMapOrderGame, BuiltinsWalkWriteAndEncodeInTheMapsOrder) {
+    const struct {
+        const char* argument;
+        int32_t buckets;
+    } counts[] = {{"", 0},          {"1", 1},          {"2", 2},          {"3", 3},
+                  {"64", 64},       {"100", 100},      {"5000", 5000},    {"65536", 65536},
+                  {"1048579", 1048579}, {"1e9", 1000000000}, {"-5", 1}, {"0", 1},
+                  {"-nan", 1},      {"2147483648", 1}};
     std::string expected, code;
-    for (int32_t buckets : {0, 1, 2, 64, 65536}) {
-        expected += OrderGameExpected(buckets);
-        code += OrderGameCode(buckets);
+    for (const auto& c : counts) {
+        expected += OrderGameExpected(c.buckets);
+        code += OrderGameCode(c.argument);
     }
     ASSERT_TRUE(Start("[header]\nversion = 15\n[asm]\n.code order_create\n" + code +
                       "    exit.i\n[object obj_order]\nevent create 0 = order_create\n"

@@ -24,6 +24,7 @@
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "Platform/CRC32.h"
+#include "tests/Files/Support/DsMapModel.h"
 #include "tests/Files/Support/DsTestValues.h"
 
 using dstest::DsTest;
@@ -163,9 +164,12 @@ TEST_F(DsMapOrderTest, EveryWalkKeepsTheStoredOrder) {
 }
 
 // The order checked against a model through every kind of change: each
-// entry with its insertion number, sorted by (bucket, number). The pool of
-// keys keeps the map around the size where its indexes are built and
-// dropped, and empties it now and then.
+// entry with its insertion number, sorted by (bucket, number), the bucket
+// worked out apart from the map (DsMapModel.h). The pool of keys keeps the
+// map around the size where its indexes are built and dropped, and empties
+// it now and then. Counts that are no power of two leave buckets unused
+// (3 uses buckets 0 and 2; 100 those whose bits lie within 99), and the
+// greatest count keeps the buckets in use far apart.
 TEST_F(DsMapOrderTest, ChangesKeepTheBucketOrder) {
     struct Entry {
         std::string key;  // as ExactKey gives it
@@ -173,7 +177,7 @@ TEST_F(DsMapOrderTest, ChangesKeepTheBucketOrder) {
         double value;
         uint64_t number;
     };
-    for (int32_t buckets : {1, 2, 64, 4096, 65536}) {
+    for (int32_t buckets : {1, 2, 3, 64, 100, 4096, 5000, 65536, (1 << 20) + 3, INT32_MAX}) {
         CDS_Map m(buckets);
         std::vector<Entry> model;
         uint64_t numbered = 0;
@@ -199,7 +203,7 @@ TEST_F(DsMapOrderTest, ChangesKeepTheBucketOrder) {
             V key = pick % 3 == 0 ? V(double(pick % pool)) : V("key" + std::to_string(pick % pool));
             const double value = step;
             const std::string id = ExactKey(key.p());
-            const Entry added{id, DsMap_KeyHash(key.p()) & uint32_t(buckets - 1), value, numbered};
+            const Entry added{id, dsmodel::Bucket(key.p(), uint32_t(buckets)), value, numbered};
             Entry* present = first(id);
             switch (r % 9) {
             case 0: case 1:

@@ -109,15 +109,20 @@ TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
     EXPECT_EQ(Walk(spread).find("endless"), std::string::npos) << Walk(spread);
 }
 
-TEST_F(DsMapTest, BucketCountsAreClampedPowersOfTwo) {
-    EXPECT_EQ(DsMap_BucketCountFor(0), 1);
-    EXPECT_EQ(DsMap_BucketCountFor(-5), 1);
-    EXPECT_EQ(DsMap_BucketCountFor(8), 8);
-    EXPECT_EQ(DsMap_BucketCountFor(10), 16);
-    EXPECT_EQ(DsMap_BucketCountFor(2147483647), DS_MAP_MAX_BUCKETS);
-    CDS_Map none(0);
-    none.Add(V("a").p(), V(1).p());
-    EXPECT_TRUE(none.Exists(V("a").p()));
+// A count is taken as given, whatever its size (a map keeps no bucket);
+// below 1 a map gets one bucket and keeps its keys in insertion order.
+TEST_F(DsMapTest, BucketCountsAreTakenAsGiven) {
+    const struct {
+        int32_t asked, buckets;
+    } counts[] = {{1, 1}, {3, 3}, {8, 8}, {10, 10}, {100, 100}, {(1 << 20) + 1, (1 << 20) + 1},
+                  {INT32_MAX, INT32_MAX}, {0, 1}, {-5, 1}, {INT32_MIN, 1}};
+    for (const auto& c : counts) {
+        CDS_Map m(c.asked);
+        EXPECT_EQ(m.BucketCount(), c.buckets) << c.asked;
+        for (const char* key : {"b", "a", "c"}) m.Add(V(key).p(), V(1).p());
+        EXPECT_TRUE(m.Exists(V("a").p())) << c.asked;
+        if (c.buckets == 1) EXPECT_EQ(Walk(m), "\"b\",\"a\",\"c\"") << c.asked;
+    }
 }
 
 TEST_F(DsMapTest, MarkedChildrenDieWithTheMapNotWithTheEntry) {
@@ -258,7 +263,9 @@ TEST_F(DsMapTest, HostileTextsAreRefusedWithNothingChanged) {
 
 // The model: a key's hash is the CRC-32 with start 0xFFFFFFFF and no final
 // inversion (the complement of zlib.crc32) of its text or of its double's
-// little-endian bytes; buckets in ascending order, insertion order inside.
+// little-endian bytes; its bucket that hash AND (count - 1), for counts
+// that are powers of two or not; buckets in ascending order, insertion
+// order inside.
 TEST_F(DsMapTest, WriteOrderMatchesAnIndependentBucketModel) {
     const char* program =
         "import struct, zlib\n"
@@ -269,7 +276,7 @@ TEST_F(DsMapTest, WriteOrderMatchesAnIndependentBucketModel) {
         "    if isinstance(v, str): return v.encode().hex().upper()\n"
         "    return struct.pack(\">d\", v).rstrip(b\"\\0\").hex().upper()\n"
         "keys = [\"a\", \"b\", \"hello\", 1.0, 2.5, -3.0, \"x\", \"world\", 1e9, \"\", 0.5] + [\"k%d\" % i for i in range(40)] + [float(i + 100) for i in range(40)]\n"
-        "for n in (4096, 8, 1):\n"
+        "for n in (4096, 8, 1, 3, 100, 5000, 1048579, 2147483647):\n"
         "    order = sorted(range(len(keys)), key=lambda i: (h(keys[i]) & (n - 1), i))\n"
         "    out = []\n"
         "    for i in order:\n"
@@ -281,7 +288,7 @@ TEST_F(DsMapTest, WriteOrderMatchesAnIndependentBucketModel) {
     REQUIRE_PYTHON(program, &expected);
 
     std::string got;
-    for (int32_t n : {4096, 8, 1}) {
+    for (int32_t n : {4096, 8, 1, 3, 100, 5000, 1048579, INT32_MAX}) {
         CDS_Map m(n);
         std::vector<V> keys = {V("a"), V("b"), V("hello"), V(1.0), V(2.5), V(-3.0),
                                  V("x"), V("world"), V(1e9), V(""), V(0.5)};

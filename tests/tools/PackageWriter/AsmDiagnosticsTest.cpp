@@ -15,6 +15,14 @@ protected:
         argv.insert(argv.end(), options.begin(), options.end());
         return RunProgram(argv);
     }
+    // The writer refuses the description with a report that starts with
+    // the message, and writes no package.
+    void ExpectRefused(const std::string& description, const std::string& message) {
+        ProgramOutcome r = WriteGame(description);
+        EXPECT_EQ(r.exitCode, 1) << description;
+        EXPECT_EQ(r.output.rfind(message, 0), 0u) << r.output;
+        EXPECT_FALSE(std::ifstream(Path("game.win")).good()) << description;
+    }
 };
 
 // Line 6 calls NAME with one argument; a script, an extension function and
@@ -99,11 +107,7 @@ TEST_F(AsmDiagnosticsTest, EveryRefusalNamesTheDescriptionAndItsLine) {
          "game.txt: line 3: unknown escape \\q (the escapes are \\\" \\\\ \\n \\r \\t \\0 \\xHH)\n"},
         {head + "    push.s \"\\x4\"\n", "game.txt: asm line 6: \\x takes two hex digits\n"},
     };
-    for (const auto& c : cases) {
-        ProgramOutcome r = WriteGame(c.description);
-        EXPECT_EQ(r.exitCode, 1) << c.description;
-        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
-    }
+    for (const auto& c : cases) ExpectRefused(c.description, c.message);
 }
 
 // A builtin variable the runner does not have would stop the package at
@@ -132,18 +136,44 @@ TEST_F(AsmDiagnosticsTest, ABuiltinVariableOrAResourceNumberNothingHasIsRefused)
         {"[header]\nroom_order = 0 -1\n[room r]\n", "game.txt: line 2: room_order: no room -1 (the only room is 0)\n"},
         {head + "[sound s]\ngroup = 2\n", "game.txt: line 4: sound \"s\": group: no audio group 2 (the only audio group is 0)\n"},
     };
-    for (const auto& c : refused) {
-        ProgramOutcome r = WriteGame(c.description);
-        EXPECT_EQ(r.exitCode, 1) << c.description;
-        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
-        EXPECT_FALSE(std::ifstream(Path("game.win")).good());
-    }
+    for (const auto& c : refused) ExpectRefused(c.description, c.message);
     // No resource where a key allows none, and what names one.
     const std::string accepted = head +
                                  "[asm]\n.code c\n    push.v builtin.score\n    popz.v\n    exit.i\n"
                                  "[sprite s]\n[object o]\nsprite = -1\nmask = 0\n[room r]\ninstance = -1 0 0\n"
                                  "instance = 0 0 0\nview = 1 0 0 10 10 0 0 10 10 0 0 -1 -1 -1\n";
     ProgramOutcome written = WriteGame(accepted);
+    EXPECT_EQ(written.exitCode, 0) << written.output;
+}
+
+// Code that names a resource no section has, or stores into a builtin
+// variable the runner cannot set (which would end the game when it ran),
+// is refused at its line, a name with the nearest one.
+TEST_F(AsmDiagnosticsTest, AResourceNameNothingHasOrAStoreIntoAReadOnlyVariableIsRefused) {
+    const std::string head = "[header]\nversion = 15\n[sound snd_jump]\n[object obj_player]\n[asm]\n.code c\n";
+    const struct {
+        std::string code;
+        const char* message;
+    } refused[] = {
+        {"    push.e snd_jmp\n", "game.txt: asm line 7: snd_jmp is no number and no resource (the nearest is snd_jump)\n"},
+        {"    push.d obj_playr\n", "game.txt: asm line 7: obj_playr is no number and no resource (the nearest is obj_player)\n"},
+        {"    push.v obj_plyer.x\n", "game.txt: asm line 7: unknown scope obj_plyer (the nearest is obj_player)\n"},
+        {"    push.e 1\n    pop.v.i self.id\n",
+         "game.txt: line 8: id is a read-only builtin variable: code cannot set it (runner-tables builtin-variables "
+         "marks them)\n"},
+        {"    push.e 1\n    pop.v.i local.id\n", "game.txt: line 8: id is a read-only builtin variable"},
+        {"    push.e 1\n    conv.i.v\n    pop.v.v builtin.fps\n", "game.txt: line 9: fps is a read-only builtin variable"},
+    };
+    for (const auto& c : refused) ExpectRefused(head + c.code + "    exit.i\n", c.message);
+    // A name two resources share stands for neither.
+    ExpectRefused("[header]\nversion = 15\n[sprite ball]\n[sound ball]\n[asm]\n.code c\n    push.e ball\n    exit.i\n",
+                  "game.txt: asm line 7: ball names two resources, so it stands for neither: give the index\n");
+    // The raw form's store is refused as well.
+    ExpectRefused("[header]\nversion = 15\n[code c]\nword 0x4555FFFA var builtin id\n",
+                  "game.txt: line 4: id is a read-only builtin variable");
+    // Reading one and storing into one the runner can set are written.
+    ProgramOutcome written = WriteGame(head + "    push.e snd_jump\n    pop.v.i self.x\n    push.v self.id\n"
+                                              "    pop.v.v builtin.score\n    exit.i\n");
     EXPECT_EQ(written.exitCode, 0) << written.output;
 }
 

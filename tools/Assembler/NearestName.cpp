@@ -1,11 +1,12 @@
-#include "tools/PackageWriter/NearestName.h"
+#include "tools/Assembler/NearestName.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-namespace packagewriter {
+namespace {
 
+// The number of characters inserted, deleted or replaced to turn a into b.
 size_t EditDistance(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);
     std::vector<size_t> row(n + 1);
@@ -22,4 +23,12 @@ size_t EditDistance(const std::string& a, const char* b) {
     return row[n];
 }
 
-}  // namespace packagewriter
+}  // namespace
+
+bool NearestName::Offer(const std::string& candidate) {
+    const size_t distance = EditDistance(m_name, candidate.c_str());
+    if (distance >= m_best) return false;
+    m_best = distance;
+    m_nearest = candidate;
+    return true;
+}
