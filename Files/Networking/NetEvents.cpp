@@ -11,6 +11,10 @@
 
 namespace {
 
+// As ds_map_create(8) makes it: a game walking async_load meets the keys in
+// that map's order.
+constexpr int32_t kNetEventMapBuckets = 8;
+
 int32_t s_Map = -1;
 uint64_t s_MapSerial = 0;  // the serial of s_Map when this file made it
 NetworkEventDispatch s_Dispatch = nullptr;
@@ -22,7 +26,7 @@ int32_t ReadyMap() {
     if (s_Map >= 0 && DsTable_Serial(DS_KIND_MAP, s_Map) == s_MapSerial) {
         DsMap_Clear(s_Map);
     } else {
-        s_Map = DsMap_Create();
+        s_Map = DsMap_Create(kNetEventMapBuckets);
         s_MapSerial = DsTable_Serial(DS_KIND_MAP, s_Map);
     }
     return s_Map;

@@ -62,7 +62,8 @@ int32_t CreateDsMap(int32_t count, ...) {
     return DsMap_Publish(map);
 }
 
-int32_t DsMap_Create() { return DsMap_Publish(MEM_NEW(CDS_Map, DS_MAP_DEFAULT_BUCKETS)); }
+int32_t DsMap_Create() { return DsMap_Create(DS_MAP_DEFAULT_BUCKETS); }
+int32_t DsMap_Create(int32_t buckets) { return DsMap_Publish(MEM_NEW(CDS_Map, buckets)); }
 int32_t DsList_Create() { return DsTable_Add(DS_KIND_LIST, MEM_NEW(CDS_List)); }
 
 // ---- maps ----

@@ -24,6 +24,8 @@ int32_t CreateDsMap(int32_t count, ...);
 int32_t DsMap_Publish(CDS_Map* map, uint64_t* serial = nullptr);
 
 int32_t DsMap_Create();
+// As ds_map_create(buckets) makes it: the count decides the walk's order.
+int32_t DsMap_Create(int32_t buckets);
 int32_t DsList_Create();
 
 // Null for an id out of range or destroyed; no report.

@@ -8,6 +8,7 @@
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
+#include "tests/Files/Support/DsMapModel.h"
 
 namespace {
 
@@ -35,6 +36,34 @@ TEST(NetEvents, AMapTheGameMadeInTheEventMapsSlotIsNotCleared) {
     CDS_Map* game = DsMap_Get(g_GameMap);
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->Size(), 1);
+    DsTables_FreeAll();
+    NetEvent_Reset();
+}
+
+std::vector<std::string> g_WalkedKeys;
+
+void WalkAsyncLoad(bool) {
+    CDS_Map* map = DsMap_Get(g_AsyncLoadMap);
+    for (DsMapEntry* e = map->FindFirst(); e != nullptr; e = map->Next(e))
+        g_WalkedKeys.push_back(RValue_GetString(&e->key));
+}
+
+// The event map is made as ds_map_create(8) makes one: its keys walk in
+// the order of eight buckets, not of a default map's 4,096.
+TEST(NetEvents, AsyncLoadWalksInTheOrderOfEightBuckets) {
+    NetEvent_Reset();
+    Network_SetEventDispatch(WalkAsyncLoad);
+    NetEvent_PostConnect(0, 1, 6510, "127.0.0.1", true);
+    Network_SetEventDispatch(nullptr);
+
+    std::vector<dsmodel::Entry> inserted;
+    for (const char* key : {"type", "id", "socket", "port", "ip"}) {
+        RValue k;
+        RValue_SetString(&k, key);
+        inserted.push_back({key, dsmodel::Bucket(&k, 8)});
+        RValue_Free(&k);
+    }
+    EXPECT_EQ(g_WalkedKeys, dsmodel::IterationOrder(inserted));
     DsTables_FreeAll();
     NetEvent_Reset();
 }
