@@ -106,6 +106,8 @@ CIniFile::~CIniFile() {
 }
 
 void CIniFile::FreeSections() {
+    m_KeysByName.clear();
+    m_SectionsByName.clear();
     while (m_Sections != nullptr) {
         IniSection* next = m_Sections->next;
         FreeKeys(m_Sections->keys);
@@ -113,6 +115,48 @@ void CIniFile::FreeSections() {
         MEM_FREE(m_Sections);
         m_Sections = next;
     }
+}
+
+size_t CIniFile::KeyNameHash::operator()(const KeyName& k) const {
+    return std::hash<std::string_view>()(k.name) ^ (std::hash<const void*>()(k.section) * 31);
+}
+
+void CIniFile::PushSection(IniSection* section) {
+    section->previous = nullptr;
+    section->next = m_Sections;
+    if (m_Sections != nullptr) m_Sections->previous = section;
+    m_Sections = section;
+}
+
+void CIniFile::UnlinkSection(IniSection* section) {
+    if (section->previous != nullptr) section->previous->next = section->next;
+    else m_Sections = section->next;
+    if (section->next != nullptr) section->next->previous = section->previous;
+    section->next = section->previous = nullptr;
+}
+
+IniSection* CIniFile::AddSection(char* name) {
+    IniSection* section = static_cast<IniSection*>(MEM_ALLOC(sizeof(IniSection)));
+    section->name = name;
+    section->keys = nullptr;
+    PushSection(section);
+    m_SectionsByName.emplace(section->name, section);
+    return section;
+}
+
+IniKey* CIniFile::AddKey(IniSection* section, char* name, char* value) {
+    IniKey* key = static_cast<IniKey*>(MEM_ALLOC(sizeof(IniKey)));
+    key->name = name;
+    key->value = value;
+    key->next = section->keys;
+    section->keys = key;
+    m_KeysByName.emplace(KeyName{section, key->name}, key);
+    return key;
+}
+
+IniKey* CIniFile::FindKeyIn(const IniSection* section, std::string_view key) const {
+    auto found = m_KeysByName.find(KeyName{section, key});
+    return found != m_KeysByName.end() ? found->second : nullptr;
 }
 
 void CIniFile::SetText(const char* text) {
@@ -169,20 +213,13 @@ bool CIniFile::ReadSection() {
     // head so that its keys follow. Two sections of one name would trade
     // places at each save, and a key written into the one found first
     // would be read back from the other after the file was opened again.
-    for (IniSection** link = &m_Sections; *link != nullptr; link = &(*link)->next) {
-        IniSection* earlier = *link;
-        if (strcmp(earlier->name, name) != 0) continue;
+    if (IniSection* earlier = FindSection(name)) {
         MEM_FREE(name);
-        *link = earlier->next;
-        earlier->next = m_Sections;
-        m_Sections = earlier;
+        UnlinkSection(earlier);
+        PushSection(earlier);
         return true;
     }
-    IniSection* section = static_cast<IniSection*>(MEM_ALLOC(sizeof(IniSection)));
-    section->name = name;
-    section->keys = nullptr;
-    section->next = m_Sections;
-    m_Sections = section;
+    AddSection(name);
     return true;
 }
 
@@ -241,37 +278,26 @@ void CIniFile::Parse() {
         // A key the section already has takes the later value, the one a
         // read would find; kept twice, the two would trade places at each
         // save as two sections of one name would.
-        IniKey* key = m_Sections->keys;
-        while (key != nullptr && strcmp(key->name, name) != 0) key = key->next;
-        if (key != nullptr) {
+        if (IniKey* key = FindKeyIn(m_Sections, name)) {
             MEM_FREE(name);
             MEM_FREE(key->value);
             key->value = value;
             continue;
         }
-        key = static_cast<IniKey*>(MEM_ALLOC(sizeof(IniKey)));
-        key->name = name;
-        key->value = value;
-        key->next = m_Sections->keys;
-        m_Sections->keys = key;
+        AddKey(m_Sections, name, value);
     }
 }
 
 IniSection* CIniFile::FindSection(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (IniSection* s = m_Sections; s != nullptr; s = s->next) {
-        if (strcmp(s->name, name) == 0) return s;
-    }
-    return nullptr;
+    auto found = m_SectionsByName.find(name);
+    return found != m_SectionsByName.end() ? found->second : nullptr;
 }
 
 IniKey* CIniFile::FindKey(const char* section, const char* key) const {
     IniSection* s = FindSection(section);
     if (s == nullptr || key == nullptr) return nullptr;
-    for (IniKey* k = s->keys; k != nullptr; k = k->next) {
-        if (strcmp(k->name, key) == 0) return k;
-    }
-    return nullptr;
+    return FindKeyIn(s, key);
 }
 
 const char* CIniFile::ReadString(const char* section, const char* key, const char* defaultValue) const {
@@ -304,51 +330,36 @@ bool CIniFile::WriteString(const char* section, const char* key, const char* val
         return true;
     }
     IniSection* s = FindSection(section);
-    if (s == nullptr) {
-        s = static_cast<IniSection*>(MEM_ALLOC(sizeof(IniSection)));
-        s->name = Duplicate(section);
-        s->keys = nullptr;
-        s->next = m_Sections;
-        m_Sections = s;
-    }
-    IniKey* k = static_cast<IniKey*>(MEM_ALLOC(sizeof(IniKey)));
-    k->name = Duplicate(key);
-    k->value = Duplicate(value);
-    k->next = s->keys;
-    s->keys = k;
+    if (s == nullptr) s = AddSection(Duplicate(section));
+    AddKey(s, Duplicate(key), Duplicate(value));
     return true;
 }
 
 bool CIniFile::DeleteKey(const char* section, const char* key) {
     IniSection* s = FindSection(section);
-    if (s == nullptr || key == nullptr) return false;
-    for (IniKey** link = &s->keys; *link != nullptr; link = &(*link)->next) {
-        if (strcmp((*link)->name, key) == 0) {
-            IniKey* found = *link;
-            *link = found->next;
-            found->next = nullptr;
-            FreeKeys(found);
-            m_Dirty = true;
-            return true;
-        }
-    }
-    return false;
+    IniKey* found = s != nullptr && key != nullptr ? FindKeyIn(s, key) : nullptr;
+    if (found == nullptr) return false;
+    m_KeysByName.erase(KeyName{s, found->name});
+    IniKey** link = &s->keys;
+    while (*link != found) link = &(*link)->next;
+    *link = found->next;
+    found->next = nullptr;
+    FreeKeys(found);
+    m_Dirty = true;
+    return true;
 }
 
 bool CIniFile::DeleteSection(const char* section) {
-    if (section == nullptr) return false;
-    for (IniSection** link = &m_Sections; *link != nullptr; link = &(*link)->next) {
-        if (strcmp((*link)->name, section) == 0) {
-            IniSection* found = *link;
-            *link = found->next;
-            FreeKeys(found->keys);
-            MEM_FREE(found->name);
-            MEM_FREE(found);
-            m_Dirty = true;
-            return true;
-        }
-    }
-    return false;
+    IniSection* found = FindSection(section);
+    if (found == nullptr) return false;
+    for (IniKey* k = found->keys; k != nullptr; k = k->next) m_KeysByName.erase(KeyName{found, k->name});
+    m_SectionsByName.erase(found->name);
+    UnlinkSection(found);
+    FreeKeys(found->keys);
+    MEM_FREE(found->name);
+    MEM_FREE(found);
+    m_Dirty = true;
+    return true;
 }
 
 int32_t CIniFile::GetTextSize() const {

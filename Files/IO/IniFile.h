@@ -4,7 +4,10 @@
 // the newest come first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 struct IniKey {
     IniKey* next;
@@ -14,6 +17,7 @@ struct IniKey {
 
 struct IniSection {
     IniSection* next;
+    IniSection* previous;  // toward the head; null at the head
     IniKey* keys;
     char* name;
 };
@@ -53,6 +57,23 @@ private:
     bool ReadSection();
     void FreeSections();
 
+    // The lists and the indexes by name change together through these.
+    IniSection* AddSection(char* name);  // takes the name
+    void UnlinkSection(IniSection* section);
+    void PushSection(IniSection* section);
+    IniKey* AddKey(IniSection* section, char* name, char* value);  // takes both
+    IniKey* FindKeyIn(const IniSection* section, std::string_view key) const;
+
+    // A key's name within its section.
+    struct KeyName {
+        const IniSection* section;
+        std::string_view name;
+        bool operator==(const KeyName&) const = default;
+    };
+    struct KeyNameHash {
+        size_t operator()(const KeyName& k) const;
+    };
+
     char* m_FileName = nullptr;
     int32_t m_TextLength = 0;
     IniSection* m_Sections = nullptr;
@@ -60,6 +81,11 @@ private:
     char* m_Text = nullptr;
     int32_t m_LineCounter = 0;
     bool m_Dirty = false;
+    // Every section and key by its name (viewing the owned name text as
+    // the lists compare it, up to its first zero byte), so that opening a
+    // large file and reading it back cost no search of the lists.
+    std::unordered_map<std::string_view, IniSection*> m_SectionsByName;
+    std::unordered_map<KeyName, IniKey*, KeyNameHash> m_KeysByName;
 };
 
 // Frees *target and stores a new copy of text without its leading and

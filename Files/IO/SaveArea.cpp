@@ -146,13 +146,17 @@ void PathList_Clear(PathListEntry** list) {
 
 // ---- resolvers ----
 
-std::string Path_MakeAbsolute(const char* name) {
-    if (name == nullptr) return std::string();
+namespace {
+
+bool IsRelativeName(const char* name) { return name[0] != '/' && name[0] != '\\'; }
+
+// The name made absolute with a relative one taken from directory.
+std::string AbsoluteFrom(const std::string& directory, const char* name) {
     std::string path(name);
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    if (path.empty() || path[0] != '/') path = File_GetCurrentDirectory() + "/" + path;
+    if (path.empty() || path[0] != '/') path = WithoutTrailingSlash(directory) + "/" + path;
     // Lexical normalisation: ".." above the root stays at the root.
     std::string out;
     size_t i = 0;
@@ -172,6 +176,13 @@ std::string Path_MakeAbsolute(const char* name) {
     return out.empty() ? "/" : out;
 }
 
+}  // namespace
+
+std::string Path_MakeAbsolute(const char* name) {
+    if (name == nullptr) return std::string();
+    return AbsoluteFrom(File_GetCurrentDirectory(), name);
+}
+
 bool Path_IsInside(const std::string& path, const std::string& root) {
     std::string r = WithoutTrailingSlash(root);
     if (r.empty()) return false;
@@ -182,12 +193,17 @@ bool Path_IsInside(const std::string& path, const std::string& root) {
 
 std::string LoadSave_ResolveReadPath(const char* name) {
     if (name == nullptr || g_ProgramDirectory.empty()) return std::string();
-    std::string full = Path_MakeAbsolute(name);
+    // A relative name is the game's name for a file beside its package,
+    // whatever directory the runner was started from: taken from the
+    // current directory, a start in a folder inside the package's folder
+    // would look in that folder. Absolute names keep the steps below.
+    const bool relative = IsRelativeName(name);
+    std::string full = relative ? AbsoluteFrom(g_ProgramDirectory, name) : Path_MakeAbsolute(name);
     std::string current = File_GetCurrentDirectory();
     std::string result;
     if (Path_IsInside(full, g_ProgramDirectory)) {
         result = full;
-    } else if (Path_IsInside(full, current)) {
+    } else if (!relative && Path_IsInside(full, current)) {
         result = Join(g_ProgramDirectory, RestAfter(full, current));
     } else if (!g_WorkingDirectory.empty() && Path_IsInside(full, g_WorkingDirectory)) {
         result = Join(g_ProgramDirectory, RestAfter(full, g_WorkingDirectory));

@@ -46,10 +46,12 @@ void PathList_Clear(PathListEntry** list);
 std::string Path_MakeAbsolute(const char* name);
 // True when path is root itself or lies below it (whole components).
 bool Path_IsInside(const std::string& path, const std::string& root);
-// The resolved path, or "" when the name is refused. Refused: anything
-// outside the managed directories and the allow-lists, anything whose
-// existing part reaches outside its directory through a symbolic link, and
-// paths longer than the system accepts.
+// The resolved path, or "" when the name is refused. The read resolver
+// takes a relative name from the program directory, wherever the runner
+// was started; the save resolver takes it into the save area. Refused:
+// anything outside the managed directories and the allow-lists, anything
+// whose existing part reaches outside its directory through a symbolic
+// link, and paths longer than the system accepts.
 std::string LoadSave_ResolveReadPath(const char* name);
 std::string LoadSave_ResolveSavePath(const char* name);
 // A relative name (from an archive, say) joined to a resolved directory:

@@ -1,4 +1,6 @@
 // Ini text: parsing, writing, round trips, and the builtins.
+#include <algorithm>
+
 #include "Files/IO/IniFile.h"
 #include "IOTestSupport.h"
 #include "Platform/MemoryManager.h"
@@ -194,6 +196,95 @@ TEST_F(IniTest, Builtins) {
     EXPECT_EQ(Call("ini_read_real", {"a", "b", 3.0}).Real(), 3.0);
     Call("ini_close");
     EXPECT_FALSE(Exists(m_Save + "missing.ini"));
+}
+
+// Parsing keeps one section per name and one key per name in a section,
+// newest first: a repeated section moves to the head and takes the keys
+// that follow; a repeated key keeps its place with the later value.
+TEST_F(IniTest, ParsedOrderWithRepeatsIsSavedNewestFirst) {
+    CIniFile ini(nullptr, false);
+    ini.SetText("; head\n[a]\nk=1\nj=2 # c\n[b]\nx='1'\n[c]\n[a]\nm=3\nk=4\n[b]\ny=\"2\"\n");
+    char* text = ini.Save();
+    EXPECT_STREQ(text,
+                 "[b]\r\ny=\"2\"\r\nx=\"1\"\r\n[a]\r\nm=\"3\"\r\nj=\"2\"\r\nk=\"4\"\r\n[c]\r\n");
+    MEM_FREE(text);
+}
+
+// The ini an ini_open_from_string and a mix of writes, key and section
+// deletes and reads leave, beside a model of the lists kept apart: each
+// section and each key newest first, a written key that exists keeps its
+// place, a deleted section comes back at the head with only its new keys.
+// Every few steps ini_close's text is checked and opened again, which
+// reverses both orders.
+TEST_F(IniTest, WritesDeletesAndReadsFollowAModelOfTheLists) {
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    using Sections = std::vector<std::pair<std::string, Keys>>;
+    auto findSection = [](Sections& m, const std::string& name) {
+        for (auto& s : m)
+            if (s.first == name) return &s;
+        return static_cast<std::pair<std::string, Keys>*>(nullptr);
+    };
+    auto findKey = [](Keys& keys, const std::string& name) {
+        for (auto& k : keys)
+            if (k.first == name) return &k;
+        return static_cast<std::pair<std::string, std::string>*>(nullptr);
+    };
+    auto textOf = [](const Sections& m) {
+        std::string text;
+        for (const auto& s : m) {
+            text += "[" + s.first + "]\r\n";
+            for (const auto& k : s.second) text += k.first + "=\"" + k.second + "\"\r\n";
+        }
+        return text;
+    };
+    Sections model = {{"s1", {{"k3", "d"}, {"k2", "b"}, {"k1", "e"}}}, {"s2", {{"k1", "c"}}}};
+    Call("ini_open_from_string", {"[s1]\nk1=a\nk2=b\n[s2]\nk1=c\n[s1]\nk3=d\nk1=e\n"});
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 1; step <= 3000; ++step) {
+        const std::string section = "s" + std::to_string(next(6));
+        const std::string key = "k" + std::to_string(next(8));
+        switch (next(8)) {
+            case 0:
+                Call("ini_section_delete", {section});
+                if (auto* s = findSection(model, section)) model.erase(model.begin() + (s - model.data()));
+                break;
+            case 1:
+            case 2:
+                Call("ini_key_delete", {section, key});
+                if (auto* s = findSection(model, section)) {
+                    if (auto* k = findKey(s->second, key)) s->second.erase(s->second.begin() + (k - s->second.data()));
+                }
+                break;
+            default: {
+                const std::string value = "v" + std::to_string(step);
+                Call("ini_write_string", {section, key, value});
+                auto* s = findSection(model, section);
+                if (s == nullptr) {
+                    model.insert(model.begin(), {section, {}});
+                    s = &model.front();
+                }
+                if (auto* k = findKey(s->second, key)) k->second = value;
+                else s->second.insert(s->second.begin(), {key, value});
+            }
+        }
+        auto* s = findSection(model, section);
+        auto* k = s != nullptr ? findKey(s->second, key) : nullptr;
+        ASSERT_EQ(Call("ini_read_string", {section, key, "none"}).Str(), k != nullptr ? k->second : "none") << step;
+        ASSERT_EQ(Call("ini_key_exists", {section, key}).Real(), k != nullptr ? 1 : 0) << step;
+        ASSERT_EQ(Call("ini_section_exists", {section}).Real(), s != nullptr ? 1 : 0) << step;
+        if (step % 250 == 0) {
+            const std::string text = Call("ini_close").Str();
+            ASSERT_EQ(text, textOf(model)) << step;
+            Call("ini_open_from_string", {text});
+            std::reverse(model.begin(), model.end());
+            for (auto& each : model) std::reverse(each.second.begin(), each.second.end());
+        }
+    }
+    Call("ini_close");
 }
 
 char* RoundTrip(const char* text) {

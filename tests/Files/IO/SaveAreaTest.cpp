@@ -58,6 +58,53 @@ TEST_F(SaveAreaTest, ResolverTable) {
     EXPECT_EQ(LoadSave_ResolveReadPath(nullptr), "");
 }
 
+// A relative name is read beside the package whatever directory the runner
+// was started from: the package's folder, a folder inside it, its parent,
+// or elsewhere. Absolute names inside the current directory keep their
+// rules: taken as they are inside the package's folder, moved into it
+// from outside.
+TEST_F(SaveAreaTest, RelativeNamesAreReadBesideThePackageFromAnyStartingDirectory) {
+    const std::string sub = m_Program + "sub";
+    Directory_CreateTree((sub + "/deeper").c_str());
+    WriteRaw(m_Program + "data.txt", "beside");
+    struct Case {
+        std::string name;
+        std::string read;  // "" = refused
+    };
+    const std::string program = m_Program.substr(0, m_Program.size() - 1);
+    const std::vector<Case> everywhere = {
+        {"data.txt", m_Program + "data.txt"},
+        {"dir/x.txt", m_Program + "dir/x.txt"},
+        {"sub/x.txt", m_Program + "sub/x.txt"},
+        {"./a/../data.txt", m_Program + "data.txt"},
+        {"", program},
+        {"../x.txt", ""},
+        {"../game/data.txt", m_Program + "data.txt"},
+        {"..\\..\\etc\\passwd", ""},
+        {m_Program + "a.txt", m_Program + "a.txt"},
+        {"/etc/passwd", ""},
+    };
+    const std::pair<std::string, std::vector<Case>> starts[] = {
+        {program, {}},
+        {sub, {{sub + "/a.txt", sub + "/a.txt"}}},
+        {sub + "/deeper", {{sub + "/deeper/a.txt", sub + "/deeper/a.txt"}}},
+        {m_Root, {{m_Root + "/a.txt", m_Program + "a.txt"}}},
+        {m_Current, {{m_Current + "/a.txt", m_Program + "a.txt"}}},
+    };
+    for (const auto& [start, own] : starts) {
+        ASSERT_EQ(chdir(start.c_str()), 0) << start;
+        std::vector<Case> cases = everywhere;
+        cases.insert(cases.end(), own.begin(), own.end());
+        for (const Case& c : cases) {
+            EXPECT_EQ(LoadSave_ResolveReadPath(c.name.c_str()), c.read) << "from " << start << ": " << c.name;
+        }
+        // Writing keeps landing in the save area.
+        EXPECT_EQ(LoadSave_ResolveSavePath("data.txt"), m_Save + "data.txt") << start;
+        EXPECT_EQ(LoadSave_ResolveSavePath("dir/x.txt"), m_Save + "dir/x.txt") << start;
+        EXPECT_TRUE(LoadSave_BundleFileExists("data.txt")) << start;
+    }
+}
+
 TEST_F(SaveAreaTest, ResolvedPathsAreFixedPoints) {
     for (const char* name : {"a.txt", "d/e/f.txt", "x\\y.txt"}) {
         std::string once = LoadSave_ResolveSavePath(name);
