@@ -1,7 +1,8 @@
-// A script that calls itself without end, run until its value stack reaches
-// the cap and the run ends with "Stack overflow": the time a runaway
-// recursion takes to be stopped. Also a recursion of fixed depth, whose
-// time per call shows that growing the stack stays linear in the depth.
+// A script that calls itself without end, run until it reaches the
+// call-depth limit and the run ends with "Stack overflow": the time a
+// runaway recursion takes to be stopped. Also a recursion of fixed depth,
+// whose time per call shows that growing the stack stays linear in the
+// depth.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -72,10 +73,11 @@ void Recurse(benchmark::State& state, double depth) {
     delete module;
 }
 
-void BM_RecursionToTheStackCap(benchmark::State& state) { Recurse(state, -1); }
+void BM_RecursionToTheDepthLimit(benchmark::State& state) { Recurse(state, -1); }
 void BM_RecursionOfDepth(benchmark::State& state) { Recurse(state, double(state.range(0))); }
 
-BENCHMARK(BM_RecursionToTheStackCap)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_RecursionOfDepth)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecursionToTheDepthLimit)->Unit(benchmark::kSecond)->Iterations(1);
+// Depths within the call-depth limit.
+BENCHMARK(BM_RecursionOfDepth)->Arg(10000)->Arg(40000)->Arg(90000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

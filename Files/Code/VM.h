@@ -44,6 +44,11 @@ struct VMExecContext {
     int32_t stackSize = 0;
     int32_t pc = 0;
     int32_t callDepth = 0;
+    // Levels below this run's entry: the levels of the run it interrupts
+    // and that run itself (0 for an outermost run); and how many script
+    // frames this run may push before it reaches the call-depth limit.
+    int32_t depthBase = 0;
+    int32_t depthRoom = 0;
     int32_t codeLength = 0;
     int32_t instructionOffset = 0;
     // Set by ret at call depth 0: the value on top is the run's result.
@@ -124,9 +129,17 @@ RUNNER_COLD_CALL void VM_Poll(VMExecContext* context);
 
 constexpr int32_t VM_STACK_BLOCK = 0x4000;
 constexpr int32_t VM_STACK_MARGIN = 1024;
-// The value stack of one run grows no further than this: a runaway
-// recursion ends with an error instead of taking all memory.
+// The value stack of one run grows no further than this: a run that piles
+// up more ends with a stack overflow instead of taking all memory.
 extern int64_t g_VMStackLimit;
+// Script frames and runs standing at once, counted across the chain of
+// runs: each script call and each run started from code is one level more.
+// A call or run past it ends with a stack overflow. Counted by level, not
+// by the value stack's bytes alone, since a frame may hold far more on the
+// heap (a function value's call makes its locals and arguments objects).
+extern int32_t g_VMCallDepthLimit;
+// The levels standing in the run of context (its running frame's level).
+inline int32_t VM_CallDepthOf(const VMExecContext* context) { return context->depthBase + context->callDepth; }
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
 bool Code_ExecuteEvent(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);

@@ -1430,9 +1430,10 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // The context from a register while the call is made (see VM_EnterScript).
     __asm__("" : "+r"(context));
     pc += 8;
-    // A verified script with code, called with aligned arguments and room
-    // for its frame and all it can hold on its stack, is entered here;
-    // everything else (growth, errors, trace output) is the handler's. A
+    // A verified script with code, called with aligned arguments, room for
+    // its frame and all it can hold on its stack, and a level left below
+    // the call-depth limit, is entered here; everything else (growth,
+    // errors, a stack overflow, trace output) is the handler's. A
     // callee whose steps this call has found before is known to be such a
     // script: the steps are made only for verified code with bytes, and go
     // stale with these ones.
@@ -1441,9 +1442,10 @@ step_call_script: {  // what the call handler does for a script id, decoded once
     // than kept: kept, it is worked out into a register on the fast path too.
     // VM_FrameFits written out: called here, it costs the call path a
     // register (a quarter of a percent of calls' instructions).
-#define VM_CALL_HAS_ROOM()                          \
-    ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 && \
-     sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN + callee->stackReach)
+#define VM_CALL_HAS_ROOM()                                                              \
+    ((reinterpret_cast<uintptr_t>(sp) & 7u) == 0 &&                                     \
+     sp - context->stackBlock >= VM_CALL_ROOM + VM_STACK_MARGIN + callee->stackReach && \
+     context->callDepth < context->depthRoom)
     if (s.calleeSteps && VM_CALL_HAS_ROOM() && !g_VMTrace) {
         // The callee's start and locals as the entry chose them, rather
         // than read back at once from the context it has just written.
@@ -1786,13 +1788,17 @@ namespace {
 __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other,
                                                        RValue* result, VMLocals* locals, int argc, RValue* args) {
     if (!code->verified && !VM_EnsureVerified(code)) return;
+    VMExecContext* outer = g_VMCurrentContext;
+    // A run that has ended starts no more code: the builtin it was in
+    // when it ended (a sort, an event performed) finishes without it.
+    if (outer && outer->aborted) return;
     // Runs nest on the native stack (a builtin that runs code, which calls
     // the builtin again...): a runaway nesting ends with an error before the
-    // native stack does.
+    // native stack does. Each run is one level of the call depth too.
     static int32_t s_depth = 0;
-    if (s_depth >= kMaxNestedRuns) {
-        VM_Error(g_VMCurrentContext, "Stack overflow... in %s", code->name ? code->name : "<unknown code>");
-        VM_AbortRun(g_VMCurrentContext);
+    const int32_t depthBase = outer ? VM_CallDepthOf(outer) + 1 : 0;
+    if (s_depth >= kMaxNestedRuns || depthBase > g_VMCallDepthLimit) {
+        VM_StackOverflow(outer, code);
         return;
     }
     struct DepthGuard {
@@ -1840,7 +1846,8 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     context.pc = code->startOffset;
     context.self = self;
     context.other = other;
-    VMExecContext* outer = g_VMCurrentContext;
+    context.depthBase = depthBase;
+    context.depthRoom = g_VMCallDepthLimit - depthBase;
     if (outer) outer->inner = &context;
     context.outer = outer;
     g_VMCurrentContext = &context;

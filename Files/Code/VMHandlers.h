@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct VMExecContext;
+class CCode;
 
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 extern const VMHandler g_VMOpHandlers[32];
@@ -61,3 +62,8 @@ int VM_ResultEntryType(uint32_t word);
 // Ends the running code at once (an error it cannot go on from); the run
 // loop unwinds its script frames.
 void VM_AbortRun(VMExecContext* context);
+// A call or run that would go past the stack's bounds: reports the stack
+// overflow in the running code (code when no run is running) and ends
+// every run of the chain, so that no native caller between them starts
+// the recursion again.
+void VM_StackOverflow(VMExecContext* context, const CCode* code);

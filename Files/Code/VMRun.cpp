@@ -39,6 +39,9 @@ bool g_ObjectRuntimeMode = false;
 int32_t g_VMLocalsCellCount = 0;
 bool g_VMLocalsInLists = false;
 int64_t g_VMStackLimit = 256LL * 1024 * 1024;
+// Deep enough for any recursion a game means; shallow enough that the
+// heaviest frames, function values' calls, stay within a few hundred MB.
+int32_t g_VMCallDepthLimit = 100000;
 
 const int32_t g_VMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
 
@@ -237,6 +240,16 @@ void VM_AbortRun(VMExecContext* context) {
     VM_WithReleaseRun(context);
 }
 
+void VM_StackOverflow(VMExecContext* context, const CCode* code) {
+    if (context) code = context->code;
+    const char* name = code && code->name ? code->name : "<unknown code>";
+    VM_Error(context, "Stack overflow... in %s at call depth %d", name, context ? VM_CallDepthOf(context) : 0);
+    // Every run of the chain ends: a builtin between two of them (a sort,
+    // an accessor, a constructor) would otherwise call into the recursion
+    // again for each of its turns, once per level.
+    for (VMExecContext* run = context; run; run = run->outer) VM_AbortRun(run);
+}
+
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context) {
     if (sp >= context->stackLimit) return sp;
     uint8_t* grown = VM_EnsureStack(sp, VM_STACK_MARGIN, context);
@@ -249,10 +262,7 @@ uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context) {
         if (static_cast<int64_t>(oldSize) + VM_STACK_BLOCK > g_VMStackLimit) {
             // The run ends; the margin still left holds what this last
             // instruction pushes.
-            const char* name = context->code ? context->code->name : nullptr;
-            VM_Error(context, "Stack overflow... in %s at call depth %d", name ? name : "<unknown code>",
-                     context->callDepth);
-            VM_AbortRun(context);
+            VM_StackOverflow(context, nullptr);
             return nullptr;
         }
         // The block doubles (up to the limit): a deep recursion copies its
@@ -300,7 +310,8 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context,
         // The trace names the script as the game's code calls it, not its
         // code record.
         if (g_VMTrace) g_OutputConsole.Output("script call = %s\n", script ? script->Name() : "");
-        grown = VM_FrameFits(context, sp) ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
+        if (context->callDepth >= context->depthRoom) VM_StackOverflow(context, nullptr);
+        else grown = VM_FrameFits(context, sp) ? sp : VM_EnsureStack(sp, VM_CALL_ROOM, context);
     }
     if (!grown) {
         // Nothing runs: the arguments are replaced by the real 0.

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +99,9 @@ ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
     for (const pollfd& p : polls)
         if (p.fd >= 0) close(p.fd);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return out;
+    struct rusage usage = {};
+    if (wait4(pid, &status, 0, &usage) != pid) return out;
+    out.peakKilobytes = usage.ru_maxrss;
     out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return out;
 }

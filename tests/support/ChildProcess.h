@@ -10,6 +10,7 @@ struct ProgramOutcome {
     int exitCode;        // 128 + the signal when one ended it; -1 when it could not start
     std::string output;  // standard output and standard error, interleaved as written
     std::string errors;  // standard error alone (RunProgramApart only)
+    long peakKilobytes = 0;  // the most memory it held resident at once
 };
 
 // Where this build puts the programs the tests run.
