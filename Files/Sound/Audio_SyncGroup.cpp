@@ -67,14 +67,17 @@ struct SOggSyncMember {
 };
 
 struct SOggSyncGroup {
+    // Written by the thread, printed and cleared by the main thread, under the lock.
     char message[kMessageBytes] = {};
     bool hasMessage = false;
+    // Set by the main thread, read by the thread, under the lock.
     bool quit = false;
     bool started = false;
     std::unique_ptr<SOggSyncMember[]> members;
     int32_t memberCount = 0;
     int32_t added = 0;
     int32_t groupId = -1;
+    // The thread's clock; the main thread reads it for the track position.
     std::atomic<int64_t> playedSamples{0};
     int64_t queuedSamples = 0;
     // Times the source ran dry and was restarted: counted by the thread and
@@ -83,7 +86,14 @@ struct SOggSyncGroup {
     std::unique_ptr<uint8_t[]> commandCopies;
     std::unique_ptr<Mutex> lock;
     std::unique_ptr<Thread> thread;
-    bool stopRequest = false, startRequest = false, pauseRequest = false, resumeRequest = false;
+    // Written by the main thread; read and cleared by the thread under the lock.
+    bool stopRequest = false, startRequest = false;
+    // The game's last pause (true) or resume of the group, false with each
+    // start: written by the main thread and read by the thread, under the
+    // lock. The thread sets the source to it after each pass's start or
+    // refill, so that a pause sent in the step of a start, or a pause and a
+    // resume sent together, ends as the last one asked.
+    bool paused = false;
     bool loop = false;
     bool playing = false;
     std::unique_ptr<int16_t[]> mix;  // two halves, one per group buffer
@@ -288,20 +298,29 @@ void Refill(SOggSyncGroup& g, int32_t n) {
     }
 }
 
+// Pauses or plays the source as the game last asked, going by its state
+// now rather than at the top of the pass: a start or a restart of this pass
+// has just played it, paused or not. A stopped source stays stopped; the
+// next start plays it.
+void HoldAsAsked(SOggSyncGroup& g, bool paused) {
+    const SourceState now = AL().State(g.source);
+    if (paused && now == SourceState::Playing) AL().Pause(g.source);
+    else if (!paused && now == SourceState::Paused) AL().Play(g.source);
+}
+
 int32_t SyncGroupThread_Main(Thread* thread) {
     SOggSyncGroup& g = *static_cast<SOggSyncGroup*>(thread->Argument());
     int32_t n = 0;
     for (;;) {
         const int64_t t0 = Timing_Time();
-        bool quit, start, stop, pause, resume;
+        bool quit, start, stop, paused;
         {
             MutexGuard guard(*g.lock);
             quit = g.quit;
             start = g.startRequest;
             stop = g.stopRequest;
-            pause = g.pauseRequest;
-            resume = g.resumeRequest;
-            g.startRequest = g.stopRequest = g.pauseRequest = g.resumeRequest = false;
+            paused = g.paused;
+            g.startRequest = g.stopRequest = false;
             for (int32_t i = 0; i < g.memberCount; ++i) {
                 SOggSyncMember& m = g.members[i];
                 g.commandCopies[i] = m.command;
@@ -333,8 +352,7 @@ int32_t SyncGroupThread_Main(Thread* thread) {
         } else if (!start && state == SourceState::Playing) {
             Refill(g, n);
         }
-        if (pause && state == SourceState::Playing) AL().Pause(g.source);
-        if (resume && state == SourceState::Paused) AL().Play(g.source);
+        HoldAsAsked(g, paused);
         const double elapsed = double(Timing_Time() - t0) * 0.001;
         const int32_t sleep = int32_t(kPassMilliseconds - elapsed);
         if (sleep > 0) Thread_Sleep(sleep);
@@ -474,9 +492,10 @@ void COggAudio::StartSyncGroup(int32_t group) {
         m.pendingImage = m.pendingSound ? AudioGroup_OggImage(m.pendingSound) : OggImage{};
     }
     g->startRequest = true;
-    // The start plays from the beginning whatever played before: a stop
-    // asked for in the same step must not silence it.
+    // The start plays from the beginning whatever played before: a stop or
+    // a pause asked for earlier in the same step must not silence it.
     g->stopRequest = false;
+    g->paused = false;
     g->playing = true;
 }
 
@@ -505,14 +524,14 @@ void COggAudio::PauseSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started) return;
     MutexGuard guard(*g->lock);
-    g->pauseRequest = true;
+    g->paused = true;
 }
 
 void COggAudio::ResumeSyncGroup(int32_t group) {
     SOggSyncGroup* g = SyncGroupOf(group);
     if (!g || !g->started) return;
     MutexGuard guard(*g->lock);
-    g->resumeRequest = true;
+    g->paused = false;
 }
 
 double COggAudio::GetSyncGroupTrackPos(int32_t group) {

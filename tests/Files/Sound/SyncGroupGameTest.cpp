@@ -4,12 +4,15 @@
 // model of the lockstep clock, the gain ramp and the clamp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Files/Run/RunnerFlags.h"
 #include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS_Tables.h"
 #include "SoundGameFixture.h"
@@ -128,6 +131,83 @@ TEST_F(SyncGroupGame, StartedAgainWhilePlayingItPlaysFromTheBeginning) {
     }
     const std::string console = Console();
     EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
+// What a game asks of a group within one step. RunDry is the device
+// having played out all the group queued: its source stopped with every
+// buffer processed, which the group's thread next finds as a starved source.
+enum class Ask { Start, Pause, Resume, RunDry };
+
+// Requests sent within one step reach the group's thread in one pass, and
+// the group ends as the last of them asked: paused, its clock holds while
+// the device mixes on (a looping voice keeps it mixing); playing, its clock
+// runs on.
+TEST_F(SyncGroupGame, AGroupEndsAsTheLastRequestOfAStepAsked) {
+    struct Case {
+        const char* name;
+        bool started, pausedBefore;
+        std::vector<Ask> asks;
+        bool endsPaused;
+    };
+    const Case cases[] = {
+        {"started and paused", false, false, {Ask::Start, Ask::Pause}, true},
+        {"paused and started again", true, false, {Ask::Pause, Ask::Start}, false},
+        {"paused and resumed", true, false, {Ask::Pause, Ask::Resume}, false},
+        {"resumed and paused", true, true, {Ask::Resume, Ask::Pause}, true},
+        {"paused as it ran dry", true, false, {Ask::Pause, Ask::RunDry}, true},
+    };
+    ASSERT_TRUE(StartWith(""));
+    CallBuiltin("audio_play_sound", {2, 1, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+        ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+        g_OggAudio.SetSyncDebugIndex(group);
+        COggAudio::SyncGroupView view;
+        ASSERT_TRUE(g_OggAudio.ViewSyncGroup(view));
+        const uint32_t source = view.source;
+        const auto isPaused = [&] { return AL().State(source) == audio::SourceState::Paused; };
+        if (c.started) {
+            CallBuiltin("audio_start_sync_group", {group});
+            ASSERT_TRUE(PlayedSinceStart(group, 0.3));
+        }
+        if (c.pausedBefore) {
+            CallBuiltin("audio_pause_sync_group", {group});
+            ASSERT_TRUE(FramesUntil(isPaused));
+        }
+        const double before = Played(group);
+        for (Ask ask : c.asks) {
+            switch (ask) {
+                case Ask::Start: CallBuiltin("audio_start_sync_group", {group}); break;
+                case Ask::Pause: CallBuiltin("audio_pause_sync_group", {group}); break;
+                case Ask::Resume: CallBuiltin("audio_resume_sync_group", {group}); break;
+                case Ask::RunDry: AL().Stop(source); break;
+            }
+        }
+        // Each case goes on to the next when its group ends otherwise.
+        if (c.endsPaused) {
+            const bool paused = FramesUntil(isPaused);
+            EXPECT_TRUE(paused) << "ends paused, at " << Played(group);
+            const double held = Played(group);
+            const int64_t mixed = MixClock();
+            ASSERT_TRUE(FramesUntil([&] { return MixClock() - mixed >= 300000000; }));
+            EXPECT_TRUE(!paused || Played(group) == held)
+                << "a paused group keeps its place: " << held << " then " << Played(group);
+        } else {
+            // A start sends the clock back first.
+            const bool starts = std::find(c.asks.begin(), c.asks.end(), Ask::Start) != c.asks.end();
+            ASSERT_TRUE(!starts || FramesUntil([&] { return Played(group) < before; }));
+            const double from = starts ? Played(group) : before;
+            EXPECT_TRUE(FramesUntil([&] { return Played(group) >= from + 0.5; })) << "plays on, at " << Played(group);
+        }
+        if (c.asks.back() == Ask::RunDry) {
+            ASSERT_TRUE(g_OggAudio.ViewSyncGroup(view));
+            EXPECT_GE(view.fails, 1) << "the thread found the source starved";
+        }
+        CallBuiltin("audio_destroy_sync_group", {group});
+    }
+    g_OggAudio.SetSyncDebugIndex(-1);
+    EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
 }
 
 // The game changes its members' gains while the group's thread mixes them:
