@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,14 +82,38 @@ TEST_F(IntRangeEnds, CopiesAndReadBacksClipToTheSurface) {
             Show("sprite_get_number", {"global.g"}) +
             Keep("g", "sprite_create_from_screen", {kMin, "0", kMax, "4", "0", "0", "0", "0"}) +
             Show("sprite_get_number", {"global.g"}) + Show("sprite_get_width", {"global.g"}) +
-            Show("surface_exists", {"global.s"});
+            Show("surface_exists", {"global.s"}) +
+            // A surface as wide as the range has a page cut to the largest
+            // texture: saving it or reading it into a buffer (too small
+            // for the whole) takes no more than the page.
+            Keep("w", "surface_create", {kMax, "16"}) + Show("surface_get_width", {"global.w"}) +
+            Do("surface_save", {"global.w", "\"wide.png\""}) + Show("file_exists", {"\"wide.png\""}) +
+            Keep("buf", "buffer_create", {"4096", "0", "1"}) +
+            Do("buffer_get_surface", {"global.buf", "global.w", "0", "0", "0"}) +
+            Do("buffer_set_surface", {"global.buf", "global.w", "0", "0", "0"}) +
+            Keep("w", "surface_create", {kMax, kMax}) +
+            Do("buffer_get_surface", {"global.buf", "global.w", "0", "0", "0"}) +
+            Do("buffer_set_surface", {"global.buf", "global.w", "0", "0", "0"}) + Do("surface_free", {"global.w"}) +
+            Show("buffer_get_size", {"global.buf"});
     std::vector<std::string> log = PlayOnce(step);
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     const std::vector<std::string> expected = {
         "16711680", "16711680", "16711680", "255", "255",  // d untouched, then the part copy and the whole one
         "255", "0", "255", "255", "255", "0", "255",       // s read at (edge, 3): the negatives and NaN at 0
-        "0", "0", "1", "160", "1"};                         // no file, the two window grabs, s still there
+        "0", "0", "1", "160", "1",                          // no file, the two window grabs, s still there
+        kMax, "1", "4096"};                                 // the wide surface saved, the buffer as it was
     EXPECT_EQ(log, expected);
+    // The file holds the page: the largest texture's width, 16 rows.
+    std::string png;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("")))
+        if (entry.path().filename() == "wide.png") png = ReadWholeFile(entry.path().string());
+    ASSERT_GE(png.size(), 24u);
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), uint32_t(MaxTextureSize()));
+    EXPECT_EQ(be32(20), 16u);
 }
 
 TEST_F(IntRangeEnds, TextHeightsAndWidthsAreTheExactFigures) {
