@@ -170,7 +170,9 @@ TEST_F(IntRangeEnds, GrabsKeepTheirSizeAndNeverReadPastTheSurface) {
             Show("background_get_width", {"global.bg"}) + Show("background_get_height", {"global.bg"}) +
             Do("draw_background", {"global.bg", "100", "0"}) + Do("t_pixel", {"100", "0"}) +
             Keep("bg", "background_create_from_surface", {"global.s", kMin, "0", kMax, "16", "0", "0"}) +
-            Show("background_get_width", {"global.bg"}) + Show("background_get_height", {"global.bg"});
+            Show("background_get_width", {"global.bg"}) + Show("background_get_height", {"global.bg"}) +
+            // An image index past every frame starts the new sprite at 0.
+            Set("self.image_index", "1e30") + Set("self.sprite_index", "global.h") + ShowVar("self.image_index");
     Console_SetLogFile(1, Path("console.log").c_str());
     std::vector<std::string> log = PlayOnce(step);
     Console_SetLogFile(1, nullptr);
@@ -179,7 +181,8 @@ TEST_F(IntRangeEnds, GrabsKeepTheirSizeAndNeverReadPastTheSurface) {
         kMin, kMax, kMin, kMin, "0", "1000000000", "-1000000000",  // the origins as ints
         "16", "16", "ff0000", "ff0000", "000000", "000000",         // the half-grab and its clear part
         "1", "0", "1",                                              // the empty sprite; no frame added
-        "205", m, "0000ff", m, "16"};                               // the blue backgrounds
+        "205", m, "0000ff", m, "16",                                // the blue backgrounds
+        "0"};                                                       // the image index
     EXPECT_EQ(log, expected);
     // Each refusal once: the sprite, the frame, the two backgrounds.
     const std::string console = ReadWholeFile(Path("console.log"));
