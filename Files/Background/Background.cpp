@@ -120,12 +120,17 @@ bool CBackground::ReplaceOversize(int32_t width, int32_t height, bool removeBack
     return true;
 }
 
+// A size larger than a texture is answered before the image is made: the
+// image would only be replaced, and past the largest image it could not be
+// made at all.
 void CBackground::CreateColour(int32_t width, int32_t height, int32_t colour, bool preload) {
+    if (ReplaceOversize(width, height, false, false, preload)) return;
     CreateFromImage(MEM_NEW(CBitmap32, width, height, colour), false, false, preload);
 }
 
 void CBackground::CreateGradient(int32_t width, int32_t height, int32_t colour1, int32_t colour2, int32_t kind,
                                  bool preload) {
+    if (ReplaceOversize(width, height, false, false, preload)) return;
     CreateFromImage(CBitmap32::MakeGradient(width, height, colour1, colour2, kind), false, false, preload);
 }
 

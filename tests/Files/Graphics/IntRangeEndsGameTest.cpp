@@ -171,6 +171,9 @@ TEST_F(IntRangeEnds, GrabsKeepTheirSizeAndNeverReadPastTheSurface) {
             Do("draw_background", {"global.bg", "100", "0"}) + Do("t_pixel", {"100", "0"}) +
             Keep("bg", "background_create_from_surface", {"global.s", kMin, "0", kMax, "16", "0", "0"}) +
             Show("background_get_width", {"global.bg"}) + Show("background_get_height", {"global.bg"}) +
+            Keep("bg", "background_create_colour", {kMax, "4", "255"}) + Show("background_get_width", {"global.bg"}) +
+            Keep("bg", "background_create_gradient", {"4", kMax, "255", "0", "1"}) +
+            Show("background_get_height", {"global.bg"}) +
             // An image index past every frame starts the new sprite at 0.
             Set("self.image_index", "1e30") + Set("self.sprite_index", "global.h") + ShowVar("self.image_index");
     Console_SetLogFile(1, Path("console.log").c_str());
@@ -181,10 +184,10 @@ TEST_F(IntRangeEnds, GrabsKeepTheirSizeAndNeverReadPastTheSurface) {
         kMin, kMax, kMin, kMin, "0", "1000000000", "-1000000000",  // the origins as ints
         "16", "16", "ff0000", "ff0000", "000000", "000000",         // the half-grab and its clear part
         "1", "0", "1",                                              // the empty sprite; no frame added
-        "205", m, "0000ff", m, "16",                                // the blue backgrounds
+        "205", m, "0000ff", m, "16", m, m,                          // the blue backgrounds
         "0"};                                                       // the image index
     EXPECT_EQ(log, expected);
-    // Each refusal once: the sprite, the frame, the two backgrounds.
+    // Each refusal once: the sprite, the frame, the four backgrounds.
     const std::string console = ReadWholeFile(Path("console.log"));
     auto count = [&](const std::string& line) {
         int n = 0;
@@ -193,7 +196,7 @@ TEST_F(IntRangeEnds, GrabsKeepTheirSizeAndNeverReadPastTheSurface) {
     };
     const std::string tail = ": image width or height exceeds maximum texture size of " + m + "\n";
     EXPECT_EQ(count("Error creating sprite" + tail), 2) << console;
-    EXPECT_EQ(count("Error creating background" + tail), 2) << console;
+    EXPECT_EQ(count("Error creating background" + tail), 4) << console;
 }
 
 TEST_F(IntRangeEnds, ATargetSetUnderAViewPastTheIntRangeKeepsItsEnds) {
