@@ -7,9 +7,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/DrawState.h"
-#include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/ImageDecode.h"
+#include "Files/Graphics_API/TexturePage.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/PackageReader.h"
 #include "Files/Sprite/PageImage.h"
@@ -20,11 +20,6 @@ namespace {
 
 // BackgroundDef: name, transparent, smooth, preload, page entry.
 constexpr uint64_t kDefBytes = 20;
-
-int32_t MaxTextureSide() {
-    int32_t m = GR_D3D_LargestTextureSide();
-    return m > 0 ? m : 8192;
-}
 
 }  // namespace
 
@@ -100,30 +95,42 @@ bool CBackground::CopyPageToBitmap() {
 }
 
 void CBackground::CreateFromImage(CBitmap32* image, bool removeBack, bool smooth, bool preload) {
+    if (ReplaceOversize(image->GetWidth(), image->GetHeight(), removeBack, smooth, preload)) {
+        MEM_DELETE(image);
+        return;
+    }
     Clear();
     m_Transparent = removeBack;
     m_Smooth = smooth;
     m_Preload = preload;
-    int32_t w = image->GetWidth(), h = image->GetHeight(), m = MaxTextureSide();
-    if (w > m || h > m) {
-        g_OutputConsole.Output(
-            "Error creating background: image width or height exceeds maximum texture size of %d\n", m);
-        MEM_DELETE(image);
-        // The constructor reads the value as blue, green, red: this is blue.
-        image = MEM_NEW(CBitmap32, w > m ? m : w, h > m ? m : h, int32_t(0xFFFF0000u));
-    }
     m_Image = image;
     m_Width = image->GetWidth();
     m_Height = image->GetHeight();
     CreateTexture();
 }
 
+bool CBackground::ReplaceOversize(int32_t width, int32_t height, bool removeBack, bool smooth, bool preload) {
+    const int32_t m = MaxTextureSize();
+    if (width <= m && height <= m) return false;
+    g_OutputConsole.Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                           m);
+    // The constructor reads the value as blue, green, red: this is blue.
+    CreateFromImage(MEM_NEW(CBitmap32, width > m ? m : width, height > m ? m : height, int32_t(0xFFFF0000u)),
+                    removeBack, smooth, preload);
+    return true;
+}
+
+// A size larger than a texture is answered before the image is made: the
+// image would only be replaced, and past the largest image it could not be
+// made at all.
 void CBackground::CreateColour(int32_t width, int32_t height, int32_t colour, bool preload) {
+    if (ReplaceOversize(width, height, false, false, preload)) return;
     CreateFromImage(MEM_NEW(CBitmap32, width, height, colour), false, false, preload);
 }
 
 void CBackground::CreateGradient(int32_t width, int32_t height, int32_t colour1, int32_t colour2, int32_t kind,
                                  bool preload) {
+    if (ReplaceOversize(width, height, false, false, preload)) return;
     CreateFromImage(CBitmap32::MakeGradient(width, height, colour1, colour2, kind), false, false, preload);
 }
 

@@ -41,6 +41,11 @@ public:
     // when it has one already or the page cannot be read.
     bool CopyPageToBitmap();
     void CreateFromImage(CBitmap32* image, bool removeBack, bool smooth, bool preload);
+    // For an image of width x height larger than a texture can be: says so
+    // on the output console and takes an opaque blue image of the size cut
+    // to that limit instead. False, with nothing done, when the size fits,
+    // so a caller can ask before it makes an image that large.
+    bool ReplaceOversize(int32_t width, int32_t height, bool removeBack, bool smooth, bool preload);
     void CreateColour(int32_t width, int32_t height, int32_t colour, bool preload);
     void CreateGradient(int32_t width, int32_t height, int32_t colour1, int32_t colour2, int32_t kind, bool preload);
     void SetAlphaFromBackground(const CBackground& other);

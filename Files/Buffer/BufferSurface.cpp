@@ -34,9 +34,13 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
     if (!SurfaceSize(surface, &width, &height) || g_Host->readPixels == nullptr) return;
     if (offset < 0 || rowGap < 0) return;
     // Every row but the last is followed by its gap; all of it must fit.
-    int64_t row = width * 4;
-    int64_t end = offset + (row + rowGap) * (height - 1) + row;
-    if (end > m_Size) return;
+    // The rows after the first are counted against the room they have by
+    // division: a surface's size is a game's number, and its product with
+    // a row can pass 64 bits.
+    int64_t row = width * 4, step = row + rowGap;
+    int64_t room = int64_t(m_Size) - offset - row;
+    if (room < 0 || height - 1 > room / step) return;
+    int64_t end = offset + step * (height - 1) + row;
     uint32_t* pixels = g_Host->readPixels(surface);
     if (pixels == nullptr) return;
     for (int64_t y = 0; y < height; ++y) {
@@ -51,7 +55,8 @@ void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t) {
     int64_t width;
     int64_t height;
     if (!SurfaceSize(surface, &width, &height) || g_Host->writePixels == nullptr) return;
-    if (offset < 0 || offset + width * height * 4 > m_Size) return;
+    // By division, as above: width x height x 4 can pass 64 bits.
+    if (offset < 0 || height > (int64_t(m_Size) - offset) / (width * 4)) return;
     // The pixels may not be 4-byte aligned in the buffer: hand over a copy.
     size_t bytes = static_cast<size_t>(width * height * 4);
     uint32_t* pixels = static_cast<uint32_t*>(MEM_ALLOC(bytes));

@@ -89,7 +89,9 @@ CFontCL::CFontCL(int32_t sprite, const char* characters, bool proportional, int3
             }
         }
         FontGlyph& g = *m_Glyphs[i];
-        g = FontGlyph{codes[i], 0, 0, int16_t(i), int16_t(s->m_Height), int16_t(separation + right - left),
+        // The script's separation is added in 64 bits, then cut to the
+        // record's 16 bits as before.
+        g = FontGlyph{codes[i], 0, 0, int16_t(i), int16_t(s->m_Height), int16_t(int64_t(separation) + right - left),
                       int16_t(-left), 0};
         if (codes[i] != kSpace) widest = std::max(widest, g.shift);
     }
@@ -189,9 +191,9 @@ int32_t CFontCL::GetGlyphShift(uint16_t code) {
     return glyph ? glyph->shift : 0;
 }
 
-int32_t CFontCL::TextWidth(const uint16_t* text) {
+int64_t CFontCL::TextWidth(const uint16_t* text) {
     if (!text) return 0;
-    int32_t width = 0;
+    int64_t width = 0;
     for (; *text; ++text)
         if (const FontGlyph* glyph = GetGlyph(*text)) width += glyph->shift;
     return width;

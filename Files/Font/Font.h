@@ -47,8 +47,9 @@ public:
     // A font with a glyph cache renders the glyph into it when needed.
     FontGlyph* GetGlyph(uint16_t code);
     int32_t GetGlyphShift(uint16_t code);
-    // The sum of the shifts of the glyphs found; the font's scale is not applied.
-    int32_t TextWidth(const uint16_t* text);
+    // The sum of the shifts of the glyphs found; the font's scale is not
+    // applied. A script's text may be long enough to pass the int range.
+    int64_t TextWidth(const uint16_t* text);
     int32_t TextHeight() const { return m_LineHeight; }
 
     // One line of zero-terminated UTF-16 text with its top-left at the pen;

@@ -86,7 +86,7 @@ bool EmitUpright(const GlyphSource& s, const FontGlyph& g, float h, float px, fl
 
 // The blend of a corner colour pair at position p of a text w wide; a text
 // with no width takes the first colour.
-int32_t Blend(int32_t from, int32_t to, int32_t p, int32_t w) {
+int32_t Blend(int32_t from, int32_t to, int64_t p, int64_t w) {
     return Colour_Merge(from, to, w != 0 ? double(p) / double(w) : 0.0);
 }
 
@@ -166,8 +166,8 @@ void CFontCL::DrawTextColourTransformed(float x, float y, const uint16_t* text, 
     const bool sprite = m_Sprite >= 0;
     if (sprite && !Sprite_Exists(m_Sprite)) return;
     const float theta = angle * kDegreesToRadians, c = std::cos(theta), s = std::sin(theta);
-    const int32_t width = TextWidth(text);
-    int32_t p = 0;
+    const int64_t width = TextWidth(text);
+    int64_t p = 0;
     for (; *text; ++text) {
         const FontGlyph* g = GetGlyph(*text);
         if (!g) continue;

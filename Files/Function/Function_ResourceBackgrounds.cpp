@@ -76,8 +76,13 @@ void FillFromGrab(CBackground* b, bool fromScreen, int32_t surface, int argc, RV
                   bool transparent, bool smooth, bool preload) {
     if (fromScreen) surface = -1;
     else if (!Surface_Exists(surface)) return;
-    CBitmap32* image = Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1),
-                                        IntArg(argc, args, at + 2), IntArg(argc, args, at + 3), transparent, smooth);
+    const int32_t w = IntArg(argc, args, at + 2), h = IntArg(argc, args, at + 3);
+    // A surface rectangle larger than a texture is not read: the background
+    // gets what an image of that size gets. (The window's is cut to the
+    // window.)
+    if (!fromScreen && w >= 1 && h >= 1 && b->ReplaceOversize(w, h, transparent, smooth, preload)) return;
+    CBitmap32* image =
+        Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1), w, h, transparent, smooth);
     if (image) b->CreateFromImage(image, transparent, smooth, preload);
 }
 BACKGROUND_BUILTIN(F_BackgroundCreateFromScreen) {

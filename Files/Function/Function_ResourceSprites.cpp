@@ -183,8 +183,16 @@ constexpr int32_t kScreen = -1;
 CBitmap32* Grab(int32_t surface, int argc, RValue* args, int at, bool removeBack, bool smooth, bool fromScreen) {
     if (!fromScreen && !Surface_Exists(surface)) return nullptr;
     if (fromScreen) surface = kScreen;
-    return Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1), IntArg(argc, args, at + 2),
-                            IntArg(argc, args, at + 3), removeBack, smooth);
+    const int32_t w = IntArg(argc, args, at + 2), h = IntArg(argc, args, at + 3);
+    // A surface rectangle keeps its size in the frame, and no texture is
+    // larger than the page limit: such a rectangle is not read. (The
+    // window's is cut to the window.)
+    const int32_t m = MaxTextureSize();
+    if (!fromScreen && (w > m || h > m) && w >= 1 && h >= 1) {
+        g_OutputConsole.Output("Error creating sprite: image width or height exceeds maximum texture size of %d\n", m);
+        return nullptr;
+    }
+    return Sprite_GrabImage(surface, IntArg(argc, args, at), IntArg(argc, args, at + 1), w, h, removeBack, smooth);
 }
 // The new sprite's index, an empty sprite when nothing was grabbed.
 int32_t NewSpriteFromGrab(CBitmap32* image, bool precise, bool transparent, bool smooth, bool preload,

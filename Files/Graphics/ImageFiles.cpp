@@ -34,14 +34,26 @@ void SetOpaque(uint32_t* argb, int32_t width, int32_t height) {
     for (int64_t i = 0, n = int64_t(width) * height; i < n; ++i) argb[i] |= 0xFF000000u;
 }
 
+namespace {
+// Cuts a rectangle to the w x h area at the origin: a negative x shortens
+// the width by as much; false when nothing is left. Worked in 64 bits, as
+// each step sums two of a script's numbers.
+bool ClipToArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t w, int32_t h) {
+    int64_t left = x, top = y, right = int64_t(x) + width, bottom = int64_t(y) + height;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > w) right = w;
+    if (bottom > h) bottom = h;
+    if (right - left < 1 || bottom - top < 1) return false;
+    x = int32_t(left), y = int32_t(top), width = int32_t(right - left), height = int32_t(bottom - top);
+    return true;
+}
+}  // namespace
+
 void ScreenSave(const char* name, int32_t x, int32_t y, int32_t width, int32_t height) {
     int32_t cw = 0, ch = 0;
     Window_GetClientSize(&cw, &ch);
-    if (x < 0) width += x, x = 0;
-    if (y < 0) height += y, y = 0;
-    if (x + int64_t(width) > cw) width = cw - x;
-    if (y + int64_t(height) > ch) height = ch - y;
-    if (width < 1 || height < 1) return;
+    if (!ClipToArea(x, y, width, height, cw, ch)) return;
     FlushBatch();
     uint32_t* pixels = ReadBackBuffer(cw, ch, x, y, width, height);
     if (!pixels) return;
@@ -56,14 +68,13 @@ bool SurfaceSave(int32_t surface, const char* name, int32_t x, int32_t y, int32_
         return false;
     }
     // The rectangle stays on the surface: a script's size never sizes a block.
-    const int32_t sw = Surface_GetWidth(surface), sh = Surface_GetHeight(surface);
-    if (x < 0) width += x, x = 0;
-    if (y < 0) height += y, y = 0;
-    if (x + int64_t(width) > sw) width = sw - x;
-    if (y + int64_t(height) > sh) height = sh - y;
+    const bool onSurface =
+        ClipToArea(x, y, width, height, Surface_GetWidth(surface), Surface_GetHeight(surface));
     FlushBatch();
+    // A surface larger than its page (the page is cut to the largest
+    // texture) has pixels only on the page: the file holds that part.
     TexturePage* page = Texture_Get(Surface_GetTexture(surface));
-    uint32_t* pixels = page && width > 0 && height > 0 ? ReadSurfacePixels(page, x, y, width, height) : nullptr;
+    uint32_t* pixels = page && onSurface ? ReadSurfacePixelsOnPage(page, x, y, width, height) : nullptr;
     if (!pixels) return true;
     WritePNGFile(name, pixels, width, height);
     MEM_FREE(pixels);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/BufferSurface.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics/GraphicsFrame.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -138,8 +139,11 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
         return false;
     }
     SurfaceStackEntry& e = g_Stack[g_StackDepth++];
+    // The view is kept truncated to ints; a game's view may lie past the
+    // int range (or be NaN), which keeps the range's end (or 0).
     e = {{g_Viewport.x, g_Viewport.y, g_Viewport.width, g_Viewport.height},
-         {int32_t(g_ViewRegion.x), int32_t(g_ViewRegion.y), int32_t(g_ViewRegion.width), int32_t(g_ViewRegion.height)},
+         {Real_ClampToInt32(g_ViewRegion.x), Real_ClampToInt32(g_ViewRegion.y), Real_ClampToInt32(g_ViewRegion.width),
+          Real_ClampToInt32(g_ViewRegion.height)},
          g_ViewRegion.angle,
          g_SkipVisibilityTest ? 1 : 0,
          {g_SurfaceTargets[0], g_SurfaceTargets[1], g_SurfaceTargets[2], g_SurfaceTargets[3]}};

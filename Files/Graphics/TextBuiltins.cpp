@@ -28,19 +28,19 @@ DRAW_BUILTIN(F_DrawSetVAlign) {
 }
 DRAW_BUILTIN(F_StringWidth) {
     ARGS;
-    RValue_InitReal(&result, Text_GetWidth(a.S(0), -1, -1));
+    RValue_InitReal(&result, double(Text_GetWidth(a.S(0), -1, -1)));
 }
 DRAW_BUILTIN(F_StringHeight) {
     ARGS;
-    RValue_InitReal(&result, Text_GetHeight(a.S(0), -1, -1));
+    RValue_InitReal(&result, double(Text_GetHeight(a.S(0), -1, -1)));
 }
 DRAW_BUILTIN(F_StringWidthExt) {
     ARGS;
-    RValue_InitReal(&result, Text_GetWidth(a.S(0), a.I(1), a.I(2)));
+    RValue_InitReal(&result, double(Text_GetWidth(a.S(0), a.I(1), a.I(2))));
 }
 DRAW_BUILTIN(F_StringHeightExt) {
     ARGS;
-    RValue_InitReal(&result, Text_GetHeight(a.S(0), a.I(1), a.I(2)));
+    RValue_InitReal(&result, double(Text_GetHeight(a.S(0), a.I(1), a.I(2))));
 }
 
 // Where each drawing form finds its arguments after (x, y, value): the

@@ -111,12 +111,14 @@ void DrawPlain(float x, float y, const char* text, int32_t separation, int32_t w
     TStringList lines;
     Text_SplitLines(text, width, lines);
     const int32_t sep = Separation(separation), count = lines.Count();
-    if (g_TextVAlign == kMiddle) y -= float((count * sep) / 2);
-    else if (g_TextVAlign == kBottom) y -= float(count * sep);
+    // A script's separation times the line count: 64 bits hold it.
+    const int64_t block = int64_t(count) * sep;
+    if (g_TextVAlign == kMiddle) y -= float(block / 2);
+    else if (g_TextVAlign == kBottom) y -= float(block);
     for (int32_t i = 0; i < count; ++i) {
         const uint16_t* line = lines.Line(i);
         if (*line) {
-            int32_t w = g_TextHAlign == kLeft ? 0 : g_LayoutFont->TextWidth(line);
+            int64_t w = g_TextHAlign == kLeft ? 0 : g_LayoutFont->TextWidth(line);
             float offset = g_TextHAlign == kCentre ? -float(w / 2) : g_TextHAlign == kRight ? -float(w) : 0.0f;
             if (coloured) g_LayoutFont->DrawTextColour(x + offset, y, line, c1, c2, c3, c4, alpha);
             else g_LayoutFont->DrawText(x + offset, y, line, Colour(), Alpha());
@@ -210,24 +212,24 @@ void Text_SplitLines(const char* text, int32_t width, TStringList& list) {
     else SplitWrapped(list, n, width, g_LayoutFont);
 }
 
-int32_t Text_GetWidth(const char* text, int32_t, int32_t width) {
+int64_t Text_GetWidth(const char* text, int32_t, int32_t width) {
     ChooseLayoutFont();
     TStringList lines;
     Text_SplitLines(text, width, lines);
-    int32_t widest = 0;
+    int64_t widest = 0;
     for (int32_t i = 0; i < lines.Count(); ++i) {
-        int32_t w = g_LayoutFont->TextWidth(lines.Line(i));
+        int64_t w = g_LayoutFont->TextWidth(lines.Line(i));
         if (w > widest) widest = w;
     }
     return widest;
 }
 
-int32_t Text_GetHeight(const char* text, int32_t separation, int32_t width) {
+int64_t Text_GetHeight(const char* text, int32_t separation, int32_t width) {
     ChooseLayoutFont();
     TStringList lines;
     Text_SplitLines(text, width, lines);
     if (lines.Count() == 0) return 0;
-    return g_LayoutFont->TextHeight() + Separation(separation) * (lines.Count() - 1);
+    return g_LayoutFont->TextHeight() + int64_t(Separation(separation)) * (lines.Count() - 1);
 }
 
 // The overlay's "Text" mark is stored as written, with its alpha byte clear.

@@ -44,8 +44,10 @@ void Text_CreateDefaultFont();
 // text gives no lines. A separation below 0 is the font's line height; a
 // wrap width below 0 means no wrapping.
 void Text_SplitLines(const char* text, int32_t width, TStringList& list);
-int32_t Text_GetWidth(const char* text, int32_t separation, int32_t width);
-int32_t Text_GetHeight(const char* text, int32_t separation, int32_t width);
+// A script's separation may be near the int range's end, and its text
+// long: the sizes are the exact figures, in 64 bits.
+int64_t Text_GetWidth(const char* text, int32_t separation, int32_t width);
+int64_t Text_GetHeight(const char* text, int32_t separation, int32_t width);
 void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width);
 void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
                           float yscale, float angle);

@@ -319,16 +319,18 @@ bool Texture_DrawTPETiled(TexturePageEntry* e, float ox, float oy, float x, floa
     TextureRecord* r = e ? Record(e->texture) : nullptr;
     if (!r || xscale < 0.0001f || yscale < 0.0001f) return false;
     if (!htiled && !vtiled) return Texture_DrawTPEExt(e, ox, oy, x, y, xscale, yscale, 0, colour, alpha);
+    // The view's edges may lie at the int range's ends: spans are taken
+    // in 64 bits.
     const IntRect& b = g_ViewRegionBounds;
     float tileW = e->boundW * xscale, tileH = e->boundH * yscale;
     if (tileW <= 0 || tileH <= 0) return false;
     float spanW = tileW, spanH = tileH;
     if (htiled) {
-        spanW = (std::trunc((float(b.right - b.left) + tileW - 1) / tileW) + 2) * tileW;
+        spanW = (std::trunc((float(int64_t(b.right) - b.left) + tileW - 1) / tileW) + 2) * tileW;
         x = float(b.left) + std::fmod(x - float(b.left), tileW) - tileW;
     }
     if (vtiled) {
-        spanH = (std::trunc((float(b.bottom - b.top) + tileH - 1) / tileH) + 2) * tileH;
+        spanH = (std::trunc((float(int64_t(b.bottom) - b.top) + tileH - 1) / tileH) + 2) * tileH;
         y = float(b.top) + std::fmod(y - float(b.top), tileH) - tileH;
     }
     // NaN or infinite scales, and spans beyond an int of tiles, are refused

@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/ReadBack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Graphics/GraphicsFrame.h"
@@ -14,8 +15,10 @@ uint32_t* ReadBackBuffer(int32_t rw, int32_t rh, int32_t x, int32_t y, int32_t& 
     FlushBatch();
     if (x < 0) x = 0;
     if (y < 0) y = 0;
-    if (x + w > rw) w = rw - x;
-    if (y + h > rh) h = rh - y;
+    // A script's coordinate plus its size is summed in 64 bits; x and y are
+    // no longer negative here, so the differences stay in range.
+    if (int64_t(x) + w > rw) w = rw - x;
+    if (int64_t(y) + h > rh) h = rh - y;
     if (w <= 0 || h <= 0) return nullptr;
     TexturePage* page = g_TargetPages[0];
     gfx::TextureHandle source = 0;
@@ -27,8 +30,8 @@ uint32_t* ReadBackBuffer(int32_t rw, int32_t rh, int32_t x, int32_t y, int32_t& 
         sh = TexturePage_Height(page);
         if (!source) return nullptr;
     }
-    if (x + w > sw) w = sw - x;
-    if (y + h > sh) h = sh - y;
+    if (int64_t(x) + w > sw) w = sw - x;
+    if (int64_t(y) + h > sh) h = sh - y;
     if (w <= 0 || h <= 0) return nullptr;
     uint32_t* block = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * 4));
     if (!g_D3DDevice->ReadPixels(source, x, y, w, h, block)) {
@@ -45,31 +48,40 @@ bool ClipToPage(TexturePage* page, int32_t& x, int32_t& y, int32_t w, int32_t h,
     if (y < 0) y = 0;
     if (w <= 0 || h <= 0) return false;
     int32_t pw = TexturePage_Width(page), ph = TexturePage_Height(page);
-    cw = x + w > pw ? pw - x : w;
-    ch = y + h > ph ? ph - y : h;
+    // Summed in 64 bits: a script's coordinate and size may each be near
+    // the int range's end.
+    cw = int64_t(x) + w > pw ? pw - x : w;
+    ch = int64_t(y) + h > ph ? ph - y : h;
     return cw > 0 && ch > 0;
 }
 }  // namespace
 
-uint32_t* ReadSurfacePixels(TexturePage* page, int32_t x, int32_t y, int32_t w, int32_t h) {
+uint32_t* ReadSurfacePixelsOnPage(TexturePage* page, int32_t x, int32_t y, int32_t& w, int32_t& h) {
     if (!g_D3DDevice || !page) return nullptr;
     FlushBatch();
     int32_t cw = 0, ch = 0;
     if (!ClipToPage(page, x, y, w, h, cw, ch)) return nullptr;
     EnsureTextureCreated(page);
     if (!page->texture) return nullptr;
-    uint32_t* block = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * 4));
     uint32_t* rows = static_cast<uint32_t*>(MEM_ALLOC(size_t(cw) * size_t(ch) * 4));
-    bool ok = g_D3DDevice->ReadPixels(page->texture, x, y, cw, ch, rows);
-    // Rows of the requested width; what lies off the page stays 0.
-    if (ok)
-        for (int32_t r = 0; r < ch; ++r)
-            std::memcpy(block + size_t(r) * size_t(w), rows + size_t(r) * size_t(cw), size_t(cw) * 4);
-    MEM_FREE(rows);
-    if (!ok) {
-        MEM_FREE(block);
+    if (!g_D3DDevice->ReadPixels(page->texture, x, y, cw, ch, rows)) {
+        MEM_FREE(rows);
         return nullptr;
     }
+    w = cw;
+    h = ch;
+    return rows;
+}
+
+uint32_t* ReadSurfacePixels(TexturePage* page, int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t cw = w, ch = h;
+    uint32_t* rows = ReadSurfacePixelsOnPage(page, x, y, cw, ch);
+    if (!rows) return nullptr;
+    // Rows of the requested width; what lies off the page stays 0.
+    uint32_t* block = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * 4));
+    for (int32_t r = 0; r < ch; ++r)
+        std::memcpy(block + size_t(r) * size_t(w), rows + size_t(r) * size_t(cw), size_t(cw) * 4);
+    MEM_FREE(rows);
     return block;
 }
 
@@ -100,15 +112,19 @@ namespace {
 // nothing is left.
 bool ClipCopy(int32_t& dx, int32_t& dy, int32_t dw, int32_t dh, int32_t& sx, int32_t& sy, int32_t sw, int32_t sh,
               int32_t& w, int32_t& h) {
-    if (sx < 0) w += sx, dx -= sx, sx = 0;
-    if (sy < 0) h += sy, dy -= sy, sy = 0;
-    if (dx < 0) w += dx, sx -= dx, dx = 0;
-    if (dy < 0) h += dy, sy -= dy, dy = 0;
-    if (w > dw - dx) w = dw - dx;
-    if (h > dh - dy) h = dh - dy;
-    if (w > sw - sx) w = sw - sx;
-    if (h > sh - sy) h = sh - sy;
-    return w >= 1 && h >= 1;
+    // Worked in 64 bits: each step adds or takes away one of a script's
+    // coordinates, any of which may be near the int range's end. What is
+    // left when the copy is not empty lies on both pages.
+    int64_t x = dx, y = dy, u = sx, v = sy, cw = w, ch = h;
+    if (u < 0) cw += u, x -= u, u = 0;
+    if (v < 0) ch += v, y -= v, v = 0;
+    if (x < 0) cw += x, u -= x, x = 0;
+    if (y < 0) ch += y, v -= y, y = 0;
+    cw = std::min({cw, dw - x, sw - u});
+    ch = std::min({ch, dh - y, sh - v});
+    if (cw < 1 || ch < 1) return false;
+    dx = int32_t(x), dy = int32_t(y), sx = int32_t(u), sy = int32_t(v), w = int32_t(cw), h = int32_t(ch);
+    return true;
 }
 }  // namespace
 

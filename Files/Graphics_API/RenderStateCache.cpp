@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Code/RealTruncate.h"
 #include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Graphics_API/TexturePage.h"
 #include "Files/Graphics_API/Transform3D.h"
@@ -311,7 +312,10 @@ void GR_ApplyDefaultStates() {
     // The colour goes back in the script's byte order for D3D_SetFog.
     uint32_t c = g.fogColour;
     int32_t scriptColour = int32_t((c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu));
-    D3D_SetFog(g.fogEnabled != 0, scriptColour, int32_t(g.fogStart), int32_t(g.fogEnd));
+    // The distances were the game's ints; as floats the largest round up to
+    // 2^31, which goes back as the int range's end.
+    D3D_SetFog(g.fogEnabled != 0, scriptColour, Real_ClampToInt32(double(g.fogStart)),
+               Real_ClampToInt32(double(g.fogEnd)));
     SetTexture(0, nullptr);
     GR_SetTextureInterpolation(g.startupInterpolation != 0);
     FlushBatch();

@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Constants.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/Graphics_API/DeviceLights.h"
 #include "Files/Graphics_API/DeviceMatrices.h"
@@ -174,7 +175,9 @@ void UploadFloats(const ShaderConstantDesc& d, int32_t elements, const float* va
     if (d.integer) {
         int32_t n = elements * d.columns * d.rows;
         int32_t* ints = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(n)));
-        for (int32_t i = 0; i < n; ++i) ints[i] = int32_t(values[i]);
+        // A script's float, or an int that came through a float (2^31 - 1
+        // rounds up to 2^31), is held to the int range.
+        for (int32_t i = 0; i < n; ++i) ints[i] = Real_ClampToInt32(double(values[i]));
         g_D3DDevice->SetUniformInts(d.location, d.columns, elements, ints);
         MEM_FREE(ints);
         return;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Files/Animation/SkeletonWorld.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VM.h"
 #include "Files/Object/Object.h"
@@ -222,7 +223,9 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     int32_t frames = SpriteFrames(sprite);
     if (frames < 0) frames = 0;
     dirty = true;
-    if (int32_t(i_imageindex) >= frames) i_imageindex = 0;
+    // The index's integer part, held to the int range: a game's index of
+    // 1e30 is past every frame, NaN counts as 0.
+    if (Real_ClampToInt32(i_imageindex) >= frames) i_imageindex = 0;
 }
 
 void CInstance::SetMaskIndex(int32_t mask) {

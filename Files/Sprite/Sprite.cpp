@@ -6,6 +6,7 @@
 
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Base/Console.h"
+#include "Files/Code/RealTruncate.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/PackageReader.h"
@@ -65,14 +66,13 @@ void CSprite::ComputeCullRadius() {
     const int32_t corners[4][2] = {{0, 0}, {m_Width, 0}, {0, m_Height}, {m_Width, m_Height}};
     int32_t radius = 0;
     for (const auto& c : corners) {
-        // Squares in 32-bit integers, the sum in single precision: the
-        // radius drawing culls with is this exact figure.
-        int32_t dx = c[0] - m_OriginX, dy = c[1] - m_OriginY;
-        float d2 = float(int32_t(uint32_t(dx) * uint32_t(dx))) + float(int32_t(uint32_t(dy) * uint32_t(dy)));
-        // An origin far outside the frame wraps a square negative: that
-        // corner has no radius and takes no part.
-        if (!(d2 >= 0)) continue;
-        int32_t r = int32_t(std::ceil(std::sqrt(d2)));
+        // Differences in 64 bits and squares in double precision (the
+        // origin is a script's number, the squares exact below 2^53), the
+        // sum in single precision: the radius drawing culls with is this
+        // figure, the int range's end at most.
+        const double dx = double(int64_t(c[0]) - m_OriginX), dy = double(int64_t(c[1]) - m_OriginY);
+        float d2 = float(dx * dx) + float(dy * dy);
+        int32_t r = Real_ClampToInt32(double(std::ceil(std::sqrt(d2))));
         if (r > radius) radius = r;
     }
     m_CullRadius = radius;

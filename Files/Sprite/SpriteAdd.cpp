@@ -150,13 +150,16 @@ CBitmap32* Sprite_GrabImage(int32_t surface, int32_t x, int32_t y, int32_t width
         int32_t bw = 0, bh = 0;
         GR_GetBackbufferSize(bw, bh);
         pixels = ReadBackBuffer(bw, bh, x, y, w, h);
+        width = w, height = h;
     } else {
+        // The image has the size asked, but only the part on the surface is
+        // read: the rest of it stays clear.
         int32_t texture = Surface_GetTexture(surface);
         TexturePage* page = texture >= 0 ? Texture_Get(texture) : nullptr;
-        if (page != nullptr) pixels = ReadSurfacePixels(page, x, y, width, height);
+        if (page != nullptr) pixels = ReadSurfacePixelsOnPage(page, x, y, w, h);
     }
     if (pixels == nullptr) return nullptr;
-    CBitmap32* image = CBitmap32::FromPixels(pixels, w, h, removeBack, smooth, true);
+    CBitmap32* image = CBitmap32::FromPixels(pixels, w, h, width, height, removeBack, smooth, true);
     MEM_FREE(pixels);
     if (!image->IsValid()) {
         MEM_DELETE(image);

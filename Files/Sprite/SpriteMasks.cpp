@@ -148,7 +148,9 @@ void CSprite::BuildMask(const CollisionMask* previous, CollisionMask* mask, cons
         std::memset(mask->cells, 0, size_t(cells));
         int32_t left = Clamp(m_BBox.left, 0, w - 1), right = Clamp(m_BBox.right, 0, w - 1);
         int32_t top = Clamp(m_BBox.top, 0, h - 1), bottom = Clamp(m_BBox.bottom, 0, h - 1);
-        int32_t cx = (m_BBox.left + m_BBox.right) / 2, cy = (m_BBox.top + m_BBox.bottom) / 2;
+        // A box a script set may reach the int range's ends: its centre and
+        // the distances from it are worked in 64 bits.
+        const int64_t cx = (int64_t(m_BBox.left) + m_BBox.right) / 2, cy = (int64_t(m_BBox.top) + m_BBox.bottom) / 2;
         float rx = float(cx - m_BBox.left) + 0.5f, ry = float(cy - m_BBox.top) + 0.5f;
         for (int32_t y = top; y <= bottom; ++y)
             for (int32_t x = left; x <= right; ++x) {

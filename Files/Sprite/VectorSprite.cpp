@@ -20,7 +20,10 @@ int32_t VectorCullRadius(const SpriteRect& box, int32_t originX, int32_t originY
         {box.left, box.top}, {box.right, box.top}, {box.left, box.bottom}, {box.right, box.bottom}};
     int32_t radius = 0;
     for (const auto& c : corners) {
-        int64_t dx = int64_t(c[0]) - originX, dy = int64_t(c[1]) - originY;
+        // The origin is a script's number: a difference may pass 2^31 and
+        // its square 2^63, so the squares are taken in double precision
+        // (exact below 2^53).
+        const double dx = double(int64_t(c[0]) - originX), dy = double(int64_t(c[1]) - originY);
         float r = std::sqrt(float(dx * dx) + float(dy * dy));
         int32_t cut = Vector_CutToInt(r);
         if (cut > radius) radius = cut;

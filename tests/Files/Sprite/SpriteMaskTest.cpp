@@ -2,6 +2,7 @@
 // sprites built in memory with their masks drawn as text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -199,11 +200,17 @@ TEST(SpriteMask, TheAutomaticBoxOfAnOpaqueSpriteIsTheWholeFrame) {
     EXPECT_EQ(s.m_BBox.right, 5);
     EXPECT_EQ(s.m_BBox.bottom, 3);
     EXPECT_EQ(s.m_CullRadius, 8) << "the farthest corner (6, 4): ceil(sqrt(52))";
-    // Squares are taken in 32 bits: an origin 50,000 pixels away wraps every
-    // corner's square negative, and no corner gives a radius.
+    // An origin 50,000 pixels away is as far from every corner: the squares
+    // pass 2^31 (the farthest, 2.5e9 + 16, is 2.5e9 in single precision)
+    // and the radius still says how far the frame reaches.
     s.m_OriginX = 50000;
     s.ComputeCullRadius();
-    EXPECT_EQ(s.m_CullRadius, 0);
+    EXPECT_EQ(s.m_CullRadius, 50000);
+    // At the int range's ends the radius is the range's end.
+    s.m_OriginX = INT32_MIN;
+    s.m_OriginY = INT32_MIN;
+    s.ComputeCullRadius();
+    EXPECT_EQ(s.m_CullRadius, INT32_MAX);
     s.m_BBoxMode = BBOX_MANUAL;
     s.SetBBox(1, 1, 2, 2);
     s.SetBBoxMode(7);
