@@ -1,10 +1,12 @@
 // Maps as a game played by the runner executable sees them: ds_map_find_next
-// and ds_map_find_previous find a real key by its number.
+// and ds_map_find_previous find a real key by its number, and json_encode
+// writes a member for an int64 key, read back by Python's json.
 #include <string>
 #include <vector>
 
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
+#include "tests/Files/Support/PythonReference.h"
 
 namespace gamerun {
 namespace {
@@ -57,6 +59,32 @@ TEST_F(DsMapRunnerGame, NegativeZeroFindsTheEntryOfZeroThatComesFirst) {
         Keep("k", "ds_map_find_previous", {"global.m", "\"a\""}) + Show("ds_map_find_value", {"global.m", "global.k"}));
     EXPECT_EQ(printed, (std::vector<std::string>{"3", "zero", "letter", "minus zero", "a", "undefined", "a", "undefined",
                                                  "zero"}));
+}
+
+// One member for each entry: an int64 key by its number, as a real key is,
+// and whole (through a real its last digits would be lost).
+TEST_F(DsMapRunnerGame, JsonEncodeWritesInt64KeysByTheirNumbers) {
+    auto int64 = [](const std::string& digits) {
+        return "    push.s \"" + digits + "\"\n    conv.s.v\n    call.i int64 1\n";
+    };
+    const std::vector<std::string> printed =
+        Play(Keep("m", "ds_map_create") + MapGameAdd("global.m", int64("5"), "five") +
+             MapGameAdd("global.m", "    push.d 6\n    conv.d.v\n", "six") +
+             MapGameAdd("global.m", int64("-9000000000000000001"), "big") + Show("ds_map_size", {"global.m"}) +
+             Show("json_encode", {"global.m"}));
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0], "3");
+    std::string hex;
+    for (unsigned char c : printed[1]) {
+        char two[3];
+        snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    std::string members;
+    REQUIRE_PYTHON("import json\nd = json.loads(bytes.fromhex(\"" + hex + "\"))\n"
+                   "print(\";\".join(\"%s=%s\" % kv for kv in sorted(d.items())))\n",
+                   &members);
+    EXPECT_EQ(members, "-9000000000000000001=big;5=five;6=six\n") << printed[1];
 }
 
 }  // namespace
