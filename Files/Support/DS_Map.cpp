@@ -269,10 +269,9 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
 // iteration order that matches it. A real key matches a real key of the
 // same number, so -0 finds the entry of 0 (and 0 that of -0) when that
 // entry comes first, and NaN matches nothing. Other keys match by exact
-// identity (strings by text), so that int32 and bool keys, which no lookup
-// finds, can still be walked. Entries of one key share its hash and so its
-// bucket: the search stays in that bucket, and for a zero in the buckets of
-// both zeros.
+// identity (strings by text), so that a walk passes int32 and bool keys
+// too. Entries of one key share its hash and so its bucket: the search
+// stays in that bucket, and for a zero in the buckets of both zeros.
 CDS_Map::Node* CDS_Map::FirstMatch(const RValue* key) const {
     Node* first = nullptr;
     if (key->Kind() != VALUE_REAL) {
