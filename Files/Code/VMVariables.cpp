@@ -442,6 +442,9 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
             VM_Error(context, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.row, g_ArrayIndexError.column, g_ArrayIndexError.rowCount,
                      g_ArrayIndexError.rowLength, a.instance, name(), a.id, a.index);
+        } else if (BuiltinVariable_TakesString(a.id) && value.Kind() != VALUE_STRING) {
+            // Not read-only: it refused the kind of value.
+            VM_Error(context, "Pop :: Execution Error - Variable set failed %s - the variable takes a string", name());
         } else {
             VM_Error(context, "Pop :: Execution Error - Variable set failed %s - read only variable?", name());
         }

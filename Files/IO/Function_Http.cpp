@@ -137,7 +137,7 @@ bool BuildHeaders(int32_t mapIndex, std::string* headers, int64_t* contentLength
     *contentLength = -1;
     CDS_Map* map = DsMap_Lookup(mapIndex);
     if (map == nullptr) return true;
-    for (DsMapEntry* entry = map->FindFirst(); entry != nullptr; entry = map->FindNext(&entry->key)) {
+    for (DsMapEntry* entry = map->FindFirst(); entry != nullptr; entry = map->Next(entry)) {
         char* key = RValue_ToText(&entry->key);
         char* value = RValue_ToText(&entry->value);
         std::string k = key != nullptr ? key : "", v = value != nullptr ? value : "";

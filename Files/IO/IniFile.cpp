@@ -35,19 +35,8 @@ bool KeyNameWritable(const char* name) {
     return !IsBlank(name[n - 1]);
 }
 
-// The quote a value is written in: double unless it holds one, then
-// single; 0 when it holds both or a line break (it cannot be read back).
-char QuoteFor(const char* value) {
-    if (HasLineBreak(value)) return 0;
-    bool hasDouble = strchr(value, '"') != nullptr;
-    bool hasSingle = strchr(value, '\'') != nullptr;
-    if (hasDouble && hasSingle) return 0;
-    return hasDouble ? '\'' : '"';
-}
-
 // A value that reads back the same without quotes: what an unquoted value
-// of parsed text always is. A value holding both kinds of quote can only
-// have come that way, and only that way can it go back whole.
+// of parsed text always is.
 bool ReadsBackBare(const char* value) {
     if (*value == '\0' || *value == '"' || *value == '\'' || IsBlank(*value)) return false;
     if (strpbrk(value, "#;\r\n") != nullptr) return false;
@@ -55,10 +44,27 @@ bool ReadsBackBare(const char* value) {
     return last != ' ' && last != '\t';
 }
 
-// The quote a value is saved in, or 0 for a value saved bare.
-char SavedQuote(const char* value) {
-    char quote = QuoteFor(value);
-    if (quote == 0 && !ReadsBackBare(value)) quote = '"';  // no parsed value comes here
+// How a value is saved so that it reads back the same: in double quotes,
+// in single quotes when it holds a double one, and bare when it holds both
+// (a name such as O'Neil "Ace" reads back whole only that way). False when
+// no form reads it back: a line break, or both kinds of quote in a value
+// that bare would cut or read as quoted.
+bool SavedQuote(const char* value, char* quote) {
+    if (HasLineBreak(value)) return false;
+    const bool hasDouble = strchr(value, '"') != nullptr;
+    const bool hasSingle = strchr(value, '\'') != nullptr;
+    if (!hasDouble) *quote = '"';
+    else if (!hasSingle) *quote = '\'';
+    else if (ReadsBackBare(value)) *quote = '\0';
+    else return false;
+    return true;
+}
+
+// The quote a held value is saved in, '\0' for bare. Every held value has a
+// form (parsed ones always do; writes are refused without one).
+char QuoteOf(const char* value) {
+    char quote = '"';
+    SavedQuote(value, &quote);
     return quote;
 }
 
@@ -323,7 +329,8 @@ bool CIniFile::WriteString(const char* section, const char* key, const char* val
     }
     if (section == nullptr || key == nullptr) return false;
     if (value == nullptr) value = "";
-    if (!SectionNameWritable(section) || !KeyNameWritable(key) || QuoteFor(value) == 0) return false;
+    char quote = '"';  // how it will be saved; only whether it can be matters here
+    if (!SectionNameWritable(section) || !KeyNameWritable(key) || !SavedQuote(value, &quote)) return false;
     if (IniKey* existing = FindKey(section, key)) {
         MEM_FREE(existing->value);
         existing->value = Duplicate(value);
@@ -368,7 +375,7 @@ int32_t CIniFile::GetTextSize() const {
         size += static_cast<int64_t>(strlen(s->name)) + 4;
         for (IniKey* k = s->keys; k != nullptr; k = k->next) {
             size += static_cast<int64_t>(strlen(k->name)) + static_cast<int64_t>(strlen(k->value)) + 3;
-            if (SavedQuote(k->value) != 0) size += 2;
+            if (QuoteOf(k->value) != '\0') size += 2;
         }
     }
     return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
@@ -383,7 +390,7 @@ char* CIniFile::Save() {
         AppendText(&cursor, s->name);
         AppendText(&cursor, "]\r\n");
         for (IniKey* k = s->keys; k != nullptr; k = k->next) {
-            char quote[2] = {SavedQuote(k->value), '\0'};
+            char quote[2] = {QuoteOf(k->value), '\0'};
             AppendText(&cursor, k->name);
             AppendText(&cursor, "=");
             AppendText(&cursor, quote);

@@ -41,7 +41,8 @@ public:
     int32_t ReadInt(const char* section, const char* key, int32_t defaultValue) const;
     // False for a null section or key, and for names and values that could
     // not be written back as the same section and key (line breaks, an
-    // "=" in a key, both kinds of quote in a value).
+    // "=" in a key, a value holding both kinds of quote that begins with
+    // one or would lose its end bare).
     bool WriteString(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);

@@ -39,11 +39,19 @@ json_object* FromMap(int32_t index, int32_t depth) {
         if (e->key.Kind() == VALUE_STRING) {
             key = RValue_GetString(&e->key);
             if (key == nullptr) key = "";
-        } else if (e->key.Kind() == VALUE_REAL) {
+        } else if (e->key.Kind() == VALUE_REAL || e->key.Kind() == VALUE_BOOL) {
             snprintf(name, sizeof name, "%lld", static_cast<long long>(Ds_TruncateToInt64(e->key.val.real)));
             key = name;
+        } else if (e->key.Kind() == VALUE_INT64) {
+            // By its number, as the text form writes it, and whole: through a
+            // real, a large one would lose its last digits.
+            snprintf(name, sizeof name, "%lld", static_cast<long long>(e->key.val.v64));
+            key = name;
+        } else if (e->key.Kind() == VALUE_INT32) {
+            snprintf(name, sizeof name, "%d", e->key.val.v32);
+            key = name;
         } else {
-            continue;  // keys of other kinds have no JSON name
+            continue;  // arrays, pointers and the like have no JSON name
         }
         json_object_object_add(object, key, FromValue(&e->value, depth + 1));
     }

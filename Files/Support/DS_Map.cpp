@@ -1,5 +1,6 @@
 #include "Files/Support/DS_Map.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Files/Support/DS_Value.h"
@@ -264,26 +265,55 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
     return n != nullptr ? &n->entry : nullptr;
 }
 
-// Entries of one key share its hash and so its bucket: the search stays in
-// that bucket. Next steps on from the key's last entry and Previous back
-// from its first, so a walk either way always ends. A key that no lookup
-// finds (NaN, the infinities, booleans) is added again by every add, and a
-// walk through such a key steps over whatever lies between its first and
-// its last entry: a bucket holding NaN, x, y, NaN, z walks NaN then z.
-DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
-    const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
-    for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
-        if (SameKey(&n->entry.key, key)) return n->next != nullptr ? &n->next->entry : nullptr;
+// Where find_next and find_previous of a key start: the first entry in
+// iteration order that matches it. A real key matches a real key of the
+// same number, so -0 finds the entry of 0 (and 0 that of -0) when that
+// entry comes first, and NaN matches nothing. Other keys match by exact
+// identity (strings by text), so that a walk passes int32 and bool keys
+// too. Entries of one key share its hash and so its bucket: the search
+// stays in that bucket, and for a zero in the buckets of both zeros.
+CDS_Map::Node* CDS_Map::FirstMatch(const RValue* key) const {
+    Node* first = nullptr;
+    if (key->Kind() != VALUE_REAL) {
+        const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
+        for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
+            if (SameKey(&n->entry.key, key)) first = n;
+        }
+        return first;
     }
-    return nullptr;
+    const double number = key->val.real;
+    if (std::isnan(number)) return nullptr;
+    // Equal numbers have the same bits, but for the two zeros.
+    RValue keys[2];
+    RValue_InitReal(&keys[0], number);
+    RValue_InitReal(&keys[1], -number);
+    for (int k = 0; k < (number == 0 ? 2 : 1); ++k) {
+        const uint32_t bucket = DsMap_KeyHash(&keys[k]) & static_cast<uint32_t>(m_mask);
+        if (first != nullptr && BucketOf(first) < bucket) continue;  // one comes earlier already
+        for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
+            if (n->entry.key.Kind() == VALUE_REAL && n->entry.key.val.real == number) first = n;
+        }
+    }
+    return first;
+}
+
+// Next steps on from the last entry of the key it found, so a walk through
+// a key that is there more than once ends: a key the text form names twice,
+// or one that no lookup finds (the infinities, booleans), which every add
+// adds again. Such a walk steps over whatever lies between the key's first
+// and last entry: a bucket holding x, a, b, x, c walks x then c.
+DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
+    Node* last = FirstMatch(key);
+    if (last == nullptr) return nullptr;
+    const uint32_t bucket = BucketOf(last);
+    for (Node* n = last->next; n != nullptr && BucketOf(n) == bucket; n = n->next) {
+        if (SameKey(&n->entry.key, &last->entry.key)) last = n;
+    }
+    return last->next != nullptr ? &last->next->entry : nullptr;
 }
 
 DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
-    const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
-    Node* first = nullptr;
-    for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
-        if (SameKey(&n->entry.key, key)) first = n;
-    }
+    Node* first = FirstMatch(key);
     return first != nullptr && first->prev != nullptr ? &first->prev->entry : nullptr;
 }
 

@@ -61,10 +61,12 @@ public:
     // the JSON reader once it has looked).
     void Append(const RValue* key, const RValue* value);
 
-    // Iteration order. Next and Previous locate the given key by exact
-    // identity (same kind, same bits), stepping past every entry of that key
-    // and whatever lies between them, so a loop over FindNext ends even with
-    // repeated keys or 0 and -0.
+    // Iteration order. Next and Previous start from the first entry that
+    // matches the given key: a real by its number (so -0 matches 0, and NaN
+    // nothing), any other key by exact identity (same kind, same bits;
+    // strings by text). Next steps past every entry of the key it found, so
+    // that a walk through a key stored twice ends; a map holding both 0 and
+    // -0 walks back from the later zero to the entry after the first.
     DsMapEntry* FindFirst() const;
     DsMapEntry* FindLast() const;
     DsMapEntry* FindNext(const RValue* key) const;
@@ -89,6 +91,7 @@ private:
     struct Node;
     uint32_t BucketOf(const Node* node) const;
     Node* FindNode(const RValue* key, uint32_t hash) const;
+    Node* FirstMatch(const RValue* key) const;
     Node* BucketLast(uint32_t bucket) const;
     Node* LastBelow(uint32_t bucket) const;
     void AppendHashed(const RValue* key, const RValue* value, uint32_t hash);

@@ -13,7 +13,8 @@ BuiltinVariable s_table[BUILTIN_VARIABLE_MAX];
 int32_t s_count = 0;
 }  // namespace
 
-void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
+                              bool takesString) {
     if (s_count >= BUILTIN_VARIABLE_MAX) {
         MessageBox_ShowUtf8("INTERNAL ERROR: Adding too many variables");
         return;
@@ -24,6 +25,7 @@ void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, Bu
     entry.getter = getter;
     entry.setter = setter;
     entry.canSet = setter != nullptr;
+    entry.takesString = takesString;
     ++s_count;
 }
 
@@ -40,6 +42,11 @@ const char* BuiltinVariable_GetName(int32_t index) {
 }
 
 int32_t BuiltinVariable_Count() { return s_count; }
+
+bool BuiltinVariable_TakesString(int32_t index) {
+    const BuiltinVariable* v = BuiltinVariable_Get(index);
+    return v != nullptr && v->takesString;
+}
 
 const BuiltinVariable* BuiltinVariable_Get(int32_t index) {
     return index >= 0 && index < s_count ? &s_table[index] : nullptr;

@@ -17,14 +17,19 @@ struct BuiltinVariable {
     BuiltinVariableGetter getter;
     BuiltinVariableSetter setter;  // null: read-only
     bool canSet;
+    bool takesString;  // its setter refuses any other kind of value
 };
 
 constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
 
-void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
+                              bool takesString = false);
 int32_t BuiltinVariable_Find(const char* name);     // -1 when none
 const char* BuiltinVariable_GetName(int32_t index);  // "<unknown built-in variable>" outside the table
 int32_t BuiltinVariable_Count();
+// Whether the variable of that index takes only a string (false outside
+// the table), so that a refused store can say so.
+bool BuiltinVariable_TakesString(int32_t index);
 const BuiltinVariable* BuiltinVariable_Get(int32_t index);  // null outside the table
 // Releases every name and empties the table (and the global-declaration
 // flags), so that a later start-up registers it afresh.

@@ -40,6 +40,7 @@ struct GlobalVariable {
     const char* name;
     BuiltinVariableGetter getter;
     BuiltinVariableSetter setter;
+    bool takesString = false;
 };
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue* out) { return Real(out, g_ArgumentRelative); }
@@ -193,8 +194,8 @@ bool SetShowScore(CInstance* self, int32_t index, const RValue* value) {
 }
 
 // Captions and the last error hold a reference to the assigned string. Only
-// a string can be held: any other value is refused and reported as a
-// failed assignment.
+// a string can be held: any other value is refused, and the failed
+// assignment's report says that the variable takes a string.
 bool HoldString(RefString** field, const RValue* value) {
     if (value->Kind() != VALUE_STRING || !value->val.str) return false;
     RefString* held = RefString_AddRef(value->val.str);
@@ -245,7 +246,7 @@ bool GetApplicationSurface(CInstance*, int32_t, RValue* out) { return Real(out, 
 
 template <typename F>
 void RegisterAll(const F& table) {
-    for (const auto& v : table) BuiltinVariable_Register(v.name, v.getter, v.setter);
+    for (const auto& v : table) BuiltinVariable_Register(v.name, v.getter, v.setter, v.takesString);
 }
 
 using namespace roomvars;
@@ -307,9 +308,9 @@ constexpr GlobalVariable kInputAndGame[] = {
     {"show_score", GetFlag<&g_ShowScore>, SetShowScore},
     {"show_lives", GetFlag<&g_ShowLives>, SetFlagToOne<&g_ShowLives>},
     {"show_health", GetFlag<&g_ShowHealth>, SetFlagToOne<&g_ShowHealth>},
-    {"caption_score", GetHeldString<&g_ScoreCaption>, SetHeldString<&g_ScoreCaption>},
-    {"caption_lives", GetHeldString<&g_LivesCaption>, SetHeldString<&g_LivesCaption>},
-    {"caption_health", GetHeldString<&g_HealthCaption>, SetHeldString<&g_HealthCaption>},
+    {"caption_score", GetHeldString<&g_ScoreCaption>, SetHeldString<&g_ScoreCaption>, true},
+    {"caption_lives", GetHeldString<&g_LivesCaption>, SetHeldString<&g_LivesCaption>, true},
+    {"caption_health", GetHeldString<&g_HealthCaption>, SetHeldString<&g_HealthCaption>, true},
     {"fps", GetFPS, nullptr},
     {"fps_real", GetFPSReal, nullptr},
     {"current_time", GetCurrentTime, nullptr},
@@ -326,7 +327,7 @@ constexpr GlobalVariable kInputAndGame[] = {
     {"event_action", GetZero, nullptr},
     {"secure_mode", GetZero, nullptr},
     {"error_occurred", GetErrorOccurred, SetErrorOccurred},
-    {"error_last", GetHeldString<&g_LastError>, SetHeldString<&g_LastError>},
+    {"error_last", GetHeldString<&g_LastError>, SetHeldString<&g_LastError>, true},
     {"application_surface", GetApplicationSurface, nullptr},
 };
 

@@ -93,7 +93,14 @@ TEST_F(IniTest, NothingWrittenCanInjectKeys) {
     const Lookup refused[] = {
         {"s", "k", "line\n[evil]\nkey=1"},
         {"s", "k", "cr\rx"},
-        {"s", "k", "both \" and '"},
+        // Both kinds of quote where bare would not read back: a quote first,
+        // a comment character, a blank at either end.
+        {"s", "k", "\"Ace\" O'Neil"},
+        {"s", "k", "'Ace' \"O\""},
+        {"s", "k", "both \" and ' ; x"},
+        {"s", "k", "both \" and '#"},
+        {"s", "k", " both \" and '"},
+        {"s", "k", "both \" and ' "},
         {"s", "a=b", "v"},
         {"s", "new\nline", "v"},
         {"s", "[x", "v"},
@@ -132,16 +139,23 @@ TEST_F(IniTest, WriteIntoRepeatedSectionOrKeySurvivesRewrite) {
 }
 
 // A value read without quotes may hold both kinds: rewriting the file (for
-// another key) must not cut it at its first quote.
-TEST_F(IniTest, UnquotedValueWithBothQuotesSurvivesRewrite) {
+// another key) must not cut it at its first quote. A value written with
+// both is kept the same way, saved bare.
+TEST_F(IniTest, ValueWithBothQuotesSurvivesRewrite) {
     CIniFile ini(nullptr, false);
     ini.SetText("[a]\nmsg=say \"it's\" twice\nk=0\"'\n");
     ASSERT_TRUE(ini.WriteString("a", "other", "1"));
+    ASSERT_TRUE(ini.WriteString("player", "name", "O'Neil \"Ace\""));
+    ASSERT_TRUE(ini.WriteString("player", "tag", "both \" and '"));
+    EXPECT_STREQ(ini.ReadString("player", "name", nullptr), "O'Neil \"Ace\"");
     CIniFile again(nullptr, false);
-    SaveAndReread(ini, again);
+    const std::string saved = SaveAndReread(ini, again);
+    EXPECT_NE(saved.find("name=O'Neil \"Ace\"\r\n"), std::string::npos) << saved;
     EXPECT_STREQ(again.ReadString("a", "msg", nullptr), "say \"it's\" twice");
     EXPECT_STREQ(again.ReadString("a", "k", nullptr), "0\"'");
     EXPECT_STREQ(again.ReadString("a", "other", nullptr), "1");
+    EXPECT_STREQ(again.ReadString("player", "name", nullptr), "O'Neil \"Ace\"");
+    EXPECT_STREQ(again.ReadString("player", "tag", nullptr), "both \" and '");
 }
 
 TEST_F(IniTest, DeleteAndFlush) {

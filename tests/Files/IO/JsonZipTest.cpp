@@ -55,6 +55,11 @@ TEST_F(JsonZipTest, EncodeIsJsonAndDecodesBack) {
     Put(map, "gone", &dangling.v);
     V realKey(7.9), seven("seven");
     map->Add(&realKey.v, &seven.v);
+    // Integer and bool keys by their numbers, as the text form writes them.
+    V int64Key = V::Int64(INT64_MIN + 1), int32Key = V::Int32(-12), boolKey = V::Bool(true);
+    map->Add(&int64Key.v, &seven.v);
+    map->Add(&int32Key.v, &seven.v);
+    map->Add(&boolKey.v, &seven.v);
     // A map that holds itself is cut off, never followed forever.
     int32_t mapIndex = DsTable_Add(DS_KIND_MAP, map);
     V self = Marked(mapIndex, VALUE_MARK_MAP);
@@ -69,6 +74,7 @@ TEST_F(JsonZipTest, EncodeIsJsonAndDecodesBack) {
         "assert d['escapes'] == 'q\" b\\\\ s/ n\\n t\\t r\\r c\\x01 u\\u00e9', repr(d['escapes'])\n"
         "assert d['number'] == 1234.5 and d['undefined'] == {} and d['gone'] is None\n"
         "assert d['inner'] == {'deep': -0.5} and d['list'] == [1.0, 'two'] and d['7'] == 'seven'\n"
+        "assert d[str(-2**63 + 1)] == d['-12'] == d['1'] == 'seven', sorted(d)\n"
         "depth = 0\n"
         "x = d\n"
         "while isinstance(x, dict) and 'self' in x:\n"

@@ -82,12 +82,49 @@ TEST_F(DsMapTest, KeysHashByValue) {
     EXPECT_FALSE(m.Exists(V(7).p())) << "the real 7 is another key";
 }
 
-TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
+// find_next and find_previous match a real key by its number: -0 and 0
+// hash apart, so they are two keys, and either finds the one that comes
+// first (0 in bucket 150 of 4096, -0 in 950). NaN matches nothing.
+TEST_F(DsMapTest, RealKeysAreFoundForAWalkByTheirNumber) {
     CDS_Map zeros;
     zeros.Add(V(0.0).p(), V(1).p());
     zeros.Add(V(-0.0).p(), V(2).p());
-    EXPECT_EQ(zeros.Size(), 2) << "0 and -0 hash apart: two keys";
-    EXPECT_EQ(Walk(zeros), "0.000000,-0.000000");
+    zeros.Add(V("a").p(), V(3).p());
+    EXPECT_EQ(zeros.Size(), 3) << "0 and -0 hash apart: two keys";
+    EXPECT_EQ(DsMap_KeyHash(V(0.0).p()) & 4095, 150u);
+    EXPECT_EQ(DsMap_KeyHash(V(-0.0).p()) & 4095, 950u);
+    std::string order;
+    for (const DsMapEntry* e = zeros.FindFirst(); e != nullptr; e = zeros.Next(e)) order += Describe(&e->key) + ",";
+    EXPECT_EQ(order, "0.000000,\"a\",-0.000000,");
+    for (double zero : {0.0, -0.0}) {
+        ASSERT_NE(zeros.FindNext(V(zero).p()), nullptr) << zero;
+        EXPECT_EQ(Text(&zeros.FindNext(V(zero).p())->key), "a") << zero;
+        EXPECT_EQ(zeros.FindPrevious(V(zero).p()), nullptr) << zero;
+    }
+    EXPECT_EQ(Describe(&zeros.FindPrevious(V("a").p())->key), "0.000000");
+    // With -0 first (one bucket, insertion order) 0 finds -0's entry.
+    CDS_Map negativeFirst(1);
+    for (double key : {-0.0, 5.0, 0.0, 7.0}) negativeFirst.Add(V(key).p(), V(key).p());
+    EXPECT_EQ(negativeFirst.FindNext(V(0.0).p())->key.val.real, 5.0);
+    EXPECT_EQ(negativeFirst.FindPrevious(V(5.0).p())->key.val.v64, V(-0.0).v.val.v64);
+    EXPECT_EQ(negativeFirst.FindPrevious(V(0.0).p()), nullptr);
+
+    CDS_Map nan(1);
+    for (double key : {1.0, std::nan(""), 2.0}) nan.Add(V(key).p(), V(0).p());
+    EXPECT_EQ(nan.FindNext(V(std::nan("")).p()), nullptr);
+    EXPECT_EQ(nan.FindPrevious(V(std::nan("")).p()), nullptr);
+}
+
+TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
+    // Infinity is never found by a lookup, so each add adds it again; a walk
+    // steps from its last entry.
+    CDS_Map infinities(1);
+    for (int i = 0; i < 2; ++i) {
+        infinities.Add(V(HUGE_VAL).p(), V(i).p());
+        infinities.Add(V(double(i)).p(), V(i).p());
+    }
+    EXPECT_EQ(infinities.Size(), 4);
+    EXPECT_EQ(Walk(infinities), "inf,1.000000") << "inf, 0, inf, 1: from the last inf to 1";
 
     CDS_Map kinds;
     kinds.Add(V::Int32(3).p(), V(0).p());

@@ -218,11 +218,11 @@ TEST_F(GlobalVariables, RoomSpeedBelowOneIsRefused) {
 TEST_F(GlobalVariables, CaptionsAndLastErrorHoldOnlyStrings) {
     EXPECT_EQ(Run("caption_text"), "\"Points: \"");
     Run("caption_real");
-    EXPECT_THAT(m_report, HasSubstr("Variable set failed caption_score"));
+    EXPECT_THAT(m_report, HasSubstr("Variable set failed caption_score - the variable takes a string"));
     ASSERT_NE(g_ScoreCaption, nullptr);
     EXPECT_STREQ(g_ScoreCaption->text, "Points: ");
     Run("error_last_real");
-    EXPECT_THAT(m_report, HasSubstr("Variable set failed error_last"));
+    EXPECT_THAT(m_report, HasSubstr("Variable set failed error_last - the variable takes a string"));
 }
 
 TEST_F(GlobalVariables, InstanceIdCountsFromTheHeadAndAnswersNooneAtTheCount) {
