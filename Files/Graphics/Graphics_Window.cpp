@@ -73,10 +73,12 @@ int32_t Window_GetHeight() {
 }
 
 namespace {
-// Full screen keeps the display's size: a size asked for meanwhile is the
-// window's when it is a window again. True when it was kept for then.
+// Full screen keeps the display's size: a size asked for meanwhile (also
+// after full screen was switched off, while the window still shows it until
+// the display change) is the window's when it is a window again. True when
+// it was kept for then.
 bool KeptForWindowedMode(int32_t width, int32_t height) {
-    if (!g_FullScreen) return false;
+    if (!g_FullScreen && !Window_IsFullscreen()) return false;
     g_DeferredWindowWidth = width;
     g_DeferredWindowHeight = height;
     return true;
@@ -105,6 +107,15 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
     g_SkipWindowCentring = true;
+}
+
+bool Window_TakeFullScreenMode() {
+    if (!Window_Exists() || Window_IsFullscreen() == g_FullScreen) return false;
+    Window_SetFullscreenMode(g_FullScreen);
+    // The mouse is mapped through the client size the window has now, from
+    // the step of the change on (its size message comes after the step).
+    Window_GetClientSize(&g_WindowClientWidth, &g_WindowClientHeight);
+    return !g_FullScreen;
 }
 
 bool Window_TakeSize(int32_t width, int32_t height, bool centre) {

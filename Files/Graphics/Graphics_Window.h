@@ -24,6 +24,10 @@ void Window_SetSize(int32_t width, int32_t height);
 // Position now, size at the display change, which then leaves the window
 // where it was put instead of centring it.
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+// The window enters or leaves full screen as the renderer's flag asks, at
+// the display change (ResetDevice), before the back buffer takes the size
+// of the mode. True when it left full screen.
+bool Window_TakeFullScreenMode();
 // The one way a window changes its size: the client area, the device back
 // buffer and the drawing size take (width, height) together, the window
 // centred on its display when asked (else its top-left corner stays).

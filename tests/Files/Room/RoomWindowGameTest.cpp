@@ -10,7 +10,8 @@
 // display change, is the window's when full screen ends if full screen came
 // first, and outlasts a room change or a restart; each frame of the
 // countdown to the change is shown once. A step that restarts the game on
-// the frame of a display change leaves the last picture shown.
+// the frame of a display change leaves the last picture shown; each frame
+// of a full-screen switch is shown at the size it was drawn at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -490,12 +491,14 @@ TEST_F(RoomWindowGame, ASizeAskedForBeforeFullScreenIsTheWindowsWhenFullScreenEn
 }
 
 // The game's device passed through, with a record of every present: the
-// step it came in, the room then current and what the window showed.
+// step it came in, the room then current, the size of the back buffer the
+// frame was drawn in and what the window showed.
 class PresentWatch final : public gfx::IGfxDevice {
 public:
     struct Shown {
         int step;
         int32_t room;
+        int32_t drawnWidth, drawnHeight;
         Picture picture;
     };
     int step = 0;
@@ -506,7 +509,7 @@ public:
 
     bool Present() override {
         const bool ok = m_inner->Present();
-        shown.push_back({step, g_CurrentRoomIndex, Drawable()});
+        shown.push_back({step, g_CurrentRoomIndex, m_inner->BackbufferWidth(), m_inner->BackbufferHeight(), Drawable()});
         return ok;
     }
 
@@ -690,6 +693,7 @@ TEST_F(RoomWindowPlay, ARestartOnTheFrameOfADisplayChangeKeepsTheLastPicture) {
         {"window_set_size at step 3, game_restart at step 13", {{3, SDLK_w}, {13, SDLK_g}}, false},
         {"window_set_rectangle at step 3, game_restart at step 13", {{3, SDLK_t}, {13, SDLK_g}}, false},
         {"display_reset at step 12, game_restart at step 13", {{12, SDLK_d}, {13, SDLK_g}}, false},
+        {"full screen on at step 12, game_restart at step 13", {{12, SDLK_f}, {13, SDLK_g}}, true},
         {"window_set_size at step 3, game_end at step 13", {{3, SDLK_w}, {13, SDLK_x}}, false},
     };
     constexpr int kSteps = 16;
@@ -720,6 +724,60 @@ TEST_F(RoomWindowPlay, ARestartOnTheFrameOfADisplayChangeKeepsTheLastPicture) {
             if (step != 13) expected.push_back(step);
         EXPECT_EQ(steps, expected) << "the steps presented";
         EXPECT_EQ(Difference(afterStep13, afterStep12), "") << "the window after step 13 shows the picture of step 12";
+        Finish();
+    }
+}
+
+// Full screen switched on at step 3 and off at step 6: the window and the
+// back buffer change together in the frame after each switch, so each
+// frame is shown at the size it was drawn at: steps 1 to 3 in the window,
+// 4 to 6 on the whole display, the rest in the window again; no frame is
+// stretched from another size, and each shows the whole room in its three
+// colours. Around the switch: a room change in the same step (its frame is
+// not shown), a restart on the frame of the change (nothing drawn there, so
+// not shown), display_reset in full screen and in the step that ends it.
+TEST_F(RoomWindowPlay, EachFrameOfAFullScreenSwitchIsShownAtItsOwnSize) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<RoomDesc> rooms;
+        int notShown;  // 0: every step is shown
+    } cases[] = {
+        {"on at step 3, off at step 6", {{3, SDLK_f}, {6, SDLK_e}}, {kRooms[0]}, 0},
+        {"on with room_goto_next to a 160 x 120 room at step 3", {{3, SDLK_f}, {3, SDLK_n}, {6, SDLK_e}},
+         {kRooms[0], kLarger}, 3},
+        {"game_restart at step 4", {{3, SDLK_f}, {4, SDLK_g}, {6, SDLK_e}}, {kRooms[0]}, 4},
+        {"display_reset at step 5", {{3, SDLK_f}, {5, SDLK_d}, {6, SDLK_e}}, {kRooms[0]}, 0},
+        {"off with display_reset at step 6", {{3, SDLK_f}, {6, SDLK_e}, {6, SDLK_d}}, {kRooms[0]}, 0},
+    };
+    constexpr int kSteps = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        std::vector<int> steps, expected;
+        {
+            PresentWatch watch;
+            Play(kSteps, c.keys, nullptr, &watch);
+            for (const PresentWatch::Shown& s : watch.shown) {
+                steps.push_back(s.step);
+                const std::string what = "the present of step " + std::to_string(s.step);
+                const bool full = s.step >= 4 && s.step <= 6;
+                const RoomDesc& room = c.rooms[s.room > 0 ? 1 : 0];
+                const int32_t w = full ? mode.w : room.width, h = full ? mode.h : room.height;
+                EXPECT_EQ(std::vector<int32_t>({s.picture.width, s.picture.height}),
+                          std::vector<int32_t>({s.drawnWidth, s.drawnHeight}))
+                    << what << ": shown at the size it was drawn at";
+                ExpectWholeRoom(s.picture, room, w, h, what);
+                EXPECT_EQ(std::set<uint32_t>(s.picture.pixels.begin(), s.picture.pixels.end()),
+                          std::set<uint32_t>({room.colour, kRed, kGreen}))
+                    << what << ": no pixel blended by a stretch";
+            }
+        }
+        for (int step = 1; step <= kSteps; ++step)
+            if (step != c.notShown) expected.push_back(step);
+        EXPECT_EQ(steps, expected) << "the steps presented";
         Finish();
     }
 }
