@@ -14,6 +14,10 @@ namespace {
 
 char* s_caption = nullptr;
 int32_t s_cursorConstant = 0;
+// A place asked for while the window shows full screen, where a window
+// cannot be put: the window takes it when full screen ends.
+bool s_placeKept = false;
+int32_t s_keptX = 0, s_keptY = 0;
 int32_t s_minWidth = 0, s_maxWidth = 0, s_minHeight = 0, s_maxHeight = 0;
 
 // The cursor each constant 0..-22 selects.
@@ -42,7 +46,15 @@ const char* Window_GetCaption() { return s_caption; }
 void Window_SetFullscreen(bool on) { MainWindow_SetFullScreen(on); }
 bool Window_GetFullscreen() { return g_FullScreen; }
 void Window_Center() { Window_CenterOnDisplay(); }
-void Window_SetPosition(int32_t x, int32_t y) { Window_SetClientPosition(x, y); }
+void Window_SetPosition(int32_t x, int32_t y) {
+    if (!Window_IsFullscreen()) {
+        Window_SetClientPosition(x, y);
+        return;
+    }
+    s_placeKept = true;
+    s_keptX = x;
+    s_keptY = y;
+}
 
 int32_t Window_GetX() {
     int32_t x, y;
@@ -115,7 +127,10 @@ bool Window_TakeFullScreenMode() {
     // The mouse is mapped through the client size the window has now, from
     // the step of the change on (its size message comes after the step).
     Window_GetClientSize(&g_WindowClientWidth, &g_WindowClientHeight);
-    return !g_FullScreen;
+    if (g_FullScreen) return false;
+    if (s_placeKept) Window_SetClientPosition(s_keptX, s_keptY);
+    s_placeKept = false;
+    return true;
 }
 
 bool Window_TakeSize(int32_t width, int32_t height, bool centre) {
@@ -138,7 +153,9 @@ void Window_TakeRoomSize(int32_t width, int32_t height) {
         return;
     // A size still waiting for its display change stays asked for: the
     // change comes after the room started and gives the window that size.
-    Window_TakeSize(width, height, true);
+    // A place the game gave the window for that change (a rectangle) is
+    // kept through the room's size, so the change finds the window there.
+    Window_TakeSize(width, height, !g_SkipWindowCentring);
 }
 
 int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records) {
@@ -187,6 +204,7 @@ void Window_ResetState() {
     MEM_FREE(s_caption);
     s_caption = nullptr;
     s_cursorConstant = 0;
+    s_placeKept = false;
     s_minWidth = s_maxWidth = s_minHeight = s_maxHeight = 0;
     Window_SetColour(0);
 }

@@ -9,9 +9,11 @@
 // by the window, the back buffer and the drawing size together at the
 // display change, is the window's when full screen ends if full screen came
 // first, and outlasts a room change or a restart; each frame of the
-// countdown to the change is shown once. A step that restarts the game on
-// the frame of a display change leaves the last picture shown; each frame
-// of a full-screen switch is shown at the size it was drawn at.
+// countdown to the change is shown once. A place window_set_rectangle gave
+// is where the window takes the size, after a room change or full screen.
+// A step that restarts the game on the frame of a display change leaves
+// the last picture shown; each frame of a full-screen switch is shown at
+// the size it was drawn at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -724,6 +726,53 @@ TEST_F(RoomWindowPlay, ARestartOnTheFrameOfADisplayChangeKeepsTheLastPicture) {
             if (step != 13) expected.push_back(step);
         EXPECT_EQ(steps, expected) << "the steps presented";
         EXPECT_EQ(Difference(afterStep13, afterStep12), "") << "the window after step 13 shows the picture of step 12";
+        Finish();
+    }
+}
+
+// window_set_rectangle(20, 30, 150, 100): the window is where the game put
+// it when it takes the size, whatever happened before the change. In a
+// window, a room change inside the countdown sizes the window to the room
+// where the game put it (a room change after the change centres it, as
+// always); in full screen the place is kept until full screen ends. Each
+// case gives the window's place and size at the end (x -1: centred).
+TEST_F(RoomWindowPlay, ARectangleKeepsItsPlaceUntilTheWindowTakesIt) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<RoomDesc> rooms;
+        int32_t x, y, width, height;
+    } cases[] = {
+        {"room_goto_next to a 160 x 120 room at step 6", {{3, SDLK_t}, {6, SDLK_n}}, {kRooms[0], kLarger},
+         20, 30, 150, 100},
+        {"room_goto_next to a 128 x 96 room at step 6", {{3, SDLK_t}, {6, SDLK_n}}, {kRooms[0], kSameSize},
+         20, 30, 150, 100},
+        {"game_restart at step 6", {{3, SDLK_t}, {6, SDLK_g}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"room_goto_next at step 6, display_reset at step 8", {{3, SDLK_t}, {6, SDLK_n}, {8, SDLK_d}},
+         {kRooms[0], kLarger}, 20, 30, 150, 100},
+        {"room_goto_next at step 15, after the change", {{3, SDLK_t}, {15, SDLK_n}}, {kRooms[0], kLarger},
+         -1, -1, 160, 120},
+        {"in full screen: on at step 3, the rectangle at step 6, off at step 10",
+         {{3, SDLK_f}, {6, SDLK_t}, {10, SDLK_e}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"in full screen, after room_goto_next to a 160 x 120 room at step 5",
+         {{3, SDLK_f}, {5, SDLK_n}, {6, SDLK_t}, {10, SDLK_e}}, {kRooms[0], kLarger}, 20, 30, 150, 100},
+        {"in full screen, after game_restart at step 5", {{3, SDLK_f}, {5, SDLK_g}, {6, SDLK_t}, {10, SDLK_e}},
+         {kRooms[0]}, 20, 30, 150, 100},
+        {"in full screen, then display_reset in a window at step 12",
+         {{3, SDLK_f}, {6, SDLK_t}, {10, SDLK_e}, {12, SDLK_d}}, {kRooms[0]}, 20, 30, 150, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        Play(20, c.keys);
+        ASSERT_FALSE(g_FullScreen);
+        const size_t room = c.rooms.size() > 1 && std::any_of(c.keys.begin(), c.keys.end(), [](const KeyAt& k) {
+                                return k.key == SDLK_n;
+                            }) ? 1 : 0;
+        ExpectWindowShowingTheRoom("at the end", c.rooms[room], c.width, c.height,
+                                   c.x < 0 ? (mode.w - c.width) / 2 : c.x, c.y < 0 ? (mode.h - c.height) / 2 : c.y);
         Finish();
     }
 }
