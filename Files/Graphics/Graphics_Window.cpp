@@ -109,6 +109,11 @@ void Window_SetSize(int32_t width, int32_t height) {
     // The window has the size and no display change is coming: nothing is
     // left waiting, which a later room's size would make stale.
     if (met && g_DisplayChangeCountdown == 0) return;
+    // The size is already waiting for its change: asked again (a game may
+    // ask every step), it lets the countdown run out instead of starting it
+    // over, as a window already of that size would.
+    const bool waiting = width == g_PendingBackbufferWidth && height == g_PendingBackbufferHeight;
+    if (waiting && g_DisplayChangeCountdown > 0) return;
     g_PendingBackbufferWidth = width;
     g_PendingBackbufferHeight = height;
     if (met) return;

@@ -8,12 +8,12 @@
 // frame, what it showed when it started. A size the game asks for is taken
 // by the window, the back buffer and the drawing size together at the
 // display change, is the window's when full screen ends if full screen came
-// first, and outlasts a room change or a restart; each frame of the
-// countdown to the change is shown once. A place window_set_rectangle gave
-// is where the window takes the size, after a room change or full screen.
-// A step that restarts the game on the frame of a display change leaves
-// the last picture shown; each frame of a full-screen switch is shown at
-// the size it was drawn at.
+// first, and outlasts a room change or a restart, asked once or in every
+// step; each frame of the countdown to the change is shown once. A place
+// window_set_rectangle gave is where the window takes the size, after a
+// room change or full screen. A step that restarts the game on the frame
+// of a display change leaves the last picture shown; each frame of a
+// full-screen switch is shown at the size it was drawn at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -675,6 +675,52 @@ protected:
         }
     }
 };
+
+// window_set_size(50, 40) in every step of a 128 x 96 room, from the
+// first: asked again while it waits for its display change, the size lets
+// the countdown run out, and the window takes it ten frames after it was
+// first asked for, whatever comes between, and whether the game goes on
+// asking or stops. Each case gives the window's width from a step on (0:
+// the display's, in full screen).
+TEST_F(RoomWindowPlay, ASizeAskedForInEveryStepIsTakenTenFramesAfterTheFirstAsk) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<RoomDesc> rooms;
+        std::vector<std::pair<int, int32_t>> widthFrom;
+        int steps = 20;
+    } cases[] = {
+        {"asked in all 80 steps", {}, {kRooms[0]}, {{1, 128}, {11, 50}}, 80},
+        {"asked in steps 1 to 4", {{5, SDLK_a}}, {kRooms[0]}, {{1, 128}, {11, 50}}},
+        {"room_goto_next to a 160 x 120 room at step 5", {{5, SDLK_n}}, {kRooms[0], kLarger},
+         {{1, 128}, {5, 160}, {11, 50}}},
+        {"game_restart at step 5", {{5, SDLK_g}}, {kRooms[0]}, {{1, 128}, {11, 50}}},
+        {"display_reset at step 5", {{5, SDLK_d}}, {kRooms[0]}, {{1, 128}, {6, 50}}},
+        {"full screen on at step 5, off at step 8", {{5, SDLK_f}, {8, SDLK_e}}, {kRooms[0]},
+         {{1, 128}, {6, 0}, {9, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", Set("global.again", "1"), c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const int32_t displayW = Display().w;
+        std::vector<int32_t> widths, expected;
+        Play(c.steps, c.keys, [&](int step) {
+            int32_t w = 0, h = 0;
+            Window_GetClientSize(&w, &h);
+            widths.push_back(w);
+            int32_t e = 0;
+            for (const auto& [from, width] : c.widthFrom)
+                if (step >= from) e = width ? width : displayW;
+            expected.push_back(e);
+        });
+        EXPECT_EQ(widths, expected) << "the window's width after each step";
+        Take();
+        const std::string seen = After(0, 0);
+        EXPECT_EQ(seen.substr(seen.find(';') + 1, 6), "50;40;") << "what the game reads: " << seen;
+        Finish();
+    }
+}
 
 // A picture's colours all one colour: nothing drawn, or all black.
 bool Blank(const Picture& p) {
