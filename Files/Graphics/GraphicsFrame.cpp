@@ -303,6 +303,10 @@ uint32_t GR_GetScreenPixel(int32_t x, int32_t y) {
 bool ResetDevice() {
     if (!g_D3DDevice) return false;
     PopAllRenderTargets();
+    // The window takes the mode with the back buffer, so that the frame
+    // before the change is shown at the size it was drawn at, and so is
+    // the frame after.
+    const bool leftFullScreen = Window_TakeFullScreenMode();
     if (g_FullScreen) {
         // Full screen keeps the display's size: a size asked for before it
         // and not taken yet is the window's when full screen ends.
@@ -332,14 +336,14 @@ bool ResetDevice() {
         g_D3DDevice->SetMultisample(0);
     }
     // In a window the window's client area takes the size with the back
-    // buffer and the drawing size. A window that changes its size is
-    // centred, unless the game placed it; one that keeps it (the player's
-    // own resize, a change of vertical sync or anti-aliasing) stays where
-    // the player or the game put it. The back buffer is cleared as it is
-    // sized, with or without an open frame.
+    // buffer and the drawing size. A window that changes its size or
+    // leaves full screen is centred, unless the game placed it; one that
+    // keeps it (the player's own resize, a change of vertical sync or
+    // anti-aliasing) stays where the player or the game put it. The back
+    // buffer is cleared as it is sized, with or without an open frame.
     int32_t clientW = 0, clientH = 0;
     if (!g_FullScreen) Window_GetClientSize(&clientW, &clientH);
-    const bool centre = !g_SkipWindowCentring && (clientW != w || clientH != h);
+    const bool centre = !g_SkipWindowCentring && (leftFullScreen || clientW != w || clientH != h);
     const bool sized = g_FullScreen ? GR_ResizeBackbuffer(w, h) : Window_TakeSize(w, h, centre);
     g_SkipWindowCentring = false;
     g_PendingBackbufferWidth = g_PendingBackbufferHeight = -1;
@@ -357,7 +361,9 @@ bool GR_ResetDisplay() {
 }
 
 void LeaveFullscreen() {
-    if (!g_FullScreen) return;
+    // Also when full screen was switched off and the window still shows it
+    // until the display change.
+    if (!g_FullScreen && !Window_IsFullscreen()) return;
     g_FullScreen = false;
     if (g_OpenFrameCount == 1) {
         GR_D3D_EndFrame(false);

@@ -64,12 +64,16 @@ bool GR_D3D_StartFrame();
 bool GR_D3D_EndFrame(bool present);
 void GR_D3D_Shutdown();
 void OnGraphicsReady();
-// Resizes the back buffer to the pending (or full-screen) size and puts the
-// device back into the default state; in a window the window takes the
-// size too, centred when its size changes unless g_SkipWindowCentring. A
-// GL context is never lost, so this is the whole of a reset.
+// The window enters or leaves full screen as g_FullScreen asks, the back
+// buffer takes the pending (or full-screen) size and the device goes back
+// into the default state; in a window the window takes the size too,
+// centred when its size changes or it leaves full screen, unless
+// g_SkipWindowCentring. A GL context is never lost, so this is the whole
+// of a reset.
 bool ResetDevice();
 bool GR_ResetDisplay();
+// Before a message box or the error dialog: back to a window at once, the
+// back buffer reset inside the open frame.
 void LeaveFullscreen();
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);

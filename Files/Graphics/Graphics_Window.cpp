@@ -14,6 +14,10 @@ namespace {
 
 char* s_caption = nullptr;
 int32_t s_cursorConstant = 0;
+// A place asked for while the window shows full screen, where a window
+// cannot be put: the window takes it when full screen ends.
+bool s_placeKept = false;
+int32_t s_keptX = 0, s_keptY = 0;
 int32_t s_minWidth = 0, s_maxWidth = 0, s_minHeight = 0, s_maxHeight = 0;
 
 // The cursor each constant 0..-22 selects.
@@ -42,7 +46,15 @@ const char* Window_GetCaption() { return s_caption; }
 void Window_SetFullscreen(bool on) { MainWindow_SetFullScreen(on); }
 bool Window_GetFullscreen() { return g_FullScreen; }
 void Window_Center() { Window_CenterOnDisplay(); }
-void Window_SetPosition(int32_t x, int32_t y) { Window_SetClientPosition(x, y); }
+void Window_SetPosition(int32_t x, int32_t y) {
+    if (!Window_IsFullscreen()) {
+        Window_SetClientPosition(x, y);
+        return;
+    }
+    s_placeKept = true;
+    s_keptX = x;
+    s_keptY = y;
+}
 
 int32_t Window_GetX() {
     int32_t x, y;
@@ -73,10 +85,12 @@ int32_t Window_GetHeight() {
 }
 
 namespace {
-// Full screen keeps the display's size: a size asked for meanwhile is the
-// window's when it is a window again. True when it was kept for then.
+// Full screen keeps the display's size: a size asked for meanwhile (also
+// after full screen was switched off, while the window still shows it until
+// the display change) is the window's when it is a window again. True when
+// it was kept for then.
 bool KeptForWindowedMode(int32_t width, int32_t height) {
-    if (!g_FullScreen) return false;
+    if (!g_FullScreen && !Window_IsFullscreen()) return false;
     g_DeferredWindowWidth = width;
     g_DeferredWindowHeight = height;
     return true;
@@ -95,6 +109,11 @@ void Window_SetSize(int32_t width, int32_t height) {
     // The window has the size and no display change is coming: nothing is
     // left waiting, which a later room's size would make stale.
     if (met && g_DisplayChangeCountdown == 0) return;
+    // The size is already waiting for its change: asked again (a game may
+    // ask every step), it lets the countdown run out instead of starting it
+    // over, as a window already of that size would.
+    const bool waiting = width == g_PendingBackbufferWidth && height == g_PendingBackbufferHeight;
+    if (waiting && g_DisplayChangeCountdown > 0) return;
     g_PendingBackbufferWidth = width;
     g_PendingBackbufferHeight = height;
     if (met) return;
@@ -105,6 +124,18 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
     g_SkipWindowCentring = true;
+}
+
+bool Window_TakeFullScreenMode() {
+    if (!Window_Exists() || Window_IsFullscreen() == g_FullScreen) return false;
+    Window_SetFullscreenMode(g_FullScreen);
+    // The mouse is mapped through the client size the window has now, from
+    // the step of the change on (its size message comes after the step).
+    Window_GetClientSize(&g_WindowClientWidth, &g_WindowClientHeight);
+    if (g_FullScreen) return false;
+    if (s_placeKept) Window_SetClientPosition(s_keptX, s_keptY);
+    s_placeKept = false;
+    return true;
 }
 
 bool Window_TakeSize(int32_t width, int32_t height, bool centre) {
@@ -127,7 +158,9 @@ void Window_TakeRoomSize(int32_t width, int32_t height) {
         return;
     // A size still waiting for its display change stays asked for: the
     // change comes after the room started and gives the window that size.
-    Window_TakeSize(width, height, true);
+    // A place the game gave the window for that change (a rectangle) is
+    // kept through the room's size, so the change finds the window there.
+    Window_TakeSize(width, height, !g_SkipWindowCentring);
 }
 
 int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** records) {
@@ -176,6 +209,7 @@ void Window_ResetState() {
     MEM_FREE(s_caption);
     s_caption = nullptr;
     s_cursorConstant = 0;
+    s_placeKept = false;
     s_minWidth = s_maxWidth = s_minHeight = s_maxHeight = 0;
     Window_SetColour(0);
 }

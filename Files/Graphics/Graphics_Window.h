@@ -13,6 +13,8 @@ const char* Window_GetCaption();
 void Window_SetFullscreen(bool on);
 bool Window_GetFullscreen();
 void Window_Center();
+// At once in a window; a window showing full screen keeps the place for
+// when full screen ends.
 void Window_SetPosition(int32_t x, int32_t y);
 int32_t Window_GetX();
 int32_t Window_GetY();
@@ -24,6 +26,11 @@ void Window_SetSize(int32_t width, int32_t height);
 // Position now, size at the display change, which then leaves the window
 // where it was put instead of centring it.
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+// The window enters or leaves full screen as the renderer's flag asks, at
+// the display change (ResetDevice), before the back buffer takes the size
+// of the mode; leaving, it goes to a place asked for meanwhile. True when
+// it left full screen.
+bool Window_TakeFullScreenMode();
 // The one way a window changes its size: the client area, the device back
 // buffer and the drawing size take (width, height) together, the window
 // centred on its display when asked (else its top-left corner stays).
@@ -33,7 +40,8 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
 bool Window_TakeSize(int32_t width, int32_t height, bool centre);
 // A room's size for the window (sides below 1 change nothing): in a window
 // the client area, the back buffer and the drawing size take it at once,
-// the window centred; in full screen it is kept as the windowed size. A
+// the window centred unless window_set_rectangle placed it for a display
+// change still to come; in full screen it is kept as the windowed size. A
 // size the game asked for before it, still waiting for its display change,
 // is taken at that change.
 void Window_TakeRoomSize(int32_t width, int32_t height);

@@ -86,7 +86,9 @@ void OnSize(int32_t width, int32_t height) {
     // full screen or not.
     g_WindowClientWidth = width;
     g_WindowClientHeight = height;
-    if (g_FullScreen) return;
+    // Full screen asked for or still shown (the window leaves it at the
+    // display change): the display's size is nobody's resize.
+    if (g_FullScreen || Window_IsFullscreen()) return;
     if (width == s_knownWidth && height == s_knownHeight) return;
     s_knownWidth = width;
     s_knownHeight = height;
@@ -183,33 +185,17 @@ void MainWindow_SetClientSize(int32_t width, int32_t height, bool centre) {
     g_WindowClientHeight = height;
 }
 
-namespace {
-// Back to a window of the windowed size, centred; the back buffer follows
-// at the next reset, which takes the same size.
-void ShowAsWindow() {
-    Window_SetFullscreenMode(false);
-    if (g_DeferredWindowWidth > 0) MainWindow_SetClientSize(g_DeferredWindowWidth, g_DeferredWindowHeight, true);
-}
-}  // namespace
-
 void MainWindow_SetFullScreen(bool on) {
     if (on == g_FullScreen) return;
     g_FullScreen = on;
-    if (on) {
-        // The window's size now is the one it gets back when full screen
-        // ends, unless a size asked for still waits for its display change:
-        // the full-screen reset keeps that one instead.
-        if (Window_Exists()) Window_GetClientSize(&g_DeferredWindowWidth, &g_DeferredWindowHeight);
-        Window_SetFullscreenMode(true);
-    } else {
-        ShowAsWindow();
-    }
+    // The window's size now is the one it gets back when full screen ends,
+    // unless a size asked for still waits for its display change (the
+    // full-screen reset keeps that one instead), or the window is still in
+    // full screen (left and entered again before the change): it has kept
+    // the windowed size already.
+    if (on && Window_Exists() && !Window_IsFullscreen())
+        Window_GetClientSize(&g_DeferredWindowWidth, &g_DeferredWindowHeight);
     g_DisplayChangeCountdown = 1;
-}
-
-void MainWindow_LeaveFullScreen() {
-    if (g_FullScreen) ShowAsWindow();
-    LeaveFullscreen();
 }
 
 void MainWindow_SetEndGameHandler(MainWindowEndGame handler) { s_endGame = handler; }

@@ -33,13 +33,11 @@ bool MainWindow_OnMouseWheel(int32_t delta);
 // message is no resize of the player's. The back buffer is the caller's to
 // size.
 void MainWindow_SetClientSize(int32_t width, int32_t height, bool centre);
-// Switches full screen on or off: the window at once, the back buffer at
-// the display change of the next frame. The renderer's flag is the one
-// record of the mode.
+// Asks for full screen on or off: the renderer's flag (the mode the game
+// sees) at once, the window and the back buffer together at the display
+// change of the next frame, so that every frame is shown at the size it
+// was drawn at.
 void MainWindow_SetFullScreen(bool on);
-// Before a message box or the error dialog: back to the window, with the
-// back buffer reset inside the open frame.
-void MainWindow_LeaveFullScreen();
 
 // What Alt+F4 does when the game was started by another game: the game-end
 // command installs itself here. Null: nothing.

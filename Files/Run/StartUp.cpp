@@ -253,7 +253,7 @@ void Runner_InstallHosts() {
     ScriptErrorHost errors{};
     errors.describeLocation = Event_DescribeLocation;
     errors.allErrorsFatal = AllErrorsFatal;
-    errors.leaveFullScreen = MainWindow_LeaveFullScreen;
+    errors.leaveFullScreen = LeaveFullscreen;
     errors.clearInput = IO_Clear;
     errors.setPendingRoom = SetPendingRoom;
     errors.postQuit = PostQuit;
@@ -266,8 +266,8 @@ void Runner_InstallHosts() {
     Async_SetEventDispatch(HandleAsyncEvent);
     Network_SetEventDispatch(HandleNetworkEvent);
     MainWindow_SetEndGameHandler(EndGame);
-    MessageBox_SetLeaveFullscreenHook(MainWindow_LeaveFullScreen);
-    InputQuery_SetLeaveFullscreen(MainWindow_LeaveFullScreen);
+    MessageBox_SetLeaveFullscreenHook(LeaveFullscreen);
+    InputQuery_SetLeaveFullscreen(LeaveFullscreen);
     MessageBox_SetCaptionGetter(BoxCaption);
     // A long script loop keeps the window answering, can be ended, and can
     // be paused by the debugger.

@@ -8,12 +8,18 @@
 // frame, what it showed when it started. A size the game asks for is taken
 // by the window, the back buffer and the drawing size together at the
 // display change, is the window's when full screen ends if full screen came
-// first, and outlasts a room change or a restart; each frame of the
-// countdown to the change is shown once.
+// first, and outlasts a room change or a restart, asked once or in every
+// step; each frame of the countdown to the change is shown once. A place
+// window_set_rectangle gave is where the window takes the size, after a
+// room change or full screen. A step that restarts the game on the frame
+// of a display change leaves the last picture shown; each frame of a
+// full-screen switch is shown at the size it was drawn at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +95,9 @@ const RoomDesc kRooms[] = {
     {"r_small", 32, 24, "", 0xFFFF00, 24, 16, 20, 10},
     {"r_port", 128, 96, "1 0 0 64 48 0 0 32 24 32 32 -1 -1 -1", 0xFF00FF, 56, 40, 16, 12},
 };
+// Rooms to change to from the first: a larger one and one of its size.
+const RoomDesc kLarger = {"r_larger", 160, 120, "", 0x00FFFF, 151, 111, 10, 10};
+const RoomDesc kSameSize = {"r_same_size", 128, 96, "", 0xFFFF00, 120, 88, 10, 10};
 
 // The script colour (blue in the high byte) of a shown colour.
 std::string ScriptColour(uint32_t rgb) {
@@ -96,16 +105,21 @@ std::string ScriptColour(uint32_t rgb) {
 }
 
 // The controller (persistent, in the first room) answers keys: N the next
-// room, R room_restart, G game_restart, S game_save, L game_load, W
-// window_set_size(50, 40), T window_set_rectangle(20, 30, 150, 100), F and
-// E full screen on and off, Q logs the room,
+// room, R room_restart, G game_restart, X game_end, S game_save, L
+// game_load, W window_set_size(50, 40), T window_set_rectangle(20, 30, 150,
+// 100), F and E full screen on and off, D display_reset(0, 0), A stops the
+// window_set_size(50, 40) of every step that create code setting
+// global.again to 1 starts, Q logs the room,
 // window_get_width and _height, mouse_x and _y, window_mouse_get_x and _y
 // and the GUI layer's width and height. Each room start puts the mouse
 // where the room says; the GUI layer draws a green 4 x 4 square at its
 // (0, 0) and saves the screen as shot.png.
 std::string Game(const std::string& header, const std::string& create, const std::vector<RoomDesc>& rooms) {
-    std::string g = "[header]\nversion = 15\n" + header + "[asm]\n.code ctl_create\n" + create +
-                    "    exit.i\n.code ctl_start\n" + Do("window_mouse_set", {"global.mx", "global.my"}) +
+    std::string g = "[header]\nversion = 15\n" + header + "[asm]\n.code ctl_create\n" + Set("global.again", "0") +
+                    create + "    exit.i\n.code ctl_step\n    push.v global.again\n    push.e 1\n    set.i.v eq\n"
+                    "    bf ctl_step_done\n" + Do("window_set_size", {"50", "40"}) + "ctl_step_done:\n    exit.i\n" +
+                    ".code ctl_stop\n" + Set("global.again", "0") + "    exit.i\n" +
+                    ".code ctl_start\n" + Do("window_mouse_set", {"global.mx", "global.my"}) +
                     "    exit.i\n.code ctl_query\n" + ShowVar("builtin.room") + Show("window_get_width") +
                     Show("window_get_height") + ShowVar("builtin.mouse_x") + ShowVar("builtin.mouse_y") +
                     Show("window_mouse_get_x") + Show("window_mouse_get_y") + Show("display_get_gui_width") +
@@ -113,6 +127,8 @@ std::string Game(const std::string& header, const std::string& create, const std
                     ".code ctl_next\n" + Do("room_goto_next") + "    exit.i\n" +
                     ".code ctl_restart\n" + Do("room_restart") + "    exit.i\n" +
                     ".code ctl_game_restart\n" + Do("game_restart") + "    exit.i\n" +
+                    ".code ctl_game_end\n" + Do("game_end") + "    exit.i\n" +
+                    ".code ctl_display_reset\n" + Do("display_reset", {"0", "0"}) + "    exit.i\n" +
                     ".code ctl_save\n" + Do("game_save", {"\"s.sav\""}) + "    exit.i\n" +
                     ".code ctl_load\n" + Do("game_load", {"\"s.sav\""}) + "    exit.i\n" +
                     ".code ctl_size\n" + Do("window_set_size", {"50", "40"}) + "    exit.i\n" +
@@ -133,7 +149,8 @@ std::string Game(const std::string& header, const std::string& create, const std
          "event keypress 81 = ctl_query\nevent keypress 78 = ctl_next\nevent keypress 82 = ctl_restart\n"
          "event keypress 71 = ctl_game_restart\nevent keypress 83 = ctl_save\nevent keypress 76 = ctl_load\n"
          "event keypress 87 = ctl_size\nevent keypress 84 = ctl_rectangle\nevent keypress 70 = ctl_full\n"
-         "event keypress 69 = ctl_windowed\n"
+         "event keypress 69 = ctl_windowed\nevent keypress 88 = ctl_game_end\n"
+         "event keypress 68 = ctl_display_reset\nevent keypress 65 = ctl_stop\nevent step 0 = ctl_step\n"
          "event draw 64 = ctl_gui\nevent draw 75 = ctl_gui_end\n"
          "[object obj_mark]\nevent draw 0 = mark_draw\n";
     bool first = true;
@@ -476,12 +493,14 @@ TEST_F(RoomWindowGame, ASizeAskedForBeforeFullScreenIsTheWindowsWhenFullScreenEn
 }
 
 // The game's device passed through, with a record of every present: the
-// step it came in, the room then current and what the window showed.
+// step it came in, the room then current, the size of the back buffer the
+// frame was drawn in and what the window showed.
 class PresentWatch final : public gfx::IGfxDevice {
 public:
     struct Shown {
         int step;
         int32_t room;
+        int32_t drawnWidth, drawnHeight;
         Picture picture;
     };
     int step = 0;
@@ -492,7 +511,7 @@ public:
 
     bool Present() override {
         const bool ok = m_inner->Present();
-        shown.push_back({step, g_CurrentRoomIndex, Drawable()});
+        shown.push_back({step, g_CurrentRoomIndex, m_inner->BackbufferWidth(), m_inner->BackbufferHeight(), Drawable()});
         return ok;
     }
 
@@ -588,8 +607,6 @@ private:
 // room change or a restart inside the countdown leaves the asked size
 // waiting: the window takes it at the change, whatever size the room had.
 TEST_F(RoomWindowGame, EachFrameOfADisplayChangeCountdownIsShownOnce) {
-    const RoomDesc larger = {"r_larger", 160, 120, "", 0x00FFFF, 151, 111, 10, 10};
-    const RoomDesc sameSize = {"r_same_size", 128, 96, "", 0xFFFF00, 120, 88, 10, 10};
     struct Case {
         const char* what;
         SDL_Keycode atStep5;  // 0: nothing
@@ -597,8 +614,8 @@ TEST_F(RoomWindowGame, EachFrameOfADisplayChangeCountdownIsShownOnce) {
         bool roomChange;
     } cases[] = {
         {"no room change", 0, {kRooms[0]}, false},
-        {"room_goto_next to a 160 x 120 room", SDLK_n, {kRooms[0], larger}, true},
-        {"room_goto_next to a 128 x 96 room", SDLK_n, {kRooms[0], sameSize}, true},
+        {"room_goto_next to a 160 x 120 room", SDLK_n, {kRooms[0], kLarger}, true},
+        {"room_goto_next to a 128 x 96 room", SDLK_n, {kRooms[0], kSameSize}, true},
         {"game_restart", SDLK_g, {kRooms[0]}, false},
     };
     constexpr int kSteps = 16, kChangeStep = 12;
@@ -633,6 +650,229 @@ TEST_F(RoomWindowGame, EachFrameOfADisplayChangeCountdownIsShownOnce) {
         Window_GetClientSize(&w, &h);
         EXPECT_EQ(std::vector<int32_t>({w, h, g_DeviceWidth, g_DeviceHeight}), std::vector<int32_t>({50, 40, 50, 40}))
             << "the size asked for is the window's and the back buffer's";
+        Finish();
+    }
+}
+
+// A key the test presses before a step of the game.
+struct KeyAt {
+    int step;
+    SDL_Keycode key;
+};
+
+class RoomWindowPlay : public RoomWindowGame {
+protected:
+    // Plays steps 1 to n, pressing each key before its step and telling
+    // the watch, if any, the step; after(step) runs after each.
+    void Play(int n, const std::vector<KeyAt>& keys, const std::function<void(int)>& after = nullptr,
+              PresentWatch* watch = nullptr) {
+        for (int step = 1; step <= n && g_RunningFlag; ++step) {
+            for (const KeyAt& k : keys)
+                if (k.step == step) PushKey(k.key);
+            if (watch) watch->step = step;
+            ASSERT_EQ(Frames(1), 1) << "step " << step;
+            if (after) after(step);
+        }
+    }
+};
+
+// window_set_size(50, 40) in every step of a 128 x 96 room, from the
+// first: asked again while it waits for its display change, the size lets
+// the countdown run out, and the window takes it ten frames after it was
+// first asked for, whatever comes between, and whether the game goes on
+// asking or stops. Each case gives the window's width from a step on (0:
+// the display's, in full screen).
+TEST_F(RoomWindowPlay, ASizeAskedForInEveryStepIsTakenTenFramesAfterTheFirstAsk) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<RoomDesc> rooms;
+        std::vector<std::pair<int, int32_t>> widthFrom;
+        int steps = 20;
+    } cases[] = {
+        {"asked in all 80 steps", {}, {kRooms[0]}, {{1, 128}, {11, 50}}, 80},
+        {"asked in steps 1 to 4", {{5, SDLK_a}}, {kRooms[0]}, {{1, 128}, {11, 50}}},
+        {"room_goto_next to a 160 x 120 room at step 5", {{5, SDLK_n}}, {kRooms[0], kLarger},
+         {{1, 128}, {5, 160}, {11, 50}}},
+        {"game_restart at step 5", {{5, SDLK_g}}, {kRooms[0]}, {{1, 128}, {11, 50}}},
+        {"display_reset at step 5", {{5, SDLK_d}}, {kRooms[0]}, {{1, 128}, {6, 50}}},
+        {"full screen on at step 5, off at step 8", {{5, SDLK_f}, {8, SDLK_e}}, {kRooms[0]},
+         {{1, 128}, {6, 0}, {9, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", Set("global.again", "1"), c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const int32_t displayW = Display().w;
+        std::vector<int32_t> widths, expected;
+        Play(c.steps, c.keys, [&](int step) {
+            int32_t w = 0, h = 0;
+            Window_GetClientSize(&w, &h);
+            widths.push_back(w);
+            int32_t e = 0;
+            for (const auto& [from, width] : c.widthFrom)
+                if (step >= from) e = width ? width : displayW;
+            expected.push_back(e);
+        });
+        EXPECT_EQ(widths, expected) << "the window's width after each step";
+        Take();
+        const std::string seen = After(0, 0);
+        EXPECT_EQ(seen.substr(seen.find(';') + 1, 6), "50;40;") << "what the game reads: " << seen;
+        Finish();
+    }
+}
+
+// A picture's colours all one colour: nothing drawn, or all black.
+bool Blank(const Picture& p) {
+    return p.pixels.empty() || std::set<uint32_t>(p.pixels.begin(), p.pixels.end()).size() == 1;
+}
+
+// game_restart (or game_end) in the step whose frame applies a display
+// change: the reset has cleared the back buffer and the step draws nothing
+// on it, so the frame is not shown and the window keeps the picture of the
+// step before. Every frame shown is the whole room at the size the window
+// then has; the restarted game is shown from its first step.
+TEST_F(RoomWindowPlay, ARestartOnTheFrameOfADisplayChangeKeepsTheLastPicture) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        bool fullScreenAfter;
+    } cases[] = {
+        {"window_set_size at step 3, game_restart at step 13", {{3, SDLK_w}, {13, SDLK_g}}, false},
+        {"window_set_rectangle at step 3, game_restart at step 13", {{3, SDLK_t}, {13, SDLK_g}}, false},
+        {"display_reset at step 12, game_restart at step 13", {{12, SDLK_d}, {13, SDLK_g}}, false},
+        {"full screen on at step 12, game_restart at step 13", {{12, SDLK_f}, {13, SDLK_g}}, true},
+        {"window_set_size at step 3, game_end at step 13", {{3, SDLK_w}, {13, SDLK_x}}, false},
+    };
+    constexpr int kSteps = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartFirstRoom());
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        const bool ends = c.keys.back().key == SDLK_x;
+        std::vector<int> steps;
+        Picture afterStep12, afterStep13;
+        {
+            PresentWatch watch;
+            Play(kSteps, c.keys, [&](int step) {
+                if (step == 12) afterStep12 = Drawable();
+                if (step == 13) afterStep13 = Drawable();
+            }, &watch);
+            for (const PresentWatch::Shown& s : watch.shown) {
+                steps.push_back(s.step);
+                const std::string what = "the present of step " + std::to_string(s.step);
+                EXPECT_FALSE(Blank(s.picture)) << what;
+                const bool full = c.fullScreenAfter && s.step > 13;
+                ExpectWholeRoom(s.picture, kRooms[0], full ? mode.w : 128, full ? mode.h : 96, what);
+            }
+        }
+        std::vector<int> expected;
+        for (int step = 1; step <= (ends ? 12 : kSteps); ++step)
+            if (step != 13) expected.push_back(step);
+        EXPECT_EQ(steps, expected) << "the steps presented";
+        EXPECT_EQ(Difference(afterStep13, afterStep12), "") << "the window after step 13 shows the picture of step 12";
+        Finish();
+    }
+}
+
+// window_set_rectangle(20, 30, 150, 100): the window is where the game put
+// it when it takes the size, whatever happened before the change. In a
+// window, a room change inside the countdown sizes the window to the room
+// where the game put it (a room change after the change centres it, as
+// always); in full screen the place is kept until full screen ends. Each
+// case gives the window's place and size at the end (x -1: centred).
+TEST_F(RoomWindowPlay, ARectangleKeepsItsPlaceUntilTheWindowTakesIt) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<RoomDesc> rooms;
+        int32_t x, y, width, height;
+    } cases[] = {
+        {"room_goto_next to a 160 x 120 room at step 6", {{3, SDLK_t}, {6, SDLK_n}}, {kRooms[0], kLarger},
+         20, 30, 150, 100},
+        {"room_goto_next to a 128 x 96 room at step 6", {{3, SDLK_t}, {6, SDLK_n}}, {kRooms[0], kSameSize},
+         20, 30, 150, 100},
+        {"game_restart at step 6", {{3, SDLK_t}, {6, SDLK_g}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"room_goto_next at step 6, display_reset at step 8", {{3, SDLK_t}, {6, SDLK_n}, {8, SDLK_d}},
+         {kRooms[0], kLarger}, 20, 30, 150, 100},
+        {"room_goto_next at step 15, after the change", {{3, SDLK_t}, {15, SDLK_n}}, {kRooms[0], kLarger},
+         -1, -1, 160, 120},
+        {"in full screen: on at step 3, the rectangle at step 6, off at step 10",
+         {{3, SDLK_f}, {6, SDLK_t}, {10, SDLK_e}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"in full screen, after room_goto_next to a 160 x 120 room at step 5",
+         {{3, SDLK_f}, {5, SDLK_n}, {6, SDLK_t}, {10, SDLK_e}}, {kRooms[0], kLarger}, 20, 30, 150, 100},
+        {"in full screen, after game_restart at step 5", {{3, SDLK_f}, {5, SDLK_g}, {6, SDLK_t}, {10, SDLK_e}},
+         {kRooms[0]}, 20, 30, 150, 100},
+        {"in full screen, then display_reset in a window at step 12",
+         {{3, SDLK_f}, {6, SDLK_t}, {10, SDLK_e}, {12, SDLK_d}}, {kRooms[0]}, 20, 30, 150, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        Play(20, c.keys);
+        ASSERT_FALSE(g_FullScreen);
+        const size_t room = c.rooms.size() > 1 && std::any_of(c.keys.begin(), c.keys.end(), [](const KeyAt& k) {
+                                return k.key == SDLK_n;
+                            }) ? 1 : 0;
+        ExpectWindowShowingTheRoom("at the end", c.rooms[room], c.width, c.height,
+                                   c.x < 0 ? (mode.w - c.width) / 2 : c.x, c.y < 0 ? (mode.h - c.height) / 2 : c.y);
+        Finish();
+    }
+}
+
+// Full screen switched on at step 3 and off at step 6: the window and the
+// back buffer change together in the frame after each switch, so each
+// frame is shown at the size it was drawn at: steps 1 to 3 in the window,
+// 4 to 6 on the whole display, the rest in the window again; no frame is
+// stretched from another size, and each shows the whole room in its three
+// colours. Around the switch: a room change in the same step (its frame is
+// not shown), a restart on the frame of the change (nothing drawn there, so
+// not shown), display_reset in full screen and in the step that ends it.
+TEST_F(RoomWindowPlay, EachFrameOfAFullScreenSwitchIsShownAtItsOwnSize) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<RoomDesc> rooms;
+        int notShown;  // 0: every step is shown
+    } cases[] = {
+        {"on at step 3, off at step 6", {{3, SDLK_f}, {6, SDLK_e}}, {kRooms[0]}, 0},
+        {"on with room_goto_next to a 160 x 120 room at step 3", {{3, SDLK_f}, {3, SDLK_n}, {6, SDLK_e}},
+         {kRooms[0], kLarger}, 3},
+        {"game_restart at step 4", {{3, SDLK_f}, {4, SDLK_g}, {6, SDLK_e}}, {kRooms[0]}, 4},
+        {"display_reset at step 5", {{3, SDLK_f}, {5, SDLK_d}, {6, SDLK_e}}, {kRooms[0]}, 0},
+        {"off with display_reset at step 6", {{3, SDLK_f}, {6, SDLK_e}, {6, SDLK_d}}, {kRooms[0]}, 0},
+    };
+    constexpr int kSteps = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", c.rooms)));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        std::vector<int> steps, expected;
+        {
+            PresentWatch watch;
+            Play(kSteps, c.keys, nullptr, &watch);
+            for (const PresentWatch::Shown& s : watch.shown) {
+                steps.push_back(s.step);
+                const std::string what = "the present of step " + std::to_string(s.step);
+                const bool full = s.step >= 4 && s.step <= 6;
+                const RoomDesc& room = c.rooms[s.room > 0 ? 1 : 0];
+                const int32_t w = full ? mode.w : room.width, h = full ? mode.h : room.height;
+                EXPECT_EQ(std::vector<int32_t>({s.picture.width, s.picture.height}),
+                          std::vector<int32_t>({s.drawnWidth, s.drawnHeight}))
+                    << what << ": shown at the size it was drawn at";
+                ExpectWholeRoom(s.picture, room, w, h, what);
+                EXPECT_EQ(std::set<uint32_t>(s.picture.pixels.begin(), s.picture.pixels.end()),
+                          std::set<uint32_t>({room.colour, kRed, kGreen}))
+                    << what << ": no pixel blended by a stretch";
+            }
+        }
+        for (int step = 1; step <= kSteps; ++step)
+            if (step != c.notShown) expected.push_back(step);
+        EXPECT_EQ(steps, expected) << "the steps presented";
         Finish();
     }
 }

@@ -183,23 +183,27 @@ TEST_F(MainWindowTest, AltF4EndsOnlyAGameLaunchedByAnotherAndNeverClosesTheWindo
     EXPECT_EQ(g_RunningFlag, 1);
 }
 
+// Alt+Enter asks for the switch as window_set_fullscreen does: the mode at
+// once, the window at the display change of the next frame.
 TEST_F(MainWindowTest, AltEnterSwitchesFullScreenOnlyWhenTheGameAllowsIt) {
     bool allowed = g_GameOptions.altEnterFullScreen;
     g_GameOptions.altEnterFullScreen = false;
     Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
     Step();
-    EXPECT_FALSE(Window_IsFullscreen());
+    EXPECT_FALSE(g_FullScreen);
+    EXPECT_EQ(g_DisplayChangeCountdown, 0);
     g_GameOptions.altEnterFullScreen = true;
     Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
     Step();
-    EXPECT_TRUE(Window_IsFullscreen());
+    EXPECT_TRUE(g_FullScreen);
+    EXPECT_EQ(g_DisplayChangeCountdown, 1);
     Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 1);  // a held key does not switch back
     Step();
-    EXPECT_TRUE(Window_IsFullscreen());
+    EXPECT_TRUE(g_FullScreen);
     Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
     Step();
-    EXPECT_FALSE(Window_IsFullscreen());
-    EXPECT_FALSE(g_FullScreen);  // the renderer follows the window
+    EXPECT_FALSE(g_FullScreen);
+    EXPECT_FALSE(Window_IsFullscreen()) << "no display change came between";
     g_GameOptions.altEnterFullScreen = allowed;
 }
 

@@ -164,9 +164,11 @@ TEST_F(StartUpWiring, EveryFamilyIsRegisteredInItsPlace) {
 
 TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
     ASSERT_TRUE(Start(kIdleGame));
-    // Goes full screen as Alt+Enter does; true when the window went.
-    auto fullScreen = [] {
+    // Goes full screen as Alt+Enter does; true when the window went at the
+    // display change of the next frame.
+    auto fullScreen = [this] {
         MainWindow_SetFullScreen(true);
+        Frames(1);
         return g_FullScreen && Window_IsFullscreen();
     };
     auto windowed = [] { return !g_FullScreen && !Window_IsFullscreen(); };
@@ -179,6 +181,8 @@ TEST_F(StartUpWiring, EveryBuiltHookIsInstalled) {
          [&] { return fullScreen() && (MessageBox_ShowUtf8("box"), windowed()); }},
         {"a shown error report leaves full screen",
          [&] { return fullScreen() && (ReportScriptError("report", false), windowed()); }},
+        {"a message box leaves full screen while the switch off waits for its display change",
+         [&] { return fullScreen() && (MainWindow_SetFullScreen(false), MessageBox_ShowUtf8("box"), windowed()); }},
         {"a resize reaches the back buffer at the display change",
          [this] {
              ProcessMessages();  // the window's own size changes from the rows above
