@@ -62,21 +62,35 @@ void ScreenSave(const char* name, int32_t x, int32_t y, int32_t width, int32_t h
     MEM_FREE(pixels);
 }
 
-bool SurfaceSave(int32_t surface, const char* name, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!Surface_Exists(surface)) {
-        ReportScriptError("Trying to use non-existing surface.", false);
-        return false;
-    }
-    // The rectangle stays on the surface: a script's size never sizes a block.
-    const bool onSurface =
-        ClipToArea(x, y, width, height, Surface_GetWidth(surface), Surface_GetHeight(surface));
-    FlushBatch();
+namespace {
+// A surface's pixels (null: nothing was read, and no file is written) as a
+// PNG with their alpha; the pixels are freed.
+void WriteSurfacePNG(const char* name, uint32_t* pixels, int32_t width, int32_t height) {
+    if (!pixels) return;
+    WritePNGFile(name, pixels, width, height);
+    MEM_FREE(pixels);
+}
+
+bool KnownSurface(int32_t surface) {
+    if (Surface_Exists(surface)) return true;
+    ReportScriptError("Trying to use non-existing surface.", false);
+    return false;
+}
+}  // namespace
+
+bool SurfaceSave(int32_t surface, const char* name) {
+    if (!KnownSurface(surface)) return false;
     // A surface larger than its page (the page is cut to the largest
     // texture) has pixels only on the page: the file holds that part.
     TexturePage* page = Texture_Get(Surface_GetTexture(surface));
-    uint32_t* pixels = page && onSurface ? ReadSurfacePixelsOnPage(page, x, y, width, height) : nullptr;
-    if (!pixels) return true;
-    WritePNGFile(name, pixels, width, height);
-    MEM_FREE(pixels);
+    int32_t width = Surface_GetWidth(surface), height = Surface_GetHeight(surface);
+    uint32_t* pixels = page ? ReadSurfacePixelsOnPage(page, 0, 0, width, height) : nullptr;
+    WriteSurfacePNG(name, pixels, width, height);
+    return true;
+}
+
+bool SurfaceSavePart(int32_t surface, const char* name, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!KnownSurface(surface)) return false;
+    WriteSurfacePNG(name, Surface_ReadRect(surface, x, y, width, height), width, height);
     return true;
 }

@@ -100,6 +100,14 @@ int32_t Surface_GetTexture(int32_t id) {
     return r ? r->texture : -1;
 }
 
+uint32_t* Surface_ReadRect(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+    TexturePage* page = PageOf(g_Surfaces.Find(id));
+    // The block is sized by the script's numbers: never more than a page.
+    const int32_t limit = MaxTextureSize();
+    if (!page || width < 1 || height < 1 || width > limit || height > limit) return nullptr;
+    return ReadSurfacePixels(page, x, y, width, height);
+}
+
 bool Surface_Free(int32_t id, bool force) {
     if (!force && id == g_ApplicationSurface) return false;
     SurfaceRecord* r = g_Surfaces.Find(id);

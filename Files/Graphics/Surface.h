@@ -38,6 +38,12 @@ SurfaceRecord* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);
 int32_t Surface_GetTexture(int32_t id);
+// A width x height block of a surface's pixels from (x, y), the place
+// raised to 0 first: the block has the size asked and what lies off the
+// surface is clear (0). Null when the surface has no page, nothing of the
+// rectangle lies on it, or a side is past the page limit, which no image
+// made from a surface may pass.
+uint32_t* Surface_ReadRect(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 // Without force the application surface stays (false).
 bool Surface_Free(int32_t id, bool force);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);

@@ -137,11 +137,11 @@ DRAW_BUILTIN(F_DrawSurfaceTiledExt) {
 
 DRAW_BUILTIN(F_SurfaceSave) {
     ARGS;
-    SurfaceSave(a.I(0), a.S(1), 0, 0, Surface_GetWidth(a.I(0)), Surface_GetHeight(a.I(0)));
+    SurfaceSave(a.I(0), a.S(1));
 }
 DRAW_BUILTIN(F_SurfaceSavePart) {
     ARGS;
-    SurfaceSave(a.I(0), a.S(1), a.I(2), a.I(3), a.I(4), a.I(5));
+    SurfaceSavePart(a.I(0), a.S(1), a.I(2), a.I(3), a.I(4), a.I(5));
 }
 
 // The pixel as 0xAABBGGRR (a script colour with alpha on top); 0 when

@@ -4,7 +4,6 @@
 
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/GraphicsFrame.h"
-#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Surface.h"
 #include "Files/Graphics_API/ReadBack.h"
 #include "Files/IO/AsyncRequest.h"
@@ -145,21 +144,16 @@ CBitmap32* Sprite_GrabImage(int32_t surface, int32_t x, int32_t y, int32_t width
                             bool smooth) {
     if (width < 1 || height < 1) return nullptr;
     uint32_t* pixels = nullptr;
-    int32_t w = width, h = height;
     if (surface < 0) {
         int32_t bw = 0, bh = 0;
         GR_GetBackbufferSize(bw, bh);
-        pixels = ReadBackBuffer(bw, bh, x, y, w, h);
-        width = w, height = h;
+        pixels = ReadBackBuffer(bw, bh, x, y, width, height);
     } else {
-        // The image has the size asked, but only the part on the surface is
-        // read: the rest of it stays clear.
-        int32_t texture = Surface_GetTexture(surface);
-        TexturePage* page = texture >= 0 ? Texture_Get(texture) : nullptr;
-        if (page != nullptr) pixels = ReadSurfacePixelsOnPage(page, x, y, w, h);
+        // The image has the size asked; what lies off the surface is clear.
+        pixels = Surface_ReadRect(surface, x, y, width, height);
     }
     if (pixels == nullptr) return nullptr;
-    CBitmap32* image = CBitmap32::FromPixels(pixels, w, h, width, height, removeBack, smooth, true);
+    CBitmap32* image = CBitmap32::FromPixels(pixels, width, height, removeBack, smooth, true);
     MEM_FREE(pixels);
     if (!image->IsValid()) {
         MEM_DELETE(image);

@@ -80,6 +80,16 @@ GLenum BlendFactorGL(uint32_t v, bool secondColour) {
     }
 }
 
+// GL keeps an error until someone asks for it, and a call that judges its
+// own work by the error flag would read one that an unchecked call before
+// it left (a draw, a state). Such a call takes those first, so the error it
+// reads is its own. A lost context may answer an error at every ask: the
+// count bounds the loop.
+void DropEarlierErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 bool HasExtension(const char* wanted) {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -729,8 +739,7 @@ bool GLDevice::BgraTargetsDrawable() {
     glDeleteTextures(1, &texture);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     // A refusal above leaves an error that must not reach the next check.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DropEarlierErrors();
     return ok;
 }
 
@@ -753,7 +762,10 @@ bool GLDevice::MakeStorage(GLTexture& t, int32_t width, int32_t height, bool ren
         GLuint fb = FramebufferOf(t);
         glBindFramebuffer(GL_FRAMEBUFFER, fb);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
-        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // The storage's errors are read before the samples are made, whose
+        // check reads errors of its own.
+        bool complete =
+            glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
         if (complete && m_samples > 0 && !MakeSamples(t)) FreeSamples(t);
         if (Find(m_target)) BindTargetFramebuffer();
         else glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -852,6 +864,7 @@ void GLDevice::PrepareTarget() {
 bool GLDevice::SetMultisample(int32_t samples) {
     if (samples != 0 && !(m_sampleLevels & samples)) return false;
     if (samples == m_samples) return true;
+    DropEarlierErrors();
     SettleBackbuffer(0);
     m_samples = samples;
     // The back buffer takes the new count now, keeping its pixels; render
@@ -961,6 +974,7 @@ bool GLDevice::ResizeBackbuffer(int32_t width, int32_t height) {
     if (width == b.width && height == b.height) return true;
     // The new storage starts blank, whatever the old one was to hold.
     m_backbufferSource = 0;
+    DropEarlierErrors();
     FreeStorage(b);
     bool ok = MakeStorage(b, width, height, true);
     if (m_target == 0) SetRenderTarget(0);
@@ -970,9 +984,10 @@ bool GLDevice::ResizeBackbuffer(int32_t width, int32_t height) {
 TextureHandle GLDevice::CreateTexture(int32_t width, int32_t height, bool renderTarget) {
     size_t slot = FreeSlot();
     GLTexture t;
+    DropEarlierErrors();
     if (!MakeStorage(t, width, height, renderTarget)) {
         FreeStorage(t);
-        while (glGetError() != GL_NO_ERROR) {}
+        DropEarlierErrors();
         return 0;
     }
     t.live = true;
@@ -998,6 +1013,7 @@ bool GLDevice::UploadTexture(TextureHandle h, int32_t x, int32_t y, int32_t widt
     if (!t || !pixels || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width ||
         y + height > t->height || pitch < width)
         return false;
+    DropEarlierErrors();
     SettleBackbuffer(h);
     // The pixels are 0xAARRGGBB words: blue first in memory, as a target of
     // that order takes them; the other order takes them swapped.
@@ -1022,6 +1038,7 @@ bool GLDevice::ReadPixels(TextureHandle h, int32_t x, int32_t y, int32_t width, 
     GLTexture* t = Find(h ? h : m_target);
     if (!t || !out || x < 0 || y < 0 || width < 1 || height < 1 || x + width > t->width || y + height > t->height)
         return false;
+    DropEarlierErrors();
     if (t == &m_textures[0]) SettleBackbuffer(0);
     Resolve(*t);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(*t));
@@ -1051,6 +1068,7 @@ bool GLDevice::CopyRect(TextureHandle dest, int32_t dx, int32_t dy, TextureHandl
 
 bool GLDevice::BlitRect(GLTexture& d, int32_t dx, int32_t dy, GLTexture& s, int32_t sx, int32_t sy, int32_t width,
                         int32_t height) {
+    DropEarlierErrors();
     Resolve(s);
     Resolve(d);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(s));
@@ -1122,6 +1140,9 @@ bool GLDevice::SetRenderTarget(TextureHandle h) {
 }
 
 void GLDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    // A side below 0 makes no viewport: the call is refused and the one set
+    // before stays, as GL keeps it, without the error GL would leave.
+    if (width < 0 || height < 0) return;
     // Target rows run from the top, so the viewport needs no flip.
     glViewport(x, y, width, height);
 }
@@ -1325,6 +1346,7 @@ void GLDevice::ReleaseLayout(LayoutHandle h) {
 
 BufferHandle GLDevice::CreateVertexBuffer(int64_t bytes, bool dynamic) {
     if (bytes <= 0) return 0;
+    DropEarlierErrors();
     GLuint b = 0;
     glGenBuffers(1, &b);
     glBindBuffer(GL_ARRAY_BUFFER, b);
@@ -1338,6 +1360,7 @@ BufferHandle GLDevice::CreateVertexBuffer(int64_t bytes, bool dynamic) {
 
 bool GLDevice::UploadVertexBuffer(BufferHandle b, const void* data, int64_t bytes) {
     if (!b || !data || bytes < 0) return false;
+    DropEarlierErrors();
     glBindBuffer(GL_ARRAY_BUFFER, b);
     GLint64 size = 0;
     glGetBufferParameteri64v(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
@@ -1605,6 +1628,7 @@ void GLDevice::DropOwnSurface() {
 
 bool GLDevice::Present() {
     // The back buffer's rows run from the top; the window's from the bottom.
+    DropEarlierErrors();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     FitWindowSurface(w, h);

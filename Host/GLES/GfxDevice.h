@@ -214,6 +214,7 @@ public:
 
     // 0 binds the back buffer.
     virtual bool SetRenderTarget(TextureHandle texture) = 0;
+    // A negative width or height is refused: the viewport stays as it was.
     virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
 
     virtual void SetState(DeviceState state, uint32_t value) = 0;

@@ -82,7 +82,8 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
         Do("draw_clear_alpha", {"16711680", "0"}) + Show("surface_reset_target") +
         Show("surface_getpixel_ext", {"global.s", "1", "1"}) + Show("surface_get_width", {"global.s"}) +
         Do("surface_save", {"global.s", "\"out_surface.png\""}) +
-        Do("surface_save_part", {"global.s", "\"out_surfpart.png\"", "2", "1", "1000000", "1000000"}) +
+        // A part reaching past the surface keeps its size; the rest is clear.
+        Do("surface_save_part", {"global.s", "\"out_surfpart.png\"", "2", "1", "3", "3"}) +
         // A green surface drawn at (30, 30) reaches the back buffer.
         Keep("g", "surface_create", {"4", "4"}) + Do("surface_set_target", {"global.g"}) +
         Do("draw_clear", {"65280"}) + Do("surface_reset_target") + Do("draw_surface", {"global.g", "30", "30"}) +
@@ -111,7 +112,85 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
               "out_screen.png 64x48 d8 c6 i0 ff0000ff 000000ff\n"
               "out_strip.png 4x2 d8 c6 i0 00ff00ff ff0000ff\n"
               "out_surface.png 4x3 d8 c6 i0 0000ff00 0000ff00\n"
-              "out_surfpart.png 2x2 d8 c6 i0 0000ff00 0000ff00\n");
+              "out_surfpart.png 3x3 d8 c6 i0 0000ff00 00000000\n");
+}
+
+// Every PNG whose name starts with "part_": its name, size, and its rows as
+// runs of RGBA pixels, equal rows counted together ("rows:colour*count,...",
+// groups parted by " / "); decoded with zlib and the PNG row filters.
+const char* kReadPNGRuns = R"(
+import os, struct, sys, zlib
+def paeth(a, b, c):
+    p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+found = []
+for root, dirs, files in os.walk(sys.argv[1]):
+    found += [(f, os.path.join(root, f)) for f in files if f.startswith('part_') and f.endswith('.png')]
+for name, path in sorted(found):
+    data = open(path, 'rb').read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n'
+    at, idat = 8, b''
+    while at < len(data):
+        n, kind = struct.unpack('>I4s', data[at:at + 8]); body = data[at + 8:at + 8 + n]; at += 12 + n
+        if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+        if kind == b'IDAT': idat += body
+    assert depth == 8 and ctype == 6
+    raw, stride, prev, groups, at = zlib.decompress(idat), w * 4, bytearray(w * 4), [], 0
+    for y in range(h):
+        ft, line = raw[at], bytearray(raw[at + 1:at + 1 + stride]); at += 1 + stride
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0; b = prev[i]; c = prev[i - 4] if i >= 4 else 0
+            line[i] = (line[i] + [0, a, b, (a + b) // 2, paeth(a, b, c)][ft]) & 255
+        prev = line
+        runs = []
+        for x in range(w):
+            px = line[4 * x:4 * x + 4].hex()
+            if runs and runs[-1][0] == px: runs[-1][1] += 1
+            else: runs.append([px, 1])
+        text = ','.join('%s*%d' % (c, n) for c, n in runs)
+        if groups and groups[-1][1] == text: groups[-1][0] += 1
+        else: groups.append([1, text])
+    print('%s %dx%d %s' % (name, w, h, ' / '.join('%d:%s' % (n, t) for n, t in groups)))
+)";
+
+TEST_F(GraphicsBuiltinsGame, SurfacePartsKeepTheirSizeWithWhatLiesOffTheSurfaceClear) {
+    // A 64 x 64 surface, red on its left half and green on its right.
+    std::string step = Keep("s", "surface_create", {"64", "64"}) + Do("surface_set_target", {"global.s"}) +
+                       Do("draw_clear", {"255"}) + Do("surface_reset_target") +
+                       Keep("g", "surface_create", {"32", "64"}) + Do("surface_set_target", {"global.g"}) +
+                       Do("draw_clear", {"65280"}) + Do("surface_reset_target") +
+                       Do("surface_copy", {"global.s", "32", "0", "global.g"});
+    struct Part {
+        const char* name;
+        std::initializer_list<std::string> rectangle;
+    };
+    // A place left of or above the surface is raised to its edge, the size
+    // kept; a rectangle wholly off it, or a side past the largest texture
+    // (8192 at most), is not read.
+    const Part parts[] = {{"right", {"32", "0", "64", "64"}},      {"large", {"0", "0", "128", "96"}},
+                          {"left", {"-100", "0", "10", "10"}},     {"off", {"100", "0", "10", "10"}},
+                          {"too_wide", {"0", "0", "8193", "4"}},   {"too_high", {"0", "0", "4", "8193"}}};
+    for (const Part& part : parts) {
+        std::vector<std::string> r(part.rectangle);
+        const std::string file = std::string("\"part_") + part.name + ".png\"";
+        const std::string spriteFile = std::string("\"part_sprite_") + part.name + ".png\"";
+        step += Do("surface_save_part", {"global.s", file, r[0], r[1], r[2], r[3]}) +
+                // A sprite grabbed from the same rectangle holds the same image.
+                Keep("sp", "sprite_create_from_surface", {"global.s", r[0], r[1], r[2], r[3], "0", "0", "0", "0"}) +
+                Do("sprite_save", {"global.sp", "0", spriteFile});
+    }
+    ASSERT_TRUE(StartDrawing(step));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    Frames(1);
+    Touch("read_png_runs.py", kReadPNGRuns);
+    ProgramOutcome read = RunProgram({"/usr/bin/python3", Path("read_png_runs.py"), Path("")});
+    if (read.exitCode == -1) GTEST_SKIP() << "no python3";
+    const std::string right = "64x64 64:00ff00ff*32,00000000*32\n";
+    const std::string large = "128x96 64:ff0000ff*32,00ff00ff*32,00000000*64 / 32:00000000*128\n";
+    const std::string left = "10x10 10:ff0000ff*10\n";
+    EXPECT_EQ(read.output, "part_large.png " + large + "part_left.png " + left + "part_right.png " + right +
+                               "part_sprite_large.png " + large + "part_sprite_left.png " + left +
+                               "part_sprite_right.png " + right);
 }
 
 // The pixels of a PNG the game wrote somewhere under the test's folder

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Files/Graphics/GraphicsFrame.h"
+#include "Files/Graphics_API/GraphicsDevice.h"
 #include "Files/Room/Room.h"
 #include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"

@@ -1,7 +1,9 @@
 // The GL ES device itself on Mesa's software renderer (headless).
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,48 @@ TEST_F(Device, UploadReadBackAndCopyKeepRowsFromTheTop) {
     EXPECT_EQ(d->CreateTexture(0, 4, false), 0u);
     d->ReleaseTexture(t);
     d->ReleaseTexture(target);
+}
+
+// GL keeps an error until it is asked for: each call that judges its work
+// by GL's error flag answers for its own work alone, whatever an unchecked
+// call before it left. A viewport with a negative side is refused without
+// such an error, the one before it staying.
+TEST_F(Device, EachCallAnswersForItsOwnWorkAlone) {
+    gfx::TextureHandle texture = d->CreateTexture(2, 2, false), target = d->CreateTexture(4, 4, true);
+    gfx::BufferHandle buffer = d->CreateVertexBuffer(64, false);
+    ASSERT_TRUE(texture && target && buffer);
+    const uint32_t pixels[4] = {1, 2, 3, 4};
+    uint32_t back[4] = {};
+    const char bytes[64] = {};
+    struct Call {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Call calls[] = {
+        {"CreateTexture", [&] { return d->CreateTexture(4, 4, true) != 0; }},
+        {"UploadTexture", [&] { return d->UploadTexture(texture, 0, 0, 2, 2, pixels, 2); }},
+        {"ReadPixels", [&] { return d->ReadPixels(texture, 0, 0, 2, 2, back); }},
+        {"CopyRect", [&] { return d->CopyRect(target, 0, 0, texture, 0, 0, 2, 2); }},
+        {"CreateVertexBuffer", [&] { return d->CreateVertexBuffer(64, true) != 0; }},
+        {"UploadVertexBuffer", [&] { return d->UploadVertexBuffer(buffer, bytes, sizeof bytes); }},
+        {"ResizeBackbuffer", [&] { return d->ResizeBackbuffer(20, 10); }},
+        {"Present", [&] { return d->Present(); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        glBindTexture(0xDEAD, 0);  // no such target: GL_INVALID_ENUM waits
+        EXPECT_TRUE(call.run());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    ASSERT_TRUE(d->SetRenderTarget(target));
+    d->SetViewport(1, 1, 2, 2);
+    for (auto [w, h] : {std::pair{-1, 2}, std::pair{2, -1}, std::pair{INT32_MIN, INT32_MIN}}) {
+        d->SetViewport(0, 0, w, h);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << w << " x " << h;
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 1, 2, 2})) << w << " x " << h;
+    }
 }
 
 TEST_F(Device, ProgramsCompileReportErrorsAndListUniforms) {
