@@ -43,7 +43,7 @@ void FreeCallObject(QBObjectBase* call) {
 }
 
 // A spare made over for this call, or null when it is not as made.
-QBObjectBase* Reuse(QBObjectBase* call, QBObjectBase* function, int argc, RValue* args) {
+QBObjectBase* Reuse(QBObjectBase* call, QBObjectBase* function, int32_t declared, int argc, RValue* args) {
     QBObjectBase* storage = StorageOf(call);
     RValue* length = StoredProperty(call, "length");
     RValue* callee = StoredProperty(call, "callee");
@@ -54,7 +54,7 @@ QBObjectBase* Reuse(QBObjectBase* call, QBObjectBase* function, int argc, RValue
     RValue_Free(callee);
     RValue_InitObject(callee, function);
     callee->flags = kWC;
-    int32_t cells = JS_ArgumentCells(function, argc);
+    int32_t cells = JS_ArgumentCells(declared, argc);
     if (storage->capacity < cells) {
         storage->cells = static_cast<RValue*>(MEM_REALLOC(storage->cells, sizeof(RValue) * size_t(cells)));
         storage->capacity = cells;
@@ -73,12 +73,12 @@ QBObjectBase* Reuse(QBObjectBase* call, QBObjectBase* function, int argc, RValue
 
 }  // namespace
 
-QBObjectBase* JS_NewCallObject(QBObjectBase* function, int argc, RValue* args, bool shared) {
+QBObjectBase* JS_NewCallObject(QBObjectBase* function, int32_t declared, int argc, RValue* args, bool shared) {
     if (argc < 0) argc = 0;
     // A call of no function has no "callee": it is made afresh.
     while (!shared && function && s_spareCount > 0) {
         QBObjectBase* call = s_spares[--s_spareCount];
-        if (Reuse(call, function, argc, args)) return call;
+        if (Reuse(call, function, declared, argc, args)) return call;
         FreeCallObject(call);
     }
     RValue made;

@@ -9,14 +9,17 @@
 // collector takes over.
 #pragma once
 
+#include <cstdint>
+
 #include "Files/Code/RValue.h"
 
 class QBObjectBase;
 
-// The arguments object for a call of function with argc arguments. shared:
-// the code may let it out, or the debugger may show it: a registered object
-// as the library makes any. Otherwise one only the call reaches.
-QBObjectBase* JS_NewCallObject(QBObjectBase* function, int argc, RValue* args, bool shared);
+// The arguments object for a call of the script function function, whose
+// code declares declared arguments, with argc arguments. shared: the code
+// may let it out, or the debugger may show it: a registered object as the
+// library makes any. Otherwise one only the call reaches.
+QBObjectBase* JS_NewCallObject(QBObjectBase* function, int32_t declared, int argc, RValue* args, bool shared);
 // An unregistered call object whose call returned: its elements are
 // released and it waits for reuse, or is freed past a bound.
 void JS_RecycleCallObject(QBObjectBase* call);

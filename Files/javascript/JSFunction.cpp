@@ -104,7 +104,10 @@ QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int ar
     // it from one that was made, so none is.
     const bool watched = Debug_IsConnected();
     if (code->needsCallObject || watched) {
-        QBObjectBase* call = JS_NewCallObject(function, argc, args, code->letsCallObjectOut || watched);
+        // A script function's "length" is its code's declared count, and
+        // stays so: it is defined neither writable nor configurable.
+        QBObjectBase* call =
+            JS_NewCallObject(function, code->argumentCount, argc, args, code->letsCallObjectOut || watched);
         RValue_InitObject(&activation->cells[0], call);
         activation->cells[0].flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
     }
@@ -165,13 +168,8 @@ void JS_CallSetter(QBObjectBase* thisObject, const RValue& value, const RValue& 
     RValue_Free(&discarded);
 }
 
-int32_t JS_ArgumentCells(QBObjectBase* function, int argc) {
-    double declared = 0;
-    if (function) {
-        RValue length;
-        JS_GetProperty(function, length, "length");
-        if (length.Kind() == VALUE_REAL && length.val.real > 0) declared = length.val.real;
-    }
+int32_t JS_ArgumentCells(double declared, int argc) {
+    if (!(declared > 0)) declared = 0;
     if (!(declared <= kMaxDeclaredArguments)) declared = kMaxDeclaredArguments;
     if (argc < 0) argc = 0;
     return static_cast<int32_t>(declared > argc ? declared : argc);
@@ -185,7 +183,13 @@ void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, 
     JS_SetInternalPointer(o, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArgumentsGetOwnProperty));
     JS_SetInternalString(o, JS_CLASS, "Arguments");
     o->AddPropertyReal("length", argc, kWC);
-    QBObjectBase* storage = QBObjectBase_Alloc(JS_ArgumentCells(function, argc), VALUE_UNDEFINED);
+    double declared = 0;
+    if (function) {
+        RValue length;
+        JS_GetProperty(function, length, "length");
+        if (length.Kind() == VALUE_REAL) declared = length.val.real;
+    }
+    QBObjectBase* storage = QBObjectBase_Alloc(JS_ArgumentCells(declared, argc), VALUE_UNDEFINED);
     for (int i = argc - 1; i >= 0; --i) {
         RValue_Copy(&storage->cells[i], &args[i]);
         storage->cells[i].flags = kEWC;

@@ -34,10 +34,11 @@ const BuiltinFunction* JS_BuiltinOf(const QBObjectBase* function);
 // takes it over (VM_LOCALS_ACTIVATION).
 QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int argc, RValue* args);
 void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, RValue* args, bool strict);
-// The element cells of an arguments object for a call of function with argc
-// arguments: the arguments, or the function's declared count when that is
-// more.
-int32_t JS_ArgumentCells(QBObjectBase* function, int argc);
+// The element cells of an arguments object for a call with argc arguments
+// of a function whose "length" is declared: the arguments, or the declared
+// count when that is more (a damaged or script-made length cannot make it
+// huge).
+int32_t JS_ArgumentCells(double declared, int argc);
 void JS_ArgumentsGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 
 // "@@script_ref@@": the function object of a script.
