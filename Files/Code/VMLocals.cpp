@@ -121,7 +121,6 @@ void VM_FreeLocalsPool() {
     QBObjectBase_DrainPool();
 }
 
-
 void VM_ReleaseActivation(VMLocals* activation, CCode* code) {
     if (!activation) return;
     RValue* callCell = activation->count > 0 ? &activation->cells[0] : nullptr;
