@@ -70,6 +70,15 @@ public:
     // then every cell.
     int32_t localCellsFrom = 0;
     int32_t localCellsTo = INT32_MAX;
+    // How a run of it can meet the call object that a call of a function
+    // value keeps in cell 0 of its locals (the arguments object), set with
+    // touchesLocals. needsCallObject: it reads the object or an argument
+    // through it, or makes closures whose code may. letsCallObjectOut: it
+    // does more with the object than read a member of it at once (a store, a
+    // copy it keeps, a call on it), so the object may be held anywhere. Until
+    // then both.
+    bool needsCallObject = true;
+    bool letsCallObjectOut = true;
     // The cells a run of it takes when handed no locals object, worked out
     // once it is verified, while the game's cell count is localsCellsFor
     // (-1: not yet).

@@ -25,6 +25,19 @@ struct VMTryRecord {
     int64_t stackOffset;   // the stack height of the try statement, from the block's end
 };
 
+// Who releases the running code's locals object (VMExecContext::localsRetained).
+enum VMLocalsHold : int32_t {
+    // The run's own: released when the code returns.
+    VM_LOCALS_OWN = 0,
+    // Supplied by another (a debugger's watch), or captured as a closure's
+    // scope: never released by the run; the collector reclaims it.
+    VM_LOCALS_RETAINED = 1,
+    // The activation made for a call of a function value: released when the
+    // call returns, with its call object when the code cannot have let that
+    // out, unless a closure captured it meanwhile (it is then retained).
+    VM_LOCALS_ACTIVATION = 2,
+};
+
 // One per run of VM_ExecuteCode, on the native stack.
 struct VMExecContext {
     VMExecContext* inner = nullptr;
@@ -32,7 +45,7 @@ struct VMExecContext {
     uint8_t* stackBlock = nullptr;
     // stackBlock + VM_STACK_MARGIN: below it the stack grows.
     uint8_t* stackLimit = nullptr;
-    int32_t localsRetained = 0;
+    int32_t localsRetained = VM_LOCALS_OWN;
     VMLocals* locals = nullptr;
     CInstance* self = nullptr;
     CInstance* other = nullptr;
@@ -144,6 +157,10 @@ inline int32_t VM_CallDepthOf(const VMExecContext* context) { return context->de
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
 bool Code_ExecuteEvent(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
 bool Code_ExecuteScript(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
+// flags VM_EXECUTE_ACTIVATION: locals is the activation of a call of a
+// function value, which the run takes over (VM_LOCALS_ACTIVATION); any other
+// locals object given is retained.
+constexpr int VM_EXECUTE_ACTIVATION = 2;
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
                     RValue* args, int flags, void* callObject);
 
@@ -203,6 +220,9 @@ int32_t VM_ExtensionCount();
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* context);
 // Null when the stack may not grow further (the run has been ended).
 uint8_t* VM_EnsureStack(uint8_t* sp, int32_t bytes, VMExecContext* context);
+// A locals object given to these is the activation of a call of a function
+// value: the call takes it over (VM_LOCALS_ACTIVATION), and releases it
+// itself when the code does not run.
 uint8_t* VM_CallScript(int32_t script, int argc, uint8_t* sp, VMExecContext* context, VMLocals* locals,
                        void* callObject);
 // Enters the script's code as a script call with the argc arguments at sp;

@@ -77,14 +77,13 @@ VM_CALL_INLINE VMCallFrame* VM_EnterScript(VMExecContext* context, CCode* code, 
     context->pc = code->startOffset;
     context->frame = frame;
     if (locals) {
-        // Made by someone else, who may hand it on again.
-        VM_ExposeLocals(locals);
+        // The activation of a call of a function value: the call's own.
         context->locals = locals;
-        context->localsRetained = 1;
+        context->localsRetained = VM_LOCALS_ACTIVATION;
     } else {
         int32_t cells = VM_LocalsCountFor(code);
         context->locals = cells > 0 || g_VMLocalsInLists ? VM_TakeLocalsFor(code, cells) : nullptr;
-        context->localsRetained = 0;
+        context->localsRetained = VM_LOCALS_OWN;
     }
     if (calleeLocals) *calleeLocals = context->locals;
     ++context->callDepth;
@@ -108,7 +107,11 @@ VM_CALL_INLINE uint8_t* VM_LeaveFrame(VMExecContext* context, const VMCallFrame*
     --context->callDepth;
     if (Profiling()) [[unlikely]] g_Profiler.End();
     if (context->tryRecords) VM_FreeTryRecords(context, context->callDepth);
-    if (!context->localsRetained && context->locals) VM_ReleaseLocals(context->locals, context->code);
+    if (context->localsRetained == VM_LOCALS_OWN) {
+        if (context->locals) VM_ReleaseLocals(context->locals, context->code);
+    } else if (context->localsRetained == VM_LOCALS_ACTIVATION) [[unlikely]] {
+        VM_ReleaseActivation(context->locals, context->code);
+    }
     VMLocals* restored = frame->callerLocals;
     context->locals = restored;
     if (callerLocals) *callerLocals = restored;

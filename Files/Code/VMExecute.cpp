@@ -33,6 +33,7 @@
 #include "Files/Object/QBObjectBase.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
+#include "Files/javascript/JSCallObjects.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -1786,18 +1787,27 @@ namespace {
 // which every event and script run goes through, and in VM_ExecuteCode for
 // the rest: one call less around each small event.
 __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other,
-                                                       RValue* result, VMLocals* locals, int argc, RValue* args) {
-    if (!code->verified && !VM_EnsureVerified(code)) return;
+                                                       RValue* result, VMLocals* locals, int argc, RValue* args,
+                                                       bool activation = false) {
+    // An activation handed over goes when no code runs with it.
+    if (!code->verified && !VM_EnsureVerified(code)) {
+        if (activation) VM_ReleaseActivation(locals, nullptr);
+        return;
+    }
     VMExecContext* outer = g_VMCurrentContext;
     // A run that has ended starts no more code: the builtin it was in
     // when it ended (a sort, an event performed) finishes without it.
-    if (outer && outer->aborted) return;
+    if (outer && outer->aborted) {
+        if (activation) VM_ReleaseActivation(locals, nullptr);
+        return;
+    }
     // Runs nest on the native stack (a builtin that runs code, which calls
     // the builtin again...): a runaway nesting ends with an error before the
     // native stack does. Each run is one level of the call depth too.
     static int32_t s_depth = 0;
     const int32_t depthBase = outer ? VM_CallDepthOf(outer) + 1 : 0;
     if (s_depth >= kMaxNestedRuns || depthBase > g_VMCallDepthLimit) {
+        if (activation) VM_ReleaseActivation(locals, nullptr);
         VM_StackOverflow(outer, code);
         return;
     }
@@ -1851,12 +1861,15 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     if (outer) outer->inner = &context;
     context.outer = outer;
     g_VMCurrentContext = &context;
-    if (locals) {
-        // Another run's (the debugger's watch) or one made for a function
-        // object: code other than its own reaches it.
+    if (locals && activation) {
+        context.locals = locals;
+        context.localsRetained = VM_LOCALS_ACTIVATION;
+    } else if (locals) {
+        // Another run's (the debugger's watch): code other than its own
+        // reaches it.
         VM_ExposeLocals(locals);
         context.locals = locals;
-        context.localsRetained = 1;
+        context.localsRetained = VM_LOCALS_RETAINED;
     } else {
         // Most events reach no local: no object taken and given back.
         int32_t cells = VM_LocalsCountFor(code);
@@ -1874,11 +1887,14 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     g_ScriptArguments = savedArguments;
     g_ScriptArgCount = savedArgCount;
     if (context.tryRecords) VM_FreeTryRecords(&context, -1);
-    if (!context.localsRetained) {
+    if (context.localsRetained == VM_LOCALS_OWN) {
         // The outermost run ends with the object base's pool empty, as a
         // freed locals object's would leave it.
         if (context.locals) VM_ReleaseLocals(context.locals, code);
         else if (!outer) QBObjectBase_DrainPool();
+    } else if (context.localsRetained == VM_LOCALS_ACTIVATION) {
+        VM_ReleaseActivation(context.locals, code);
+        if (!outer) QBObjectBase_DrainPool();
     }
     GiveStackBlock(context.stackBlock, context.stackSize);
     if (!outer && g_JSException.pending) JS_RunsEnded();
@@ -1887,8 +1903,8 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
 }  // namespace
 
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
-                    RValue* args, int, void*) {
-    ExecuteCode(code, self, other, result, locals, argc, args);
+                    RValue* args, int flags, void*) {
+    ExecuteCode(code, self, other, result, locals, argc, args, locals && (flags & VM_EXECUTE_ACTIVATION));
 }
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int) {
@@ -1925,5 +1941,6 @@ void VM_Shutdown() { VM_ReleasePools(); }
 
 void VM_ReleasePools() {
     while (s_stackPoolCount > 0) MEM_FREE(s_stackPool[--s_stackPoolCount]);
+    JS_FreeSpareCallObjects();
     VM_FreeLocalsPool();
 }

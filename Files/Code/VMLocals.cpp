@@ -1,5 +1,6 @@
 #include "Files/Code/VMLocals.h"
 
+#include "Files/javascript/JSCallObjects.h"
 #include "Platform/MemoryManager.h"
 
 // Locals objects wait here between runs, so that an event or a script call
@@ -68,7 +69,17 @@ VMLocals* VM_NewLocalsObject(int32_t cellCount) {
 }
 
 void VM_ExposeLocals(VMLocals* locals) {
-    if (locals && locals->slotIndex < 0) locals->slotIndex = g_ObjectSlotTable.Add(locals);
+    if (!locals) return;
+    if (locals->slotIndex < 0) locals->slotIndex = g_ObjectSlotTable.Add(locals);
+    if (locals->count > 0 && locals->cells[0].Kind() == VALUE_OBJECT) VM_ExposeObject(locals->cells[0].val.obj);
+}
+
+void VM_ExposeObject(QBObjectBase* object) {
+    if (!object || object->slotIndex >= 0) return;
+    object->slotIndex = g_ObjectSlotTable.Add(object);
+    RValue* storage = object->Cell(1);
+    if (storage && storage->Kind() == VALUE_OBJECT && storage->val.obj && storage->val.obj->slotIndex < 0)
+        storage->val.obj->slotIndex = g_ObjectSlotTable.Add(storage->val.obj);
 }
 
 void VM_FreeLocalsObject(VMLocals* locals) {
@@ -110,3 +121,16 @@ void VM_FreeLocalsPool() {
     QBObjectBase_DrainPool();
 }
 
+void VM_ReleaseActivation(VMLocals* activation, CCode* code) {
+    if (!activation) return;
+    RValue* callCell = activation->count > 0 ? &activation->cells[0] : nullptr;
+    if (callCell && callCell->Kind() == VALUE_OBJECT) {
+        QBObjectBase* call = callCell->val.obj;
+        if (call && call->slotIndex < 0) JS_RecycleCallObject(call);
+        RValue_InitUnset(callCell);
+    }
+    activation->outerScope = nullptr;
+    // Code that ran gave values only to the cells it names.
+    if (code) VM_ReleaseLocals(activation, code);
+    else VM_FreeLocalsObject(activation);
+}

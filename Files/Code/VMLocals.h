@@ -23,13 +23,24 @@
 // one; null for no cells. Registered.
 VMLocals* VM_NewLocalsObject(int32_t cellCount);
 // Something other than the run that took the object can now reach it: it
-// is registered (once).
+// is registered (once), and so is the call object in its cell 0.
 void VM_ExposeLocals(VMLocals* locals);
+// The same for an object that only its maker could reach so far (a call
+// object, which is made unregistered where its code cannot let it out): it
+// is registered, and so is the element storage it keeps in cell 1. The
+// collector then finds both; before, the call that made them frees them.
+void VM_ExposeObject(QBObjectBase* object);
 // Releases what the object holds and keeps it for the next run (a bounded
 // pool); past the bound it is freed.
 RUNNER_COLD_CALL void VM_FreeLocalsObject(VMLocals* locals);
 // Frees the pooled objects (game end).
 void VM_FreeLocalsPool();
+// Releases the activation of a call of a function value when the call
+// returns (code: what ran with it; null when nothing did). Its call object
+// (cell 0) goes with it while nothing but the call has reached that object
+// (it is not registered: see VM_ExposeObject); one that was reached stays
+// for the collector.
+void VM_ReleaseActivation(VMLocals* activation, CCode* code);
 // The cell for index of an object that is there, null outside its cells.
 // One unsigned comparison covers both ends (the interpreter's hot paths).
 inline RValue* VM_CellOf(VMLocals* locals, int32_t index) {

@@ -315,6 +315,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExecContext* context,
     }
     if (!grown) {
         // Nothing runs: the arguments are replaced by the real 0.
+        if (locals) VM_ReleaseActivation(locals, nullptr);
         ReleaseValues(sp, argc);
         RValue zero;
         RValue_InitReal(&zero, 0.0);
@@ -509,15 +510,17 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     if (RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT); script && script->Kind() == VALUE_PTR) {
         RValue* codeValue = JS_InternalOwn(function, JS_CODE);
         CCode* code = codeValue && codeValue->Kind() == VALUE_PTR ? static_cast<CCode*>(codeValue->val.ptr) : nullptr;
-        VMLocals* activation = JS_NewActivationObject(function, argc, reinterpret_cast<RValue*>(arguments));
-        int32_t depth = context->callDepth;
         const CScript* record = static_cast<const CScript*>(script->val.ptr);
+        // The activation is made for code that will run (verified first: it
+        // says whether the call object is wanted); the call takes it over.
+        VMLocals* activation = nullptr;
+        if (code && code->bytecode && code->bytecode->size > 0 && (code->verified || VM_EnsureVerified(code)))
+            activation = JS_NewActivationObject(function, code, argc, reinterpret_cast<RValue*>(arguments));
+        int32_t depth = context->callDepth;
         uint8_t* top = VM_CallCode(code, argc, arguments, context, activation, record);
         if (context->callDepth > depth) {
             context->self = self;
             context->other = self;
-        } else {
-            VM_FreeLocalsObject(activation);
         }
         return top;
     }

@@ -481,10 +481,72 @@ bool VM_BytecodeLocalCells(const uint8_t* bytes, int32_t length, int32_t* from, 
     return touches;
 }
 
+namespace {
+// Whether the access at is a read of a value (a member or element of it)
+// that pops the object just pushed: no index, its target the top entry.
+bool ReadsMemberOfTop(const uint8_t* bytes, int32_t length, int32_t at) {
+    if (at + 4 > length) return false;
+    uint32_t word = VM_Read<uint32_t>(bytes + at);
+    int32_t instance = VM_IMMEDIATE16(word);
+    if (VM_TYPE1(word) != VM_VARIABLE || (instance != INSTANCE_MEMBER && instance != INSTANCE_ELEMENT)) return false;
+    if (VM_OPCODE(word) == 0x80) return !VM_HAS_OPERAND(word);  // pushv
+    if (VM_OPCODE(word) != 0xC0 || !VM_HAS_OPERAND(word) || at + 8 > length) return false;
+    uint32_t op = VM_Read<uint32_t>(bytes + at + 4);
+    return (op & VAR_NO_INDEX) && (op & VAR_INSTANCE_IMMEDIATE) && !(op & VAR_INSTANCE_ID);
+}
+}  // namespace
+
+void VM_BytecodeCallObjectUse(const uint8_t* bytes, int32_t length, bool* letsOut, bool* needs) {
+    // Every word is looked at as if an instruction started there, as above:
+    // a false alarm only keeps an object that could have gone.
+    *letsOut = *needs = false;
+    for (int32_t at = 0; at + 4 <= length; at += 4) {
+        uint32_t word = VM_Read<uint32_t>(bytes + at);
+        uint32_t opcode = VM_OPCODE(word);
+        const VMInstructionInfo* info = VM_InstructionInfo(static_cast<uint8_t>(opcode));
+        if (!info || !VM_HAS_OPERAND(word)) continue;
+        if (at + 8 > length) {
+            *letsOut = *needs = true;
+            return;
+        }
+        uint32_t op = VM_Read<uint32_t>(bytes + at + 4);
+        if (info->operand == OPERAND_FUNCTION) {
+            // A closure made here keeps this run's locals as its scope, and
+            // its code reaches this call's arguments through them.
+            int32_t id = static_cast<int32_t>(op);
+            const BuiltinFunction* f = id >= 0 && id < FUNCTION_ID_SCRIPT_BASE ? Function_Get(id) : nullptr;
+            if (f && std::strcmp(f->name, "@@script_ref@@") == 0) *needs = true;
+            continue;
+        }
+        bool pushLocal = opcode == 0xC1;  // push.l
+        bool variable =
+            info->operand == OPERAND_VARIABLE || (info->operand == OPERAND_TYPED && VM_TYPE1(word) == VM_VARIABLE);
+        if (!pushLocal && (!variable || info->slot == SLOT_PUSH_GLOBAL || info->slot == SLOT_PUSH_BUILTIN)) continue;
+        bool fromStack = !pushLocal && !(op & VAR_INSTANCE_IMMEDIATE);
+        int32_t instance = VM_IMMEDIATE16(word);
+        if (!pushLocal && !fromStack) {
+            if (op & VAR_INSTANCE_ID) continue;
+            if (instance == INSTANCE_ARGUMENT_SCOPE) *needs = true;
+            // Instances, globals, members, elements, the scope chain: never the locals.
+            if (instance != INSTANCE_LOCAL && instance != INSTANCE_LOCAL_OR_SELF && instance != INSTANCE_OUTWARD) continue;
+        }
+        // A scope taken from the stack may be any, an argument's too.
+        if (fromStack) *needs = true;
+        if ((op & VAR_ID_MASK) != static_cast<uint32_t>(kVariableIdFirstNamed)) continue;
+        *needs = true;
+        // The object read whole and at once read from, and so let go of, is
+        // held nowhere else; any other access (a store, a copy kept on the
+        // stack, an array index) may put it anywhere.
+        bool read = pushLocal || (opcode == 0xC0 && !fromStack && (op & VAR_NO_INDEX));
+        if (!read || !ReadsMemberOfTop(bytes, length, at + 8)) *letsOut = true;
+    }
+}
+
 void VM_TranslateCode(CCode* code) {
     VMBuffer* buffer = code ? code->bytecode : nullptr;
     if (!buffer || !buffer->data || buffer->size <= 0 || buffer->size % 4 != 0 || code->startOffset % 4 != 0) return;
     code->touchesLocals = VM_BytecodeLocalCells(buffer->data, buffer->size, &code->localCellsFrom, &code->localCellsTo);
+    VM_BytecodeCallObjectUse(buffer->data, buffer->size, &code->letsCallObjectOut, &code->needsCallObject);
     // A step keeps its next offset scaled in 32 bits: longer code (no game
     // has any) runs word by word.
     if (buffer->translation || buffer->size > INT32_MAX / static_cast<int32_t>(sizeof(VMStep) / 4)) return;

@@ -279,6 +279,9 @@ void VM_TranslateSteps(const uint8_t* bytes, int32_t length, VMStep* steps);
 // with the local cells it names: [*from, *to), empty when none (every cell
 // when an operand is cut short).
 bool VM_BytecodeLocalCells(const uint8_t* bytes, int32_t length, int32_t* from, int32_t* to);
+// How bytecode meets the call object in cell 0 of its locals (see
+// CCode::letsCallObjectOut and needsCallObject).
+void VM_BytecodeCallObjectUse(const uint8_t* bytes, int32_t length, bool* letsOut, bool* needs);
 // The buffer is going: its hold on its translation goes with it.
 void VM_ReleaseTranslation(VMBuffer* buffer);
 

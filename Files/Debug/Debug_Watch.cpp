@@ -145,6 +145,11 @@ void Debug_EvaluateWatch(DebugWatch& watch, RValue* out) {
     // there, and never unwinds the stopped game's own frames to a handler.
     g_VMCurrentContext = nullptr;
     if (sound) VM_ExecuteCode(code, self, other, out, locals, 0, nullptr, 0, nullptr);
+    // What the watch read of the stopped code's locals (a call's arguments
+    // object, the locals themselves as a closure's scope) it may have stored
+    // anywhere: the call no longer releases them when it returns, and the
+    // collector decides.
+    if (current && locals && g_ObjectRuntimeMode) current->localsRetained = VM_LOCALS_RETAINED;
     const bool failed = !sound || g_ErrorOccurred;
     VM_SetMessagePump(s_gamePump);
     s_evaluating = false;

@@ -8,8 +8,11 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMLocals.h"
+#include "Files/Code/VMVerify.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSCallObjects.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
@@ -40,10 +43,12 @@ CCode* CodeOf(QBObjectBase* function) {
 void RunScript(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args) {
     CCode* code = CodeOf(function);
     if (!code || !code->bytecode || code->bytecode->size <= 0) return;
-    QBObjectBase* activation = JS_NewActivationObject(function, argc, args);
+    // Verified first: the code says whether the call object is wanted.
+    if (!code->verified && !VM_EnsureVerified(code)) return;
+    QBObjectBase* activation = JS_NewActivationObject(function, code, argc, args);
     CInstance* self = JS_AsSelf(thisObject);
     ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
-    VM_ExecuteCode(code, self, self, &result, activation, argc, args, 0, nullptr);
+    VM_ExecuteCode(code, self, self, &result, activation, argc, args, VM_EXECUTE_ACTIVATION, nullptr);
 }
 
 // A builtin's handler given fewer arguments than it was registered with
@@ -83,25 +88,35 @@ bool JS_IsCallable(const RValue& value) {
     }
 }
 
-QBObjectBase* JS_NewActivationObject(QBObjectBase* function, int argc, RValue* args) {
+QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int argc, RValue* args) {
     int32_t cells = g_VMLocalsCellCount > 1 ? g_VMLocalsCellCount : 1;
-    if (CCode* code = CodeOf(function)) {
-        if (code->localsCount > cells) cells = code->localsCount;
-        if (code->bytecode && code->bytecode->locals > cells) cells = code->bytecode->locals;
-    }
-    QBObjectBase* activation = VM_NewLocalsObject(cells);
+    if (code->localsCount > cells) cells = code->localsCount;
+    if (code->bytecode && code->bytecode->locals > cells) cells = code->bytecode->locals;
+    // Only the call's own code reaches the object until a closure captures
+    // it: like any run's locals it is taken from the code or the pool, and
+    // goes back there when the call returns.
+    QBObjectBase* activation = VM_TakeLocalsFor(code, cells);
     RValue* scope = JS_InternalOwn(function, JS_SCOPE);
     if (scope && scope->Kind() == VALUE_OBJECT) activation->outerScope = scope->val.obj;
-    RValue arguments;
-    RValue_InitUndefined(&arguments);
-    JS_CreateArgumentsObject(arguments, function, argc, args, false);
-    activation->cells[0] = arguments;
-    activation->cells[0].flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
+    // The arguments object is made where something can see it: code that
+    // reads it or an argument through it, closures made by the code, or the
+    // debugger's view of the locals. A call of any other code could not tell
+    // it from one that was made, so none is.
+    const bool watched = Debug_IsConnected();
+    if (code->needsCallObject || watched) {
+        // A script function's "length" is its code's declared count, and
+        // stays so: it is defined neither writable nor configurable.
+        QBObjectBase* call =
+            JS_NewCallObject(function, code->argumentCount, argc, args, code->letsCallObjectOut || watched);
+        RValue_InitObject(&activation->cells[0], call);
+        activation->cells[0].flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
+    }
     return activation;
 }
 
 int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args) {
     if (!function) return Status();
+    JS_ExposeThis(thisObject);
     if (RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT); script && script->Kind() == VALUE_PTR) {
         RunScript(thisObject, result, function, argc, args);
     } else if (BuiltinHandler routine = RoutineOf<BuiltinHandler>(function, JS_CALL_CPP)) {
@@ -128,6 +143,7 @@ void JS_CallGetter(QBObjectBase* thisObject, RValue& out, const RValue& accessor
     }
     QBObjectBase* getter = cell->val.obj;
     RValue_InitUndefined(&out);
+    JS_ExposeThis(thisObject);
     // A script or native function calls as any other call does.
     if (JS_InternalOwn(getter, JS_CALL_SCRIPT) || RoutineOf<BuiltinHandler>(getter, JS_CALL_CPP)) {
         JS_Call(thisObject, out, getter, 0, nullptr);
@@ -141,6 +157,7 @@ void JS_CallSetter(QBObjectBase* thisObject, const RValue& value, const RValue& 
     RValue* cell = accessor.val.obj->Cell(1);
     if (!cell || cell->Kind() != VALUE_ACCESSOR || !cell->val.obj) return;
     QBObjectBase* setter = cell->val.obj;
+    JS_ExposeThis(thisObject);
     RValue argument = value, discarded;
     RValue_InitUndefined(&discarded);
     if (JS_InternalOwn(setter, JS_CALL_SCRIPT) || RoutineOf<BuiltinHandler>(setter, JS_CALL_CPP)) {
@@ -149,6 +166,13 @@ void JS_CallSetter(QBObjectBase* thisObject, const RValue& value, const RValue& 
         write(JS_AsSelf(thisObject), 0, &argument);
     }
     RValue_Free(&discarded);
+}
+
+int32_t JS_ArgumentCells(double declared, int argc) {
+    if (!(declared > 0)) declared = 0;
+    if (!(declared <= kMaxDeclaredArguments)) declared = kMaxDeclaredArguments;
+    if (argc < 0) argc = 0;
+    return static_cast<int32_t>(declared > argc ? declared : argc);
 }
 
 void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, RValue* args, bool strict) {
@@ -163,11 +187,9 @@ void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, 
     if (function) {
         RValue length;
         JS_GetProperty(function, length, "length");
-        if (length.Kind() == VALUE_REAL && length.val.real > 0) declared = length.val.real;
+        if (length.Kind() == VALUE_REAL) declared = length.val.real;
     }
-    if (!(declared <= kMaxDeclaredArguments)) declared = kMaxDeclaredArguments;
-    int32_t cells = static_cast<int32_t>(declared > argc ? declared : argc);
-    QBObjectBase* storage = QBObjectBase_Alloc(cells, VALUE_UNDEFINED);
+    QBObjectBase* storage = QBObjectBase_Alloc(JS_ArgumentCells(declared, argc), VALUE_UNDEFINED);
     for (int i = argc - 1; i >= 0; --i) {
         RValue_Copy(&storage->cells[i], &args[i]);
         storage->cells[i].flags = kEWC;
@@ -210,7 +232,7 @@ void F_JS_script_ref(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     VMExecContext* context = g_VMCurrentContext;
     if (context) VM_ExposeLocals(context->locals);
     JS_SetInternalObject(f, JS_SCOPE, context ? context->locals : nullptr);
-    if (context && context->locals) context->localsRetained = 1;
+    if (context && context->locals) context->localsRetained = VM_LOCALS_RETAINED;
     JS_SetInternalPointer(f, JS_FORMAL_PARAMETERS, nullptr);
     CCode* code = script->GetCode();
     JS_SetInternalPointer(f, JS_CODE, code);

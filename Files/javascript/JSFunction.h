@@ -8,6 +8,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
+class CCode;
 class QBObjectBase;
 
 bool JS_IsCallableObject(const QBObjectBase* object);
@@ -27,10 +28,17 @@ void JS_MarkBuiltin(QBObjectBase* function, int32_t index);
 // The entry the function object was made for, or null.
 const BuiltinFunction* JS_BuiltinOf(const QBObjectBase* function);
 
-// A new activation object for a call of a script function object: its
-// outer scope is the function's "[[Scope]]", its cell 0 the arguments object.
-QBObjectBase* JS_NewActivationObject(QBObjectBase* function, int argc, RValue* args);
+// A new activation object for a call of a script function object whose
+// code (verified) is code: its outer scope is the function's "[[Scope]]",
+// its cell 0 the arguments object where anything can see one. The call
+// takes it over (VM_LOCALS_ACTIVATION).
+QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int argc, RValue* args);
 void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, RValue* args, bool strict);
+// The element cells of an arguments object for a call with argc arguments
+// of a function whose "length" is declared: the arguments, or the declared
+// count when that is more (a damaged or script-made length cannot make it
+// huge).
+int32_t JS_ArgumentCells(double declared, int argc);
 void JS_ArgumentsGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 
 // "@@script_ref@@": the function object of a script.

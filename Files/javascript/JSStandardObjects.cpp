@@ -1,5 +1,7 @@
 #include "Files/javascript/JSStandardObjects.h"
 
+#include "Files/javascript/JSCallObjects.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSCallObjects.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
@@ -239,6 +242,8 @@ void JS_InitStandardObjects() {
 
 void JS_FreeStandardObjects() {
     VM_RemoveGarbageRoots(MarkLibraryRoots, nullptr);
+    // Spare arguments objects hold the prototype that goes now.
+    JS_FreeSpareCallObjects();
     if (g_GlobalObject && g_GlobalObject->outerScope == g_JSBuiltinsObject) g_GlobalObject->outerScope = nullptr;
     g_JSBuiltinsObject = nullptr;
     g_JSRegExpPrototype = nullptr;
