@@ -62,12 +62,6 @@ VMLocals* VM_TakeLocalsObjectSlow(int32_t cellCount) {
     return locals;
 }
 
-VMLocals* VM_NewLocalsObject(int32_t cellCount) {
-    VMLocals* locals = VM_TakeLocalsObject(cellCount);
-    VM_ExposeLocals(locals);
-    return locals;
-}
-
 void VM_ExposeLocals(VMLocals* locals) {
     if (!locals) return;
     if (locals->slotIndex < 0) locals->slotIndex = g_ObjectSlotTable.Add(locals);

@@ -19,9 +19,6 @@
 #include "Files/Object/QBObjectBase.h"
 #include "Files/Variable/VariableList.h"
 
-// A locals object with cellCount unset cells, from the pool when it has
-// one; null for no cells. Registered.
-VMLocals* VM_NewLocalsObject(int32_t cellCount);
 // Something other than the run that took the object can now reach it: it
 // is registered (once), and so is the call object in its cell 0.
 void VM_ExposeLocals(VMLocals* locals);
