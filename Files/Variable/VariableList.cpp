@@ -46,6 +46,25 @@ void ReleaseNode(CVariableListNode* node) {
     g_VariableListFreeNodes = node;
 }
 
+// Names linked again and again (the object runtime's internal names, the
+// properties every object of a kind has) share one key string: a node then
+// costs no string of its own. The last name of each slot is kept.
+constexpr uint32_t kSharedNames = 256;
+constexpr size_t kLongestSharedName = 48;
+RefString* g_SharedNames[kSharedNames] = {};
+
+RefString* KeyString(const char* name, size_t length, uint32_t hash) {
+    if (length > kLongestSharedName) return RefString_New(name);
+    RefString*& kept = g_SharedNames[(hash * 2654435761u) >> 24];
+    if (!kept || size_t(kept->length) != length || std::memcmp(kept->text, name, length) != 0) {
+        RefString_ReleaseOrNull(kept);
+        kept = RefString_New(name);
+    }
+    return RefString_AddRef(kept);
+}
+
+uint32_t NameHash(const char* name, size_t length) { return CRC32_OfData(name, length); }
+
 bool HoldsId(const CVariableListNode* n, int32_t id) { return n->key.Kind() == VALUE_INT32 && n->key.val.v32 == id; }
 
 bool HoldsName(const CVariableListNode* n, const char* name) {
@@ -160,10 +179,15 @@ CVariableListNode* CVariableList::AllocNodeById(int32_t id) {
 }
 
 CVariableListNode* CVariableList::AllocNodeByName(const char* name) {
+    if (!name) name = "";
+    size_t length = std::strlen(name);
+    uint32_t hash = NameHash(name, length);
     CVariableListNode* node = TakeNode();
-    RValue_InitString(&node->key, name ? name : "");
+    RValue_InitUndefined(&node->key);
+    node->key.val.str = KeyString(name, length, hash);
+    node->key.kind = VALUE_STRING;
     RValue_InitReal(&node->value, 0.0);
-    node->hash = static_cast<int32_t>(CRC32_OfString(name ? name : ""));
+    node->hash = static_cast<int32_t>(hash);
     return node;
 }
 
@@ -210,7 +234,7 @@ CVariableListNode* CVariableList::FindById(int32_t id) const {
 
 CVariableListNode* CVariableList::FindByName(const char* name) const {
     if (!name) return nullptr;
-    int32_t hash = static_cast<int32_t>(CRC32_OfString(name));
+    int32_t hash = static_cast<int32_t>(NameHash(name, std::strlen(name)));
     auto match = [name](const CVariableListNode* n) { return HoldsName(n, name); };
     if (m_index) return m_index->Find(hash, match);
     for (CVariableListNode* n = m_lastAdded; n; n = n->link)
@@ -360,6 +384,7 @@ CVariableListIterator::~CVariableListIterator() {
 }
 
 void VariableList_FreeNodePool() {
+    for (RefString*& name : g_SharedNames) name = RefString_ReleaseOrNull(name);
     while (CVariableListNode* node = g_VariableListFreeNodes) {
         g_VariableListFreeNodes = node->link;
         MEM_FREE(node);

@@ -110,5 +110,6 @@ private:
     CVariableListNode* m_inline[kInline];
 };
 
-// Gives the shared free list's nodes back to the heap (game end, tests).
+// Gives the shared free list's nodes, and the key strings names share, back
+// to the heap (game end, tests).
 void VariableList_FreeNodePool();
