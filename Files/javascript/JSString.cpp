@@ -515,7 +515,8 @@ void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int 
             continue;
         }
         StoreElement(array, count++, text.substr(p, q - p));
-        if (count == limit) return;
+        // More pieces than an array holds: the RangeError ends the split.
+        if (count == limit || JS_ExceptionPending()) return;
         p = e;
         q = p;
     }
