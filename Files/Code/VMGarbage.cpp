@@ -89,9 +89,9 @@ int32_t g_LastFreed = 0;
 void FollowObject(QBObjectBase* object) {
     for (int32_t i = 0; i < object->count; ++i) VM_GarbageMarkValue(&object->cells[i]);
     if (object->properties && object->properties->Count() > 0) {
-        for (CVariableListIterator it(*object->properties); it.Current(); it.Next()) {
-            VM_GarbageMarkValue(&it.Current()->key);
-            VM_GarbageMarkValue(&it.Current()->value);
+        for (CVariableListNode* n = object->properties->LastAdded(); n; n = n->link) {
+            VM_GarbageMarkValue(&n->key);
+            VM_GarbageMarkValue(&n->value);
         }
     }
     // The scope chain runs through the outer links: an object's outer scope

@@ -134,7 +134,6 @@ bool JS_ArrayGetOwnProperty(const RValue& array, const RValue& key, RValue& out)
                 out = storage->cells[index];
                 return true;
             }
-            if (index >= storage->count && GetKeyed(storage->properties, key, out)) return true;
             RValue_InitUndefined(&out);
             return true;
         }
@@ -159,11 +158,11 @@ void JS_ArrayGetOwnPropertyByName(QBObjectBase* object, RValue& out, const char*
 
 bool JS_ArrayStorageSet(QBObjectBase* storage, int64_t index, const RValue& value) {
     if (index < 0 || !storage) return false;
+    // The length the store would give is one no array may have: refused as
+    // every other way of lengthening an array past the limit is.
     if (index >= JS_ARRAY_DENSE_LIMIT) {
-        RValue key;
-        RValue_InitReal(&key, static_cast<double>(index));
-        PutKeyed(storage->properties, key, value);
-        return true;
+        JS_ThrowRangeError("Invalid array length");
+        return false;
     }
     if (index >= storage->capacity) {
         int64_t grown = static_cast<int64_t>(storage->capacity) * 3 / 2;

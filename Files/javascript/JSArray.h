@@ -3,9 +3,9 @@
 // value that is no index live in the storage's named list. The arguments
 // object uses the same layout.
 //
-// Lengths and indices come from scripts, so they are bounded: a dense
-// index beyond JS_ARRAY_DENSE_LIMIT is kept as a keyed property instead of
-// growing the storage, and a length beyond it is a RangeError.
+// Lengths and indices come from scripts, so they are bounded: a length
+// beyond JS_ARRAY_DENSE_LIMIT, and so a store at an index from it on, is a
+// RangeError "Invalid array length".
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,8 @@ void JS_ArrayPutByKey(const RValue& array, const RValue& key, const RValue& valu
 int32_t JS_ArrayDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
 void JS_ArrayPutByName(QBObjectBase* object, const RValue& value, const char* name);
 void JS_ArgumentsPutByName(QBObjectBase* object, const RValue& value, const char* name);
+// False, storing nothing, for a negative index and for one past the limit
+// (which throws the RangeError).
 bool JS_ArrayStorageSet(QBObjectBase* storage, int64_t index, const RValue& value);
 // Sets the storage's length: new elements undefined, dropped ones released.
 void JS_ArraySetLength(QBObjectBase* storage, int64_t length);

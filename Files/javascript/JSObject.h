@@ -19,7 +19,6 @@
 #define JS_CLASS "[[Class]]"
 #define JS_EXTENSIBLE "[[Extensible]]"
 #define JS_PRIMITIVE_VALUE "[[PrimitiveValue]]"
-#define JS_PRIMITIVE_VALUE_UTF16 "[[PrimitiveValue_UTF16]]"
 #define JS_SCOPE "[[Scope]]"
 #define JS_FORMAL_PARAMETERS "[[FormalParameters]]"
 #define JS_CODE "[[Code]]"

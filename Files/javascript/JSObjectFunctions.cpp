@@ -52,8 +52,9 @@ void NamesArray(RValue& result, int argc, RValue* args, uint32_t mask) {
         RValue text;
         RValue_InitString(&text, names[i].c_str());
         text.flags = JS_ATTR_EWC;
-        JS_ArrayStorageSet(storage, static_cast<int64_t>(i), text);
+        bool stored = JS_ArrayStorageSet(storage, static_cast<int64_t>(i), text);
         RValue_Free(&text);
+        if (!stored) break;  // more names than an array holds: its RangeError stands
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -66,6 +67,10 @@ void CollectNames(JSPropertyIterator* it) {
             it->names.emplace_back(text);
         }
     }
+    // A String object's index properties without entries stand where their
+    // entries would: before every named one.
+    const int64_t indices = JS_StringUnstoredIndexCount(o);
+    for (int64_t i = 0; i < indices; ++i) it->names.emplace_back(std::to_string(i));
     // Entries in the order they were added, as a walk over the buckets
     // would give them in no useful order.
     std::vector<CVariableListNode*> nodes;
@@ -308,7 +313,10 @@ const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name) {
         index < storage->val.obj->count)
         return &storage->val.obj->cells[index];
     CVariableListNode* node = nullptr;
-    return OwnPlace(object, name, &node);
+    const RValue* place = OwnPlace(object, name, &node);
+    if (!place || place->Kind() == VALUE_UNSET)
+        if (const RValue* unstored = JS_StringUnstoredIndex(object, name)) return unstored;
+    return place;
 }
 
 bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {

@@ -15,6 +15,7 @@
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
+#include "Files/javascript/JSStringUnits.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -162,6 +163,7 @@ void JS_FreeCoreObjects() {
     g_ObjectRuntimeMode = true;
     VM_CollectGarbage();
     g_ObjectRuntimeMode = wasOn;
+    JS_FreeStringUnits();
     VariableList_FreeNodePool();
 }
 

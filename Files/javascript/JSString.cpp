@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -12,7 +13,9 @@
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSStandardObjects.h"
+#include "Files/javascript/JSStringUnits.h"
 #include "Files/javascript/JSThrow.h"
 #include "Files/javascript/JSUTF16.h"
 #include "Platform/MemoryManager.h"
@@ -44,15 +47,6 @@ struct Text {
         const char* t = value.Kind() == VALUE_STRING ? RValue_GetString(&value) : nullptr;
         return t ? t : "";
     }
-};
-
-// The UTF-16 copy of a text, freed with it.
-struct Units {
-    C_UTF16String* s;
-    explicit Units(const char* text) : s(C_UTF16String::FromUTF8(text)) {}
-    ~Units() { OwnedPayload_Delete(s); }
-    Units(const Units&) = delete;
-    Units& operator=(const Units&) = delete;
 };
 
 // S: this, passed as an object value, converted to text. A failure is
@@ -135,6 +129,83 @@ std::string ExpandReplacement(const std::string& pattern, const std::string& s, 
     return out;
 }
 
+// The index a property name stands for on a String object, when it stands
+// for one: the name read as a number, made a whole non-negative number,
+// must write back as the name itself ("1", not "01" or "1.0"). Such a name
+// beyond the text names no character; its value is undefined.
+bool IndexName(const char* name, double* index) {
+    if (!name || !*name) return false;
+    // Plain decimal digits, the common case, without a conversion.
+    if (name[0] >= '1' && name[0] <= '9') {
+        double value = 0;
+        const char* p = name;
+        for (; *p >= '0' && *p <= '9' && p - name < 15; ++p) value = value * 10 + (*p - '0');
+        if (!*p) {
+            *index = value;
+            return true;
+        }
+    } else if (name[0] == '0' && !name[1]) {
+        *index = 0;
+        return true;
+    }
+    RValue nameValue, number;
+    RValue_InitString(&nameValue, name);
+    RValue_InitReal(&number, 0);
+    JS_ToNumber(number, nameValue);
+    RValue_Free(&nameValue);
+    double value = std::fabs(JS_ToInteger(number));
+    char canonical[JS_NUMBER_TEXT_SIZE];
+    JS_NumberToText(value, canonical);
+    if (std::strcmp(canonical, name) != 0) return false;
+    *index = value;
+    return true;
+}
+
+// A String object made here holds its index properties without an entry
+// each: a String object is made at every property read on a string, and an
+// entry per character made each one cost its text's length (and, searched
+// by name, the length squared). Such an object answers for the index
+// properties as their entries would: each listed at its place (before
+// "length" and whatever the game adds), stored as undefined with every
+// attribute, its character read through the String routine. Its own
+// [[Delete]] and [[DefineOwnProperty]] mark it; the first that touches an
+// index property makes the entries, where they would have stood, and the
+// object is an ordinary one from then on.
+bool HoldsIndicesUnstored(const QBObjectBase* object) {
+    RValue* routine = JS_InternalOwn(object, JS_DELETE);
+    return routine && routine->Kind() == VALUE_PTR && routine->val.ptr == reinterpret_cast<void*>(JS_StringDelete);
+}
+
+int64_t TextLength(const QBObjectBase* object) {
+    RValue* text = JS_InternalOwn(object, JS_PRIMITIVE_VALUE);
+    if (!text) return 0;
+    JSStringUnits units(*text);
+    return units.Length();
+}
+
+void StoreIndexProperties(QBObjectBase* object) {
+    JS_SetInternalPointer(object, JS_DELETE, reinterpret_cast<void*>(JS_DefaultDelete));
+    JS_SetInternalPointer(object, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+    // The properties the object holds now ("length" and what the game
+    // added) come after the indices: they are taken out and put back behind.
+    std::vector<CVariableListNode*> later;
+    for (CVariableListNode* n = object->properties->LastAdded(); n; n = n->link)
+        if (!JS_IsInternalName(RValue_GetString(&n->key))) later.push_back(n);
+    for (CVariableListNode* n : later) object->properties->UnlinkNode(n);
+    char name[32];
+    int64_t length = TextLength(object);
+    for (int64_t i = 0; i < length; ++i) {
+        std::snprintf(name, sizeof name, "%lld", static_cast<long long>(i));
+        RValue* place = object->FindOrCreateProperty(name);
+        RValue_Free(place);
+        RValue_InitUndefined(place);
+        place->flags = kEWC;
+    }
+    for (size_t i = later.size(); i > 0; --i) object->properties->LinkNode(later[i - 1]);
+}
+
+const RValue kUnstoredIndex = {{0}, kEWC, VALUE_UNDEFINED};
+
 }  // namespace
 
 QBObjectBase* JS_NewStringObject(const RValue& text) {
@@ -142,60 +213,81 @@ QBObjectBase* JS_NewStringObject(const RValue& text) {
     JS_SetInternalString(o, JS_CLASS, "String");
     JS_SetInternalObject(o, JS_PROTOTYPE, g_JSStringPrototype);
     JS_SetInternalPointer(o, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_StringGetOwnProperty));
-    const char* t = text.Kind() == VALUE_STRING ? RValue_GetString(&text) : nullptr;
-    JS_SetInternalString(o, JS_PRIMITIVE_VALUE, t ? t : "");
-    C_UTF16String* units = C_UTF16String::FromUTF8(t ? t : "");
-    RValue owned;
-    RValue_InitPtr(&owned, units);
-    JS_SetInternal(o, JS_PRIMITIVE_VALUE_UTF16, owned);
-    // JS_SetInternal keeps a borrowed copy; ownership goes with the stored entry.
-    JS_InternalOwn(o, JS_PRIMITIVE_VALUE_UTF16)->flags = VALUE_FLAG_OWNED;
-    RValue undefined;
-    RValue_InitUndefined(&undefined);
-    char name[32];
-    for (int64_t i = 0; i < units->length; ++i) {
-        std::snprintf(name, sizeof name, "%lld", static_cast<long long>(i));
-        o->AddPropertyValue(name, &undefined, kEWC);
-    }
-    o->AddPropertyReal("length", static_cast<double>(units->length), 0);
+    JS_SetInternalPointer(o, JS_DELETE, reinterpret_cast<void*>(JS_StringDelete));
+    JS_SetInternalPointer(o, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_StringDefineOwnProperty));
+    // The text is shared with the value it came from, not copied.
+    RValue primitive;
+    if (text.Kind() == VALUE_STRING && text.val.str) RValue_Copy(&primitive, &text);
+    else RValue_InitString(&primitive, "");
+    JS_SetInternal(o, JS_PRIMITIVE_VALUE, primitive);
+    JSStringUnits units(primitive);
+    RValue_Free(&primitive);
+    o->AddPropertyReal("length", static_cast<double>(units.Length()), 0);
     return o;
 }
 
 void JS_StringGetOwnProperty(QBObjectBase* object, RValue& out, const char* name) {
     JS_DefaultGetOwnProperty(object, out, name);
     if ((out.Kind() != VALUE_UNDEFINED && out.Kind() != VALUE_UNSET) || JS_IsInternalName(name)) return;
-    // Only the canonical decimal form of an index names a character.
-    RValue nameValue, number;
-    RValue_InitString(&nameValue, name ? name : "");
-    RValue_InitReal(&number, 0);
-    JS_ToNumber(number, nameValue);
-    RValue_Free(&nameValue);
-    double index = std::fabs(JS_ToInteger(number));
-    char canonical[JS_NUMBER_TEXT_SIZE];
-    JS_NumberToText(index, canonical);
+    double index = 0;
     RValue_InitUnset(&out);
-    if (!name || std::strcmp(canonical, name) != 0) return;
-    RValue* units = JS_InternalOwn(object, JS_PRIMITIVE_VALUE_UTF16);
-    const C_UTF16String* s = units && units->Kind() == VALUE_PTR ? static_cast<C_UTF16String*>(units->val.ptr) : nullptr;
-    if (!s || index >= static_cast<double>(s->length)) {
-        RValue_InitUndefined(&out);
-        return;
+    if (!IndexName(name, &index)) return;
+    RValue* text = JS_InternalOwn(object, JS_PRIMITIVE_VALUE);
+    RValue_InitUndefined(&out);
+    if (!text || text->Kind() != VALUE_STRING) return;
+    JSStringUnits units(*text);
+    if (index >= static_cast<double>(units.Length())) return;
+    // Property reads lend their value: the one-unit strings live on.
+    out.val.str = JS_UnitString(units.At(static_cast<int64_t>(index)));
+    out.kind = VALUE_STRING;
+    out.flags = VALUE_FLAG_ENUMERABLE;
+}
+
+bool JS_StringReadMember(const RValue& text, const char* name, RValue* out) {
+    if (text.Kind() != VALUE_STRING || !name || JS_IsInternalName(name)) return false;
+    // A fresh String object's own properties are "length" and the indices;
+    // every other name is looked up from String.prototype on, whose
+    // routines run a getter with the prototype as this.
+    RValue found;
+    double index = 0;
+    if (std::strcmp(name, "length") == 0) {
+        JSStringUnits units(text);
+        RValue_InitReal(&found, static_cast<double>(units.Length()));
+    } else if (IndexName(name, &index)) {
+        JSStringUnits units(text);
+        RValue_InitUndefined(&found);
+        if (index < static_cast<double>(units.Length())) {
+            found.val.str = JS_UnitString(units.At(static_cast<int64_t>(index)));
+            found.kind = VALUE_STRING;
+        }
+    } else {
+        JS_GetProperty(g_JSStringPrototype, found, name);
+        // An accessor handed out as it is would run with the String object as this.
+        if (JS_IsAccessorObject(found)) return false;
     }
-    // Property reads lend their value to the caller, so the character is
-    // kept in the index property itself, which then reads as it.
-    CVariableListNode* node = object->properties->FindByName(name);
-    if (!node) {
-        node = CVariableList::AllocNodeByName(name);
-        object->properties->LinkNode(node);
-        RValue_InitUndefined(&node->value);
-    }
-    RValue character;
-    RValue_InitUndefined(&character);
-    JS_UTF16ToUTF8(s, character, static_cast<int64_t>(index), 1);
-    RValue_Free(&node->value);
-    node->value = character;
-    node->value.flags = VALUE_FLAG_ENUMERABLE;
-    out = node->value;
+    RValue_Copy(out, &found);
+    out->flags = 0;
+    return true;
+}
+
+void JS_StringDelete(QBObjectBase* object, RValue& out, const char* name, bool strict) {
+    if (JS_StringUnstoredIndex(object, name)) StoreIndexProperties(object);
+    JS_DefaultDelete(object, out, name, strict);
+}
+
+int32_t JS_StringDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag) {
+    if (JS_StringUnstoredIndex(object, name)) StoreIndexProperties(object);
+    return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
+int64_t JS_StringUnstoredIndexCount(const QBObjectBase* object) {
+    return object && HoldsIndicesUnstored(object) ? TextLength(object) : 0;
+}
+
+const RValue* JS_StringUnstoredIndex(const QBObjectBase* object, const char* name) {
+    double index = 0;
+    if (!object || !HoldsIndicesUnstored(object) || !IndexName(name, &index)) return nullptr;
+    return index < static_cast<double>(TextLength(object)) ? &kUnstoredIndex : nullptr;
 }
 
 void JS_String_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -268,24 +360,31 @@ void JS_String_prototype_toString(RValue& result, CInstance* self, CInstance*, i
         JS_ThrowTypeError("NoMessage");
         return;
     }
-    const char* t = RValue_GetString(v);
-    SetText(result, t ? t : "");
+    // The object's own text, shared.
+    RValue text;
+    RValue_Copy(&text, v);
+    text.flags = 0;
+    RValue_Free(&result);
+    result = text;
 }
 
 void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s;
     if (!ThisText(self, s)) return;
-    Units u(s.c_str());
     int64_t pos = argc > 0 ? Position(args[0]) : 0;
-    if (pos < 0 || pos >= u.s->length) SetText(result, "");
-    else JS_UTF16ToUTF8(u.s, result, pos, 1);
+    JSStringUnits units(s.value);
+    RValue_Free(&result);
+    RValue_InitUndefined(&result);
+    result.val.str = RefString_AddRef(JS_UnitString(pos < 0 || pos >= units.Length() ? 0 : units.At(pos)));
+    result.kind = VALUE_STRING;
 }
 
 void JS_String_prototype_charCodeAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s;
     if (!ThisText(self, s)) return;
-    // Counted in the UTF-8 text itself: no UTF-16 copy of it is made.
-    SetReal(result, JS_UTF16CodeUnitAt(s.c_str(), argc > 0 ? Position(args[0]) : 0));
+    int64_t pos = argc > 0 ? Position(args[0]) : 0;
+    JSStringUnits units(s.value);
+    SetReal(result, pos < 0 || pos >= units.Length() ? 0 : units.At(pos));
 }
 
 void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -303,23 +402,18 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
 void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s, t;
     if (!ThisText(self, s) || !ArgumentText(argc, args, 0, t)) return;
-    Units text(s.c_str()), needle(t.c_str());
-    int64_t start = argc >= 2 ? Clamp(Position(args[1]), 0, text.s->length) : 0;
-    SetReal(result, static_cast<double>(JS_UTF16IndexOf(text.s, needle.s, start)));
+    int64_t pos = argc >= 2 ? Position(args[1]) : 0;
+    JSStringUnits text(s.value), needle(t.value);
+    SetReal(result, static_cast<double>(text.IndexOf(needle, Clamp(pos, 0, text.Length()))));
 }
 
 void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s, t;
     if (!ThisText(self, s) || !ArgumentText(argc, args, 0, t)) return;
-    Units text(s.c_str()), needle(t.c_str());
-    int64_t len = text.s->length, tlen = needle.s->length;
-    int64_t p = argc >= 2 ? Position(args[1]) : len;
-    int64_t start = p < len - tlen ? p : len - tlen;
-    int64_t found = -1;
-    for (int64_t k = start; k >= 0 && found < 0; --k)
-        if (std::memcmp(text.s->units + k, needle.s->units, sizeof(uint16_t) * static_cast<size_t>(tlen)) == 0)
-            found = k;
-    SetReal(result, static_cast<double>(found));
+    bool withPosition = argc >= 2;
+    int64_t p = withPosition ? Position(args[1]) : 0;
+    JSStringUnits text(s.value), needle(t.value);
+    SetReal(result, static_cast<double>(text.LastIndexOf(needle, withPosition ? p : text.Length())));
 }
 
 void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -332,23 +426,29 @@ void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstanc
 void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s;
     if (!ThisText(self, s)) return;
-    Units u(s.c_str());
-    int64_t len = u.s->length;
+    int64_t first = argc > 0 ? Position(args[0]) : 0;
+    bool toEnd = IsMissing(argc, args, 1);
+    int64_t last = toEnd ? 0 : Position(args[1]);
+    JSStringUnits units(s.value);
+    int64_t len = units.Length();
     auto place = [len](int64_t p) { return p < 0 ? (len + p > 0 ? len + p : 0) : (p < len ? p : len); };
-    int64_t start = place(argc > 0 ? Position(args[0]) : 0);
-    int64_t end = IsMissing(argc, args, 1) ? len : place(Position(args[1]));
-    JS_UTF16ToUTF8(u.s, result, start, end > start ? end - start : 0);
+    int64_t start = place(first);
+    int64_t end = toEnd ? len : place(last);
+    units.Slice(result, start, end > start ? end - start : 0);
 }
 
 void JS_String_prototype_substring(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     Text s;
     if (!ThisText(self, s)) return;
-    Units u(s.c_str());
-    int64_t len = u.s->length;
-    int64_t start = Clamp(argc > 0 ? Position(args[0]) : 0, 0, len);
-    int64_t end = IsMissing(argc, args, 1) ? len : Clamp(Position(args[1]), 0, len);
+    int64_t first = argc > 0 ? Position(args[0]) : 0;
+    bool toEnd = IsMissing(argc, args, 1);
+    int64_t last = toEnd ? 0 : Position(args[1]);
+    JSStringUnits units(s.value);
+    int64_t len = units.Length();
+    int64_t start = Clamp(first, 0, len);
+    int64_t end = toEnd ? len : Clamp(last, 0, len);
     if (start > end) std::swap(start, end);
-    JS_UTF16ToUTF8(u.s, result, start, end - start);
+    units.Slice(result, start, end - start);
 }
 
 void JS_String_prototype_toLowerCase(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -415,7 +515,8 @@ void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int 
             continue;
         }
         StoreElement(array, count++, text.substr(p, q - p));
-        if (count == limit) return;
+        // More pieces than an array holds: the RangeError ends the split.
+        if (count == limit || JS_ExceptionPending()) return;
         p = e;
         q = p;
     }

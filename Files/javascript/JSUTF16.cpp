@@ -73,41 +73,16 @@ uint32_t UTF8Cursor::Next() {
     return c;
 }
 
-C_UTF16String::~C_UTF16String() { MEM_FREE(units); }
-
-C_UTF16String* C_UTF16String::FromUTF8(const char* text) {
-    C_UTF16String* s = MEM_NEW(C_UTF16String);
-    UTF8Cursor cursor;
-    cursor.Init(text);
-    int64_t n = 0;
-    while (!cursor.AtEnd()) n += cursor.Next() >= 0x10000 ? 2 : 1;
-    s->units = static_cast<uint16_t*>(MEM_ALLOC_CLEAR(sizeof(uint16_t) * size_t(n + 1)));
-    s->length = n;
-    cursor.Init(text);
-    int64_t i = 0;
-    while (!cursor.AtEnd()) {
-        uint32_t c = cursor.Next();
-        if (c >= 0x10000) {
-            s->units[i++] = static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10));
-            s->units[i++] = static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            s->units[i++] = static_cast<uint16_t>(c);
-        }
-    }
-    return s;
-}
-
-void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64_t count) {
-    if (!s || start < 0) start = 0;
-    int64_t end = s ? start + count : 0;
-    if (s && end > s->length) end = s->length;
-    if (end < start) end = start;
-    char* buffer = static_cast<char*>(MEM_ALLOC_CLEAR(size_t(6 * (end - start) + 1)));
+void JS_UTF16ToUTF8(const uint16_t* units, int64_t length, RValue& result, int64_t start, int64_t count) {
+    if (!units || start < 0) start = 0;
+    if (start > length) start = length;
+    int64_t end = count > length - start ? length : start + (count > 0 ? count : 0);
+    char* buffer = static_cast<char*>(MEM_ALLOC_CLEAR(size_t(3 * (end - start) + 1)));
     char* out = buffer;
     for (int64_t i = start; i < end; ++i) {
-        uint32_t c = s->units[i];
+        uint32_t c = units[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < end) {
-            uint32_t low = s->units[i + 1];
+            uint32_t low = units[i + 1];
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                 ++i;
@@ -120,33 +95,6 @@ void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64
     RValue_Free(&result);
     RValue_InitString(&result, buffer);
     MEM_FREE(buffer);
-}
-
-int64_t JS_UTF16IndexOf(const C_UTF16String* text, const C_UTF16String* needle, int64_t from) {
-    if (from < 0) from = 0;
-    if (needle->length == 0) return from < text->length ? from : text->length;
-    if (from >= text->length) return -1;
-    for (int64_t p = from; p + needle->length <= text->length; ++p)
-        if (std::memcmp(text->units + p, needle->units, sizeof(uint16_t) * size_t(needle->length)) == 0) return p;
-    return -1;
-}
-
-uint16_t JS_UTF16CodeUnitAt(const char* text, int64_t index) {
-    UTF8Cursor cursor;
-    cursor.Init(text);
-    int64_t unit = 0;
-    while (!cursor.AtEnd() && index >= 0) {
-        uint32_t c = cursor.Next();
-        if (c < 0x10000) {
-            if (unit == index) return static_cast<uint16_t>(c);
-            ++unit;
-        } else {
-            if (unit == index) return static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10));
-            if (unit + 1 == index) return static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
-            unit += 2;
-        }
-    }
-    return 0;
 }
 
 char* TextBuffer::Reserve(int64_t n) {

@@ -1,6 +1,6 @@
 // Texts as the object runtime's String methods count them: UTF-16 code
-// units beside the runtime's UTF-8 strings, a bounded UTF-8 cursor, and two
-// text builders.
+// units beside the runtime's UTF-8 strings (JSStringUnits reads a string by
+// them), a bounded UTF-8 cursor, and a text builder.
 #pragma once
 
 #include <cstdint>
@@ -24,18 +24,11 @@ struct UTF8Cursor {
 // three-byte form of its value); the bytes written.
 int JS_EncodeUTF8(uint32_t c, char* out);
 
-// The UTF-16 copy a String object carries.
-struct C_UTF16String : OwnedPayload {
-    uint16_t* units = nullptr;
-    int64_t length = 0;
-    ~C_UTF16String() override;
-    static C_UTF16String* FromUTF8(const char* text);
-};
-
-// result becomes a new string of the UTF-8 form of units start..start+count-1.
-void JS_UTF16ToUTF8(const C_UTF16String* s, RValue& result, int64_t start, int64_t count);
-int64_t JS_UTF16IndexOf(const C_UTF16String* text, const C_UTF16String* needle, int64_t from);
-uint16_t JS_UTF16CodeUnitAt(const char* text, int64_t index);
+// result becomes a new string of the UTF-8 form of units start..start+count-1
+// of the length units (the range clamped to them): a pair of surrogates is
+// one code point, a high surrogate before any other unit is dropped, and a
+// lone surrogate takes the three-byte form of its value.
+void JS_UTF16ToUTF8(const uint16_t* units, int64_t length, RValue& result, int64_t start, int64_t count);
 
 // A growable text buffer, kept zero-terminated.
 struct TextBuffer {

@@ -3,6 +3,7 @@
 // records of another cell count, and damaged records refused.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "Files/Object/InstanceSave.h"
 #include "Files/Object/InstanceSaveRecord.h"
 #include "Files/Runner/PackageFixups.h"
+#include "Files/Variable/VariableNames.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -176,6 +178,64 @@ TEST_F(InstanceSaveTest, DamagedRecordsAreRefused) {
         std::memcpy(&bytes[at], &count, 4);
         EXPECT_EQ(Read(bytes, true), nullptr) << at;
     }
+}
+
+// A game of format 14, whose instances keep their variables in their
+// variable list (they have no value cells): its saved record lists them in
+// the list's bucket order, worked out here apart from the list: bucket =
+// the variable's id & 63, bucket 0 first, each bucket newest first.
+class InstanceVariableOrderTest : public worldtest::WorldTest {
+protected:
+    static constexpr int kVariables = 300;
+    static std::string Name(int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "w%03d", i);
+        return name;
+    }
+    // The order the game first sets them in.
+    static int Assigned(int k) { return (k * 7) % kVariables; }
+    void SetUp() override {
+        WorldTest::SetUp();
+        std::string code = ".code set_many\n";
+        for (int k = 0; k < kVariables; ++k)
+            code += "    push.d " + std::to_string(k) + "\n    conv.d.v\n    pop.v.v self." + Name(Assigned(k)) + "\n";
+        ASSERT_TRUE(LoadGame("[header]\nversion = 14\n[object obj_v]\n[asm]\n" + code));
+    }
+};
+
+TEST_F(InstanceVariableOrderTest, ASavedRecordListsHundredsOfVariablesInBucketOrder) {
+    CInstance* a = Spawn("obj_v");
+    Run("set_many", a);
+    ASSERT_EQ(a->count, 0);
+    ASSERT_EQ(a->properties->Count(), kVariables);
+    IBuffer buffer(256, buffer_grow, 1);
+    SaveWriter out(&buffer);
+    Instance_Save(a, out);
+    const std::string record(reinterpret_cast<const char*>(buffer.GetDataPtr()), size_t(buffer.m_Position));
+
+    struct Saved {
+        std::string name;
+        int32_t id;
+        int set;  // when the game first set it
+    };
+    std::vector<Saved> model;
+    std::vector<std::pair<size_t, std::string>> found;
+    for (int k = 0; k < kVariables; ++k) {
+        const std::string name = Name(Assigned(k));
+        model.push_back({name, Variable_FindInstanceVarId(name.c_str()), k});
+        size_t at = record.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        found.emplace_back(at, name);
+    }
+    std::stable_sort(model.begin(), model.end(), [](const Saved& x, const Saved& y) {
+        if ((x.id & 63) != (y.id & 63)) return (x.id & 63) < (y.id & 63);
+        return x.set > y.set;
+    });
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected, saved;
+    for (const Saved& m : model) expected.push_back(m.name);
+    for (const auto& f : found) saved.push_back(f.second);
+    EXPECT_EQ(saved, expected);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // Variable lists: bucket order, removal inside a chain, copying, unset
-// reads, and the saved form.
+// reads, the saved form, and both walking orders of a list of thousands of
+// entries beside a model of them.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,8 @@ protected:
     }
     static std::vector<int32_t> BucketIds(const CVariableList& list, int32_t bucket) {
         std::vector<int32_t> ids;
-        for (CVariableListNode* n = list.Bucket(bucket); n; n = n->next) ids.push_back(n->key.val.v32);
+        for (CVariableListIterator it(list); it.Current(); it.Next())
+            if ((it.Current()->hash & 63) == bucket) ids.push_back(it.Current()->key.val.v32);
         return ids;
     }
 };
@@ -131,6 +138,140 @@ TEST_F(VariableListTest, SavedListLoadsByNameAndSkipsUnknownNames) {
     buffer->Seek(0, 0);
     EXPECT_FALSE(loaded.Load(buffer));
     MEM_DELETE(buffer);
+}
+
+// The orders a list must give, worked out apart from it: each entry has the
+// hash the list gives its key (an id's is the id; a name's is the CRC-32 of
+// its text without the final inversion, taken from zlib here) and the
+// number of its addition. Walks in order of addition go newest first; the
+// bucket walk takes bucket hash & 63 from 0 up, each bucket newest first.
+struct ModelEntry {
+    bool named;
+    int32_t id;
+    std::string name;
+    int32_t hash;
+    int64_t added;
+};
+
+int32_t ModelNameHash(const std::string& name) {
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), uInt(name.size()));
+    return static_cast<int32_t>(~static_cast<uint32_t>(crc));
+}
+
+std::string Describe(const CVariableListNode* n) {
+    return n->key.Kind() == VALUE_INT32 ? std::to_string(n->key.val.v32) : std::string(RValue_GetString(&n->key));
+}
+std::string Describe(const ModelEntry& e) { return e.named ? e.name : std::to_string(e.id); }
+
+std::vector<std::string> ListNewestFirst(const CVariableList& list) {
+    std::vector<std::string> order;
+    for (CVariableListNode* n = list.LastAdded(); n; n = n->link) order.push_back(Describe(n));
+    return order;
+}
+std::vector<std::string> ListBucketOrder(const CVariableList& list) {
+    std::vector<std::string> order;
+    for (CVariableListIterator it(list); it.Current(); it.Next()) order.push_back(Describe(it.Current()));
+    return order;
+}
+std::vector<std::string> ModelNewestFirst(std::vector<ModelEntry> model) {
+    std::sort(model.begin(), model.end(), [](const ModelEntry& a, const ModelEntry& b) { return a.added > b.added; });
+    std::vector<std::string> order;
+    for (const ModelEntry& e : model) order.push_back(Describe(e));
+    return order;
+}
+std::vector<std::string> ModelBucketOrder(std::vector<ModelEntry> model) {
+    std::sort(model.begin(), model.end(), [](const ModelEntry& a, const ModelEntry& b) {
+        if ((a.hash & 63) != (b.hash & 63)) return (a.hash & 63) < (b.hash & 63);
+        return a.added > b.added;
+    });
+    std::vector<std::string> order;
+    for (const ModelEntry& e : model) order.push_back(Describe(e));
+    return order;
+}
+
+TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAndReuse) {
+    CVariableList list;
+    std::vector<ModelEntry> model;
+    int64_t added = 0;
+    auto addId = [&](int32_t id) {
+        Set(list, id, id * 0.5);
+        model.push_back({false, id, "", id, added++});
+    };
+    auto addName = [&](const std::string& name) {
+        CVariableListNode* node = CVariableList::AllocNodeByName(name.c_str());
+        RValue_InitReal(&node->value, double(name.size()));
+        list.LinkNode(node);
+        model.push_back({true, 0, name, ModelNameHash(name), added++});
+    };
+    auto remove = [&](size_t at) {
+        const ModelEntry& e = model[at];
+        CVariableListNode* node = e.named ? list.FindByName(e.name.c_str()) : list.FindById(e.id);
+        ASSERT_NE(node, nullptr) << Describe(e);
+        list.RemoveNode(node);
+        model.erase(model.begin() + long(at));
+    };
+    auto check = [&](const char* step) {
+        ASSERT_EQ(list.Count(), int32_t(model.size())) << step;
+        for (const ModelEntry& e : model) {
+            CVariableListNode* n = e.named ? list.FindByName(e.name.c_str()) : list.FindById(e.id);
+            ASSERT_NE(n, nullptr) << step << ": " << Describe(e);
+            EXPECT_EQ(n->value.val.real, e.named ? double(e.name.size()) : e.id * 0.5) << step;
+        }
+        EXPECT_EQ(ListNewestFirst(list), ModelNewestFirst(model)) << step;
+        EXPECT_EQ(ListBucketOrder(list), ModelBucketOrder(model)) << step;
+    };
+
+    // Ids spread over the buckets and crowded into a few, and names.
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        addId(i % 4 == 0 ? 100000 + 64 * i : int32_t(seed >> 1));
+        addName("name" + std::to_string(i));
+    }
+    check("added");
+    // Every third entry goes, from the oldest, the newest and the middle.
+    for (size_t at = 0; at < model.size(); at += 2) remove(at);
+    check("removed");
+    for (int i = 0; i < 500; ++i) addName("again" + std::to_string(i));
+    check("added again");
+
+    // A copy links the source's bucket order: each bucket comes out reversed.
+    CVariableList copy;
+    copy.CopyFrom(list);
+    std::vector<ModelEntry> copied = model;
+    std::stable_sort(copied.begin(), copied.end(), [](const ModelEntry& a, const ModelEntry& b) {
+        if ((a.hash & 63) != (b.hash & 63)) return (a.hash & 63) < (b.hash & 63);
+        return a.added > b.added;
+    });
+    for (size_t i = 0; i < copied.size(); ++i) copied[i].added = int64_t(i);
+    EXPECT_EQ(ListNewestFirst(copy), ModelNewestFirst(copied));
+    EXPECT_EQ(ListBucketOrder(copy), ModelBucketOrder(copied));
+
+    // Emptied down to a few, and filled again after a clear.
+    while (model.size() > 3) remove(model.size() / 2);
+    check("emptied");
+    list.Clear();
+    model.clear();
+    for (int i = 0; i < 40; ++i) addId(i * 64 + 5);
+    check("refilled");
+}
+
+TEST_F(VariableListTest, AKeyLinkedTwiceIsFoundAtItsNewerNodeUntilThatGoes) {
+    for (int others : {0, 100}) {
+        CVariableList list;
+        for (int i = 0; i < others; ++i) Set(list, 1000 + i, i);
+        CVariableListNode* older = CVariableList::AllocNodeByName("twice");
+        CVariableListNode* newer = CVariableList::AllocNodeByName("twice");
+        list.LinkNode(older);
+        for (int i = 0; i < others; ++i) Set(list, 5000 + i, i);
+        list.LinkNode(newer);
+        EXPECT_EQ(list.FindByName("twice"), newer) << others;
+        list.RemoveNode(newer);
+        EXPECT_EQ(list.FindByName("twice"), older) << others;
+        list.RemoveNode(older);
+        EXPECT_EQ(list.FindByName("twice"), nullptr) << others;
+        EXPECT_EQ(list.Count(), 2 * others);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/ScriptError.h"
+#include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSObject.h"
@@ -58,7 +60,7 @@ TEST_F(ArrayObjects, WritesPastTheEndLeaveOneHoleAndReadsStayInside) {
     EXPECT_EQ(Kinds(), "uuuu");
 }
 
-TEST_F(ArrayObjects, KeyedPropertiesAreReplacedAndHugeIndicesStaySparse) {
+TEST_F(ArrayObjects, KeyedPropertiesAreReplacedAndIndicesPastTheLimitAreRefused) {
     RValue key, v;
     RValue_InitString(&key, "name");
     for (double d : {1.0, 2.0}) {
@@ -70,12 +72,27 @@ TEST_F(ArrayObjects, KeyedPropertiesAreReplacedAndHugeIndicesStaySparse) {
     ASSERT_TRUE(JS_ArrayGetOwnProperty(array, key, out));
     EXPECT_EQ(out.val.real, 2.0);
     RValue_Free(&key);
-    // An index past the dense limit does not grow the storage.
-    Put(static_cast<double>(JS_ARRAY_DENSE_LIMIT) * 100, 7);
-    EXPECT_EQ(Storage()->count, 0);
-    RValue_InitReal(&key, static_cast<double>(JS_ARRAY_DENSE_LIMIT) * 100);
-    ASSERT_TRUE(JS_ArrayGetOwnProperty(array, key, out));
-    EXPECT_EQ(out.val.real, 7.0);
+    // A store at an index whose length no array may have is a RangeError
+    // and stores nothing, anywhere. (No script waits for the throw: it is
+    // kept quiet to be read here.)
+    g_ErrorsNonFatal = true;
+    for (double index : {double(JS_ARRAY_DENSE_LIMIT), double(JS_ARRAY_DENSE_LIMIT) * 100}) {
+        Put(index, 7);
+        ASSERT_TRUE(JS_ExceptionPending()) << index;
+        ASSERT_EQ(g_JSThrownValue.Kind(), VALUE_OBJECT);
+        QBObjectBase* error = g_JSThrownValue.val.obj;
+        JS_ClearException();
+        RValue message;
+        ASSERT_EQ(JS_Get(error, message, "message"), 0);
+        EXPECT_STREQ(RValue_GetString(&message), "Invalid array length");
+        EXPECT_EQ(Storage()->count, 0);
+        EXPECT_EQ(Storage()->properties->Count(), 1);
+        RValue_InitReal(&key, index);
+        ASSERT_TRUE(JS_ArrayGetOwnProperty(array, key, out));
+        EXPECT_EQ(out.Kind(), VALUE_UNDEFINED);
+    }
+    g_ErrorsNonFatal = false;
+    g_ErrorOccurred = false;
 }
 
 TEST_F(ArrayObjects, SortsManyEqualValuesAndOrdersTextsWithUndefinedLast) {

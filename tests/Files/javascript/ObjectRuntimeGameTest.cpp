@@ -140,12 +140,18 @@ TEST_F(ObjectRuntimeGame, ScriptKeysNeverReachInternalEntriesAndLengthsAreBounde
         Num(0) + Str("[[Extensible]]") + "    push.v local.o\n    pop.v.v -10.k\n" +
         Log(Str("[[Class]]") + "    push.v local.o\n    push.v -10.k\n") +
         Num(2) + "    push.v local.o\n    pop.v.v -9.z\n" + Log("    push.v local.o\n    push.v -9.z\n") +
-        // An array: a[5] = 1 gives length 6; a.length = -1 is a RangeError.
+        // An array: a[5] = 1 gives length 6; a.length = -1 is a RangeError,
+        // and so is a store whose index would make a length past the limit:
+        // it stores nothing (a[5000000] reads undefined, the length stays 6).
         Call("@@NewArray@@", 0) + "    pop.v.v local.a\n" + Num(1) + Num(5) + "    push.v local.a\n    pop.v.v -10.k\n" +
         Log(Str("length") + "    push.v local.a\n    push.v -10.k\n") +
         Try("r", Num(-1) + Str("length") + "    push.v local.a\n    pop.v.v -10.k\n",
-            Log("    push.v local.e\n    push.v -9.name\n"), "");
-    EXPECT_EQ(Play("", main), "[object Object];undefined;2;6;RangeError;");
+            Log("    push.v local.e\n    push.v -9.name\n"), "") +
+        Try("big", Num(1) + Num(5000000) + "    push.v local.a\n    pop.v.v -10.k\n",
+            Log("    push.v local.e\n    push.v -9.message\n"), "") +
+        Log(Str("length") + "    push.v local.a\n    push.v -10.k\n") +
+        Log(Num(5000000) + "    push.v local.a\n    push.v -10.k\n");
+    EXPECT_EQ(Play("", main), "[object Object];undefined;2;6;RangeError;Invalid array length;6;undefined;");
 }
 
 TEST_F(ObjectRuntimeGame, AnUncaughtThrowReportsItsValueAsText) {

@@ -566,6 +566,120 @@ TEST_F(StandardLibraryGame, NewInstanceofAndForInRefuseWhatTheyCannotUse) {
               "0;1;1;0;3;3;");
 }
 
+// object[key]: the element form, so that no name here becomes an instance
+// variable (a property of such a name lives in a value cell, which walks
+// list before the named properties).
+std::string Element(const std::string& object, const std::string& key) {
+    return key + object + "    push.v -10.k\n";
+}
+
+// The names a for-in over value gives, joined by commas.
+std::string ForInNames(Expr& x, const std::string& tag, const std::string& value) {
+    return x.Let(tag + "_names", Str("")) + x.Let(tag + "_it", value + Call("@@ForInIterator@@", 1)) + tag +
+           "_next:\n" + x.Let(tag + "_k", x.Local(tag + "_it") + Call("@@ForInIteratorGetNext@@", 1)) +
+           x.TypeOf(x.Local(tag + "_k")) + Str("undefined") + "    set.v.v eq\n    bt " + tag + "_done\n" +
+           x.Local(tag + "_names") + x.Local(tag + "_names") + Str("") + "    set.v.v ne\n    bf " + tag +
+           "_first\n" + Str(",") + "    add.v.v\n" + tag + "_first:\n" + x.Local(tag + "_k") +
+           "    add.v.v\n    pop.v.v local." + tag + "_names\n    b " + tag + "_next\n" + tag + "_done:\n" +
+           x.Local(tag + "_it") + Call("@@ForInIteratorDelete@@", 1) + "    popz.v\n" + x.Local(tag + "_names");
+}
+
+// A String object holds an own, enumerable, read-only index property per
+// UTF-16 unit, before "length" (own, no attributes) and before whatever the
+// game adds; a string's own reads go through such an object. Read the same
+// way over a text long enough to be measured once and kept.
+TEST_F(StandardLibraryGame, StringObjectsHoldTheirCharactersAsIndexProperties) {
+    std::string t = x.Local("t"), u = x.Local("u"), w = x.Local("w"), l = x.Local("l");
+    auto descriptor = [&](const std::string& object, const std::string& name) {
+        std::string d = x.Static("Object", "getOwnPropertyDescriptor", {object, Str(name)});
+        return x.Method(x.Array({x.Member(d, "value"), x.Member(d, "writable"), x.Member(d, "enumerable"),
+                                 x.Member(d, "configurable")}),
+                        "join", {});
+    };
+    auto keys = [&](const char* function, const std::string& object) {
+        return x.Method(x.Static("Object", function, {object}), "join", {});
+    };
+    const char* makeT = "(() => { const t = new String('abc'); t['x'] = 1; return t; })()";
+    auto js = [&](const std::string& object, const std::string& expression) {
+        return "((t) => " + expression + ")(" + object + ")";
+    };
+    const std::string longText = "new Array(301).join('\\u00e9') + 'xyz'";
+    Check({
+        {js(makeT, "(() => { const k = []; for (const p in t) k.push(p); return k.join(); })()"), "0,1,2,x",
+         x.Let("t", x.New(x.Global("String"), {Str("abc")})) + x.SetElement(t, Str("x"), Num(1)) +
+             ForInNames(x, "f", t)},
+        {js(makeT, "Object.keys(t).join()"), "0,1,2,x", keys("keys", t)},
+        {js(makeT, "Object.getOwnPropertyNames(t).join()"), "0,1,2,length,x", keys("getOwnPropertyNames", t)},
+        {js(makeT, "t.hasOwnProperty('1')"), "true", x.Method(t, "hasOwnProperty", {Str("1")})},
+        {js(makeT, "t.hasOwnProperty('01')"), "false", x.Method(t, "hasOwnProperty", {Str("01")})},
+        {js(makeT, "t.hasOwnProperty('length')"), "true", x.Method(t, "hasOwnProperty", {Str("length")})},
+        // An index at or past the end is an own property holding undefined.
+        {"", "true", x.Method(t, "hasOwnProperty", {Str("5")})},
+        {js(makeT, "(d => [d.value, d.writable, d.enumerable, d.configurable].join())"
+                   "(Object.getOwnPropertyDescriptor(t, '1'))"),
+         "b,false,true,false", descriptor(t, "1")},
+        {js(makeT, "(d => [d.value, d.writable, d.enumerable, d.configurable].join())"
+                   "(Object.getOwnPropertyDescriptor(t, 'length'))"),
+         "3,false,false,false", descriptor(t, "length")},
+        // propertyIsEnumerable answers with a number.
+        {"", "1", x.Method(t, "propertyIsEnumerable", {Str("1")})},
+        {"", "0", x.Method(t, "propertyIsEnumerable", {Str("length")})},
+        // A write to an index changes nothing; one past the end adds a property.
+        {js(makeT, "(t[1] = 'z', t[1] + t)"), "babc",
+         x.SetElement(t, Num(1), Str("z")) + Element(t, Num(1)) + t + "    add.v.v obj\n"},
+        // (node lists integer keys first.)
+        {"", "q0,1,2,x,5",
+         x.SetElement(t, Num(5), Str("q")) + Element(t, Num(5)) + keys("keys", t) + "    add.v.v obj\n"},
+        // Deleting an index property removes its entry (the character still
+        // reads); a property defined on an index keeps the index's place.
+        {"", "true0,2b", x.Let("u", x.New(x.Global("String"), {Str("abc")})) + Element(u, Num(1)) + "    popz.v\n" +
+                             Num(1) + u + "    pop.v.8 -10.k\n" + keys("keys", u) + "    add.v.v obj\n" +
+                             Element(u, Num(1)) + "    add.v.v obj\n"},
+        {"", "0,1,length,y;1,y",
+         x.Let("w", x.New(x.Global("String"), {Str("ab")})) + x.SetElement(w, Str("y"), Num(1)) +
+             x.Static("Object", "defineProperty", {w, Str("0"), x.Object({{"value", Str("a")}})}) + "    popz.v\n" +
+             keys("getOwnPropertyNames", w) + Str(";") + "    add.v.v obj\n" + keys("keys", w) + "    add.v.v obj\n"},
+        {"Object.isFrozen(Object.freeze(new String('ab')))", "true",
+         x.Static("Object", "isFrozen", {x.Static("Object", "freeze", {x.New(x.Global("String"), {Str("ab")})})})},
+        // Reads on a string.
+        {"(() => { const k = []; for (const p in 'ab') k.push(p); return k.join(); })()", "0,1", ForInNames(x, "p", Str("ab"))},
+        {"'abc'[1] + 'abc'[5] + 'abc'['01'] + 'abc'['length']", "bundefinedundefined3",
+         Element(Str("abc"), Num(1)) + Element(Str("abc"), Num(5)) + "    add.v.v obj\n" + Element(Str("abc"), Str("01")) +
+             "    add.v.v obj\n" + Element(Str("abc"), Str("length")) + "    add.v.v obj\n"},
+        {"'abc'.charAt(5) + 'abc'.charAt(2)", "c",
+         x.Method(Str("abc"), "charAt", {Num(5)}) + x.Method(Str("abc"), "charAt", {Num(2)}) + "    add.v.v obj\n"},
+        {"", "0", x.Method(Str("abc"), "charCodeAt", {Num(5)})},
+        {"'a\\u{1F600}b'['length'] + ',' + 'a\\u{1F600}b'.charCodeAt(1) + ',' + 'a\\u{1F600}b'[3] + ',' + "
+         "'a\\u{1F600}b'.slice(1, 3) + ',' + 'a\\u{1F600}b'.indexOf('b')",
+         "4,55357,b,\xF0\x9F\x98\x80,3",
+         x.Method(x.Array({Element(Str("a\\xF0\\x9F\\x98\\x80b"), Str("length")),
+                           x.Method(Str("a\\xF0\\x9F\\x98\\x80b"), "charCodeAt", {Num(1)}),
+                           Element(Str("a\\xF0\\x9F\\x98\\x80b"), Num(3)),
+                           x.Method(Str("a\\xF0\\x9F\\x98\\x80b"), "slice", {Num(1), Num(3)}),
+                           x.Method(Str("a\\xF0\\x9F\\x98\\x80b"), "indexOf", {Str("b")})}),
+                  "join", {})},
+        {"'h\\u00e9llo'[1] + 'h\\u00e9llo'.charCodeAt(1) + 'h\\u00e9llo'.lastIndexOf('l') + "
+         "'h\\u00e9llo'.substring(3, 1)",
+         "\xC3\xA9" "2333\xC3\xA9l",
+         Element(Str("h\\xC3\\xA9llo"), Num(1)) + x.Method(Str("h\\xC3\\xA9llo"), "charCodeAt", {Num(1)}) +
+             "    add.v.v obj\n" + x.Method(Str("h\\xC3\\xA9llo"), "lastIndexOf", {Str("l")}) + "    add.v.v obj\n" +
+             x.Method(Str("h\\xC3\\xA9llo"), "substring", {Num(3), Num(1)}) + "    add.v.v obj\n"},
+        // 300 two-byte characters and "xyz".
+        {"((l) => [l['length'], l[300], l.charCodeAt(299), l.indexOf('y'), l.lastIndexOf('\\u00e9'), "
+         "l.slice(298, 301), l.substring(302), Object.keys(new String(l)).length].join())(" + longText + ")",
+         "303,x,233,301,299,\xC3\xA9\xC3\xA9x,z,303",
+         x.Let("l", x.Method(x.New(x.Global("Array"), {Num(301)}), "join", {Str("\\xC3\\xA9")}) + Str("xyz") +
+                        "    add.v.v obj\n") +
+             x.Method(x.Array({Element(l, Str("length")), Element(l, Num(300)),
+                               x.Method(l, "charCodeAt", {Num(299)}), x.Method(l, "indexOf", {Str("y")}),
+                               x.Method(l, "lastIndexOf", {Str("\\xC3\\xA9")}),
+                               x.Method(l, "slice", {Num(298), Num(301)}), x.Method(l, "substring", {Num(302)}),
+                               Element(x.Static("Object", "keys", {x.New(x.Global("String"), {l})}),
+                                       Str("length"))}),
+                      "join", {})},
+    });
+}
+
 TEST_F(StandardLibraryGame, JsonStringifyWritesEnumerableOwnProperties) {
     std::string inner = x.Object({{"z", Num(1)}});
     std::string hidden = x.Static("Object", "defineProperty", {x.Object({{"a", Num(1)}}), Str("h"), x.Object({{"value", Num(2)}})});

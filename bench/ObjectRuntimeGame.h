@@ -1,0 +1,192 @@
+// Games compiled for the object runtime, played through the real runner's
+// start-up and first frames (their work is the first room's creation code),
+// which time their own phases: bench_mark("phase") ends a phase and starts
+// the next, and the benchmark reads the CPU time of this thread and the wall
+// time each phase took; the code ends with bench_mark("end"). Also a few assembler pieces to write such games with.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptError.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/SaveArea.h"
+#include "Files/Run/FrameLoop.h"
+#include "Files/Run/MessagePump.h"
+#include "Files/Run/Relaunch.h"
+#include "Files/Run/RoomTransitions.h"
+#include "Files/Run/RunState.h"
+#include "Files/Run/StartUp.h"
+#include "Files/Runner/RunnerForm.h"
+#include "Files/Variable/BuiltinVariables.h"
+#include "Platform/MemoryManager.h"
+#include "tools/PackageWriter/PackageText.h"
+#include "tools/PackageWriter/PackageWriter.h"
+
+namespace runtimegame {
+
+struct Phase {
+    std::string name;
+    double cpuMs = 0, wallMs = 0;
+    double value = 0;  // bench_mark's second argument: a count the game made, for a check
+};
+
+struct Marks {
+    std::vector<Phase> phases;
+    double cpu = 0;
+    std::chrono::steady_clock::time_point wall;
+
+    static double ThreadMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    void Start() {
+        phases.clear();
+        cpu = ThreadMs();
+        wall = std::chrono::steady_clock::now();
+    }
+    void End(const char* name, double value) {
+        double nowCpu = ThreadMs();
+        auto now = std::chrono::steady_clock::now();
+        phases.push_back(
+            {name ? name : "", nowCpu - cpu, std::chrono::duration<double, std::milli>(now - wall).count(), value});
+        cpu = nowCpu;
+        wall = now;
+    }
+    const Phase* Find(const std::string& name) const {
+        for (const Phase& p : phases)
+            if (p.name == name) return &p;
+        return nullptr;
+    }
+};
+
+inline Marks& TheMarks() {
+    static Marks marks;
+    return marks;
+}
+
+inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    TheMarks().End(argc > 0 ? RValue_GetString(&args[0]) : "", argc > 1 ? RValue_ToReal(&args[1]) : 0);
+}
+
+// Writes the game and plays its start-up (the first room's creation code);
+// false with the reason in the state when it could not.
+inline bool Play(benchmark::State& state, const std::string& description) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    char dir[] = "/tmp/object-runtime-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary directory");
+        return false;
+    }
+    std::string path = std::string(dir) + "/game.win";
+    BuiltinVariable_Init();
+    packagewriter::PackageDesc desc;
+    std::string error;
+    if (!packagewriter::ParseDescription(description, ".", desc, error) ||
+        !packagewriter::WritePackageFile(desc, path, error)) {
+        state.SkipWithError(error.c_str());
+        rmdir(dir);
+        return false;
+    }
+    g_GameFileName = static_cast<char*>(MEM_ALLOC(path.size() + 1));
+    std::memcpy(g_GameFileName, path.c_str(), path.size() + 1);
+    Runner_InitGlobals();
+    Function_Add("bench_mark", BenchMark, -1, false);
+    ScriptError_SetExitHook([](int) {});
+    TheMarks().Start();
+    bool started = Runner_StartUp();
+    // The room's creation code runs as the first frames enter the room.
+    g_FrameLimiter = false;
+    for (int frame = 0; started && frame < 3 && g_RunningFlag && !TheMarks().Find("end"); ++frame) {
+        IO_SnapshotPointers();
+        Run_Frame();
+        ProcessMessages();
+    }
+    g_RunningFlag = 0;
+    Run_GameEnd();
+    Runner_PreShutdown();
+    Runner_Shutdown();
+    MessagePump_Reset();
+    Game_FreeData();
+    SaveArea_Reset();
+    Run_FreeGlobals();
+    MEM_FREE(g_GameFileName);
+    g_GameFileName = nullptr;
+    ScriptError_SetExitHook(nullptr);
+    unlink(path.c_str());
+    rmdir(dir);
+    if (!started) state.SkipWithError("the game did not start");
+    return started;
+}
+
+// Reports a phase as counters: its ms (CPU of this thread, and wall) and
+// its ns of CPU per operation. A count the game gave with the phase must be
+// the one expected (negative: none to check).
+inline void Report(benchmark::State& state, const std::string& phase, double operations, double count = -1) {
+    const Phase* p = TheMarks().Find(phase);
+    if (!p) {
+        state.SkipWithError(("the game logged no phase " + phase).c_str());
+        return;
+    }
+    if (count >= 0 && p->value != count) {
+        state.SkipWithError(("phase " + phase + " counted " + std::to_string(p->value)).c_str());
+        return;
+    }
+    state.counters[phase + "_ms"] = p->cpuMs;
+    state.counters[phase + "_wall_ms"] = p->wallMs;
+    if (operations > 0) state.counters[phase + "_ns_per_op"] = p->cpuMs * 1e6 / operations;
+}
+
+// Assembler text of a game compiled for the object runtime whose first room
+// runs main as its creation code.
+inline std::string Game(const std::string& locals, const std::string& main) {
+    return "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
+           ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n"
+           ".code main\n    .locals " + locals + "\n" + main + "    exit.i\n[room room_one]\ncode = main\n";
+}
+
+inline std::string Num(double d) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    return std::string("    push.d ") + text + "\n    conv.d.v\n";
+}
+inline std::string Str(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+inline std::string Local(const std::string& name) { return "    push.v local." + name + "\n"; }
+inline std::string Let(const std::string& name, const std::string& value) {
+    return value + "    pop.v.v local." + name + "\n";
+}
+inline std::string Call(const std::string& function, int argc) {
+    return "    call.i " + function + " " + std::to_string(argc) + "\n";
+}
+inline std::string Mark(const std::string& phase) { return Str(phase) + Call("bench_mark", 1) + "    popz.v\n"; }
+// The phase ends with the value of local name as its count.
+inline std::string Mark(const std::string& phase, const std::string& name) {
+    return Local(name) + Str(phase) + Call("bench_mark", 2) + "    popz.v\n";
+}
+// object.name(args...) with the object in local holder.
+inline std::string Method(const std::string& holder, const std::string& name, const std::vector<std::string>& args) {
+    std::string code;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+    return code + Local(holder) + Local(holder) + "    push.v -9." + name + "\n    call.v " +
+           std::to_string(args.size()) + "\n";
+}
+// for (i = 0; i < limit; i++) body, with limit's code run before each turn.
+inline std::string For(const std::string& tag, const std::string& i, const std::string& limit,
+                       const std::string& body) {
+    return Let(i, Num(0)) + tag + "_top:\n" + Local(i) + limit + "    set.v.v lt\n    bf " + tag + "_end\n" + body +
+           Local(i) + Num(1) + "    add.v.v\n" + "    pop.v.v local." + i + "\n    b " + tag + "_top\n" + tag +
+           "_end:\n";
+}
+
+}  // namespace runtimegame
