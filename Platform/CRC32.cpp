@@ -1,6 +1,7 @@
 #include "Platform/CRC32.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -55,12 +56,8 @@ constinit const uint32_t CRC32Table[256] = {
 const uint32_t* CRC32_BuildTable() { return CRC32Table; }
 
 uint32_t CRC32_OfString(const char* text) {
-    uint32_t crc = 0xFFFFFFFFu;
-    if (text == nullptr) return crc;
-    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        crc = (crc >> 8) ^ CRC32Table[(crc ^ *p) & 0xFFu];
-    }
-    return crc;
+    // The same figure as the bytes before the NUL, taken eight a step.
+    return text == nullptr ? 0xFFFFFFFFu : CRC32_OfData(text, std::strlen(text));
 }
 
 uint32_t CRC32_OfData(const void* data, size_t length) {

@@ -234,7 +234,7 @@ CVariableListNode* CVariableList::FindById(int32_t id) const {
 
 CVariableListNode* CVariableList::FindByName(const char* name) const {
     if (!name) return nullptr;
-    int32_t hash = static_cast<int32_t>(NameHash(name, std::strlen(name)));
+    int32_t hash = static_cast<int32_t>(CRC32_OfString(name));
     auto match = [name](const CVariableListNode* n) { return HoldsName(n, name); };
     if (m_index) return m_index->Find(hash, match);
     for (CVariableListNode* n = m_lastAdded; n; n = n->link)
