@@ -77,7 +77,9 @@ struct SOggSyncGroup {
     int32_t memberCount = 0;
     int32_t added = 0;
     int32_t groupId = -1;
-    // The thread's clock; the main thread reads it for the track position.
+    // The thread's clock; the main thread reads it with the source's offset
+    // for the track position. It moves with each block taken back from the
+    // source, under the lock.
     std::atomic<int64_t> playedSamples{0};
     int64_t queuedSamples = 0;
     // Times the source ran dry and was restarted: counted by the thread and
@@ -285,15 +287,23 @@ void StartGroup(SOggSyncGroup& g, int32_t& n) {
 
 void Refill(SOggSyncGroup& g, int32_t n) {
     for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersProcessed); k > 0; --k) {
-        const uint32_t buffer = AL().Unqueue(g.source);
-        if (buffer == 0) break;
         const int64_t played = g.queuedSamples + g.samplesPerHalf;
+        uint32_t buffer;
+        {
+            // The track position is the source's offset, which counts from
+            // the first buffer still queued, plus the clock: the two change
+            // together here, so that a reader never sees one without the
+            // other (a block ahead, or behind while the next one decodes).
+            MutexGuard guard(*g.lock);
+            buffer = AL().Unqueue(g.source);
+            if (buffer != 0) g.playedSamples = played;
+        }
+        if (buffer == 0) break;
         ZeroHalf(g, g.currentHalf);
         NextBlocks(g, n);
         Upload(g, g.currentHalf, buffer);
         g.currentHalf ^= 1;
         g.queuedSamples = played;
-        g.playedSamples = played;
         AL().Queue(g.source, 1, &buffer);
     }
 }
@@ -549,8 +559,12 @@ double COggAudio::GetSyncGroupTrackPos(int32_t group) {
             if (first->sampleRate > 0) rate = first->sampleRate;
         }
     }
-    const int64_t offset = AL().GetInt(g->source, SourceInt::SampleOffset);
-    return double(offset + g->playedSamples.load()) / rate;
+    int64_t position;
+    {
+        MutexGuard guard(*g->lock);
+        position = AL().GetInt(g->source, SourceInt::SampleOffset) + g->playedSamples.load();
+    }
+    return double(position) / rate;
 }
 
 bool COggAudio::SyncGroupsHold(const CAudioAsset* sound) {

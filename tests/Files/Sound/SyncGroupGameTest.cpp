@@ -239,6 +239,45 @@ TEST_F(SyncGroupGame, GainsSetAndFadedWhileTheGroupMixes) {
     EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
 }
 
+// A game reads its group's track position as often as it likes while the
+// group's thread hands blocks to the device. The position is the source's
+// offset in its queue plus the blocks handed back: read between a block
+// taken back and the clock counting it, it would be a block behind (or,
+// the other way round, a block ahead). It never goes back while the group
+// plays; only a source that ran dry, on a machine too busy to refill it in
+// time, reads less than it played until its restart.
+TEST_F(SyncGroupGame, TrackPositionNeverGoesBackWhileTheGroupPlays) {
+    ASSERT_TRUE(StartWith(""));
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
+    CallBuiltin("audio_start_sync_group", {group});
+    ASSERT_TRUE(PlayedSinceStart(group, 0.1));
+    double last = CallBuiltin("audio_sync_group_get_track_pos", {group}).Real();
+    int backs = 0;
+    double largest = 0;
+    // Until three blocks have been handed back and refilled.
+    const int64_t end = Timing_Time() + int64_t(kPatience) * 1000;
+    while (Played(group) < 2.5 && Timing_Time() < end) {
+        for (int k = 0; k < 10000; ++k) {
+            const double now = CallBuiltin("audio_sync_group_get_track_pos", {group}).Real();
+            if (now < last) {
+                ++backs;
+                largest = std::max(largest, last - now);
+            }
+            last = now;
+        }
+        Frames(1);
+    }
+    ASSERT_GE(Played(group), 2.5);
+    g_OggAudio.SetSyncDebugIndex(group);
+    COggAudio::SyncGroupView view;
+    ASSERT_TRUE(g_OggAudio.ViewSyncGroup(view));
+    g_OggAudio.SetSyncDebugIndex(-1);
+    EXPECT_TRUE(backs == 0 || view.fails > 0) << backs << " steps back, the largest " << largest << " s";
+    CallBuiltin("audio_destroy_sync_group", {group});
+}
+
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
     ASSERT_TRUE(StartWith(""));

@@ -47,10 +47,15 @@ def main():
     _, (a,) = samples(sys.argv[2])
     _, (b,) = samples(sys.argv[3])
     span = int(sys.argv[4])
-    first = next(i for i, x in enumerate(left) if abs(x) > THRESHOLD)
+    first = next((i for i, x in enumerate(left) if abs(x) > THRESHOLD), None)
+    if first is None:
+        sys.exit("no sound in the mix: %d samples, none above %d" % (len(left), THRESHOLD))
     # Where the group starts, from its first block (no ramp falls there).
     head = model(a, b, BLOCK, 1, True)
     lags = [lag for lag in range(-8, 9) if first + lag >= 0 and first + lag + span <= len(left)]
+    if not lags:
+        sys.exit("the mix is too short for the model: %d samples, the sound begins at sample %d, "
+                 "%d samples from there where the model reads %d" % (len(left), first, len(left) - first, span))
     start = min((first + lag for lag in lags), key=lambda s: residual(left, s, head))
     best = None
     for ramp_block in range(1, span // BLOCK):
