@@ -157,11 +157,12 @@ TEST_F(VoicesGame, AskingAgainForACountTheDeviceCouldNotGiveChangesNothing) {
         RunProgram({"/usr/bin/env", "lame", "--quiet", "-m", "m", "-b", "128", Path("mp3-source.wav"), Path("x.mp3")});
     ASSERT_EQ(made.exitCode, 0) << "lame: " << made.output;
     using namespace gamescript;
-    // Three tenths of a second of 16-bit mono at 22050 Hz.
+    // Three seconds of 16-bit mono at 22050 Hz: the queue still plays when
+    // the first step opens the second room, even on a busy machine.
     std::string buffers;
     for (const char* b : {"a", "b", "c"})
-        buffers += Keep(b, "buffer_create", {"4410", "0", "1"}) +
-                   Do("buffer_fill", {std::string("global.") + b, "0", "4", "1000", "4410"});
+        buffers += Keep(b, "buffer_create", {"44100", "0", "1"}) +
+                   Do("buffer_fill", {std::string("global.") + b, "0", "4", "1000", "44100"});
     const std::string firstRoom =
         Do("MCI_command", {"\"open x.mp3 type mpegvideo alias m\""}) + Do("audio_channel_num", {"300"}) +
         Do("MCI_command", {"\"close m\""}) + Keep("music", "audio_play_sound", {"0", "1", "1"}) +
