@@ -102,6 +102,10 @@ struct SOggSyncGroup {
     uint32_t buffers[2] = {0, 0};
     uint32_t source = 0;
     int32_t currentHalf = 0;
+    // The buffers at the end of the source's queue that were queued after
+    // it had run dry: it never played them, although a stopped source
+    // counts every buffer it holds as processed. Thread only.
+    int32_t unplayed = 0;
     // Samples per half for the first member's channel count.
     int32_t samplesPerHalf = kHalfSamples;
     int32_t channels = 1;
@@ -246,6 +250,13 @@ void ZeroHalf(SOggSyncGroup& g, int32_t half) {
 void StopSource(SOggSyncGroup& g) {
     AL().Stop(g.source);
     for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+    g.unplayed = 0;
+}
+
+// Plays the source from the first buffer of its queue.
+void PlaySource(SOggSyncGroup& g) {
+    AL().Play(g.source);
+    g.unplayed = 0;
 }
 
 void StartGroup(SOggSyncGroup& g, int32_t& n) {
@@ -281,12 +292,14 @@ void StartGroup(SOggSyncGroup& g, int32_t& n) {
     // time: a mixer that fell behind while the play waited for it catches
     // up as the play returns.
     AL().SetFloat(g.source, SourceFloat::Gain, 1.0f);
-    AL().Play(g.source);
+    PlaySource(g);
     g.currentHalf = 0;
 }
 
-void Refill(SOggSyncGroup& g, int32_t n) {
-    for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersProcessed); k > 0; --k) {
+// Takes the first count buffers back from the source, which has played
+// them, and queues each again with the next block of the mix.
+void Refill(SOggSyncGroup& g, int32_t n, int32_t count) {
+    for (int32_t k = count; k > 0; --k) {
         const int64_t played = g.queuedSamples + g.samplesPerHalf;
         uint32_t buffer;
         {
@@ -305,6 +318,10 @@ void Refill(SOggSyncGroup& g, int32_t n) {
         g.currentHalf ^= 1;
         g.queuedSamples = played;
         AL().Queue(g.source, 1, &buffer);
+        // A source that ran dry before the block came stays stopped, the
+        // block unplayed, until the restart; found playing, it was playing
+        // when the block came and will play it.
+        if (AL().State(g.source) == SourceState::Stopped) ++g.unplayed;
     }
 }
 
@@ -354,13 +371,17 @@ int32_t SyncGroupThread_Main(Thread* thread) {
             StopSource(g);
             n = 0;
         } else if (!start && n > 0 && state == SourceState::Stopped) {
-            // The source ran dry before a refill: fill and restart it.
-            Refill(g, n);
-            AL().Play(g.source);
+            // The source ran dry before a refill: what it played is filled
+            // again behind the blocks it never reached, and it plays on from
+            // the first of those, so that no block is skipped or counted
+            // as played before it is.
+            Refill(g, n, AL().GetInt(g.source, SourceInt::BuffersQueued) - g.unplayed);
+            PlaySource(g);
             MutexGuard guard(*g.lock);
             ++g.fails;
         } else if (!start && state == SourceState::Playing) {
-            Refill(g, n);
+            // A playing source's processed buffers are the ones it played.
+            Refill(g, n, AL().GetInt(g.source, SourceInt::BuffersProcessed));
         }
         HoldAsAsked(g, paused);
         const double elapsed = double(Timing_Time() - t0) * 0.001;
