@@ -26,6 +26,8 @@ OwnedTable<CAudioAsset> g_AudioPlayQueues;
 OwnedTable<CAudioAsset> g_AudioStreams;
 OwnedTable<CAudioVoice> g_AudioVoices;
 std::vector<uint32_t> g_AudioSources;
+// The channel count last asked for (start-up's included); the pool holds
+// fewer sources when the device has fewer.
 int32_t g_AudioSourceCount = 0;
 // The built-in cap; start-up makes one source more and raises the cap to it.
 constexpr int32_t kBuiltInMaxVoices = 127;
@@ -88,25 +90,42 @@ void MoveFade(Level& gain, float step, int32_t& frames) {
     --frames;
 }
 
-// A device makes only so many sources (a few hundred by default); a game
-// asking for more gets the most the device gives rather than a pool of
-// dead ones, and an absurd count never becomes an absurd allocation.
+// A device makes only so many sources (256 by default), and those the older
+// sound system's sounds and MCI music hold count against the same limit; a
+// game asking for more gets every one the device still has rather than a
+// pool of dead ones, and an absurd count never becomes an absurd
+// allocation.
 constexpr int32_t kMostAudioSources = 4096;
 
-void CreateSources(int32_t count) {
+// Fills the pool with as many sources as the device gives, up to count. A
+// request the device refuses makes none, and the device says only that it
+// has fewer; how many it still has is found by taking them one at a time
+// until it refuses (at most once per source, and only on this path).
+int32_t GenPoolSources(int32_t count) {
     count = std::min(count, kMostAudioSources);
     g_AudioSources.assign(size_t(count), 0);
     AL().GenSources(count, g_AudioSources.data());
-    while (int32_t error = AL().TakeError()) {
-        g_OutputConsole.Output("Error creating audio sources %d\n", error);
-        if (count <= 2) break;
-        count /= 2;
-        g_AudioSources.assign(size_t(count), 0);
-        AL().GenSources(count, g_AudioSources.data());
+    const int32_t error = AL().TakeError();
+    if (error == 0) return count;
+    g_OutputConsole.Output("Error creating audio sources %d\n", error);
+    int32_t made = 0;
+    while (made < count) {
+        AL().GenSources(1, &g_AudioSources[size_t(made)]);
+        if (AL().TakeError() != 0) break;
+        ++made;
     }
+    g_AudioSources.resize(size_t(made));
+    return made;
+}
+
+// The count asked is kept (g_AudioSourceCount), so that asking for it again
+// changes nothing even when the device gave fewer; the voices are the
+// sources made.
+void CreateSources(int32_t count) {
     g_AudioSourceCount = count;
-    g_OggAudio.Init(kStreamingSlots, count);
-    g_AudioMaxVoices = count;
+    const int32_t made = GenPoolSources(count);
+    g_OggAudio.Init(kStreamingSlots, made);
+    g_AudioMaxVoices = made;
     Audio_CheckALError("Audio_CreateSources");
 }
 
@@ -548,7 +567,7 @@ void Audio_SetChannelCount(int32_t count) {
     CreateSources(count);
 }
 
-int32_t Audio_GetSourceCount() { return g_AudioSourceCount; }
+int32_t Audio_GetSourceCount() { return int32_t(g_AudioSources.size()); }
 
 // ---------------------------------------------------------------- start-up and shut-down
 

@@ -69,7 +69,8 @@ bool Audio_VoiceIsPlaying(const CAudioVoice* voice);
 bool Audio_VoiceIsPaused(const CAudioVoice* voice);
 // Logs a pending device error with the context text (or none).
 void Audio_CheckALError(const char* context);
-// The number of pool sources.
+// The number of sources in the pool: the voices a game has, which may be
+// fewer than it asked for when the device holds fewer.
 int32_t Audio_GetSourceCount();
 
 // ---- gain, pitch, track position and length ----

@@ -77,7 +77,9 @@ struct SOggSyncGroup {
     int32_t memberCount = 0;
     int32_t added = 0;
     int32_t groupId = -1;
-    // The thread's clock; the main thread reads it for the track position.
+    // The thread's clock; the main thread reads it with the source's offset
+    // for the track position. It moves with each block taken back from the
+    // source, under the lock.
     std::atomic<int64_t> playedSamples{0};
     int64_t queuedSamples = 0;
     // Times the source ran dry and was restarted: counted by the thread and
@@ -100,6 +102,10 @@ struct SOggSyncGroup {
     uint32_t buffers[2] = {0, 0};
     uint32_t source = 0;
     int32_t currentHalf = 0;
+    // The buffers at the end of the source's queue that were queued after
+    // it had run dry: it never played them, although a stopped source
+    // counts every buffer it holds as processed. Thread only.
+    int32_t unplayed = 0;
     // Samples per half for the first member's channel count.
     int32_t samplesPerHalf = kHalfSamples;
     int32_t channels = 1;
@@ -244,6 +250,13 @@ void ZeroHalf(SOggSyncGroup& g, int32_t half) {
 void StopSource(SOggSyncGroup& g) {
     AL().Stop(g.source);
     for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersQueued); k > 0; --k) AL().Unqueue(g.source);
+    g.unplayed = 0;
+}
+
+// Plays the source from the first buffer of its queue.
+void PlaySource(SOggSyncGroup& g) {
+    AL().Play(g.source);
+    g.unplayed = 0;
 }
 
 void StartGroup(SOggSyncGroup& g, int32_t& n) {
@@ -279,22 +292,36 @@ void StartGroup(SOggSyncGroup& g, int32_t& n) {
     // time: a mixer that fell behind while the play waited for it catches
     // up as the play returns.
     AL().SetFloat(g.source, SourceFloat::Gain, 1.0f);
-    AL().Play(g.source);
+    PlaySource(g);
     g.currentHalf = 0;
 }
 
-void Refill(SOggSyncGroup& g, int32_t n) {
-    for (int32_t k = AL().GetInt(g.source, SourceInt::BuffersProcessed); k > 0; --k) {
-        const uint32_t buffer = AL().Unqueue(g.source);
-        if (buffer == 0) break;
+// Takes the first count buffers back from the source, which has played
+// them, and queues each again with the next block of the mix.
+void Refill(SOggSyncGroup& g, int32_t n, int32_t count) {
+    for (int32_t k = count; k > 0; --k) {
         const int64_t played = g.queuedSamples + g.samplesPerHalf;
+        uint32_t buffer;
+        {
+            // The track position is the source's offset, which counts from
+            // the first buffer still queued, plus the clock: the two change
+            // together here, so that a reader never sees one without the
+            // other (a block ahead, or behind while the next one decodes).
+            MutexGuard guard(*g.lock);
+            buffer = AL().Unqueue(g.source);
+            if (buffer != 0) g.playedSamples = played;
+        }
+        if (buffer == 0) break;
         ZeroHalf(g, g.currentHalf);
         NextBlocks(g, n);
         Upload(g, g.currentHalf, buffer);
         g.currentHalf ^= 1;
         g.queuedSamples = played;
-        g.playedSamples = played;
         AL().Queue(g.source, 1, &buffer);
+        // A source that ran dry before the block came stays stopped, the
+        // block unplayed, until the restart; found playing, it was playing
+        // when the block came and will play it.
+        if (AL().State(g.source) == SourceState::Stopped) ++g.unplayed;
     }
 }
 
@@ -344,13 +371,17 @@ int32_t SyncGroupThread_Main(Thread* thread) {
             StopSource(g);
             n = 0;
         } else if (!start && n > 0 && state == SourceState::Stopped) {
-            // The source ran dry before a refill: fill and restart it.
-            Refill(g, n);
-            AL().Play(g.source);
+            // The source ran dry before a refill: what it played is filled
+            // again behind the blocks it never reached, and it plays on from
+            // the first of those, so that no block is skipped or counted
+            // as played before it is.
+            Refill(g, n, AL().GetInt(g.source, SourceInt::BuffersQueued) - g.unplayed);
+            PlaySource(g);
             MutexGuard guard(*g.lock);
             ++g.fails;
         } else if (!start && state == SourceState::Playing) {
-            Refill(g, n);
+            // A playing source's processed buffers are the ones it played.
+            Refill(g, n, AL().GetInt(g.source, SourceInt::BuffersProcessed));
         }
         HoldAsAsked(g, paused);
         const double elapsed = double(Timing_Time() - t0) * 0.001;
@@ -549,8 +580,12 @@ double COggAudio::GetSyncGroupTrackPos(int32_t group) {
             if (first->sampleRate > 0) rate = first->sampleRate;
         }
     }
-    const int64_t offset = AL().GetInt(g->source, SourceInt::SampleOffset);
-    return double(offset + g->playedSamples.load()) / rate;
+    int64_t position;
+    {
+        MutexGuard guard(*g->lock);
+        position = AL().GetInt(g->source, SourceInt::SampleOffset) + g->playedSamples.load();
+    }
+    return double(position) / rate;
 }
 
 bool COggAudio::SyncGroupsHold(const CAudioAsset* sound) {

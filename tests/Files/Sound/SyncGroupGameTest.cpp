@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +46,27 @@ protected:
     bool PlayedSinceStart(int group, double seconds) {
         return FramesUntil([&] { return Played(group) < 1.0; }) &&
                FramesUntil([&] { return Played(group) >= seconds; });
+    }
+    // Stops the group and runs frames until its thread has stopped the
+    // source (and taken its buffers back) and the device has mixed a tenth
+    // of a second since: the mix holds a gap there however far the mixer
+    // runs behind the game on a busy machine, where a mixer catching up
+    // would otherwise go on straight to whatever plays next.
+    bool StopWithAGap(int group) {
+        CallBuiltin("audio_stop_sync_group", {group});
+        g_OggAudio.SetSyncDebugIndex(group);
+        COggAudio::SyncGroupView view;
+        const bool viewed = g_OggAudio.ViewSyncGroup(view);
+        g_OggAudio.SetSyncDebugIndex(-1);
+        if (!viewed) return false;
+        const uint32_t source = view.source;
+        if (!FramesUntil([&] {
+                return AL().State(source) != audio::SourceState::Playing &&
+                       AL().GetInt(source, audio::SourceInt::BuffersQueued) == 0;
+            }))
+            return false;
+        const int64_t stopped = MixClock();
+        return FramesUntil([&] { return MixClock() - stopped >= 100000000; });
     }
     void TearDown() override {
         SoundGameTest::TearDown();
@@ -239,6 +262,48 @@ TEST_F(SyncGroupGame, GainsSetAndFadedWhileTheGroupMixes) {
     EXPECT_EQ(Console().find("OpenAL error"), std::string::npos) << Console();
 }
 
+// A game reads its group's track position as often as it likes while the
+// group's thread hands blocks to the device. The position is the source's
+// offset in its queue plus the blocks handed back: read between a block
+// taken back and the clock counting it, it would be a block behind (or,
+// the other way round, a block ahead). It never goes back while the group
+// plays; only a source that ran dry, on a machine too busy to refill it in
+// time, reads less than it played until its restart.
+TEST_F(SyncGroupGame, TrackPositionNeverGoesBackWhileTheGroupPlays) {
+    ASSERT_TRUE(StartWith(""));
+    const int group = int(CallBuiltin("audio_create_sync_group", {1}).Real());
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 0}).Real(), 0);
+    ASSERT_EQ(CallBuiltin("audio_play_in_sync_group", {group, 1}).Real(), 1);
+    CallBuiltin("audio_start_sync_group", {group});
+    ASSERT_TRUE(PlayedSinceStart(group, 0.1));
+    double last = CallBuiltin("audio_sync_group_get_track_pos", {group}).Real();
+    int backs = 0;
+    double largest = 0;
+    // Until three blocks have been handed back and refilled.
+    const int64_t end = Timing_Time() + int64_t(kPatience) * 1000;
+    while (Played(group) < 2.5 && Timing_Time() < end) {
+        for (int k = 0; k < 10000; ++k) {
+            const double now = CallBuiltin("audio_sync_group_get_track_pos", {group}).Real();
+            if (now < last) {
+                ++backs;
+                largest = std::max(largest, last - now);
+            }
+            last = now;
+        }
+        Frames(1);
+    }
+    ASSERT_GE(Played(group), 2.5);
+    g_OggAudio.SetSyncDebugIndex(group);
+    COggAudio::SyncGroupView view;
+    ASSERT_TRUE(g_OggAudio.ViewSyncGroup(view));
+    g_OggAudio.SetSyncDebugIndex(-1);
+    EXPECT_TRUE(backs == 0 || view.fails > 0) << backs << " steps back, the largest " << largest << " s";
+    CallBuiltin("audio_destroy_sync_group", {group});
+}
+
+// How the child says how many times its group's source ran dry.
+constexpr const char* kRanDry = "source ran dry: ";
+
 TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by MembersMixInLockstep";
     ASSERT_TRUE(StartWith(""));
@@ -252,6 +317,13 @@ TEST_F(SyncGroupGame, ChildPlaysAFadingGroup) {
     Audio_SetGain(1, 0.3, 0);
     // The model reads five blocks.
     ASSERT_TRUE(FramesUntil([&] { return Played(group) >= 3.8; }));
+    // For the model's count of silences: each is a time the source ran dry.
+    g_OggAudio.SetSyncDebugIndex(group);
+    COggAudio::SyncGroupView view;
+    ASSERT_TRUE(g_OggAudio.ViewSyncGroup(view));
+    g_OggAudio.SetSyncDebugIndex(-1);
+    std::printf("%s%d\n", kRanDry, view.fails);
+    std::fflush(stdout);
     g_OggAudio.StopSyncGroup(group);
     PlayFor(200);
 }
@@ -268,9 +340,14 @@ TEST_F(SyncGroupGame, MembersMixInLockstep) {
                                           std::to_string(5 * kBlock)});
     ASSERT_EQ(measured.exitCode, 0) << measured.output;
     std::istringstream fields(measured.output);
-    int rampBlock = 0;
+    int rampBlock = 0, dropouts = 0;
     double clamped = 1, unclamped = 0;
-    ASSERT_TRUE(fields >> rampBlock >> clamped >> unclamped) << measured.output;
+    ASSERT_TRUE(fields >> rampBlock >> clamped >> unclamped >> dropouts) << measured.output;
+    // A silence in the mix is the device waiting for a source that ran dry
+    // on a busy machine, never a gap in what the group mixed.
+    const size_t said = child.output.find(kRanDry);
+    ASSERT_NE(said, std::string::npos) << child.output;
+    EXPECT_LE(dropouts, std::atoi(child.output.c_str() + said + std::strlen(kRanDry))) << measured.output;
     // Set after a second, the fade lands on a block mixed after the change.
     EXPECT_GE(rampBlock, 2);
     EXPECT_LE(rampBlock, 4);
@@ -307,12 +384,11 @@ TEST_F(SyncGroupGame, ChildRestartsMembersStoppedWithTheirAudioGroup) {
         ASSERT_TRUE(AudioGroup_UnloadGroup(1));
         // The two blocks queued before the unload play out; then silence.
         ASSERT_TRUE(FramesUntil([&] { return Played(group) >= 2.1; }));
-        CallBuiltin("audio_stop_sync_group", {group});
+        ASSERT_TRUE(StopWithAGap(group));
         load();
         CallBuiltin("audio_start_sync_group", {group});
         ASSERT_TRUE(PlayedSinceStart(group, 2.0));
-        CallBuiltin("audio_stop_sync_group", {group});
-        PlayFor(200);
+        ASSERT_TRUE(StopWithAGap(group));
         CallBuiltin("audio_destroy_sync_group", {group});
         ASSERT_TRUE(AudioGroup_UnloadGroup(1));
     }

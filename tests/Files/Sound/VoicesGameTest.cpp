@@ -108,6 +108,99 @@ TEST_F(VoicesGame, StreamedVoicesAreStolenOnlyByStreamedSounds) {
     EXPECT_TRUE(Audio_IsPlaying(afterHuge));
 }
 
+// How many sources the device holds, as it reports them itself.
+int DeviceSources() {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    ALCint mono = 0, stereo = 0;
+    if (device) {
+        alcGetIntegerv(device, ALC_MONO_SOURCES, 1, &mono);
+        alcGetIntegerv(device, ALC_STEREO_SOURCES, 1, &stereo);
+    }
+    return mono + stereo;
+}
+
+// A count above the device's sources gives the game every source it has:
+// as many plays are answered and sound at once.
+TEST_F(VoicesGame, ACountAboveTheDevicesSourcesGivesItThemAll) {
+    ASSERT_TRUE(StartTwoSounds());
+    const int device = DeviceSources();
+    ASSERT_GT(device, 128);
+    for (int asked : {device + 1, 300, 2 * device}) {
+        SCOPED_TRACE(asked);
+        CallBuiltin("audio_channel_num", {asked});
+        int first = 0, answered = 0;
+        for (int k = 0; k < asked; ++k) {
+            const int voice = int(CallBuiltin("audio_play_sound", {0, 1, 1}).Real());
+            if (voice <= 0) continue;
+            if (!first) first = voice;
+            ++answered;
+        }
+        Frames(1);
+        EXPECT_EQ(answered, device);
+        EXPECT_EQ(Playing(first, first + answered - 1), device);
+    }
+}
+
+// A game that sets its channel count in each room's creation code, above
+// what the device holds. Its MCI music holds a source while the first room
+// sets the count and gives it back, so that a sync group finds one beside
+// the full pool. The second room asks for the same count: nothing is
+// rebuilt, so the sound, the group and the play queue of the first room
+// play on, and the queue hands each buffer back as it is played, none as
+// shut down.
+TEST_F(VoicesGame, AskingAgainForACountTheDeviceCouldNotGiveChangesNothing) {
+    Tone("long.wav", {.seconds = 2.0});
+    Tone("long.ogg", {.seconds = 2.0});
+    WriteBytes(Path("mp3-source.wav"), ToneWav({.seconds = 0.5}));
+    ProgramOutcome made =
+        RunProgram({"/usr/bin/env", "lame", "--quiet", "-m", "m", "-b", "128", Path("mp3-source.wav"), Path("x.mp3")});
+    ASSERT_EQ(made.exitCode, 0) << "lame: " << made.output;
+    using namespace gamescript;
+    // Three seconds of 16-bit mono at 22050 Hz: the queue still plays when
+    // the first step opens the second room, even on a busy machine.
+    std::string buffers;
+    for (const char* b : {"a", "b", "c"})
+        buffers += Keep(b, "buffer_create", {"44100", "0", "1"}) +
+                   Do("buffer_fill", {std::string("global.") + b, "0", "4", "1000", "44100"});
+    const std::string firstRoom =
+        Do("MCI_command", {"\"open x.mp3 type mpegvideo alias m\""}) + Do("audio_channel_num", {"300"}) +
+        Do("MCI_command", {"\"close m\""}) + Keep("music", "audio_play_sound", {"0", "1", "1"}) +
+        Keep("g", "audio_create_sync_group", {"1"}) + ShowVar("global.g") +
+        Do("audio_play_in_sync_group", {"global.g", "1"}) + Do("audio_start_sync_group", {"global.g"}) + buffers +
+        Keep("q", "audio_create_play_queue", {"4", "22050", "0"}) +
+        Do("audio_queue_sound", {"global.q", "global.a", "0", "0"}) +
+        Do("audio_queue_sound", {"global.q", "global.b", "0", "0"}) +
+        Do("audio_queue_sound", {"global.q", "global.c", "0", "0"}) + Do("audio_play_sound", {"global.q", "1", "0"}) +
+        Do("room_goto", {"1"});
+    const std::string secondRoom = Do("audio_channel_num", {"300"}) +
+                                   Keep("music_on", "audio_is_playing", {"global.music"}) +
+                                   Keep("group_on", "audio_sync_group_is_playing", {"global.g"}) +
+                                   Keep("queue_on", "audio_is_playing", {"global.q"});
+    const std::string report = Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_id\""}) + PrintTop() +
+                               Invoke("ds_map_find_value", {"builtin.async_load", "\"buffer_id\""}) + PrintTop() +
+                               Invoke("ds_map_find_value", {"builtin.async_load", "\"queue_shutdown\""}) +
+                               PrintTop();
+    ASSERT_TRUE(Start(std::string(kNewAudio) + "[asm]\n.code first_room\n" + firstRoom +
+                      "    exit.i\n.code second_room\n" + secondRoom + "    exit.i\n.code on_queue\n" + report +
+                      "    exit.i\n[object obj_listener]\npersistent = true\nevent other 74 = on_queue\n"
+                      "[sound snd_wav]\naudio = long.wav\n[sound snd_ogg]\nkind = compressed\naudio = long.ogg\n"
+                      "[room room_one]\ncode = first_room\ninstance = obj_listener 0 0\n"
+                      "[room room_two]\ncode = second_room\n"));
+    EXPECT_EQ(Take(), "0;") << "the group is made";
+    ASSERT_TRUE(FramesUntil([] { return CallBuiltin("variable_global_exists", {"queue_on"}).Real() == 1; }));
+    for (const char* on : {"music_on", "group_on", "queue_on"})
+        EXPECT_EQ(CallBuiltin("variable_global_get", {on}).Real(), 1) << on << " in the second room";
+    std::string reports = Take();
+    ASSERT_TRUE(FramesUntil([&] { return (reports += Take()).size() >= 3 * 11; })) << reports;
+    EXPECT_EQ(reports, "200000;0;0;200000;1;0;200000;2;0;") << "each buffer handed back as played";
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {0}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {0}).Real(), 1);
+    const std::string console = Console();
+    EXPECT_EQ(console.find("Audio setting channel count to 300\n"), console.rfind("Audio setting channel count to 300\n"))
+        << console;
+}
+
 TEST_F(VoicesGame, AVoiceStoppedInTheFrameItStartedStops) {
     ASSERT_TRUE(StartTwoSounds());
     struct Case {
