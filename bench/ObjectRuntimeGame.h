@@ -38,12 +38,14 @@ struct Phase {
     std::string name;
     double cpuMs = 0, wallMs = 0;
     double value = 0;  // bench_mark's second argument: a count the game made, for a check
+    int64_t heldBytes = 0;  // the growth of the bytes in use over the phase
 };
 
 struct Marks {
     std::vector<Phase> phases;
     double cpu = 0;
     std::chrono::steady_clock::time_point wall;
+    int64_t held = 0;
 
     static double ThreadMs() {
         timespec t{};
@@ -54,14 +56,17 @@ struct Marks {
         phases.clear();
         cpu = ThreadMs();
         wall = std::chrono::steady_clock::now();
+        held = MemoryManager::BytesInUse();
     }
     void End(const char* name, double value) {
         double nowCpu = ThreadMs();
         auto now = std::chrono::steady_clock::now();
-        phases.push_back(
-            {name ? name : "", nowCpu - cpu, std::chrono::duration<double, std::milli>(now - wall).count(), value});
+        int64_t nowHeld = MemoryManager::BytesInUse();
+        phases.push_back({name ? name : "", nowCpu - cpu, std::chrono::duration<double, std::milli>(now - wall).count(),
+                          value, nowHeld - held});
         cpu = nowCpu;
         wall = now;
+        held = nowHeld;
     }
     const Phase* Find(const std::string& name) const {
         for (const Phase& p : phases)
@@ -130,8 +135,8 @@ inline bool Play(benchmark::State& state, const std::string& description) {
     return started;
 }
 
-// Reports a phase as counters: its ms (CPU of this thread, and wall) and
-// its ns of CPU per operation. A count the game gave with the phase must be
+// Reports a phase as counters: its ms (CPU of this thread, and wall), its
+// ns of CPU per operation and the MB by which the bytes in use grew. A count the game gave with the phase must be
 // the one expected (negative: none to check).
 inline void Report(benchmark::State& state, const std::string& phase, double operations, double count = -1) {
     const Phase* p = TheMarks().Find(phase);
@@ -145,6 +150,7 @@ inline void Report(benchmark::State& state, const std::string& phase, double ope
     }
     state.counters[phase + "_ms"] = p->cpuMs;
     state.counters[phase + "_wall_ms"] = p->wallMs;
+    state.counters[phase + "_held_MB"] = double(p->heldBytes) / 1e6;
     if (operations > 0) state.counters[phase + "_ns_per_op"] = p->cpuMs * 1e6 / operations;
 }
 

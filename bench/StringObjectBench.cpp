@@ -4,9 +4,13 @@
 // s.charAt(i), s[i] and s.charCodeAt(i). Each such read on a string makes a
 // String object of it. The text is ten characters repeated (joined from an
 // array, not timed): ASCII digits, or with one two-byte character in each
-// ten. Reported per phase: CPU ms of the runner's thread, wall ms, and CPU
-// ns per read; a read should cost the same at every length.
+// ten. Reported per phase: CPU ms of the runner's thread, wall ms, CPU ns
+// per read (a read should cost the same at every length) and how far the
+// bytes in use grew; and the process's peak resident size (run one text
+// length per process, --benchmark_filter, for the peak of that length).
 #include "ObjectRuntimeGame.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,6 +49,9 @@ void BM_StringWalk(benchmark::State& state) {
     Report(state, "charAt", n, n);
     Report(state, "index", n, n);
     Report(state, "charCodeAt", n, tenSum * (n / 10));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_resident_MB"] = double(usage.ru_maxrss) / 1024;
     state.SetLabel(accented ? "one two-byte character in ten" : "ASCII");
 }
 BENCHMARK(BM_StringWalk)

@@ -34,6 +34,7 @@
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSCallObjects.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -1942,5 +1943,6 @@ void VM_Shutdown() { VM_ReleasePools(); }
 void VM_ReleasePools() {
     while (s_stackPoolCount > 0) MEM_FREE(s_stackPool[--s_stackPoolCount]);
     JS_FreeSpareCallObjects();
+    JS_FreeSpareThisObjects();
     VM_FreeLocalsPool();
 }

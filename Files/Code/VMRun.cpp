@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -22,9 +23,9 @@
 #include "Files/Code/VMWith.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/BuiltinVariable.h"
-#include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Debug/Profiler.h"
@@ -492,22 +493,29 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     RValue thisValue = VM_Read<RValue>(sp + 16);
     uint8_t* arguments = sp + 32;
     uint8_t* argumentsEnd = arguments + static_cast<ptrdiff_t>(argc) * 16;
-    // A call without a this-value runs on the caller's self.
+    RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT);
+    if (script && script->Kind() != VALUE_PTR) script = nullptr;
+    RValue* native = script ? nullptr : JS_InternalOwn(function, JS_CALL_CPP);
+    BuiltinHandler routine =
+        native && native->Kind() == VALUE_PTR ? reinterpret_cast<BuiltinHandler>(native->val.ptr) : nullptr;
+    // A call without a this-value runs on the caller's self. A string,
+    // number or boolean is made an object for the call; a routine that only
+    // reads it is lent one that goes back when it returns.
     CInstance* self = context->self;
+    std::optional<JSPrimitiveThis> primitiveThis;
     if (thisValue.Kind() == VALUE_OBJECT || thisValue.Kind() == VALUE_PTR) {
         self = static_cast<CInstance*>(thisValue.val.ptr);
     } else if (thisValue.Kind() != VALUE_UNDEFINED && thisValue.Kind() != VALUE_NULL && thisValue.Kind() != VALUE_UNSET) {
-        RValue wrapped;
-        RValue_InitUndefined(&wrapped);
-        if (F_JS_ToObject(wrapped, thisValue) != JS_STATUS_OK) {
+        primitiveThis.emplace(thisValue, routine);
+        if (!primitiveThis->Object()) {
             VM_Error(context, "could not convert rvalue of kind=%d to object", static_cast<int>(thisValue.Kind()));
             VM_AbortRun(context);
             return sp;
         }
-        self = JS_AsSelf(wrapped.val.obj);
+        self = JS_AsSelf(primitiveThis->Object());
     }
     RValue_Free(&thisValue);
-    if (RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT); script && script->Kind() == VALUE_PTR) {
+    if (script) {
         RValue* codeValue = JS_InternalOwn(function, JS_CODE);
         CCode* code = codeValue && codeValue->Kind() == VALUE_PTR ? static_cast<CCode*>(codeValue->val.ptr) : nullptr;
         const CScript* record = static_cast<const CScript*>(script->val.ptr);
@@ -524,8 +532,7 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
         }
         return top;
     }
-    RValue* native = JS_InternalOwn(function, JS_CALL_CPP);
-    if (!native || native->Kind() != VALUE_PTR || !native->val.ptr) {
+    if (!routine) {
         JS_ThrowTypeError("Invalid callv target #1");
         return sp;
     }
@@ -553,9 +560,10 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     uint8_t* aligned = AlignArguments(arguments, readable);
     context->builtinArgumentsEndOffset = (context->stackBlock + context->stackSize) - argumentsEnd;
     context->builtinArgCount = readable;
-    reinterpret_cast<BuiltinHandler>(native->val.ptr)(result, self, self, argc, reinterpret_cast<RValue*>(aligned));
+    routine(result, self, self, argc, reinterpret_cast<RValue*>(aligned));
     context->builtinArgCount = 0;
     g_VMCurrentContext = context;
+    if (primitiveThis) primitiveThis->Returned(result);
     ReleaseValues(aligned, readable);
     if (JS_ExceptionPending()) {
         RValue_Free(&result);

@@ -23,8 +23,8 @@
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSProperty.h"
-#include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -186,19 +186,24 @@ void ElementSet(QBObjectBase* o, const RValue& target, const RValue& key, const 
     RValue_Free(&name);
 }
 
-// A member or element read on a string: answered as a String object of it
-// would answer, without making one (one per read, held until the collector
-// runs, made a walk over a long text cost memory by the character).
-bool StringRead(VMExecContext* context, const Access& a, const RValue& target, const RValue& key, RValue* out) {
-    if (target.Kind() != VALUE_STRING) return false;
+// A member or element read on a string, number or boolean: answered as an
+// object of it would answer, without making one (one per read, held until
+// the collector runs, made a walk over a long text cost memory by the
+// character).
+bool PrimitiveRead(VMExecContext* context, const Access& a, const RValue& target, const RValue& key, RValue* out) {
+    uint32_t targetKind = target.Kind();
+    if (targetKind != VALUE_STRING && targetKind != VALUE_REAL && targetKind != VALUE_INT32 &&
+        targetKind != VALUE_INT64 && targetKind != VALUE_BOOL)
+        return false;
     if (a.instance == INSTANCE_MEMBER)
-        return a.id != kVariableIdFirstNamed && JS_StringReadMember(target, VM_VariableName(context, a.instance, a.id), out);
+        return a.id != kVariableIdFirstNamed &&
+               JS_PrimitiveReadMember(target, VM_VariableName(context, a.instance, a.id), out);
     // Keys that become names without running a script.
     uint32_t kind = key.Kind();
     if (kind != VALUE_STRING && kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
     RValue name;
     if (!KeyName(key, &name)) return false;
-    bool answered = JS_StringReadMember(target, RValue_GetString(&name), out);
+    bool answered = JS_PrimitiveReadMember(target, RValue_GetString(&name), out);
     RValue_Free(&name);
     return answered;
 }
@@ -297,7 +302,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
             sp += 16;
         }
         RValue_InitUndefined(&out);
-        if (StringRead(context, a, target, key, &out)) {
+        if (PrimitiveRead(context, a, target, key, &out)) {
         } else if (QBObjectBase* o = TargetObject(context, a, target, &wrapped)) {
             if (instance == INSTANCE_MEMBER) MemberGet(o, a.id, VM_VariableName(context, a.instance, a.id), &out);
             else ElementGet(o, target, key, &out);

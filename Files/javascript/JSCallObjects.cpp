@@ -5,6 +5,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -103,9 +104,13 @@ void JS_RecycleCallObject(QBObjectBase* call) {
     s_spares[s_spareCount++] = call;
 }
 
-void JS_ExposeThis(QBObjectBase* object) {
-    if (object && object->slotIndex < 0 && object->objectKind == OBJECT_KIND_PLAIN && JS_HasClass(object, "Arguments"))
-        VM_ExposeObject(object);
+void JS_ExposeThis(QBObjectBase* object, BuiltinHandler routine) {
+    if (!object || object->slotIndex >= 0 || object->objectKind != OBJECT_KIND_PLAIN) return;
+    if (JS_IsLentThis(object)) {
+        if (!JS_ReadsThisOnly(routine)) JS_KeepLentThis(object);
+        return;
+    }
+    if (JS_HasClass(object, "Arguments")) VM_ExposeObject(object);
 }
 
 void JS_FreeSpareCallObjects() {

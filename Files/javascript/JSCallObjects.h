@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class QBObjectBase;
@@ -24,8 +25,11 @@ QBObjectBase* JS_NewCallObject(QBObjectBase* function, int32_t declared, int arg
 // released and it waits for reuse, or is freed past a bound.
 void JS_RecycleCallObject(QBObjectBase* call);
 // A getter, setter or function about to run with object as this: an
-// arguments object only its call reached so far is now reached by it too.
-void JS_ExposeThis(QBObjectBase* object);
+// arguments object only its call reached so far is now reached by it too,
+// and so is the object lent as this to a method called on a primitive,
+// unless routine (the native routine about to run; null for anything else)
+// only reads its this (JSPrimitiveThis.h).
+void JS_ExposeThis(QBObjectBase* object, BuiltinHandler routine = nullptr);
 // Frees the spare call objects (the game's library goes, or whoever counts
 // blocks between runs).
 void JS_FreeSpareCallObjects();

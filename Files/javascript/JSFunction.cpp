@@ -116,17 +116,28 @@ QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int ar
 
 int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args) {
     if (!function) return Status();
-    JS_ExposeThis(thisObject);
     if (RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT); script && script->Kind() == VALUE_PTR) {
+        JS_ExposeThis(thisObject);
         RunScript(thisObject, result, function, argc, args);
     } else if (BuiltinHandler routine = RoutineOf<BuiltinHandler>(function, JS_CALL_CPP)) {
+        JS_ExposeThis(thisObject, routine);
         CInstance* self = JS_AsSelf(thisObject);
         const BuiltinFunction* entry = JS_BuiltinOf(function);
         if (entry) g_CurrentFunctionName = entry->name;
         if (entry && argc < entry->argumentCount) CallPadded(routine, self, result, argc, args, entry->argumentCount);
         else routine(result, self, self, argc, args);
+        // A routine that returns its this hands it on.
+        if (result.Kind() == VALUE_OBJECT && result.val.obj == thisObject) JS_ExposeThis(thisObject);
+    } else {
+        JS_ExposeThis(thisObject);
     }
     return Status();
+}
+
+BuiltinHandler JS_NativeRoutineOf(const QBObjectBase* function) {
+    if (!function) return nullptr;
+    RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT);
+    return script && script->Kind() == VALUE_PTR ? nullptr : RoutineOf<BuiltinHandler>(function, JS_CALL_CPP);
 }
 
 int32_t JS_CallValue(QBObjectBase* thisObject, RValue& result, const RValue& callee, int argc, RValue* args) {

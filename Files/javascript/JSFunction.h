@@ -15,6 +15,9 @@ bool JS_IsCallableObject(const QBObjectBase* object);
 bool JS_IsCallable(const RValue& value);
 // 0, or 2 when an exception is pending after the call. thisObject may be null.
 int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args);
+// The native routine a call of function runs; null for a script function
+// and for what is no function.
+BuiltinHandler JS_NativeRoutineOf(const QBObjectBase* function);
 // 1 without calling when the callee is not an object.
 int32_t JS_CallValue(QBObjectBase* thisObject, RValue& result, const RValue& callee, int argc, RValue* args);
 void JS_CallGetter(QBObjectBase* thisObject, RValue& out, const RValue& accessor);

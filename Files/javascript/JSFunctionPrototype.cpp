@@ -1,5 +1,6 @@
 // Function.prototype.toString, apply and call: calls with a chosen `this`.
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "Files/Variable/VariableAccess.h"
@@ -7,17 +8,25 @@
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
 
 constexpr double kMaxApplyArguments = 65536;
 
-// The `this` of the call: objects as they are, primitives wrapped, and the
-// innermost scope object for undefined, null and everything else.
-QBObjectBase* ChooseThis(const RValue& v, RValue& holder) {
+// The `this` of a call of f: objects as they are, strings, numbers and
+// booleans made objects (lent to a routine that only reads its this), and
+// the innermost scope object for undefined, null and everything else.
+QBObjectBase* ChooseThis(const RValue& v, QBObjectBase* f, std::optional<JSPrimitiveThis>& primitive) {
     if (v.Kind() == VALUE_OBJECT && v.val.obj) return v.val.obj;
-    if (JS_IsPrimitive(v) && F_JS_ToObject(holder, v) == JS_STATUS_OK) return holder.val.obj;
+    switch (v.Kind()) {
+    case VALUE_STRING: case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL:
+        primitive.emplace(v, JS_NativeRoutineOf(f));
+        if (primitive->Object()) return primitive->Object();
+        break;
+    default: break;
+    }
     return g_ScopeChain;
 }
 
@@ -39,13 +48,14 @@ void JS_Function_prototype_apply(RValue& result, CInstance* self, CInstance*, in
         JS_ThrowTypeError("Using Function.prototype.apply on a non-callable object");
         return;
     }
-    RValue undefined, holder;
+    RValue undefined;
     RValue_InitUndefined(&undefined);
-    RValue_InitUndefined(&holder);
-    QBObjectBase* thisObject = ChooseThis(argc > 0 ? args[0] : undefined, holder);
+    std::optional<JSPrimitiveThis> primitive;
+    QBObjectBase* thisObject = ChooseThis(argc > 0 ? args[0] : undefined, f, primitive);
     const RValue& list = argc > 1 ? args[1] : undefined;
     if (list.Kind() == VALUE_UNDEFINED || list.Kind() == VALUE_NULL || (list.Kind() == VALUE_OBJECT && !list.val.obj)) {
         JS_Call(thisObject, result, f, 0, nullptr);
+        if (primitive) primitive->Returned(result);
         return;
     }
     if (list.Kind() != VALUE_OBJECT) {
@@ -77,6 +87,7 @@ void JS_Function_prototype_apply(RValue& result, CInstance* self, CInstance*, in
         values.push_back(copy);
     }
     JS_Call(thisObject, result, f, static_cast<int>(values.size()), values.data());
+    if (primitive) primitive->Returned(result);
     for (RValue& held : values) RValue_Free(&held);
 }
 
@@ -86,9 +97,10 @@ void JS_Function_prototype_call(RValue& result, CInstance* self, CInstance*, int
         JS_ThrowTypeError("Using Function.prototype.call on a non-callable object");
         return;
     }
-    RValue undefined, holder;
+    RValue undefined;
     RValue_InitUndefined(&undefined);
-    RValue_InitUndefined(&holder);
-    QBObjectBase* thisObject = ChooseThis(argc > 0 ? args[0] : undefined, holder);
+    std::optional<JSPrimitiveThis> primitive;
+    QBObjectBase* thisObject = ChooseThis(argc > 0 ? args[0] : undefined, f, primitive);
     JS_Call(thisObject, result, f, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
+    if (primitive) primitive->Returned(result);
 }

@@ -19,6 +19,7 @@
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSRuntime.h"
 #include "Files/javascript/JSThrow.h"
 
@@ -242,8 +243,9 @@ void JS_InitStandardObjects() {
 
 void JS_FreeStandardObjects() {
     VM_RemoveGarbageRoots(MarkLibraryRoots, nullptr);
-    // Spare arguments objects hold the prototype that goes now.
+    // Spare arguments objects and objects lent as this hold prototypes that go now.
     JS_FreeSpareCallObjects();
+    JS_FreeSpareThisObjects();
     if (g_GlobalObject && g_GlobalObject->outerScope == g_JSBuiltinsObject) g_GlobalObject->outerScope = nullptr;
     g_JSBuiltinsObject = nullptr;
     g_JSRegExpPrototype = nullptr;

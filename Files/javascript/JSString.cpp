@@ -13,6 +13,7 @@
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSStandardObjects.h"
 #include "Files/javascript/JSStringUnits.h"
@@ -49,9 +50,28 @@ struct Text {
     }
 };
 
+// Whether a String object made for a call on a string (and so with no
+// property of its own that the conversion to text looks for) converts to
+// its text by String.prototype.toString: the library's own, found where
+// the conversion finds it and run as it runs it.
+bool ConvertsByOwnToString() {
+    RValue found;
+    JS_GetOwnPropertyStored(g_JSStringPrototype, found, "toString");
+    return found.Kind() == VALUE_OBJECT && !JS_IsAccessorObject(found) &&
+           JS_NativeRoutineOf(found.val.obj) == JS_String_prototype_toString;
+}
+
 // S: this, passed as an object value, converted to text. A failure is
 // TypeError NoMessage; false when the method must return at once.
 bool ThisText(CInstance* self, Text& s) {
+    // The text of a String object lent to this call, where the conversion
+    // would give it: read without running the conversion.
+    const RValue* lent = JS_LentPrimitive(JS_ThisOf(self));
+    if (lent && lent->Kind() == VALUE_STRING && ConvertsByOwnToString()) {
+        RValue_Copy(&s.value, lent);
+        s.value.flags = 0;
+        return true;
+    }
     RValue thisValue;
     if (QBObjectBase* o = JS_ThisOf(self)) RValue_InitObject(&thisValue, o);
     else RValue_InitUndefined(&thisValue);
@@ -135,6 +155,9 @@ std::string ExpandReplacement(const std::string& pattern, const std::string& s, 
 // beyond the text names no character; its value is undefined.
 bool IndexName(const char* name, double* index) {
     if (!name || !*name) return false;
+    // Such a name writes a whole number: it begins with a digit, or is
+    // "Infinity". Method names ("charAt", "toString") are none.
+    if ((name[0] < '0' || name[0] > '9') && std::strcmp(name, "Infinity") != 0) return false;
     // Plain decimal digits, the common case, without a conversion.
     if (name[0] >= '1' && name[0] <= '9') {
         double value = 0;

@@ -61,13 +61,6 @@ protected:
     }
 };
 
-// body once for each value of local i from its value up to count (i < count).
-std::string Repeat(const std::string& tag, int count, const std::string& body) {
-    return tag + "_top:\n    push.v local.i\n    push.i " + std::to_string(count) + "\n    set.i.v lt\n    bf " + tag +
-           "_end\n" + body + "    push.v local.i\n    push.e 1\n    add.i.v\n    pop.v.v local.i\n    b " + tag +
-           "_top\n" + tag + "_end:\n";
-}
-const std::string kStartI = Num(0) + "    pop.v.v local.i\n";
 // A member or an element (the key's code first) of the value the code leaves.
 std::string Member(const std::string& value, const std::string& name) { return value + "    push.v -9." + name + "\n"; }
 std::string Element(const std::string& value, const std::string& key) { return key + value + "    push.v -10.k\n"; }

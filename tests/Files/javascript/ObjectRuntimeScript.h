@@ -36,6 +36,15 @@ inline std::string Ref(int script) { return Num(100000 + script) + Call("@@scrip
 // Room code has no self: @@This@@ gives undefined there.
 inline std::string Undefined() { return Call("@@This@@", 0); }
 
+// body once for each value of local i from its value up to count (i < count).
+inline std::string Repeat(const std::string& tag, int count, const std::string& body) {
+    return tag + "_top:\n    push.v local.i\n    push.i " + std::to_string(count) + "\n    set.i.v lt\n    bf " + tag +
+           "_end\n" + body + "    push.v local.i\n    push.e 1\n    add.i.v\n    pop.v.v local.i\n    b " + tag +
+           "_top\n" + tag + "_end:\n";
+}
+// i = 0, for Repeat.
+const std::string kStartI = Num(0) + "    pop.v.v local.i\n";
+
 // try { body } catch (local e) { handler } finally { last }, as the
 // compiler lays it out: the handlers are entered with the thrown value on
 // the stack the statement started with; paths into the finally block carry
