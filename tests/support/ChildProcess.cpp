@@ -2,11 +2,11 @@
 
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -99,9 +99,7 @@ ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
     for (const pollfd& p : polls)
         if (p.fd >= 0) close(p.fd);
     int status = 0;
-    struct rusage usage = {};
-    if (wait4(pid, &status, 0, &usage) != pid) return out;
-    out.peakKilobytes = usage.ru_maxrss;
+    if (waitpid(pid, &status, 0) != pid) return out;
     out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return out;
 }
@@ -118,6 +116,23 @@ ProgramOutcome RunProgram(std::vector<std::string> argv) { return Run(std::move(
 ProgramOutcome RunProgramApart(std::vector<std::string> argv) { return Run(std::move(argv), true); }
 ProgramOutcome RunRunner(const std::vector<std::string>& arguments) { return Run(RunnerCommand(arguments), false); }
 ProgramOutcome RunRunnerApart(const std::vector<std::string>& arguments) { return Run(RunnerCommand(arguments), true); }
+
+ProgramOutcome RunRunnerApartMeasuringPeak(const std::vector<std::string>& arguments) {
+    char figure[] = "/tmp/peak-memory-XXXXXX";
+    int fd = mkstemp(figure);
+    if (fd < 0) return ProgramOutcome{-1, "", "", -1};
+    close(fd);
+    std::vector<std::string> argv{BuiltProgram("tools/PeakMemory/peak-memory"), figure};
+    for (std::string& a : RunnerCommand(arguments)) argv.push_back(std::move(a));
+    ProgramOutcome out = Run(std::move(argv), true);
+    out.peakKilobytes = -1;
+    if (FILE* in = std::fopen(figure, "r")) {
+        if (std::fscanf(in, "%ld", &out.peakKilobytes) != 1) out.peakKilobytes = -1;
+        std::fclose(in);
+    }
+    unlink(figure);
+    return out;
+}
 
 std::vector<std::string> OutputLines(const std::string& output) {
     std::vector<std::string> lines;

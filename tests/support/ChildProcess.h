@@ -10,7 +10,9 @@ struct ProgramOutcome {
     int exitCode;        // 128 + the signal when one ended it; -1 when it could not start
     std::string output;  // standard output and standard error, interleaved as written
     std::string errors;  // standard error alone (RunProgramApart only)
-    long peakKilobytes = 0;  // the most memory it held resident at once
+    // The most memory it held resident at once, in kilobytes: measured by
+    // the ...MeasuringPeak runs alone (-1 when that failed), 0 otherwise.
+    long peakKilobytes = 0;
 };
 
 // Where this build puts the programs the tests run.
@@ -33,6 +35,10 @@ ProgramOutcome RunProgramApart(std::vector<std::string> argv);
 // The runner executable of this build with these arguments.
 ProgramOutcome RunRunner(const std::vector<std::string>& arguments);
 ProgramOutcome RunRunnerApart(const std::vector<std::string>& arguments);
+// RunRunnerApart through tools/PeakMemory, which measures the runner's own
+// peak: a child this test process spawns itself would report at least the
+// test's own size.
+ProgramOutcome RunRunnerApartMeasuringPeak(const std::vector<std::string>& arguments);
 
 // The output cut into lines, without their line ends.
 std::vector<std::string> OutputLines(const std::string& output);

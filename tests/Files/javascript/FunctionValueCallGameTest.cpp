@@ -285,9 +285,10 @@ TEST_F(FunctionValueCallRunnerGame, AMillionCallsPeakWhereTenThousandDo) {
         SCOPED_TRACE(counts[k]);
         ASSERT_TRUE(Write(game(counts[k]), "game.win"));
         unlink(Path("log.txt").c_str());
-        ProgramOutcome r = RunRunnerApart({"-headless", "-game", "game.win", "-output", Path("log.txt")});
+        ProgramOutcome r = RunRunnerApartMeasuringPeak({"-headless", "-game", "game.win", "-output", Path("log.txt")});
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(ReadWholeFile(Path("log.txt")), std::to_string(counts[k] + 1) + "\n");
+        ASSERT_GT(r.peakKilobytes, 0);
         peak[k] = r.peakKilobytes;
     }
     // Two million calls' objects, left until the step ends, would be

@@ -185,10 +185,11 @@ TEST_F(PrimitiveMethodCallRunnerGame, ACharAtWalkOfAMillionCharactersPeaksWhereT
         SCOPED_TRACE(counts[k]);
         ASSERT_TRUE(Write(game(counts[k]), "game.win"));
         unlink(Path("log.txt").c_str());
-        ProgramOutcome r = RunRunnerApart({"-headless", "-game", "game.win", "-output", Path("log.txt")});
+        ProgramOutcome r = RunRunnerApartMeasuringPeak({"-headless", "-game", "game.win", "-output", Path("log.txt")});
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         // The codes of "0123456789" sum to 525.
         EXPECT_EQ(ReadWholeFile(Path("log.txt")), std::to_string(525 * (counts[k] / 10)) + "\n");
+        ASSERT_GT(r.peakKilobytes, 0);
         peak[k] = r.peakKilobytes;
     }
     // Two million String objects, left until the step ends, would be more

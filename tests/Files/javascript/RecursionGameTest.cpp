@@ -155,9 +155,10 @@ TEST_F(RecursionRunnerGame, RunawayRecursionEndsTheGameInBoundedMemory) {
         ASSERT_TRUE(Write(Game(".script recurse\n" + path.recurse,
                                "    .locals f\n" + Ref(0) + "    pop.v.v local.f\n" + path.start),
                           "game.win"));
-        ProgramOutcome r = RunRunnerApart({"-headless", "-game", "game.win"});
+        ProgramOutcome r = RunRunnerApartMeasuringPeak({"-headless", "-game", "game.win"});
         EXPECT_EQ(r.exitCode, 255) << r.errors;
         EXPECT_NE(r.errors.find(report), std::string::npos) << r.errors.substr(0, 2000);
+        EXPECT_GT(r.peakKilobytes, 0);
         EXPECT_LT(r.peakKilobytes, kBoundKilobytes);
     }
 }
