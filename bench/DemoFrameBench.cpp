@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchGameEnd.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/FrameLoop.h"
@@ -135,16 +136,7 @@ void BM_DemoIdleFrame(benchmark::State& state) {
         const double n = double(intervals.size());
         threads = {(threadsEnd.frame - threadsStart.frame) / n, (threadsEnd.rasterizer - threadsStart.rasterizer) / n,
                    (threadsEnd.other - threadsStart.other) / n};
-        g_RunningFlag = 0;
-        Run_GameEnd();
-        Runner_PreShutdown();
-        Runner_Shutdown();
-        MessagePump_Reset();
-        Game_FreeData();
-        SaveArea_Reset();
-        Run_FreeGlobals();
-        MEM_FREE(g_GameFileName);
-        g_GameFileName = nullptr;
+        Bench_EndGame();
     }
     if (intervals.size() < 2) {
         state.SkipWithError("the demo ended before its frames were timed");

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchGameEnd.h"
 #include "Files/Code/Function.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
@@ -140,16 +141,7 @@ void PlayCalls(benchmark::State& state, const Way& way) {
             ProcessMessages();
         }
         Run_GotoRoom(1);
-        g_RunningFlag = 0;
-        Run_GameEnd();
-        Runner_PreShutdown();
-        Runner_Shutdown();
-        MessagePump_Reset();
-        Game_FreeData();
-        SaveArea_Reset();
-        Run_FreeGlobals();
-        MEM_FREE(g_GameFileName);
-        g_GameFileName = nullptr;
+        Bench_EndGame();
     }
     unlink(path.c_str());
     rmdir(dir);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchGameEnd.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/IO_Main.h"
@@ -118,16 +119,7 @@ inline bool Play(benchmark::State& state, const std::string& description) {
         Run_Frame();
         ProcessMessages();
     }
-    g_RunningFlag = 0;
-    Run_GameEnd();
-    Runner_PreShutdown();
-    Runner_Shutdown();
-    MessagePump_Reset();
-    Game_FreeData();
-    SaveArea_Reset();
-    Run_FreeGlobals();
-    MEM_FREE(g_GameFileName);
-    g_GameFileName = nullptr;
+    Bench_EndGame();
     ScriptError_SetExitHook(nullptr);
     unlink(path.c_str());
     rmdir(dir);

@@ -21,6 +21,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchGameEnd.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
 #include "Files/Run/FrameLoop.h"
@@ -167,16 +168,7 @@ void BM_PhysicsPile1000Balls(benchmark::State& state) {
         runnerHeight = MeanBallHeight();
         betweenHeight = MeanBallHeight(*beside);
         beside.reset();
-        g_RunningFlag = 0;
-        Run_GameEnd();
-        Runner_PreShutdown();
-        Runner_Shutdown();
-        MessagePump_Reset();
-        Game_FreeData();
-        SaveArea_Reset();
-        Run_FreeGlobals();
-        MEM_FREE(g_GameFileName);
-        g_GameFileName = nullptr;
+        Bench_EndGame();
 
         std::unique_ptr<b2World> world = LibraryWorld();
         double steps = 0;

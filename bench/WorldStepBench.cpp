@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchGameEnd.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptError.h"
 #include "Files/IO/IO_Main.h"
@@ -168,16 +169,7 @@ void BM_WorldStep10000Instances(benchmark::State& state) {
         creation = start.Since();
         StepCost();
         full = StepCost();
-        g_RunningFlag = 0;
-        Run_GameEnd();
-        Runner_PreShutdown();
-        Runner_Shutdown();
-        MessagePump_Reset();
-        Game_FreeData();
-        SaveArea_Reset();
-        Run_FreeGlobals();
-        MEM_FREE(g_GameFileName);
-        g_GameFileName = nullptr;
+        Bench_EndGame();
     }
     unlink(path.c_str());
     rmdir(dir);

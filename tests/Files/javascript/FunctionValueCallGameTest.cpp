@@ -4,6 +4,7 @@
 // returned or stored, thrown, or reached by a getter. Games compiled for the
 // object runtime, played through the real start-up and frame loop.
 #include "support/GameRunFixture.h"
+#include "Files/javascript/HeldMemory.h"
 #include "Files/javascript/ObjectRuntimeScript.h"
 
 #include <cstdint>
@@ -22,13 +23,6 @@ namespace {
 
 using namespace jsasm;
 using jsasm::Log;  // the assembler helper, not the fixture's log
-
-// The memory manager's count of bytes in use, each time the game asks.
-std::vector<int64_t>& Held() {
-    static std::vector<int64_t> held;
-    return held;
-}
-void T_Held(RValue&, CInstance*, CInstance*, int, RValue*) { Held().push_back(MemoryManager::BytesInUse()); }
 
 // A debugger's watch run where the game calls t_watch: global.saved =
 // arguments, in the running code's place.

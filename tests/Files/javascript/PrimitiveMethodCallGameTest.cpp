@@ -5,6 +5,7 @@
 // callback, a method that returns its this). Games compiled for the object
 // runtime, played through the real start-up and frame loop.
 #include "support/GameRunFixture.h"
+#include "Files/javascript/HeldMemory.h"
 #include "Files/javascript/ObjectRuntimeScript.h"
 
 #include <cstdint>
@@ -20,13 +21,6 @@ namespace {
 
 using namespace jsasm;
 using jsasm::Log;  // the assembler helper, not the fixture's log
-
-// The memory manager's count of bytes in use, each time the game asks.
-std::vector<int64_t>& Held() {
-    static std::vector<int64_t> held;
-    return held;
-}
-void T_Held(RValue&, CInstance*, CInstance*, int, RValue*) { Held().push_back(MemoryManager::BytesInUse()); }
 
 class PrimitiveMethodCallGame : public GameRunTest {
 protected:
