@@ -26,18 +26,15 @@ using namespace gamerun;
 using namespace gamescript;
 
 
-// Every PNG under the directory: its name, size, colour type and the RGBA
-// of its first and last pixel, decoded with zlib and the PNG row filters.
-const char* kReadPNGs = R"(
+// Python: png_rows(path) gives a PNG's width, height, bit depth, colour
+// type, interlace and its RGBA rows, decoded with zlib and the row filters
+// (8-bit RGBA only, which is all the runner writes).
+const std::string kPngRows = R"(
 import os, struct, sys, zlib
 def paeth(a, b, c):
     p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
     return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-found = []
-for root, dirs, files in os.walk(sys.argv[1]):
-    for f in files:
-        if f.endswith('.png') and f.startswith('out_'): found.append((f, os.path.join(root, f)))
-for name, path in sorted(found):
+def png_rows(path):
     data = open(path, 'rb').read()
     assert data[:8] == b'\x89PNG\r\n\x1a\n'
     at, idat = 8, b''
@@ -52,6 +49,19 @@ for name, path in sorted(found):
             a = line[i - 4] if i >= 4 else 0; b = prev[i]; c = prev[i - 4] if i >= 4 else 0
             line[i] = (line[i] + [0, a, b, (a + b) // 2, paeth(a, b, c)][ft]) & 255
         rows.append(line); prev = line
+    return w, h, depth, ctype, interlace, rows
+def pngs_named(prefix):
+    found = []
+    for root, dirs, files in os.walk(sys.argv[1]):
+        found += [(f, os.path.join(root, f)) for f in files if f.startswith(prefix) and f.endswith('.png')]
+    return sorted(found)
+)";
+
+// Every PNG under the directory whose name starts with "out_": its name,
+// size, colour type and the RGBA of its first and last pixel.
+const std::string kReadPNGs = kPngRows + R"(
+for name, path in pngs_named('out_'):
+    w, h, depth, ctype, interlace, rows = png_rows(path)
     print('%s %dx%d d%d c%d i%d %s %s' % (name, w, h, depth, ctype, interlace, rows[0][:4].hex(), rows[-1][-4:].hex()))
 )";
 
@@ -103,7 +113,7 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
     EXPECT_EQ(Take(), "1;1;16711680;4;00ff00;000000;-1;65280;0;E;E;1;E;");
-    Touch("read_pngs.py", kReadPNGs);
+    Touch("read_pngs.py", kReadPNGs.c_str());
     ProgramOutcome read = RunProgram({"/usr/bin/python3", Path("read_pngs.py"), Path("")});
     if (read.exitCode == -1) GTEST_SKIP() << "no python3";
     // Screens are opaque; surfaces keep alpha 0. Pixels are R, G, B, A.
@@ -117,31 +127,13 @@ TEST_F(GraphicsBuiltinsGame, ScreenAndSurfacesBecomePNGFilesAndPixels) {
 
 // Every PNG whose name starts with "part_": its name, size, and its rows as
 // runs of RGBA pixels, equal rows counted together ("rows:colour*count,...",
-// groups parted by " / "); decoded with zlib and the PNG row filters.
-const char* kReadPNGRuns = R"(
-import os, struct, sys, zlib
-def paeth(a, b, c):
-    p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-found = []
-for root, dirs, files in os.walk(sys.argv[1]):
-    found += [(f, os.path.join(root, f)) for f in files if f.startswith('part_') and f.endswith('.png')]
-for name, path in sorted(found):
-    data = open(path, 'rb').read()
-    assert data[:8] == b'\x89PNG\r\n\x1a\n'
-    at, idat = 8, b''
-    while at < len(data):
-        n, kind = struct.unpack('>I4s', data[at:at + 8]); body = data[at + 8:at + 8 + n]; at += 12 + n
-        if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
-        if kind == b'IDAT': idat += body
+// groups parted by " / ").
+const std::string kReadPNGRuns = kPngRows + R"(
+for name, path in pngs_named('part_'):
+    w, h, depth, ctype, interlace, rows = png_rows(path)
     assert depth == 8 and ctype == 6
-    raw, stride, prev, groups, at = zlib.decompress(idat), w * 4, bytearray(w * 4), [], 0
-    for y in range(h):
-        ft, line = raw[at], bytearray(raw[at + 1:at + 1 + stride]); at += 1 + stride
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0; b = prev[i]; c = prev[i - 4] if i >= 4 else 0
-            line[i] = (line[i] + [0, a, b, (a + b) // 2, paeth(a, b, c)][ft]) & 255
-        prev = line
+    groups = []
+    for line in rows:
         runs = []
         for x in range(w):
             px = line[4 * x:4 * x + 4].hex()
@@ -182,7 +174,7 @@ TEST_F(GraphicsBuiltinsGame, SurfacePartsKeepTheirSizeWithWhatLiesOffTheSurfaceC
     ASSERT_TRUE(StartDrawing(step));
     if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
     Frames(1);
-    Touch("read_png_runs.py", kReadPNGRuns);
+    Touch("read_png_runs.py", kReadPNGRuns.c_str());
     ProgramOutcome read = RunProgram({"/usr/bin/python3", Path("read_png_runs.py"), Path("")});
     if (read.exitCode == -1) GTEST_SKIP() << "no python3";
     const std::string right = "64x64 64:00ff00ff*32,00000000*32\n";
