@@ -57,16 +57,10 @@ void CBitmap32::AfterImport(bool removeBackground, bool smooth) {
 
 CBitmap32* CBitmap32::FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
                                  bool keepAlpha) {
-    return FromPixels(pixels, w, h, w, h, removeBackground, smooth, keepAlpha);
-}
-
-CBitmap32* CBitmap32::FromPixels(const uint32_t* pixels, int32_t pw, int32_t ph, int32_t w, int32_t h,
-                                 bool removeBackground, bool smooth, bool keepAlpha) {
     auto* img = MEM_NEW(CBitmap32);
-    if (pixels == nullptr || !SidesFit(w, h) || pw < 1 || ph < 1 || pw > w || ph > h) return img;
+    if (pixels == nullptr || !SidesFit(w, h)) return img;
     img->Allocate(w, h);
-    for (int32_t r = 0; r < ph; ++r)
-        std::memcpy(img->m_pixels + size_t(r) * size_t(w), pixels + size_t(r) * size_t(pw), size_t(pw) * 4);
+    std::memcpy(img->m_pixels, pixels, size_t(w) * size_t(h) * 4);
     if (!keepAlpha) img->SetAlpha(255);
     img->AfterImport(removeBackground, smooth);
     return img;

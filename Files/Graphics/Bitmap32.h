@@ -42,10 +42,6 @@ public:
     // sides do not fit.
     static CBitmap32* FromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground, bool smooth,
                                  bool keepAlpha);
-    // The same with pw x ph pixels as the top left of a w x h image whose
-    // other pixels start as 0 (clear black).
-    static CBitmap32* FromPixels(const uint32_t* pixels, int32_t pw, int32_t ph, int32_t w, int32_t h,
-                                 bool removeBackground, bool smooth, bool keepAlpha);
     // Gradient between two script colours (GradientKind); other kinds are
     // black and opaque.
     static CBitmap32* MakeGradient(int32_t w, int32_t h, int32_t c1, int32_t c2, int32_t kind);

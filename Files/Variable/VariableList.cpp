@@ -63,8 +63,6 @@ RefString* KeyString(const char* name, size_t length, uint32_t hash) {
     return RefString_AddRef(kept);
 }
 
-uint32_t NameHash(const char* name, size_t length) { return CRC32_OfData(name, length); }
-
 bool HoldsId(const CVariableListNode* n, int32_t id) { return n->key.Kind() == VALUE_INT32 && n->key.val.v32 == id; }
 
 bool HoldsName(const CVariableListNode* n, const char* name) {
@@ -181,7 +179,7 @@ CVariableListNode* CVariableList::AllocNodeById(int32_t id) {
 CVariableListNode* CVariableList::AllocNodeByName(const char* name) {
     if (!name) name = "";
     size_t length = std::strlen(name);
-    uint32_t hash = NameHash(name, length);
+    uint32_t hash = CRC32_OfData(name, length);
     CVariableListNode* node = TakeNode();
     RValue_InitUndefined(&node->key);
     node->key.val.str = KeyString(name, length, hash);

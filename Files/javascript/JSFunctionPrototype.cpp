@@ -20,12 +20,10 @@ constexpr double kMaxApplyArguments = 65536;
 // the innermost scope object for undefined, null and everything else.
 QBObjectBase* ChooseThis(const RValue& v, QBObjectBase* f, std::optional<JSPrimitiveThis>& primitive) {
     if (v.Kind() == VALUE_OBJECT && v.val.obj) return v.val.obj;
-    switch (v.Kind()) {
-    case VALUE_STRING: case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL:
+    // Undefined and null have no object form: the scope object stands in.
+    if (JS_IsPrimitive(v)) {
         primitive.emplace(v, JS_NativeRoutineOf(f));
         if (primitive->Object()) return primitive->Object();
-        break;
-    default: break;
     }
     return g_ScopeChain;
 }

@@ -1,7 +1,5 @@
 #include "Files/javascript/JSStandardObjects.h"
 
-#include "Files/javascript/JSCallObjects.h"
-
 #include <bit>
 #include <cmath>
 #include <cstring>

@@ -244,25 +244,11 @@ TEST_F(FunctionValueCallGame, AMillionCallsInOneEventHoldNoMoreThanTenThousand) 
     }
 }
 
-// Played by the runner executable, headless, as a game ships: a million
-// calls of a function value and of a method in the first room's code peak
-// at the resident size that ten thousand reach.
-class FunctionValueCallRunnerGame : public RunnerExecutableTest {};
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CALLS_UNDER_SANITIZERS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CALLS_UNDER_SANITIZERS 1
-#endif
-#endif
+// A million calls of a function value and of a method in the first room's
+// code peak at the resident size that ten thousand reach.
+class FunctionValueCallRunnerGame : public PeakMemoryTest {};
 
 TEST_F(FunctionValueCallRunnerGame, AMillionCallsPeakWhereTenThousandDo) {
-#ifdef CALLS_UNDER_SANITIZERS
-    // The sanitizers' allocator keeps what is freed: its resident size says
-    // nothing of the runner's (the memory manager's count above does).
-    GTEST_SKIP() << "resident memory is measured on the release build";
-#endif
     Expr e;
     auto game = [&](int calls) {
         const std::string call = e.Apply("    push.v local.f\n", {"    push.v local.i\n", Num(2)}) + "    popz.v\n" +
@@ -273,22 +259,7 @@ TEST_F(FunctionValueCallRunnerGame, AMillionCallsPeakWhereTenThousandDo) {
                         Call("@@NewObject@@", 2) + "    pop.v.v local.o\n" + kStartI + Repeat("calls", calls, call) +
                         "    push.v local.r\n" + Call("show_debug_message", 1) + "    popz.v\n");
     };
-    long peak[2] = {};
-    const int counts[2] = {10000, 1000000};
-    for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(counts[k]);
-        ASSERT_TRUE(Write(game(counts[k]), "game.win"));
-        unlink(Path("log.txt").c_str());
-        ProgramOutcome r = RunRunnerApartMeasuringPeak({"-headless", "-game", "game.win", "-output", Path("log.txt")});
-        EXPECT_EQ(r.exitCode, 0) << r.errors;
-        EXPECT_EQ(ReadWholeFile(Path("log.txt")), std::to_string(counts[k] + 1) + "\n");
-        ASSERT_GT(r.peakKilobytes, 0);
-        peak[k] = r.peakKilobytes;
-    }
-    // Two million calls' objects, left until the step ends, would be
-    // gigabytes; what the process holds besides them varies by a few
-    // megabytes from run to run.
-    EXPECT_LT(peak[1] - peak[0], 32L * 1024) << peak[0] << " KB, then " << peak[1] << " KB";
+    ExpectFlatPeak(game, [](int calls) { return std::to_string(calls + 1) + "\n"; });
 }
 
 }  // namespace

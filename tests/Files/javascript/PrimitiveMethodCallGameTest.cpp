@@ -144,26 +144,12 @@ TEST_F(PrimitiveMethodCallGame, AThisSomethingKeepsStays) {
     EXPECT_LT(Held()[1] - Held()[0], 1 << 20) << Held()[0] << " then " << Held()[1];
 }
 
-// Played by the runner executable, headless, as a game ships: a walk with
-// charAt and charCodeAt over every character of a text of a million
-// characters, in the first room's code, peaks at the resident size that a
-// walk over ten thousand reaches.
-class PrimitiveMethodCallRunnerGame : public RunnerExecutableTest {};
-
-#if defined(__SANITIZE_ADDRESS__)
-#define WALK_UNDER_SANITIZERS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WALK_UNDER_SANITIZERS 1
-#endif
-#endif
+// A walk with charAt and charCodeAt over every character of a text of a
+// million characters, in the first room's code, peaks at the resident size
+// that a walk over ten thousand reaches.
+class PrimitiveMethodCallRunnerGame : public PeakMemoryTest {};
 
 TEST_F(PrimitiveMethodCallRunnerGame, ACharAtWalkOfAMillionCharactersPeaksWhereTenThousandDo) {
-#ifdef WALK_UNDER_SANITIZERS
-    // The sanitizers' allocator keeps what is freed: its resident size says
-    // nothing of the runner's (the memory manager's count above does).
-    GTEST_SKIP() << "resident memory is measured on the release build";
-#endif
     auto game = [&](int n) {
         Expr e;
         // c = s.charAt(i); sum += s.charCodeAt(i)
@@ -173,23 +159,8 @@ TEST_F(PrimitiveMethodCallRunnerGame, ACharAtWalkOfAMillionCharactersPeaksWhereT
                                  e.Local("sum") + Call("show_debug_message", 1) + "    popz.v\n";
         return Game("", e.Locals() + "    .locals i\n" + main);
     };
-    long peak[2] = {};
-    const int counts[2] = {10000, 1000000};
-    for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(counts[k]);
-        ASSERT_TRUE(Write(game(counts[k]), "game.win"));
-        unlink(Path("log.txt").c_str());
-        ProgramOutcome r = RunRunnerApartMeasuringPeak({"-headless", "-game", "game.win", "-output", Path("log.txt")});
-        EXPECT_EQ(r.exitCode, 0) << r.errors;
-        // The codes of "0123456789" sum to 525.
-        EXPECT_EQ(ReadWholeFile(Path("log.txt")), std::to_string(525 * (counts[k] / 10)) + "\n");
-        ASSERT_GT(r.peakKilobytes, 0);
-        peak[k] = r.peakKilobytes;
-    }
-    // Two million String objects, left until the step ends, would be more
-    // than a gigabyte; what the process holds besides them varies by a few
-    // megabytes from run to run.
-    EXPECT_LT(peak[1] - peak[0], 32L * 1024) << peak[0] << " KB, then " << peak[1] << " KB";
+    // The codes of "0123456789" sum to 525.
+    ExpectFlatPeak(game, [](int n) { return std::to_string(525 * (n / 10)) + "\n"; });
 }
 
 }  // namespace
