@@ -13,7 +13,8 @@
 // window_set_rectangle gave is where the window takes the size, after a
 // room change or full screen. A step that restarts the game on the frame
 // of a display change leaves the last picture shown; each frame of a
-// full-screen switch is shown at the size it was drawn at.
+// full-screen switch is shown at the size it was drawn at. Of
+// window_center and a rectangle, the one asked for last holds.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -107,7 +108,8 @@ std::string ScriptColour(uint32_t rgb) {
 // The controller (persistent, in the first room) answers keys: N the next
 // room, R room_restart, G game_restart, X game_end, S game_save, L
 // game_load, W window_set_size(50, 40), T window_set_rectangle(20, 30, 150,
-// 100), F and E full screen on and off, D display_reset(0, 0), A stops the
+// 100), C window_center, F and E full screen on and off, D
+// display_reset(0, 0), A stops the
 // window_set_size(50, 40) of every step that create code setting
 // global.again to 1 starts, Q logs the room,
 // window_get_width and _height, mouse_x and _y, window_mouse_get_x and _y
@@ -134,6 +136,7 @@ std::string Game(const std::string& header, const std::string& create, const std
                     ".code ctl_size\n" + Do("window_set_size", {"50", "40"}) + "    exit.i\n" +
                     ".code ctl_rectangle\n" + Do("window_set_rectangle", {"20", "30", "150", "100"}) +
                     "    exit.i\n" +
+                    ".code ctl_center\n" + Do("window_center") + "    exit.i\n" +
                     ".code ctl_full\n" + Do("window_set_fullscreen", {"1"}) + "    exit.i\n" +
                     ".code ctl_windowed\n" + Do("window_set_fullscreen", {"0"}) + "    exit.i\n" +
                     ".code ctl_gui\n" + Do("draw_set_colour", {"65280"}) +
@@ -148,7 +151,8 @@ std::string Game(const std::string& header, const std::string& create, const std
     g += "[object obj_ctl]\npersistent = true\nevent create 0 = ctl_create\nevent other 4 = ctl_start\n"
          "event keypress 81 = ctl_query\nevent keypress 78 = ctl_next\nevent keypress 82 = ctl_restart\n"
          "event keypress 71 = ctl_game_restart\nevent keypress 83 = ctl_save\nevent keypress 76 = ctl_load\n"
-         "event keypress 87 = ctl_size\nevent keypress 84 = ctl_rectangle\nevent keypress 70 = ctl_full\n"
+         "event keypress 87 = ctl_size\nevent keypress 84 = ctl_rectangle\nevent keypress 67 = ctl_center\n"
+         "event keypress 70 = ctl_full\n"
          "event keypress 69 = ctl_windowed\nevent keypress 88 = ctl_game_end\n"
          "event keypress 68 = ctl_display_reset\nevent keypress 65 = ctl_stop\nevent step 0 = ctl_step\n"
          "event draw 64 = ctl_gui\nevent draw 75 = ctl_gui_end\n"
@@ -780,9 +784,11 @@ TEST_F(RoomWindowPlay, ARestartOnTheFrameOfADisplayChangeKeepsTheLastPicture) {
 // it when it takes the size, whatever happened before the change. In a
 // window, a room change inside the countdown sizes the window to the room
 // where the game put it (a room change after the change centres it, as
-// always); in full screen the place is kept until full screen ends. Each
-// case gives the window's place and size at the end (x -1: centred).
-TEST_F(RoomWindowPlay, ARectangleKeepsItsPlaceUntilTheWindowTakesIt) {
+// always); in full screen the place is kept until full screen ends. Of a
+// rectangle and window_center the one asked for last holds, in a window
+// and in full screen. Each case gives the window's place and size at the
+// end (x -1: centred).
+TEST_F(RoomWindowPlay, TheLastPlaceAskedForHoldsUntilTheWindowTakesItsSize) {
     struct Case {
         const char* what;
         std::vector<KeyAt> keys;
@@ -806,6 +812,19 @@ TEST_F(RoomWindowPlay, ARectangleKeepsItsPlaceUntilTheWindowTakesIt) {
          {kRooms[0]}, 20, 30, 150, 100},
         {"in full screen, then display_reset in a window at step 12",
          {{3, SDLK_f}, {6, SDLK_t}, {10, SDLK_e}, {12, SDLK_d}}, {kRooms[0]}, 20, 30, 150, 100},
+        // window_center (C) before or after the rectangle.
+        {"full screen on at 3, the rectangle at 6, window_center at 7, off at 10",
+         {{3, SDLK_f}, {6, SDLK_t}, {7, SDLK_c}, {10, SDLK_e}}, {kRooms[0]}, -1, -1, 150, 100},
+        {"full screen on at 3, window_center at 6, the rectangle at 7, off at 10",
+         {{3, SDLK_f}, {6, SDLK_c}, {7, SDLK_t}, {10, SDLK_e}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"the rectangle at 3, window_center at 4", {{3, SDLK_t}, {4, SDLK_c}}, {kRooms[0]}, -1, -1, 150, 100},
+        {"window_center at 3, the rectangle at 4", {{3, SDLK_c}, {4, SDLK_t}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"the rectangle at 3, full screen on at 5, window_center at 7, off at 10",
+         {{3, SDLK_t}, {5, SDLK_f}, {7, SDLK_c}, {10, SDLK_e}}, {kRooms[0]}, -1, -1, 150, 100},
+        {"the rectangle at 3, window_center at 4, room_goto_next to a 160 x 120 room at 6",
+         {{3, SDLK_t}, {4, SDLK_c}, {6, SDLK_n}}, {kRooms[0], kLarger}, -1, -1, 150, 100},
+        {"the rectangle at 3, window_center at 4, game_restart at 6", {{3, SDLK_t}, {4, SDLK_c}, {6, SDLK_g}},
+         {kRooms[0]}, -1, -1, 150, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
