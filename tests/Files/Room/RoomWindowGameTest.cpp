@@ -13,7 +13,9 @@
 // window_set_rectangle gave is where the window takes the size, after a
 // room change or full screen. A step that restarts the game on the frame
 // of a display change leaves the last picture shown; each frame of a
-// full-screen switch is shown at the size it was drawn at. Of
+// full-screen switch is shown at the size it was drawn at. A step that
+// draws nothing after a reset or a room's new size cleared the back buffer,
+// in its own frame or an earlier one, is not shown: no frame is black. Of
 // window_center and a rectangle, the one asked for last holds.
 #include <gtest/gtest.h>
 
@@ -894,6 +896,115 @@ TEST_F(RoomWindowPlay, EachFrameOfAFullScreenSwitchIsShownAtItsOwnSize) {
         EXPECT_EQ(steps, expected) << "the steps presented";
         Finish();
     }
+}
+
+// A 640 x 480 room and an 800 x 600 one.
+const RoomDesc kVga = {"r_vga", 640, 480, "", 0x0000FF, 632, 472, 10, 10};
+const RoomDesc kSvga = {"r_svga", 800, 600, "", 0x00FFFF, 792, 592, 10, 10};
+
+// Steps that end or restart the game, or change or restart the room, draw
+// nothing. Such a step shows the last picture again while the back buffer
+// still holds it; once a reset or a room's new size has cleared it (in that
+// frame or an earlier one) the step is not shown, and the window keeps the
+// picture it shows. Each case gives the steps shown, worked out by hand from
+// that rule; every frame shown is the whole room drawn last, at the size it
+// was drawn at, and never all one colour, and the window shows the last of
+// them at the end.
+TEST_F(RoomWindowPlay, AStepThatDrawsNothingOnAClearedBackBufferIsNotShown) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<int> shown;
+        int steps = 7;
+    } cases[] = {
+        {"display_reset at 5, game_restart at 6, game_end at 7", {{5, SDLK_d}, {6, SDLK_g}, {7, SDLK_x}},
+         {1, 2, 3, 4, 5}},
+        {"room_goto an 800 x 600 room at 6, game_end at 7", {{6, SDLK_n}, {7, SDLK_x}}, {1, 2, 3, 4, 5}},
+        {"full screen on at 5, game_restart at 6, game_end at 7", {{5, SDLK_f}, {6, SDLK_g}, {7, SDLK_x}},
+         {1, 2, 3, 4, 5}},
+        {"room_goto at 5, room_restart at 6, game_end at 7", {{5, SDLK_n}, {6, SDLK_r}, {7, SDLK_x}}, {1, 2, 3, 4}},
+        {"room_goto at 5, game_restart back to 640 x 480 at 6, game_end at 7",
+         {{5, SDLK_n}, {6, SDLK_g}, {7, SDLK_x}}, {1, 2, 3, 4}},
+        {"full screen on at 3, off at 5, game_restart at 6, game_end at 7",
+         {{3, SDLK_f}, {5, SDLK_e}, {6, SDLK_g}, {7, SDLK_x}}, {1, 2, 3, 4, 5}},
+        {"display_reset at 5, game_restart at 6, then playing on", {{5, SDLK_d}, {6, SDLK_g}},
+         {1, 2, 3, 4, 5, 7, 8, 9, 10}, 10},
+        // Nothing cleared since the last drawing: the last picture again.
+        {"display_reset at 5, game_end at 7", {{5, SDLK_d}, {7, SDLK_x}}, {1, 2, 3, 4, 5, 6, 7}},
+        {"room_goto at 3, game_end at 5", {{3, SDLK_n}, {5, SDLK_x}}, {1, 2, 4, 5}},
+        {"game_restart at 5, game_end at 6", {{5, SDLK_g}, {6, SDLK_x}}, {1, 2, 3, 4, 5, 6}},
+        // Full screen keeps the display's size through a room change.
+        {"full screen on at 3, room_goto at 5, game_end at 6", {{3, SDLK_f}, {5, SDLK_n}, {6, SDLK_x}},
+         {1, 2, 3, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", {kVga, kSvga})));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        // For each step that drew (no key that cuts it short): the room and
+        // the back buffer's size.
+        struct Drawn {
+            int step;
+            int32_t room, width, height;
+        };
+        std::vector<Drawn> drawn;
+        std::vector<int> steps;
+        Picture lastShown;
+        {
+            PresentWatch watch;
+            Play(c.steps, c.keys, [&](int step) {
+                const bool cut = std::any_of(c.keys.begin(), c.keys.end(), [&](const KeyAt& k) {
+                    return k.step == step && (k.key == SDLK_n || k.key == SDLK_r || k.key == SDLK_g || k.key == SDLK_x);
+                });
+                if (!cut) drawn.push_back({step, g_CurrentRoomIndex, g_DeviceWidth, g_DeviceHeight});
+            }, &watch);
+            for (const PresentWatch::Shown& s : watch.shown) {
+                steps.push_back(s.step);
+                const std::string what = "the present of step " + std::to_string(s.step);
+                EXPECT_FALSE(Blank(s.picture)) << what;
+                const Drawn* last = nullptr;
+                for (const Drawn& d : drawn)
+                    if (d.step <= s.step) last = &d;
+                ASSERT_NE(last, nullptr) << what;
+                const RoomDesc& room = last->room == 0 ? kVga : kSvga;
+                const bool full = last->width == mode.w && last->height == mode.h;
+                EXPECT_TRUE(full || (last->width == room.width && last->height == room.height)) << what;
+                ExpectWholeRoom(s.picture, room, last->width, last->height, what);
+            }
+            if (!watch.shown.empty()) lastShown = watch.shown.back().picture;
+        }
+        EXPECT_EQ(steps, c.shown) << "the steps presented";
+        EXPECT_EQ(Difference(Drawable(), lastShown), "") << "the window keeps the last picture shown";
+        Finish();
+    }
+}
+
+// A game that pauses while its window is behind another draws nothing in
+// those steps. A window shown nothing yet is shown the cleared back buffer
+// once all the same (some window systems put a window on the screen only
+// with its first picture); after that, and after the game was shown, a
+// paused step on a cleared back buffer shows nothing new and the window
+// keeps its last picture. Steps 1 to 3 behind, 4 and 5 in front
+// (display_reset at 5), 6 and 7 behind.
+TEST_F(RoomWindowPlay, APausedStepShowsTheClearedBackBufferOnlyToAWindowShownNothingYet) {
+    ASSERT_TRUE(Start(Game("window = 64 48\n[options]\nflags = pause_behind\n", "", {kRooms[0]})));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::vector<int> steps;
+    {
+        PresentWatch watch;
+        g_WindowActive = false;
+        Play(7, {{5, SDLK_d}}, [](int step) { g_WindowActive = step >= 3 && step < 5; }, &watch);
+        for (const PresentWatch::Shown& s : watch.shown) {
+            steps.push_back(s.step);
+            const std::string what = "the present of step " + std::to_string(s.step);
+            if (s.step == 1) EXPECT_TRUE(Blank(s.picture)) << what;
+            else ExpectWholeRoom(s.picture, kRooms[0], 128, 96, what);
+        }
+    }
+    EXPECT_EQ(steps, std::vector<int>({1, 4, 5}));
+    EXPECT_EQ(g_FrameCounter, 2) << "the steps in front ran";
+    ExpectWholeRoom(Drawable(), kRooms[0], 128, 96, "the window at the end");
 }
 
 }  // namespace roomwindow
