@@ -49,6 +49,11 @@ bool g_ViewBoundsDirty = true;
 
 namespace {
 bool g_OwnsDevice = false;
+// Whether the back buffer holds nothing drawn since a reset or a resize
+// cleared it, and whether the window was shown a picture since the device
+// was made.
+bool s_backbufferBlank = true;
+bool s_windowShown = false;
 
 void TruncRect(IntRect& r, double l, double t, double rt, double b) {
     r = {Real_TruncateToInt32(l), Real_TruncateToInt32(t), Real_TruncateToInt32(rt), Real_TruncateToInt32(b)};
@@ -64,6 +69,8 @@ bool GR_D3D_InitWithDevice(gfx::IGfxDevice* device, int32_t width, int32_t heigh
         if (flags & kStartFullScreen) w = device->DisplayWidth(), h = device->DisplayHeight();
         if (w < 1 || h < 1) w = width, h = height;
         device->ResizeBackbuffer(w, h);
+        s_backbufferBlank = true;
+        s_windowShown = false;
         g_DisplayAALevels = device->MultisampleLevels();
         if (!device->SetMultisample(GetMultisampleLevel())) SetMultisampleLevel(0);
         SetVSync((flags & kStartVSync) != 0);
@@ -169,6 +176,7 @@ bool GR_D3D_EndFrame(bool present) {
     int64_t start = Timing_Time();
     bool ok = g_D3DDevice->Present();
     g_PresentTime = uint64_t(Timing_Time() - start);
+    s_windowShown = true;
     return ok;
 }
 
@@ -226,8 +234,15 @@ bool GR_ResizeBackbuffer(int32_t width, int32_t height) {
         GR_SetViewport(0, 0, g_DeviceWidth, g_DeviceHeight);
         g_D3DDevice->Clear(gfx::kClearColour | gfx::kClearDepth | gfx::kClearStencil, 0xFF000000u, 1.0f, 0);
     }
+    s_backbufferBlank = true;
     return true;
 }
+
+// A window shown nothing yet (one that pauses while behind another, from
+// its first step) is shown the cleared back buffer: some window systems
+// put a window on the screen only with its first picture.
+bool GR_BackbufferBlank() { return s_backbufferBlank && s_windowShown; }
+void GR_MarkBackbufferDrawn() { s_backbufferBlank = false; }
 
 void GR_GetBackbufferSize(int32_t& width, int32_t& height) {
     width = g_ScreenWidth;

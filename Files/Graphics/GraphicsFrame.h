@@ -83,6 +83,13 @@ void GR_GetBackbufferSize(int32_t& width, int32_t& height);
 // cleared to black, when the window was given that client size; false
 // without a device or for a size the device cannot hold (nothing changes).
 bool GR_ResizeBackbuffer(int32_t width, int32_t height);
+// Whether the back buffer holds nothing drawn since the device was made or
+// a reset or a resize cleared it (in this frame or an earlier one), while
+// the window shows a picture: a frame that would show only that is not
+// presented, and the window keeps the picture it shows. A step that draws
+// its room marks it drawn.
+bool GR_BackbufferBlank();
+void GR_MarkBackbufferDrawn();
 void GR_SetViewProjection(float x, float y, float width, float height, float angle);
 void GR_MarkViewBoundsDirty();
 // Whether g_VisibleRoomRect must be worked out again from the view and the

@@ -45,7 +45,14 @@ const char* Window_GetCaption() { return s_caption; }
 
 void Window_SetFullscreen(bool on) { MainWindow_SetFullScreen(on); }
 bool Window_GetFullscreen() { return g_FullScreen; }
-void Window_Center() { Window_CenterOnDisplay(); }
+void Window_Center() {
+    // The last word on the window's place: a place kept for the end of full
+    // screen, or one window_set_rectangle gave for a size still to come,
+    // gives way, and the window is centred at the size it then takes.
+    s_placeKept = false;
+    g_SkipWindowCentring = false;
+    if (!Window_IsFullscreen()) Window_CenterOnDisplay();
+}
 void Window_SetPosition(int32_t x, int32_t y) {
     if (!Window_IsFullscreen()) {
         Window_SetClientPosition(x, y);

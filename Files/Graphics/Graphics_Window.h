@@ -12,6 +12,9 @@ void Window_SetCaption(const char* text);
 const char* Window_GetCaption();
 void Window_SetFullscreen(bool on);
 bool Window_GetFullscreen();
+// Centred now in a window, and at the size a display change still to come
+// gives it; a window showing full screen is centred when full screen ends.
+// A place asked for before (a position kept for then, a rectangle) gives way.
 void Window_Center();
 // At once in a window; a window showing full screen keeps the place for
 // when full screen ends.

@@ -26,10 +26,12 @@ bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 bool HasLineBreak(const char* text) { return strchr(text, '\n') != nullptr || strchr(text, '\r') != nullptr; }
 
-// Names that read back as the same section or key.
+// Names that read back as the same section or key. The empty key is one:
+// its line starts with "=", which a file may hold as well.
 bool SectionNameWritable(const char* name) { return !HasLineBreak(name) && strchr(name, ']') == nullptr; }
 bool KeyNameWritable(const char* name) {
-    if (*name == '\0' || HasLineBreak(name) || strchr(name, '=') != nullptr) return false;
+    if (*name == '\0') return true;
+    if (HasLineBreak(name) || strchr(name, '=') != nullptr) return false;
     if (*name == '[' || *name == '#' || *name == ';' || IsBlank(*name)) return false;
     size_t n = strlen(name);
     return !IsBlank(name[n - 1]);

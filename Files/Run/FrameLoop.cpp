@@ -197,25 +197,24 @@ void ProcessFrame() {
         // The window, the back buffer and the drawing size take a new size
         // together at the reset, so the frames of the countdown have nothing
         // to apply: each is drawn and shown once, as any other frame.
-        bool reset = false;
         if (g_DisplayChangeCountdown > 1) {
             --g_DisplayChangeCountdown;
         } else if (g_DisplayChangeCountdown == 1) {
             GR_ResetDisplay();
             g_DisplayChangeCountdown = 0;
-            reset = true;
         }
         GR_D3D_StartFrame();
         g_Profiler.StepBegin();
-        const bool drew = DoAStep();
+        DoAStep();
         g_Profiler.StepEnd();
         IO_DrawVirtualKeys();
         // The frame before a change to another room is not shown. A step
         // that draws nothing (one that restarts or ends the game) shows the
-        // last picture again, which the back buffer still holds, unless the
-        // reset has just cleared it: the window then keeps the picture it
-        // shows instead of a black one.
-        GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled && (drew || !reset));
+        // last picture again, which the back buffer still holds, unless a
+        // reset or a room's new size has cleared it since (in this frame or
+        // an earlier one): the window then keeps the picture it shows
+        // instead of a black one.
+        GR_D3D_EndFrame(g_PendingRoom < 0 && g_DrawEnabled && !GR_BackbufferBlank());
         if (g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_ABORT;
         switch (g_PendingRoom) {
             case PENDING_ROOM_END_GAME:
@@ -314,7 +313,7 @@ bool UpdateStages() {
 }
 }  // namespace
 
-bool DoAStep() {
+void DoAStep() {
     const int64_t now = Timing_Time();
     g_DeltaTime = now - s_lastStep;
     s_lastStep = now;
@@ -325,16 +324,14 @@ bool DoAStep() {
         IO_StepUpdate();
         Platform_Tick();
     }
-    if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return false;
+    if (g_GameOptions.pauseWhenBehind && !g_WindowActive) return;
 
-    if (!UpdateStages()) return false;
+    if (!UpdateStages()) return;
 
-    bool drew = false;
     {
         PerfMarkScope draw(0xFF00FFFFu, "Draw");
         if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
         if (g_DrawEnabled) {
-            drew = true;
             if (s_drawRoom) {
                 s_drawRoom();
             } else {
@@ -343,6 +340,7 @@ bool DoAStep() {
                 // themselves are drawn here, each once.
                 ParticleSystem_DrawAll();
             }
+            GR_MarkBackbufferDrawn();
             UpdateActiveLists();
         }
     }
@@ -350,7 +348,6 @@ bool DoAStep() {
     if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_FrameCounter;
-    return drew;
 }
 
 bool HandleInstanceMovement(bool anyPath) {

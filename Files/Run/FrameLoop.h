@@ -10,10 +10,10 @@ void Run_Start();
 void Run_EnterMainLoop();
 // One frame (the main loop calls it while g_RunningFlag is 1).
 void Run_Frame();
-// One step: input, animation, the event stages, motion, drawing. True when
-// it drew the room (a step cut short by a room change, a restart or the end
-// of the game draws nothing).
-bool DoAStep();
+// One step: input, animation, the event stages, motion, drawing. A step
+// that draws its room marks the back buffer drawn (a step cut short by a
+// room change, a restart or the end of the game draws nothing).
+void DoAStep();
 // Applies the object, depth and activation changes queued by a stage.
 void UpdateActiveLists();
 void Run_ResortInstances();

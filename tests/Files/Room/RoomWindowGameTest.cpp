@@ -13,7 +13,10 @@
 // window_set_rectangle gave is where the window takes the size, after a
 // room change or full screen. A step that restarts the game on the frame
 // of a display change leaves the last picture shown; each frame of a
-// full-screen switch is shown at the size it was drawn at.
+// full-screen switch is shown at the size it was drawn at. A step that
+// draws nothing after a reset or a room's new size cleared the back buffer,
+// in its own frame or an earlier one, is not shown: no frame is black. Of
+// window_center and a rectangle, the one asked for last holds.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -107,7 +110,8 @@ std::string ScriptColour(uint32_t rgb) {
 // The controller (persistent, in the first room) answers keys: N the next
 // room, R room_restart, G game_restart, X game_end, S game_save, L
 // game_load, W window_set_size(50, 40), T window_set_rectangle(20, 30, 150,
-// 100), F and E full screen on and off, D display_reset(0, 0), A stops the
+// 100), C window_center, F and E full screen on and off, D
+// display_reset(0, 0), A stops the
 // window_set_size(50, 40) of every step that create code setting
 // global.again to 1 starts, Q logs the room,
 // window_get_width and _height, mouse_x and _y, window_mouse_get_x and _y
@@ -134,6 +138,7 @@ std::string Game(const std::string& header, const std::string& create, const std
                     ".code ctl_size\n" + Do("window_set_size", {"50", "40"}) + "    exit.i\n" +
                     ".code ctl_rectangle\n" + Do("window_set_rectangle", {"20", "30", "150", "100"}) +
                     "    exit.i\n" +
+                    ".code ctl_center\n" + Do("window_center") + "    exit.i\n" +
                     ".code ctl_full\n" + Do("window_set_fullscreen", {"1"}) + "    exit.i\n" +
                     ".code ctl_windowed\n" + Do("window_set_fullscreen", {"0"}) + "    exit.i\n" +
                     ".code ctl_gui\n" + Do("draw_set_colour", {"65280"}) +
@@ -148,7 +153,8 @@ std::string Game(const std::string& header, const std::string& create, const std
     g += "[object obj_ctl]\npersistent = true\nevent create 0 = ctl_create\nevent other 4 = ctl_start\n"
          "event keypress 81 = ctl_query\nevent keypress 78 = ctl_next\nevent keypress 82 = ctl_restart\n"
          "event keypress 71 = ctl_game_restart\nevent keypress 83 = ctl_save\nevent keypress 76 = ctl_load\n"
-         "event keypress 87 = ctl_size\nevent keypress 84 = ctl_rectangle\nevent keypress 70 = ctl_full\n"
+         "event keypress 87 = ctl_size\nevent keypress 84 = ctl_rectangle\nevent keypress 67 = ctl_center\n"
+         "event keypress 70 = ctl_full\n"
          "event keypress 69 = ctl_windowed\nevent keypress 88 = ctl_game_end\n"
          "event keypress 68 = ctl_display_reset\nevent keypress 65 = ctl_stop\nevent step 0 = ctl_step\n"
          "event draw 64 = ctl_gui\nevent draw 75 = ctl_gui_end\n"
@@ -780,9 +786,11 @@ TEST_F(RoomWindowPlay, ARestartOnTheFrameOfADisplayChangeKeepsTheLastPicture) {
 // it when it takes the size, whatever happened before the change. In a
 // window, a room change inside the countdown sizes the window to the room
 // where the game put it (a room change after the change centres it, as
-// always); in full screen the place is kept until full screen ends. Each
-// case gives the window's place and size at the end (x -1: centred).
-TEST_F(RoomWindowPlay, ARectangleKeepsItsPlaceUntilTheWindowTakesIt) {
+// always); in full screen the place is kept until full screen ends. Of a
+// rectangle and window_center the one asked for last holds, in a window
+// and in full screen. Each case gives the window's place and size at the
+// end (x -1: centred).
+TEST_F(RoomWindowPlay, TheLastPlaceAskedForHoldsUntilTheWindowTakesItsSize) {
     struct Case {
         const char* what;
         std::vector<KeyAt> keys;
@@ -806,6 +814,19 @@ TEST_F(RoomWindowPlay, ARectangleKeepsItsPlaceUntilTheWindowTakesIt) {
          {kRooms[0]}, 20, 30, 150, 100},
         {"in full screen, then display_reset in a window at step 12",
          {{3, SDLK_f}, {6, SDLK_t}, {10, SDLK_e}, {12, SDLK_d}}, {kRooms[0]}, 20, 30, 150, 100},
+        // window_center (C) before or after the rectangle.
+        {"full screen on at 3, the rectangle at 6, window_center at 7, off at 10",
+         {{3, SDLK_f}, {6, SDLK_t}, {7, SDLK_c}, {10, SDLK_e}}, {kRooms[0]}, -1, -1, 150, 100},
+        {"full screen on at 3, window_center at 6, the rectangle at 7, off at 10",
+         {{3, SDLK_f}, {6, SDLK_c}, {7, SDLK_t}, {10, SDLK_e}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"the rectangle at 3, window_center at 4", {{3, SDLK_t}, {4, SDLK_c}}, {kRooms[0]}, -1, -1, 150, 100},
+        {"window_center at 3, the rectangle at 4", {{3, SDLK_c}, {4, SDLK_t}}, {kRooms[0]}, 20, 30, 150, 100},
+        {"the rectangle at 3, full screen on at 5, window_center at 7, off at 10",
+         {{3, SDLK_t}, {5, SDLK_f}, {7, SDLK_c}, {10, SDLK_e}}, {kRooms[0]}, -1, -1, 150, 100},
+        {"the rectangle at 3, window_center at 4, room_goto_next to a 160 x 120 room at 6",
+         {{3, SDLK_t}, {4, SDLK_c}, {6, SDLK_n}}, {kRooms[0], kLarger}, -1, -1, 150, 100},
+        {"the rectangle at 3, window_center at 4, game_restart at 6", {{3, SDLK_t}, {4, SDLK_c}, {6, SDLK_g}},
+         {kRooms[0]}, -1, -1, 150, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -875,6 +896,115 @@ TEST_F(RoomWindowPlay, EachFrameOfAFullScreenSwitchIsShownAtItsOwnSize) {
         EXPECT_EQ(steps, expected) << "the steps presented";
         Finish();
     }
+}
+
+// A 640 x 480 room and an 800 x 600 one.
+const RoomDesc kVga = {"r_vga", 640, 480, "", 0x0000FF, 632, 472, 10, 10};
+const RoomDesc kSvga = {"r_svga", 800, 600, "", 0x00FFFF, 792, 592, 10, 10};
+
+// Steps that end or restart the game, or change or restart the room, draw
+// nothing. Such a step shows the last picture again while the back buffer
+// still holds it; once a reset or a room's new size has cleared it (in that
+// frame or an earlier one) the step is not shown, and the window keeps the
+// picture it shows. Each case gives the steps shown, worked out by hand from
+// that rule; every frame shown is the whole room drawn last, at the size it
+// was drawn at, and never all one colour, and the window shows the last of
+// them at the end.
+TEST_F(RoomWindowPlay, AStepThatDrawsNothingOnAClearedBackBufferIsNotShown) {
+    struct Case {
+        const char* what;
+        std::vector<KeyAt> keys;
+        std::vector<int> shown;
+        int steps = 7;
+    } cases[] = {
+        {"display_reset at 5, game_restart at 6, game_end at 7", {{5, SDLK_d}, {6, SDLK_g}, {7, SDLK_x}},
+         {1, 2, 3, 4, 5}},
+        {"room_goto an 800 x 600 room at 6, game_end at 7", {{6, SDLK_n}, {7, SDLK_x}}, {1, 2, 3, 4, 5}},
+        {"full screen on at 5, game_restart at 6, game_end at 7", {{5, SDLK_f}, {6, SDLK_g}, {7, SDLK_x}},
+         {1, 2, 3, 4, 5}},
+        {"room_goto at 5, room_restart at 6, game_end at 7", {{5, SDLK_n}, {6, SDLK_r}, {7, SDLK_x}}, {1, 2, 3, 4}},
+        {"room_goto at 5, game_restart back to 640 x 480 at 6, game_end at 7",
+         {{5, SDLK_n}, {6, SDLK_g}, {7, SDLK_x}}, {1, 2, 3, 4}},
+        {"full screen on at 3, off at 5, game_restart at 6, game_end at 7",
+         {{3, SDLK_f}, {5, SDLK_e}, {6, SDLK_g}, {7, SDLK_x}}, {1, 2, 3, 4, 5}},
+        {"display_reset at 5, game_restart at 6, then playing on", {{5, SDLK_d}, {6, SDLK_g}},
+         {1, 2, 3, 4, 5, 7, 8, 9, 10}, 10},
+        // Nothing cleared since the last drawing: the last picture again.
+        {"display_reset at 5, game_end at 7", {{5, SDLK_d}, {7, SDLK_x}}, {1, 2, 3, 4, 5, 6, 7}},
+        {"room_goto at 3, game_end at 5", {{3, SDLK_n}, {5, SDLK_x}}, {1, 2, 4, 5}},
+        {"game_restart at 5, game_end at 6", {{5, SDLK_g}, {6, SDLK_x}}, {1, 2, 3, 4, 5, 6}},
+        // Full screen keeps the display's size through a room change.
+        {"full screen on at 3, room_goto at 5, game_end at 6", {{3, SDLK_f}, {5, SDLK_n}, {6, SDLK_x}},
+         {1, 2, 3, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(Game("window = 64 48\n", "", {kVga, kSvga})));
+        if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+        const SDL_DisplayMode mode = Display();
+        // For each step that drew (no key that cuts it short): the room and
+        // the back buffer's size.
+        struct Drawn {
+            int step;
+            int32_t room, width, height;
+        };
+        std::vector<Drawn> drawn;
+        std::vector<int> steps;
+        Picture lastShown;
+        {
+            PresentWatch watch;
+            Play(c.steps, c.keys, [&](int step) {
+                const bool cut = std::any_of(c.keys.begin(), c.keys.end(), [&](const KeyAt& k) {
+                    return k.step == step && (k.key == SDLK_n || k.key == SDLK_r || k.key == SDLK_g || k.key == SDLK_x);
+                });
+                if (!cut) drawn.push_back({step, g_CurrentRoomIndex, g_DeviceWidth, g_DeviceHeight});
+            }, &watch);
+            for (const PresentWatch::Shown& s : watch.shown) {
+                steps.push_back(s.step);
+                const std::string what = "the present of step " + std::to_string(s.step);
+                EXPECT_FALSE(Blank(s.picture)) << what;
+                const Drawn* last = nullptr;
+                for (const Drawn& d : drawn)
+                    if (d.step <= s.step) last = &d;
+                ASSERT_NE(last, nullptr) << what;
+                const RoomDesc& room = last->room == 0 ? kVga : kSvga;
+                const bool full = last->width == mode.w && last->height == mode.h;
+                EXPECT_TRUE(full || (last->width == room.width && last->height == room.height)) << what;
+                ExpectWholeRoom(s.picture, room, last->width, last->height, what);
+            }
+            if (!watch.shown.empty()) lastShown = watch.shown.back().picture;
+        }
+        EXPECT_EQ(steps, c.shown) << "the steps presented";
+        EXPECT_EQ(Difference(Drawable(), lastShown), "") << "the window keeps the last picture shown";
+        Finish();
+    }
+}
+
+// A game that pauses while its window is behind another draws nothing in
+// those steps. A window shown nothing yet is shown the cleared back buffer
+// once all the same (some window systems put a window on the screen only
+// with its first picture); after that, and after the game was shown, a
+// paused step on a cleared back buffer shows nothing new and the window
+// keeps its last picture. Steps 1 to 3 behind, 4 and 5 in front
+// (display_reset at 5), 6 and 7 behind.
+TEST_F(RoomWindowPlay, APausedStepShowsTheClearedBackBufferOnlyToAWindowShownNothingYet) {
+    ASSERT_TRUE(Start(Game("window = 64 48\n[options]\nflags = pause_behind\n", "", {kRooms[0]})));
+    if (!g_D3DDevice) GTEST_SKIP() << "no GL ES device";
+    std::vector<int> steps;
+    {
+        PresentWatch watch;
+        g_WindowActive = false;
+        Play(7, {{5, SDLK_d}}, [](int step) { g_WindowActive = step >= 3 && step < 5; }, &watch);
+        for (const PresentWatch::Shown& s : watch.shown) {
+            steps.push_back(s.step);
+            const std::string what = "the present of step " + std::to_string(s.step);
+            if (s.step == 1) EXPECT_TRUE(Blank(s.picture)) << what;
+            else ExpectWholeRoom(s.picture, kRooms[0], 128, 96, what);
+        }
+    }
+    EXPECT_EQ(steps, std::vector<int>({1, 4, 5}));
+    EXPECT_EQ(g_FrameCounter, 2) << "the steps in front ran";
+    ExpectWholeRoom(Drawable(), kRooms[0], 128, 96, "the window at the end");
 }
 
 }  // namespace roomwindow
