@@ -21,7 +21,8 @@ int32_t g_ParticleShapeTextures[kParticleShapeCount] = {-1, -1, -1, -1, -1, -1, 
 
 namespace {
 
-constexpr int32_t kParticleGrowth = 100;
+// The fewest records a system with particles keeps.
+constexpr size_t kFewestParticleRecords = 8;
 
 // Creation takes the first empty slot, else appends one.
 template <typename T>
@@ -63,7 +64,7 @@ double GaussianX() {
 // Particles are appended after every existing one; past the cap they are dropped.
 Particle* AppendParticle(ParticleSystem& s) {
     if (s.count >= kMaxParticlesPerSystem) return nullptr;
-    if (size_t(s.count) >= s.particles.size()) s.particles.resize(size_t(s.count) + kParticleGrowth);
+    ParticleSystem_Reserve(s, s.count + 1);
     Particle* p = &s.particles[size_t(s.count++)];
     *p = Particle{};
     return p;
@@ -306,6 +307,25 @@ void ParticleSystem_CreateParticlesColour(int32_t system, float x, float y, int3
     CreateParticles(system, x, y, type, n, &colour);
 }
 
+void ParticleSystem_Reserve(ParticleSystem& s, int32_t count) {
+    const size_t held = s.particles.size();
+    if (size_t(count) <= held) return;
+    const size_t grown = std::max({size_t(count), held + held / 2, kFewestParticleRecords});
+    // Exactly that many: the vector's own growth could double them.
+    s.particles.reserve(grown);
+    s.particles.resize(grown);
+}
+
+void ParticleSystem_Trim(ParticleSystem& s) {
+    const size_t held = s.particles.size(), live = size_t(s.count);
+    if (held <= kFewestParticleRecords || held <= 4 * live) return;
+    std::vector<Particle> kept;
+    kept.reserve(std::max(2 * live, kFewestParticleRecords));
+    kept.assign(s.particles.begin(), s.particles.begin() + ptrdiff_t(live));
+    kept.resize(kept.capacity());
+    s.particles.swap(kept);
+}
+
 void ParticleSystem_ClearParticles(int32_t system) {
     if (ParticleSystem* s = ParticleSystem_Get(system)) {
         s->particles = {};
@@ -388,7 +408,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
         CreateParticles(system, 0, 0, type, 1, nullptr);
         return;
     }
-    if (size_t(s->count) + size_t(n) >= s->particles.size()) s->particles.resize(size_t(s->count) + size_t(n));
+    ParticleSystem_Reserve(*s, s->count + n);
     const ParticleEmitter region = *e;
     for (int32_t k = 0; k < n; ++k) {
         float u, v;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Particle/Effects.h"
@@ -255,6 +256,43 @@ TEST_F(Particles, HugeCountsAreCappedPerSystem) {
     EXPECT_EQ(ParticleSystem_ParticleCount(s), kMaxParticlesPerSystem);
     ParticleSystem_CreateParticles(s, 0, 0, t, -5);
     EXPECT_EQ(ParticleSystem_ParticleCount(s), kMaxParticlesPerSystem);
+}
+
+// A system's records follow its particles: ten particles hold a few
+// records, and 100,000 give theirs back as they die down. Through the
+// growth and the giving back the survivors of each update are those whose
+// life is above the updates run, in the order they were made.
+TEST_F(Particles, RecordsFollowTheParticlesThroughGrowthAndDeaths) {
+    const int32_t s = ParticleSystem_Create();
+    const ParticleSystem* system = ParticleSystem_Get(s);
+    ParticleSystem_CreateParticles(s, 0, 0, Living(1000), 10);
+    EXPECT_EQ(ParticleSystem_ParticleCount(s), 10);
+    EXPECT_LE(system->particles.size(), 16u);
+    ParticleSystem_ClearParticles(s);
+
+    struct Made {
+        float x;
+        int32_t life;
+    };
+    std::vector<Made> made;
+    for (int32_t life = 1; life <= 200; ++life) {
+        const int32_t type = Living(life);
+        for (int k = 0; k < 500; ++k) {
+            const float x = float(made.size());
+            ParticleSystem_CreateParticles(s, x, 0, type, 1);
+            made.push_back({x, life});
+        }
+        ASSERT_LE(system->particles.size(), made.size() * 3 / 2 + 8);
+    }
+    for (int32_t step = 1; step <= 201; ++step) {
+        ParticleSystem_Update(s);
+        std::vector<float> alive;
+        for (const Made& m : made)
+            if (m.life > step) alive.push_back(m.x);
+        ASSERT_EQ(ParticleSystem_ParticleCount(s), int32_t(alive.size())) << "update " << step;
+        for (size_t i = 0; i < alive.size(); ++i) ASSERT_EQ(At(s, int32_t(i)).x, alive[i]) << "update " << step;
+        ASSERT_LE(system->particles.size(), std::max<size_t>(4 * alive.size(), 8)) << "update " << step;
+    }
 }
 
 TEST_F(Particles, RandomInRange) {
