@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Particle/Effects.h"
 #include "Files/Particle/ParticleSystem.h"
+#include "Platform/FreeSlots.h"
 
 std::vector<std::unique_ptr<ParticleType>> g_ParticleTypes;
 std::vector<std::unique_ptr<ParticleSystem>> g_ParticleSystems;
@@ -24,17 +25,27 @@ namespace {
 // The fewest records a system with particles keeps.
 constexpr size_t kFewestParticleRecords = 8;
 
-// Creation takes the first empty slot, else appends one.
+// The empty slots of each table: creation takes the lowest of them at once,
+// else appends one.
+FreeSlots g_EmptyTypeSlots, g_EmptySystemSlots;
+
 template <typename T>
-int32_t TakeSlot(std::vector<std::unique_ptr<T>>& table) {
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (!table[i]) {
-            table[i] = std::make_unique<T>();
-            return int32_t(i);
-        }
+int32_t TakeSlot(std::vector<std::unique_ptr<T>>& table, FreeSlots& empty) {
+    int32_t index = empty.Lowest();
+    if (index < 0) {
+        index = int32_t(table.size());
+        table.emplace_back();
+        empty.Grow(int32_t(table.size()));
     }
-    table.push_back(std::make_unique<T>());
-    return int32_t(table.size() - 1);
+    table[size_t(index)] = std::make_unique<T>();
+    empty.SetFree(index, false);
+    return index;
+}
+
+template <typename T>
+void EmptySlot(std::vector<std::unique_ptr<T>>& table, FreeSlots& empty, int32_t index) {
+    table[size_t(index)].reset();
+    empty.SetFree(index, true);
 }
 
 template <typename T>
@@ -93,7 +104,7 @@ void CreateParticles(int32_t system, float x, float y, int32_t type, int32_t n, 
 // ---- types ----
 
 int32_t ParticleType_Create() {
-    int32_t index = TakeSlot(g_ParticleTypes);
+    int32_t index = TakeSlot(g_ParticleTypes, g_EmptyTypeSlots);
     std::memset(g_ParticleTypes[size_t(index)].get(), 0, sizeof(ParticleType));
     ParticleType_Clear(index);
     return index;
@@ -101,7 +112,7 @@ int32_t ParticleType_Create() {
 
 void ParticleType_Destroy(int32_t type) {
     if (!ParticleType_Exists(type)) return;
-    g_ParticleTypes[size_t(type)].reset();
+    EmptySlot(g_ParticleTypes, g_EmptyTypeSlots, type);
 }
 
 bool ParticleType_Exists(int32_t type) { return Slot(g_ParticleTypes, type) != nullptr; }
@@ -127,6 +138,7 @@ void ParticleType_Clear(int32_t type) {
 
 void ParticleType_DestroyAll() {
     g_ParticleTypes.clear();
+    g_EmptyTypeSlots.Clear();
     Effect_ForgetTypes();
 }
 
@@ -255,7 +267,7 @@ void ParticleType_SetBlend(int32_t type, bool additive) {
 // ---- systems ----
 
 int32_t ParticleSystem_Create() {
-    int32_t index = TakeSlot(g_ParticleSystems);
+    int32_t index = TakeSlot(g_ParticleSystems, g_EmptySystemSlots);
     ParticleSystem_Reset(index);
     return index;
 }
@@ -272,10 +284,11 @@ void ParticleSystem_Reset(int32_t system) {
 }
 
 void ParticleSystem_Destroy(int32_t system) {
-    if (ParticleSystem_Exists(system)) g_ParticleSystems[size_t(system)].reset();
+    if (ParticleSystem_Exists(system)) EmptySlot(g_ParticleSystems, g_EmptySystemSlots, system);
 }
 void ParticleSystem_DestroyAll() {
     g_ParticleSystems.clear();
+    g_EmptySystemSlots.Clear();
     Effect_ForgetSystems();
 }
 bool ParticleSystem_Exists(int32_t system) { return Slot(g_ParticleSystems, system) != nullptr; }

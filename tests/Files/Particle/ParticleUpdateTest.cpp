@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Files/Base/Common.h"
@@ -292,6 +293,36 @@ TEST_F(Particles, RecordsFollowTheParticlesThroughGrowthAndDeaths) {
         ASSERT_EQ(ParticleSystem_ParticleCount(s), int32_t(alive.size())) << "update " << step;
         for (size_t i = 0; i < alive.size(); ++i) ASSERT_EQ(At(s, int32_t(i)).x, alive[i]) << "update " << step;
         ASSERT_LE(system->particles.size(), std::max<size_t>(4 * alive.size(), 8)) << "update " << step;
+    }
+}
+
+// Types and systems made and destroyed in random order, thousands at a
+// time: each creation answers the first empty slot of its table from the
+// start, or the next new one, as a scan of the table finds it.
+TEST_F(Particles, CreationTakesTheFirstEmptySlot) {
+    std::mt19937 random(6122);
+    for (const bool systems : {false, true}) {
+        SCOPED_TRACE(systems ? "systems" : "types");
+        std::vector<bool> used;
+        std::vector<int32_t> live;
+        for (int op = 0; op < 12000; ++op) {
+            if (live.empty() || random() % 100 < (op < 8000 ? 65u : 35u)) {
+                size_t expected = 0;
+                while (expected < used.size() && used[expected]) ++expected;
+                if (expected == used.size()) used.push_back(false);
+                used[expected] = true;
+                const int32_t made = systems ? ParticleSystem_Create() : ParticleType_Create();
+                ASSERT_EQ(made, int32_t(expected)) << "creation " << op;
+                live.push_back(made);
+            } else {
+                const size_t k = random() % live.size();
+                if (systems) ParticleSystem_Destroy(live[k]);
+                else ParticleType_Destroy(live[k]);
+                used[size_t(live[k])] = false;
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
     }
 }
 
