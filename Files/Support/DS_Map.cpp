@@ -272,6 +272,7 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
 DsMapEntry* CDS_Map::EntryAt(int32_t position) const {
     if (position < 0 || position >= m_count) return nullptr;
     if (!m_positions.Active()) {
+        m_positions.Reserve(m_count);
         for (Node* n = m_first; n != nullptr; n = n->next) n->position = m_positions.Append(&n->entry);
         m_positions.Finish();
     }

@@ -18,6 +18,13 @@ int32_t DsMapPositions::NewNode(void* entry) {
     return int32_t(m_nodes.size() - 1);
 }
 
+void DsMapPositions::Reserve(int32_t count) {
+    // With room to grow, so that the entries added after the build do not
+    // copy the whole array at once.
+    m_nodes.reserve(size_t(count) + size_t(count) / 4 + 16);
+    m_ends.reserve(size_t(count));
+}
+
 // A node's subtree is the run of entries around it whose priorities are
 // below its own: from after the last earlier one at or above it to before
 // the first later one above it. The right spine holds the nodes still

@@ -16,8 +16,9 @@ public:
 
     bool Active() const { return m_active; }
 
-    // Building: the map's entries in order, then Finish. Each answers the
-    // slot the entry has from then on.
+    // Building: room for the count of entries, the map's entries in order,
+    // then Finish. Each Append answers the slot the entry has from then on.
+    void Reserve(int32_t count);
     int32_t Append(void* entry);
     void Finish();
 
