@@ -102,11 +102,7 @@ void BM_PythonDictPage(benchmark::State& state) {
     const double seconds = Python_BestSeconds(
         "import itertools\nd = {'k%d' % i: i for i in range(n)}",
         "    for _ in range(10): list(itertools.islice(d.items(), n - 50, n))", long(state.range(0)));
-    if (seconds < 0) {
-        state.SkipWithError("python3 unavailable");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(seconds / 10);
+    Python_Report(state, seconds < 0 ? seconds : seconds / 10);
 }
 BENCHMARK(BM_PythonDictPage)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kMillisecond);

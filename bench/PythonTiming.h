@@ -3,6 +3,8 @@
 // python3 is missing or the snippet fails.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <string>
 
@@ -26,4 +28,13 @@ inline double Python_BestSeconds(const std::string& setup, const std::string& bo
     }
     std::remove(path.c_str());
     return seconds;
+}
+
+// Reports Python's seconds as the benchmark's own (manual) time.
+inline void Python_Report(benchmark::State& state, double seconds) {
+    if (seconds < 0) {
+        state.SkipWithError("python3 unavailable");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(seconds);
 }

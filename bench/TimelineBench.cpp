@@ -71,13 +71,8 @@ BENCHMARK(BM_Timeline)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(
 
 // bisect.insort of n rising times into a list, as the moments go in.
 void BM_PythonInsort(benchmark::State& state) {
-    const double seconds =
-        Python_BestSeconds("import bisect", "    a = []\n    for t in range(n): bisect.insort(a, t)", long(state.range(0)));
-    if (seconds < 0) {
-        state.SkipWithError("python3 unavailable");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(seconds);
+    Python_Report(state, Python_BestSeconds("import bisect", "    a = []\n    for t in range(n): bisect.insort(a, t)",
+                                            long(state.range(0))));
 }
 BENCHMARK(BM_PythonInsort)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kMillisecond);

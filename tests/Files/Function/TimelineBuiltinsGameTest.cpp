@@ -86,24 +86,9 @@ TEST_F(TimelineBuiltinsGame, ScatteredEditsRunAsTheModelSteps) {
     CInstance* instance = InstanceTable_FindById(100001);
     ASSERT_NE(instance, nullptr);
     timelinemodel::Runner runner;
-    const float speeds[] = {1, 3, 0.5f, -1, -7.5f, 0, 25};
     for (int frame = 0; frame < 300; ++frame) {
-        switch (random() % 8) {
-        case 0:
-            runner.position = float(random() % 640) - 20;
-            break;
-        case 1:
-            runner.speed = speeds[random() % 7];
-            break;
-        case 2:
-            runner.loop = !runner.loop;
-            break;
-        default:
-            break;
-        }
-        instance->i_timelineposition = runner.position;
-        instance->i_timelinespeed = runner.speed;
-        instance->i_timelineloop = runner.loop;
+        timelinemodel::Disturb(random, runner, -20, 620);
+        timelinemodel::Apply(runner, instance);
         std::string expected;
         for (int32_t i : timelinemodel::Step(model, runner)) {
             const timelinemodel::Moment& m = model.moments[size_t(i)];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace timelinemodel {
@@ -82,6 +83,34 @@ inline std::vector<int32_t> Step(const Timeline& t, Runner& r) {
         else if (s < 0 && r.position < 0) r.position = last;
     }
     return ran;
+}
+
+// What a game may do to a runner between two steps, now and then: jump to
+// a position in [low, high) (whole or half way), take another speed
+// (forward, backward or stopped), switch looping.
+inline void Disturb(std::mt19937& random, Runner& r, int32_t low, int32_t high) {
+    static const float speeds[] = {1, 2.5f, 0.25f, 17, 25, -1, -3.5f, -7.5f, -40, 0};
+    switch (random() % 10) {
+    case 0:
+        r.position = float(low + int32_t(random() % uint32_t(high - low))) + (random() % 2 ? 0.5f : 0);
+        break;
+    case 1:
+        r.speed = speeds[random() % 10];
+        break;
+    case 2:
+        r.loop = !r.loop;
+        break;
+    default:
+        break;
+    }
+}
+
+// The runner's position, speed and looping given to an instance.
+template <typename Instance>
+void Apply(const Runner& r, Instance* instance) {
+    instance->i_timelineposition = r.position;
+    instance->i_timelinespeed = r.speed;
+    instance->i_timelineloop = r.loop;
 }
 
 }  // namespace timelinemodel

@@ -473,24 +473,9 @@ TEST_F(TimeLineTest, StepsRunWhatTheModelsStepRuns) {
         }
         CInstance* instance = Runner(index, 0, 1);
         timelinemodel::Runner runner;
-        const float speeds[] = {1, 2.5f, 0.25f, 17, -1, -3.5f, -40, 0};
         for (int step = 0; step < 600; ++step) {
-            switch (random() % 10) {
-            case 0:  // a jump: the game sets the position
-                runner.position = float(int32_t(random() % uint32_t(span + 20)) - 10) + (random() % 2 ? 0.5f : 0);
-                break;
-            case 1:
-                runner.speed = speeds[random() % 8];
-                break;
-            case 2:
-                runner.loop = !runner.loop;
-                break;
-            default:
-                break;
-            }
-            instance->i_timelineposition = runner.position;
-            instance->i_timelinespeed = runner.speed;
-            instance->i_timelineloop = runner.loop;
+            timelinemodel::Disturb(random, runner, -10, span + 10);
+            timelinemodel::Apply(runner, instance);
             std::string expected;
             for (int32_t i : timelinemodel::Step(model, runner))
                 expected += "event 100000 " + std::to_string(model.moments[size_t(i)].time) + " " +
