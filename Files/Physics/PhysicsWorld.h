@@ -88,8 +88,10 @@ public:
     // bodies of categories whose bits changed since the last refresh, the
     // only ones whose filters can differ. A category's mask only gains bits
     // and a taken slot is never freed, so a world makes at most a thousand
-    // or so such passes over its bodies whatever the number of binds, and
-    // a bind that changes no category costs nothing here.
+    // or so such passes over its bodies, however many binds there are; one
+    // more follows each fixture bound to a body whose object has come to
+    // another category since the body was made. A bind that changes no
+    // category costs nothing here.
     void RefreshCollisionFilters();
     const PhysicsCollisionCategory& Category(int32_t slot) const { return m_categories[slot]; }
 
