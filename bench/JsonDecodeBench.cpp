@@ -25,6 +25,7 @@
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "Platform/MemoryManager.h"
+#include "PythonTiming.h"
 
 namespace {
 
@@ -103,26 +104,10 @@ void BM_PythonJsonLoads(benchmark::State& state) {
         return;
     }
     close(fd);
-    const std::string command = std::string("python3 -c '") +
-                                "import json, sys, time\n"
-                                "text = open(sys.argv[1]).read()\n"
-                                "best = 1e9\n"
-                                "for _ in range(5):\n"
-                                "    t = time.perf_counter(); v = json.loads(text); del v\n"
-                                "    best = min(best, time.perf_counter() - t)\n"
-                                "print(best)\n' " +
-                                path;
-    double seconds = -1;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        if (fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
-        pclose(pipe);
-    }
+    const double seconds = Python_BestSeconds("import json\ntext = open('" + std::string(path) + "').read()",
+                                              "    v = json.loads(text); del v", 0);
     unlink(path);
-    if (seconds < 0) {
-        state.SkipWithError("python3 unavailable");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(seconds);
+    Python_Report(state, seconds);
 }
 BENCHMARK(BM_PythonJsonLoads)->Arg(1000)->Arg(4000)->Arg(40000)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kMillisecond);

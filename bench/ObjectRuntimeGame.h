@@ -85,9 +85,10 @@ inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     TheMarks().End(argc > 0 ? RValue_GetString(&args[0]) : "", argc > 1 ? RValue_ToReal(&args[1]) : 0);
 }
 
-// Writes the game and plays its start-up (the first room's creation code);
-// false with the reason in the state when it could not.
-inline bool Play(benchmark::State& state, const std::string& description) {
+// Writes the game and plays its start-up (the first room's creation code)
+// and up to that many frames, until the game marks "end"; false with the
+// reason in the state when it could not.
+inline bool Play(benchmark::State& state, const std::string& description, int frames = 3) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     char dir[] = "/tmp/object-runtime-XXXXXX";
@@ -114,7 +115,7 @@ inline bool Play(benchmark::State& state, const std::string& description) {
     bool started = Runner_StartUp();
     // The room's creation code runs as the first frames enter the room.
     g_FrameLimiter = false;
-    for (int frame = 0; started && frame < 3 && g_RunningFlag && !TheMarks().Find("end"); ++frame) {
+    for (int frame = 0; started && frame < frames && g_RunningFlag && !TheMarks().Find("end"); ++frame) {
         IO_SnapshotPointers();
         Run_Frame();
         ProcessMessages();
@@ -152,6 +153,13 @@ inline std::string Game(const std::string& locals, const std::string& main) {
     return "[header]\nversion = 15\noption_flags = 0x8000\n[asm]\n"
            ".code slot_names\n    call.i @@This@@ 0\n    push.v -9.prototype\n    popz.v\n    exit.i\n"
            ".code main\n    .locals " + locals + "\n" + main + "    exit.i\n[room room_one]\ncode = main\n";
+}
+
+// The same for a game of plain bytecode (no object runtime: its instances
+// carry no property accessors).
+inline std::string PlainGame(const std::string& locals, const std::string& main) {
+    return "[header]\nversion = 15\n[asm]\n.code main\n    .locals " + locals + "\n" + main +
+           "    exit.i\n[room room_one]\ncode = main\n";
 }
 
 inline std::string Num(double d) {

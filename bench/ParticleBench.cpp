@@ -2,11 +2,15 @@
 // 16.7 ms frame of a room at speed 60 (target: under 4 ms on one core); the
 // drawing is measured beside BM_HandWrittenSprites/100000 of RendererBench,
 // the same number of 16-pixel quads written by hand (target ratio: 1.3 or
-// less). Both drawing loops end by reading a pixel back.
+// less). Both drawing loops end by reading a pixel back. And what particle
+// records cost: many small systems, and a system whose particles die down.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/EmbeddedImages.h"
@@ -93,5 +97,62 @@ void BM_ParticleDraw(benchmark::State& state) {
     GR_D3D_Shutdown();
 }
 BENCHMARK(BM_ParticleDraw)->Unit(benchmark::kMillisecond);
+
+long ResidentKilobytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The bytes of particle records the systems hold.
+double RecordBytes() {
+    double bytes = 0;
+    for (const auto& system : g_ParticleSystems)
+        if (system) bytes += double(system->particles.size()) * sizeof(Particle);
+    return bytes;
+}
+
+// The argument systems of 10 particles each, as a game keeps one per
+// torch or per bullet: the particle records each system holds (bytes per
+// particle; 72 bytes is one record) and how far the resident size grew
+// per system (the system records and the tables included).
+void BM_ManySmallSystems(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        Particle_ClearAll();
+        const int32_t t = ParticleType_Create();
+        ParticleType_SetLife(t, 1000, 1000);
+        const long before = ResidentKilobytes();
+        for (int i = 0; i < n; ++i) ParticleSystem_CreateParticles(ParticleSystem_Create(), 0, 0, t, 10);
+        state.counters["record_bytes_per_particle"] = RecordBytes() / (10.0 * n);
+        state.counters["resident_KB_per_system"] = double(ResidentKilobytes() - before) / n;
+        Particle_ClearAll();
+    }
+}
+BENCHMARK(BM_ManySmallSystems)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One system of the argument particles that die down to a hundredth of
+// them (lives of 1 to 100 steps, and one in a hundred that lives on): the
+// record bytes per particle at the peak and once 100 updates have run.
+void BM_SystemDyingDown(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        Particle_ClearAll();
+        const int32_t s = ParticleSystem_Create();
+        for (int life = 1; life <= 100; ++life) {
+            const int32_t t = ParticleType_Create();
+            ParticleType_SetLife(t, life == 100 ? 1000000 : life, life == 100 ? 1000000 : life);
+            ParticleSystem_CreateParticles(s, 0, 0, t, n / 100);
+        }
+        state.counters["peak_bytes_per_particle"] = RecordBytes() / ParticleSystem_ParticleCount(s);
+        for (int step = 0; step < 100; ++step) ParticleSystem_Update(s);
+        state.counters["after_bytes_per_particle"] = RecordBytes() / ParticleSystem_ParticleCount(s);
+        Particle_ClearAll();
+    }
+}
+BENCHMARK(BM_SystemDyingDown)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -358,8 +358,7 @@ void VMDebug_WriteDsPage(DebugWriter& w, int32_t kind, int32_t index, int32_t st
         case 1: {
             auto* map = static_cast<CDS_Map*>(ds);
             const int32_t page = VMDebug_WritePageWindow(w, map->Size(), start, &first);
-            DsMapEntry* e = map->FindFirst();
-            for (int32_t k = 0; e && k < first; ++k) e = map->Next(e);
+            DsMapEntry* e = map->EntryAt(first);
             for (int32_t k = 0; e && k < page; ++k, e = map->Next(e)) {
                 VMDebug_WriteValue(w, &e->key);
                 VMDebug_WriteValue(w, &e->value);
@@ -430,8 +429,7 @@ bool VMDebug_SetDsValue(int32_t kind, int32_t index, int32_t position, int32_t r
         }
         case 1: {
             auto* map = static_cast<CDS_Map*>(ds);
-            DsMapEntry* e = map->FindFirst();
-            for (int32_t k = 0; e && k < position; ++k) e = map->Next(e);
+            DsMapEntry* e = map->EntryAt(position);
             return e && Replace(&e->value, value);
         }
         case 2: {

@@ -76,8 +76,10 @@ struct ParticleEmitter {
 };
 
 // Particles stay in creation order (index 0 the oldest). The records are a
-// pool: capacity grows by 100 at a time, and records between the count and
-// the capacity are stale and reused by the next creation.
+// pool: records between the count and the capacity are stale and reused by
+// the next creation. The capacity grows by half again (8 records at first)
+// and is given back down to twice the particles once they are fewer than a
+// quarter of it, so a system's records cost what its particles do.
 struct ParticleSystem {
     std::vector<Particle> particles;  // size() is the capacity
     int32_t count;
@@ -144,6 +146,10 @@ void ParticleSystem_SetAutoDraw(int32_t system, bool on);
 void ParticleSystem_CreateParticles(int32_t system, float x, float y, int32_t type, int32_t n);
 void ParticleSystem_CreateParticlesColour(int32_t system, float x, float y, int32_t type, int32_t colour, int32_t n);
 void ParticleSystem_ClearParticles(int32_t system);
+// Room for at least count particles.
+void ParticleSystem_Reserve(ParticleSystem& s, int32_t count);
+// Gives back records once the particles fill less than a quarter of them.
+void ParticleSystem_Trim(ParticleSystem& s);
 int32_t ParticleSystem_ParticleCount(int32_t system);
 
 // ---- emitters ----

@@ -268,6 +268,7 @@ void UpdateParticles(ParticleSystem& s, int32_t system) {
         ++live;
     }
     s.count = live;
+    ParticleSystem_Trim(s);
 }
 
 }  // namespace

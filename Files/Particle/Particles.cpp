@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Particle/Effects.h"
 #include "Files/Particle/ParticleSystem.h"
+#include "Platform/FreeSlots.h"
 
 std::vector<std::unique_ptr<ParticleType>> g_ParticleTypes;
 std::vector<std::unique_ptr<ParticleSystem>> g_ParticleSystems;
@@ -21,19 +22,30 @@ int32_t g_ParticleShapeTextures[kParticleShapeCount] = {-1, -1, -1, -1, -1, -1, 
 
 namespace {
 
-constexpr int32_t kParticleGrowth = 100;
+// The fewest records a system with particles keeps.
+constexpr size_t kFewestParticleRecords = 8;
 
-// Creation takes the first empty slot, else appends one.
+// The empty slots of each table: creation takes the lowest of them at once,
+// else appends one.
+FreeSlots g_EmptyTypeSlots, g_EmptySystemSlots;
+
 template <typename T>
-int32_t TakeSlot(std::vector<std::unique_ptr<T>>& table) {
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (!table[i]) {
-            table[i] = std::make_unique<T>();
-            return int32_t(i);
-        }
+int32_t TakeSlot(std::vector<std::unique_ptr<T>>& table, FreeSlots& empty) {
+    int32_t index = empty.Lowest();
+    if (index < 0) {
+        index = int32_t(table.size());
+        table.emplace_back();
+        empty.Grow(int32_t(table.size()));
     }
-    table.push_back(std::make_unique<T>());
-    return int32_t(table.size() - 1);
+    table[size_t(index)] = std::make_unique<T>();
+    empty.SetFree(index, false);
+    return index;
+}
+
+template <typename T>
+void EmptySlot(std::vector<std::unique_ptr<T>>& table, FreeSlots& empty, int32_t index) {
+    table[size_t(index)].reset();
+    empty.SetFree(index, true);
 }
 
 template <typename T>
@@ -63,7 +75,7 @@ double GaussianX() {
 // Particles are appended after every existing one; past the cap they are dropped.
 Particle* AppendParticle(ParticleSystem& s) {
     if (s.count >= kMaxParticlesPerSystem) return nullptr;
-    if (size_t(s.count) >= s.particles.size()) s.particles.resize(size_t(s.count) + kParticleGrowth);
+    ParticleSystem_Reserve(s, s.count + 1);
     Particle* p = &s.particles[size_t(s.count++)];
     *p = Particle{};
     return p;
@@ -92,7 +104,7 @@ void CreateParticles(int32_t system, float x, float y, int32_t type, int32_t n, 
 // ---- types ----
 
 int32_t ParticleType_Create() {
-    int32_t index = TakeSlot(g_ParticleTypes);
+    int32_t index = TakeSlot(g_ParticleTypes, g_EmptyTypeSlots);
     std::memset(g_ParticleTypes[size_t(index)].get(), 0, sizeof(ParticleType));
     ParticleType_Clear(index);
     return index;
@@ -100,7 +112,7 @@ int32_t ParticleType_Create() {
 
 void ParticleType_Destroy(int32_t type) {
     if (!ParticleType_Exists(type)) return;
-    g_ParticleTypes[size_t(type)].reset();
+    EmptySlot(g_ParticleTypes, g_EmptyTypeSlots, type);
 }
 
 bool ParticleType_Exists(int32_t type) { return Slot(g_ParticleTypes, type) != nullptr; }
@@ -126,6 +138,7 @@ void ParticleType_Clear(int32_t type) {
 
 void ParticleType_DestroyAll() {
     g_ParticleTypes.clear();
+    g_EmptyTypeSlots.Clear();
     Effect_ForgetTypes();
 }
 
@@ -254,7 +267,7 @@ void ParticleType_SetBlend(int32_t type, bool additive) {
 // ---- systems ----
 
 int32_t ParticleSystem_Create() {
-    int32_t index = TakeSlot(g_ParticleSystems);
+    int32_t index = TakeSlot(g_ParticleSystems, g_EmptySystemSlots);
     ParticleSystem_Reset(index);
     return index;
 }
@@ -271,10 +284,11 @@ void ParticleSystem_Reset(int32_t system) {
 }
 
 void ParticleSystem_Destroy(int32_t system) {
-    if (ParticleSystem_Exists(system)) g_ParticleSystems[size_t(system)].reset();
+    if (ParticleSystem_Exists(system)) EmptySlot(g_ParticleSystems, g_EmptySystemSlots, system);
 }
 void ParticleSystem_DestroyAll() {
     g_ParticleSystems.clear();
+    g_EmptySystemSlots.Clear();
     Effect_ForgetSystems();
 }
 bool ParticleSystem_Exists(int32_t system) { return Slot(g_ParticleSystems, system) != nullptr; }
@@ -304,6 +318,25 @@ void ParticleSystem_CreateParticles(int32_t system, float x, float y, int32_t ty
 }
 void ParticleSystem_CreateParticlesColour(int32_t system, float x, float y, int32_t type, int32_t colour, int32_t n) {
     CreateParticles(system, x, y, type, n, &colour);
+}
+
+void ParticleSystem_Reserve(ParticleSystem& s, int32_t count) {
+    const size_t held = s.particles.size();
+    if (size_t(count) <= held) return;
+    const size_t grown = std::max({size_t(count), held + held / 2, kFewestParticleRecords});
+    // Exactly that many: the vector's own growth could double them.
+    s.particles.reserve(grown);
+    s.particles.resize(grown);
+}
+
+void ParticleSystem_Trim(ParticleSystem& s) {
+    const size_t held = s.particles.size(), live = size_t(s.count);
+    if (held <= kFewestParticleRecords || held <= 4 * live) return;
+    std::vector<Particle> kept;
+    kept.reserve(std::max(2 * live, kFewestParticleRecords));
+    kept.assign(s.particles.begin(), s.particles.begin() + ptrdiff_t(live));
+    kept.resize(kept.capacity());
+    s.particles.swap(kept);
 }
 
 void ParticleSystem_ClearParticles(int32_t system) {
@@ -388,7 +421,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
         CreateParticles(system, 0, 0, type, 1, nullptr);
         return;
     }
-    if (size_t(s->count) + size_t(n) >= s->particles.size()) s->particles.resize(size_t(s->count) + size_t(n));
+    ParticleSystem_Reserve(*s, s->count + n);
     const ParticleEmitter region = *e;
     for (int32_t k = 0; k < n; ++k) {
         float u, v;

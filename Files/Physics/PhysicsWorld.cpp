@@ -220,6 +220,7 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
     for (int32_t slot = 0; slot < kPhysicsCategories; ++slot) {
         if (m_categories[slot].objectIndex != -1) continue;
         m_categories[slot] = {objectIndex, 1u << slot, 0};
+        m_changedCategories |= 1u << slot;
         return slot;
     }
     char text[512];
@@ -245,21 +246,30 @@ int32_t CPhysicsWorld::GetObjectCategory(int32_t objectIndex) {
     }
     const int32_t slot = AssignCollisionCategory(root);
     if (slot == -1) return -1;
+    auto link = [this](int32_t category, uint32_t bits) {
+        if ((m_categories[category].maskBits | bits) == m_categories[category].maskBits) return;
+        m_categories[category].maskBits |= bits;
+        m_changedCategories |= 1u << category;
+    };
     for (int32_t partner : partners)
         for (int32_t c = 0; c < kPhysicsCategories; ++c) {
             if (m_categories[c].objectIndex != partner) continue;
-            m_categories[slot].maskBits |= m_categories[c].categoryBits;
-            m_categories[c].maskBits |= m_categories[slot].categoryBits;
+            link(slot, m_categories[c].categoryBits);
+            link(c, m_categories[slot].categoryBits);
         }
     return slot;
 }
 
 void CPhysicsWorld::RefreshCollisionFilters() {
+    // Every other body's fixtures carry their category's filter already.
+    const uint32_t changed = m_changedCategories;
+    if (changed == 0) return;
+    m_changedCategories = 0;
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
         CInstance* instance = Physics_BodyInstance(body);
         if (!instance || !instance->physicsObject) continue;
         const int32_t slot = instance->physicsObject->Category();
-        if (slot < 0) continue;
+        if (slot < 0 || !(changed & (1u << slot))) continue;
         instance->physicsObject->SetFilters(m_categories[slot].categoryBits, m_categories[slot].maskBits);
     }
 }
@@ -309,7 +319,14 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     def.restitution = definition->restitution;
     def.density = definition->density;
     def.isSensor = definition->sensor;
-    if (instance->physicsObject) return instance->physicsObject->CreateFixture(def, filter);
+    if (instance->physicsObject) {
+        // A fixture filtered by another category than its body's (the
+        // object's collision events have changed since the body was made)
+        // takes the body's at the next refresh, with the body's others.
+        const int32_t own = instance->physicsObject->Category();
+        if (own >= 0 && own != slot) m_changedCategories |= 1u << own;
+        return instance->physicsObject->CreateFixture(def, filter);
+    }
 
     b2BodyDef body;
     body.type = type;

@@ -84,6 +84,14 @@ public:
 
     int32_t GetObjectCategory(int32_t objectIndex);
     int32_t AssignCollisionCategory(int32_t objectIndex);
+    // Gives every body's fixtures the filter of the body's category: the
+    // bodies of categories whose bits changed since the last refresh, the
+    // only ones whose filters can differ. A category's mask only gains bits
+    // and a taken slot is never freed, so a world makes at most a thousand
+    // or so such passes over its bodies, however many binds there are; one
+    // more follows each fixture bound to a body whose object has come to
+    // another category since the body was made. A bind that changes no
+    // category costs nothing here.
     void RefreshCollisionFilters();
     const PhysicsCollisionCategory& Category(int32_t slot) const { return m_categories[slot]; }
 
@@ -256,6 +264,9 @@ private:
     float m_scale;
     bool m_paused = false;
     PhysicsCollisionCategory m_categories[kPhysicsCategories];
+    // Bit n: the filter of category n changed since the last refresh, or a
+    // fixture of another category's filter went onto one of its bodies.
+    uint32_t m_changedCategories = 0;
 };
 
 // The instance a body stands for.

@@ -7,6 +7,7 @@
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/DS_Services.h"
+#include "Platform/FreeSlots.h"
 
 using audio::SourceFloat;
 using audio::SourceState;
@@ -19,6 +20,11 @@ int32_t g_AudioDefaultListenerMask = 1;
 namespace {
 
 constexpr size_t kEmitterGrowth = 8;
+
+// The slots a creation may take: those without a record and those whose
+// emitter is inactive. The lowest of them is the one a scan from slot 0
+// would stop at.
+FreeSlots g_EmitterFreeSlots;
 
 // Slots handed out so far hold a record; the table grows 8 slots at a time.
 CAudioEmitter* Emitter(int32_t id) {
@@ -70,6 +76,7 @@ void Audio_ForgetEmitterVoices() {
 void Audio_FreeEmitters() {
     Audio_ForgetEmitterVoices();
     g_AudioEmitters.clear();
+    g_EmitterFreeSlots.Clear();
     g_AudioDefaultListenerMask = 1;
 }
 
@@ -77,24 +84,22 @@ void Audio_FreeEmitters() {
 
 int32_t Audio_EmitterCreate() {
     if (!Audio_Running()) return -1;
-    for (size_t i = 0; i < g_AudioEmitters.size(); ++i) {
-        auto& slot = g_AudioEmitters[i];
-        if (!slot) {
-            slot = std::make_unique<CAudioEmitter>();
-            slot->listenerMask = g_AudioDefaultListenerMask;
-        }
-        // A freed emitter taken again keeps the settings it had.
-        if (!slot->active) {
-            slot->active = true;
-            return int32_t(i);
-        }
+    int32_t id = g_EmitterFreeSlots.Lowest();
+    if (id < 0) {
+        id = int32_t(g_AudioEmitters.size());
+        g_AudioEmitters.resize(size_t(id) + kEmitterGrowth);
+        g_EmitterFreeSlots.Grow(int32_t(g_AudioEmitters.size()));
+        for (int32_t i = id; i < int32_t(g_AudioEmitters.size()); ++i) g_EmitterFreeSlots.SetFree(i, true);
     }
-    size_t first = g_AudioEmitters.size();
-    g_AudioEmitters.resize(first + kEmitterGrowth);
-    g_AudioEmitters[first] = std::make_unique<CAudioEmitter>();
-    g_AudioEmitters[first]->listenerMask = g_AudioDefaultListenerMask;
-    g_AudioEmitters[first]->active = true;
-    return int32_t(first);
+    auto& slot = g_AudioEmitters[size_t(id)];
+    // A freed emitter taken again keeps the settings it had.
+    if (!slot) {
+        slot = std::make_unique<CAudioEmitter>();
+        slot->listenerMask = g_AudioDefaultListenerMask;
+    }
+    slot->active = true;
+    g_EmitterFreeSlots.SetFree(id, false);
+    return id;
 }
 
 void Audio_EmitterFree(int32_t id) {
@@ -103,6 +108,7 @@ void Audio_EmitterFree(int32_t id) {
     for (CAudioVoice* v : e->voices)
         if (v && v->active && v->stopping == 0 && HasSource(v)) Audio_StopSound(v->voiceId);
     e->active = false;
+    g_EmitterFreeSlots.SetFree(id, true);
 }
 
 bool Audio_EmitterExists(int32_t id) {

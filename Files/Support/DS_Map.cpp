@@ -14,6 +14,7 @@ struct CDS_Map::Node {
     Node* prev;
     Node* next;
     uint32_t hash;
+    int32_t position;  // the slot in m_positions, once it is active
 };
 
 namespace {
@@ -147,6 +148,8 @@ void CDS_Map::Link(Node* node) {
     if (node->next != nullptr) node->next->prev = node; else m_last = node;
     if (after != nullptr) after->next = node; else m_first = node;
     ++m_count;
+    if (m_positions.Active())
+        node->position = m_positions.InsertAfter(after != nullptr ? after->position : DsMapPositions::kNone, &node->entry);
     if (indexed) {
         m_firstOfHash.FindOrInsert(node->hash, node);
     } else if (m_count > kUnindexedEntries) {
@@ -162,6 +165,7 @@ void CDS_Map::BuildIndexes() {
 }
 
 void CDS_Map::Unlink(Node* node) {
+    if (m_positions.Active()) m_positions.Remove(node->position);
     const uint32_t bucket = BucketOf(node);
     if (m_firstOfHash.Active()) {
         if (m_firstOfHash.Find(node->hash) == node) {
@@ -265,6 +269,16 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
     return n != nullptr ? &n->entry : nullptr;
 }
 
+DsMapEntry* CDS_Map::EntryAt(int32_t position) const {
+    if (position < 0 || position >= m_count) return nullptr;
+    if (!m_positions.Active()) {
+        m_positions.Reserve(m_count);
+        for (Node* n = m_first; n != nullptr; n = n->next) n->position = m_positions.Append(&n->entry);
+        m_positions.Finish();
+    }
+    return static_cast<DsMapEntry*>(m_positions.At(position));
+}
+
 // Where find_next and find_previous of a key start: the first entry in
 // iteration order that matches it. A real key matches a real key of the
 // same number, so -0 finds the entry of 0 (and 0 that of -0) when that
@@ -324,6 +338,7 @@ void CDS_Map::RemoveAll() {
     m_count = 0;
     m_firstOfHash.Clear();
     m_lastOfBucket.Clear();
+    m_positions.Clear();
     while (n != nullptr) {
         Node* next = n->next;
         DsSlot_Release(&n->entry.key);
@@ -357,4 +372,6 @@ void CDS_Map::TakeEntries(CDS_Map* other) {
     other->m_count = 0;
     m_firstOfHash.Swap(other->m_firstOfHash);
     m_lastOfBucket.Swap(other->m_lastOfBucket);
+    m_positions.Swap(other->m_positions);
+    other->m_positions.Clear();
 }

@@ -10,13 +10,15 @@
 // few entries indexes the last entry of each bucket in use and the first
 // entry of each hash. A map costs what it holds whatever its bucket count;
 // making, emptying and destroying it take a step per entry, and so does a
-// walk.
+// walk. A map paged by position (the debugger's pages) keeps the positions
+// of its entries from its first such lookup on (DS_MapPositions.h).
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
 #include "Files/Support/DS_MapIndex.h"
+#include "Files/Support/DS_MapPositions.h"
 
 struct DsMapEntry {
     RValue key;
@@ -73,6 +75,9 @@ public:
     DsMapEntry* FindPrevious(const RValue* key) const;
     // The entry after `entry` in iteration order, or null (native walkers).
     DsMapEntry* Next(const DsMapEntry* entry) const;
+    // The entry at that position of the iteration order, or null outside
+    // it: a step per entry the first time, O(log n) from then on.
+    DsMapEntry* EntryAt(int32_t position) const;
 
     void Copy(const CDS_Map* source);
     // Destroys marked children, then removes every entry.
@@ -109,4 +114,6 @@ private:
     // use to its last entry. Smaller maps walk their list instead.
     DsHashIndex m_firstOfHash;
     DsHashIndex m_lastOfBucket;
+    // Built by the first EntryAt.
+    mutable DsMapPositions m_positions;
 };

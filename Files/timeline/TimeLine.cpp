@@ -1,7 +1,5 @@
 #include "Files/timeline/TimeLine.h"
 
-#include <cstring>
-
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Runner/PackageReader.h"
@@ -42,18 +40,15 @@ bool CTimeLine::LoadFromChunk(PackageReader& r, uint64_t entry) {
     if (count < 0) return r.Fail("a timeline has a negative moment count (%d)", count);
     uint64_t list = entry + 8;
     if (!r.Need(list, uint64_t(count) * 8, "a timeline's moments")) return false;
-    if (count == 0) return true;
-    m_moments.SetLength(count);
-    for (int32_t i = 0; i < count; ++i) m_moments[i] = TimeLineMoment{0, -1, nullptr};
     for (int32_t i = 0; i < count; ++i) {
         int32_t time = 0;
         uint32_t eventAt = 0;
         // Inside the moment list checked above.
         r.I32(list + 8 * uint64_t(i), time, "a timeline moment");
         r.U32(list + 8 * uint64_t(i) + 4, eventAt, "a timeline moment");
-        m_moments[i].time = time;
+        m_moments.Insert(i, TimeLineMoment{time, -1, nullptr});
         // Stored before any failure, so that Clear releases it.
-        if (!ReadMomentEvent(r, eventAt, m_moments[i].event)) return false;
+        if (!ReadMomentEvent(r, eventAt, m_moments.At(i).event)) return false;
     }
     return true;
 }
@@ -61,81 +56,63 @@ bool CTimeLine::LoadFromChunk(PackageReader& r, uint64_t entry) {
 bool CTimeLine::Compile() {
     g_EventType = EVENT_TIMELINE_MOMENT;
     for (int32_t i = 0; i < GetMomentCount(); ++i) {
-        g_EventNumber = m_moments[i].time;
-        if (m_moments[i].event && !m_moments[i].event->Compile()) return false;
+        const TimeLineMoment& m = m_moments.At(i);
+        g_EventNumber = m.time;
+        if (m.event && !m.event->Compile()) return false;
     }
     return true;
 }
 
 CEvent* CTimeLine::GetEvent(int32_t index) const {
-    if (index < 0 || index >= GetMomentCount() || m_moments[index].script >= 0) return nullptr;
-    return m_moments[index].event;
+    if (index < 0 || index >= GetMomentCount()) return nullptr;
+    const TimeLineMoment& m = m_moments.At(index);
+    return m.script >= 0 ? nullptr : m.event;
 }
 
 int32_t CTimeLine::GetScript(int32_t index) const {
-    return index >= 0 && index < GetMomentCount() ? m_moments[index].script : -1;
+    return index >= 0 && index < GetMomentCount() ? m_moments.At(index).script : -1;
 }
 
-int32_t CTimeLine::GetMomentTime(int32_t index) const { return m_moments.Get(index).time; }
-
-int32_t CTimeLine::FindMoment(int32_t time) const {
-    for (int32_t i = 0; i < GetMomentCount(); ++i)
-        if (m_moments[i].time == time) return i;
-    return -1;
+int32_t CTimeLine::GetMomentTime(int32_t index) const {
+    return index >= 0 && index < GetMomentCount() ? m_moments.At(index).time : 0;
 }
 
-int32_t CTimeLine::FindMomentAtOrAfter(double x) const {
-    int32_t count = GetMomentCount();
-    for (int32_t i = 0; i < count; ++i)
-        if (double(m_moments[i].time) >= x) return i;
-    return count;
-}
+int32_t CTimeLine::FindMoment(int32_t time) const { return m_moments.FindTime(time); }
 
-int32_t CTimeLine::FindMomentAtOrBefore(double x) const {
-    for (int32_t i = GetMomentCount() - 1; i >= 0; --i)
-        if (double(m_moments[i].time) <= x) return i;
-    return -1;
-}
+int32_t CTimeLine::FindMomentAtOrAfter(double x) const { return m_moments.FirstAtOrAbove(x); }
+
+int32_t CTimeLine::FindMomentAtOrBefore(double x) const { return m_moments.LastAtOrBelow(x); }
 
 void CTimeLine::AddMomentScript(int32_t time, int32_t script) {
-    int32_t count = GetMomentCount();
-    int32_t at = 0;
-    while (at < count && m_moments[at].time <= time) ++at;
-    if (at > 0 && m_moments[at - 1].time == time) return;
-    m_moments.SetLength(count + 1);
-    TimeLineMoment* moments = m_moments.Data();
-    std::memmove(moments + at + 1, moments + at, sizeof(TimeLineMoment) * size_t(count - at));
-    moments[at] = TimeLineMoment{time, script < 0 ? -1 : script, nullptr};
+    // After every moment from the first whose time is not above it.
+    const int32_t at = m_moments.FirstNotAtOrBelow(time);
+    if (at > 0 && m_moments.At(at - 1).time == time) return;
+    m_moments.Insert(at, TimeLineMoment{time, script < 0 ? -1 : script, nullptr});
 }
 
 void CTimeLine::SetMomentScript(int32_t time, int32_t script) {
     int32_t at = FindMoment(time);
     if (at < 0) return;
-    CEvent* previous = m_moments[at].event;
-    m_moments[at].event = nullptr;
-    m_moments[at].script = script < 0 ? -1 : script;
+    TimeLineMoment& m = m_moments.At(at);
+    CEvent* previous = m.event;
+    m.event = nullptr;
+    m.script = script < 0 ? -1 : script;
     DropEvent(previous);
 }
 
 void CTimeLine::ClearMoment(int32_t time) {
-    int32_t count = GetMomentCount();
     int32_t at = FindMomentAtOrAfter(time);
-    if (at >= count || m_moments[at].time != time) return;
-    CEvent* event = m_moments[at].event;
-    TimeLineMoment* moments = m_moments.Data();
-    std::memmove(moments + at, moments + at + 1, sizeof(TimeLineMoment) * size_t(count - at - 1));
-    m_moments.SetLength(count - 1);
-    DropEvent(event);
+    if (at >= GetMomentCount() || m_moments.At(at).time != time) return;
+    DropEvent(m_moments.Erase(at).event);
 }
 
 void CTimeLine::Clear() {
-    int32_t count = GetMomentCount();
-    for (int32_t i = 0; i < count; ++i) {
-        CEvent* event = m_moments[i].event;
-        m_moments[i].event = nullptr;
+    m_moments.ForEach([this](TimeLineMoment& m) {
+        CEvent* event = m.event;
+        m.event = nullptr;
         DropEvent(event);
-    }
-    m_moments.SetLength(0);
+    });
+    m_moments.Clear();
 }
 
 void CTimeLine::DropEvent(CEvent* event) {

@@ -8,16 +8,10 @@
 #include <cstdint>
 
 #include "Files/Platform/cARRAY_STRUCTURE.h"
+#include "Files/timeline/TimeLineMoments.h"
 
 class CEvent;
 class PackageReader;
-
-struct TimeLineMoment {
-    int32_t time;
-    // 0 or more: the moment runs this script; otherwise it runs event.
-    int32_t script;
-    CEvent* event;  // owned; null when the moment has no event code
-};
 
 class CTimeLine {
 public:
@@ -34,7 +28,7 @@ public:
     // each moment for any report of the step.
     bool Compile();
 
-    int32_t GetMomentCount() const { return m_moments.GetLength(); }
+    int32_t GetMomentCount() const { return m_moments.Count(); }
     // Null for a script moment, a moment without code, or out of range.
     CEvent* GetEvent(int32_t index) const;
     // The script a moment runs; -1 for an event moment or out of range.
@@ -68,7 +62,7 @@ private:
     // Deletes an event now, or after the running moment when one is running.
     void DropEvent(CEvent* event);
 
-    cARRAY_STRUCTURE<TimeLineMoment> m_moments;
+    TimeLineMoments m_moments;
     cARRAY_STRUCTURE<CEvent*> m_retired;
     int32_t m_running = 0;
 };

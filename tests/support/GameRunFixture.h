@@ -103,6 +103,9 @@ protected:
         ScriptError_SetExitHook(nullptr);
         Run_SetHeadlessExit(nullptr);
         g_ErrorTerminating = false;
+        // A game's error_occurred is its own: a report shown by one test's
+        // game must not show in the next one's.
+        g_ErrorOccurredVariable = false;
         g_WindowActive = false;
         RunTest::TearDown();
     }

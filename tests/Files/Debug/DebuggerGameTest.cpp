@@ -31,6 +31,7 @@
 #include "Host/Window/Window.h"
 #include "support/GameRunFixture.h"
 #include "support/GameScript.h"
+#include "tests/Files/Support/DsMapModel.h"
 #include "DebugClient.h"
 
 namespace gamerun {
@@ -666,6 +667,60 @@ TEST_F(DebuggerTest, UnknownCommandsAndBadBreakpointsAreLoggedAndTheLinkStays) {
 // The records of what the game holds: an array by the handle its value
 // carried (and a handle that names nothing), the surfaces, and the
 // physics block of an instance with a body.
+// The game fills a map of 3,000 entries; the debugger pages it from any
+// start, writes a value by position and pages it again: each page holds the
+// entries of the map's iteration order (worked out apart from the runner)
+// from its start on, and the write lands on the entry at that position.
+TEST_F(DebuggerTest, MapPagesAtAnyPositionFollowTheIterationOrder) {
+    constexpr int kEntries = 3000;
+    const std::string fill =
+        Keep("m", "ds_map_create") + Set("global.i", "0") + "fill:\n    push.v global.i\n    push.d " +
+        std::to_string(kEntries) + "\n    conv.d.v\n    set.v.v lt\n    bf filled\n    push.v global.i\n" +
+        "    push.s \"k\"\n    conv.s.v\n    push.v global.i\n    call.i string 1\n    add.v.v\n" +
+        "    push.v global.m\n    call.i ds_map_add 3\n    popz.v\n"
+        "    push.v global.i\n    push.d 1\n    conv.d.v\n    add.v.v\n    pop.v.v global.i\n    b fill\nfilled:\n";
+    ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
+                      std::to_string(m_port) + "\n[asm]\n.code make\n" + fill + "    exit.i\n" +
+                      "[object obj_a]\nevent create 0 = make\n[room room_one]\ninstance = obj_a 0 0\n"))
+        << Loader_Error();
+    Client c;
+    LogIn(c);
+    Serve(c, Request(4));
+    std::vector<dsmodel::Entry> inserted;
+    for (int i = 0; i < kEntries; ++i) {
+        RValue key;
+        RValue_InitString(&key, ("k" + std::to_string(i)).c_str());
+        inserted.push_back({std::to_string(i), dsmodel::Bucket(&key, 4096)});
+        RValue_Free(&key);
+    }
+    const std::vector<std::string> order = dsmodel::IterationOrder(inserted);
+    std::vector<std::string> values(order);  // what each key holds, by position
+    auto page = [&](int32_t start) {
+        SCOPED_TRACE(start);
+        Reply r = Ask(c, Request(13).U32(1).U32(1).U32(0).U32(uint32_t(start)), 13);
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.U32(), uint32_t(start < 0 ? 0 : start));
+        EXPECT_EQ(r.U32(), uint32_t(kEntries));
+        const int32_t size = start < 0 ? 0 : std::min(kEntries - start, 50);
+        EXPECT_EQ(int32_t(r.U32()), size);
+        for (int32_t k = 0; k < size; ++k) {
+            EXPECT_EQ(r.Value(), "s:k" + order[size_t(start + k)]) << k;
+            EXPECT_EQ(r.Value(), "r:" + values[size_t(start + k)]) << k;
+        }
+        EXPECT_EQ(r.Left(), 0u);
+    };
+    for (int32_t start : {0, 1, 1499, 2950, 2999, 3000, 3007, -1}) page(start);
+    Reply wrote = Ask(c, Request(17).U32(1).U32(0).U32(2990).U32(0).U32(0).F64(77), 17);
+    EXPECT_EQ(wrote.U32(), 1u);
+    values[2990] = "77";
+    Reply refused = Ask(c, Request(17).U32(1).U32(0).U32(3000).U32(0).U32(0).F64(1), 17);
+    EXPECT_EQ(refused.U32(), 0u) << "position 3000 is past the last entry";
+    page(2980);
+    page(2990);
+}
+
 TEST_F(DebuggerTest, ArraysSurfacesAndPhysicsReachTheDebuggerByTheirRecords) {
     ASSERT_TRUE(Start("[header]\nversion = 15\nwindow = 64 48\ndebug = true\ndebugger_port = " +
                       std::to_string(m_port) +

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Particle/Effects.h"
@@ -255,6 +257,73 @@ TEST_F(Particles, HugeCountsAreCappedPerSystem) {
     EXPECT_EQ(ParticleSystem_ParticleCount(s), kMaxParticlesPerSystem);
     ParticleSystem_CreateParticles(s, 0, 0, t, -5);
     EXPECT_EQ(ParticleSystem_ParticleCount(s), kMaxParticlesPerSystem);
+}
+
+// A system's records follow its particles: ten particles hold a few
+// records, and 100,000 give theirs back as they die down. Through the
+// growth and the giving back the survivors of each update are those whose
+// life is above the updates run, in the order they were made.
+TEST_F(Particles, RecordsFollowTheParticlesThroughGrowthAndDeaths) {
+    const int32_t s = ParticleSystem_Create();
+    const ParticleSystem* system = ParticleSystem_Get(s);
+    ParticleSystem_CreateParticles(s, 0, 0, Living(1000), 10);
+    EXPECT_EQ(ParticleSystem_ParticleCount(s), 10);
+    EXPECT_LE(system->particles.size(), 16u);
+    ParticleSystem_ClearParticles(s);
+
+    struct Made {
+        float x;
+        int32_t life;
+    };
+    std::vector<Made> made;
+    for (int32_t life = 1; life <= 200; ++life) {
+        const int32_t type = Living(life);
+        for (int k = 0; k < 500; ++k) {
+            const float x = float(made.size());
+            ParticleSystem_CreateParticles(s, x, 0, type, 1);
+            made.push_back({x, life});
+        }
+        ASSERT_LE(system->particles.size(), made.size() * 3 / 2 + 8);
+    }
+    for (int32_t step = 1; step <= 201; ++step) {
+        ParticleSystem_Update(s);
+        std::vector<float> alive;
+        for (const Made& m : made)
+            if (m.life > step) alive.push_back(m.x);
+        ASSERT_EQ(ParticleSystem_ParticleCount(s), int32_t(alive.size())) << "update " << step;
+        for (size_t i = 0; i < alive.size(); ++i) ASSERT_EQ(At(s, int32_t(i)).x, alive[i]) << "update " << step;
+        ASSERT_LE(system->particles.size(), std::max<size_t>(4 * alive.size(), 8)) << "update " << step;
+    }
+}
+
+// Types and systems made and destroyed in random order, thousands at a
+// time: each creation answers the first empty slot of its table from the
+// start, or the next new one, as a scan of the table finds it.
+TEST_F(Particles, CreationTakesTheFirstEmptySlot) {
+    std::mt19937 random(6122);
+    for (const bool systems : {false, true}) {
+        SCOPED_TRACE(systems ? "systems" : "types");
+        std::vector<bool> used;
+        std::vector<int32_t> live;
+        for (int op = 0; op < 12000; ++op) {
+            if (live.empty() || random() % 100 < (op < 8000 ? 65u : 35u)) {
+                size_t expected = 0;
+                while (expected < used.size() && used[expected]) ++expected;
+                if (expected == used.size()) used.push_back(false);
+                used[expected] = true;
+                const int32_t made = systems ? ParticleSystem_Create() : ParticleType_Create();
+                ASSERT_EQ(made, int32_t(expected)) << "creation " << op;
+                live.push_back(made);
+            } else {
+                const size_t k = random() % live.size();
+                if (systems) ParticleSystem_Destroy(live[k]);
+                else ParticleType_Destroy(live[k]);
+                used[size_t(live[k])] = false;
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
+    }
 }
 
 TEST_F(Particles, RandomInRange) {

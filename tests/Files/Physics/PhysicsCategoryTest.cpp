@@ -3,18 +3,27 @@
 // there are category slots, queried in a random order, so that slots past
 // the library's 16 filter bits are taken and the 33rd root finds none. The
 // model writes the scenario and what each query answers; the world must
-// answer the same and end with the same slot table.
+// answer the same and end with the same slot table. And the filters the
+// fixtures carry after every bind, against the refresh of every body after
+// each bind that makes a body.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Files/Code/ScriptError.h"
 #include "Files/Object/EventLists.h"
+#include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsRoom.h"
 #include "Files/Physics/PhysicsWorld.h"
+#include "Platform/MemoryManager.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -134,5 +143,100 @@ TEST_P(PhysicsCategories, FollowTheModel) {
 // From 26 objects (the table never fills) to 56 (many roots are refused);
 // every seed takes slots above 15.
 INSTANTIATE_TEST_SUITE_P(Seeds, PhysicsCategories, ::testing::Values(1, 2, 3, 4));
+
+// Fixtures of several objects' categories are bound to new bodies and to
+// bodies that have some, removed, and their bodies destroyed, while the
+// objects' collision events change between binds (so a body's object may
+// come to another category than its body's). After every step each fixture
+// must carry the filter the model gives it: the filter of its category at
+// its bind, and, at every bind that makes a body, the filter of its body's
+// category for every fixture of a body that has one.
+TEST_F(PhysicsCategories, FiltersFollowARefreshOfEveryBodyAtEachNewBody) {
+    constexpr int32_t kObjects = 12;
+    for (int32_t o = 0; o < kObjects; ++o) ObjectTable_Find(Object_Add())->parentIndex = o >= 8 ? o - 8 : -1;
+    std::mt19937 random(9102);
+    std::vector<CollisionPair> pairs;
+    auto publish = [&] { g_CollisionPairs = CollisionPairList{int32_t(pairs.size()), int32_t(pairs.size()), pairs.data()}; };
+    for (int k = 0; k < 6; ++k) pairs.push_back({int32_t(random() % kObjects), int32_t(random() % kObjects)});
+    publish();
+
+    CPhysicsWorld world(0.1f, 60);
+    CPhysicsFixture* circle = PhysicsFixture_Create();
+    circle->SetCircleShape(0.5f);
+    circle->density = 1;
+    circle->filter.group = 3;
+    std::vector<CInstance*> instances;
+    std::map<const b2Fixture*, std::pair<uint32_t, uint32_t>> model;
+    auto filterOf = [&](int32_t slot) {
+        return slot >= 0 ? std::make_pair(world.Category(slot).categoryBits, world.Category(slot).maskBits)
+                         : std::make_pair(0u, 0u);
+    };
+    auto bind = [&](CInstance* instance) {
+        const bool made = instance->physicsObject == nullptr;
+        const int32_t binding = world.BindFixture(circle, instance, 0, 0);
+        ASSERT_GE(binding, 0);
+        // Asking again changes nothing: the slot the bind took.
+        model[instance->physicsObject->FindFixture(binding)] = filterOf(world.GetObjectCategory(instance->i_objindex));
+        if (!made) return;
+        for (CInstance* i : instances) {
+            if (!i->physicsObject || i->physicsObject->Category() < 0) continue;
+            for (const b2Fixture* f = i->physicsObject->Body()->GetFixtureList(); f; f = f->GetNext())
+                model[f] = filterOf(i->physicsObject->Category());
+        }
+    };
+    int32_t nextId = 100000;
+    for (int step = 0; step < 1500; ++step) {
+        const uint32_t what = random() % 100;
+        std::vector<CInstance*> bodied;
+        for (CInstance* i : instances)
+            if (i->physicsObject) bodied.push_back(i);
+        if (what < 40 || bodied.empty()) {
+            CInstance* i = MEM_NEW(CInstance, float(random() % 500), float(random() % 500), nextId++,
+                                   int32_t(random() % kObjects), false);
+            instances.push_back(i);
+            bind(i);
+        } else if (what < 65) {
+            bind(bodied[random() % bodied.size()]);
+        } else if (what < 80) {
+            CPhysicsObject* object = bodied[random() % bodied.size()]->physicsObject;
+            const int32_t binding = int32_t(random() % 4);
+            if (const b2Fixture* f = object->FindFixture(binding)) {
+                model.erase(f);
+                ASSERT_TRUE(object->RemoveFixture(binding));
+            }
+        } else if (what < 85) {
+            CInstance* i = bodied[random() % bodied.size()];
+            for (const b2Fixture* f = i->physicsObject->Body()->GetFixtureList(); f; f = f->GetNext()) model.erase(f);
+            Physics_DestroyInstanceBody(i);
+        } else if (what < 95) {
+            // An object gains a collision event, or loses one.
+            if (random() % 3 != 0 || pairs.empty())
+                pairs.push_back({int32_t(random() % kObjects), int32_t(random() % kObjects)});
+            else
+                pairs.erase(pairs.begin() + ptrdiff_t(random() % pairs.size()));
+            publish();
+        } else {
+            ObjectTable_Find(int32_t(random() % kObjects))->parentIndex = int32_t(random() % (kObjects + 1)) - 1;
+        }
+        size_t fixtures = 0;
+        for (CInstance* i : instances) {
+            if (!i->physicsObject) continue;
+            for (b2Fixture* f = i->physicsObject->Body()->GetFixtureList(); f; f = f->GetNext(), ++fixtures) {
+                const PhysicsFilter* filter = PhysicsFixture_Filter(f);
+                ASSERT_TRUE(model.count(f)) << "step " << step;
+                ASSERT_EQ(filter->categoryBits, model[f].first) << "step " << step;
+                ASSERT_EQ(filter->maskBits, model[f].second) << "step " << step;
+                ASSERT_EQ(filter->group, 3);
+            }
+        }
+        ASSERT_EQ(fixtures, model.size()) << "step " << step;
+    }
+    for (CInstance* i : instances) {
+        Physics_DestroyInstanceBody(i);
+        MEM_DELETE(i);
+    }
+    PhysicsFixture_Delete(circle->Id());
+    pairs.clear();
+}
 
 }  // namespace

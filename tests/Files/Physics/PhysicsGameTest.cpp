@@ -1,7 +1,7 @@
 // Physics played in the real frame loop: rooms with a world step their
 // bodies at the world's own rate and write them back to the instances;
 // contacts raise collision events on both instances, and only objects that
-// define collision events collide at all.
+// define collision events collide at all, in a room of many bodies too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Room/Room.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "support/GameRunFixture.h"
 #include "tests/Files/Physics/PhysicsTestLog.h"
@@ -164,6 +166,53 @@ TEST_F(PhysicsGame, ContactsRaiseEventsOnBothAndOnlyCollidingObjectsMeet) {
     }
     EXPECT_NEAR(ball, 90, 0.5);
     EXPECT_GT(ghost, 150);
+}
+
+// A room of hundreds of bodies of four objects, each bound as its instance
+// is made: obj_a names obj_b in a collision event, obj_c names itself,
+// obj_d names nothing. obj_a's category is taken before obj_b has one, so
+// its bodies learn of obj_b only when the bodies are refreshed at obj_b's
+// first bind. Every fixture ends with its category's filter: the pairs
+// with events push apart, the others overlap untouched.
+TEST_F(PhysicsGame, EveryBodyOfAFullRoomCarriesItsCategorysFilter) {
+    std::string instances;
+    const char* columns[][2] = {{"obj_a", "obj_b"}, {"obj_a", "obj_c"}, {"obj_c", "obj_c"}, {"obj_d", "obj_a"}};
+    for (int k = 0; k < 200; ++k) {
+        const int x = 40 + 40 * (k % 20), y = 40 + 40 * (k / 20);
+        instances += std::string("instance = ") + columns[k % 4][0] + " " + std::to_string(x) + " " +
+                     std::to_string(y) + "\ninstance = " + columns[k % 4][1] + " " + std::to_string(x + 3) + " " +
+                     std::to_string(y) + "\n";
+    }
+    const std::string game = std::string(kHeader) + "[asm]\n.code hit_ab\n" + Log({Text("ab")}) +
+                             "    exit.i\n.code hit_cc\n" + Log({Text("cc")}) + "    exit.i\n" +
+                             "[object obj_a]\nsprite = 0\n" + kBallPhysics + "event collision 1 = hit_ab\n" +
+                             "[object obj_b]\nsprite = 0\n" + kBallPhysics + "[object obj_c]\nsprite = 0\n" +
+                             kBallPhysics + "event collision 2 = hit_cc\n[object obj_d]\nsprite = 0\n" + kBallPhysics +
+                             "[room room_one]\nphysics = true 0 0 0.1\n" + instances + kSprite;
+    ASSERT_TRUE(Start(game));
+    // {category bits, mask bits} of obj_a, obj_b, obj_c and obj_d.
+    const uint32_t filters[4][2] = {{1, 2}, {2, 1}, {4, 4}, {0, 0}};
+    int bodies = 0;
+    for (b2Body* b = g_CurrentRoom->physicsWorld->World()->GetBodyList(); b; b = b->GetNext(), ++bodies) {
+        const int32_t object = Physics_BodyInstance(b)->i_objindex;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            EXPECT_EQ(PhysicsFixture_Filter(f)->categoryBits, filters[object][0]) << object;
+            EXPECT_EQ(PhysicsFixture_Filter(f)->maskBits, filters[object][1]) << object;
+        }
+    }
+    EXPECT_EQ(bodies, 400);
+    Frames(10);
+    const std::string log = Take();
+    EXPECT_NE(log.find("ab;"), std::string::npos);
+    EXPECT_NE(log.find("cc;"), std::string::npos);
+    // Only the pairs that collide were moved apart (each placed 3 pixels
+    // from the other).
+    for (CInstance* i = g_CurrentRoom->active.head; i; i = i->next) {
+        const int k = int(std::lround((i->i_x - 40) / 40)) + 20 * int(std::lround((i->i_y - 40) / 40));
+        const float placed = float(40 + 40 * (k % 20)), offset = i->i_x - placed;
+        const bool collides = k % 4 == 0 || k % 4 == 2;
+        EXPECT_EQ(std::fabs(offset) > 0.1f && std::fabs(offset - 3) > 0.1f, collides) << k << " " << i->i_x;
+    }
 }
 
 // A sensor passes through what it touches and reports the meeting once, in

@@ -2,6 +2,9 @@
 // entry points, in games played in process (null device).
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
@@ -100,6 +103,52 @@ TEST_F(GainEmitterGame, EmittersGrowByEightAndKeepTheirSettingsWhenReused) {
     EXPECT_EQ(Audio_EmitterGetGain(9), 1) << "a new emitter starts from the defaults";
     EXPECT_EQ(Audio_EmitterGetPitch(42), 1);
     EXPECT_EQ(Audio_EmitterGetListenerMask(-1), 1);
+}
+
+// Emitters created and freed in random order by the game's builtins, at a
+// few hundred and a few thousand live ones: each creation answers the slot
+// a scan of the table from slot 0 stops at (the first without a record or
+// with an inactive emitter; the table growing by 8 when there is none),
+// and a reused emitter keeps the gain it was given.
+TEST_F(GainEmitterGame, EmitterIdsAreTheLowestFreeSlotsAScanFinds) {
+    ASSERT_TRUE(StartTone(30));
+    enum State { kNone, kFree, kLive };
+    std::vector<State> model;
+    std::vector<double> gains;
+    std::vector<int> live;
+    std::mt19937 random(8102);
+    auto create = [&] {
+        size_t id = 0;
+        while (id < model.size() && model[id] == kLive) ++id;
+        if (id == model.size()) {
+            model.resize(model.size() + 8, kNone);
+            gains.resize(model.size(), 1);
+        }
+        model[id] = kLive;
+        return int(id);
+    };
+    for (int target : {300, 4500, 50}) {
+        for (int op = 0; op < 3 * target; ++op) {
+            const bool make = live.empty() || int(random() % 100) < (int(live.size()) < target ? 70 : 30);
+            if (make) {
+                const int expected = create();
+                const int id = int(CallBuiltin("audio_emitter_create").Real());
+                ASSERT_EQ(id, expected) << "creation " << op;
+                ASSERT_EQ(CallBuiltin("audio_emitter_get_gain", {id}).Real(), gains[size_t(id)]) << id;
+                gains[size_t(id)] = double(op % 97) / 8;
+                CallBuiltin("audio_emitter_gain", {id, gains[size_t(id)]});
+                live.push_back(id);
+            } else {
+                const size_t k = random() % live.size();
+                CallBuiltin("audio_emitter_free", {live[k]});
+                model[size_t(live[k])] = kFree;
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
+        for (int id : live) ASSERT_EQ(CallBuiltin("audio_emitter_exists", {id}).Real(), 1) << id;
+    }
+    Frames(1);
 }
 
 // A voice taken from a sound on an emitter leaves that emitter: freeing the

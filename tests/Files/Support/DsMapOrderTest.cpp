@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,7 +247,51 @@ TEST_F(DsMapOrderTest, ChangesKeepTheBucketOrder) {
                 have += " " + ExactKey(&e->key) + "=" + std::to_string(e->value.val.real);
             ASSERT_EQ(have, want) << "buckets " << buckets << ", step " << step;
             EXPECT_EQ(ExactKey(&m.FindLast()->key), order.back()->key);
+            // Each position of the order (the first lookup builds them; the
+            // changes after it keep them).
+            for (size_t k = 0; k < order.size(); ++k)
+                ASSERT_EQ(ExactKey(&m.EntryAt(int32_t(k))->key), order[k]->key) << "step " << step << ", " << k;
+            EXPECT_EQ(m.EntryAt(int32_t(order.size())), nullptr);
+            EXPECT_EQ(m.EntryAt(-1), nullptr);
         }
+    }
+}
+
+// A map of thousands of entries paged at every position while entries come
+// and go (and the map is copied, emptied and moved whole): the entry at each
+// position is the one a walk from the first entry meets there.
+TEST_F(DsMapOrderTest, PositionsFollowTheWalkThroughEveryChange) {
+    for (int32_t buckets : {1, 64, 4096}) {
+        SCOPED_TRACE(buckets);
+        CDS_Map m(buckets);
+        std::mt19937 random{uint32_t(buckets)};
+        auto check = [&](const CDS_Map& map) {
+            int32_t k = 0;
+            for (const DsMapEntry* e = map.FindFirst(); e != nullptr; e = map.Next(e), ++k)
+                ASSERT_EQ(map.EntryAt(k), e) << k;
+            ASSERT_EQ(k, map.Size());
+            ASSERT_EQ(map.EntryAt(k), nullptr);
+        };
+        for (int step = 0; step < 20000; ++step) {
+            V key = V("k" + std::to_string(random() % 6000));
+            if (random() % 3 != 0) m.Set(key.p(), V(double(step)).p());
+            else m.Delete(key.p());
+            if (step == 50) m.EntryAt(0);  // from here on the positions are kept
+            if (step % 2500 == 2499) {
+                check(m);
+                CDS_Map copy(buckets);
+                copy.Copy(&m);
+                check(copy);
+                CDS_Map moved(buckets);
+                moved.TakeEntries(&copy);
+                check(moved);
+                EXPECT_EQ(copy.EntryAt(0), nullptr);
+            }
+        }
+        m.RemoveAll();
+        check(m);
+        m.Set(V("again").p(), V(1.0).p());
+        check(m);
     }
 }
 

@@ -3,7 +3,10 @@
 // and their moments run on an instance, one at a time and step by step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
@@ -13,6 +16,7 @@
 #include "Files/timeline/TimeLineTable.h"
 #include "support/PackageBytes.h"
 #include "support/WorldFixture.h"
+#include "tests/Files/timeline/TimeLineModel.h"
 
 namespace {
 
@@ -71,6 +75,161 @@ TEST(TimeLineMoments, SearchAddChangeAndClear) {
     t.Clear();
     EXPECT_EQ(t.GetMomentCount(), 0);
     t.ClearMoment(20);
+}
+
+// Where a search may land: on a moment's time, between two, before the
+// first, past the last, and the values no moment has.
+std::vector<double> Probes(std::mt19937& random, int32_t span, int count = 6) {
+    std::uniform_int_distribution<int32_t> time(-2, span + 2);
+    std::vector<double> xs = {std::nan(""), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    for (int k = 0; k < count; ++k) {
+        const int32_t t = time(random);
+        xs.push_back(t);
+        xs.push_back(t + 0.5);
+        xs.push_back(t - 1e-9);
+    }
+    return xs;
+}
+
+void ExpectSearchesAsScans(const CTimeLine& t, const timelinemodel::Timeline& model, const std::vector<double>& xs) {
+    for (double x : xs) {
+        ASSERT_EQ(t.FindMomentAtOrAfter(x), model.AtOrAfter(x)) << x;
+        ASSERT_EQ(t.FindMomentAtOrBefore(x), model.AtOrBefore(x)) << x;
+        if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e9)
+            ASSERT_EQ(t.FindMoment(int32_t(x)), model.Find(int32_t(x))) << x;
+    }
+}
+
+void ExpectSameMoments(const CTimeLine& t, const timelinemodel::Timeline& model) {
+    ASSERT_EQ(t.GetMomentCount(), model.Count());
+    for (int32_t i = 0; i < model.Count(); ++i) {
+        ASSERT_EQ(t.GetMomentTime(i), model.moments[size_t(i)].time) << i;
+        ASSERT_EQ(t.GetScript(i), model.moments[size_t(i)].script) << i;
+    }
+}
+
+// The builtins' edits in every order (rising, falling, scattered, with
+// times met again), checked against moments kept in a plain array and
+// searched from the first: the same moments at the same indices, and every
+// search answering as the scan does, while the timeline grows to thousands
+// of moments, shrinks and is emptied.
+TEST(TimeLineMoments, EditsInAnyOrderAnswerAsTheScans) {
+    std::mt19937 random(108);
+    CTimeLine t;
+    timelinemodel::Timeline model;
+    struct Phase {
+        const char* what;
+        int ops;
+        int32_t span;  // times 0..span
+        int addsInTen;  // of ten edits, this many add or replace; the rest clear
+        int order;      // 1 rising, -1 falling, 0 scattered
+    } phases[] = {
+        {"rising", 5000, 100000, 10, 1},      {"scattered", 6000, 20000, 8, 0},
+        {"falling", 3000, 100000, 10, -1},    {"clearing", 9000, 20000, 2, 0},
+        {"crowded", 4000, 300, 5, 0},
+    };
+    int32_t rising = 0, falling = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.what);
+        std::uniform_int_distribution<int32_t> time(0, phase.span), ten(0, 9), script(0, 50);
+        falling = phase.span;
+        for (int op = 0; op < phase.ops; ++op) {
+            const int32_t at = phase.order > 0 ? rising++ : phase.order < 0 ? falling-- : time(random);
+            if (ten(random) < phase.addsInTen) {
+                const int32_t s = script(random);
+                // timeline_moment_add_script: a time that has a moment is replaced.
+                if (t.FindMoment(at) < 0) t.AddMomentScript(at, s);
+                else t.SetMomentScript(at, s);
+                model.AddScript(at, s);
+            } else {
+                // Clearing a time scattered over the timeline, mostly one it has.
+                const int32_t gone = model.Count() > 0 && ten(random) < 8
+                                         ? model.moments[size_t(random() % model.moments.size())].time
+                                         : time(random);
+                t.ClearMoment(gone);
+                model.Clear(gone);
+            }
+            ASSERT_EQ(t.GetMomentCount(), model.Count()) << "edit " << op;
+            if (op % 25 == 0) ExpectSearchesAsScans(t, model, Probes(random, phase.span, 1));
+            if (op % 500 == 0) {
+                ExpectSearchesAsScans(t, model, Probes(random, phase.span));
+                ExpectSameMoments(t, model);
+            }
+        }
+        ExpectSameMoments(t, model);
+    }
+    t.Clear();
+    model.moments.clear();
+    ExpectSearchesAsScans(t, model, Probes(random, 10));
+}
+
+// A package may list moments out of time order. Until they are in order
+// again, every search answers as the walk from the first (or last) moment
+// always has, and a new moment goes after the leading run of moments not
+// above its time.
+TEST(TimeLineMoments, MomentsOutOfOrderAreSearchedByWalking) {
+    std::mt19937 random(9);
+    TimeLineMoments moments;
+    std::vector<int32_t> times;
+    auto leadingAtOrBelow = [&](double x) {
+        int32_t i = 0;
+        while (i < int32_t(times.size()) && double(times[size_t(i)]) <= x) ++i;
+        return i;
+    };
+    auto check = [&] {
+        timelinemodel::Timeline model;
+        for (int32_t time : times) model.moments.push_back({time, -1});
+        ASSERT_EQ(moments.Count(), model.Count());
+        for (double x : Probes(random, 3000)) {
+            ASSERT_EQ(moments.FirstAtOrAbove(x), model.AtOrAfter(x)) << x;
+            ASSERT_EQ(moments.LastAtOrBelow(x), model.AtOrBefore(x)) << x;
+            ASSERT_EQ(moments.FirstNotAtOrBelow(x), leadingAtOrBelow(x)) << x;
+            if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e9)
+                ASSERT_EQ(moments.FindTime(int32_t(x)), model.Find(int32_t(x))) << x;
+        }
+    };
+    // In order, then one moment out of place (searched by walking), then
+    // in order again once it is gone (searched through the tree).
+    for (int32_t i = 0; i < 6000; ++i) {
+        moments.Insert(i, {i / 2, -1, nullptr});  // every time twice
+        times.push_back(i / 2);
+    }
+    ASSERT_TRUE(moments.InTimeOrder());
+    check();
+    for (int k = 0; k < 40; ++k) {
+        const int32_t at = int32_t(random() % (times.size() + 1));
+        const int32_t time = int32_t(random() % 3100);
+        moments.Insert(at, {time, -1, nullptr});
+        times.insert(times.begin() + at, time);
+        check();
+        moments.Erase(at);
+        times.erase(times.begin() + at);
+        ASSERT_TRUE(moments.InTimeOrder());
+        check();
+    }
+    // Any order at all, moments coming and going at any index.
+    for (int op = 0; op < 4000; ++op) {
+        if (times.empty() || random() % 3 != 0) {
+            const int32_t at = int32_t(random() % (times.size() + 1));
+            const int32_t time = int32_t(random() % 3000);
+            moments.Insert(at, {time, op, nullptr});
+            times.insert(times.begin() + at, time);
+        } else {
+            const int32_t at = int32_t(random() % times.size());
+            ASSERT_EQ(moments.Erase(at).time, times[size_t(at)]);
+            times.erase(times.begin() + at);
+        }
+        if (op % 50 == 0) check();
+    }
+    for (int32_t i = 0; i < moments.Count(); ++i) ASSERT_EQ(moments.At(i).time, times[size_t(i)]) << i;
+    // Emptied one moment at a time from the front.
+    while (!times.empty()) {
+        moments.Erase(0);
+        times.erase(times.begin());
+    }
+    ASSERT_TRUE(moments.InTimeOrder());
+    check();
 }
 
 class TimeLineTest : public worldtest::WorldTest {
@@ -283,6 +442,50 @@ TEST_F(TimeLineTest, StepsRunTheMomentsTheyPass) {
         run(i, {{0, ""}});
         i = Runner(1, 0, 1);
         run(i, {{0, ""}});
+    }
+}
+
+// Instances run timelines of thousands of moments made in scattered order,
+// forwards, backwards, stopped and by jumps of their position, looping or
+// not: each step runs the moments the model's step runs, in its order, and
+// leaves the position where the model's does.
+TEST_F(TimeLineTest, StepsRunWhatTheModelsStepRuns) {
+    const char* game = R"(
+[object obj_runner]
+[asm]
+.script tick
+    call.i t_event 0
+    ret.v
+)";
+    ASSERT_TRUE(LoadGame(game) && PrepareGame()) << Loader_Error();
+    const int32_t tick = Script_Find("tick");
+    std::mt19937 random(2115);
+    for (int32_t moments : {1, 40, 3000}) {
+        SCOPED_TRACE(moments);
+        const int32_t index = TimeLine_Add();
+        CTimeLine* timeline = TimeLine_Data(index);
+        timelinemodel::Timeline model;
+        const int32_t span = moments * 3;
+        while (model.Count() < moments) {
+            const int32_t t = int32_t(random() % uint32_t(span));
+            if (timeline->FindMoment(t) < 0) timeline->AddMomentScript(t, tick);
+            model.AddScript(t, tick);
+        }
+        CInstance* instance = Runner(index, 0, 1);
+        timelinemodel::Runner runner;
+        for (int step = 0; step < 600; ++step) {
+            timelinemodel::Disturb(random, runner, -10, span + 10);
+            timelinemodel::Apply(runner, instance);
+            std::string expected;
+            for (int32_t i : timelinemodel::Step(model, runner))
+                expected += "event 100000 " + std::to_string(model.moments[size_t(i)].time) + " " +
+                            std::to_string(index) + ";";
+            Log().clear();
+            TimeLine_StepInstance(instance);
+            ASSERT_EQ(Log(), expected) << "step " << step;
+            ASSERT_EQ(instance->i_timelineposition, runner.position) << "step " << step;
+            ASSERT_EQ(instance->timelinePrevious, runner.previous) << "step " << step;
+        }
     }
 }
 
