@@ -1,9 +1,9 @@
-// ds_list_sort against the insertion sort it must agree with, written here
-// apart from the list: random lists of mixed kinds, NaN, infinities, ties
-// and values within the tolerance of each other, sorted both ways under
-// several tolerances, must come out value for value (each value told apart
-// by its bits, so that the order of equal values counts) as the insertion
-// sort leaves them.
+// ds_list_sort against the insertion sort it must agree with
+// (DsOrderModels.h): random lists of mixed kinds, NaN, infinities, ties and
+// values within the tolerance of each other, sorted both ways under several
+// tolerances, must come out value for value (each value told apart by its
+// bits, so that the order of equal values counts) as the insertion sort
+// leaves them.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +12,7 @@
 
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Value.h"
+#include "tests/Files/Support/DsOrderModels.h"
 #include "tests/Files/Support/DsTestValues.h"
 
 using dstest::Describe;
@@ -27,20 +28,9 @@ protected:
     }
 };
 
-// The insertion sort: each value moves left while the value before it
-// compares after it (ascending) or equal to or before it (descending).
-std::vector<RValue> InsertionSorted(std::vector<RValue> v, bool ascending, double precision) {
-    for (size_t i = 1; i < v.size(); ++i) {
-        for (size_t j = i; j >= 1; --j) {
-            const int32_t c = DsValue_Compare(&v[j - 1], &v[j], precision);
-            if ((c > 0) != ascending) break;
-            std::swap(v[j - 1], v[j]);
-        }
-    }
-    return v;
-}
-
-std::string Bits(const RValue* v) {
+// A value by kind and bits, a text by its record: equal texts drawn apart
+// are told apart, so that their order counts.
+std::string Record(const RValue* v) {
     char text[48];
     snprintf(text, sizeof text, "%u:%016llx", v->Kind(), static_cast<unsigned long long>(v->val.v64));
     return text;
@@ -119,10 +109,10 @@ TEST_F(DsListSortTest, MatchesTheInsertionSortOnRandomLists) {
                     }
                     std::vector<RValue> model;
                     for (int32_t i = 0; i < n; ++i) model.push_back(*list.GetValue(i));
-                    model = InsertionSorted(model, ascending, precision);
+                    model = dsmodel::InsertionSorted(model, ascending, precision);
                     list.Sort(ascending);
                     for (int32_t i = 0; i < n; ++i) {
-                        ASSERT_EQ(Bits(list.GetValue(i)), Bits(&model[size_t(i)]))
+                        ASSERT_EQ(Record(list.GetValue(i)), Record(&model[size_t(i)]))
                             << pool.name << ", tolerance " << precision << (ascending ? ", ascending" : ", descending")
                             << ", " << n << " values, position " << i << ": " << Describe(list.GetValue(i)) << " for "
                             << Describe(&model[size_t(i)]);

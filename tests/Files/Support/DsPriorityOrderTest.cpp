@@ -1,12 +1,8 @@
-// The priority queue against the scan it must agree with, written here apart
-// from the queue: a bag of pairs whose minimum and maximum a scan from the
-// first pair picks (moving to each later priority that compares before or
-// after the best one), whose searches take the first equal value, and whose
-// deletes move the last pair into the hole. Random runs of every operation,
-// with priorities full of ties, values within the tolerance of each other,
-// NaN and infinities, under several tolerances (changed in the middle of a
-// run), must give the same value from every query and leave the same pairs
-// in the same places.
+// The priority queue against the scan it must agree with (DsOrderModels.h).
+// Random runs of every operation, with priorities full of ties, values
+// within the tolerance of each other, NaN and infinities, under several
+// tolerances (changed in the middle of a run), must give the same value from
+// every query and leave the same pairs in the same places.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -14,10 +10,12 @@
 
 #include "Files/Support/DS_Priority.h"
 #include "Files/Support/DS_Value.h"
+#include "tests/Files/Support/DsOrderModels.h"
 #include "tests/Files/Support/DsTestValues.h"
 
 using dstest::Describe;
 using dstest::DsTest;
+using dsmodel::Bits;
 
 namespace {
 
@@ -28,40 +26,6 @@ protected:
         DsTest::TearDown();
     }
 };
-
-struct ModelQueue {
-    std::vector<V> values, priorities;
-
-    int32_t Scan(bool lowest, double precision) const {
-        int32_t best = 0;
-        for (size_t i = 1; i < priorities.size(); ++i) {
-            const int32_t c = DsValue_Compare(priorities[i].p(), priorities[size_t(best)].p(), precision);
-            if (lowest ? c < 0 : c > 0) best = int32_t(i);
-        }
-        return best;
-    }
-    int32_t Search(const RValue* value, double precision) const {
-        for (size_t i = 0; i < values.size(); ++i)
-            if (DsValue_Compare(values[i].p(), value, precision) == 0) return int32_t(i);
-        return -1;
-    }
-    // The last pair's records move into the hole.
-    V Take(int32_t at) {
-        V out = values[size_t(at)];
-        values[size_t(at)] = values.back();
-        priorities[size_t(at)] = priorities.back();
-        values.pop_back();
-        priorities.pop_back();
-        return out;
-    }
-};
-
-std::string Bits(const RValue* v) {
-    if (v == nullptr) return "null";
-    char text[48];
-    snprintf(text, sizeof text, "%u:%016llx", v->Kind(), static_cast<unsigned long long>(v->val.v64));
-    return v->Kind() == VALUE_STRING ? "s:" + dstest::Text(v) : text;
-}
 
 // Priorities with many ties, neighbours within 1e-8 of each other near 0,
 // doubles that round to one single, and now and then NaN, the infinities,
@@ -104,7 +68,7 @@ TEST_F(DsPriorityOrderTest, QueriesPickWhatTheScanPicks) {
             const int pattern = run < 6 ? 0 : run - 5;
             Ds_SetPrecision(precision);
             CDS_Priority queue;
-            ModelQueue model;
+            dsmodel::PriorityQueue model;
             uint32_t seed = 1000u * run + 17u;
             auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
             const int target = run < 3 ? 60 : 400;  // around the size where the indexes are built, and well past it
@@ -176,7 +140,7 @@ TEST_F(DsPriorityOrderTest, RunsOfJoinedPrioritiesDrainAsTheScanDrains) {
         for (int pattern = 1; pattern <= 4; ++pattern) {
             Ds_SetPrecision(precision);
             CDS_Priority queue;
-            ModelQueue model;
+            dsmodel::PriorityQueue model;
             for (int i = 0; i < 1000; ++i) {
                 V value{double(i)}, priority = DrawPriority(0, false, pattern, i % 700);
                 queue.Add(value.p(), priority.p());
