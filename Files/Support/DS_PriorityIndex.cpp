@@ -30,23 +30,20 @@ void DsPriorityOrder::Build(const RValue* priorities, int32_t count) {
     m_size = kLeastLeaves;
     while (m_size <= count) m_size *= 2;
     m_key.assign(size_t(m_size), 0);
-    m_least.assign(size_t(m_size) * 2, -1);
-    m_most.assign(size_t(m_size) * 2, -1);
-    for (int32_t i = 0; i < count; ++i) {
-        m_key[size_t(i)] = DsValue_SingleKey(priorities[i].val.real);
-        m_least[size_t(m_size + i)] = m_most[size_t(m_size + i)] = i;
-    }
-    for (int32_t node = m_size - 1; node >= 1; --node) {
-        m_least[size_t(node)] = Pick(m_least[size_t(2 * node)], m_least[size_t(2 * node + 1)], true);
-        m_most[size_t(node)] = Pick(m_most[size_t(2 * node)], m_most[size_t(2 * node + 1)], false);
-    }
+    for (int32_t i = 0; i < count; ++i) m_key[size_t(i)] = DsValue_SingleKey(priorities[i].val.real);
+    Rebuild(count);
+}
+
+void DsPriorityOrder::Rebuild(int32_t count) {
+    m_spans.assign(size_t(m_size) * 2, Span{-1, -1});
+    for (int32_t i = 0; i < count; ++i) m_spans[size_t(m_size + i)] = Span{i, i};
+    for (int32_t node = m_size - 1; node >= 1; --node) Combine(node);
 }
 
 void DsPriorityOrder::Drop() {
     m_size = 0;
     m_key = {};
-    m_least = {};
-    m_most = {};
+    m_spans = {};
 }
 
 // a holds lower positions than b: of equal priorities the first wins.
@@ -57,46 +54,35 @@ int32_t DsPriorityOrder::Pick(int32_t a, int32_t b, bool lowest) const {
     return (lowest ? kb < ka : kb > ka) ? b : a;
 }
 
-void DsPriorityOrder::Refresh(int32_t position) {
-    for (int32_t node = (m_size + position) / 2; node >= 1; node /= 2) {
-        m_least[size_t(node)] = Pick(m_least[size_t(2 * node)], m_least[size_t(2 * node + 1)], true);
-        m_most[size_t(node)] = Pick(m_most[size_t(2 * node)], m_most[size_t(2 * node + 1)], false);
-    }
+void DsPriorityOrder::Combine(int32_t node) {
+    const Span& l = m_spans[size_t(2 * node)];
+    const Span& r = m_spans[size_t(2 * node + 1)];
+    m_spans[size_t(node)] = Span{Pick(l.least, r.least, true), Pick(l.most, r.most, false)};
 }
 
 void DsPriorityOrder::Set(int32_t position, const RValue* priority, int32_t count) {
     if (position >= m_size) {
-        // Twice the leaves: the keys stay, the nodes are made again.
-        std::vector<uint32_t> keys = std::move(m_key);
-        const int32_t live = count - 1;
-        m_size *= 2;
-        m_key.assign(size_t(m_size), 0);
-        std::copy(keys.begin(), keys.begin() + live, m_key.begin());
-        m_least.assign(size_t(m_size) * 2, -1);
-        m_most.assign(size_t(m_size) * 2, -1);
-        for (int32_t i = 0; i < live; ++i) m_least[size_t(m_size + i)] = m_most[size_t(m_size + i)] = i;
-        for (int32_t node = m_size - 1; node >= 1; --node) {
-            m_least[size_t(node)] = Pick(m_least[size_t(2 * node)], m_least[size_t(2 * node + 1)], true);
-            m_most[size_t(node)] = Pick(m_most[size_t(2 * node)], m_most[size_t(2 * node + 1)], false);
-        }
+        m_size *= 2;  // the keys stay; the nodes are made again
+        m_key.resize(size_t(m_size), 0);
+        Rebuild(count - 1);
     }
     m_key[size_t(position)] = DsValue_SingleKey(priority->val.real);
-    m_least[size_t(m_size + position)] = m_most[size_t(m_size + position)] = position;
-    Refresh(position);
+    Place(position, position);
 }
 
-void DsPriorityOrder::RemoveLast(int32_t count) {
-    m_least[size_t(m_size + count)] = m_most[size_t(m_size + count)] = -1;
-    Refresh(count);
+void DsPriorityOrder::RemoveLast(int32_t count) { Place(count, -1); }
+
+void DsPriorityOrder::Place(int32_t position, int32_t held) {
+    m_spans[size_t(m_size + position)] = Span{held, held};
+    for (int32_t node = (m_size + position) / 2; node >= 1; node /= 2) Combine(node);
 }
 
 // The first position of the least (greatest) priority in [lo, hi).
 int32_t DsPriorityOrder::Extreme(int32_t lo, int32_t hi, bool lowest) const {
-    const std::vector<int32_t>& tree = lowest ? m_least : m_most;
     int32_t left = -1, right = -1;
     for (int32_t l = lo + m_size, r = hi + m_size; l < r; l /= 2, r /= 2) {
-        if (l & 1) left = Pick(left, tree[size_t(l++)], lowest);
-        if (r & 1) right = Pick(tree[size_t(--r)], right, lowest);
+        if (l & 1) left = Pick(left, At(l++, lowest), lowest);
+        if (r & 1) right = Pick(At(--r, lowest), right, lowest);
     }
     return Pick(left, right, lowest);
 }
@@ -145,11 +131,13 @@ int32_t DsPriorityOrder::FollowScan(const RValue* priorities, int32_t start, int
         const int32_t c = DsValue_Compare(&priorities[y], &priorities[x], precision);
         return lowest ? c < 0 : c > 0;
     };
-    const std::vector<int32_t>& tree = lowest ? m_least : m_most;
+    // A priority that compares before (after) another has a lower (higher)
+    // single here: the keys rule out most subtrees before a comparison.
     auto following = [&](int32_t best) {
+        const uint32_t bound = m_key[size_t(best)];
         return FirstWhere(best + 1, count, false, [&](int32_t node) {
-            const int32_t i = tree[size_t(node)];
-            return i >= 0 && beats(i, best);
+            const int32_t i = At(node, lowest);
+            return i >= 0 && (lowest ? m_key[size_t(i)] < bound : m_key[size_t(i)] > bound) && beats(i, best);
         });
     };
     // The plain scan, on from a position it moves to.
@@ -193,7 +181,10 @@ int32_t DsPriorityOrder::Best(const RValue* priorities, int32_t count, bool lowe
         return tolerance ? FollowScan(priorities, 0, count, true, precision) : Extreme(0, count, true);
     }
     auto mostAtLeast = [this](uint32_t key) {
-        return [this, key](int32_t node) { return m_most[size_t(node)] >= 0 && m_key[size_t(m_most[size_t(node)])] >= key; };
+        return [this, key](int32_t node) {
+            const int32_t i = At(node, false);
+            return i >= 0 && m_key[size_t(i)] >= key;
+        };
     };
     int32_t start = 0;
     const int32_t nan = FirstWhere(0, count, true, mostAtLeast(kKeyNaN));

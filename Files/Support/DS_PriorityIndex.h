@@ -41,16 +41,23 @@ public:
     int32_t Best(const RValue* priorities, int32_t count, bool lowest, double precision) const;
 
 private:
+    struct Span {
+        int32_t least, most;  // positions, or -1
+    };
+    int32_t At(int32_t node, bool lowest) const { return lowest ? m_spans[size_t(node)].least : m_spans[size_t(node)].most; }
     int32_t Pick(int32_t a, int32_t b, bool lowest) const;
-    void Refresh(int32_t position);
+    void Combine(int32_t node);
+    void Rebuild(int32_t count);
+    // The leaf of the position holds that position, or -1.
+    void Place(int32_t position, int32_t held);
     int32_t Extreme(int32_t lo, int32_t hi, bool lowest) const;
     template <typename Holds>
     int32_t FirstWhere(int32_t lo, int32_t hi, bool last, const Holds& holds) const;
     int32_t FollowScan(const RValue* priorities, int32_t start, int32_t count, bool lowest, double precision) const;
 
-    int32_t m_size = 0;                  // leaves; a power of two
-    std::vector<uint32_t> m_key;         // per position: its single, ordered as the bits of an integer
-    std::vector<int32_t> m_least, m_most;  // per tree node: the position, or -1
+    int32_t m_size = 0;           // leaves; a power of two
+    std::vector<uint32_t> m_key;  // per position: DsValue_SingleKey of its priority
+    std::vector<Span> m_spans;    // per tree node: where its least and greatest priorities are
 };
 
 // Where a value is among the pairs: the first position whose value compares
