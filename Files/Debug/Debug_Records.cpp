@@ -445,7 +445,8 @@ bool VMDebug_SetDsValue(int32_t kind, int32_t index, int32_t position, int32_t r
         case 4: {
             auto* pq = static_cast<CDS_Priority*>(ds);
             if (position >= pq->Size()) return false;
-            return Replace(const_cast<RValue*>(pq->ValueAt(position)), value);
+            pq->ReplaceValueAt(position, value);
+            return true;
         }
         case 5: {
             auto* grid = static_cast<CDS_Grid*>(ds);

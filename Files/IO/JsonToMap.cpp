@@ -29,19 +29,35 @@ json_object* NewReal(double d) {
     return json_object_new_double_s(d, text);
 }
 
+// The member name of a real key: the decimal text of the key truncated to
+// an integer, exact at any size (1e20 is "100000000000000000000"), so two
+// keys outside the int64 range keep two members. NaN and the infinities,
+// which have no integer, are named as the reals' spellings above: no finite
+// key gives those texts.
+const char* RealKeyName(double d, char* name, size_t size) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    const double whole = std::trunc(d);
+    if (whole >= -9223372036854775808.0 && whole < 9223372036854775808.0) {
+        snprintf(name, size, "%lld", static_cast<long long>(whole));
+    } else {
+        snprintf(name, size, "%.0f", whole);  // beyond 2^53 every double is whole, and printed exactly
+    }
+    return name;
+}
+
 json_object* FromMap(int32_t index, int32_t depth) {
     CDS_Map* map = DsMap_Lookup(index);
     if (map == nullptr || depth > JSON_MAX_ENCODE_DEPTH) return nullptr;
     json_object* object = json_object_new_object();
     for (DsMapEntry* e = map->FindFirst(); e != nullptr; e = map->Next(e)) {
-        char name[64];
+        char name[400];  // the longest whole double has 309 digits
         const char* key;
         if (e->key.Kind() == VALUE_STRING) {
             key = RValue_GetString(&e->key);
             if (key == nullptr) key = "";
         } else if (e->key.Kind() == VALUE_REAL || e->key.Kind() == VALUE_BOOL) {
-            snprintf(name, sizeof name, "%lld", static_cast<long long>(Ds_TruncateToInt64(e->key.val.real)));
-            key = name;
+            key = RealKeyName(e->key.val.real, name, sizeof name);
         } else if (e->key.Kind() == VALUE_INT64) {
             // By its number, as the text form writes it, and whole: through a
             // real, a large one would lose its last digits.

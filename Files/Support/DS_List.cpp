@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Support/DS_ListSort.h"
 #include "Files/Support/DS_TextFormat.h"
 #include "Files/Support/DS_Value.h"
 #include "Platform/MemoryManager.h"
@@ -73,20 +74,7 @@ int32_t CDS_List::FindIndex(const RValue* value) const {
     return -1;
 }
 
-void CDS_List::Sort(bool ascending) {
-    // Insertion sort: the comparison has a tolerance and mixes kinds, so it
-    // is no strict ordering, and games depend on the outcome this exact
-    // procedure gives (ascending stable, descending reversing equal runs).
-    for (int32_t i = 1; i < m_count; ++i) {
-        for (int32_t j = i; j >= 1; --j) {
-            int32_t c = DsValue_Compare(&m_values[j - 1], &m_values[j], g_DsPrecision);
-            if ((c > 0) != ascending) break;
-            RValue t = m_values[j - 1];
-            m_values[j - 1] = m_values[j];
-            m_values[j] = t;
-        }
-    }
-}
+void CDS_List::Sort(bool ascending) { DsList_SortValues(m_values, m_count, ascending, g_DsPrecision); }
 
 void CDS_List::Shuffle() {
     const int32_t rounds = m_count * 8;

@@ -1,6 +1,10 @@
 // ds_list: the growable array of values, searched and sorted with
 // DsValue_Compare, shuffled with the script random generator, and owner of
-// the lists and maps whose ids it holds marked.
+// the lists and maps whose ids it holds marked. Values keep their positions
+// in one slot array: reading, writing and adding at the end cost the same at
+// any size, inserting and deleting move the values after the position, a
+// search walks from the front, and a sort gives the order of an insertion
+// sort in n log n (DS_ListSort.h).
 #pragma once
 
 #include <cstdint>

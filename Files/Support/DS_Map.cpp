@@ -1,6 +1,5 @@
 #include "Files/Support/DS_Map.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "Files/Support/DS_Value.h"
@@ -8,13 +7,20 @@
 #include "Platform/MemoryManager.h"
 
 // The entry comes first so that an entry pointer is its node's address.
-// prev and next link the whole map in iteration order.
+// prev and next link the whole map in iteration order; sameNext links the
+// entries of one hash in the same order, and sameBack goes back one among
+// them, the first entry's going round to the last. Entries of one hash share
+// a bucket, so a new entry is always the last of its hash.
 struct CDS_Map::Node {
     DsMapEntry entry;
     Node* prev;
     Node* next;
+    Node* sameNext;
+    Node* sameBack;
     uint32_t hash;
     int32_t position;  // the slot in m_positions, once it is active
+
+    bool FirstOfHash() const { return sameBack->sameNext == nullptr; }
 };
 
 namespace {
@@ -100,15 +106,20 @@ constexpr int32_t kUnindexedEntries = 8;
 
 uint32_t CDS_Map::BucketOf(const Node* node) const { return node->hash & static_cast<uint32_t>(m_mask); }
 
+CDS_Map::Node* CDS_Map::HashFirst(uint32_t hash) const {
+    if (m_firstOfHash.Active()) return static_cast<Node*>(m_firstOfHash.Find(hash));
+    Node* n = m_first;
+    while (n != nullptr && n->hash != hash) n = n->next;
+    return n;
+}
+
 // The first entry in iteration order with the hash and the same key: the
-// entry a walk of the key's bucket from its head would meet first.
+// entry a walk of the key's bucket from its head would meet first. A key
+// that is not equal to itself (NaN, the infinities, booleans) finds none.
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
-    Node* n = m_firstOfHash.Active() ? static_cast<Node*>(m_firstOfHash.Find(hash)) : m_first;
-    const uint32_t bucket = hash & static_cast<uint32_t>(m_mask);
-    for (; n != nullptr; n = n->next) {
-        if (n->hash == hash && RValue_Equals(&n->entry.key, key)) return n;
-        // The list runs bucket by bucket: past the key's bucket nothing matches.
-        if (BucketOf(n) > bucket) return nullptr;
+    if (!RValue_Equals(key, key)) return nullptr;
+    for (Node* n = HashFirst(hash); n != nullptr; n = n->sameNext) {
+        if (RValue_Equals(&n->entry.key, key)) return n;
     }
     return nullptr;
 }
@@ -143,6 +154,15 @@ void CDS_Map::Link(Node* node) {
     const bool indexed = m_lastOfBucket.Active();
     Node* after = indexed ? static_cast<Node*>(m_lastOfBucket.Exchange(bucket, node)) : BucketLast(bucket);
     if (after == nullptr) after = LastBelow(bucket);
+    Node* first = indexed ? static_cast<Node*>(m_firstOfHash.FindOrInsert(node->hash, node)) : HashFirst(node->hash);
+    node->sameNext = nullptr;
+    if (first != nullptr) {
+        node->sameBack = first->sameBack;
+        first->sameBack->sameNext = node;
+        first->sameBack = node;
+    } else {
+        node->sameBack = node;
+    }
     node->prev = after;
     node->next = after != nullptr ? after->next : m_first;
     if (node->next != nullptr) node->next->prev = node; else m_last = node;
@@ -150,16 +170,12 @@ void CDS_Map::Link(Node* node) {
     ++m_count;
     if (m_positions.Active())
         node->position = m_positions.InsertAfter(after != nullptr ? after->position : DsMapPositions::kNone, &node->entry);
-    if (indexed) {
-        m_firstOfHash.FindOrInsert(node->hash, node);
-    } else if (m_count > kUnindexedEntries) {
-        BuildIndexes();
-    }
+    if (!indexed && m_count > kUnindexedEntries) BuildIndexes();
 }
 
 void CDS_Map::BuildIndexes() {
     for (Node* n = m_first; n != nullptr; n = n->next) {
-        if (m_firstOfHash.Find(n->hash) == nullptr) m_firstOfHash.Insert(n->hash, n);
+        if (n->FirstOfHash()) m_firstOfHash.Insert(n->hash, n);
         if (n->next == nullptr || BucketOf(n->next) != BucketOf(n)) m_lastOfBucket.Insert(BucketOf(n), n);
     }
 }
@@ -167,26 +183,29 @@ void CDS_Map::BuildIndexes() {
 void CDS_Map::Unlink(Node* node) {
     if (m_positions.Active()) m_positions.Remove(node->position);
     const uint32_t bucket = BucketOf(node);
-    if (m_firstOfHash.Active()) {
-        if (m_firstOfHash.Find(node->hash) == node) {
-            Node* same = node->next;
-            while (same != nullptr && BucketOf(same) == bucket && same->hash != node->hash) same = same->next;
-            if (same != nullptr && same->hash == node->hash) {
-                m_firstOfHash.Replace(node->hash, same);
-            } else {
-                m_firstOfHash.Remove(node->hash);
-            }
+    const bool indexed = m_firstOfHash.Active();
+    if (node->FirstOfHash()) {
+        if (Node* second = node->sameNext) {
+            second->sameBack = node->sameBack;
+            if (indexed) m_firstOfHash.Replace(node->hash, second);
+        } else if (indexed) {
+            m_firstOfHash.Remove(node->hash);
         }
-        if (m_lastOfBucket.Find(bucket) == node) {
-            if (node->prev != nullptr && BucketOf(node->prev) == bucket) {
-                m_lastOfBucket.Replace(bucket, node->prev);
-            } else {
-                m_lastOfBucket.Remove(bucket);
-            }
+    } else {
+        node->sameBack->sameNext = node->sameNext;
+        Node* after = node->sameNext != nullptr ? node->sameNext : HashFirst(node->hash);
+        after->sameBack = node->sameBack;
+    }
+    if (indexed && m_lastOfBucket.Find(bucket) == node) {
+        if (node->prev != nullptr && BucketOf(node->prev) == bucket) {
+            m_lastOfBucket.Replace(bucket, node->prev);
+        } else {
+            m_lastOfBucket.Remove(bucket);
         }
     }
     if (node->prev != nullptr) node->prev->next = node->next; else m_first = node->next;
     if (node->next != nullptr) node->next->prev = node->prev; else m_last = node->prev;
+    if (m_walked == node) m_walked = nullptr;
     if (--m_count == 0) {
         m_firstOfHash.Clear();
         m_lastOfBucket.Clear();
@@ -260,9 +279,14 @@ bool CDS_Map::AddKeyValue(const char* name, double number, const char* text) {
     return added;
 }
 
-DsMapEntry* CDS_Map::FindFirst() const { return m_first != nullptr ? &m_first->entry : nullptr; }
+DsMapEntry* CDS_Map::Handed(Node* node) const {
+    m_walked = node;
+    return node != nullptr ? &node->entry : nullptr;
+}
 
-DsMapEntry* CDS_Map::FindLast() const { return m_last != nullptr ? &m_last->entry : nullptr; }
+DsMapEntry* CDS_Map::FindFirst() const { return Handed(m_first); }
+
+DsMapEntry* CDS_Map::FindLast() const { return Handed(m_last); }
 
 DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
     Node* n = reinterpret_cast<const Node*>(entry)->next;
@@ -279,60 +303,51 @@ DsMapEntry* CDS_Map::EntryAt(int32_t position) const {
     return static_cast<DsMapEntry*>(m_positions.At(position));
 }
 
-// Where find_next and find_previous of a key start: the first entry in
-// iteration order that matches it. A real key matches a real key of the
-// same number, so -0 finds the entry of 0 (and 0 that of -0) when that
-// entry comes first, and NaN matches nothing. Other keys match by exact
-// identity (strings by text), so that a walk passes int32 and bool keys
-// too. Entries of one key share its hash and so its bucket: the search
-// stays in that bucket, and for a zero in the buckets of both zeros.
-CDS_Map::Node* CDS_Map::FirstMatch(const RValue* key) const {
-    Node* first = nullptr;
-    if (key->Kind() != VALUE_REAL) {
-        const uint32_t bucket = DsMap_KeyHash(key) & static_cast<uint32_t>(m_mask);
-        for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
-            if (SameKey(&n->entry.key, key)) first = n;
-        }
-        return first;
+namespace {
+
+// The entry of the exact key among those of its hash: the last one with it
+// or the first.
+template <typename Node>
+Node* SameKeyAmong(Node* first, const RValue* key, bool last) {
+    Node* found = nullptr;
+    for (Node* n = first; n != nullptr; n = n->sameNext) {
+        if (!SameKey(&n->entry.key, key)) continue;
+        found = n;
+        if (!last) break;
     }
-    const double number = key->val.real;
-    if (std::isnan(number)) return nullptr;
-    // Equal numbers have the same bits, but for the two zeros.
-    RValue keys[2];
-    RValue_InitReal(&keys[0], number);
-    RValue_InitReal(&keys[1], -number);
-    for (int k = 0; k < (number == 0 ? 2 : 1); ++k) {
-        const uint32_t bucket = DsMap_KeyHash(&keys[k]) & static_cast<uint32_t>(m_mask);
-        if (first != nullptr && BucketOf(first) < bucket) continue;  // one comes earlier already
-        for (Node* n = BucketLast(bucket); n != nullptr && BucketOf(n) == bucket; n = n->prev) {
-            if (n->entry.key.Kind() == VALUE_REAL && n->entry.key.val.real == number) first = n;
-        }
-    }
-    return first;
+    return found;
 }
 
-// Next steps on from the last entry of the key it found, so a walk through
-// a key that is there more than once ends: a key the text form names twice,
-// or one that no lookup finds (the infinities, booleans), which every add
-// adds again. Such a walk steps over whatever lies between the key's first
-// and last entry: a bucket holding x, a, b, x, c walks x then c.
+}  // namespace
+
+// Where find_next (last: true) and find_previous of a key step from. The
+// entry the walk's last step gave wins when it holds the key; else the
+// key's own entry, the last or first of them when it is there more than
+// once; else, for a zero, the entry of the other zero, which has the same
+// number and another hash. A key stored once is the usual case: one entry
+// of its hash, found at once.
+CDS_Map::Node* CDS_Map::OwnEntry(const RValue* key, bool last) const {
+    if (m_walked != nullptr && SameKey(&m_walked->entry.key, key)) return m_walked;
+    if (Node* own = SameKeyAmong(HashFirst(DsMap_KeyHash(key)), key, last)) return own;
+    if (key->Kind() != VALUE_REAL || key->val.real != 0) return nullptr;
+    RValue twin;
+    RValue_InitReal(&twin, -key->val.real);
+    return SameKeyAmong(HashFirst(DsMap_KeyHash(&twin)), &twin, last);
+}
+
 DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
-    Node* last = FirstMatch(key);
-    if (last == nullptr) return nullptr;
-    const uint32_t bucket = BucketOf(last);
-    for (Node* n = last->next; n != nullptr && BucketOf(n) == bucket; n = n->next) {
-        if (SameKey(&n->entry.key, &last->entry.key)) last = n;
-    }
-    return last->next != nullptr ? &last->next->entry : nullptr;
+    Node* own = OwnEntry(key, true);
+    return own != nullptr ? Handed(own->next) : nullptr;
 }
 
 DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
-    Node* first = FirstMatch(key);
-    return first != nullptr && first->prev != nullptr ? &first->prev->entry : nullptr;
+    Node* own = OwnEntry(key, false);
+    return own != nullptr ? Handed(own->prev) : nullptr;
 }
 
 void CDS_Map::RemoveAll() {
     Node* n = m_first;
+    m_walked = nullptr;
     m_first = nullptr;
     m_last = nullptr;
     m_count = 0;
@@ -362,6 +377,8 @@ void CDS_Map::Copy(const CDS_Map* source) {
 
 void CDS_Map::TakeEntries(CDS_Map* other) {
     if (other->m_mask != m_mask || m_count != 0) return;
+    m_walked = nullptr;
+    other->m_walked = nullptr;
     m_firstOfHash.Clear();
     m_lastOfBucket.Clear();
     m_first = other->m_first;

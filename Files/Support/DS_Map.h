@@ -6,12 +6,16 @@
 // key hashes and the bucket count and is part of what games see.
 //
 // Only that order needs the buckets, so none is kept that holds no entry:
-// the entries form one list in iteration order, and a map of more than a
-// few entries indexes the last entry of each bucket in use and the first
-// entry of each hash. A map costs what it holds whatever its bucket count;
-// making, emptying and destroying it take a step per entry, and so does a
-// walk. A map paged by position (the debugger's pages) keeps the positions
-// of its entries from its first such lookup on (DS_MapPositions.h).
+// the entries form one list in iteration order, the entries of one hash a
+// second list within it, and a map of more than a few entries indexes the
+// last entry of each bucket in use and the first entry of each hash. A map
+// costs what it holds whatever its bucket count: finding, adding and
+// deleting a key, and each step of a walk (find_next or find_previous of
+// the key the last step gave), take the same time at ten entries and at a
+// million, in one bucket or in 4,096; making, emptying and destroying it
+// take a step per entry.
+// A map paged by position (the debugger's pages) keeps the positions of
+// its entries from its first such lookup on (DS_MapPositions.h).
 #pragma once
 
 #include <cstdint>
@@ -63,12 +67,16 @@ public:
     // the JSON reader once it has looked).
     void Append(const RValue* key, const RValue* value);
 
-    // Iteration order. Next and Previous start from the first entry that
-    // matches the given key: a real by its number (so -0 matches 0, and NaN
-    // nothing), any other key by exact identity (same kind, same bits;
-    // strings by text). Next steps past every entry of the key it found, so
-    // that a walk through a key stored twice ends; a map holding both 0 and
-    // -0 walks back from the later zero to the entry after the first.
+    // Iteration order. Next and Previous step from the key's own entry: the
+    // entry whose key is the same kind with the same bits (strings by
+    // text). A real key that is not in the map is matched by its number, so
+    // -0 finds the entry of 0 where the map holds no -0 (NaN finds
+    // nothing); any other absent key finds nothing. A key stored more than
+    // once (one no lookup finds, such as NaN or a boolean, which every add
+    // adds again, or one a text form names twice) steps from the entry the
+    // last of these four calls gave when that entry holds it, so a walk
+    // visits each entry once; else Next steps past its last entry and
+    // Previous before its first, so that a walk ends.
     DsMapEntry* FindFirst() const;
     DsMapEntry* FindLast() const;
     DsMapEntry* FindNext(const RValue* key) const;
@@ -95,8 +103,10 @@ public:
 private:
     struct Node;
     uint32_t BucketOf(const Node* node) const;
+    Node* HashFirst(uint32_t hash) const;
     Node* FindNode(const RValue* key, uint32_t hash) const;
-    Node* FirstMatch(const RValue* key) const;
+    Node* OwnEntry(const RValue* key, bool last) const;
+    DsMapEntry* Handed(Node* node) const;
     Node* BucketLast(uint32_t bucket) const;
     Node* LastBelow(uint32_t bucket) const;
     void AppendHashed(const RValue* key, const RValue* value, uint32_t hash);
@@ -116,4 +126,7 @@ private:
     DsHashIndex m_lastOfBucket;
     // Built by the first EntryAt.
     mutable DsMapPositions m_positions;
+    // The entry the last FindFirst, FindLast, FindNext or FindPrevious gave
+    // (null once it is removed): where a walk through a repeated key goes on.
+    mutable Node* m_walked = nullptr;
 };

@@ -1,12 +1,20 @@
 // ds_priority: an unsorted bag of (value, priority) pairs in two parallel
-// slot arrays. Adding is constant time; every minimum, maximum and search
-// scans all pairs with DsValue_Compare. Removing a pair moves the last pair
-// into its place, which decides how ties come out.
+// slot arrays, kept as games and the text form see them: adding appends,
+// and removing a pair moves the last pair into its place, which decides how
+// ties come out. The minimum and maximum are the pairs a scan of every pair
+// with DsValue_Compare picks, and a search by value finds the first pair
+// whose value compares equal. Queues of more than a few pairs answer these
+// from indexes (DS_PriorityIndex.h) in logarithmic time: the minimum and
+// maximum while every priority is a real or a boolean, a search while no
+// value is an integer (and for reals, booleans and texts sought); otherwise
+// they scan. Adding, changing and removing a pair keep the indexes at a
+// logarithmic cost.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Support/DS_PriorityIndex.h"
 
 class CDS_Priority {
 public:
@@ -20,6 +28,8 @@ public:
     int32_t Capacity() const { return m_valueCapacity; }
     const RValue* ValueAt(int32_t i) const { return &m_values[i]; }
     const RValue* PriorityAt(int32_t i) const { return &m_priorities[i]; }
+    // Stores a value at a position below Size() (the debugger's edits).
+    void ReplaceValueAt(int32_t i, const RValue* value);
 
     void Add(const RValue* value, const RValue* priority);
     void ChangePriority(const RValue* value, const RValue* priority);
@@ -37,9 +47,13 @@ public:
     bool ReadFromString(const char* text, bool legacy);
 
 private:
-    int32_t Best(int32_t sign) const;
-    int32_t IndexOf(const RValue* value) const;
-    void RemoveBest(int32_t best, RValue* out);
+    int32_t Best(int32_t sign);
+    int32_t IndexOf(const RValue* value);
+    void RemoveAt(int32_t position, RValue* out);
+    // The pair at the position joins (or leaves) the live pairs the
+    // indexes and the counts below describe.
+    void Count(int32_t position, int32_t sign);
+    void Recount();
 
     int32_t m_count = 0;
     int32_t m_valueCapacity = 0;
@@ -48,4 +62,9 @@ private:
     RValue* m_priorities = nullptr;
     int32_t m_valueStorage = 0;
     int32_t m_priorityStorage = 0;
+
+    DsPriorityOrder m_order;
+    DsPriorityValues m_valueIndex;
+    int32_t m_otherPriorities = 0;  // live priorities that are neither reals nor booleans
+    int32_t m_scannedValues = 0;    // live values a search must scan for (integers)
 };

@@ -17,6 +17,16 @@ enum DsKind : int32_t {
     DS_KIND_COUNT = 6,
 };
 
+// The null slots below a table's count, lowest first: a bit per slot, and
+// above those a bit per 64-bit word of the level below that holds one, up
+// to a single word, so that finding, freeing and taking a slot touch a word
+// a level whatever the table's size.
+struct DsFreeSlots {
+    static constexpr int kLevels = 6;  // 64^6 bits cover every int32 id
+    uint64_t* level[kLevels] = {};
+    int32_t words[kLevels] = {};       // words allocated per level
+};
+
 struct DsTable {
     int32_t capacity;  // slots allocated
     void** items;      // slot i: the container with id i, or null; owned
@@ -24,9 +34,9 @@ struct DsTable {
     // table's grows on HTTP workers too, under the map-table lock: read it
     // through DsTable_Count.
     int32_t count;
-    // Every slot below this one is taken, so creating the next container
-    // need not scan the whole table again (creation stays lowest-id-first).
-    int32_t firstFree = 0;
+    // The null slots below count, so that creating a container finds the
+    // lowest one at once.
+    DsFreeSlots free;
     // serials[i]: which creation filled slot i (counted per table from 1),
     // so that code holding an id across game code can tell its container
     // from one the game made in the same slot after destroying it.

@@ -97,6 +97,15 @@ int32_t DsValue_Compare(const RValue* a, const RValue* b, double precision) {
     }
 }
 
+uint32_t DsValue_SingleKey(double d) {
+    float f = static_cast<float>(d);
+    if (std::isnan(f)) return 0xFFFFFFFFu;
+    if (f == 0.0f) f = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
 bool DsValue_DestroyMarkedChild(const RValue* value) {
     if ((value->kind & 0xFFFFu) != 0 || (value->kind & VALUE_MARK_BITS) == 0) return false;
     DsKind kind = (value->kind & VALUE_MARK_MAP) != 0 ? DS_KIND_MAP : DS_KIND_LIST;

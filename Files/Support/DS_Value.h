@@ -20,6 +20,12 @@ void Ds_SetPrecision(double x);
 // -1, 0 or 1: a before, equal to or after b.
 int32_t DsValue_Compare(const RValue* a, const RValue* b, double precision);
 
+// A real as the comparison reads it, its single, as an unsigned integer in
+// the single's order: -0 as 0, NaN above +infinity. Reals of one key
+// compare equal to each other (but for infinities and NaN), and the
+// comparison of a real with a real grows with the key.
+uint32_t DsValue_SingleKey(double d);
+
 // Whether releasing the value has something to do.
 inline bool DsValue_HoldsReference(const RValue* v) {
     const uint32_t k = v->Kind();

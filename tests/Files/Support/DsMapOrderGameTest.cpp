@@ -3,7 +3,10 @@
 // ds_map_create with and without a bucket count, after deletions and a key
 // added again, agree with the map's own walk (which fixture/map_order.txt
 // pins, and which for the counts given here is checked against the order
-// worked out apart in DsMapModel.h).
+// worked out apart in DsMapModel.h); walks over keys of every kind visit
+// each entry once.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,3 +130,101 @@ TEST_F(DsMapOrderGame, BuiltinsWalkWriteAndEncodeInTheMapsOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key of every kind as the game code pushes it, and the same key as a
+// value for the model.
+struct WalkKey {
+    std::string pushes;
+    V value;
+};
+
+std::vector<WalkKey> WalkKeyPool() {
+    std::vector<WalkKey> pool;
+    auto real = [&](const std::string& text, double d) { pool.push_back({"    push.d " + text + "\n    conv.d.v\n", V(d)}); };
+    for (int i = 0; i < 24; ++i) {
+        const std::string text = "s" + std::to_string(i);
+        pool.push_back({"    push.s \"" + text + "\"\n    conv.s.v\n", V(text)});
+    }
+    for (int i = 1; i <= 16; ++i) real(std::to_string(i * 0.5), i * 0.5);
+    real("0", 0.0);
+    real("-0", -0.0);  // a key of its own: -0 hashes apart from 0
+    real("nan", std::nan(""));
+    real("inf", HUGE_VAL);
+    real("-inf", -HUGE_VAL);
+    real("1e300", 1e300);
+    for (int i = 1; i <= 8; ++i)
+        pool.push_back({"    push.d " + std::to_string(i) + "\n    conv.d.v\n    call.i int64 1\n", V::Int64(i)});
+    pool.push_back({"    push.b true\n    conv.b.v\n", V::Bool(true)});
+    pool.push_back({"    push.b false\n    conv.b.v\n", V::Bool(false)});
+    return pool;
+}
+
+// Whether a lookup finds the key again: NaN, the infinities and booleans
+// never are, so each add of one adds an entry.
+bool WalkKeyFindable(const RValue* key) {
+    if (key->Kind() == VALUE_BOOL) return false;
+    return key->Kind() != VALUE_REAL || std::isfinite(key->val.real);
+}
+
+bool WalkKeySame(const RValue* a, const RValue* b) {
+    if (a->Kind() != b->Kind()) return false;
+    if (a->Kind() == VALUE_STRING) return std::string(RValue_GetString(a)) == RValue_GetString(b);
+    return a->val.v64 == b->val.v64;
+}
+
+}  // namespace
+
+// 300 adds of random keys of every kind (0 and -0, NaN, the infinities, an
+// int64 and a real of one number, booleans, keys added again) and some
+// deletes, in maps of 1, 64 and 4,096 buckets: a walk from
+// ds_map_find_first by ds_map_find_next, and one from ds_map_find_last by
+// ds_map_find_previous, visit every entry once, in the order worked out
+// apart (DsMapModel.h), then give undefined.
+TEST_F(DsMapOrderGame, WalksOverKeysOfEveryKindVisitEachEntryOnce) {
+    const std::vector<WalkKey> pool = WalkKeyPool();
+    std::string code, expected;
+    uint32_t seed = 2024;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (uint32_t buckets : {1u, 64u, 4096u}) {
+        struct Entry {
+            const WalkKey* key;
+            uint32_t bucket;
+        };
+        std::vector<Entry> model;  // in insertion order
+        code += Keep("m", "ds_map_create", {std::to_string(buckets)});
+        for (int step = 0; step < 340; ++step) {
+            const WalkKey& k = pool[next() % pool.size()];
+            auto present = std::find_if(model.begin(), model.end(), [&](const Entry& e) {
+                return WalkKeyFindable(k.value.p()) && WalkKeySame(e.key->value.p(), k.value.p());
+            });
+            if (step % 17 == 16) {
+                code += k.pushes + "    push.v global.m\n    call.i ds_map_delete 2\n    popz.v\n";
+                if (present != model.end()) model.erase(present);
+            } else {
+                code += "    push.d " + std::to_string(step) + "\n    conv.d.v\n" + k.pushes +
+                        "    push.v global.m\n    call.i ds_map_add 3\n    popz.v\n";
+                if (present == model.end()) model.push_back({&k, dsmodel::Bucket(k.value.p(), buckets)});
+            }
+        }
+        std::stable_sort(model.begin(), model.end(), [](const Entry& a, const Entry& b) { return a.bucket < b.bucket; });
+        std::string forward, backward;
+        for (const Entry& e : model) {
+            forward += OrderGameLogged(e.key->value.p());
+            backward = OrderGameLogged(e.key->value.p()) + backward;
+        }
+        expected += std::to_string(model.size()) + ";" + forward + "undefined;undefined;" + backward + "undefined;undefined;";
+        code += Show("ds_map_size", {"global.m"});
+        for (const char* walk : {"next", "previous"}) {
+            code += Keep("k", walk == std::string("next") ? "ds_map_find_first" : "ds_map_find_last", {"global.m"});
+            for (size_t i = 0; i < model.size() + 2; ++i)
+                code += ShowVar("global.k") + Keep("k", std::string("ds_map_find_") + walk, {"global.m", "global.k"});
+        }
+    }
+    ASSERT_TRUE(Start("[header]\nversion = 15\n[asm]\n.code walk_create\n" + code +
+                      "    exit.i\n[object obj_walk]\nevent create 0 = walk_create\n"
+                      "[room room_one]\ninstance = obj_walk 0 0\n"));
+    Frames(1);
+    EXPECT_EQ(Take(), expected);
+}

@@ -3,8 +3,11 @@
 // text and the debugger's pages, for maps of every bucket count holding
 // keys of every kind with deletions and re-additions between them. The
 // expected texts in fixture/map_order.txt were taken from the bucket-array
-// map that games' stored texts and saved orders came from; run the program
-// with DS_MAP_ORDER_WRITE=PATH to write what this build gives to PATH.
+// map that games' stored texts and saved orders came from; the find_next
+// and find_previous walks (every entry once) and the JSON texts (a member
+// name for every real key, NaN and the infinities included) were then
+// worked out from each map's native walk. Run the program with
+// DS_MAP_ORDER_WRITE=PATH to write what this build gives to PATH.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>

@@ -21,6 +21,12 @@ namespace {
 
 class DsMapTest : public DsTest {};
 
+V Held(const RValue* stored) {
+    V copy;
+    RValue_Assign(&copy.v, stored);
+    return copy;
+}
+
 // Walks the map the way scripts do: find_first, then find_next of each key.
 std::string Walk(const CDS_Map& m, int limit = 1000) {
     std::string s;
@@ -82,68 +88,95 @@ TEST_F(DsMapTest, KeysHashByValue) {
     EXPECT_FALSE(m.Exists(V(7).p())) << "the real 7 is another key";
 }
 
-// find_next and find_previous match a real key by its number: -0 and 0
-// hash apart, so they are two keys, and either finds the one that comes
-// first (0 in bucket 150 of 4096, -0 in 950). NaN matches nothing.
-TEST_F(DsMapTest, RealKeysAreFoundForAWalkByTheirNumber) {
+// find_next and find_previous step from the key's own entry: same kind,
+// same bits. 0 and -0 hash apart (buckets 150 and 950 of 4096), so they are
+// two keys, each walked from its own entry; only a zero the map does not
+// hold is matched by its number, and finds the other zero's entry.
+TEST_F(DsMapTest, WalksStepFromTheKeysOwnEntry) {
     CDS_Map zeros;
     zeros.Add(V(0.0).p(), V(1).p());
-    zeros.Add(V(-0.0).p(), V(2).p());
     zeros.Add(V("a").p(), V(3).p());
+    zeros.Add(V(-0.0).p(), V(2).p());
     EXPECT_EQ(zeros.Size(), 3) << "0 and -0 hash apart: two keys";
     EXPECT_EQ(DsMap_KeyHash(V(0.0).p()) & 4095, 150u);
     EXPECT_EQ(DsMap_KeyHash(V(-0.0).p()) & 4095, 950u);
-    std::string order;
-    for (const DsMapEntry* e = zeros.FindFirst(); e != nullptr; e = zeros.Next(e)) order += Describe(&e->key) + ",";
-    EXPECT_EQ(order, "0.000000,\"a\",-0.000000,");
-    for (double zero : {0.0, -0.0}) {
-        ASSERT_NE(zeros.FindNext(V(zero).p()), nullptr) << zero;
-        EXPECT_EQ(Text(&zeros.FindNext(V(zero).p())->key), "a") << zero;
-        EXPECT_EQ(zeros.FindPrevious(V(zero).p()), nullptr) << zero;
-    }
-    EXPECT_EQ(Describe(&zeros.FindPrevious(V("a").p())->key), "0.000000");
-    // With -0 first (one bucket, insertion order) 0 finds -0's entry.
-    CDS_Map negativeFirst(1);
-    for (double key : {-0.0, 5.0, 0.0, 7.0}) negativeFirst.Add(V(key).p(), V(key).p());
-    EXPECT_EQ(negativeFirst.FindNext(V(0.0).p())->key.val.real, 5.0);
-    EXPECT_EQ(negativeFirst.FindPrevious(V(5.0).p())->key.val.v64, V(-0.0).v.val.v64);
-    EXPECT_EQ(negativeFirst.FindPrevious(V(0.0).p()), nullptr);
+    EXPECT_EQ(Walk(zeros), "0.000000,\"a\",-0.000000");
+    EXPECT_EQ(zeros.FindNext(V(-0.0).p()), nullptr);
+    EXPECT_EQ(Text(&zeros.FindPrevious(V(-0.0).p())->key), "a");
+    EXPECT_EQ(Text(&zeros.FindNext(V(0.0).p())->key), "a");
+    EXPECT_EQ(zeros.FindPrevious(V(0.0).p()), nullptr);
 
+    for (double held : {0.0, -0.0}) {
+        CDS_Map one(1);
+        for (double key : {7.0, held, 5.0}) one.Add(V(key).p(), V(key).p());
+        EXPECT_EQ(one.FindNext(V(-held).p())->key.val.real, 5.0) << "the other zero finds " << held;
+        EXPECT_EQ(one.FindPrevious(V(-held).p())->key.val.real, 7.0) << held;
+    }
+
+    // A NaN in the map is its own entry; a NaN of other bits is not in the
+    // map, and no number matches it.
     CDS_Map nan(1);
-    for (double key : {1.0, std::nan(""), 2.0}) nan.Add(V(key).p(), V(0).p());
-    EXPECT_EQ(nan.FindNext(V(std::nan("")).p()), nullptr);
-    EXPECT_EQ(nan.FindPrevious(V(std::nan("")).p()), nullptr);
+    const double quiet = std::nan(""), other = -std::nan("");
+    for (double key : {1.0, quiet, 2.0}) nan.Add(V(key).p(), V(0).p());
+    EXPECT_EQ(nan.FindNext(V(quiet).p())->key.val.real, 2.0);
+    EXPECT_EQ(nan.FindPrevious(V(quiet).p())->key.val.real, 1.0);
+    EXPECT_EQ(nan.FindNext(V(other).p()), nullptr);
+    EXPECT_EQ(nan.FindPrevious(V(other).p()), nullptr);
+    EXPECT_EQ(nan.FindNext(V(3.0).p()), nullptr);
 }
 
-TEST_F(DsMapTest, IterationEndsWithAwkwardKeys) {
-    // Infinity is never found by a lookup, so each add adds it again; a walk
-    // steps from its last entry.
+// A key that no lookup finds (infinity, NaN, a boolean) is added again by
+// every add, and a text form may name a key twice. A walk visits each of
+// their entries once: it goes on from the entry its last step gave. Asked
+// cold (or after another walk), find_next steps past the key's last entry
+// and find_previous before its first, so a walk always ends.
+TEST_F(DsMapTest, WalksVisitARepeatedKeysEveryEntry) {
     CDS_Map infinities(1);
     for (int i = 0; i < 2; ++i) {
         infinities.Add(V(HUGE_VAL).p(), V(i).p());
         infinities.Add(V(double(i)).p(), V(i).p());
     }
     EXPECT_EQ(infinities.Size(), 4);
-    EXPECT_EQ(Walk(infinities), "inf,1.000000") << "inf, 0, inf, 1: from the last inf to 1";
+    EXPECT_EQ(Walk(infinities), "inf,0.000000,inf,1.000000");
+    std::string back;
+    for (const DsMapEntry* e = infinities.FindLast(); e != nullptr; e = infinities.FindPrevious(&e->key))
+        back += Describe(&e->key) + ",";
+    EXPECT_EQ(back, "1.000000,inf,0.000000,inf,");
+    infinities.FindFirst();
+    EXPECT_EQ(infinities.FindNext(V(1.0).p()), nullptr);
+    EXPECT_EQ(infinities.FindNext(V(HUGE_VAL).p())->key.val.real, 1.0) << "cold: past the last inf";
+    EXPECT_EQ(infinities.FindPrevious(V(HUGE_VAL).p()), nullptr) << "cold: before the first inf";
 
-    CDS_Map kinds;
-    kinds.Add(V::Int32(3).p(), V(0).p());
-    kinds.Add(V::Bool(true).p(), V(0).p());
-    kinds.Add(V::Int64(9).p(), V(0).p());
-    kinds.Add(V("s").p(), V(0).p());
-    std::string walked = Walk(kinds);
-    EXPECT_EQ(std::count(walked.begin(), walked.end(), ','), 3) << walked;
-
-    // The text form may name a key twice. A walk steps on from the key's
-    // last entry, so it ends (skipping what lies between the two).
     CDS_Map repeated(1);
     ASSERT_TRUE(repeated.ReadFromString("1:6B:3FF0,1:6A:40,1:6B:4008"));
     EXPECT_EQ(repeated.Size(), 3);
     EXPECT_EQ(repeated.Find(V("k").p())->value.val.real, 1.0) << "the first entry is found";
-    EXPECT_EQ(Walk(repeated), "\"k\"");
-    CDS_Map spread;
-    ASSERT_TRUE(spread.ReadFromString("1:6B:3FF0,1:6A:40,1:6B:4008,1:61:00,1:62:00"));
-    EXPECT_EQ(Walk(spread).find("endless"), std::string::npos) << Walk(spread);
+    EXPECT_EQ(Walk(repeated), "\"k\",\"j\",\"k\"");
+
+    // A walk with a whole second walk inside each step (which moves the
+    // place a walk goes on from) still ends; a walk that deletes each key
+    // once it has the next one visits them all.
+    CDS_Map bools(1);
+    for (int i = 0; i < 6; ++i) bools.Add(i % 2 ? V::Bool(true).p() : V(double(i)).p(), V(i).p());
+    int outer = 0;
+    for (const DsMapEntry* e = bools.FindFirst(); e != nullptr && outer < 20; ++outer) {
+        V key = Held(&e->key);
+        EXPECT_EQ(Walk(bools), "0.000000,kind 13,2.000000,kind 13,4.000000,kind 13");
+        e = bools.FindNext(key.p());
+    }
+    EXPECT_LT(outer, 20);
+    CDS_Map doomed(1);
+    for (int i = 0; i < 6; ++i) doomed.Add(V(double(i)).p(), V(i).p());
+    int visited = 0;
+    for (V key = Held(&doomed.FindFirst()->key);; ++visited) {
+        const DsMapEntry* next = doomed.FindNext(key.p());
+        V following = next != nullptr ? Held(&next->key) : V::Undefined();
+        doomed.Delete(key.p());
+        if (next == nullptr) break;
+        key = following;
+    }
+    EXPECT_EQ(visited, 5);
+    EXPECT_EQ(doomed.Size(), 0);
 }
 
 // A count is taken as given, whatever its size (a map keeps no bucket);

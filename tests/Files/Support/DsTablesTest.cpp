@@ -1,4 +1,6 @@
 // Id tables, and nested lists and maps owned through mark bits.
+#include <set>
+
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Services.h"
@@ -22,6 +24,30 @@ TEST_F(DsTables, DestroyedIdsAreReusedLowestFirst) {
     EXPECT_EQ(DsList_Lookup(1), nullptr);
     EXPECT_EQ(DsList_Create(), 1);
     EXPECT_EQ(DsList_Create(), 3);
+}
+
+// The lowest free id, whatever the order of the frees, over a table grown
+// past several levels of its index of free slots (64, 4,096 and 262,144
+// ids), against the set of free ids.
+TEST_F(DsTables, CreationTakesTheLowestFreeIdAfterAnyDestroys) {
+    std::set<int32_t> free;
+    int32_t count = 0;
+    uint32_t seed = 5;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 4; };
+    for (int32_t step = 0; step < 500000; ++step) {
+        const uint32_t r = next();
+        const bool destroy = count > 0 && (step % 5000 < 4000 ? r % 10 == 0 : r % 3 != 0);
+        if (destroy) {
+            const int32_t id = int32_t(next() % uint32_t(count));
+            ASSERT_EQ(DsTable_Destroy(DS_KIND_LIST, id), free.count(id) == 0) << id;
+            free.insert(id);
+        } else {
+            const int32_t want = free.empty() ? count++ : *free.begin();
+            free.erase(want);
+            ASSERT_EQ(DsList_Create(), want) << "step " << step;
+        }
+    }
+    EXPECT_GT(count, 262144);
 }
 
 TEST_F(DsTables, GrowsSixteenSlotsAtLeastThenDoubles) {
