@@ -61,54 +61,6 @@ int32_t s_pendingCount = 0;
 int32_t s_pendingCapacity = 0;
 bool s_collecting = false;
 
-// Makes every level hold the bits for that many slots (new words zero).
-void EnsureSlots(DsFreeSlots& free, int32_t slots) {
-    int64_t bits = slots;
-    for (int l = 0; l < DsFreeSlots::kLevels; ++l) {
-        const int32_t need = static_cast<int32_t>((bits + 63) / 64);
-        if (need > free.words[l]) {
-            free.level[l] = static_cast<uint64_t*>(MEM_REALLOC(free.level[l], sizeof(uint64_t) * size_t(need)));
-            free.words[l] = need;
-        }
-        bits = need;
-    }
-}
-
-// A word that gains its first bit (loses its last) does so in the level above.
-void MarkFree(DsFreeSlots& free, int32_t slot) {
-    for (int l = 0; l < DsFreeSlots::kLevels; ++l, slot /= 64) {
-        uint64_t& word = free.level[l][slot / 64];
-        const bool had = word != 0;
-        word |= uint64_t(1) << (slot % 64);
-        if (had) return;
-    }
-}
-
-void MarkTaken(DsFreeSlots& free, int32_t slot) {
-    for (int l = 0; l < DsFreeSlots::kLevels; ++l, slot /= 64) {
-        uint64_t& word = free.level[l][slot / 64];
-        word &= ~(uint64_t(1) << (slot % 64));
-        if (word != 0) return;
-    }
-}
-
-// The lowest free slot, or -1.
-int32_t LowestFree(const DsFreeSlots& free) {
-    if (free.words[0] == 0) return -1;
-    int64_t at = 0;
-    for (int l = DsFreeSlots::kLevels - 1; l >= 0; --l) {
-        const uint64_t word = free.level[l][at];
-        if (word == 0) return -1;
-        at = at * 64 + __builtin_ctzll(word);
-    }
-    return static_cast<int32_t>(at);
-}
-
-void FreeSlotsRelease(DsFreeSlots& free) {
-    for (int l = 0; l < DsFreeSlots::kLevels; ++l) MEM_FREE(free.level[l]);
-    free = DsFreeSlots{};
-}
-
 void* LiveSlot(const DsTable& table, int32_t id) {
     if (id < 0 || id >= table.count) return nullptr;
     void* p = table.items[id];
@@ -141,9 +93,9 @@ int32_t DsTable_Count(DsKind kind) {
 int32_t DsTable_Reserve(DsKind kind) {
     TableGuard guard(kind);
     DsTable& table = g_DsTables[kind];
-    const int32_t lowest = LowestFree(table.free);
+    const int32_t lowest = table.free.Lowest();
     if (lowest >= 0) {
-        MarkTaken(table.free, lowest);
+        table.free.SetFree(lowest, false);
         table.items[lowest] = kReserved;
         return lowest;
     }
@@ -157,7 +109,7 @@ int32_t DsTable_Reserve(DsKind kind) {
         table.serials =
             static_cast<uint64_t*>(MEM_REALLOC(table.serials, sizeof(uint64_t) * static_cast<size_t>(grown)));
         table.capacity = grown;
-        EnsureSlots(table.free, grown);
+        table.free.Grow(grown);
     }
     table.items[table.count] = kReserved;
     return table.count++;
@@ -187,7 +139,7 @@ bool DsTable_Detach(DsKind kind, int32_t id) {
         container = LiveSlot(table, id);
         if (container == nullptr) return false;
         table.items[id] = nullptr;
-        MarkFree(table.free, id);
+        table.free.SetFree(id, true);
     }
     if (s_pendingCount == s_pendingCapacity) {
         s_pendingCapacity = s_pendingCapacity * 2 + 16;
@@ -227,7 +179,6 @@ void DsTables_FreeAll() {
         TableGuard guard(static_cast<DsKind>(k));
         MEM_FREE(g_DsTables[k].items);
         MEM_FREE(g_DsTables[k].serials);
-        FreeSlotsRelease(g_DsTables[k].free);
         g_DsTables[k] = DsTable{};
     }
 }

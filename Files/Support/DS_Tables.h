@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Platform/FreeSlots.h"
+
 // Table order; also the index into g_DsTables.
 enum DsKind : int32_t {
     DS_KIND_MAP = 0,
@@ -17,16 +19,6 @@ enum DsKind : int32_t {
     DS_KIND_COUNT = 6,
 };
 
-// The null slots below a table's count, lowest first: a bit per slot, and
-// above those a bit per 64-bit word of the level below that holds one, up
-// to a single word, so that finding, freeing and taking a slot touch a word
-// a level whatever the table's size.
-struct DsFreeSlots {
-    static constexpr int kLevels = 6;  // 64^6 bits cover every int32 id
-    uint64_t* level[kLevels] = {};
-    int32_t words[kLevels] = {};       // words allocated per level
-};
-
 struct DsTable {
     int32_t capacity;  // slots allocated
     void** items;      // slot i: the container with id i, or null; owned
@@ -36,7 +28,7 @@ struct DsTable {
     int32_t count;
     // The null slots below count, so that creating a container finds the
     // lowest one at once.
-    DsFreeSlots free;
+    FreeSlots free;
     // serials[i]: which creation filled slot i (counted per table from 1),
     // so that code holding an id across game code can tell its container
     // from one the game made in the same slot after destroying it.
