@@ -54,16 +54,26 @@ std::string EncodeOne(uint32_t c) {
     return std::string(bytes, size_t(cursor - bytes));
 }
 
+// The user's default locale as a locale object, made at the first case
+// mapping and kept (making one reads the system's locale data: most of a
+// millisecond, which every call paid).
+locale_t UserLocale() {
+    static const locale_t user = [] {
+        locale_t made = newlocale(LC_ALL_MASK, "", locale_t(0));
+        return made != locale_t(0) ? made : newlocale(LC_ALL_MASK, "C", locale_t(0));
+    }();
+    return user;
+}
+
 // Case mapping in the user's default locale, through a locale object of
-// this call only (the process locale is never switched).
+// its own (the process locale is never switched).
 template <bool kToLower>
 void MapCase(RValue& result, const char* text) {
     if (text == nullptr) {
         SetText(result, "");
         return;
     }
-    locale_t user = newlocale(LC_ALL_MASK, "", locale_t(0));
-    if (user == locale_t(0)) user = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t user = UserLocale();
     std::string out;
     for (const char* p = text; *p;) {
         uint16_t c = UTF8_DecodeChar(&p);
@@ -74,7 +84,6 @@ void MapCase(RValue& result, const char* text) {
         }
         out += EncodeOne(uint32_t(w));
     }
-    if (user != locale_t(0)) freelocale(user);
     SetText(result, out);
 }
 
