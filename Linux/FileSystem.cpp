@@ -104,10 +104,19 @@ void File_FindMatches(const char* pattern, int32_t mask, void (*found)(const cha
     if (dir == nullptr) return;
     while (struct dirent* entry = readdir(dir)) {
         if (fnmatch(wildcard, entry->d_name, 0) != 0) continue;
-        std::string full = directory;
-        if (full.back() != '/') full += '/';
-        full += entry->d_name;
-        int32_t attributes = File_Attributes(full.c_str());
+        // A mask of nothing but the directory bit asks only whether the
+        // entry is a directory, which the entry itself says for a plain file
+        // or directory: no look-up of the file (a search of a folder of
+        // many files made one for each).
+        int32_t attributes;
+        if ((mask & ~FILE_ATTR_DIRECTORY) == 0 && (entry->d_type == DT_REG || entry->d_type == DT_DIR)) {
+            attributes = entry->d_type == DT_DIR ? FILE_ATTR_DIRECTORY : 0;
+        } else {
+            std::string full = directory;
+            if (full.back() != '/') full += '/';
+            full += entry->d_name;
+            attributes = File_Attributes(full.c_str());
+        }
         bool passes;
         if (attributes & FILE_ATTR_DIRECTORY) {
             passes = (mask & FILE_ATTR_DIRECTORY) != 0;

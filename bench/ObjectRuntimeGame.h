@@ -1,8 +1,10 @@
-// Games compiled for the object runtime, played through the real runner's
-// start-up and first frames (their work is the first room's creation code),
-// which time their own phases: bench_mark("phase") ends a phase and starts
-// the next, and the benchmark reads the CPU time of this thread and the wall
-// time each phase took; the code ends with bench_mark("end"). Also a few assembler pieces to write such games with.
+// Games compiled for the object runtime (or plain games, PlainGame), played
+// through the real runner's start-up and first frames (their work is the
+// first room's creation code), which time their own phases:
+// bench_mark("phase") ends a phase and starts the next, and the benchmark
+// reads the CPU time of this thread and the wall time each phase took; the
+// code ends with bench_mark("end"). Also a few assembler pieces to write
+// such games with.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -179,6 +181,16 @@ inline std::string Mark(const std::string& phase) { return Str(phase) + Call("be
 // The phase ends with the value of local name as its count.
 inline std::string Mark(const std::string& phase, const std::string& name) {
     return Local(name) + Str(phase) + Call("bench_mark", 2) + "    popz.v\n";
+}
+// name(args...) for a builtin; the first argument ends on top.
+inline std::string Builtin(const std::string& name, const std::vector<std::string>& args) {
+    std::string code;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+    return code + Call(name, int(args.size()));
+}
+// total += value, with local total.
+inline std::string AddTo(const std::string& total, const std::string& value) {
+    return Let(total, Local(total) + value + "    add.v.v\n");
 }
 // object.name(args...) with the object in local holder.
 inline std::string Method(const std::string& holder, const std::string& name, const std::vector<std::string>& args) {

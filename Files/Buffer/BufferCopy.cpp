@@ -94,7 +94,7 @@ int32_t Buffer_CopyFromMemory(IBuffer* buffer, const void* source, int32_t sourc
                 memcpy(held, range.bytes, static_cast<size_t>(sourceLength));
                 range.bytes = held;
             }
-            buffer->Resize(static_cast<int32_t>(end));
+            buffer->GrowTo(static_cast<int32_t>(end));
             int32_t result = CopyInto(buffer->GetDataPtr(), buffer->m_Size, &buffer->m_UsedSize, range,
                                       destinationOffset, destinationWrap);
             MEM_FREE(held);

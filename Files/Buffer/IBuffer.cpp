@@ -2,6 +2,7 @@
 // buffers.
 #include "Files/Buffer/IBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Buffer/BufferCodec.h"
@@ -247,6 +248,33 @@ void IBuffer::Resize(int32_t newSize) {
     m_UsedSize = used > newSize ? newSize : used;
 }
 
+void IBuffer::GrowTo(int32_t newSize) {
+    newSize = ClampSize(newSize);
+    if (newSize <= m_Size) return;
+    const int64_t room = m_OwnsBlock ? (m_Block + m_AllocatedSize) - m_Data : 0;
+    if (newSize > room) {
+        const int32_t reserve = ClampSize(std::max<int64_t>(newSize, 2 * int64_t(m_Size)));
+        const int32_t allocated = reserve + m_Alignment;
+        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(allocated)));
+        uint8_t* data = AlignUp(block, m_Alignment);
+        if (m_Size > 0) memcpy(data, m_Data, static_cast<size_t>(m_Size));
+        if (m_OwnsBlock) MEM_FREE(m_Block);
+        m_Block = block;
+        m_AllocatedSize = allocated;
+        m_Data = data;
+        m_OwnsBlock = true;
+    }
+    memset(m_Data + m_Size, 0, static_cast<size_t>(newSize - m_Size));
+    m_Size = newSize;
+    // As Resize leaves them.
+    if (m_Position >= newSize) {
+        m_Position = 0;
+        m_WrapOffset = 0;
+    }
+    int32_t used = m_Position > m_UsedSize ? m_Position : m_UsedSize;
+    m_UsedSize = used > newSize ? newSize : used;
+}
+
 // ---- raw bytes and texts ----
 
 int32_t IBuffer::WriteBytes(const void* bytes, int32_t elementSize, int32_t count) {
@@ -259,7 +287,7 @@ int32_t IBuffer::WriteBytes(const void* bytes, int32_t elementSize, int32_t coun
         if (m_Position < 0) m_Position = 0;
         int64_t end = static_cast<int64_t>(m_Position) + n;
         if (end > BUFFER_MAX_SIZE) return 0;
-        if (end > m_Size) Resize(static_cast<int32_t>(end));
+        if (end > m_Size) GrowTo(static_cast<int32_t>(end));
         memcpy(m_Data + m_Position, from, static_cast<size_t>(n));
         m_Position = static_cast<int32_t>(end);
         RaiseUsedSize(end);

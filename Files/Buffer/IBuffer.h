@@ -78,6 +78,11 @@ public:
     virtual void MD5(RValue* out, int32_t offset, int32_t size);
     virtual void SHA1(RValue* out, int32_t offset, int32_t size);
     virtual void Resize(int32_t newSize);
+    // Resize to a larger size for the raw writes of a grow buffer (a file
+    // record written a byte at a time): the size becomes exactly newSize,
+    // while the block beneath is reserved by doubling, so that writing n
+    // bytes one by one copies the content a logarithmic number of times.
+    void GrowTo(int32_t newSize);
     virtual void Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset);
     // Only element limit -1 with zero padding is the builtin's; a limit of
     // 0 or more stops after that many elements, and without zero padding

@@ -5,6 +5,7 @@
 
 #include "Files/Code/RValueInternal.h"
 #include "Files/Code/RefStringAdopt.h"
+#include "Files/Support/TextMeasure.h"
 #include "Platform/MemoryManager.h"
 
 // ---- strings ----
@@ -30,6 +31,7 @@ RefString* RefString_NewOfLength(int32_t n) {
     record->text[n] = '\0';
     record->count = 1;
     record->length = n;
+    record->measure = nullptr;
     return record;
 }
 
@@ -39,6 +41,7 @@ RefString* RefString_New(const char* text) {
         record->text = nullptr;
         record->length = 0;
         record->count = 1;
+        record->measure = nullptr;
         return record;
     }
     size_t n = strlen(text);
@@ -52,6 +55,7 @@ RefString* RefString_Adopt(char* text, int32_t length) {
     record->text = text;
     record->count = 1;
     record->length = length;
+    record->measure = nullptr;
     return record;
 }
 
@@ -60,6 +64,7 @@ void RefString_Init(RefString* record, int32_t n) {
     record->text = static_cast<char*>(MEM_ALLOC_CLEAR(static_cast<size_t>(n) + 1));
     record->length = n;
     record->count = 1;
+    record->measure = nullptr;
 }
 
 RefString* RefString_AddRef(RefString* record) {
@@ -69,6 +74,7 @@ RefString* RefString_AddRef(RefString* record) {
 
 void RefString_Release(RefString* record) {
     if (--record->count <= 0) {
+        if (record->measure != nullptr) TextMeasure_Free(record->measure);
         if (record->text != reinterpret_cast<char*>(record + 1)) MEM_FREE(record->text);
         MEM_FREE(record);
     }
@@ -110,6 +116,7 @@ void RValue_SetStringRecordCopy(RValue* value, const RefString* record) {
     // while this value lives on.
     RefString* copy = static_cast<RefString*>(MEM_ALLOC(sizeof(RefString)));
     copy->count = 1;
+    copy->measure = nullptr;
     if (record == nullptr || record->text == nullptr) {
         copy->text = nullptr;
         copy->length = 0;

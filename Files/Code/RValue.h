@@ -11,6 +11,7 @@
 
 struct RefString;
 struct RefArray;
+struct TextMeasure;
 class QBObjectBase;
 class IBuffer;
 
@@ -81,6 +82,9 @@ struct RefString {
     char* text;   // NUL-terminated UTF-8 in manager memory; may be null
     int32_t count;
     int32_t length;  // strlen of the text (no NUL inside): comparisons and hashes trust it
+    // What readers by position learned of a long text (Files/Support/
+    // TextMeasure.h); null until one reads it. Freed with the record.
+    TextMeasure* measure;
 };
 
 struct ArrayRow {

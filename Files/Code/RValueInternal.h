@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/RefStringAdopt.h"
 
 // Takes the reference a copy of the value holds (string count, array count).
 // Inline: the interpreter's pushes take it on their own paths.
@@ -22,6 +23,3 @@ inline void RValue_RetainPayload(const RValue* value) {
 void RValue_CopyRetained(RValue* destination, const RValue* source);
 // Drops the reference that holder has on array; frees it at 0.
 void RefArray_Release(RefArray* array, const RValue* holder);
-// A new record (count 1) with room for n bytes of text and the NUL after
-// them, which is set; the caller fills the text.
-RefString* RefString_NewOfLength(int32_t n);

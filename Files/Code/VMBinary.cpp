@@ -13,6 +13,7 @@
 #include "Files/Code/VMNumbers.h"
 #include "Files/Code/VMOperand.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMStringJoin.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -112,25 +113,6 @@ struct Result {
     RefString* s = nullptr;
 };
 
-// A string's length, from its record when the record's text agrees.
-size_t TextLength(const RefString* s) {
-    if (!s || !s->text) return 0;
-    if (s->length >= 0 && s->text[s->length] == '\0' && (s->length == 0 || s->text[s->length - 1] != '\0')) {
-        return static_cast<size_t>(s->length);
-    }
-    return strlen(s->text);
-}
-
-RefString* Concatenate(const RefString* a, const RefString* b) {
-    size_t na = TextLength(a), nb = TextLength(b);
-    if (na + nb >= kMaxStringBytes) return nullptr;
-    RefString* r = VM_NewStringOfLength(static_cast<int32_t>(na + nb));
-    if (na) memcpy(r->text, a->text, na);
-    if (nb) memcpy(r->text + na, b->text, nb);
-    r->text[na + nb] = '\0';
-    return r;
-}
-
 RefString* Repeat(const RefString* s, int32_t count) {
     const char* text = s && s->text ? s->text : "";
     size_t n = strlen(text);
@@ -179,7 +161,7 @@ bool Compute(int slot, const VMOperand& l, const VMOperand& r, int type, Result*
     case SLOT_MUL:
         if (type == S) {
             if (slot == SLOT_ADD) {
-                out->s = Concatenate(l.s, r.s);
+                out->s = VM_JoinStrings(l.s, r.s, context, context->codeBytes + context->pc);
                 if (!out->s) {
                     VM_Error(context, "%s", m.unsupported);
                     out->s = RefString_New("");
@@ -333,10 +315,10 @@ bool CheckOperand(const VMOperand& o, const char* const problems[4], const char*
 
 }  // namespace
 
-bool VM_JoinStringsAt(uint8_t* sp) {
+bool VM_JoinStringsAt(uint8_t* sp, const uint8_t* next, const VMExecContext* context) {
     RValue right = VM_Read<RValue>(sp), left = VM_Read<RValue>(sp + 16);
     if (right.Kind() != VALUE_STRING || left.Kind() != VALUE_STRING) return false;
-    RefString* joined = Concatenate(left.val.str, right.val.str);
+    RefString* joined = VM_JoinStrings(left.val.str, right.val.str, context, next);
     if (!joined) return false;
     RefString_ReleaseOrNull(left.val.str);
     RefString_ReleaseOrNull(right.val.str);

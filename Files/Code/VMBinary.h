@@ -10,6 +10,7 @@ uint8_t* VM_BinaryTyped(int slot, uint32_t word, uint8_t* sp, VMExecContext* con
 int VM_BinaryTypedEntry(int slot, int leftType, int rightType);
 // add.v.v of two string variables, the right one at sp and the left one
 // above it: the joined string takes the left one's place (the caller pops
-// the right one's 16 bytes). False, with nothing changed, for any other
-// pair or a join too long, which the handler reports.
-bool VM_JoinStringsAt(uint8_t* sp);
+// the right one's 16 bytes); next is the instruction after the add
+// (VMStringJoin.h). False, with nothing changed, for any other pair or a
+// join too long, which the handler reports.
+bool VM_JoinStringsAt(uint8_t* sp, const uint8_t* next, const VMExecContext* context);

@@ -767,7 +767,7 @@ op_rem: {
 }
 
 op_add_v_other:  // two strings joined, when the join needs no report
-    if ((word & 0xF00F00u) != 0x500000u || !VM_JoinStringsAt(sp)) goto op_slow;
+    if ((word & 0xF00F00u) != 0x500000u || !VM_JoinStringsAt(sp, VM_CODE_BYTES + pc + 4, context)) goto op_slow;
     sp += 16;
     pc += 4;
     VM_NEXT();

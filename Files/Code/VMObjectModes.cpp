@@ -6,6 +6,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VMInstructions.h"
 #include "Files/Code/VMStack.h"
+#include "Files/Code/VMStringJoin.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
@@ -105,7 +106,7 @@ uint8_t* PushReal(uint8_t* p, double d) {
 
 }  // namespace
 
-uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext*) {
+uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext* context) {
     const BinaryTexts* texts = TextsFor(slot);
     RValue right, left;
     uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
@@ -131,16 +132,21 @@ uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext*) {
                 RValue_InitUndefined(&sb);
                 if (Converted(JS_ToString(sa, pa), "Could not convert left-hand-side of add operator to a string") &&
                     Converted(JS_ToString(sb, pb), "Could not convert right-hand-side of add operator to a string")) {
-                    const char* ta = RValue_GetString(&sa);
-                    const char* tb = RValue_GetString(&sb);
-                    size_t na = ta ? strlen(ta) : 0, nb = tb ? strlen(tb) : 0;
-                    char* text = static_cast<char*>(MEM_ALLOC(na + nb + 1));
-                    if (na) memcpy(text, ta, na);
-                    if (nb) memcpy(text + na, tb, nb);
-                    text[na + nb] = '\0';
-                    RValue_InitString(&result, text);
-                    MEM_FREE(text);
-                    ok = true;
+                    // A string on the left is joined as its own record: the
+                    // copies the conversions made of it go first, so that
+                    // its count says who else holds it (VMStringJoin.h).
+                    RValue_Free(&pa);
+                    if (left.Kind() == VALUE_STRING && sa.Kind() == VALUE_STRING && sa.val.str == left.val.str)
+                        RValue_Free(&sa);
+                    RefString* a = sa.Kind() == VALUE_STRING ? sa.val.str : left.val.str;
+                    RefString* b = sb.Kind() == VALUE_STRING ? sb.val.str : nullptr;
+                    if (RefString* joined = VM_JoinStrings(a, b, context, context->codeBytes + context->pc)) {
+                        result.val.str = joined;
+                        result.kind = VALUE_STRING;
+                        ok = true;
+                    } else {
+                        JS_ThrowRangeError("Invalid string length");
+                    }
                 }
                 RValue_Free(&sa);
                 RValue_Free(&sb);

@@ -477,6 +477,35 @@ uint8_t* VM_PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     return sp;
 }
 
+const RValue* VM_PlainStoreCell(const uint8_t* at, const VMExecContext* context) {
+    const int64_t offset = at - context->codeBytes;
+    if (offset < 0 || offset + 8 > context->codeLength) return nullptr;
+    const uint32_t word = VM_Read<uint32_t>(at);
+    if (VM_SLOT(word) != SLOT_POP || VM_TYPE1(word) != VM_VARIABLE || VM_TYPE2(word) != VM_VARIABLE ||
+        !VM_HAS_OPERAND(word))
+        return nullptr;
+    const uint32_t op = VM_Read<uint32_t>(at + 4);
+    if (!(op & VAR_NO_INDEX) || !(op & VAR_INSTANCE_IMMEDIATE) || (op & VAR_INSTANCE_ID)) return nullptr;
+    const int32_t id = static_cast<int32_t>(op & VAR_ID_MASK);
+    if (id < kVariableIdFirstNamed) return nullptr;
+    // The store's own choice of place (VM_PopVariable).
+    int32_t instance = VM_IMMEDIATE16(word);
+    RValue* cell = VM_LocalCell(context->locals, id - kVariableIdFirstNamed);
+    if (instance == INSTANCE_LOCAL_OR_SELF) instance = cell ? INSTANCE_LOCAL : INSTANCE_SELF;
+    if (instance == INSTANCE_BUILTIN) instance = GlobalVar_IsDeclared(id) ? INSTANCE_GLOBAL : INSTANCE_SELF;
+    switch (instance) {
+    case INSTANCE_LOCAL: return cell;
+    case INSTANCE_SELF:
+    case INSTANCE_OTHER: {
+        CInstance* target = InstanceFor(context, instance);
+        return target && target->count > 0 ? target->Cell(id - kVariableIdFirstNamed) : nullptr;
+    }
+    case INSTANCE_GLOBAL:
+        return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(id - kVariableIdFirstNamed) : nullptr;
+    default: return nullptr;
+    }
+}
+
 uint8_t* VM_DeleteOrDeclare(uint32_t word, int t2, uint8_t* sp, const uint8_t* operand, VMExecContext* context) {
     Access a;
     sp = Decode(word, operand, sp, &a);

@@ -13,6 +13,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Function/MathBuiltins.h"
 #include "Files/Support/StringRoutines.h"
+#include "Files/Support/TextMeasure.h"
 #include "Files/Support/Utf8.h"
 #include "Platform/MemoryManager.h"
 
@@ -32,9 +33,16 @@ void SetText(RValue& result, const char* bytes, size_t n) {
 
 void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
 
+// A string argument read by character; any other kind is reported as the
+// string getter reports it and reads as no text.
+ScriptText ArgText(RValue* args, int i) {
+    QBGetString(args, i);
+    return ScriptText(&args[i]);
+}
+
 // The code point at 0-based position p, or -1 when p is at or beyond the end.
-int32_t CodePointAt(const char* text, int32_t p) {
-    const char* at = UTF8_Skip(text, p);
+int32_t CodePointAt(const ScriptText& text, int32_t p) {
+    const char* at = text.At(p);
     if (*at == '\0') return -1;
     return UTF8_DecodeChar(&at);
 }
@@ -46,16 +54,26 @@ std::string EncodeOne(uint32_t c) {
     return std::string(bytes, size_t(cursor - bytes));
 }
 
+// The user's default locale as a locale object, made at the first case
+// mapping and kept (making one reads the system's locale data: most of a
+// millisecond, which every call paid).
+locale_t UserLocale() {
+    static const locale_t user = [] {
+        locale_t made = newlocale(LC_ALL_MASK, "", locale_t(0));
+        return made != locale_t(0) ? made : newlocale(LC_ALL_MASK, "C", locale_t(0));
+    }();
+    return user;
+}
+
 // Case mapping in the user's default locale, through a locale object of
-// this call only (the process locale is never switched).
+// its own (the process locale is never switched).
 template <bool kToLower>
 void MapCase(RValue& result, const char* text) {
     if (text == nullptr) {
         SetText(result, "");
         return;
     }
-    locale_t user = newlocale(LC_ALL_MASK, "", locale_t(0));
-    if (user == locale_t(0)) user = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t user = UserLocale();
     std::string out;
     for (const char* p = text; *p;) {
         uint16_t c = UTF8_DecodeChar(&p);
@@ -66,7 +84,6 @@ void MapCase(RValue& result, const char* text) {
         }
         out += EncodeOne(uint32_t(w));
     }
-    if (user != locale_t(0)) freelocale(user);
     SetText(result, out);
 }
 
@@ -174,53 +191,52 @@ void F_Ord(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 // ---- lengths and positions ----
 
+// Positions and lengths come from the text's measure (TextMeasure.h): a
+// long text is measured once, so that a walk over it costs the same per
+// character at every length.
+
 void F_StringLength(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    RValue_InitReal(&result, UTF8_Length(QBGetString(args, 0)));
+    RValue_InitReal(&result, ArgText(args, 0).Length());
 }
 
 void F_StringByteLength(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = QBGetString(args, 0);
-    RValue_InitReal(&result, text ? double(std::strlen(text)) : 0.0);
+    RValue_InitReal(&result, ArgText(args, 0).Bytes());
 }
 
 void F_StringPos(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* needle = QBGetString(args, 0);
-    const char* text = QBGetString(args, 1);
-    RValue_InitReal(&result, String_PosUTF8(needle, text) + 1);
+    RValue_InitReal(&result, String_PosInText(needle, ArgText(args, 1)) + 1);
 }
 
 void F_StringCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = QBGetString(args, 0);
+    ScriptText text = ArgText(args, 0);
     int32_t index = QBGetInt32(args, 1);
     int32_t count = QBGetInt32(args, 2);
-    char* out = nullptr;
-    String_SubstringUTF8(&out, text, (index < 1 ? 1 : index) - 1, count);
-    RValue_SetString(&result, out);
-    MEM_FREE(out);
+    String_SubstringUTF8(&result, text, int64_t(index < 1 ? 1 : index) - 1, count);
 }
 
 void F_StringCharAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = QBGetString(args, 0);
+    ScriptText text = ArgText(args, 0);
     // The lowest position reads the first character, without overflowing.
     int32_t p = std::max(QBGetInt32(args, 1), 1) - 1;
-    int32_t c = text ? CodePointAt(text, p) : -1;
+    int32_t c = text.Text() ? CodePointAt(text, p) : -1;
     SetText(result, c < 0 ? std::string() : EncodeOne(uint32_t(c)));
 }
 
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = QBGetString(args, 0);
+    ScriptText text = ArgText(args, 0);
     int32_t p = std::max(QBGetInt32(args, 1), 1) - 1;
-    RValue_InitReal(&result, text ? CodePointAt(text, p) : -1);
+    RValue_InitReal(&result, text.Text() ? CodePointAt(text, p) : -1);
 }
 
 void F_StringByteAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const char* text = QBGetString(args, 0);
+    ScriptText text = ArgText(args, 0);
     int64_t p = int64_t(QBGetInt32(args, 1)) - 1;
-    size_t length = text ? std::strlen(text) : 0;
+    int64_t length = text.Bytes();
     if (length == 0) return;  // nothing to read: 0
     if (p < 0) p = 0;
-    if (p >= int64_t(length)) p = int64_t(length) - 1;
-    RValue_InitReal(&result, double(int8_t(text[p])));
+    if (p >= length) p = length - 1;
+    RValue_InitReal(&result, double(int8_t(text.Text()[p])));
 }
 
 void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -318,17 +334,7 @@ void F_StringReplaceAll(RValue& result, CInstance*, CInstance*, int, RValue* arg
 
 void F_StringCount(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* needle = QBGetString(args, 0);
-    const char* text = QBGetString(args, 1);
-    if (needle == nullptr || text == nullptr) return;
-    int32_t count = 0;
-    // Overlapping occurrences count: the search resumes one character after
-    // the start of each find.
-    for (const char* p = text; *p;) {
-        const char* found = UTF8_Find(p, needle);
-        if (found == nullptr) break;
-        ++count;
-        p = found;
-        UTF8_DecodeChar(&p);
-    }
-    RValue_InitReal(&result, count);
+    ScriptText text = ArgText(args, 1);
+    if (needle == nullptr || text.Text() == nullptr) return;
+    RValue_InitReal(&result, String_CountInText(needle, text));
 }

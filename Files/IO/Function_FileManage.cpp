@@ -2,6 +2,7 @@
 // attributes, directories, searches, names and the command line.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -18,12 +19,17 @@
 namespace {
 
 // ---- search state ----
+// The names found, in the order found (the order file_find_next hands them
+// out), each once: a set of them beside the list answers whether a name is
+// already there at the same cost for every name.
 std::vector<std::string> g_FindNames;
+std::unordered_set<std::string> g_FindNameSet;
 size_t g_FindNext = 0;
 bool g_FindActive = false;
 
 void FindClear() {
     g_FindNames.clear();
+    g_FindNameSet.clear();
     g_FindNext = 0;
     g_FindActive = false;
 }
@@ -179,10 +185,7 @@ const FileBuiltin kFileNameBuiltins[] = {
 
 void FileFind_AddMatch(const char* name) {
     if (name == nullptr || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
-    for (const std::string& existing : g_FindNames) {
-        if (existing == name) return;
-    }
-    g_FindNames.emplace_back(name);
+    if (g_FindNameSet.insert(name).second) g_FindNames.emplace_back(name);
 }
 
 void FileFind_Clear() { FindClear(); }

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/RefStringAdopt.h"
+#include "Files/Support/TextMeasure.h"
 #include "Files/Support/Utf8.h"
 #include "Platform/MemoryManager.h"
 
@@ -29,13 +32,51 @@ int32_t String_PosUTF8(const char* needle, const char* text) {
     return position;
 }
 
-void String_SubstringUTF8(char** out, const char* text, int32_t start, int32_t count) {
-    MEM_FREE(*out);
-    *out = nullptr;
-    if (text == nullptr) text = "";
-    const char* from = UTF8_Skip(text, start < 0 ? 0 : start);
-    const char* to = UTF8_Skip(from, count < 0 ? 0 : count);
-    *out = NewText(from, size_t(to - from));
+namespace {
+
+// Whether a search may compare bytes: in an ASCII text every byte is a
+// character, and an ASCII needle's characters are its bytes (a needle of
+// other bytes may decode to ASCII characters, so it may not).
+bool ByteSearch(const char* needle, const ScriptText& text) {
+    return text.Ascii() && Text_AllAscii(needle, int64_t(std::strlen(needle)));
+}
+
+}  // namespace
+
+int32_t String_PosInText(const char* needle, const ScriptText& text) {
+    if (needle == nullptr || text.Text() == nullptr || *needle == '\0') return -1;
+    if (!ByteSearch(needle, text)) return String_PosUTF8(needle, text.Text());
+    size_t at = std::string_view(text.Text(), size_t(text.Bytes())).find(needle);
+    return at == std::string_view::npos ? -1 : int32_t(at);
+}
+
+int32_t String_CountInText(const char* needle, const ScriptText& text) {
+    if (*needle == '\0') return text.Length();
+    int32_t count = 0;
+    if (ByteSearch(needle, text)) {
+        const std::string_view haystack(text.Text(), size_t(text.Bytes()));
+        for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1))
+            ++count;
+        return count;
+    }
+    for (const char* p = text.Text(); *p;) {
+        const char* found = UTF8_Find(p, needle);
+        if (found == nullptr) break;
+        ++count;
+        p = found;
+        UTF8_DecodeChar(&p);
+    }
+    return count;
+}
+
+void String_SubstringUTF8(RValue* out, const ScriptText& text, int64_t start, int32_t count) {
+    const char* from = text.At(start);
+    const size_t n = count > 0 && text.Text() ? size_t(text.At(start + count) - from) : 0;
+    RefString* record = RefString_NewOfLength(int32_t(n));
+    if (n) std::memcpy(record->text, from, n);
+    RValue_Free(out);
+    out->val.str = record;
+    out->kind = VALUE_STRING;
 }
 
 void String_DeleteWorker(char* text, int32_t index, int32_t count) {

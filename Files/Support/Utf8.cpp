@@ -92,8 +92,15 @@ int32_t UTF8_CompareNoCase(const char* a, const char* b) {
 const char* UTF8_Find(const char* text, const char* needle) {
     if (text == nullptr || needle == nullptr) return nullptr;
     int32_t m = UTF8_Length(needle);
-    for (const char* p = text; *p; UTF8_DecodeChar(&p)) {
-        if (UTF8_CompareN(p, needle, m) == 0) return p;
+    if (m == 0) return *text ? text : nullptr;
+    // The comparison at a position starts with its first character, which
+    // is decoded here once: positions whose first character differs are
+    // passed over without it.
+    const char* rest = needle;
+    const uint16_t first = UTF8_DecodeChar(&rest);
+    for (const char* p = text; *p;) {
+        const char* at = p;
+        if (UTF8_DecodeChar(&p) == first && UTF8_CompareN(at, needle, m) == 0) return at;
     }
     return nullptr;
 }

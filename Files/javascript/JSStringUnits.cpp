@@ -5,25 +5,11 @@
 #include <unordered_map>
 
 #include "Files/Code/RefStringAdopt.h"
+#include "Files/Support/TextMeasure.h"
 #include "Files/javascript/JSUTF16.h"
 #include "Platform/MemoryManager.h"
 
-// A long text measured once, shared by the readers of the same string
-// record; it holds a reference to the record, so the record (and so the
-// text) is the same for as long as the measure lives.
-struct JSMeasuredText {
-    int32_t references;  // the kept list's and each reader's
-    RefString* record;
-    int64_t length;
-    uint16_t* units;  // null: every byte is ASCII
-};
-
 namespace {
-
-// The long texts measured last; a new one takes the place of the oldest.
-constexpr int32_t kKept = 8;
-JSMeasuredText* g_Kept[kKept] = {};
-int32_t g_NextKept = 0;
 
 RefString* g_AsciiUnitStrings[128] = {};
 std::unordered_map<uint16_t, RefString*>& OtherUnitStrings() {
@@ -31,25 +17,20 @@ std::unordered_map<uint16_t, RefString*>& OtherUnitStrings() {
     return strings;
 }
 
-bool AllAscii(const char* text, int64_t bytes) {
-    int64_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < bytes; ++i)
-        if (static_cast<unsigned char>(text[i]) & 0x80) return false;
-    return true;
-}
-
 // The units of a UTF-8 text (never more than its bytes: a four-byte code
 // point is two units, every other sequence, good or bad, one); their count.
-int64_t Decode(const char* text, int64_t bytes, uint16_t* out) {
+// lastStart, when given, receives where the last code point began and
+// unitsBeforeLast how many units came before it.
+int64_t Decode(const char* text, int64_t bytes, uint16_t* out, int32_t* lastStart = nullptr,
+               int64_t* unitsBeforeLast = nullptr) {
     UTF8Cursor cursor;
     cursor.Init(text, bytes);
     int64_t n = 0;
     while (!cursor.AtEnd()) {
+        if (lastStart) {
+            *lastStart = int32_t(cursor.position - text);
+            *unitsBeforeLast = n;
+        }
         uint32_t c = cursor.Next();
         if (c >= 0x10000) {
             out[n++] = static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10));
@@ -61,33 +42,24 @@ int64_t Decode(const char* text, int64_t bytes, uint16_t* out) {
     return n;
 }
 
-void Release(JSMeasuredText* measured) {
-    if (!measured || --measured->references > 0) return;
-    RefString_Release(measured->record);
-    MEM_FREE(measured->units);
-    MEM_FREE(measured);
-}
-
-JSMeasuredText* MeasureLong(RefString* record) {
-    for (JSMeasuredText* kept : g_Kept) {
-        if (kept && kept->record == record) {
-            ++kept->references;
-            return kept;
-        }
-    }
-    auto* measured = static_cast<JSMeasuredText*>(MEM_ALLOC(sizeof(JSMeasuredText)));
-    measured->references = 2;
-    measured->record = RefString_AddRef(record);
-    measured->units = nullptr;
-    measured->length = record->length;
-    if (!AllAscii(record->text, record->length)) {
-        measured->units = static_cast<uint16_t*>(MEM_ALLOC(sizeof(uint16_t) * size_t(record->length)));
-        measured->length = Decode(record->text, record->length, measured->units);
-    }
-    Release(g_Kept[g_NextKept]);
-    g_Kept[g_NextKept] = measured;
-    g_NextKept = (g_NextKept + 1) % kKept;
-    return measured;
+// The units of a long text that is not all ASCII, kept with its measure. A
+// text that grew since is decoded on from its last code point, the only
+// one whose reading the new bytes can change (a sequence the old end cut
+// short).
+void MeasureUnits(TextMeasure* measure, const RefString* record) {
+    if (measure->units != nullptr && measure->unitBytes == record->length) return;
+    size_t needed = sizeof(uint16_t) * size_t(record->length);
+    if (MemoryManager::BlockSize(measure->units) < needed)
+        measure->units = static_cast<uint16_t*>(MemoryManager::ReAllocGeometric(measure->units, needed, __FILE__, __LINE__));
+    const int32_t from = measure->unitBytes > 0 ? measure->lastStart : 0;
+    const int64_t before = measure->unitBytes > 0 ? measure->unitsBeforeLast : 0;
+    int32_t lastStart = 0;
+    int64_t unitsBeforeLast = 0;
+    int64_t n = Decode(record->text + from, record->length - from, measure->units + before, &lastStart, &unitsBeforeLast);
+    measure->unitCount = before + n;
+    measure->lastStart = from + lastStart;
+    measure->unitsBeforeLast = before + unitsBeforeLast;
+    measure->unitBytes = record->length;
 }
 
 }  // namespace
@@ -100,17 +72,19 @@ JSStringUnits::JSStringUnits(const RValue& text) {
     m_text = record->text;
     m_length = record->length;
     if (record->length >= kShort) {
-        m_measured = MeasureLong(record);
-        m_length = m_measured->length;
-        m_units = m_measured->units;
-    } else if (!AllAscii(m_text, m_length)) {
+        TextMeasure* measure = TextMeasure_Of(record);
+        if (!measure->ascii) {
+            MeasureUnits(measure, record);
+            m_length = measure->unitCount;
+            m_units = measure->units;
+        }
+    } else if (!Text_AllAscii(m_text, m_length)) {
         m_length = Decode(m_text, m_length, m_shortUnits);
         m_units = m_shortUnits;
     }
 }
 
 JSStringUnits::~JSStringUnits() {
-    Release(m_measured);
     if (m_record) RefString_Release(m_record);
 }
 
@@ -174,11 +148,6 @@ RefString* JS_UnitString(uint16_t unit) {
 }
 
 void JS_FreeStringUnits() {
-    for (JSMeasuredText*& kept : g_Kept) {
-        Release(kept);
-        kept = nullptr;
-    }
-    g_NextKept = 0;
     for (RefString*& s : g_AsciiUnitStrings) s = RefString_ReleaseOrNull(s);
     for (auto& entry : OtherUnitStrings()) RefString_Release(entry.second);
     OtherUnitStrings().clear();

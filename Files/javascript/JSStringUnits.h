@@ -11,8 +11,7 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
-
-struct JSMeasuredText;
+#include "Files/Support/TextMeasure.h"
 
 class JSStringUnits {
 public:
@@ -38,14 +37,13 @@ public:
     int64_t LastIndexOf(const JSStringUnits& needle, int64_t from) const;
 
 private:
-    static constexpr int32_t kShort = 256;  // bytes: texts below are measured in place
+    static constexpr int32_t kShort = kMeasuredBytes;  // bytes: texts below are measured in place
     bool SameAt(const JSStringUnits& needle, int64_t at) const;
 
     const char* m_text = "";
     int64_t m_length = 0;
     const uint16_t* m_units = nullptr;  // null: every byte is ASCII
     RefString* m_record = nullptr;
-    JSMeasuredText* m_measured = nullptr;  // a long text's
     uint16_t m_shortUnits[kShort];
 };
 
@@ -53,5 +51,5 @@ private:
 // JS_FreeStringUnits: a String object's index properties lend it as their
 // value.
 RefString* JS_UnitString(uint16_t unit);
-// Forgets the measured texts and the one-unit strings (game end).
+// Forgets the one-unit strings (game end).
 void JS_FreeStringUnits();

@@ -8,6 +8,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManagerStats.h"
 #include "support/RawValue.h"
 
 namespace {
@@ -346,6 +347,33 @@ TEST(IBuffer, RawBytes) {
     Buffer_Standard none(0, buffer_wrap, 1);
     EXPECT_EQ(none.WriteBytes(data, 1, 5), 0);
     EXPECT_EQ(none.ReadBytes(back, 1, 5), 0);
+}
+
+// A file record written a byte at a time: the size is exactly what was
+// written after every byte, while the block beneath grows by doubling (a
+// copy at every byte made writing a file cost its size squared).
+TEST(IBuffer, RawWritesOneByteAtATimeKeepTheExactSize) {
+    Buffer_Standard file(0, buffer_grow, 4);
+    const int64_t handedOut = MemoryManager::BlocksHandedOut();
+    for (int32_t i = 0; i < 100000; ++i) {
+        const uint8_t byte = uint8_t(i * 7);
+        ASSERT_EQ(file.WriteBytes(&byte, 1, 1), 1);
+        if (i % 9973 == 0) {
+            ASSERT_EQ(file.m_Size, i + 1);
+            ASSERT_EQ(file.GetUsedSize(), i + 1);
+        }
+    }
+    EXPECT_LT(MemoryManager::BlocksHandedOut() - handedOut, 64);
+    EXPECT_EQ(file.m_Size, 100000);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(file.GetDataPtr()) % 4, 0u);
+    for (int32_t i = 0; i < 100000; i += 997) ASSERT_EQ(file.GetDataPtr()[i], uint8_t(i * 7));
+    // Past the end after a seek: the gap reads as zeros.
+    file.Seek(0, 100010);
+    const uint8_t last = 9;
+    EXPECT_EQ(file.WriteBytes(&last, 1, 1), 1);
+    EXPECT_EQ(file.m_Size, 100011);
+    for (int32_t i = 100000; i < 100010; ++i) EXPECT_EQ(file.GetDataPtr()[i], 0);
+    EXPECT_EQ(file.GetDataPtr()[100010], 9);
 }
 
 TEST(IBuffer, CopyRangeOut) {

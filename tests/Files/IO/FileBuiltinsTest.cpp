@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "Files/Run/CommandLine.h"
 #include "IOTestSupport.h"
@@ -252,6 +253,28 @@ TEST_F(FileBuiltinsTest, FindFirstNext) {
     EXPECT_EQ(collect("nothing/*", 0), Names{});
     EXPECT_EQ(collect("/etc/*", 0), Names{});
     EXPECT_EQ(Call("file_find_next").Str(), "");
+}
+
+// Thousands of names, a third of them in both places: each comes once, the
+// save area's first, then the bundle's others.
+TEST_F(FileBuiltinsTest, FindGivesEachNameOnceSaveAreaFirst) {
+    std::set<std::string> saved, bundleOnly;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "n" + std::to_string(i) + ".sav";
+        if (i < 2000) {
+            WriteRaw(m_Save + "many/" + name, "s");
+            saved.insert(name);
+        }
+        if (i >= 1000) WriteRaw(m_Program + "many/" + name, "b");
+        if (i >= 2000) bundleOnly.insert(name);
+    }
+    std::vector<std::string> names;
+    for (std::string n = Call("file_find_first", {"many/*.sav", 0.0}).Str(); !n.empty(); n = Call("file_find_next").Str())
+        names.push_back(n);
+    Call("file_find_close");
+    ASSERT_EQ(names.size(), 3000u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2000), saved);
+    EXPECT_EQ(std::set<std::string>(names.begin() + 2000, names.end()), bundleOnly);
 }
 
 TEST_F(FileBuiltinsTest, FileNames) {
