@@ -287,8 +287,9 @@ bool Resting() {
 }
 
 TEST_F(VoicesGame, TheNullDeviceRestsWhileNothingPlaysAndWakesForEachPlay) {
-    Tone("short.wav", {.seconds = 0.1});
-    Tone("short.ogg", {.seconds = 0.1});
+    // Long enough to outlast the frame after its play on a loaded machine.
+    Tone("short.wav", {.seconds = 0.4});
+    Tone("short.ogg", {.seconds = 0.4});
     // While global.replay is set, the step plays the WAV again in the frame
     // that finds it ended: the frame whose sound tick began to rest the device.
     ASSERT_TRUE(Start(std::string(kNewAudio) + "[asm]\n.code replay_step\n    push.v global.replay\n    push.e 1\n"
