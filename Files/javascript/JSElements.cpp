@@ -1,0 +1,149 @@
+#include "Files/javascript/JSElements.h"
+
+#include <cstring>
+
+#include "Files/javascript/JSObject.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+void SetUnset(RValue* cells, int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i) RValue_InitUnset(&cells[i]);
+}
+
+// Moves n cells as whole values. A script array's storage knows the value
+// that owns it (and writes in place through it alone) by that value's
+// address, which moves with it.
+void MoveCells(RValue* to, const RValue* from, int64_t n) {
+    if (n <= 0 || to == from) return;
+    std::memmove(static_cast<void*>(to), from, sizeof(RValue) * size_t(n));
+    for (int64_t i = 0; i < n; ++i)
+        if (to[i].Kind() == VALUE_ARRAY && to[i].val.arr && to[i].val.arr->owner == &from[i]) to[i].val.arr->owner = &to[i];
+}
+
+}  // namespace
+
+JSElementStorage::JSElementStorage() : QBObjectBase(0, VALUE_UNSET) { objectKind = OBJECT_KIND_ELEMENTS; }
+
+JSElementStorage::~JSElementStorage() {
+    for (int32_t i = 0; i < count; ++i) RValue_Free(&cells[i]);
+    if (cells) MEM_FREE(cells - front);
+    cells = nullptr;
+    count = capacity = front = 0;
+}
+
+bool JSElementStorage::IsPlainElement(const RValue& v) {
+    return v.flags == kEWC && v.Kind() != VALUE_UNSET && v.Kind() != VALUE_ACCESSOR && !JS_IsAccessorObject(v);
+}
+
+bool JSElementStorage::IsPlain() {
+    if (m_plain) return true;
+    for (int32_t i = 0; i < count; ++i)
+        if (!IsPlainElement(cells[i])) return false;
+    m_plain = true;
+    return true;
+}
+
+void JSElementStorage::Rebuild(int64_t before, int64_t after) {
+    RValue* block = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(before + after)));
+    RValue* moved = block + before;
+    MoveCells(moved, cells, count);
+    SetUnset(moved, count, after);
+    if (cells) MEM_FREE(cells - front);
+    cells = moved;
+    front = static_cast<int32_t>(before);
+    capacity = static_cast<int32_t>(after);
+}
+
+void JSElementStorage::Reserve(int64_t n) {
+    if (n <= capacity) return;
+    int64_t block = int64_t(front) + capacity;
+    // The front room, given back, is enough when it leaves the elements at
+    // least half their number again to grow into: moving them there then
+    // costs less than the appends it makes room for.
+    if (front > 0 && block >= n && block - count >= count / 2) {
+        MoveCells(cells - front, cells, count);
+        cells -= front;
+        SetUnset(cells, count, block);
+        capacity = static_cast<int32_t>(block);
+        front = 0;
+        return;
+    }
+    int64_t grown = int64_t(capacity) * 3 / 2;
+    Rebuild(0, grown > n ? grown : n);
+}
+
+void JSElementStorage::Remove(int32_t at, int32_t n) {
+    if (n <= 0) return;
+    int32_t after = count - at - n;
+    if (at < after) {
+        // The elements before the gap move up over it; cells moves on.
+        MoveCells(cells + n, cells, at);
+        cells += n;
+        front += n;
+        capacity -= n;
+    } else {
+        MoveCells(cells + at, cells + at + n, after);
+        SetUnset(cells, count - n, count);
+    }
+    count -= n;
+    if (count == 0 && front > 0) {
+        // Nothing to move: all the room is at the back again.
+        cells -= front;
+        SetUnset(cells, 0, front);
+        capacity += front;
+        front = 0;
+    }
+}
+
+void JSElementStorage::Open(int32_t at, int32_t n) {
+    if (n <= 0) return;
+    if (at < count - at) {
+        if (front < n) Rebuild(int64_t(n) + count / 2 + 4, int64_t(capacity) > count ? capacity : count);
+        // The elements before at move down into the front room.
+        cells -= n;
+        front -= n;
+        capacity += n;
+        MoveCells(cells, cells + n, at);
+    } else {
+        Reserve(int64_t(count) + n);
+        MoveCells(cells + at + n, cells + at, count - at);
+    }
+    SetUnset(cells, at, at + n);
+    count += n;
+}
+
+void JSElementStorage::Store(int32_t index, const RValue& v) {
+    RValue copy;
+    RValue_Copy(&copy, &v);
+    RValue_Free(&cells[index]);
+    cells[index] = copy;
+    cells[index].flags = kEWC;
+    if (!IsPlainElement(cells[index])) m_plain = false;
+}
+
+void JSElementStorage::Reverse() {
+    for (int32_t lower = 0, upper = count - 1; lower < upper; ++lower, --upper) {
+        RValue held = cells[lower];
+        cells[lower] = cells[upper];
+        cells[upper] = held;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (cells[i].Kind() == VALUE_ARRAY && cells[i].val.arr && cells[i].val.arr->owner == &cells[count - 1 - i])
+            cells[i].val.arr->owner = &cells[i];
+}
+
+JSElementStorage* JS_NewElementStorage() {
+    JSElementStorage* storage = MEM_NEW(JSElementStorage);
+    storage->slotIndex = g_ObjectSlotTable.Add(storage);
+    return storage;
+}
+
+JSElementStorage* JS_ArrayElements(QBObjectBase* object) {
+    RValue* cell = object ? object->Cell(1) : nullptr;
+    if (!cell || cell->Kind() != VALUE_OBJECT || !cell->val.obj || cell->val.obj->objectKind != OBJECT_KIND_ELEMENTS)
+        return nullptr;
+    return static_cast<JSElementStorage*>(cell->val.obj);
+}
