@@ -29,7 +29,7 @@ QBObjectBase* StorageOf(QBObjectBase* object) {
 void Reserve(QBObjectBase* storage, int64_t capacity) {
     if (capacity <= storage->capacity) return;
     if (storage->objectKind == OBJECT_KIND_ELEMENTS) {
-        static_cast<JSElementStorage*>(storage)->Reserve(capacity);
+        static_cast<JSElementStorage*>(storage)->Reserve(capacity, true);
         return;
     }
     storage->cells = static_cast<RValue*>(MEM_REALLOC(storage->cells, sizeof(RValue) * size_t(capacity)));

@@ -109,7 +109,7 @@ bool CopyCells(const JSElementStorage* from, int64_t start, int64_t n, QBObjectB
     for (int64_t k = 0; k < n; ++k)
         if (!HeldAsIs(from->cells[start + k])) return false;
     JSElementStorage* to = JS_ArrayElements(a);
-    to->Reserve(n);
+    to->Reserve(n, true);
     to->count = static_cast<int32_t>(n);
     for (int64_t k = 0; k < n; ++k) {
         RValue_InitUnset(&to->cells[k]);
@@ -427,7 +427,7 @@ void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance*, int 
         // The removed elements go to a as they are; the items are stored
         // as the steps' puts leave them.
         JSElementStorage* removed = JS_ArrayElements(a);
-        removed->Reserve(deleteCount);
+        removed->Reserve(deleteCount, true);
         removed->count = static_cast<int32_t>(deleteCount);
         for (int64_t k = 0; k < deleteCount; ++k) {
             removed->Store(static_cast<int32_t>(k), e->cells[start + k]);

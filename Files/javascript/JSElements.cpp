@@ -57,22 +57,31 @@ void JSElementStorage::Rebuild(int64_t before, int64_t after) {
     capacity = static_cast<int32_t>(after);
 }
 
-void JSElementStorage::Reserve(int64_t n) {
+void JSElementStorage::Reserve(int64_t n, bool exact) {
     if (n <= capacity) return;
     int64_t block = int64_t(front) + capacity;
-    // The front room, given back, is enough when it leaves the elements at
-    // least half their number again to grow into: moving them there then
-    // costs less than the appends it makes room for.
-    if (front > 0 && block >= n && block - count >= count / 2) {
+    if (front > 0) {
+        // The room at the front goes behind the elements. It is enough when
+        // it leaves them half their number again to grow into: moving them
+        // costs less than the appends it makes room for.
         MoveCells(cells - front, cells, count);
         cells -= front;
         SetUnset(cells, count, block);
         capacity = static_cast<int32_t>(block);
         front = 0;
-        return;
+        if (n <= capacity && (exact || capacity - count >= count / 2)) return;
     }
     int64_t grown = int64_t(capacity) * 3 / 2;
-    Rebuild(0, grown > n ? grown : n);
+    if (exact || grown < n) grown = n;
+    uintptr_t old = reinterpret_cast<uintptr_t>(cells);
+    cells = static_cast<RValue*>(MEM_REALLOC(cells, sizeof(RValue) * size_t(grown)));
+    if (reinterpret_cast<uintptr_t>(cells) != old)
+        for (int32_t i = 0; i < count; ++i)
+            if (cells[i].Kind() == VALUE_ARRAY && cells[i].val.arr &&
+                reinterpret_cast<uintptr_t>(cells[i].val.arr->owner) == old + sizeof(RValue) * size_t(i))
+                cells[i].val.arr->owner = &cells[i];
+    SetUnset(cells, capacity, grown);
+    capacity = static_cast<int32_t>(grown);
 }
 
 void JSElementStorage::Remove(int32_t at, int32_t n) {

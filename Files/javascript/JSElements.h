@@ -33,8 +33,9 @@ public:
     JSElementStorage();
     ~JSElementStorage() override;
 
-    // Room for at least n elements from cells on.
-    void Reserve(int64_t n);
+    // Room for at least n elements from cells on: exactly n when asked,
+    // else at least half as much again as there was (appends stay O(1)).
+    void Reserve(int64_t n, bool exact = false);
     // Removes n elements from at on; the caller has released them or moved
     // them out. The elements after them close up.
     void Remove(int32_t at, int32_t n);
