@@ -141,13 +141,18 @@ bool CopyRange(QBObjectBase* o, int64_t start, int64_t end, QBObjectBase* a) {
 
 bool JoinInto(QBObjectBase* o, TextBuffer& text, const char* separator, bool locale) {
     uint32_t len = 0;
-    if (!LengthOf(o, &len)) return false;
+    // An array's element held as is reads as its cell (looked at afresh for
+    // each element: a toString may change the array).
+    JSElementStorage* cells = JS_ArrayCountedElements(o);
+    if (cells) len = static_cast<uint32_t>(cells->count);
+    else if (!LengthOf(o, &len)) return false;
     // One slot per index: a hole is an empty slot, as undefined and null
     // are, and keeps its separators.
     for (uint32_t k = 0; k < len; ++k) {
         if (k > 0 && separator) text.Append(separator);
         Held e;
-        if (GetElement(o, k, e) != 0) return false;
+        if (cells && k < static_cast<uint32_t>(cells->count) && HeldAsIs(cells->cells[k])) RValue_Copy(&e.value, &cells->cells[k]);
+        else if (GetElement(o, k, e) != 0) return false;
         if (!e.Present() || e.value.Kind() == VALUE_UNDEFINED || e.value.Kind() == VALUE_NULL) continue;
         if (!locale) {
             RValue s;

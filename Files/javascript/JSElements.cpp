@@ -15,11 +15,12 @@ void SetUnset(RValue* cells, int64_t from, int64_t to) {
 
 // Moves n cells as whole values. A script array's storage knows the value
 // that owns it (and writes in place through it alone) by that value's
-// address, which moves with it.
-void MoveCells(RValue* to, const RValue* from, int64_t n) {
+// address, which moves with it: when the cells may hold script arrays
+// (arrays), each is told its new address.
+void MoveCells(RValue* to, const RValue* from, int64_t n, bool arrays) {
     if (n <= 0 || to == from) return;
     std::memmove(static_cast<void*>(to), from, sizeof(RValue) * size_t(n));
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; arrays && i < n; ++i)
         if (to[i].Kind() == VALUE_ARRAY && to[i].val.arr && to[i].val.arr->owner == &from[i]) to[i].val.arr->owner = &to[i];
 }
 
@@ -49,7 +50,7 @@ bool JSElementStorage::IsPlain() {
 void JSElementStorage::Rebuild(int64_t before, int64_t after) {
     RValue* block = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(before + after)));
     RValue* moved = block + before;
-    MoveCells(moved, cells, count);
+    MoveCells(moved, cells, count, m_arrays);
     SetUnset(moved, count, after);
     if (cells) MEM_FREE(cells - front);
     cells = moved;
@@ -64,7 +65,7 @@ void JSElementStorage::Reserve(int64_t n, bool exact) {
         // The room at the front goes behind the elements. It is enough when
         // it leaves them half their number again to grow into: moving them
         // costs less than the appends it makes room for.
-        MoveCells(cells - front, cells, count);
+        MoveCells(cells - front, cells, count, m_arrays);
         cells -= front;
         SetUnset(cells, count, block);
         capacity = static_cast<int32_t>(block);
@@ -75,7 +76,7 @@ void JSElementStorage::Reserve(int64_t n, bool exact) {
     if (exact || grown < n) grown = n;
     uintptr_t old = reinterpret_cast<uintptr_t>(cells);
     cells = static_cast<RValue*>(MEM_REALLOC(cells, sizeof(RValue) * size_t(grown)));
-    if (reinterpret_cast<uintptr_t>(cells) != old)
+    if (m_arrays && reinterpret_cast<uintptr_t>(cells) != old)
         for (int32_t i = 0; i < count; ++i)
             if (cells[i].Kind() == VALUE_ARRAY && cells[i].val.arr &&
                 reinterpret_cast<uintptr_t>(cells[i].val.arr->owner) == old + sizeof(RValue) * size_t(i))
@@ -89,12 +90,12 @@ void JSElementStorage::Remove(int32_t at, int32_t n) {
     int32_t after = count - at - n;
     if (at < after) {
         // The elements before the gap move up over it; cells moves on.
-        MoveCells(cells + n, cells, at);
+        MoveCells(cells + n, cells, at, m_arrays);
         cells += n;
         front += n;
         capacity -= n;
     } else {
-        MoveCells(cells + at, cells + at + n, after);
+        MoveCells(cells + at, cells + at + n, after, m_arrays);
         SetUnset(cells, count - n, count);
     }
     count -= n;
@@ -115,16 +116,17 @@ void JSElementStorage::Open(int32_t at, int32_t n) {
         cells -= n;
         front -= n;
         capacity += n;
-        MoveCells(cells, cells + n, at);
+        MoveCells(cells, cells + n, at, m_arrays);
     } else {
         Reserve(int64_t(count) + n);
-        MoveCells(cells + at + n, cells + at, count - at);
+        MoveCells(cells + at + n, cells + at, count - at, m_arrays);
     }
     SetUnset(cells, at, at + n);
     count += n;
 }
 
 void JSElementStorage::Store(int32_t index, const RValue& v) {
+    if (v.Kind() == VALUE_ARRAY) m_arrays = true;
     RValue copy;
     RValue_Copy(&copy, &v);
     RValue_Free(&cells[index]);
@@ -139,7 +141,7 @@ void JSElementStorage::Reverse() {
         cells[lower] = cells[upper];
         cells[upper] = held;
     }
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; m_arrays && i < count; ++i)
         if (cells[i].Kind() == VALUE_ARRAY && cells[i].val.arr && cells[i].val.arr->owner == &cells[count - 1 - i])
             cells[i].val.arr->owner = &cells[i];
 }

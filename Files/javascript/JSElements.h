@@ -63,6 +63,7 @@ public:
 
 private:
     bool m_plain = true;
+    bool m_arrays = false;  // a script array was ever stored (see MoveCells)
     // A new block with room for before cells before the elements and
     // after from them on (after >= count).
     void Rebuild(int64_t before, int64_t after);

@@ -1,5 +1,5 @@
-// The Array methods that move elements (shift, unshift, splice, reverse,
-// slice, concat, pop, push, indexOf) against a model of their
+// The Array methods that move or read elements (shift, unshift, splice,
+// reverse, slice, concat, pop, push, join, indexOf) against a model of their
 // element-by-element steps, written from the steps themselves: element k
 // read with [[Get]] (a hole reads through to the prototype), written with
 // [[Put]] (refused on a read-only element, past a getter without a setter,
@@ -265,6 +265,18 @@ Answer Concat(Model& m, const std::vector<std::optional<Model>>& items, const st
     return {{}, a};
 }
 
+// join reads each element with [[Get]]: an absent or undefined one writes
+// nothing but keeps its separator.
+Answer Join(Model& m) {
+    std::string text;
+    for (int k = 0; k < m.Length(); ++k) {
+        if (k > 0) text += "-";
+        std::optional<Value> e = m.Get(k);
+        if (e && e->kind != Value::kUndefined) text += e->Show();
+    }
+    return {Value{Value::kText, 0, text}, {}};
+}
+
 // indexOf searches the element storage: holes and getters never match.
 Answer IndexOf(Model& m, const Value& wanted) {
     int found = -1;
@@ -458,7 +470,7 @@ protected:
             return std::make_pair(code + Describe(x, x.Local("a"), m), expected + Expected(m));
         };
         std::vector<std::string> args;
-        switch (ends ? Between(0, 3) : Between(0, 8)) {
+        switch (ends ? Between(0, 3) : Between(0, 9)) {
         case 0: return logged(Call(m, "shift", {}), Shift(m));
         case 1: return logged(Call(m, "pop", {}), Pop(m));
         case 2: {
@@ -501,6 +513,7 @@ protected:
             std::string call = Call(m, "concat", {x.Array({Literal(one), Literal(two)}), Literal(three)});
             return logged(call, Concat(m, {pair, std::nullopt}, {Value{}, three}));
         }
+        case 8: return logged(Call(m, "join", {Str("-")}), Join(m));
         default: {
             Value wanted = AnyValue();
             std::string call = Call(m, "indexOf", {Literal(wanted)});
