@@ -331,12 +331,9 @@ void JS_Array_prototype_push(RValue& result, CInstance* self, CInstance*, int ar
 void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     QBObjectBase* o = JS_ThisOf(self);
     uint32_t len = 0;
-    if (JSElementStorage* e = JS_ArrayFastElements(o, true)) {
-        e->Reverse();
-        len = 0;  // every pair is done
-    } else if (!o || !LengthOf(o, &len)) {
-        return;
-    }
+    if (JSElementStorage* e = JS_ArrayFastElements(o, true)) e->Reverse();
+    else if (!o || !LengthOf(o, &len)) return;
+    // len stays 0 where the cells were reversed at once.
     for (uint32_t lower = 0; lower < len / 2; ++lower) {
         uint32_t upper = len - lower - 1;
         Held lowerValue, upperValue;
