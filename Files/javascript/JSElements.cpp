@@ -110,8 +110,19 @@ void JSElementStorage::Remove(int32_t at, int32_t n) {
 
 void JSElementStorage::Open(int32_t at, int32_t n) {
     if (n <= 0) return;
-    if (at < count - at) {
-        if (front < n) Rebuild(int64_t(n) + count / 2 + 4, int64_t(capacity) > count ? capacity : count);
+    bool frontSide = at < count - at;
+    // Room at the front is made (a new block, every cell of it written)
+    // once opening there has come often enough to pay for it; until then
+    // the elements after at move up, within the block the array has.
+    if (frontSide && front < n && m_frontOpenings < kOpeningsBeforeRoom) {
+        ++m_frontOpenings;
+        frontSide = false;
+    }
+    if (frontSide) {
+        if (front < n) {
+            m_frontOpenings = 0;
+            Rebuild(int64_t(n) + count / 2 + 4, int64_t(capacity) > count ? capacity : count);
+        }
         // The elements before at move down into the front room.
         cells -= n;
         front -= n;

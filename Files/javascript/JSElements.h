@@ -9,8 +9,10 @@
 // back, so that a queue kept in an array costs the same per element at ten
 // entries and at a million. Costs: an element read or written O(1); k
 // elements added or removed at either end O(k) amortized (the room at
-// either end grows by half the elements when it runs out); k removed or
-// opened in the middle move the elements of the shorter side, one memmove.
+// either end grows by half the elements when it runs out; at the front,
+// once elements have been added there a few times without it); k removed
+// or opened in the middle move the elements of the shorter side, one
+// memmove.
 // Cells from count to capacity are unset; the spare cells before `cells`
 // hold nothing.
 //
@@ -62,6 +64,10 @@ public:
     int32_t front = 0;  // spare cells before cells
 
 private:
+    // Openings at the front without room there, moving the other elements,
+    // before room is made (see Open).
+    static constexpr int32_t kOpeningsBeforeRoom = 16;
+    int32_t m_frontOpenings = 0;
     bool m_plain = true;
     bool m_arrays = false;  // a script array was ever stored (see MoveCells)
     // A new block with room for before cells before the elements and
