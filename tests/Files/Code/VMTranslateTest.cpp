@@ -189,18 +189,18 @@ TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
     ExpectSameAsPlain(SumLoop(), "real:15");
 }
 
+// The start of a main code whose local x holds the double value.
+std::string HoldingX(const char* value) {
+    return std::string(".code main\n.locals x\n    push.d ") + value + "\n    conv.d.v\n    pop.v.v local.x";
+}
+
 TEST_F(Translation, EveryComparisonAndBranchSenseMatches) {
     const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
     const char* values[] = {"-1", "1.999995", "2", "2.000005", "3", "1e300"};
     for (const char* kind : kinds) {
         for (const char* value : values) {
             for (const char* branch : {"bt", "bf"}) {
-                std::string program = std::string(R"(
-.code main
-.locals x
-    push.d )") + value + R"(
-    conv.d.v
-    pop.v.v local.x
+                std::string program = HoldingX(value) + R"(
     push.l.v local.x
     push.e 2
     set.i.v )" + kind + "\n    " + branch + R"( taken
@@ -234,12 +234,7 @@ TEST_F(Translation, ObjectRuntimeComparisonsAndArithmeticMatch) {
     for (const char* kind : kinds) {
         for (const char* value : values) {
             for (const char* constant : {"push.e 2\n    set.i.v", "push.d 2\n    set.d.v", "push.d inf\n    set.d.v"}) {
-                std::string program = std::string(R"(
-.code main
-.locals x
-    push.d )") + value + R"(
-    conv.d.v
-    pop.v.v local.x
+                std::string program = HoldingX(value) + R"(
     push.v local.x
     )" + constant + " " + kind + R"(
     bt taken
