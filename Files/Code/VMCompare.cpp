@@ -141,9 +141,26 @@ uint8_t* PushBool(uint8_t* p, bool b) {
     return p;
 }
 
+// The object runtime's comparisons of two reals, as its conversions and
+// comparison rules come out for them: exact, and a NaN equals nothing and
+// orders with nothing.
+bool RealObjectCompare(int kind, double l, double r) {
+    switch (kind) {
+    case CMP_JS_LT: return l < r;
+    case CMP_JS_GT: return l > r;
+    case CMP_JS_LE: return l <= r;
+    case CMP_JS_GE: return l >= r;
+    case CMP_JS_EQ:
+    case CMP_JS_SEQ: return l == r;
+    default: return l != r;  // CMP_JS_NE, CMP_JS_SNE
+    }
+}
+
 uint8_t* ObjectCompare(int kind, uint32_t word, uint8_t* sp, VMExecContext*) {
     RValue right, left;
     uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
+    if (kind != CMP_JS_IN && left.Kind() == VALUE_REAL && right.Kind() == VALUE_REAL)
+        return PushBool(bottom, RealObjectCompare(kind, left.val.real, right.val.real));
     bool lu = left.Kind() == VALUE_UNSET, ru = right.Kind() == VALUE_UNSET;
     bool ok = true, answer = false;
     if (kind <= CMP_JS_GE) {

@@ -31,9 +31,10 @@ inline bool VM_CompareReal(int kind, double d) {
 }
 
 // The same comparisons as an outcome mask (STEP_LESS, STEP_EQUAL,
-// STEP_GREATER), without a jump on the kind. e: the epsilon, read once by a
+// STEP_GREATER; with STEP_EXACT, no epsilon), without a jump on the kind. e: the epsilon, read once by a
 // loop that cannot change it.
 inline bool VM_CompareRealOutcomes(uint8_t outcomes, double d, double e = g_MathEpsilon) {
+    if (outcomes & STEP_EXACT) e = 0;
     uint32_t outcome = d < -e ? STEP_LESS : d > e ? STEP_GREATER : d == d ? STEP_EQUAL : 0;
     return outcome & outcomes;
 }

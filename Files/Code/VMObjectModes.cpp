@@ -104,12 +104,30 @@ uint8_t* PushReal(uint8_t* p, double d) {
     return p;
 }
 
+// The arithmetic operators on two reals: every conversion gives a real
+// back as it is, so the result is the operation itself.
+double RealArithmetic(int slot, double x, double y) {
+    switch (slot) {
+    case SLOT_ADD: return x + y;
+    case SLOT_SUB: return x - y;
+    case SLOT_MUL: return x * y;
+    case SLOT_DIV: return x / y;
+    default:
+        if (std::isnan(x) || std::isnan(y) || std::isinf(x) || y == 0.0) return OperatorNaN();
+        if (std::isinf(y) || x == 0.0) return x;
+        return std::fmod(x, y);
+    }
+}
+
 }  // namespace
 
 uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext* context) {
     const BinaryTexts* texts = TextsFor(slot);
     RValue right, left;
     uint8_t* bottom = VM_ReadOperands(word, sp, &left, &right);
+    bool arithmetic = slot == SLOT_ADD || slot == SLOT_SUB || slot == SLOT_MUL || slot == SLOT_DIV || slot == SLOT_MOD;
+    if (arithmetic && left.Kind() == VALUE_REAL && right.Kind() == VALUE_REAL)
+        return PushReal(bottom, RealArithmetic(slot, left.val.real, right.val.real));
 
     RValue a, b, pa, pb;
     RValue_InitReal(&a, 0.0);
@@ -158,14 +176,7 @@ uint8_t* VM_BinaryObject(int slot, uint32_t word, uint8_t* sp, VMExecContext* co
         }
     } else if (slot == SLOT_SUB || slot == SLOT_MUL || slot == SLOT_DIV || slot == SLOT_MOD) {
         if (Converted(JS_ToNumber(a, left), texts->leftNotNumber) && Converted(JS_ToNumber(b, right), texts->rightNotNumber)) {
-            double x = NumberOf(a), y = NumberOf(b), r;
-            if (slot == SLOT_SUB) r = x - y;
-            else if (slot == SLOT_MUL) r = x * y;
-            else if (slot == SLOT_DIV) r = x / y;
-            else if (std::isnan(x) || std::isnan(y) || std::isinf(x) || y == 0.0) r = OperatorNaN();
-            else if (std::isinf(y) || x == 0.0) r = x;
-            else r = std::fmod(x, y);
-            RValue_InitReal(&result, r);
+            RValue_InitReal(&result, RealArithmetic(slot, NumberOf(a), NumberOf(b)));
             ok = true;
         }
     } else {

@@ -169,10 +169,11 @@ int32_t ConstantAsInt(double value) {
     return value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int32_t>(value) : 0;
 }
 
-// add, sub or mul in typed mode with a variable on the left and the given
-// type on the right: 0, 1 or 2 in that order.
+// add, sub or mul with a variable on the left and the given type on the
+// right: 0, 1 or 2 in that order. The steps take reals alone, on which
+// every mode gives the same sum, difference and product.
 bool IsArith(const Decoded& d, uint32_t right, int* op) {
-    if (d.size == 0 || (d.word & 0xF00F00u) != 0x500000u || VM_TYPE1(d.word) != right) return false;
+    if (d.size == 0 || (d.word & 0xF00000u) != 0x500000u || VM_TYPE1(d.word) != right) return false;
     switch (VM_OPCODE(d.word)) {
     case 0x0C: *op = 0; return true;
     case 0x0D: *op = 1; return true;
@@ -183,8 +184,11 @@ bool IsArith(const Decoded& d, uint32_t right, int* op) {
 
 VMStepKind KindOf(int kind) { return static_cast<VMStepKind>(kind); }
 
-// set with a variable on the left, the given type on the right and a typed
-// comparison kind: the outcomes that make it true.
+// set with a variable on the left, the given type on the right and a
+// comparison kind of reals: the outcomes that make it true. The object
+// runtime's relational and equality comparisons of two reals are exact
+// (and false with a NaN, as the steps' outcomes are); its inequalities are
+// true with a NaN, which no outcome mask says, and are left as written.
 bool IsCompare(const Decoded& d, uint32_t right, uint8_t* outcomes) {
     if (d.size == 0 || (d.word >> 16) != (0x1550u | right)) return false;
     switch ((d.word >> 8) & 0xF) {
@@ -194,6 +198,12 @@ bool IsCompare(const Decoded& d, uint32_t right, uint8_t* outcomes) {
     case CMP_NE: *outcomes = STEP_LESS | STEP_GREATER; return true;
     case CMP_GE: *outcomes = STEP_EQUAL | STEP_GREATER; return true;
     case CMP_GT: *outcomes = STEP_GREATER; return true;
+    case CMP_JS_LT: *outcomes = STEP_EXACT | STEP_LESS; return true;
+    case CMP_JS_GT: *outcomes = STEP_EXACT | STEP_GREATER; return true;
+    case CMP_JS_LE: *outcomes = STEP_EXACT | STEP_LESS | STEP_EQUAL; return true;
+    case CMP_JS_GE: *outcomes = STEP_EXACT | STEP_EQUAL | STEP_GREATER; return true;
+    case CMP_JS_EQ:
+    case CMP_JS_SEQ: *outcomes = STEP_EXACT | STEP_EQUAL; return true;
     default: return false;
     }
 }
@@ -301,7 +311,10 @@ VMStep MatchSequence(const uint8_t* bytes, int32_t length, int32_t at, const Dec
     if (second.size && IsConstant(second, &constant, &form, &type)) {
         step.constant = constant;
         step.second = ConstantAsInt(constant);
-        if (IsCompare(third, type, &step.outcomes) && IsConditionalBranch(fourth, &step.branchIfTrue)) {
+        // An exact comparison decides by the difference only with a finite
+        // constant (two equal infinities differ by a NaN).
+        if (IsCompare(third, type, &step.outcomes) && IsConditionalBranch(fourth, &step.branchIfTrue) &&
+            (!(step.outcomes & STEP_EXACT) || __builtin_isfinite(constant))) {
             int base = local ? STEP_LOCAL_COMPARE_BRANCH
                              : source == SOURCE_SELF ? STEP_SELF_COMPARE_BRANCH : STEP_ARG_COMPARE_BRANCH;
             step.kind = KindOf(base + form);

@@ -217,8 +217,10 @@ enum VMPushHalf : uint8_t {
 };
 
 // Outcomes of a comparison of reals (equal: within the epsilon). A NaN has
-// none of them, so every comparison with one is false.
-constexpr uint8_t STEP_LESS = 1, STEP_EQUAL = 2, STEP_GREATER = 4;
+// none of them, so every comparison with one is false. STEP_EXACT marks the
+// object runtime's comparisons, which take no epsilon (their constant is
+// finite, so that the difference decides as the operands would).
+constexpr uint8_t STEP_LESS = 1, STEP_EQUAL = 2, STEP_GREATER = 4, STEP_EXACT = 8;
 
 struct VMStep {
     void* label;           // the loop's handler, filled in by the loop itself

@@ -25,7 +25,8 @@ int32_t LocalCell(const uint8_t* bytes, int32_t length, int32_t at, uint32_t wor
 }  // namespace
 
 int VM_StackOperator(uint32_t word, uint32_t right) {
-    if ((word & 0xF00F00u) != 0x500000u || VM_TYPE1(word) != right) return -1;
+    // Any mode: the steps take reals alone (see IsArith, VMTranslate.cpp).
+    if ((word & 0xF00000u) != 0x500000u || VM_TYPE1(word) != right) return -1;
     switch (VM_OPCODE(word)) {
     case 0x0C: return 0;
     case 0x0D: return 1;

@@ -11,8 +11,8 @@ VMStep VM_MatchElementAccess(const uint8_t* bytes, int32_t length, int32_t at);
 // A constant or a local combined with the value on top of the stack, and
 // the result's store into a local (VMTranslateArith.cpp).
 VMStep VM_MatchStackArith(const uint8_t* bytes, int32_t length, int32_t at);
-// The same, from the operand decoders there: the operator of a typed-mode
-// add, sub, mul or div with a variable on the left and the given type on
+// The same, from the operand decoders there: the operator of an add, sub,
+// mul or div (any mode) with a variable on the left and the given type on
 // the right (0 to 3 in that order, -1 for none); the local cell push.l.v or
 // push.v local.x at at pushes (-1: none); the size of a constant push at
 // at (push.d, push.i or the 16-bit immediate; 0: none) with its value and

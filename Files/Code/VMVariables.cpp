@@ -21,6 +21,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSElements.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSPrimitiveThis.h"
@@ -87,14 +88,48 @@ QBObjectBase* TargetObject(VMExecContext* context, const Access& a, const RValue
     return wrapped->val.obj;
 }
 
-// The key of an element form as a property name; false after a throw.
-bool KeyName(const RValue& key, RValue* text) {
-    RValue_InitUnset(text);
-    if (JS_ToString(*text, key) == JS_STATUS_OK && text->Kind() == VALUE_STRING) return true;
-    RValue_Free(text);
-    if (!JS_ExceptionPending()) JS_ThrowTypeError("could not convert array-style access key to a string");
-    return false;
-}
+// The key of an element form as a property name. A whole number (the
+// usual key) is written here as the language writes it, with no string
+// made for it.
+class KeyName {
+public:
+    KeyName() { RValue_InitUnset(&m_text); }
+    ~KeyName() { RValue_Free(&m_text); }
+    KeyName(const KeyName&) = delete;
+    KeyName& operator=(const KeyName&) = delete;
+    // False after a throw.
+    bool Of(const RValue& key) {
+        if (key.Kind() == VALUE_REAL && WholeDigits(key.val.real)) return true;
+        if (JS_ToString(m_text, key) == JS_STATUS_OK && m_text.Kind() == VALUE_STRING) {
+            m_name = RValue_GetString(&m_text);
+            return true;
+        }
+        if (!JS_ExceptionPending()) JS_ThrowTypeError("could not convert array-style access key to a string");
+        return false;
+    }
+    const char* Text() const { return m_name; }
+
+private:
+    RValue m_text;
+    const char* m_name = nullptr;
+    char m_digits[24];
+    // Whole numbers below 10^15 in size have no other form (-0 is "0").
+    bool WholeDigits(double d) {
+        if (!(d > -1e15 && d < 1e15) || d != static_cast<double>(static_cast<int64_t>(d))) return false;
+        int64_t n = static_cast<int64_t>(d);
+        char* end = m_digits + sizeof m_digits - 1;
+        char* p = end;
+        *p = '\0';
+        uint64_t u = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (n < 0) *--p = '-';
+        m_name = p;
+        return true;
+    }
+};
 
 // World instances answer no [[GetOwnProperty]]: their variables are the
 // stored property of the name (a builtin variable's accessor runs its getter
@@ -123,6 +158,12 @@ bool InstanceMemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* ou
 // Cell 1 holds element storage and is never a member.
 void MemberGet(QBObjectBase* o, int32_t id, const char* name, RValue* out) {
     if (InstanceMemberGet(o, id, name, out)) return;
+    // An array's "length", while it is the array's own: what its getter gives.
+    if (name && std::strcmp(name, "length") == 0)
+        if (JSElementStorage* elements = JS_ArrayCountedElements(o)) {
+            RValue_InitReal(out, elements->count);
+            return;
+        }
     RValue found;
     JS_Get(o, found, name);
     if (found.Kind() == VALUE_UNSET && id == kVariableIdFirstNamed) {
@@ -160,30 +201,49 @@ void MemberSet(QBObjectBase* o, int32_t id, const char* name, const RValue& valu
     JS_Put(o, value, name, false);
 }
 
+// A whole index within an array's elements, else -1.
+int64_t ElementIndex(const JSElementStorage* elements, const RValue& key) {
+    if (key.Kind() != VALUE_REAL) return -1;
+    double d = key.val.real;
+    if (!(d >= 0 && d < elements->count)) return -1;
+    int64_t index = static_cast<int64_t>(d);
+    return static_cast<double>(index) == d ? index : -1;
+}
+
 bool ElementGet(QBObjectBase* o, const RValue& target, const RValue& key, RValue* out) {
-    RValue found;
-    RValue_InitUnset(&found);
-    if (JS_HasClass(o, "Array") && key.Kind() != VALUE_STRING && JS_ArrayGetOwnProperty(target, key, found)) {
-        RValue_Copy(out, &found);
-        out->flags = 0;
-        return true;
+    // An array is told by its element storage, without a name looked up.
+    if (JSElementStorage* elements = JS_ArrayElements(o)) {
+        if (int64_t index = ElementIndex(elements, key); index >= 0) {
+            RValue_Copy(out, &elements->cells[index]);
+            out->flags = 0;
+            return true;
+        }
+        RValue found;
+        RValue_InitUnset(&found);
+        if (key.Kind() != VALUE_STRING && JS_ArrayGetOwnProperty(target, key, found)) {
+            RValue_Copy(out, &found);
+            out->flags = 0;
+            return true;
+        }
     }
-    RValue name;
-    if (!KeyName(key, &name)) return false;
-    MemberGet(o, -1, RValue_GetString(&name), out);
-    RValue_Free(&name);
+    KeyName name;
+    if (!name.Of(key)) return false;
+    MemberGet(o, -1, name.Text(), out);
     return true;
 }
 
 void ElementSet(QBObjectBase* o, const RValue& target, const RValue& key, const RValue& value) {
-    if (JS_HasClass(o, "Array") && key.Kind() != VALUE_STRING) {
-        JS_ArrayPutByKey(target, key, value);
+    if (JSElementStorage* elements = JS_ArrayElements(o); elements && key.Kind() != VALUE_STRING) {
+        if (key.Kind() == VALUE_REAL && key.val.real >= 0 && key.val.real < 9007199254740992.0 &&
+            key.val.real == static_cast<double>(static_cast<int64_t>(key.val.real)))
+            JS_ArrayStorageSet(elements, static_cast<int64_t>(key.val.real), value);
+        else
+            JS_ArrayPutByKey(target, key, value);
         return;
     }
-    RValue name;
-    if (!KeyName(key, &name)) return;
-    JS_Put(o, value, RValue_GetString(&name), false);
-    RValue_Free(&name);
+    KeyName name;
+    if (!name.Of(key)) return;
+    JS_Put(o, value, name.Text(), false);
 }
 
 // A member or element read on a string, number or boolean: answered as an
@@ -201,11 +261,9 @@ bool PrimitiveRead(VMExecContext* context, const Access& a, const RValue& target
     // Keys that become names without running a script.
     uint32_t kind = key.Kind();
     if (kind != VALUE_STRING && kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
-    RValue name;
-    if (!KeyName(key, &name)) return false;
-    bool answered = JS_PrimitiveReadMember(target, RValue_GetString(&name), out);
-    RValue_Free(&name);
-    return answered;
+    KeyName name;
+    if (!name.Of(key)) return false;
+    return JS_PrimitiveReadMember(target, name.Text(), out);
 }
 
 uint8_t* PushValue(uint8_t* sp, const RValue& v) {
@@ -540,11 +598,9 @@ uint8_t* VM_DeleteOrDeclare(uint32_t word, int t2, uint8_t* sp, const uint8_t* o
         if (target.Kind() == VALUE_UNSET) {
             JS_ThrowReferenceError("Cannot find variable to delete");
         } else if (QBObjectBase* o = JS_ObjectOf(target)) {
-            RValue name;
-            RValue_InitUnset(&name);
-            if (a.instance == INSTANCE_MEMBER) RValue_InitString(&name, VM_VariableName(context, a.instance, a.id));
-            if (a.instance == INSTANCE_MEMBER || KeyName(key, &name)) JS_Delete(o, answer, RValue_GetString(&name), false);
-            RValue_Free(&name);
+            KeyName name;
+            if (a.instance == INSTANCE_MEMBER) JS_Delete(o, answer, VM_VariableName(context, a.instance, a.id), false);
+            else if (name.Of(key)) JS_Delete(o, answer, name.Text(), false);
         } else {
             RValue_InitBool(&answer, true);
         }

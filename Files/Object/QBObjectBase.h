@@ -20,6 +20,7 @@ enum QBObjectKind : int32_t {
     OBJECT_KIND_PLAIN = 0,     // pooled when freed
     OBJECT_KIND_INSTANCE = 1,
     OBJECT_KIND_ACCESSOR = 2,
+    OBJECT_KIND_ELEMENTS = 3,  // an array's element storage (JSElementStorage)
 };
 
 class QBObjectBase : public CInstanceBase {

@@ -7,6 +7,7 @@
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSCompare.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSElements.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
@@ -23,11 +24,23 @@ QBObjectBase* StorageOf(QBObjectBase* object) {
     return cell && cell->Kind() == VALUE_OBJECT ? cell->val.obj : nullptr;
 }
 
+// Room for capacity cells: an array's storage keeps its own; an arguments
+// object's cells are one block.
 void Reserve(QBObjectBase* storage, int64_t capacity) {
     if (capacity <= storage->capacity) return;
+    if (storage->objectKind == OBJECT_KIND_ELEMENTS) {
+        static_cast<JSElementStorage*>(storage)->Reserve(capacity, true);
+        return;
+    }
     storage->cells = static_cast<RValue*>(MEM_REALLOC(storage->cells, sizeof(RValue) * size_t(capacity)));
     for (int64_t i = storage->capacity; i < capacity; ++i) RValue_InitUnset(&storage->cells[i]);
     storage->capacity = static_cast<int32_t>(capacity);
+}
+
+// Notes a store into an array's storage that may leave an element that is
+// not plain (a hole, an undefined cell without attributes, another flags word).
+void NotPlain(QBObjectBase* storage) {
+    if (storage->objectKind == OBJECT_KIND_ELEMENTS) static_cast<JSElementStorage*>(storage)->ClearPlain();
 }
 
 // A whole number in [0, limit), else -1.
@@ -97,14 +110,44 @@ bool JS_IndexOfName(const char* name, int64_t* index) {
 
 QBObjectBase* JS_ArrayStorage(QBObjectBase* array) { return StorageOf(array); }
 
+namespace {
+
+bool IsNativeRoutine(const RValue* cell, BuiltinHandler routine) {
+    if (!cell || cell->Kind() != VALUE_ACCESSOR || !cell->val.obj) return false;
+    const RValue* entry = JS_InternalOwn(cell->val.obj, JS_CALL_CPP);
+    return entry && entry->Kind() == VALUE_PTR && entry->val.ptr == reinterpret_cast<void*>(routine);
+}
+
+// A script may define "length" over (it is configurable): a getter of its
+// own, a plain value.
+bool HasArrayLength(QBObjectBase* array) {
+    const RValue* length = JS_OwnStoredValue(array, "length");
+    if (!length || !JS_IsAccessorObject(*length)) return false;
+    QBObjectBase* accessor = length->val.obj;
+    return IsNativeRoutine(accessor->Cell(0), JS_Array_length_get) &&
+           IsNativeRoutine(accessor->Cell(1), JS_Array_length_set);
+}
+
+}  // namespace
+
+JSElementStorage* JS_ArrayCountedElements(QBObjectBase* object) {
+    JSElementStorage* elements = JS_ArrayElements(object);
+    return elements && HasArrayLength(object) ? elements : nullptr;
+}
+
+JSElementStorage* JS_ArrayFastElements(QBObjectBase* object, bool plain) {
+    JSElementStorage* elements = JS_ArrayCountedElements(object);
+    if (!elements || !object->IsExtensible()) return nullptr;
+    return !plain || elements->IsPlain() ? elements : nullptr;
+}
+
 QBObjectBase* JS_NewArrayObject() {
     QBObjectBase* a = JS_NewPlainObjectRecord();
     JS_SetInternalObject(a, JS_PROTOTYPE, g_JSArrayPrototype ? g_JSArrayPrototype : g_JSObjectPrototype);
     JS_SetInternalString(a, JS_CLASS, "Array");
     JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
     JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
-    QBObjectBase* storage = QBObjectBase_Alloc(0, VALUE_UNSET);
-    RValue_InitObject(a->Cell(1), storage);
+    RValue_InitObject(a->Cell(1), JS_NewElementStorage());
     QBObjectBase* accessor = JS_NewAccessorRecord();
     accessor->cells[0].val.obj = JS_NewNativeFunction(JS_Array_length_get, 0, false);
     accessor->cells[0].kind = VALUE_ACCESSOR;
@@ -171,9 +214,14 @@ bool JS_ArrayStorageSet(QBObjectBase* storage, int64_t index, const RValue& valu
     if (index >= storage->count) {
         // Of the new cells, all but the one just before index become
         // undefined; that one stays a hole.
+        if (index > storage->count) NotPlain(storage);
         for (int64_t i = storage->count; i + 1 < index; ++i)
             if (storage->cells[i].Kind() == VALUE_UNSET) RValue_InitUndefined(&storage->cells[i]);
         storage->count = static_cast<int32_t>(index + 1);
+    }
+    if (storage->objectKind == OBJECT_KIND_ELEMENTS) {
+        static_cast<JSElementStorage*>(storage)->Store(static_cast<int32_t>(index), value);
+        return true;
     }
     RValue copy;
     RValue_Copy(&copy, &value);
@@ -188,6 +236,7 @@ void JS_ArraySetLength(QBObjectBase* storage, int64_t length) {
     if (length > JS_ARRAY_DENSE_LIMIT) length = JS_ARRAY_DENSE_LIMIT;
     if (length > storage->count) {
         Reserve(storage, length);
+        NotPlain(storage);
         for (int64_t i = storage->count; i < length; ++i) RValue_InitUndefined(&storage->cells[i]);
     } else {
         for (int64_t i = length; i < storage->count; ++i) {
@@ -203,6 +252,7 @@ void JS_ArrayGrowWithHoles(QBObjectBase* storage, int64_t length) {
     if (length > JS_ARRAY_DENSE_LIMIT) length = JS_ARRAY_DENSE_LIMIT;
     if (length <= storage->count) return;
     Reserve(storage, length);
+    NotPlain(storage);
     for (int64_t i = storage->count; i < length; ++i) RValue_InitUnset(&storage->cells[i]);
     storage->count = static_cast<int32_t>(length);
 }
@@ -393,17 +443,26 @@ void JS_Array_prototype_unshift(RValue& result, CInstance* self, CInstance*, int
         return;
     }
     int64_t length = storage->count;
-    if (argc > 0 && length + argc <= JS_ARRAY_DENSE_LIMIT) {
-        Reserve(storage, length + argc);
-        std::memmove(&storage->cells[argc], &storage->cells[0], sizeof(RValue) * size_t(length));
-        for (int i = 0; i < argc; ++i) {
-            RValue_Copy(&storage->cells[i], &args[i]);
-            storage->cells[i].flags = args[i].flags;
-        }
-        storage->count = static_cast<int32_t>(length + argc);
-    } else if (argc > 0) {
+    if (argc > 0 && length + argc > JS_ARRAY_DENSE_LIMIT) {
         JS_ThrowRangeError("Invalid array length");
         return;
+    }
+    // The new elements are stored as every other element store leaves them
+    // (EWC): with the flags word of the argument (none for a value the
+    // interpreter made) they would be read-only, and the steps of shift or
+    // splice, which write each element through [[Put]], could not move them.
+    if (argc > 0 && storage->objectKind == OBJECT_KIND_ELEMENTS) {
+        JSElementStorage* elements = static_cast<JSElementStorage*>(storage);
+        elements->Open(0, argc);
+        for (int i = 0; i < argc; ++i) elements->Store(i, args[i]);
+    } else if (argc > 0) {
+        Reserve(storage, length + argc);
+        std::memmove(static_cast<void*>(&storage->cells[argc]), &storage->cells[0], sizeof(RValue) * size_t(length));
+        for (int i = 0; i < argc; ++i) {
+            RValue_Copy(&storage->cells[i], &args[i]);
+            storage->cells[i].flags = kEWC;
+        }
+        storage->count = static_cast<int32_t>(length + argc);
     }
     SetReal(result, storage->count);
 }

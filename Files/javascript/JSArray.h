@@ -26,6 +26,16 @@ QBObjectBase* JS_NewArrayObject();
 void JS_ArrayCreate(RValue& result, int argc, const RValue* elements);
 QBObjectBase* JS_ArrayStorage(QBObjectBase* array);  // null when none
 
+// The element storage of an array whose Array methods may work on the cells
+// at once, giving what their element-by-element steps give, else null (the
+// steps are then taken one by one). Counted: the object is an array and its
+// "length" is still the array's own accessor, so the length is the cell
+// count. Fast: also, it takes new properties (no store of an element is
+// refused) and, with plain, every element is plain (JSElements.h).
+class JSElementStorage;
+JSElementStorage* JS_ArrayCountedElements(QBObjectBase* object);
+JSElementStorage* JS_ArrayFastElements(QBObjectBase* object, bool plain);
+
 bool JS_ArrayGetOwnProperty(const RValue& array, const RValue& key, RValue& out);
 void JS_ArrayGetOwnPropertyByName(QBObjectBase* object, RValue& out, const char* name);
 void JS_ArrayPutByKey(const RValue& array, const RValue& key, const RValue& value);

@@ -1,11 +1,16 @@
 // Array construction and the Array.prototype methods that work through
 // the generic property operations (element k is the property named k), so
-// they serve any array-like object.
+// they serve any array-like object. On an array whose steps come to moving
+// its cells as they stand (JS_ArrayFastElements) a method moves them at
+// once; everywhere else (holes, accessors, a "length" of a script's own, an
+// object that takes no new properties, any other object) it takes the
+// steps one by one.
 #include <cstdio>
 #include <string>
 
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSElements.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
@@ -92,6 +97,27 @@ void DefineAt(QBObjectBase* a, int64_t n, const RValue& v) {
     JS_DefineOwnProperty(a, ElementName(static_cast<uint32_t>(n)).text, d, false);
 }
 
+// Present and not an accessor: read by the steps as the value it holds.
+bool HeldAsIs(const RValue& cell) {
+    return cell.Kind() != VALUE_UNSET && cell.Kind() != VALUE_ACCESSOR && !JS_IsAccessorObject(cell);
+}
+
+// Copies of the cells from..from+n of an array into the new array a, as
+// the steps define each on a (attributes EWC): false when a cell is not
+// held as is, and then nothing is copied.
+bool CopyCells(const JSElementStorage* from, int64_t start, int64_t n, QBObjectBase* a) {
+    for (int64_t k = 0; k < n; ++k)
+        if (!HeldAsIs(from->cells[start + k])) return false;
+    JSElementStorage* to = JS_ArrayElements(a);
+    to->Reserve(n, true);
+    to->count = static_cast<int32_t>(n);
+    for (int64_t k = 0; k < n; ++k) {
+        RValue_InitUnset(&to->cells[k]);
+        to->Store(static_cast<int32_t>(k), from->cells[start + k]);
+    }
+    return true;
+}
+
 // Elements start to end-1 of o into the new array a from index 0, one slot
 // for each: holes stay holes, trailing ones included (a define past the end
 // would make the holes before it undefined). false when a getter threw or
@@ -115,13 +141,18 @@ bool CopyRange(QBObjectBase* o, int64_t start, int64_t end, QBObjectBase* a) {
 
 bool JoinInto(QBObjectBase* o, TextBuffer& text, const char* separator, bool locale) {
     uint32_t len = 0;
-    if (!LengthOf(o, &len)) return false;
+    // An array's element held as is reads as its cell (looked at afresh for
+    // each element: a toString may change the array).
+    JSElementStorage* cells = JS_ArrayCountedElements(o);
+    if (cells) len = static_cast<uint32_t>(cells->count);
+    else if (!LengthOf(o, &len)) return false;
     // One slot per index: a hole is an empty slot, as undefined and null
     // are, and keeps its separators.
     for (uint32_t k = 0; k < len; ++k) {
         if (k > 0 && separator) text.Append(separator);
         Held e;
-        if (GetElement(o, k, e) != 0) return false;
+        if (cells && k < static_cast<uint32_t>(cells->count) && HeldAsIs(cells->cells[k])) RValue_Copy(&e.value, &cells->cells[k]);
+        else if (GetElement(o, k, e) != 0) return false;
         if (!e.Present() || e.value.Kind() == VALUE_UNDEFINED || e.value.Kind() == VALUE_NULL) continue;
         if (!locale) {
             RValue s;
@@ -250,6 +281,14 @@ void JS_Array_prototype_toLocaleString(RValue& result, CInstance* self, CInstanc
 
 void JS_Array_prototype_pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     QBObjectBase* o = JS_ThisOf(self);
+    // Only the last element is read and dropped.
+    if (JSElementStorage* e = JS_ArrayCountedElements(o); e && e->count > 0 && HeldAsIs(e->cells[e->count - 1])) {
+        RValue_Free(&result);
+        result = e->cells[e->count - 1];
+        RValue_InitUnset(&e->cells[e->count - 1]);
+        e->Remove(e->count - 1, 1);
+        return;
+    }
     uint32_t len = 0;
     if (!o || !LengthOf(o, &len)) return;
     if (len == 0) {
@@ -267,6 +306,13 @@ void JS_Array_prototype_pop(RValue& result, CInstance* self, CInstance*, int, RV
 
 void JS_Array_prototype_push(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     QBObjectBase* o = JS_ThisOf(self);
+    // Each put past the end defines the element; "length" is then the count.
+    if (JSElementStorage* e = JS_ArrayFastElements(o, false)) {
+        for (int i = 0; i < argc; ++i)
+            if (!JS_ArrayStorageSet(e, e->count, args[i])) return;
+        SetReal(result, e->count);
+        return;
+    }
     uint32_t len = 0;
     if (!o || !LengthOf(o, &len)) return;
     double n = len;
@@ -285,7 +331,9 @@ void JS_Array_prototype_push(RValue& result, CInstance* self, CInstance*, int ar
 void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     QBObjectBase* o = JS_ThisOf(self);
     uint32_t len = 0;
-    if (!o || !LengthOf(o, &len)) return;
+    if (JSElementStorage* e = JS_ArrayFastElements(o, true)) e->Reverse();
+    else if (!o || !LengthOf(o, &len)) return;
+    // len stays 0 where the cells were reversed at once.
     for (uint32_t lower = 0; lower < len / 2; ++lower) {
         uint32_t upper = len - lower - 1;
         Held lowerValue, upperValue;
@@ -306,6 +354,13 @@ void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance*, int
 
 void JS_Array_prototype_shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     QBObjectBase* o = JS_ThisOf(self);
+    if (JSElementStorage* e = JS_ArrayFastElements(o, true); e && e->count > 0) {
+        RValue_Free(&result);
+        result = e->cells[0];
+        RValue_InitUnset(&e->cells[0]);
+        e->Remove(0, 1);
+        return;
+    }
     uint32_t len = 0;
     if (!o || !LengthOf(o, &len)) return;
     if (len == 0) {
@@ -342,6 +397,12 @@ void JS_Array_prototype_slice(RValue& result, CInstance* self, CInstance*, int a
     JS_ArrayCreate(made, 0, nullptr);
     RValue_Free(&result);
     result = made;
+    // The conversions of start and end may have run scripts: the cells are
+    // taken as they are now, when they are still len.
+    JSElementStorage* e = JS_ArrayCountedElements(o);
+    if (e && e->count == static_cast<int64_t>(len) && end - start <= JS_ARRAY_DENSE_LIMIT &&
+        CopyCells(e, start, end > start ? end - start : 0, result.val.obj))
+        return;
     CopyRange(o, start, end, result.val.obj);
 }
 
@@ -362,6 +423,23 @@ void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance*, int 
     int64_t itemCount = argc > 2 ? argc - 2 : 0;
     if (static_cast<int64_t>(len) - deleteCount + itemCount > JS_ARRAY_DENSE_LIMIT) {
         JS_ThrowRangeError("Invalid array length");
+        return;
+    }
+    if (JSElementStorage* e = JS_ArrayFastElements(o, true); e && e->count == static_cast<int64_t>(len)) {
+        // The removed elements go to a as they are; the items are stored
+        // as the steps' puts leave them.
+        JSElementStorage* removed = JS_ArrayElements(a);
+        removed->Reserve(deleteCount, true);
+        removed->count = static_cast<int32_t>(deleteCount);
+        for (int64_t k = 0; k < deleteCount; ++k) {
+            removed->Store(static_cast<int32_t>(k), e->cells[start + k]);
+            RValue_Free(&e->cells[start + k]);
+            RValue_InitUnset(&e->cells[start + k]);
+        }
+        int64_t common = deleteCount < itemCount ? deleteCount : itemCount;
+        if (deleteCount > itemCount) e->Remove(static_cast<int32_t>(start + common), static_cast<int32_t>(deleteCount - common));
+        else e->Open(static_cast<int32_t>(start + common), static_cast<int32_t>(itemCount - common));
+        for (int64_t i = 0; i < itemCount; ++i) e->Store(static_cast<int32_t>(start + i), args[i + 2]);
         return;
     }
     if (!CopyRange(o, start, start + deleteCount, a)) return;

@@ -32,6 +32,7 @@ QBObjectBase* g_JSURIErrorPrototype = nullptr;
 namespace {
 
 constexpr uint32_t kWC = VALUE_FLAG_WRITABLE | VALUE_FLAG_CONFIGURABLE;
+constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | kWC;
 
 // Prototype chains come from scripts (Object.create, "[[Prototype]]" of a
 // constructor's "prototype"); a walk stops after this many links so that a
@@ -258,7 +259,91 @@ bool JS_CanPut(QBObjectBase* object, const char* name) {
     return (own.flags & VALUE_FLAG_WRITABLE) != 0;
 }
 
+namespace {
+
+bool IsRoutine(const QBObjectBase* object, const char* name, void* routine) {
+    return JS_InternalRoutine(object, name) == routine;
+}
+
+// The steps of JS_CanPut and JS_Put below for an object whose
+// [[GetOwnProperty]] and [[DefineOwnProperty]] are the defaults, when the
+// property of the name met on the way is data (or there is none): each is
+// looked up once, where the steps look each up several times over. False,
+// with nothing done, where they may meet more (an accessor, a prototype with
+// routines of its own): the steps then run as written.
+bool PutData(QBObjectBase* object, const RValue& value, const char* name, bool throwFlag) {
+    if (JS_IsInternalName(name) || value.Kind() == VALUE_UNSET || JS_IsAccessorObject(value)) return false;
+    if (!IsRoutine(object, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultGetOwnProperty)) ||
+        !IsRoutine(object, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultDefineOwnProperty)))
+        return false;
+    // Where the property is read (its named entry, else its cell) and where
+    // a definition stores it (its cell, else its named entry).
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr;
+    CVariableListNode* node = object->properties->FindByName(name);
+    const RValue* own = node ? &node->value : cell;
+    auto reject = [&] {
+        if (throwFlag) JS_ThrowTypeError("NoMessage");
+        return true;
+    };
+    uint32_t flags = kEWC;
+    if (own && own->Kind() != VALUE_UNSET && own->Kind() != VALUE_UNDEFINED) {
+        if (JS_IsAccessorObject(*own)) return false;
+        if (!(own->flags & VALUE_FLAG_WRITABLE)) return reject();
+        flags = own->flags & kEWC;
+    } else {
+        // An inherited property of the name: the first along the chain.
+        const RValue* inherited = nullptr;
+        int32_t steps = 0;
+        for (QBObjectBase* p = own ? nullptr : JS_PrototypeOf(object); p && steps < kChainLimit;
+             p = JS_PrototypeOf(p), ++steps) {
+            const RValue* entry = JS_InternalFind(p, JS_GET_OWN_PROPERTY);
+            if (!entry) continue;
+            if (entry->Kind() != VALUE_PTR || entry->val.ptr != reinterpret_cast<void*>(JS_DefaultGetOwnProperty))
+                return false;
+            CVariableListNode* found = p->properties->FindByName(name);
+            int32_t at = found ? -1 : Variable_FindSlotForObject(p, name);
+            const RValue* place = found ? &found->value : JS_IsPropertySlot(at) ? p->Cell(at) : nullptr;
+            if (place && place->Kind() != VALUE_UNSET) {
+                inherited = place;
+                break;
+            }
+        }
+        if (inherited && JS_IsAccessorObject(*inherited)) return false;
+        // Whether the object takes new properties: [[Put]] asks its own
+        // entry (none: it does), the definition the first along the chain
+        // (none: it does not).
+        const RValue* extensible = JS_InternalOwn(object, JS_EXTENSIBLE);
+        bool ownSays = !extensible || extensible->Kind() == VALUE_UNSET || RValue_ToReal(extensible) != 0.0;
+        if (!extensible) extensible = JS_InternalFind(object, JS_EXTENSIBLE);
+        if (inherited && inherited->Kind() != VALUE_UNDEFINED) {
+            if (!(inherited->flags & VALUE_FLAG_WRITABLE)) return reject();
+        } else if (!ownSays) {
+            return reject();
+        }
+        // The definition of a new property, which the object may refuse.
+        if (!extensible || RValue_ToReal(extensible) <= 0.5) return true;
+    }
+    RValue* place = cell;
+    if (!place) {
+        if (!node) {
+            node = CVariableList::AllocNodeByName(name);
+            object->properties->LinkNode(node);
+        }
+        place = &node->value;
+    }
+    RValue copy;
+    RValue_Copy(&copy, &value);
+    RValue_Free(place);
+    *place = copy;
+    place->flags = flags;
+    return true;
+}
+
+}  // namespace
+
 void JS_Put(QBObjectBase* object, const RValue& value, const char* name, bool throwFlag) {
+    if (PutData(object, value, name, throwFlag)) return;
     if (!JS_CanPut(object, name)) {
         if (throwFlag) JS_ThrowTypeError("NoMessage");
         return;

@@ -1,10 +1,13 @@
 // The Object constructor, the reflection functions on it and
 // Object.prototype.toLocaleString.
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Variable/VariableList.h"
+#include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
@@ -12,6 +15,7 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSStandardObjects.h"
+#include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
 
 namespace {
@@ -40,6 +44,38 @@ std::vector<std::string> OwnNames(QBObjectBase* o, uint32_t mask) {
     std::string name;
     while (JS_PropertyIterator_Next(&it, &name)) names.push_back(name);
     return names;
+}
+
+// Whether test holds for every own property OwnNames (o, mask) lists (by
+// its name and its stored value), asked one at a time and stopping at the
+// first that fails: a test of every property then costs what the
+// properties it looked at do. The answer does not depend on the order, so
+// the named entries are taken newest first, as the list keeps them.
+template <typename Test>
+bool EveryOwnProperty(QBObjectBase* o, uint32_t mask, Test test) {
+    auto holds = [&](const char* name) {
+        if (!name || JS_IsInternalName(name)) return true;
+        const RValue* place = JS_OwnStoredValue(o, name);
+        if (!place || place->Kind() == VALUE_UNSET || (mask && !(place->flags & mask))) return true;
+        return test(name);
+    };
+    for (int32_t i = 2; i < o->count; ++i)
+        if (o->cells[i].Kind() != VALUE_UNSET && !holds(Variable_GetName(nullptr, -1, 100000 + i))) return false;
+    char text[24];
+    RValue* cell = o->Cell(1);
+    if (QBObjectBase* storage = cell && cell->Kind() == VALUE_OBJECT && cell->val.obj != o ? cell->val.obj : nullptr)
+        for (int32_t i = 0; i < storage->count; ++i) {
+            if (storage->cells[i].Kind() == VALUE_UNSET) continue;
+            std::snprintf(text, sizeof text, "%d", i);
+            if (!holds(text)) return false;
+        }
+    for (int64_t i = 0, n = JS_StringUnstoredIndexCount(o); i < n; ++i) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(i));
+        if (!holds(text)) return false;
+    }
+    for (CVariableListNode* node = o->properties->LastAdded(); node; node = node->link)
+        if (node->key.Kind() == VALUE_STRING && !holds(RValue_GetString(&node->key))) return false;
+    return true;
 }
 
 void NamesArray(RValue& result, int argc, RValue* args, uint32_t mask) {
@@ -235,24 +271,23 @@ void JS_Object_preventExtensions(RValue& result, CInstance*, CInstance*, int arg
 void JS_Object_isSealed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     QBObjectBase* o = TargetOrThrow(argc, args);
     if (!o) return;
-    for (const std::string& name : OwnNames(o, VALUE_FLAG_ENUMERABLE)) {
+    bool sealed = EveryOwnProperty(o, VALUE_FLAG_ENUMERABLE, [o](const char* name) {
         RValue d;
-        JS_GetOwnPropertyStored(o, d, name.c_str());
-        if (d.flags & VALUE_FLAG_CONFIGURABLE) return SetBool(result, false);
-    }
-    SetBool(result, !o->IsExtensible());
+        JS_GetOwnPropertyStored(o, d, name);
+        return !(d.flags & VALUE_FLAG_CONFIGURABLE);
+    });
+    SetBool(result, sealed && !o->IsExtensible());
 }
 
 void JS_Object_isFrozen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     QBObjectBase* o = TargetOrThrow(argc, args);
     if (!o) return;
-    for (const std::string& name : OwnNames(o, VALUE_FLAG_ENUMERABLE)) {
+    bool frozen = EveryOwnProperty(o, VALUE_FLAG_ENUMERABLE, [o](const char* name) {
         RValue d;
-        JS_GetOwnPropertyStored(o, d, name.c_str());
-        if (d.flags & VALUE_FLAG_CONFIGURABLE) return SetBool(result, false);
-        if (JS_IsDataDescriptor(d) && (d.flags & VALUE_FLAG_WRITABLE)) return SetBool(result, false);
-    }
-    SetBool(result, !o->IsExtensible());
+        JS_GetOwnPropertyStored(o, d, name);
+        return !(d.flags & VALUE_FLAG_CONFIGURABLE) && !(JS_IsDataDescriptor(d) && (d.flags & VALUE_FLAG_WRITABLE));
+    });
+    SetBool(result, frozen && !o->IsExtensible());
 }
 
 void JS_Object_isExtensible(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

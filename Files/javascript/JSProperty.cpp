@@ -9,6 +9,7 @@
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSElements.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSString.h"
@@ -257,6 +258,8 @@ void JS_DefaultDelete(QBObjectBase* object, RValue& out, const char* name, bool 
         if (inside) {
             RValue_Free(&elements->cells[index]);
             RValue_InitUndefined(&elements->cells[index]);
+            // An undefined element without attributes is no plain element.
+            if (elements->objectKind == OBJECT_KIND_ELEMENTS) static_cast<JSElementStorage*>(elements)->ClearPlain();
         }
         RValue_InitBool(&out, inside);
         return;

@@ -189,18 +189,18 @@ TEST_F(Translation, LoopsOverLocalsOfEveryKindRunAsWritten) {
     ExpectSameAsPlain(SumLoop(), "real:15");
 }
 
+// The start of a main code whose local x holds the double value.
+std::string HoldingX(const char* value) {
+    return std::string(".code main\n.locals x\n    push.d ") + value + "\n    conv.d.v\n    pop.v.v local.x";
+}
+
 TEST_F(Translation, EveryComparisonAndBranchSenseMatches) {
     const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
     const char* values[] = {"-1", "1.999995", "2", "2.000005", "3", "1e300"};
     for (const char* kind : kinds) {
         for (const char* value : values) {
             for (const char* branch : {"bt", "bf"}) {
-                std::string program = std::string(R"(
-.code main
-.locals x
-    push.d )") + value + R"(
-    conv.d.v
-    pop.v.v local.x
+                std::string program = HoldingX(value) + R"(
     push.l.v local.x
     push.e 2
     set.i.v )" + kind + "\n    " + branch + R"( taken
@@ -221,6 +221,76 @@ taken:
             }
         }
     }
+}
+
+// The object runtime's comparisons are exact (no epsilon, false with a
+// NaN) and its arithmetic on reals is the typed one's: both become steps,
+// which answer as the instructions as written do, by a hair from the
+// constant and at the infinities. A comparison with a constant that is
+// not finite stays as written.
+TEST_F(Translation, ObjectRuntimeComparisonsAndArithmeticMatch) {
+    const char* kinds[] = {"js_lt", "js_le", "js_gt", "js_ge", "js_eq", "js_ne", "js_seq", "js_sne"};
+    const char* values[] = {"-1", "1.999999", "2", "2.000001", "-0.0", "inf", "-inf", "nan"};
+    for (const char* kind : kinds) {
+        for (const char* value : values) {
+            for (const char* constant : {"push.e 2\n    set.i.v", "push.d 2\n    set.d.v", "push.d inf\n    set.d.v"}) {
+                std::string program = HoldingX(value) + R"(
+    push.v local.x
+    )" + constant + " " + kind + R"(
+    bt taken
+    push.v local.x
+    push.d 0.5
+    mul.d.v obj
+    push.e 3
+    add.i.v obj
+    ret.v
+taken:
+    push.v local.x
+    push.e 1
+    sub.i.v obj
+    pop.v.v local.x
+    push.v local.x
+    ret.v
+)";
+                ExpectSameAsPlain(program);
+            }
+        }
+    }
+    Load(R"(
+.code main
+.locals i
+    push.e 0
+    conv.i.v
+    pop.v.v local.i
+top:
+    push.v local.i
+    push.e 5
+    set.i.v js_lt
+    bf done
+    push.v local.i
+    push.e 1
+    add.i.v obj
+    pop.v.v local.i
+    b top
+done:
+    push.v local.i
+    push.d inf
+    set.d.v js_le
+    bt yes
+    push.e 0
+    conv.i.v
+    ret.v
+yes:
+    push.v local.i
+    ret.v
+)");
+    std::vector<VMStep> steps = Steps("main");
+    // Offsets: the 16-byte initialisation, the test at 16, the loop's step
+    // at 36 and the comparison with inf at 64.
+    EXPECT_EQ(steps[16 / 4].kind, STEP_LOCAL_COMPARE_BRANCH_E);
+    EXPECT_EQ(steps[16 / 4].outcomes, STEP_EXACT | STEP_LESS);
+    EXPECT_EQ(steps[36 / 4].kind, STEP_LOCAL_CONST_ADD_STORE_TEST_E);
+    EXPECT_NE(steps[64 / 4].kind, STEP_LOCAL_COMPARE_BRANCH_D);
 }
 
 TEST_F(Translation, ArgumentStepsTakeRealArgumentsOnly) {

@@ -230,6 +230,65 @@ TEST_F(StandardLibraryGame, ObjectFunctionsReflectPropertiesAsNodeDoes) {
     }, kScripts);
 }
 
+// Assignments to an object's properties by name and by number key: a
+// whole number names its property as the language writes it, a stored
+// property keeps its place and attributes, and an inherited read-only
+// property, an inherited setter and an object that takes no new
+// properties each decide what the assignment does.
+TEST_F(StandardLibraryGame, AssignmentsMeetTheirPropertiesWhereverTheyAre) {
+    auto element = [&](const std::string& object, const std::string& key) { return key + object + "    push.v -10.k\n"; };
+    auto joined = [&](const std::vector<std::string>& parts) { return x.Method(x.Array(parts), "join", {}); };
+    auto keys = [&](const std::string& object) { return x.Method(x.Static("Object", "keys", {object}), "join", {}); };
+    auto numbered = [&](const std::string& key, const std::string& read) {
+        return x.Let("o", x.Object({})) + x.SetElement(x.Local("o"), key, Str("v")) +
+               joined({element(x.Local("o"), read), keys(x.Local("o"))});
+    };
+    auto inheriting = [&](const std::string& descriptor) {
+        return x.Let("p", x.Static("Object", "defineProperty", {x.Object({}), Str("k"), descriptor})) +
+               x.Let("o", x.Static("Object", "create", {x.Local("p")})) + x.SetMember(x.Local("o"), "k", Num(2)) +
+               joined({x.Member(x.Local("o"), "k"), x.Method(x.Local("o"), "hasOwnProperty", {Str("k")})});
+    };
+    Check({
+        {"(o => (o[-0] = 'v', [o['0'], Object.keys(o)].join()))({})", "v,0", numbered(Real(-0.0), Str("0"))},
+        {"(o => (o[-5] = 'v', [o['-5'], Object.keys(o)].join()))({})", "v,-5", numbered(Num(-5), Str("-5"))},
+        {"(o => (o[1e15] = 'v', [o['1000000000000000'], Object.keys(o)].join()))({})", "v,1000000000000000",
+         numbered(Real(1e15), Str("1000000000000000"))},
+        {"(o => (o[1e21] = 'v', [o['1e+21'], Object.keys(o)].join()))({})", "v,1e+21", numbered(Real(1e21), Str("1e+21"))},
+        {"(o => (o[1.5] = 'v', [o['1.5'], Object.keys(o)].join()))({})", "v,1.5", numbered(Real(1.5), Str("1.5"))},
+        {"(o => (o['7'] = 'v', [o[7], Object.keys(o)].join()))({})", "v,7", numbered(Str("7"), Num(7))},
+        {"(p => (o => (o.k = 2, [o.k, o.hasOwnProperty('k')].join()))(Object.create(p)))"
+         "(Object.defineProperty({}, 'k', {value: 1}))",
+         "1,false", inheriting(x.Object({{"value", Num(1)}}))},
+        {"(p => (o => (o.k = 2, [o.k, o.hasOwnProperty('k')].join()))(Object.create(p)))"
+         "(Object.defineProperty({}, 'k', {value: 1, writable: true}))",
+         "2,true", inheriting(x.Object({{"value", Num(1)}, {"writable", Num(1)}}))},
+        {"(p => (o => (o.k = 2, [typeof o.k, o.hasOwnProperty('k')].join()))(Object.create(p)))"
+         "(Object.defineProperty({}, 'k', {set: function () { return this; }}))",
+         "undefined,false",
+         x.Let("p", x.Static("Object", "defineProperty", {x.Object({}), Str("k"), x.Object({{"set", Ref(kThisOf)}})})) +
+             x.Let("o", x.Static("Object", "create", {x.Local("p")})) + x.SetMember(x.Local("o"), "k", Num(2)) +
+             joined({x.TypeOf(x.Member(x.Local("o"), "k")), x.Method(x.Local("o"), "hasOwnProperty", {Str("k")})})},
+        {"(o => (o.k = 1, o[3] = 2, [typeof o.k, Object.keys(o).length].join()))(Object.preventExtensions({}))",
+         "undefined,0",
+         x.Let("o", x.Static("Object", "preventExtensions", {x.Object({})})) + x.SetMember(x.Local("o"), "k", Num(1)) +
+             x.SetElement(x.Local("o"), Num(3), Num(2)) +
+             joined({x.TypeOf(x.Member(x.Local("o"), "k")), x.Member(x.Static("Object", "keys", {x.Local("o")}), "length")})},
+        {"(o => (o.k = 2, [o.k, Object.keys(o).length].join()))(Object.defineProperty({}, 'k', {value: 1}))", "1,0",
+         x.Let("o", x.Static("Object", "defineProperty", {x.Object({}), Str("k"), x.Object({{"value", Num(1)}})})) +
+             x.SetMember(x.Local("o"), "k", Num(2)) +
+             joined({x.Member(x.Local("o"), "k"), x.Member(x.Static("Object", "keys", {x.Local("o")}), "length")})},
+        {"(o => (o.k = 2, [o.k, Object.keys(o).length].join()))(Object.defineProperty({}, 'k', {value: 1, writable: true}))",
+         "2,0",
+         x.Let("o", x.Static("Object", "defineProperty",
+                             {x.Object({}), Str("k"), x.Object({{"value", Num(1)}, {"writable", Num(1)}})})) +
+             x.SetMember(x.Local("o"), "k", Num(2)) +
+             joined({x.Member(x.Local("o"), "k"), x.Member(x.Static("Object", "keys", {x.Local("o")}), "length")})},
+        {"(o => (o.a = 3, [o.a, Object.keys(o)].join()))({a: 1, b: 2})", "3,a,b",
+         x.Let("o", x.Object({{"a", Num(1)}, {"b", Num(2)}})) + x.SetMember(x.Local("o"), "a", Num(3)) +
+             joined({x.Member(x.Local("o"), "a"), keys(x.Local("o"))})},
+    }, kScripts);
+}
+
 TEST_F(StandardLibraryGame, ObjectFunctionsRefuseWhatTheyCannotDo) {
     std::string frozen = x.Static("Object", "freeze", {x.Object({{"a", Num(1)}})});
     std::string main =
