@@ -85,9 +85,13 @@ inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     TheMarks().End(argc > 0 ? RValue_GetString(&args[0]) : "", argc > 1 ? RValue_ToReal(&args[1]) : 0);
 }
 
-// Writes the game and plays its start-up (the first room's creation code);
-// false with the reason in the state when it could not.
-inline bool Play(benchmark::State& state, const std::string& description) {
+// Writes the game and plays its start-up (the first room's creation code)
+// and up to frames frames, until the game marks "end"; false with the
+// reason in the state when it could not. With gameEndMs, the end of the
+// game (its room's end and every instance's deletion) is timed there, in
+// ms of this thread's CPU.
+inline bool Play(benchmark::State& state, const std::string& description, int frames = 3,
+                 double* gameEndMs = nullptr) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     char dir[] = "/tmp/object-runtime-XXXXXX";
@@ -114,10 +118,16 @@ inline bool Play(benchmark::State& state, const std::string& description) {
     bool started = Runner_StartUp();
     // The room's creation code runs as the first frames enter the room.
     g_FrameLimiter = false;
-    for (int frame = 0; started && frame < 3 && g_RunningFlag && !TheMarks().Find("end"); ++frame) {
+    for (int frame = 0; started && frame < frames && g_RunningFlag && !TheMarks().Find("end"); ++frame) {
         IO_SnapshotPointers();
         Run_Frame();
         ProcessMessages();
+    }
+    if (gameEndMs) {
+        const double before = Marks::ThreadMs();
+        g_RunningFlag = 0;
+        Run_GameEnd();
+        *gameEndMs = Marks::ThreadMs() - before;
     }
     Bench_EndGame();
     ScriptError_SetExitHook(nullptr);

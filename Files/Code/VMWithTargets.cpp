@@ -79,7 +79,7 @@ void WithTargets::GatherObjectIndex(int32_t index) {
     // The object's list holds each of its own and its descendants'
     // instances once. An instance that changed into the object or was
     // activated in this step is not in it yet, or is in it already.
-    for (const SLinkedList<CInstance>::Node* n = object->allInstances.First(); n; n = n->next)
+    for (const ObjectInstanceList::Node* n = object->allInstances.First(); n; n = n->next)
         if (Takes(n->item)) Add(n->item);
     for (const InstanceChangeList* changed : {&g_ObjectChangedInstances, &g_ActivationChangedInstances}) {
         for (int32_t k = 0; k < changed->Count(); ++k) {

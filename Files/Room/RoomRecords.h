@@ -66,6 +66,8 @@ struct RoomTile {
     int32_t blend;
     float alpha;
     bool visible;
+    // Deleted: a hole the room packs away (invisible, found by no search).
+    bool removed = false;
 };
 
 // A tile made from its definition, as room entry and the layers make them.

@@ -302,7 +302,8 @@ TEST_F(Instances, SlabSlotReusedReadsAsAFreshInstance) {
     old->SetAlarm(3, 9);
     old->SetPosition(40, 50);
     old->i_pathindex = 4, old->i_pathscale = 3, old->i_timelinerunning = true, old->i_imageblend = 0x123456;
-    old->i_marked = old->destroying = old->created = old->carriedOver = old->inLayer = true;
+    Instance_SetMarked(old, true);
+    old->destroying = old->created = old->carriedOver = old->inLayer = true;
     old->layerId = 6, old->mouseState = 0, old->i_depth = 77;
     RValue_InitString(old->Cell(0), "left behind");
     RValue five;

@@ -61,8 +61,10 @@ TEST_F(RoomTiles, AddingGrowsByTenAndDeletingTheLastFrees) {
     room.DeleteTile(11);
     EXPECT_EQ(room.tileCount, 11);
     room.DeleteTile(0);
+    EXPECT_EQ(room.LiveTileCount(), 10);
+    room.PackTiles();  // the hole goes: the next tile is first
     EXPECT_EQ(room.tiles[0].id, 502);
-    while (room.tileCount > 0) room.DeleteTile(0);
+    for (int32_t id = 502; id <= 511; ++id) room.DeleteTile(room.FindTile(id));
     EXPECT_EQ(room.tiles, nullptr);
     EXPECT_EQ(room.tileCapacity, 0);
     EXPECT_EQ(room.FindTile(511), -1);  // the remembered hit is checked, not trusted
@@ -74,7 +76,8 @@ TEST_F(RoomTiles, FindByIdRemembersTheLastHit) {
     room.AddTile(Tile(0, 0, 0));
     EXPECT_EQ(room.FindTile(502), 1);
     EXPECT_EQ(room.lastTileHit, 1);
-    room.DeleteTile(0);  // tile 502 moves to index 0; the old hit now names 503
+    room.DeleteTile(0);
+    room.PackTiles();  // tile 502 moves to index 0; the old hit now names 503
     EXPECT_EQ(room.FindTile(502), 0);
     EXPECT_EQ(room.FindTile(999), -1);
     EXPECT_EQ(room.lastTileHit, 0);

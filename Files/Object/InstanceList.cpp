@@ -1,0 +1,229 @@
+#include "Files/Object/InstanceList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "Files/Object/Instance.h"
+#include "Files/Object/LiveOrderIndex.h"
+#include "Platform/Chain.h"
+
+namespace {
+
+// Every placement takes the next number: within one depth, later members
+// have greater numbers, which is the order InsertByDepth gives them.
+uint64_t g_ListSequence = 0;
+
+bool IsLive(const CInstance* i) { return !i->i_marked && !i->i_deactivated; }
+LiveOrderIndex::Key KeyOf(const CInstance* i) { return {i->listedDepth, i->listSeq}; }
+
+// A bulk placement pays one pass over the list; it is taken when the
+// instances to place are at least this share of it.
+constexpr int32_t kBulkMinimum = 64;
+constexpr int32_t kBulkShare = 8;
+
+}  // namespace
+
+// The members of one depth sit together in a depth-ordered list.
+struct DepthRun {
+    CInstance* first;
+    CInstance* last;
+    int32_t count;
+};
+struct DepthIndex {
+    std::map<float, DepthRun> runs;
+};
+
+CInstanceList::~CInstanceList() { DropIndex(); }
+
+CInstanceList& CInstanceList::operator=(const CInstanceList& other) {
+    if (this == &other) return *this;
+    DropIndex();
+    head = other.head;
+    tail = other.tail;
+    count = other.count;
+    m_liveCount = other.m_liveCount;
+    return *this;
+}
+
+void CInstanceList::DropIndex() {
+    delete m_index;
+    m_index = nullptr;
+    delete m_live;
+    m_live = nullptr;
+}
+
+// From the links: only a list in depth order (no member appended out of
+// order, no depth that is not a number) gets an index.
+bool CInstanceList::BuildIndex() {
+    if (m_index) return true;
+    auto* index = new DepthIndex;
+    for (CInstance* i = head; i; i = i->next) {
+        float depth = i->listedDepth;
+        if (std::isnan(depth) || (i->previous && depth < i->previous->listedDepth)) {
+            delete index;
+            return false;
+        }
+        auto run = index->runs.emplace_hint(index->runs.end(), depth, DepthRun{i, i, 0});
+        run->second.last = i;
+        ++run->second.count;
+    }
+    m_index = index;
+    return true;
+}
+
+// The live members by (depth, sequence), which sorts them as the list runs
+// once the depth index stands.
+bool CInstanceList::BuildLiveIndex() {
+    if (m_live) return true;
+    if (!BuildIndex()) return false;
+    auto* live = new LiveOrderIndex;
+    for (CInstance* i = head; i; i = i->next) {
+        if (i->previous && !(KeyOf(i->previous) < KeyOf(i))) {
+            delete live;
+            return false;
+        }
+        if (IsLive(i)) live->Insert(KeyOf(i), i);
+    }
+    m_live = live;
+    return true;
+}
+
+void CInstanceList::Link(CInstance* at, CInstance* instance) {
+    Chain_InsertBefore(*this, at, instance);
+    instance->list = this;
+    if (!IsLive(instance)) return;
+    ++m_liveCount;
+    if (m_live) m_live->Insert(KeyOf(instance), instance);
+}
+
+void CInstanceList::Unlink(CInstance* instance) {
+    if (IsLive(instance)) {
+        --m_liveCount;
+        if (m_live) m_live->Erase(KeyOf(instance));
+    }
+    Chain_Remove(*this, instance);
+    instance->list = nullptr;
+}
+
+void CInstanceList::InsertByDepth(CInstance* instance) {
+    float depth = instance->i_depth;
+    instance->recordedDepth = depth;
+    instance->listedDepth = depth;
+    instance->listSeq = ++g_ListSequence;
+    // Before the first member of greater depth: a NaN is greater than
+    // nothing, so it goes last and the walk serves while it is there.
+    if (std::isnan(depth) || !BuildIndex()) {
+        DropIndex();
+        CInstance* at = head;
+        while (at && !(double(at->recordedDepth) > double(depth))) at = at->next;
+        Link(at, instance);
+        return;
+    }
+    auto above = m_index->runs.upper_bound(depth);
+    Link(above == m_index->runs.end() ? nullptr : above->second.first, instance);
+    DepthRun& run = m_index->runs[depth];
+    if (run.count++ == 0) run.first = instance;
+    run.last = instance;
+}
+
+void CInstanceList::Append(CInstance* instance) {
+    instance->listedDepth = std::numeric_limits<float>::quiet_NaN();
+    instance->listSeq = ++g_ListSequence;
+    DropIndex();
+    Link(nullptr, instance);
+}
+
+bool CInstanceList::Contains(const CInstance* instance) const { return instance && instance->list == this; }
+
+bool CInstanceList::Remove(CInstance* instance) {
+    // Only a member is unlinked: a stray call must not break the links.
+    if (!Contains(instance)) return false;
+    if (m_index) {
+        auto found = m_index->runs.find(instance->listedDepth);
+        if (found == m_index->runs.end()) {
+            DropIndex();
+        } else {
+            DepthRun& run = found->second;
+            if (run.first == instance) run.first = instance->next;
+            if (run.last == instance) run.last = instance->previous;
+            if (--run.count == 0) m_index->runs.erase(found);
+        }
+    }
+    Unlink(instance);
+    return true;
+}
+
+void CInstanceList::Reinsert(CInstance* const* items, int32_t n) {
+    std::vector<CInstance*> moving;
+    for (int32_t k = 0; k < n; ++k)
+        if (Contains(items[k])) moving.push_back(items[k]);
+    if (moving.empty()) return;
+    bool bulk = int32_t(moving.size()) >= kBulkMinimum && int32_t(moving.size()) * kBulkShare >= count &&
+                BuildIndex();
+    for (CInstance* i : moving) bulk = bulk && !std::isnan(i->i_depth);
+    if (!bulk) {
+        for (CInstance* i : moving) Remove(i);
+        for (CInstance* i : moving) InsertByDepth(i);
+        return;
+    }
+    // One after another, each would go after every member of equal or
+    // smaller depth, the ones placed before it included: the members that
+    // stay keep their order, the moving ones follow in a stable sort by
+    // depth, and at equal depth those that stayed come first.
+    for (CInstance* i : moving) Unlink(i);
+    std::vector<CInstance*> order;
+    order.reserve(size_t(count) + moving.size());
+    for (CInstance* i = head; i; i = i->next) order.push_back(i);
+    const size_t stayed = order.size();
+    for (CInstance* i : moving) i->recordedDepth = i->listedDepth = i->i_depth;
+    std::stable_sort(moving.begin(), moving.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->listedDepth < b->listedDepth; });
+    order.insert(order.end(), moving.begin(), moving.end());
+    std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(stayed), order.end(),
+                       [](const CInstance* a, const CInstance* b) { return a->listedDepth < b->listedDepth; });
+    Relink(order.data(), int32_t(order.size()));
+}
+
+// The list made anew in the given order, which is in depth order.
+void CInstanceList::Relink(CInstance** order, int32_t n) {
+    DropIndex();
+    auto* index = new DepthIndex;
+    head = tail = nullptr;
+    count = 0;
+    m_liveCount = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        CInstance* i = order[k];
+        i->listSeq = ++g_ListSequence;
+        i->previous = tail;
+        i->next = nullptr;
+        if (tail) tail->next = i;
+        else head = i;
+        tail = i;
+        i->list = this;
+        ++count;
+        if (IsLive(i)) ++m_liveCount;
+        auto run = index->runs.emplace_hint(index->runs.end(), i->listedDepth, DepthRun{i, i, 0});
+        run->second.last = i;
+        ++run->second.count;
+    }
+    m_index = index;
+}
+
+CInstance* CInstanceList::NthLive(int32_t n) {
+    if (n < 0 || n >= m_liveCount) return nullptr;
+    if (BuildLiveIndex()) return m_live->Nth(n);
+    for (CInstance* i = head; i; i = i->next)
+        if (IsLive(i) && n-- == 0) return i;
+    return nullptr;
+}
+
+void CInstanceList::LivenessChanged(CInstance* member, bool live) {
+    if (!Contains(member)) return;
+    m_liveCount += live ? 1 : -1;
+    if (!m_live) return;
+    if (live) m_live->Insert(KeyOf(member), member);
+    else m_live->Erase(KeyOf(member));
+}
