@@ -85,8 +85,11 @@ std::string InstancesGame(int n) {
         OnFrame(2, Mark("quiet") +
                        Repeat("number", kCalls, Let("r", Args({Obj("obj_base")}) + Call("instance_number", 1))) +
                        Mark("instance_number", "r") +
+                       // The first finds make the lists' indexes.
+                       Args({Num(0), Obj("obj_base")}) + Call("instance_find", 2) + Drop() + Mark("find_first") +
                        Repeat("find", kCalls, Args({spreadN, Obj("obj_base")}) + Call("instance_find", 2) + Drop()) +
-                       Mark("instance_find") +
+                       Mark("instance_find") + Args({Num(0), Num(-3)}) + Call("instance_find", 2) + Drop() +
+                       Mark("find_all_first") +
                        Repeat("find_all", kCalls, Args({spreadN, Num(-3)}) + Call("instance_find", 2) + Drop()) +
                        Mark("instance_find_all") +
                        Repeat("number_all", kCalls, Args({Num(-3)}) + Call("instance_number", 1) + Drop()) +
@@ -118,6 +121,8 @@ void BM_Instances(benchmark::State& state) {
     Report(state, "create_settle", n);
     Report(state, "quiet", n);
     Report(state, "instance_number", kCalls, n);
+    Report(state, "find_first", 1);
+    Report(state, "find_all_first", 1);
     for (const char* lookup : {"instance_find", "instance_find_all", "instance_number_all", "instance_exists"})
         Report(state, lookup, kCalls);
     Report(state, "with", n);
@@ -315,12 +320,15 @@ std::string TileGame(int n) {
         For("add", "i", Num(n),
             Args({depth, y, x, Num(16), Num(16), Num(0), Num(0), Num(0)}) + Call("tile_add", 8) + Let("t", "")) +
         Let("first", Op(Local("t"), Num(n - 1), "sub")) + Mark("tile_add") +
+        // The first reads of a grown array meet its pages for the first time.
+        Repeat("warm", kCalls, Args({id}) + Call("tile_get_x", 1) + Drop()) + Mark("warm_up") +
         Repeat("get", kCalls, Args({id}) + Call("tile_get_x", 1) + Drop()) + Mark("tile_get_x") +
         Let("r", Num(0)) + Repeat("exists", kCalls, Let("r", Op(Local("r"), Args({id}) + Call("tile_exists", 1), "add"))) +
         Mark("tile_exists", "r") +
         Repeat("depth", kCalls, Args({Op(Op(Spread(Local("k"), Num(n)), Num(4), "mod"), Num(1000), "add"), id}) +
                                     Call("tile_set_depth", 2) + Drop()) +
         Mark("tile_set_depth") +
+        Args({Num(8), Num(8), Num(1000)}) + Call("tile_layer_find", 3) + Drop() + Mark("layer_find_first") +
         Repeat("find", kCalls, Args({py, px, pdepth}) + Call("tile_layer_find", 3) + Drop()) +
         Mark("tile_layer_find") + Repeat("delete", Deletes(n), Args({id}) + Call("tile_delete", 1) + Drop()) +
         Mark("tile_delete") + Mark("end");
@@ -336,6 +344,7 @@ void BM_Tiles(benchmark::State& state) {
     Report(state, "tile_add", n);
     Report(state, "tile_exists", kCalls, kCalls);
     for (const char* lookup : {"tile_get_x", "tile_set_depth", "tile_layer_find"}) Report(state, lookup, kCalls);
+    Report(state, "layer_find_first", 1);
     Report(state, "tile_delete", Deletes(n));
 }
 BENCHMARK(BM_Tiles)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -105,10 +105,11 @@ public:
     // The depth the instance was placed by in a depth-ordered list; NaN when
     // it was appended out of order.
     float listedDepth = 0;
-    // The room list that holds it (InstanceList.h), and its placement's
-    // number there; the first of its nodes in object lists (ObjectInstanceList.h).
+    // The room list that holds it (InstanceList.h) and its place in that
+    // list's counted order; the first of its nodes in object lists
+    // (ObjectInstanceList.h).
     CInstanceList* list = nullptr;
-    uint64_t listSeq = 0;
+    struct CountedChunk* orderChunk = nullptr;
     ObjectListNode* objectNodes = nullptr;
     // The change lists (below) that hold the instance, one bit each.
     uint8_t changeLists = 0;

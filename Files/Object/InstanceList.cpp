@@ -6,18 +6,13 @@
 #include <map>
 #include <vector>
 
+#include "Files/Object/CountedSequence.h"
 #include "Files/Object/Instance.h"
-#include "Files/Object/LiveOrderIndex.h"
 #include "Platform/Chain.h"
 
 namespace {
 
-// Every placement takes the next number: within one depth, later members
-// have greater numbers, which is the order InsertByDepth gives them.
-uint64_t g_ListSequence = 0;
-
 bool IsLive(const CInstance* i) { return !i->i_marked && !i->i_deactivated; }
-LiveOrderIndex::Key KeyOf(const CInstance* i) { return {i->listedDepth, i->listSeq}; }
 
 // A bulk placement pays one pass over the list; it is taken when the
 // instances to place are at least this share of it.
@@ -36,6 +31,8 @@ struct DepthIndex {
     std::map<float, DepthRun> runs;
 };
 
+class InstanceOrder : public CountedSequence<CInstance, &CInstance::orderChunk> {};
+
 CInstanceList::~CInstanceList() { DropIndex(); }
 
 CInstanceList& CInstanceList::operator=(const CInstanceList& other) {
@@ -51,8 +48,8 @@ CInstanceList& CInstanceList::operator=(const CInstanceList& other) {
 void CInstanceList::DropIndex() {
     delete m_index;
     m_index = nullptr;
-    delete m_live;
-    m_live = nullptr;
+    delete m_order;
+    m_order = nullptr;
 }
 
 // From the links: only a list in depth order (no member appended out of
@@ -74,36 +71,24 @@ bool CInstanceList::BuildIndex() {
     return true;
 }
 
-// The live members by (depth, sequence), which sorts them as the list runs
-// once the depth index stands.
-bool CInstanceList::BuildLiveIndex() {
-    if (m_live) return true;
-    if (!BuildIndex()) return false;
-    auto* live = new LiveOrderIndex;
-    for (CInstance* i = head; i; i = i->next) {
-        if (i->previous && !(KeyOf(i->previous) < KeyOf(i))) {
-            delete live;
-            return false;
-        }
-        if (IsLive(i)) live->Insert(KeyOf(i), i);
-    }
-    m_live = live;
-    return true;
+// The members in list order, counted: made from a walk.
+void CInstanceList::BuildOrder() {
+    if (!m_order) m_order = new InstanceOrder;
+    m_order->Build([this](auto add) {
+        for (CInstance* i = head; i; i = i->next) add(i, IsLive(i));
+    });
 }
 
 void CInstanceList::Link(CInstance* at, CInstance* instance) {
     Chain_InsertBefore(*this, at, instance);
     instance->list = this;
-    if (!IsLive(instance)) return;
-    ++m_liveCount;
-    if (m_live) m_live->Insert(KeyOf(instance), instance);
+    if (IsLive(instance)) ++m_liveCount;
+    if (m_order) m_order->Insert(instance, at, IsLive(instance));
 }
 
 void CInstanceList::Unlink(CInstance* instance) {
-    if (IsLive(instance)) {
-        --m_liveCount;
-        if (m_live) m_live->Erase(KeyOf(instance));
-    }
+    if (IsLive(instance)) --m_liveCount;
+    if (m_order) m_order->Erase(instance);
     Chain_Remove(*this, instance);
     instance->list = nullptr;
 }
@@ -112,11 +97,11 @@ void CInstanceList::InsertByDepth(CInstance* instance) {
     float depth = instance->i_depth;
     instance->recordedDepth = depth;
     instance->listedDepth = depth;
-    instance->listSeq = ++g_ListSequence;
     // Before the first member of greater depth: a NaN is greater than
     // nothing, so it goes last and the walk serves while it is there.
     if (std::isnan(depth) || !BuildIndex()) {
-        DropIndex();
+        delete m_index;
+        m_index = nullptr;
         CInstance* at = head;
         while (at && !(double(at->recordedDepth) > double(depth))) at = at->next;
         Link(at, instance);
@@ -131,8 +116,8 @@ void CInstanceList::InsertByDepth(CInstance* instance) {
 
 void CInstanceList::Append(CInstance* instance) {
     instance->listedDepth = std::numeric_limits<float>::quiet_NaN();
-    instance->listSeq = ++g_ListSequence;
-    DropIndex();
+    delete m_index;
+    m_index = nullptr;
     Link(nullptr, instance);
 }
 
@@ -144,7 +129,8 @@ bool CInstanceList::Remove(CInstance* instance) {
     if (m_index) {
         auto found = m_index->runs.find(instance->listedDepth);
         if (found == m_index->runs.end()) {
-            DropIndex();
+            delete m_index;
+            m_index = nullptr;
         } else {
             DepthRun& run = found->second;
             if (run.first == instance) run.first = instance->next;
@@ -189,14 +175,13 @@ void CInstanceList::Reinsert(CInstance* const* items, int32_t n) {
 
 // The list made anew in the given order, which is in depth order.
 void CInstanceList::Relink(CInstance** order, int32_t n) {
-    DropIndex();
+    delete m_index;
     auto* index = new DepthIndex;
     head = tail = nullptr;
     count = 0;
     m_liveCount = 0;
     for (int32_t k = 0; k < n; ++k) {
         CInstance* i = order[k];
-        i->listSeq = ++g_ListSequence;
         i->previous = tail;
         i->next = nullptr;
         if (tail) tail->next = i;
@@ -210,20 +195,17 @@ void CInstanceList::Relink(CInstance** order, int32_t n) {
         ++run->second.count;
     }
     m_index = index;
+    if (m_order) BuildOrder();
 }
 
 CInstance* CInstanceList::NthLive(int32_t n) {
     if (n < 0 || n >= m_liveCount) return nullptr;
-    if (BuildLiveIndex()) return m_live->Nth(n);
-    for (CInstance* i = head; i; i = i->next)
-        if (IsLive(i) && n-- == 0) return i;
-    return nullptr;
+    if (!m_order) BuildOrder();
+    return m_order->NthLive(n);
 }
 
 void CInstanceList::LivenessChanged(CInstance* member, bool live) {
     if (!Contains(member)) return;
     m_liveCount += live ? 1 : -1;
-    if (!m_live) return;
-    if (live) m_live->Insert(KeyOf(member), member);
-    else m_live->Erase(KeyOf(member));
+    if (m_order) m_order->SetLive(member, live);
 }

@@ -6,18 +6,18 @@
 // Cost: a walk follows the links. Beside them the list keeps the first and
 // last member of each depth, so a placement by depth costs O(log d) for the
 // d depths present, and a removal O(1) plus that; each instance knows the
-// list that holds it. The live members (neither marked nor deactivated) are
-// counted as they come, go and change, and the n-th of them in list order
-// is found in O(log n) by an index made on the first such question and kept
-// from then on. While the list holds a member out of depth order (an
-// appended one, a depth that is not a number) both indexes are given up and
-// the walk answers, with the same results.
+// list that holds it. While the list holds a member out of depth order (an
+// appended one, a depth that is not a number) that index is given up and a
+// placement walks, with the same result. The live members (neither marked
+// nor deactivated) are counted as they come, go and change, and the n-th of
+// them in list order is found in O(log n) by a counted sequence
+// (CountedSequence.h) made on the first such question and kept from then on.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
-class LiveOrderIndex;
+class InstanceOrder;
 struct DepthIndex;
 
 struct CInstanceList {
@@ -53,11 +53,11 @@ struct CInstanceList {
 
 private:
     DepthIndex* m_index = nullptr;
-    LiveOrderIndex* m_live = nullptr;
+    InstanceOrder* m_order = nullptr;
     int32_t m_liveCount = 0;
 
     bool BuildIndex();
-    bool BuildLiveIndex();
+    void BuildOrder();
     void DropIndex();
     void Link(CInstance* at, CInstance* instance);
     void Unlink(CInstance* instance);

@@ -1,21 +1,22 @@
 #include "Files/Object/ObjectInstanceList.h"
 
+#include "Files/Object/CountedSequence.h"
 #include "Files/Object/Instance.h"
-#include "Files/Object/LiveOrderIndex.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 uint64_t g_NodeSequence = 0;
 
-bool IsLive(const CInstance* i) { return !i->i_marked && !i->i_deactivated; }
-LiveOrderIndex::Key KeyOf(const ObjectListNode* n) { return {0.0f, n->sequence}; }
+bool IsLive(const CInstance* i) { return i && !i->i_marked && !i->i_deactivated; }
 
 }  // namespace
 
+class NodeOrder : public CountedSequence<ObjectListNode, &ObjectListNode::orderChunk> {};
+
 ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
     auto* node = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), __FILE__, __LINE__, false));
-    *node = Node{nullptr, m_tail, item, this, nullptr, ++g_NodeSequence};
+    *node = Node{nullptr, m_tail, item, this, nullptr, ++g_NodeSequence, nullptr};
     if (m_tail) m_tail->next = node;
     else m_head = node;
     m_tail = node;
@@ -23,11 +24,9 @@ ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
     if (item) {
         node->nextOfItem = item->objectNodes;
         item->objectNodes = node;
-        if (IsLive(item)) {
-            ++m_liveCount;
-            if (m_live) m_live->Insert(KeyOf(node), item);
-        }
     }
+    if (IsLive(item)) ++m_liveCount;
+    if (m_order) m_order->Insert(node, nullptr, IsLive(item));
     return node;
 }
 
@@ -57,11 +56,9 @@ void ObjectInstanceList::Unlink(Node* node) {
                 *link = node->nextOfItem;
                 break;
             }
-        if (IsLive(item)) {
-            --m_liveCount;
-            if (m_live) m_live->Erase(KeyOf(node));
-        }
+        if (IsLive(item)) --m_liveCount;
     }
+    if (m_order) m_order->Erase(node);
     if (node->prev) node->prev->next = node->next;
     else m_head = node->next;
     if (node->next) node->next->prev = node->prev;
@@ -71,28 +68,28 @@ void ObjectInstanceList::Unlink(Node* node) {
 }
 
 void ObjectInstanceList::Clear() {
+    delete m_order;
+    m_order = nullptr;
     while (m_head) Unlink(m_head);
-    delete m_live;
-    m_live = nullptr;
     m_liveCount = 0;
 }
 
 CInstance* ObjectInstanceList::NthLive(int32_t n) {
     if (n < 0 || n >= m_liveCount) return nullptr;
-    if (!m_live) {
-        m_live = new LiveOrderIndex;
-        for (Node* node = m_head; node; node = node->next)
-            if (node->item && IsLive(node->item)) m_live->Insert(KeyOf(node), node->item);
+    if (!m_order) {
+        m_order = new NodeOrder;
+        m_order->Build([this](auto add) {
+            for (Node* node = m_head; node; node = node->next) add(node, IsLive(node->item));
+        });
     }
-    return m_live->Nth(n);
+    Node* node = m_order->NthLive(n);
+    return node ? node->item : nullptr;
 }
 
 void ObjectInstanceList::LivenessChanged(CInstance* item, bool live) {
     for (Node* node = item->objectNodes; node; node = node->nextOfItem) {
         ObjectInstanceList* list = node->list;
         list->m_liveCount += live ? 1 : -1;
-        if (!list->m_live) continue;
-        if (live) list->m_live->Insert(KeyOf(node), item);
-        else list->m_live->Erase(KeyOf(node));
+        if (list->m_order) list->m_order->SetLive(node, live);
     }
 }

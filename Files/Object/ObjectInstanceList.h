@@ -7,16 +7,17 @@
 // (its object's two and each ancestor's), because every instance keeps a
 // chain of its own nodes; the live members (neither marked nor deactivated)
 // are counted as they come, go and change; the n-th live member is found in
-// O(log n) by an index made on the first such question and kept from then
-// on. Removal takes the first node holding the instance, as a walk from the
-// head would find it.
+// O(log n) by a counted sequence (CountedSequence.h) made on the first such
+// question and kept from then on. Removal takes the first node holding the
+// instance, as a walk from the head would find it.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
-class LiveOrderIndex;
+class NodeOrder;
 class ObjectInstanceList;
+struct CountedChunk;
 
 struct ObjectListNode {
     ObjectListNode* next;
@@ -25,6 +26,7 @@ struct ObjectListNode {
     ObjectInstanceList* list;
     ObjectListNode* nextOfItem;  // the item's next node, in any list
     uint64_t sequence;           // grows along the list
+    CountedChunk* orderChunk;    // its place in the list's counted order
 };
 
 class ObjectInstanceList {
@@ -60,5 +62,5 @@ private:
     Node* m_tail = nullptr;
     int32_t m_count = 0;
     int32_t m_liveCount = 0;
-    LiveOrderIndex* m_live = nullptr;
+    NodeOrder* m_order = nullptr;
 };

@@ -2,7 +2,8 @@
 // room's tile array, whose order (the drawing order once sorted, the order
 // of tile_get_id) the index never changes.
 //
-// By id: a hash from id to slot, O(1). By place: tile_layer_find's tiles at
+// By id: an open-addressed hash from id to slot, O(1), one probe into one
+// flat table for most lookups. By place: tile_layer_find's tiles at
 // one depth that cover a point, from a hash of 64-pixel cells to the tiles
 // over each (a tile over more than 64 cells is kept in its depth's list of
 // large tiles), made on the first search and kept as tiles come, go and
@@ -33,15 +34,21 @@ public:
     bool HasDuplicates() const { return m_duplicateIds > 0; }
     // The slot of the tile with the id, -1 when none; only without duplicates.
     int32_t SlotOf(int32_t id) const;
-    // Calls visit(slot) for every live tile at the depth whose cell range
+    // A tile's place as the search by place measures it (RoomRecords.h).
+    struct Near {
+        int32_t slot;
+        float left, top, right, bottom, centreX, centreY;
+    };
+    // Calls visit(near) for every live tile at the depth whose cell range
     // holds the point: the tiles that may cover it, in no particular order.
     template <typename Visit>
     void ForEachNear(const RoomTile* tiles, int32_t count, float depth, float x, float y, Visit visit);
 
 private:
     struct Entry {
-        int32_t slot;
-        int32_t count;
+        int32_t id;
+        int32_t slot;   // -1: an empty entry
+        int32_t count;  // tiles with the id
     };
     struct Cell {
         uint32_t depth;
@@ -53,15 +60,19 @@ private:
     };
 
     void Place(const RoomTile& tile, int32_t slot, bool add);
+    Entry* FindEntry(int32_t id);
+    Entry& InsertEntry(int32_t id, int32_t slot);
+    void EraseEntry(Entry* entry);
+    void Grow();
     void BuildPlaces(const RoomTile* tiles, int32_t count);
     static bool CellOf(float x, float y, int32_t& cx, int32_t& cy);
 
-    std::unordered_map<int32_t, Entry> m_byId;
+    std::vector<Entry> m_byId;  // a power of two long, at most half full
+    int32_t m_ids = 0;
     int32_t m_duplicateIds = 0;
     bool m_placesBuilt = false;
-    std::unordered_map<Cell, std::vector<int32_t>, CellHash> m_cells;
-    std::unordered_map<uint32_t, std::vector<int32_t>> m_large;  // by depth
-    std::vector<int32_t> m_scratch;
+    std::unordered_map<Cell, std::vector<Near>, CellHash> m_cells;
+    std::unordered_map<uint32_t, std::vector<Near>> m_large;  // by depth
 };
 
 // The depth's key: its bits, with -0 as 0 (the two are one depth); false
@@ -77,9 +88,9 @@ void RoomTileIndex::ForEachNear(const RoomTile* tiles, int32_t count, float dept
     if (CellOf(x, y, cx, cy)) {
         auto cell = m_cells.find(Cell{key, cx, cy});
         if (cell != m_cells.end())
-            for (int32_t slot : cell->second) visit(slot);
+            for (const Near& near : cell->second) visit(near);
     }
     auto large = m_large.find(key);
     if (large != m_large.end())
-        for (int32_t slot : large->second) visit(slot);
+        for (const Near& near : large->second) visit(near);
 }

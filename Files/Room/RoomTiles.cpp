@@ -14,15 +14,13 @@
 namespace {
 
 bool Covers(const RoomTile& t, float x, float y) {
-    float right = t.x + float(t.width) * t.xscale;
-    float bottom = t.y + float(t.height) * t.yscale;
-    return t.x <= x && x < right && t.y <= y && y < bottom;
+    return t.x <= x && x < RoomTile_Right(t) && t.y <= y && y < RoomTile_Bottom(t);
 }
 
 // The squared distance from the tile's centre, in float.
-float CentreDistance(const RoomTile& t, float x, float y) {
-    float dx = t.x + float(t.width) * t.xscale * 0.5f - x;
-    float dy = t.y + float(t.height) * t.yscale * 0.5f - y;
+float CentreDistance(float centreX, float centreY, float x, float y) {
+    float dx = centreX - x;
+    float dy = centreY - y;
     return dx * dx + dy * dy;
 }
 
@@ -221,22 +219,22 @@ int32_t CRoom::FindTileInLayer(float depth, float x, float y) {
         for (int32_t i = 0; i < tileCount; ++i) {
             const RoomTile& t = tiles[i];
             if (t.depth != depth || !Covers(t, x, y)) continue;
-            float d = CentreDistance(t, x, y);
+            float d = CentreDistance(RoomTile_CentreX(t), RoomTile_CentreY(t), x, y);
             if (d < best) {
                 best = d;
                 found = i;
             }
         }
     } else {
-        // The tiles near the point, in no order: the nearest centre wins, and
-        // of equally near ones the earliest in the array, as the walk finds.
-        index.ForEachNear(tiles, tileCount, depth, x, y, [&](int32_t slot) {
-            const RoomTile& t = tiles[slot];
-            if (t.removed || t.depth != depth || !Covers(t, x, y)) return;
-            float d = CentreDistance(t, x, y);
-            if (d < best || (d == best && found >= 0 && slot < found)) {
+        // The tiles of the depth near the point, in no order: the nearest
+        // centre wins, and of equally near ones the earliest in the array, as
+        // the walk finds.
+        index.ForEachNear(tiles, tileCount, depth, x, y, [&](const RoomTileIndex::Near& t) {
+            if (!(t.left <= x && x < t.right && t.top <= y && y < t.bottom)) return;
+            float d = CentreDistance(t.centreX, t.centreY, x, y);
+            if (d < best || (d == best && found >= 0 && t.slot < found)) {
                 best = d;
-                found = slot;
+                found = t.slot;
             }
         });
     }
