@@ -102,7 +102,9 @@ std::string InstancesGame(int n) {
         OnFrame(3, Mark("depth_settle") +
                        Args({Num(1), Num(1), Num(480), Num(320), Num(0), Num(0)}) +
                        Call("instance_deactivate_region", 6) + Drop() + Mark("deactivate_region")) +
-        OnFrame(4, Mark("deactivate_settle") + Call("instance_activate_all", 0) + Drop() + Mark("activate_all")) +
+        OnFrame(4, Mark("deactivate_settle") + Call("instance_activate_all", 0) + Drop() + Mark("activate_all") +
+                       // Half the instances are woken in this step, not yet back in their lists.
+                       With("visit_woken", Obj("obj_base"), "") + Mark("with_after_activation")) +
         OnFrame(5, Mark("activate_settle") + With("destroy", Obj("obj_base"), Call("instance_destroy", 0) + Drop()) +
                        Mark("destroy")) +
         OnFrame(6, Mark("destroy_settle") + Mark("end")) + NextFrame();
@@ -131,6 +133,7 @@ void BM_Instances(benchmark::State& state) {
     Report(state, "deactivate_region", n);
     Report(state, "deactivate_settle", n);
     Report(state, "activate_all", n);
+    Report(state, "with_after_activation", n);
     Report(state, "activate_settle", n);
     Report(state, "destroy", n);
     Report(state, "destroy_settle", n);

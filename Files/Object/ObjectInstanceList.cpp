@@ -49,6 +49,12 @@ bool ObjectInstanceList::Remove(const CInstance* item) {
     return true;
 }
 
+bool ObjectInstanceList::Holds(const CInstance* item) const {
+    for (const Node* n = item ? item->objectNodes : nullptr; n; n = n->nextOfItem)
+        if (n->list == this) return true;
+    return false;
+}
+
 void ObjectInstanceList::Unlink(Node* node) {
     if (CInstance* item = node->item) {
         for (Node** link = &item->objectNodes; *link; link = &(*link)->nextOfItem)

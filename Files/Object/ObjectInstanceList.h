@@ -47,6 +47,8 @@ public:
     Node* First() const { return m_head; }
     Node* Last() const { return m_tail; }
     int32_t Count() const { return m_count; }
+    // Whether a node of this list holds item: O(k), by the item's own nodes.
+    bool Holds(const CInstance* item) const;
     int32_t LiveCount() const { return m_liveCount; }
     // The n-th live member (from 0) in list order; null when there is none.
     CInstance* NthLive(int32_t n);

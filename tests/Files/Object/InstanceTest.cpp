@@ -143,6 +143,82 @@ TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
     for (CInstance* i : all) QBObjectBase_Free(i);
 }
 
+// What the list answers about its live members (neither marked nor
+// deactivated) and a re-placement of many members at once, against a model
+// list placed by the walk and asked by a count from the head: instances
+// come, go, die, sleep, wake and change depth in every way the stages do,
+// over depths that repeat, -0, huge ones and NaN.
+TEST_F(Instances, LiveMembersAndReinsertionFollowAWalkFromTheHead) {
+    CInstanceList list;
+    std::vector<CInstance*> model, all;
+    auto place = [&model](CInstance* i) {
+        auto at = model.begin();
+        while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
+        model.insert(at, i);
+    };
+    auto live = [](const CInstance* i) { return !i->i_marked && !i->i_deactivated; };
+    const float depths[] = {0, 5, -5, 10, 5, -0.0f, 1e30f, -1e30f, std::nanf(""), 2.5f, 7, 7};
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int op = 0; op < 3000; ++op) {
+        const uint32_t what = next(20);
+        const bool withNaN = op > 2000;  // the last third lets NaN in
+        auto depth = [&] {
+            float d = depths[next(12)];
+            return std::isnan(d) && !withNaN ? 3.0f : d;
+        };
+        if (what < 6 || model.empty()) {
+            CInstance* i = MEM_NEW(CInstance, 0.0f, 0.0f, 200000 + op, -1, false);
+            all.push_back(i);
+            i->i_depth = depth();
+            if (next(4) == 0) Instance_SetDeactivated(i, true);
+            place(i);
+            list.InsertByDepth(i);
+        } else if (what < 9) {
+            CInstance* gone = model[next(uint32_t(model.size()))];
+            model.erase(std::find(model.begin(), model.end(), gone));
+            ASSERT_TRUE(list.Remove(gone));
+            ASSERT_FALSE(list.Remove(gone));  // no longer a member
+        } else if (what < 14) {
+            CInstance* i = model[next(uint32_t(model.size()))];
+            if (next(2)) Instance_SetMarked(i, !i->i_marked);
+            else Instance_SetDeactivated(i, !i->i_deactivated);
+        } else {
+            // Many or few change depth; the re-placement takes them in the
+            // order given, as one InsertByDepth after another.
+            std::vector<CInstance*> moving;
+            const uint32_t share = what < 17 ? 2 : 40;
+            for (CInstance* i : model)
+                if (next(share) == 0) moving.push_back(i);
+            for (size_t k = moving.size(); k > 1; --k) std::swap(moving[k - 1], moving[next(uint32_t(k))]);
+            for (CInstance* i : moving) model.erase(std::find(model.begin(), model.end(), i));
+            for (CInstance* i : moving) i->i_depth = depth();
+            for (CInstance* i : moving) {
+                place(i);
+                i->recordedDepth = i->i_depth;
+            }
+            list.Reinsert(moving.data(), int32_t(moving.size()));
+        }
+        std::vector<CInstance*> walked, liveModel;
+        for (CInstance* i = list.head; i; i = i->next) walked.push_back(i);
+        ASSERT_EQ(walked, model) << "after operation " << op;
+        ASSERT_EQ(list.count, int32_t(model.size()));
+        for (CInstance* i : model)
+            if (live(i)) liveModel.push_back(i);
+        ASSERT_EQ(list.LiveCount(), int32_t(liveModel.size())) << "after operation " << op;
+        // Every n, and a few past the end, now and then (each is a search).
+        if (op % 7 == 0 || op > 2900)
+            for (int32_t n = -1; n <= int32_t(liveModel.size()) + 1; ++n)
+                ASSERT_EQ(list.NthLive(n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)] : nullptr)
+                    << "n " << n << " after operation " << op;
+    }
+    while (list.head) list.Remove(list.head);
+    for (CInstance* i : all) QBObjectBase_Free(i);
+}
+
 TEST_F(Instances, ChangingObjectTwiceRelinksToTheLastOnly) {
     CInstance* i = Spawn("obj_c");
     i->ChangeObject(0);
