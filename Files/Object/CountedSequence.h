@@ -1,8 +1,9 @@
 // CountedSequence: the items of a list in its order, each marked live or
-// not, so that "the n-th live item" is found without a walk. The items sit
-// in chunks of up to 64 (an array of pointers and a word of live bits), the
-// chunks in order, and a Fenwick tree over the chunks' live counts leads to
-// the chunk that holds the n-th.
+// not and carrying a value (what the list answers with), so that "the n-th
+// live item's value" is found without a walk. The items sit in chunks of up
+// to 64 (arrays of items and values and a word of live bits), the chunks in
+// order, and a Fenwick tree over the chunks' live counts leads to the chunk
+// that holds the n-th.
 //
 // Cost: the n-th live item O(log c) over the c chunks, then one chunk;
 // insert before an item or at the end, erase, and a change of liveness
@@ -19,13 +20,14 @@
 
 struct CountedChunk {
     static constexpr int32_t kSize = 64;
-    void* items[kSize];
     uint64_t live;  // bit k: items[k] is live
     int32_t count;
     int32_t index;  // in the sequence's chunk list
+    void* items[kSize];
+    void* values[kSize];
 };
 
-template <typename Item, CountedChunk* Item::*ChunkField>
+template <typename Item, CountedChunk* Item::*ChunkField, typename Value = Item>
 class CountedSequence {
 public:
     CountedSequence() = default;
@@ -35,22 +37,23 @@ public:
     CountedSequence(const CountedSequence&) = delete;
     CountedSequence& operator=(const CountedSequence&) = delete;
 
-    // Made from a walk of the list: walk(add) calls add(item, live) in order.
+    // Made from a walk of the list: walk(add) calls add(item, value, live)
+    // in order.
     template <typename Walk>
     void Build(Walk walk) {
         for (CountedChunk* c : m_chunks) delete c;
         m_chunks.clear();
         m_empty = 0;
-        walk([this](Item* item, bool live) {
+        walk([this](Item* item, Value* value, bool live) {
             if (m_chunks.empty() || m_chunks.back()->count == kFill) NewChunk(int32_t(m_chunks.size()));
             CountedChunk* c = m_chunks.back();
-            Place(c, c->count, item, live);
+            Place(c, c->count, item, value, live);
         });
         Rebuild();
     }
 
     // Inserts item in front of before (at the end when before is null).
-    void Insert(Item* item, Item* before, bool live) {
+    void Insert(Item* item, Value* value, Item* before, bool live) {
         CountedChunk* c = nullptr;
         int32_t at = 0;
         if (before) {
@@ -69,9 +72,10 @@ public:
             c = Split(c, at);
         }
         std::memmove(&c->items[at + 1], &c->items[at], sizeof(void*) * size_t(c->count - at));
+        std::memmove(&c->values[at + 1], &c->values[at], sizeof(void*) * size_t(c->count - at));
         const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
         c->live = (c->live & below) | ((c->live & ~below) << 1);
-        Place(c, at, item, live);
+        Place(c, at, item, value, live);
         if (live) Add(c->index, 1);
     }
 
@@ -80,6 +84,7 @@ public:
         const int32_t at = Find(c, item);
         const bool live = (c->live >> at) & 1;
         std::memmove(&c->items[at], &c->items[at + 1], sizeof(void*) * size_t(c->count - at - 1));
+        std::memmove(&c->values[at], &c->values[at + 1], sizeof(void*) * size_t(c->count - at - 1));
         const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
         c->live = (c->live & below) | ((c->live >> 1) & ~below);
         --c->count;
@@ -96,8 +101,8 @@ public:
         Add(c->index, live ? 1 : -1);
     }
 
-    // The n-th live item from 0; null past the last.
-    Item* NthLive(int32_t n) const {
+    // The n-th live item's value from 0; null past the last.
+    Value* NthLive(int32_t n) const {
         if (n < 0 || m_chunks.empty()) return nullptr;
         // The Fenwick descent: the last chunk whose live items before it
         // number at most n.
@@ -111,7 +116,7 @@ public:
         uint64_t bits = m_chunks[size_t(at)]->live;
         for (; left > 0; --left) bits &= bits - 1;
         if (bits == 0) return nullptr;
-        return static_cast<Item*>(m_chunks[size_t(at)]->items[std::countr_zero(bits)]);
+        return static_cast<Value*>(m_chunks[size_t(at)]->values[std::countr_zero(bits)]);
     }
 
 private:
@@ -128,8 +133,9 @@ private:
         return c;
     }
 
-    void Place(CountedChunk* c, int32_t at, Item* item, bool live) {
+    void Place(CountedChunk* c, int32_t at, Item* item, Value* value, bool live) {
         c->items[at] = item;
+        c->values[at] = value;
         if (live) c->live |= uint64_t(1) << at;
         ++c->count;
         item->*ChunkField = c;
@@ -147,6 +153,7 @@ private:
         constexpr int32_t kHalf = CountedChunk::kSize / 2;
         CountedChunk* upper = NewChunk(c->index + 1);
         std::memcpy(upper->items, &c->items[kHalf], sizeof(void*) * kHalf);
+        std::memcpy(upper->values, &c->values[kHalf], sizeof(void*) * kHalf);
         upper->live = c->live >> kHalf;
         upper->count = kHalf;
         for (int32_t k = 0; k < kHalf; ++k) static_cast<Item*>(upper->items[k])->*ChunkField = upper;

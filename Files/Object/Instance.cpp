@@ -1,7 +1,5 @@
 #include "Files/Object/Instance.h"
 
-#include <cmath>
-#include <limits>
 #include <unordered_map>
 
 #include "Files/Animation/SkeletonWorld.h"
@@ -14,7 +12,6 @@
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSRuntime.h"
-#include "Platform/Chain.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -75,7 +75,7 @@ bool CInstanceList::BuildIndex() {
 void CInstanceList::BuildOrder() {
     if (!m_order) m_order = new InstanceOrder;
     m_order->Build([this](auto add) {
-        for (CInstance* i = head; i; i = i->next) add(i, IsLive(i));
+        for (CInstance* i = head; i; i = i->next) add(i, i, IsLive(i));
     });
 }
 
@@ -83,7 +83,7 @@ void CInstanceList::Link(CInstance* at, CInstance* instance) {
     Chain_InsertBefore(*this, at, instance);
     instance->list = this;
     if (IsLive(instance)) ++m_liveCount;
-    if (m_order) m_order->Insert(instance, at, IsLive(instance));
+    if (m_order) m_order->Insert(instance, instance, at, IsLive(instance));
 }
 
 void CInstanceList::Unlink(CInstance* instance) {

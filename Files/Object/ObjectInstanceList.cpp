@@ -12,7 +12,8 @@ bool IsLive(const CInstance* i) { return i && !i->i_marked && !i->i_deactivated;
 
 }  // namespace
 
-class NodeOrder : public CountedSequence<ObjectListNode, &ObjectListNode::orderChunk> {};
+// The nodes in order, answering with their instances.
+class NodeOrder : public CountedSequence<ObjectListNode, &ObjectListNode::orderChunk, CInstance> {};
 
 ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
     auto* node = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), __FILE__, __LINE__, false));
@@ -26,7 +27,7 @@ ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
         item->objectNodes = node;
     }
     if (IsLive(item)) ++m_liveCount;
-    if (m_order) m_order->Insert(node, nullptr, IsLive(item));
+    if (m_order) m_order->Insert(node, item, nullptr, IsLive(item));
     return node;
 }
 
@@ -85,11 +86,10 @@ CInstance* ObjectInstanceList::NthLive(int32_t n) {
     if (!m_order) {
         m_order = new NodeOrder;
         m_order->Build([this](auto add) {
-            for (Node* node = m_head; node; node = node->next) add(node, IsLive(node->item));
+            for (Node* node = m_head; node; node = node->next) add(node, node->item, IsLive(node->item));
         });
     }
-    Node* node = m_order->NthLive(n);
-    return node ? node->item : nullptr;
+    return m_order->NthLive(n);
 }
 
 void ObjectInstanceList::LivenessChanged(CInstance* item, bool live) {
