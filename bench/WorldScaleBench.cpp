@@ -104,7 +104,7 @@ std::string InstancesGame(int n) {
                        Call("instance_deactivate_region", 6) + Drop() + Mark("deactivate_region")) +
         OnFrame(4, Mark("deactivate_settle") + Call("instance_activate_all", 0) + Drop() + Mark("activate_all") +
                        // Half the instances are woken in this step, not yet back in their lists.
-                       With("visit_woken", Obj("obj_base"), "") + Mark("with_after_activation")) +
+                       With("visit_woken", Obj("obj_thing"), "") + Mark("with_after_activation")) +
         OnFrame(5, Mark("activate_settle") + With("destroy", Obj("obj_base"), Call("instance_destroy", 0) + Drop()) +
                        Mark("destroy")) +
         OnFrame(6, Mark("destroy_settle") + Mark("end")) + NextFrame();

@@ -1,6 +1,5 @@
 #include "Files/Object/InstanceList.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -14,10 +13,8 @@ namespace {
 
 bool IsLive(const CInstance* i) { return !i->i_marked && !i->i_deactivated; }
 
-// A bulk placement pays one pass over the list; it is taken when the
-// instances to place are at least this share of it.
-constexpr int32_t kBulkMinimum = 64;
-constexpr int32_t kBulkShare = 8;
+// Re-placing at least this share of the list makes the counted order anew.
+constexpr int32_t kRecountShare = 8;
 
 }  // namespace
 
@@ -146,56 +143,16 @@ void CInstanceList::Reinsert(CInstance* const* items, int32_t n) {
     std::vector<CInstance*> moving;
     for (int32_t k = 0; k < n; ++k)
         if (Contains(items[k])) moving.push_back(items[k]);
-    if (moving.empty()) return;
-    bool bulk = int32_t(moving.size()) >= kBulkMinimum && int32_t(moving.size()) * kBulkShare >= count &&
-                BuildIndex();
-    for (CInstance* i : moving) bulk = bulk && !std::isnan(i->i_depth);
-    if (!bulk) {
-        for (CInstance* i : moving) Remove(i);
-        for (CInstance* i : moving) InsertByDepth(i);
-        return;
+    // Many moving: the counted order is made again after them, in one walk,
+    // rather than kept up through every removal and placement.
+    const bool recount = m_order && int32_t(moving.size()) * kRecountShare >= count;
+    if (recount) {
+        delete m_order;
+        m_order = nullptr;
     }
-    // One after another, each would go after every member of equal or
-    // smaller depth, the ones placed before it included: the members that
-    // stay keep their order, the moving ones follow in a stable sort by
-    // depth, and at equal depth those that stayed come first.
-    for (CInstance* i : moving) Unlink(i);
-    std::vector<CInstance*> order;
-    order.reserve(size_t(count) + moving.size());
-    for (CInstance* i = head; i; i = i->next) order.push_back(i);
-    const size_t stayed = order.size();
-    for (CInstance* i : moving) i->recordedDepth = i->listedDepth = i->i_depth;
-    std::stable_sort(moving.begin(), moving.end(),
-                     [](const CInstance* a, const CInstance* b) { return a->listedDepth < b->listedDepth; });
-    order.insert(order.end(), moving.begin(), moving.end());
-    std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(stayed), order.end(),
-                       [](const CInstance* a, const CInstance* b) { return a->listedDepth < b->listedDepth; });
-    Relink(order.data(), int32_t(order.size()));
-}
-
-// The list made anew in the given order, which is in depth order.
-void CInstanceList::Relink(CInstance** order, int32_t n) {
-    delete m_index;
-    auto* index = new DepthIndex;
-    head = tail = nullptr;
-    count = 0;
-    m_liveCount = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        CInstance* i = order[k];
-        i->previous = tail;
-        i->next = nullptr;
-        if (tail) tail->next = i;
-        else head = i;
-        tail = i;
-        i->list = this;
-        ++count;
-        if (IsLive(i)) ++m_liveCount;
-        auto run = index->runs.emplace_hint(index->runs.end(), i->listedDepth, DepthRun{i, i, 0});
-        run->second.last = i;
-        ++run->second.count;
-    }
-    m_index = index;
-    if (m_order) BuildOrder();
+    for (CInstance* i : moving) Remove(i);
+    for (CInstance* i : moving) InsertByDepth(i);
+    if (recount) BuildOrder();
 }
 
 CInstance* CInstanceList::NthLive(int32_t n) {

@@ -40,9 +40,8 @@ struct CInstanceList {
     bool Remove(CInstance* instance);
     bool Contains(const CInstance* instance) const;
     // Unlinks every member among items, then places each again by its
-    // depth, in the items' order: the list InsertByDepth one after another
-    // would leave, in one pass over the list when they are many. Items that
-    // are not members are left alone.
+    // depth with InsertByDepth, in the items' order. Items that are not
+    // members are left alone.
     void Reinsert(CInstance* const* items, int32_t n);
 
     int32_t LiveCount() const { return m_liveCount; }
@@ -61,5 +60,4 @@ private:
     void DropIndex();
     void Link(CInstance* at, CInstance* instance);
     void Unlink(CInstance* instance);
-    void Relink(CInstance** order, int32_t n);
 };
