@@ -92,6 +92,14 @@ TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{front->i_id, second->i_id, first->i_id}));
 }
 
+// A model list's placement: before the first member of greater recorded
+// depth, found by a walk from the head.
+void PlaceByWalk(std::vector<CInstance*>& model, CInstance* i) {
+    auto at = model.begin();
+    while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
+    model.insert(at, i);
+}
+
 // The list finds a new member's place by an index of its depths; the
 // order must be the one a walk from the head gives: after every member of
 // equal or smaller recorded depth, a NaN last, appended members where they
@@ -99,11 +107,7 @@ TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
 TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
     CInstanceList list;
     std::vector<CInstance*> model, all;
-    auto place = [&model](CInstance* i) {
-        auto at = model.begin();
-        while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
-        model.insert(at, i);
-    };
+    auto place = [&model](CInstance* i) { PlaceByWalk(model, i); };
     const float depths[] = {0, 5, -5, 10, 5, -0.0f, 1e30f, -1e30f, std::nanf(""), 2.5f};
     uint32_t seed = 7;
     auto next = [&seed](uint32_t n) {
@@ -151,11 +155,7 @@ TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
 TEST_F(Instances, LiveMembersAndReinsertionFollowAWalkFromTheHead) {
     CInstanceList list;
     std::vector<CInstance*> model, all;
-    auto place = [&model](CInstance* i) {
-        auto at = model.begin();
-        while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
-        model.insert(at, i);
-    };
+    auto place = [&model](CInstance* i) { PlaceByWalk(model, i); };
     auto live = [](const CInstance* i) { return !i->i_marked && !i->i_deactivated; };
     const float depths[] = {0, 5, -5, 10, 5, -0.0f, 1e30f, -1e30f, std::nanf(""), 2.5f, 7, 7};
     uint32_t seed = 11;
