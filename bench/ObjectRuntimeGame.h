@@ -88,9 +88,12 @@ inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 // Writes the game and plays its start-up (the first room's creation code)
-// and up to that many frames, until the game marks "end"; false with the
-// reason in the state when it could not.
-inline bool Play(benchmark::State& state, const std::string& description, int frames = 3) {
+// and up to frames frames, until the game marks "end"; false with the
+// reason in the state when it could not. With gameEndMs, the end of the
+// game (its room's end and every instance's deletion) is timed there, in
+// ms of this thread's CPU.
+inline bool Play(benchmark::State& state, const std::string& description, int frames = 3,
+                 double* gameEndMs = nullptr) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     char dir[] = "/tmp/object-runtime-XXXXXX";
@@ -121,6 +124,12 @@ inline bool Play(benchmark::State& state, const std::string& description, int fr
         IO_SnapshotPointers();
         Run_Frame();
         ProcessMessages();
+    }
+    if (gameEndMs) {
+        const double before = Marks::ThreadMs();
+        g_RunningFlag = 0;
+        Run_GameEnd();
+        *gameEndMs = Marks::ThreadMs() - before;
     }
     Bench_EndGame();
     ScriptError_SetExitHook(nullptr);

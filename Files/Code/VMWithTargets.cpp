@@ -32,12 +32,6 @@ void WithTargets::Add(CInstance* instance) {
     m_items[m_count++] = instance;
 }
 
-void WithTargets::AddUnique(CInstance* instance) {
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_items[i] == instance) return;
-    Add(instance);
-}
-
 void WithTargets::GatherSpecifier(int32_t specifier, CInstance* self, CInstance* other) {
     switch (specifier) {
     case INSTANCE_SELF:
@@ -79,12 +73,18 @@ void WithTargets::GatherObjectIndex(int32_t index) {
     // The object's list holds each of its own and its descendants'
     // instances once. An instance that changed into the object or was
     // activated in this step is not in it yet, or is in it already.
-    for (const SLinkedList<CInstance>::Node* n = object->allInstances.First(); n; n = n->next)
+    for (const ObjectInstanceList::Node* n = object->allInstances.First(); n; n = n->next)
         if (Takes(n->item)) Add(n->item);
+    // Each is taken once: not when the list above gave it, nor a second time
+    // from the activation list when the object-change list gave it. Asked of
+    // the instance's own lists, so that thousands activated in one step do
+    // not search thousands gathered.
     for (const InstanceChangeList* changed : {&g_ObjectChangedInstances, &g_ActivationChangedInstances}) {
         for (int32_t k = 0; k < changed->Count(); ++k) {
             CInstance* i = changed->Get(k);
-            if (Takes(i) && i->i_objindex == index) AddUnique(i);
+            if (!Takes(i) || i->i_objindex != index || object->allInstances.Holds(i)) continue;
+            if (changed == &g_ActivationChangedInstances && g_ObjectChangedInstances.Contains(i)) continue;
+            Add(i);
         }
     }
 }

@@ -28,7 +28,6 @@ public:
 
 private:
     void Add(CInstance* instance);
-    void AddUnique(CInstance* instance);
     void GatherAll();
     void GatherObjectIndex(int32_t index);
 

@@ -42,26 +42,17 @@ INSTANCE_BUILTIN(F_CollisionCircle) {
     SetId(result, Command_CollisionEllipse(self, xc - r, yc - r, xc + r, yc + r, object, precise, notMe));
 }
 
-// Counts live instances in list order; the n-th (from 0) is the answer.
-template <typename Walk>
-CInstance* NthLive(Walk walk, int32_t n) {
-    int32_t counter = -1;
-    CInstance* found = nullptr;
-    walk([&](CInstance* i) {
-        if (found || !GameFamily_IsLive(i)) return;
-        if (++counter == n) found = i;
-    });
-    return found;
-}
-
+// The n-th live instance (from 0) in list order, as the lists keep it.
 INSTANCE_BUILTIN(F_InstanceFind) {
     int32_t object = QBGetInt32(args, 0), n = QBGetInt32(args, 1);
     CInstance* found = nullptr;
     if (object >= INSTANCE_ID_BASE) {
         CInstance* i = InstanceTable_FindById(object);
         if (n == 0 && GameFamily_IsLive(i)) found = i;
-    } else if (object == INSTANCE_ALL || object >= 0) {
-        found = NthLive([&](auto visit) { GameFamily_ForEachCandidate(object, self, other, visit); }, n);
+    } else if (object == INSTANCE_ALL) {
+        if (CInstanceList* active = Instance_ActiveList()) found = active->NthLive(n);
+    } else if (CObject* o = object >= 0 ? ObjectTable_Find(object) : nullptr) {
+        found = o->allInstances.NthLive(n);
     }
     SetId(result, found);
 }
@@ -71,9 +62,7 @@ INSTANCE_BUILTIN(F_InstanceFind) {
 bool ObjectHasLiveInstance(int32_t object) {
     CObject* o = ObjectTable_Find(object);
     if (!o) return false;
-    bool found = false;
-    GameFamily_ForEachCandidate(object, nullptr, nullptr, [&](CInstance* i) { found = found || GameFamily_IsLive(i); });
-    if (found) return true;
+    if (o->allInstances.LiveCount() > 0) return true;
     for (int32_t k = 0; k < g_ActivationChangedInstances.Count(); ++k) {
         CInstance* i = g_ActivationChangedInstances.Get(k);
         if (GameFamily_IsLive(i) && (i->i_objindex == object || (i->object && i->object->HasAncestor(object))))
@@ -86,7 +75,8 @@ INSTANCE_BUILTIN(F_InstanceExists) {
     int32_t object = QBGetInt32(args, 0);
     bool exists = false;
     if (object == INSTANCE_ALL) {
-        GameFamily_ForEachCandidate(object, self, other, [&](CInstance* i) { exists = exists || GameFamily_IsLive(i); });
+        CInstanceList* active = Instance_ActiveList();
+        exists = active && active->LiveCount() > 0;
     } else if (object == INSTANCE_SELF) {
         exists = GameFamily_IsLive(self);
     } else if (object == INSTANCE_OTHER) {

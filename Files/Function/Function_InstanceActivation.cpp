@@ -44,7 +44,7 @@ private:
 
 void SetDeactivated(CInstance* i, bool deactivated) {
     g_ActivationChangedInstances.AddUnique(i);
-    i->i_deactivated = deactivated;
+    Instance_SetDeactivated(i, deactivated);
 }
 
 bool OfObject(const CInstance* i, int32_t object) {

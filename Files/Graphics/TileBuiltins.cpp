@@ -24,6 +24,18 @@ RoomTile* TileArg(const Args& a) {
     return nullptr;
 }
 
+// Changes the place, size or depth of the tile with the id argument, so
+// that the room's search by place follows.
+template <typename Change>
+void MoveTile(const Args& a, Change change) {
+    RoomTile* t = TileArg(a);
+    if (!t) return;
+    const int32_t at = int32_t(t - g_CurrentRoom->tiles);
+    g_CurrentRoom->TileMoving(at);
+    change(*t);
+    g_CurrentRoom->TileMoved(at);
+}
+
 template <typename F>
 void Get(RValue& result, const Args& a, F field) {
     RoomTile* t = TileArg(a);
@@ -59,19 +71,19 @@ DRAW_BUILTIN(F_TileSetBackground) {
 }
 DRAW_BUILTIN(F_TileSetRegion) {
     ARGS;
-    if (RoomTile* t = TileArg(a)) t->left = a.I(1), t->top = a.I(2), t->width = a.I(3), t->height = a.I(4);
+    MoveTile(a, [&](RoomTile& t) { t.left = a.I(1), t.top = a.I(2), t.width = a.I(3), t.height = a.I(4); });
 }
 DRAW_BUILTIN(F_TileSetPosition) {
     ARGS;
-    if (RoomTile* t = TileArg(a)) t->x = a.F(1), t->y = a.F(2);
+    MoveTile(a, [&](RoomTile& t) { t.x = a.F(1), t.y = a.F(2); });
 }
 DRAW_BUILTIN(F_TileSetDepth) {
     ARGS;
-    if (RoomTile* t = TileArg(a)) t->depth = a.F(1);
+    MoveTile(a, [&](RoomTile& t) { t.depth = a.F(1); });
 }
 DRAW_BUILTIN(F_TileSetScale) {
     ARGS;
-    if (RoomTile* t = TileArg(a)) t->xscale = a.F(1), t->yscale = a.F(2);
+    MoveTile(a, [&](RoomTile& t) { t.xscale = a.F(1), t.yscale = a.F(2); });
 }
 DRAW_BUILTIN(F_TileSetBlend) {
     ARGS;
@@ -82,7 +94,7 @@ DRAW_BUILTIN(F_TileSetAlpha) {
     if (RoomTile* t = TileArg(a)) t->alpha = a.F(1);
 }
 
-int32_t TileCount() { return g_CurrentRoom ? g_CurrentRoom->tileCount : 0; }
+int32_t TileCount() { return g_CurrentRoom ? g_CurrentRoom->LiveTileCount() : 0; }
 
 DRAW_BUILTIN(F_TileGetCount) {
     ARGS;
@@ -91,7 +103,10 @@ DRAW_BUILTIN(F_TileGetCount) {
 DRAW_BUILTIN(F_TileGetId) {
     ARGS;
     int32_t i = a.I(0);
-    RValue_InitReal(&result, i >= 0 && i < TileCount() ? g_CurrentRoom->tiles[i].id : -1);
+    if (i < 0 || i >= TileCount()) return RValue_InitReal(&result, -1);
+    // By position: the k-th tile once the holes of deleted ones are gone.
+    g_CurrentRoom->PackTiles();
+    RValue_InitReal(&result, g_CurrentRoom->tiles[i].id);
 }
 
 // The ids of the tiles that pass, in array order, as a one-row array; the
@@ -100,8 +115,8 @@ template <typename F>
 void Ids(RValue& result, F pass) {
     if (TileCount() == 0) return;
     std::vector<double> ids;
-    for (int32_t i = 0; i < TileCount(); ++i)
-        if (pass(g_CurrentRoom->tiles[i])) ids.push_back(g_CurrentRoom->tiles[i].id);
+    for (int32_t i = 0; i < g_CurrentRoom->tileCount; ++i)
+        if (!g_CurrentRoom->tiles[i].removed && pass(g_CurrentRoom->tiles[i])) ids.push_back(g_CurrentRoom->tiles[i].id);
     RValue_InitReal(&result, 0);
     for (size_t i = ids.size(); i > 0; --i) {
         RValue v;

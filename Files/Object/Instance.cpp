@@ -1,8 +1,6 @@
 #include "Files/Object/Instance.h"
 
-#include <cmath>
-#include <limits>
-#include <map>
+#include <unordered_map>
 
 #include "Files/Animation/SkeletonWorld.h"
 #include "Files/Code/RealTruncate.h"
@@ -14,7 +12,6 @@
 #include "Files/Runner/PackageFixups.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSRuntime.h"
-#include "Platform/Chain.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -22,13 +19,44 @@ uint64_t g_EventPassStamp = 0;
 uint64_t g_InstanceMarks = 0;
 uint64_t g_PathStarts = 0;
 
-void Instance_Mark(CInstance* instance) {
-    instance->i_marked = true;
-    ++g_InstanceMarks;
-}
 InstanceChangeList g_ObjectChangedInstances(1);
 InstanceChangeList g_DepthChangedInstances(2);
 InstanceChangeList g_ActivationChangedInstances(4);
+
+namespace {
+
+bool IsLive(const CInstance* i) { return !i->i_marked && !i->i_deactivated; }
+
+// Every list that counts the instance's liveness hears of a change.
+void SetLiveFlags(CInstance* instance, bool marked, bool deactivated) {
+    const bool wasLive = IsLive(instance);
+    g_ObjectChangedInstances.Recount(instance, -1);
+    instance->i_marked = marked;
+    instance->i_deactivated = deactivated;
+    g_ObjectChangedInstances.Recount(instance, +1);
+    const bool live = IsLive(instance);
+    if (live == wasLive) return;
+    if (instance->list) instance->list->LivenessChanged(instance, live);
+    ObjectInstanceList::LivenessChanged(instance, live);
+}
+
+}  // namespace
+
+void Instance_Mark(CInstance* instance) { Instance_SetMarked(instance, true); }
+
+void Instance_SetMarked(CInstance* instance, bool marked) {
+    SetLiveFlags(instance, marked, instance->i_deactivated);
+    if (marked) ++g_InstanceMarks;
+}
+
+void Instance_SetDeactivated(CInstance* instance, bool deactivated) {
+    SetLiveFlags(instance, instance->i_marked, deactivated);
+}
+
+// The object-changed list's live members by object index.
+struct LiveCounts {
+    std::unordered_map<int32_t, int32_t> byObject;
+};
 
 namespace {
 
@@ -60,12 +88,14 @@ void InstanceChangeList::AddUnique(CInstance* instance) {
     }
     m_items[m_count++] = instance;
     instance->changeLists |= m_bit;
+    Recount(instance, +1);
 }
 
 void InstanceChangeList::Remove(const CInstance* instance) {
     if (!Contains(instance)) return;
     for (int32_t i = 0; i < m_count; ++i) {
         if (m_items[i] != instance) continue;
+        Recount(instance, -1);
         for (int32_t k = i + 1; k < m_count; ++k) m_items[k - 1] = m_items[k];
         --m_count;
         const_cast<CInstance*>(instance)->changeLists &= uint8_t(~m_bit);
@@ -80,6 +110,30 @@ void InstanceChangeList::Clear() {
     MEM_FREE(m_items);
     m_items = nullptr;
     m_count = m_capacity = 0;
+    delete m_live;
+    m_live = nullptr;
+}
+
+void InstanceChangeList::Recount(const CInstance* instance, int sign) {
+    // Only the object-changed list is asked for these counts.
+    if (this != &g_ObjectChangedInstances || !Contains(instance) || !IsLive(instance)) return;
+    if (!m_live) m_live = new LiveCounts;
+    auto counted = m_live->byObject.try_emplace(instance->i_objindex, 0).first;
+    counted->second += sign;
+    if (counted->second == 0) m_live->byObject.erase(counted);
+}
+
+int32_t InstanceChangeList::LiveWithObject(int32_t objectIndex) const {
+    if (!m_live) return 0;
+    auto found = m_live->byObject.find(objectIndex);
+    return found == m_live->byObject.end() ? 0 : found->second;
+}
+
+// The object index is set here only, so that the counts above follow.
+void CInstance::StoreObjectIndex(int32_t objectIndex) {
+    g_ObjectChangedInstances.Recount(this, -1);
+    i_objindex = objectIndex;
+    g_ObjectChangedInstances.Recount(this, +1);
 }
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool link)
@@ -101,7 +155,9 @@ CInstance::~CInstance() {
     Skeleton_ReleaseInstance(this);
     if (object) object->RemoveInstance(this);
     if (previousObject) previousObject->RemoveInstance(this);
-    // Nothing may keep a pointer to a deleted instance.
+    // Nothing may keep a pointer to a deleted instance: lists its objects
+    // no longer name (a parent changed meanwhile) let it go too.
+    while (objectNodes) objectNodes->list->Remove(this);
     g_ObjectChangedInstances.Remove(this);
     g_DepthChangedInstances.Remove(this);
     g_ActivationChangedInstances.Remove(this);
@@ -115,7 +171,7 @@ void CInstance::SetObject(int32_t objectIndex, bool link) {
         object->RemoveInstance(this);
         object = nullptr;
     }
-    i_objindex = objectIndex == -1 ? 0 : objectIndex;
+    StoreObjectIndex(objectIndex == -1 ? 0 : objectIndex);
     CObject* o = ObjectTable_Find(objectIndex);
     if (!o) return;
     object = o;
@@ -125,7 +181,7 @@ void CInstance::SetObject(int32_t objectIndex, bool link) {
 
 void CInstance::ChangeObject(int32_t objectIndex) {
     g_ObjectChangedInstances.AddUnique(this);
-    i_objindex = objectIndex;
+    StoreObjectIndex(objectIndex);
     // Several changes within one stage keep the first old object: that is
     // the one whose lists still hold the instance.
     if (!previousObject) previousObject = object;
@@ -186,7 +242,7 @@ void CInstance::Assign(const CInstance* source, bool link) {
     i_visible = source->i_visible;
     i_solid = source->i_solid;
     i_persistent = source->i_persistent;
-    i_objindex = source->i_objindex;
+    StoreObjectIndex(source->i_objindex);
     object = source->object;
     if (link && object) object->AddInstance(this);
     for (int k = 0; k < 12; ++k) i_timer[k] = source->i_timer[k];
@@ -194,9 +250,8 @@ void CInstance::Assign(const CInstance* source, bool link) {
     // Cell counts agree within one package; copy what both have.
     int32_t n = count < source->count ? count : source->count;
     for (int32_t k = 0; k < n; ++k) RValue_Assign(&cells[k], &source->cells[k]);
-    i_marked = false;
+    SetLiveFlags(this, false, source->i_deactivated);
     if (source->i_marked) Instance_Mark(this);
-    i_deactivated = source->i_deactivated;
     i_pathindex = source->i_pathindex;
     if (i_pathindex >= 0) ++g_PathStarts;
     i_pathposition = source->i_pathposition;
@@ -262,96 +317,6 @@ void CInstance::SetId(int32_t newId, bool rekey) {
     if (rekey) Instance_RemoveFromIdHash(this);
     i_id = newId;
     if (rekey) Instance_AddToIdHash(this);
-}
-
-// The members of one depth sit together in a depth-ordered list.
-struct DepthRun {
-    CInstance* first;
-    CInstance* last;
-    int32_t count;
-};
-struct DepthIndex {
-    std::map<float, DepthRun> runs;
-};
-
-CInstanceList::~CInstanceList() { DropIndex(); }
-
-CInstanceList& CInstanceList::operator=(const CInstanceList& other) {
-    if (this == &other) return *this;
-    DropIndex();
-    head = other.head;
-    tail = other.tail;
-    count = other.count;
-    return *this;
-}
-
-void CInstanceList::DropIndex() {
-    delete m_index;
-    m_index = nullptr;
-}
-
-// From the links: only a list in depth order (no member appended out of
-// order, no depth that is not a number) gets an index.
-bool CInstanceList::BuildIndex() {
-    if (m_index) return true;
-    auto* index = new DepthIndex;
-    for (CInstance* i = head; i; i = i->next) {
-        float depth = i->listedDepth;
-        if (std::isnan(depth) || (i->previous && depth < i->previous->listedDepth)) {
-            delete index;
-            return false;
-        }
-        DepthRun& run = index->runs[depth];
-        if (run.count++ == 0) run.first = i;
-        run.last = i;
-    }
-    m_index = index;
-    return true;
-}
-
-void CInstanceList::InsertByDepth(CInstance* instance) {
-    float depth = instance->i_depth;
-    instance->recordedDepth = depth;
-    instance->listedDepth = depth;
-    // Before the first member of greater depth: a NaN is greater than
-    // nothing, so it goes last and the walk serves while it is there.
-    if (std::isnan(depth) || !BuildIndex()) {
-        DropIndex();
-        CInstance* at = head;
-        while (at && !(double(at->recordedDepth) > double(depth))) at = at->next;
-        Chain_InsertBefore(*this, at, instance);
-        return;
-    }
-    auto above = m_index->runs.upper_bound(depth);
-    Chain_InsertBefore(*this, above == m_index->runs.end() ? nullptr : above->second.first, instance);
-    DepthRun& run = m_index->runs[depth];
-    if (run.count++ == 0) run.first = instance;
-    run.last = instance;
-}
-
-void CInstanceList::Append(CInstance* instance) {
-    instance->listedDepth = std::numeric_limits<float>::quiet_NaN();
-    DropIndex();
-    Chain_Append(*this, instance);
-}
-
-bool CInstanceList::Remove(CInstance* instance) {
-    // Only a member is unlinked: a stray call must not break the links.
-    bool member = head == instance || instance->previous || instance->next;
-    if (!member) return false;
-    if (m_index) {
-        auto found = m_index->runs.find(instance->listedDepth);
-        if (found == m_index->runs.end()) {
-            DropIndex();
-        } else {
-            DepthRun& run = found->second;
-            if (run.first == instance) run.first = instance->next;
-            if (run.last == instance) run.last = instance->previous;
-            if (--run.count == 0) m_index->runs.erase(found);
-        }
-    }
-    Chain_Remove(*this, instance);
-    return true;
 }
 
 void Instance_AddToIdHash(CInstance* instance) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Files/Object/InstanceList.h"
 #include "Files/Object/QBObjectBase.h"
 
 class CObject;
@@ -15,6 +16,7 @@ class CCode;
 class CPhysicsObject;
 class CSkeletonInstance;
 class CRoom;
+struct ObjectListNode;
 
 class CInstance : public QBObjectBase {
 public:
@@ -24,6 +26,9 @@ public:
     ~CInstance() override;
 
     void SetObject(int32_t objectIndex, bool link);
+    // i_objindex is written here only: the object-changed list counts its
+    // live members by it.
+    void StoreObjectIndex(int32_t objectIndex);
     void ChangeObject(int32_t objectIndex);
     void RelinkAfterObjectChange();
     // The object is being deleted: no pointer to it may stay.
@@ -54,7 +59,10 @@ public:
     CInstance* next = nullptr;
     // From i_visible to i_y: all that the room drawer's depth merge and
     // default draw read of an instance, 60 bytes that the instance slab
-    // places on one cache line, right after the link above.
+    // places on one cache line, right after the link above. i_marked and
+    // i_deactivated are set through Instance_SetMarked and
+    // Instance_SetDeactivated, so that the lists counting live instances
+    // follow.
     bool i_visible = true, i_marked = false, i_deactivated = false;
     int32_t i_spriteindex = -1;
     CInstance* previous = nullptr;
@@ -92,42 +100,21 @@ public:
     int32_t mouseState = 2;
     int32_t layerId = -1;
     bool inLayer = false;
+    struct CLayerElement* layerElement = nullptr;  // the element that holds it while inLayer
     float recordedDepth = 0;
     // The depth the instance was placed by in a depth-ordered list; NaN when
     // it was appended out of order.
     float listedDepth = 0;
+    // The room list that holds it (InstanceList.h) and its place in that
+    // list's counted order; the first of its nodes in object lists
+    // (ObjectInstanceList.h).
+    CInstanceList* list = nullptr;
+    struct CountedChunk* orderChunk = nullptr;
+    ObjectListNode* objectNodes = nullptr;
     // The change lists (below) that hold the instance, one bit each.
     uint8_t changeLists = 0;
     // Built in a slab slot (InstanceSlab.h) rather than a block of its own.
     bool inSlab = false;
-};
-
-// Intrusive list through the instances' next and previous links. A list
-// filled by depth keeps, beside the links, the first and last member of
-// each depth, so that a placement finds its spot without a walk; the index
-// is made when first needed, and given up (the walk taking over) while the
-// list holds a member that is not in depth order.
-struct CInstanceList {
-    CInstance* head = nullptr;
-    CInstance* tail = nullptr;
-    int32_t count = 0;
-
-    CInstanceList() = default;
-    ~CInstanceList();
-    // A copy takes the links but not the index, which the next placement makes again.
-    CInstanceList(const CInstanceList& other) : head(other.head), tail(other.tail), count(other.count) {}
-    CInstanceList& operator=(const CInstanceList& other);
-
-    // After every member of equal or smaller recorded depth.
-    void InsertByDepth(CInstance* instance);
-    void Append(CInstance* instance);
-    // Whether the instance was a member (and is now unlinked).
-    bool Remove(CInstance* instance);
-
-private:
-    struct DepthIndex* m_index = nullptr;
-    bool BuildIndex();
-    void DropIndex();
 };
 
 // The pass counter instances record at construction.
@@ -135,6 +122,10 @@ extern uint64_t g_EventPassStamp;
 // Marks the instance destroyed: it takes no further part and leaves its
 // room's lists at the room's next removal of marked instances.
 void Instance_Mark(CInstance* instance);
+// The flags that make an instance live (neither set): the lists that hold
+// it count it again when that changes. Marking counts as a mark.
+void Instance_SetMarked(CInstance* instance, bool marked);
+void Instance_SetDeactivated(CInstance* instance, bool deactivated);
 // Counts every mark ever made, so that a room can tell whether anything
 // may have been marked since it last looked.
 extern uint64_t g_InstanceMarks;
@@ -160,11 +151,19 @@ public:
     int32_t Count() const { return m_count; }
     CInstance* Get(int32_t i) const { return i >= 0 && i < m_count ? m_items[i] : nullptr; }
 
+    // Members that are live and of exactly this object index, counted as
+    // members come and go and as their flags and object change.
+    int32_t LiveWithObject(int32_t objectIndex) const;
+    // A member is about to change (sign -1) or has changed (+1) its flags or
+    // object index.
+    void Recount(const CInstance* instance, int sign);
+
 private:
     CInstance** m_items = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     uint8_t m_bit;
+    struct LiveCounts* m_live = nullptr;
 };
 // Object changed, not yet in the new object's lists.
 extern InstanceChangeList g_ObjectChangedInstances;

@@ -83,7 +83,7 @@ void Instance_Save(CInstance* instance, SaveWriter& out) {
 
 bool Instance_Load(CInstance* instance, SaveReader& in, bool link) {
     instance->i_id = in.S32();
-    instance->i_deactivated = in.Flag();
+    Instance_SetDeactivated(instance, in.Flag());
     int32_t objectIndex = in.S32();
     // Every event and search reaches the object through the instance: an
     // instance of an object the game does not have is refused.
@@ -118,8 +118,7 @@ bool Instance_Load(CInstance* instance, SaveReader& in, bool link) {
     instance->i_solid = in.Flag();
     instance->i_persistent = in.Flag();
     for (int32_t& t : instance->i_timer) t = in.S32();
-    instance->i_marked = false;
-    if (in.Flag()) Instance_Mark(instance);
+    Instance_SetMarked(instance, in.Flag());
     instance->i_pathindex = in.S32();
     if (instance->i_pathindex >= 0) ++g_PathStarts;
     for (float* f : {&instance->i_pathposition, &instance->i_pathpositionprevious, &instance->i_pathspeed,

@@ -360,7 +360,7 @@ void Object_Delete(int32_t index) {
     if (!o) return;
     // Nothing may keep pointing at the freed object: its instances lose
     // their binding, children their parent pointer.
-    while (SLinkedList<CInstance>::Node* n = o->instances.First()) {
+    while (ObjectInstanceList::Node* n = o->instances.First()) {
         CInstance* instance = n->item;
         o->RemoveInstance(instance);
         instance->ForgetObject(o);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Platform/SLinkedList.h"
+#include "Files/Object/ObjectInstanceList.h"
 
 class CEvent;
 class CInstance;
@@ -64,8 +64,8 @@ public:
     ObjectPhysicsPoint* points;
     CObject* parent;
     ObjectEventRow rows[OBJECT_EVENT_ROWS];
-    SLinkedList<CInstance> instances;
-    SLinkedList<CInstance> allInstances;
+    ObjectInstanceList instances;
+    ObjectInstanceList allInstances;
 };
 
 // The table.

@@ -1,5 +1,6 @@
 #include "Files/Path/Path.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -60,8 +61,10 @@ void CPath::Clear() {
     m_computed = nullptr;
     m_capacity = 0;
     m_computedCapacity = 0;
+    m_computedCount = 0;
+    m_pieceStart.clear();
     m_count = 0;
-    Compute();
+    Changed(0);
 }
 
 bool CPath::LoadFromChunk(PackageReader& r, uint64_t entry, int32_t index) {
@@ -90,8 +93,8 @@ bool CPath::LoadFromChunk(PackageReader& r, uint64_t entry, int32_t index) {
         m_points[i] = {FloatAt(data, at), FloatAt(data, at + 4), FloatAt(data, at + 8)};
     }
     m_count = count;
-    Compute();
-    if (m_truncated)
+    Changed(0);
+    if (Truncated())
         return r.Fail("path %d expands to more than %d points", int(index), int(kMaxComputedPoints));
     return true;
 }
@@ -108,11 +111,14 @@ void CPath::Assign(const CPath& other) {
     ReserveControl(other.m_count, 0);
     if (other.m_count > 0) std::memcpy(m_points, other.m_points, sizeof(PathPoint) * size_t(other.m_count));
     m_count = other.m_count;
-    Compute();
+    Changed(0);
 }
 
 void CPath::ReserveControl(int32_t count, int32_t spare) {
     if (count <= m_capacity) return;
+    // A path built a point at a time grows by half again once it is long,
+    // rather than copying its points every few additions.
+    if (spare > 0 && count / 2 > spare) spare = count / 2;
     m_capacity = count + spare;
     m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * size_t(m_capacity)));
 }
@@ -123,7 +129,7 @@ void CPath::InsertPoint(int32_t index, float x, float y, float speed) {
     std::memmove(m_points + index + 1, m_points + index, sizeof(PathPoint) * size_t(m_count - index));
     m_points[index] = {x, y, speed};
     ++m_count;
-    Compute();
+    Changed(index);
 }
 
 int32_t CPath::AddPoint(float x, float y, float speed) {
@@ -135,14 +141,14 @@ int32_t CPath::AddPoint(float x, float y, float speed) {
 void CPath::ChangePoint(int32_t index, float x, float y, float speed) {
     if (index < 0 || index >= m_count) return;
     m_points[index] = {x, y, speed};
-    Compute();
+    Changed(index);
 }
 
 void CPath::DeletePoint(int32_t index) {
     if (index < 0 || index >= m_count) return;
     std::memmove(m_points + index, m_points + index + 1, sizeof(PathPoint) * size_t(m_count - index - 1));
     --m_count;
-    Compute();
+    Changed(index);
 }
 
 PathPoint CPath::GetControlPoint(int32_t index) const {
@@ -152,28 +158,27 @@ PathPoint CPath::GetControlPoint(int32_t index) const {
 
 void CPath::SetKind(int32_t kind) {
     m_kind = (kind == kSmooth) ? kSmooth : kStraight;
-    Compute();
+    Changed(0);
 }
 
 void CPath::SetClosed(bool closed) {
     m_closed = closed ? 1 : 0;
-    Compute();
+    Changed(0);
 }
 
 void CPath::SetPrecision(int32_t precision) {
     m_precision = ClampPrecision(precision);
-    Compute();
+    Changed(0);
 }
 
-void CPath::Compute() {
-    m_computedCount = 0;
-    m_truncated = false;
-    if (m_kind == kSmooth) ComputeSmooth();
-    else ComputeStraight();
-    ComputeLength();
+void CPath::Compute() const {
+    // Points deleted since may leave the first change past the end.
+    const int32_t from = m_changedFrom < m_count ? m_changedFrom : m_count;
+    m_changedFrom = kUpToDate;
+    ComputeLength(m_kind == kSmooth ? ComputeSmooth(from) : ComputeStraight(from));
 }
 
-void CPath::AddComputed(const PathPoint& p) {
+void CPath::AddComputed(const PathPoint& p) const {
     if (m_computedCount >= m_computedCapacity) {
         // A curve adds its points one by one: grow by half again, not by a
         // few, or a long curve copies its array once per handful of points.
@@ -182,18 +187,25 @@ void CPath::AddComputed(const PathPoint& p) {
         m_computed = static_cast<PathComputedPoint*>(
             MEM_REALLOC(m_computed, sizeof(PathComputedPoint) * size_t(m_computedCapacity)));
     }
-    m_computed[m_computedCount++] = {p.x, p.y, p.speed, 0};
+    m_computed[m_computedCount++] = {p.x, p.y, p.speed, 0, 0};
 }
 
-void CPath::ComputeStraight() {
-    for (int32_t i = 0; i < m_count; ++i) AddComputed(m_points[i]);
+// Computed point i is control point i; a closed path ends with point 0
+// again. Answers the first computed point made anew.
+int32_t CPath::ComputeStraight(int32_t from) const {
+    const int32_t start = from < m_computedCount ? from : m_computedCount;
+    m_pieceStart.clear();
+    m_truncated = false;
+    m_computedCount = start;
+    for (int32_t i = start; i < m_count; ++i) AddComputed(m_points[i]);
     if (m_closed && m_count > 0) AddComputed(m_points[0]);
+    return start;
 }
 
 // Each control point bends the curve between the midpoints of its two
 // segments; the quadratic piece is split in halves until the halves are short
 // or the precision is used up, so points come out in order along the curve.
-void CPath::Subdivide(const PathPoint& a, const PathPoint& b, const PathPoint& c, int32_t depth) {
+void CPath::Subdivide(const PathPoint& a, const PathPoint& b, const PathPoint& c, int32_t depth) const {
     if (depth == 0) return;
     if (m_computedCount >= kMaxComputedPoints) {
         m_truncated = true;
@@ -206,17 +218,45 @@ void CPath::Subdivide(const PathPoint& a, const PathPoint& b, const PathPoint& c
     if (DistanceSquared(b, c) > kSplitDistanceSquared) Subdivide(q, Mid(b, c), c, depth - 1);
 }
 
-void CPath::ComputeSmooth() {
+// Piece i runs between the middles of the segments beside control point i,
+// so a change at point k makes pieces k - 1 on again; an open path's first
+// computed point is control point 0. Answers the first computed point made
+// anew.
+int32_t CPath::ComputeSmooth(int32_t from) const {
     const int32_t n = m_count;
-    if (n == 0) return;
-    if (!m_closed) AddComputed(m_points[0]);
+    if (n == 0) {
+        m_pieceStart.clear();
+        m_truncated = false;
+        m_computedCount = 0;
+        return 0;
+    }
     const int32_t last = m_closed ? n : n - 2;
-    for (int32_t i = 1; i <= last; ++i) {
+    int32_t piece = from - 1 < 1 ? 1 : from - 1;
+    // Pieces before a kept one were made from unchanged points, and stayed
+    // below the cap on the polyline's size (so nothing was cut there). A
+    // change from point 0 (the kind, closure or precision among them) makes
+    // the whole polyline again.
+    const bool kept = from > 0 && piece < int32_t(m_pieceStart.size()) &&
+                      m_pieceStart[size_t(piece)] <= m_computedCount &&
+                      m_pieceStart[size_t(piece)] < kMaxComputedPoints;
+    int32_t start = 0;
+    m_truncated = false;
+    if (kept) {
+        start = m_computedCount = m_pieceStart[size_t(piece)];
+    } else {
+        piece = 1;
+        m_computedCount = 0;
+        if (!m_closed) AddComputed(m_points[0]);
+    }
+    m_pieceStart.resize(size_t(last + 2 > 1 ? last + 2 : 1));
+    for (int32_t i = piece; i <= last; ++i) {
+        m_pieceStart[size_t(i)] = m_computedCount;
         const PathPoint& prev = m_points[(i - 1) % n];
         const PathPoint& here = m_points[i % n];
         const PathPoint& next = m_points[(i + 1) % n];
         Subdivide(Mid(prev, here), here, Mid(here, next), m_precision);
     }
+    if (last + 1 >= 0) m_pieceStart[size_t(last + 1)] = m_computedCount;
     if (!m_closed) {
         AddComputed(m_points[n - 1]);
     } else if (m_computedCount > 0) {
@@ -227,34 +267,69 @@ void CPath::ComputeSmooth() {
         // the curve would begin, the middle of the first segment.
         AddComputed(Mid(m_points[0], m_points[1 % n]));
     }
+    return start;
 }
 
-void CPath::ComputeLength() {
+// The sums run in order from the first point, each point keeping the sum so
+// far, so they go on from any point whose predecessors are unchanged.
+void CPath::ComputeLength(int32_t from) const {
     m_length = 0;
     m_time = 0;
-    if (m_computedCount == 0) return;
-    m_computed[0].length = 0;
-    for (int32_t i = 1; i < m_computedCount; ++i) {
+    if (m_computedCount == 0) {
+        m_lengths.clear();
+        m_strideLengths.clear();
+        return;
+    }
+    if (from <= 0) {
+        m_computed[0].length = 0;
+        m_computed[0].time = 0;
+        from = 1;
+    }
+    for (int32_t i = from; i < m_computedCount; ++i) {
         const PathComputedPoint& a = m_computed[i - 1];
         PathComputedPoint& b = m_computed[i];
         float dx = b.x - a.x;
         float dy = b.y - a.y;
         float segment = std::sqrt(dy * dy + dx * dx);
-        m_length += segment;
-        b.length = m_length;
-        m_time += segment / ((a.speed + b.speed) * 0.5f / 100.0f);
+        b.length = a.length + segment;
+        b.time = a.time + segment / ((a.speed + b.speed) * 0.5f / 100.0f);
     }
+    m_length = m_computed[m_computedCount - 1].length;
+    m_time = m_computed[m_computedCount - 1].time;
+    m_lengths.resize(size_t(m_computedCount));
+    for (int32_t i = from - 1; i < m_computedCount; ++i) m_lengths[size_t(i)] = m_computed[i].length;
+    const size_t strides = size_t((m_computedCount + kLengthStride - 1) / kLengthStride);
+    m_strideLengths.resize(strides);
+    for (size_t k = size_t((from - 1) / kLengthStride); k < strides; ++k)
+        m_strideLengths[k] = m_lengths[k * kLengthStride];
 }
 
 PathPoint CPath::GetPosition(float fraction) const {
+    Refresh();
     const int32_t n = m_computedCount;
     if (n == 0) return {0, 0, 100};
     const PathComputedPoint* p = m_computed;
     if (n == 1 || m_length == 0 || fraction <= 0) return {p[0].x, p[0].y, p[0].speed};
     if (fraction >= 1) return {p[n - 1].x, p[n - 1].y, p[n - 1].speed};
     float d = m_length * fraction;
-    int32_t i = 0;
-    while (i < n - 2 && d >= p[i + 1].length) ++i;
+    // The segment is the first from point 0 whose end lies beyond d, the
+    // last one when none does. The cumulative lengths never fall (a length
+    // that is not a number stays so to the end), so d >= length holds up to
+    // some point and not after it: a binary search finds that point, first
+    // among every kLengthStride-th point, then within the stretch after the
+    // last of those it passed.
+    const int32_t strides = (n - 2) / kLengthStride;  // stride points 1 .. strides lie in 1 .. n - 2
+    const float* strideLengths = m_strideLengths.data();
+    const int32_t past = int32_t(
+        std::partition_point(strideLengths + 1, strideLengths + 1 + strides, [d](float length) { return d >= length; }) -
+        strideLengths);
+    const int32_t low = (past - 1) * kLengthStride + 1;
+    const int32_t high = past <= strides ? past * kLengthStride : n - 1;
+    const float* lengths = m_lengths.data();
+    const int32_t i =
+        int32_t(std::partition_point(lengths + low, lengths + high, [d](float length) { return d >= length; }) -
+                lengths) -
+        1;
     const PathComputedPoint& a = p[i];
     const PathComputedPoint& b = p[i + 1];
     if (a.length == b.length) return {a.x, a.y, a.speed};
@@ -286,7 +361,7 @@ void CPath::Reverse() {
         m_points[i] = m_points[m_count - 1 - i];
         m_points[m_count - 1 - i] = t;
     }
-    Compute();
+    Changed(0);
 }
 
 void CPath::Shift(float dx, float dy) {
@@ -294,7 +369,7 @@ void CPath::Shift(float dx, float dy) {
         m_points[i].x += dx;
         m_points[i].y += dy;
     }
-    Compute();
+    Changed(0);
 }
 
 void CPath::Append(const CPath* other) {
@@ -304,7 +379,7 @@ void CPath::Append(const CPath* other) {
     ReserveControl(m_count + add, 0);
     std::memmove(m_points + m_count, other->m_points, sizeof(PathPoint) * size_t(add));
     m_count += add;
-    Compute();
+    Changed(m_count - add);
 }
 
 // Every transformation works about the centre: shift it to the origin, map
@@ -326,7 +401,7 @@ void CPath::Transform(float a, float b, float c, float d) {
         m_points[i].x = nx + cx;
         m_points[i].y = ny + cy;
     }
-    Compute();
+    Changed(0);
 }
 
 void CPath::Mirror() { Transform(-1, 0, 0, 1); }

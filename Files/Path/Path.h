@@ -1,11 +1,20 @@
 // A path: control points with a speed factor each, and the polyline computed
 // from them (straight through the points, or a smooth curve) with the
-// cumulative length at every computed point. Instances sample it every step,
-// so the polyline is kept in step with the control points and a lookup is a
-// walk over stored points, never a curve evaluation.
+// cumulative length (and time) at every computed point. Instances sample it
+// every step, so a lookup reads stored points, never evaluates a curve.
+//
+// Cost: the polyline is brought up to date when next read, from the first
+// control point changed since (a smooth path from the curve piece before
+// it): adding points one at a time, or changing many before reading, costs
+// the points added or changed; a read after a change at point k costs the
+// polyline from k on, as the float sums of the lengths run in order. A
+// position at a fraction of the length is a binary search over the
+// cumulative lengths: O(log n).
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 class PackageReader;
 
@@ -17,6 +26,7 @@ struct PathPoint {
 struct PathComputedPoint {
     float x, y, speed;
     float length;  // cumulative length from the first computed point
+    float time;    // cumulative time (length over speed) from the first point
 };
 
 class CPath {
@@ -53,16 +63,16 @@ public:
     void SetClosed(bool closed);
     void SetPrecision(int32_t precision);
 
-    float GetLength() const { return m_length; }
-    float GetTime() const { return m_time; }
+    float GetLength() const { return Refresh().m_length; }
+    float GetTime() const { return Refresh().m_time; }
     int32_t GetPointCount() const { return m_count; }
     int32_t GetKind() const { return m_kind; }
     bool GetClosed() const { return m_closed != 0; }
     int32_t GetPrecision() const { return m_precision; }
-    int32_t GetComputedCount() const { return m_computedCount; }
+    int32_t GetComputedCount() const { return Refresh().m_computedCount; }
     // The curve asked for more points than kMaxComputedPoints and was cut.
-    bool Truncated() const { return m_truncated; }
-    const PathComputedPoint* GetComputedPoints() const { return m_computed; }
+    bool Truncated() const { return Refresh().m_truncated; }
+    const PathComputedPoint* GetComputedPoints() const { return Refresh().m_computed; }
 
     // The point at a fraction of the length (0 start, 1 end).
     PathPoint GetPosition(float fraction) const;
@@ -86,25 +96,50 @@ public:
     void Draw(float x, float y, bool absolute) const;
 
 private:
-    void Compute();
-    void ComputeStraight();
-    void ComputeSmooth();
-    void ComputeLength();
-    void AddComputed(const PathPoint& p);
-    void Subdivide(const PathPoint& a, const PathPoint& b, const PathPoint& c, int32_t depth);
+    static constexpr int32_t kUpToDate = std::numeric_limits<int32_t>::max();
+
+    // Control points from index on have changed (0: kind, closure, precision
+    // or every point).
+    void Changed(int32_t index) {
+        if (index < m_changedFrom) m_changedFrom = index < 0 ? 0 : index;
+    }
+    const CPath& Refresh() const {
+        if (m_changedFrom != kUpToDate) Compute();
+        return *this;
+    }
+    // The polyline and its sums from the first changed point on; what lies
+    // before it was computed from points that have not changed.
+    void Compute() const;
+    int32_t ComputeStraight(int32_t from) const;
+    int32_t ComputeSmooth(int32_t from) const;
+    void ComputeLength(int32_t from) const;
+    void AddComputed(const PathPoint& p) const;
+    void Subdivide(const PathPoint& a, const PathPoint& b, const PathPoint& c, int32_t depth) const;
     void ReserveControl(int32_t count, int32_t spare);
     void Transform(float a, float b, float c, float d);
 
     int32_t m_capacity = 0;
     PathPoint* m_points = nullptr;
-    int32_t m_computedCapacity = 0;
-    PathComputedPoint* m_computed = nullptr;
     int32_t m_count = 0;
     int32_t m_kind = kStraight;
     uint8_t m_closed = 1;
     int32_t m_precision = 4;
-    int32_t m_computedCount = 0;
-    bool m_truncated = false;
-    float m_length = 0;
-    float m_time = 0;
+    // The computed polyline, brought up to date by Refresh.
+    mutable int32_t m_changedFrom = kUpToDate;
+    mutable int32_t m_computedCapacity = 0;
+    mutable PathComputedPoint* m_computed = nullptr;
+    mutable int32_t m_computedCount = 0;
+    // Where each curve piece's points begin (a smooth path's piece i bends
+    // at control point i; the entry after the last piece's is the end point).
+    mutable std::vector<int32_t> m_pieceStart;
+    // The cumulative lengths again, packed, and every kLengthStride-th of
+    // them: a lookup narrows its search to one stretch by the second, which
+    // stays in cache however long the polyline, then to a point within the
+    // stretch, one cache line of the first.
+    static constexpr int32_t kLengthStride = 16;
+    mutable std::vector<float> m_lengths;
+    mutable std::vector<float> m_strideLengths;
+    mutable bool m_truncated = false;
+    mutable float m_length = 0;
+    mutable float m_time = 0;
 };

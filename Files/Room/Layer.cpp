@@ -174,27 +174,37 @@ void Layer_AddInstance(CInstance* instance) {
     CLayerElement* e = TakeElement(LAYER_INSTANCES);
     e->instanceId = instance->i_id;
     e->instance = instance;
+    e->layer = layer;
     instance->inLayer = true;
+    instance->layerElement = e;
     layer->elements.Append(e);
 }
 
 void Layer_RemoveInstance(CInstance* instance) {
     if (!instance || !instance->inLayer) return;
     CLayer* layer = Layer_Find(instance->layerId);
-    if (layer) Layer_RemoveInstanceElement(layer, instance);
-    else instance->inLayer = false;
+    if (layer) {
+        Layer_RemoveInstanceElement(layer, instance);
+    } else {
+        instance->inLayer = false;
+        instance->layerElement = nullptr;
+    }
 }
 
 void Layer_RemoveInstanceElement(CLayer* layer, CInstance* instance) {
     if (!layer || !instance || !instance->inLayer) return;
-    for (CLayerElement* e = layer->elements.head; e; e = e->next) {
-        if (e->kind == LAYER_INSTANCES && e->instance == instance) {
-            layer->elements.Remove(e);
-            ElementPool(LAYER_INSTANCES).Give(e);
-            break;
-        }
+    // The element the instance joined by, without a walk of a layer that
+    // may hold thousands; any other is looked for.
+    CLayerElement* found = instance->layerElement;
+    if (!found || found->kind != LAYER_INSTANCES || found->instance != instance || found->layer != layer)
+        for (found = layer->elements.head; found; found = found->next)
+            if (found->kind == LAYER_INSTANCES && found->instance == instance) break;
+    if (found) {
+        layer->elements.Remove(found);
+        ElementPool(LAYER_INSTANCES).Give(found);
     }
     instance->inLayer = false;
+    instance->layerElement = nullptr;
 }
 
 void Layer_RemoveAll() {
@@ -203,7 +213,10 @@ void Layer_RemoveAll() {
             layer->elements.Remove(e);
             // By id, as the element may outlive an instance deleted elsewhere.
             if (e->kind == LAYER_INSTANCES)
-                if (CInstance* i = InstanceTable_FindById(e->instanceId); i && i == e->instance) i->inLayer = false;
+                if (CInstance* i = InstanceTable_FindById(e->instanceId); i && i == e->instance) {
+                    i->inLayer = false;
+                    i->layerElement = nullptr;
+                }
             ElementPool(e->kind).Give(e);
         }
         Chain_Remove(g_Layers, layer);

@@ -12,6 +12,7 @@
 #include "Files/Room/RoomLayerDef.h"
 
 class CInstance;
+class CLayer;
 class CRoom;
 
 struct CLayerElement {
@@ -21,6 +22,7 @@ struct CLayerElement {
     RoomBackground* background = nullptr;      // kind 1: the definition's
     int32_t instanceId = -1;                   // kind 2
     CInstance* instance = nullptr;
+    CLayer* layer = nullptr;                   // kind 2: the layer whose list holds it
     const RoomTileDefList* tileList = nullptr; // kind 3: the definition's
     int32_t tileCount = 0;
     int32_t tileSlot = 0;                      // first of its tiles in the shared storage

@@ -8,6 +8,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsRoom.h"
 #include "Files/Room/Layer.h"
+#include "Files/Room/RoomTileIndex.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_LastInstanceId = 0;
@@ -134,6 +135,8 @@ void CRoom::Release() {
     }
     MEM_FREE(name);
     name = nullptr;
+    delete m_tileIndex;
+    m_tileIndex = nullptr;
     roomFormat = 0;
     gravityX = gravityY = 0;
     pixelsToMetres = 0;
@@ -206,6 +209,8 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances) {
         SetTileCapacity(source->tileCount);
         std::memcpy(tiles, source->tiles, sizeof(RoomTile) * size_t(source->tileCount));
         tileCount = source->tileCount;
+        TilesReplaced();
+        PackTiles();
     }
     DuplicateInstances(*source);
 }
@@ -243,6 +248,7 @@ void CRoom::CreateFromDefinitions(const CRoom& source) {
         SetTileCapacity(source.tileDefCount);
         for (int32_t k = 0; k < source.tileDefCount; ++k) tiles[k] = RoomTile_FromDef(source.tileDefs[k]);
         tileCount = source.tileDefCount;
+        TilesReplaced();
     }
 }
 

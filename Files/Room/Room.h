@@ -13,6 +13,7 @@
 class CCode;
 class CPhysicsWorld;
 class PackageReader;
+class RoomTileIndex;
 
 class CRoom {
 public:
@@ -57,12 +58,25 @@ public:
     void ScrollBackgrounds();
     int32_t GetSpeed() const { return speed; }
 
-    // Tiles of the running room.
+    // Tiles of the running room: the array tiles[0..tileCount), in which a
+    // deleted tile may stay as a hole (removed, invisible) until the next
+    // sort, save or walk by position packs them away; indices here are
+    // places in that array. By id and by place they are found through an
+    // index (RoomTileIndex.h).
     int32_t FindTile(int32_t id);
     int32_t AddTile(const RoomTile& tile);
     void DeleteTile(int32_t index);
     void SortTiles();
     void SetTileCapacity(int32_t capacity);  // exactly that many records; 0 frees
+    // The tiles that are not holes.
+    int32_t LiveTileCount() const { return tileCount - m_tileHoles; }
+    // Packs the holes away, so that tiles[k] is the k-th tile.
+    void PackTiles();
+    // The array was filled or changed other than through these operations.
+    void TilesReplaced();
+    // A tile's place, size or depth is about to change / has changed.
+    void TileMoving(int32_t index);
+    void TileMoved(int32_t index);
     void HideTileLayer(float depth);
     void ShowTileLayer(float depth);
     void ShiftTileLayer(float depth, float dx, float dy);
@@ -125,6 +139,9 @@ private:
     // holds is replaced by a fresh one so the table never has two.
     void HashUnique(CInstance* instance);
     void DestroyList(CInstanceList& list);
+    RoomTileIndex& TileIndex();
+    RoomTileIndex* m_tileIndex = nullptr;
+    int32_t m_tileHoles = 0;
     // The mark count when the active list last held nothing marked: a
     // room of thousands of instances is not walked every step for
     // nothing. Not yet looked at, it matches no count.

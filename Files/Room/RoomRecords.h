@@ -66,7 +66,16 @@ struct RoomTile {
     int32_t blend;
     float alpha;
     bool visible;
+    // Deleted: a hole the room packs away (invisible, found by no search).
+    bool removed = false;
 };
+
+// A tile covers the points x <= px < right and y <= py < bottom; its centre
+// is what tile_layer_find measures from. Each in float, as written here.
+inline float RoomTile_Right(const RoomTile& t) { return t.x + float(t.width) * t.xscale; }
+inline float RoomTile_Bottom(const RoomTile& t) { return t.y + float(t.height) * t.yscale; }
+inline float RoomTile_CentreX(const RoomTile& t) { return t.x + float(t.width) * t.xscale * 0.5f; }
+inline float RoomTile_CentreY(const RoomTile& t) { return t.y + float(t.height) * t.yscale * 0.5f; }
 
 // A tile made from its definition, as room entry and the layers make them.
 RoomTile RoomTile_FromDef(const RoomTileDef& def);

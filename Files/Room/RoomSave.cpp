@@ -144,6 +144,7 @@ void Room_SaveState(CRoom* room, SaveWriter& out) {
     for (const RoomBackground* b : room->backgrounds) SaveBackground(*b, out);
     out.Flag(room->viewsEnabled);
     for (const RoomView* v : room->views) SaveView(*v, out);
+    room->PackTiles();
     out.S32(room->tileCount);
     for (int32_t k = 0; k < room->tileCount; ++k) SaveTile(room->tiles[k], out);
     SaveList(room->active, out);
@@ -173,6 +174,7 @@ bool Room_LoadState(CRoom* room, SaveReader& in) {
         RoomTile tile = LoadTile(in);
         room->tiles[room->tileCount++] = tile;
     }
+    room->TilesReplaced();
     if (!in.Ok()) return false;
     if (!LoadList(room->active, true, in)) return false;
     return LoadList(room->deactivated, false, in);

@@ -1,6 +1,7 @@
 #include "Files/Run/FrameLoop.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Files/Animation/SkeletonWorld.h"
 #include "Files/Base/Console.h"
@@ -372,16 +373,16 @@ void Run_ResortInstances() {
         g_DepthChangedInstances.Clear();
         return;
     }
-    // Only members go back in: an instance outside the room (the debugger's
-    // stand-in self of a watch) leaves the list instead of joining the room.
-    for (int32_t k = g_DepthChangedInstances.Count() - 1; k >= 0; --k) {
-        CInstance* i = g_DepthChangedInstances.Get(k);
-        if (!i->i_deactivated && !room->active.Remove(i)) g_DepthChangedInstances.Remove(i);
-    }
+    // Only members of the active list go back in: an instance outside the
+    // room (the debugger's stand-in self of a watch) stays outside, and one
+    // still in the deactivated list is placed by the activation that follows.
+    std::vector<CInstance*> moving;
+    moving.reserve(size_t(g_DepthChangedInstances.Count()));
     for (int32_t k = 0; k < g_DepthChangedInstances.Count(); ++k) {
         CInstance* i = g_DepthChangedInstances.Get(k);
-        if (!i->i_deactivated) room->active.InsertByDepth(i);
+        if (!i->i_deactivated) moving.push_back(i);
     }
+    room->active.Reinsert(moving.data(), int32_t(moving.size()));
     g_DepthChangedInstances.Clear();
 }
 

@@ -124,19 +124,19 @@ CInstance* Command_InstancePosition(float x, float y, int32_t object) {
 bool Command_PositionEmpty(float x, float y, int32_t object) { return Command_InstancePosition(x, y, object) != nullptr; }
 
 int32_t Command_InstanceNumber(int32_t object) {
-    int32_t n = 0;
-    FirstCandidate(object, [&](CInstance*) {
-        ++n;
-        return false;
-    });
-    if (object == INSTANCE_SPECIFIER_ALL || object >= kFirstInstanceId) return n;
+    // The lists count their live members as they change.
+    if (object == INSTANCE_SPECIFIER_ALL) {
+        CInstanceList* active = Instance_ActiveList();
+        return active ? active->LiveCount() : 0;
+    }
+    if (object >= kFirstInstanceId) {
+        CInstance* i = InstanceTable_FindById(object);
+        return i && !Skipped(i) ? 1 : 0;
+    }
+    CObject* o = ObjectTable_Find(object);
     // An instance changed into the object in this stage is not yet in its
     // lists but already counts.
-    for (int32_t k = 0; k < g_ObjectChangedInstances.Count(); ++k) {
-        CInstance* i = g_ObjectChangedInstances.Get(k);
-        if (i && !Skipped(i) && i->i_objindex == object) ++n;
-    }
-    return n;
+    return (o ? o->allInstances.LiveCount() : 0) + g_ObjectChangedInstances.LiveWithObject(object);
 }
 
 CInstance* Command_InstanceNearest(float x, float y, int32_t object) { return Extreme<true>(x, y, object); }

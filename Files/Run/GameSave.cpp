@@ -133,7 +133,7 @@ void InstallRooms(const KeptRoomTable& table, SavedRooms& rooms, int32_t current
             for (CInstance* instance = list->head; instance; instance = instance->next)
                 if (instance->i_id > lastId) lastId = instance->i_id;
         for (int32_t k = 0; k < room->tileCount; ++k)
-            if (room->tiles[k].id > lastTile) lastTile = room->tiles[k].id;
+            if (!room->tiles[k].removed && room->tiles[k].id > lastTile) lastTile = room->tiles[k].id;
     }
     Room_SetLastInstanceId(lastId);
     Room_SetLastTileId(lastTile);

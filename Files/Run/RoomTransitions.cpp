@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "Files/Graphics_API/RenderStateCache.h"
 #include "Files/Graphics_API/VertexFormat.h"
@@ -78,7 +79,9 @@ void FreeKept() {
 
 void Carry(CInstance* copy) {
     if (s_carriedCount == s_carriedCapacity) {
-        s_carriedCapacity = s_carriedCapacity == 0 ? 10 : s_carriedCount + 5;
+        // Grown by half again: thousands of persistent instances are
+        // carried without copying the list once per handful.
+        s_carriedCapacity = s_carriedCapacity == 0 ? 10 : s_carriedCount + s_carriedCount / 2;
         s_carried = static_cast<CInstance**>(MEM_REALLOC(s_carried, sizeof(CInstance*) * size_t(s_carriedCapacity)));
     }
     s_carried[s_carriedCount++] = copy;
@@ -88,16 +91,30 @@ void RemoveMarked() {
     if (g_CurrentRoom) g_CurrentRoom->RemoveMarkedInstances();
 }
 
-CInstance* FindActive(CRoom* room, int32_t id) {
-    for (CInstance* i = room->active.head; i; i = i->next)
-        if (i->i_id == id) return i;
-    return nullptr;
-}
+// The first instance of the room's active list with each id, as a walk
+// from its head finds it; made once per room start when instances arrive.
+class ActiveById {
+public:
+    explicit ActiveById(const CRoom* room) {
+        for (CInstance* i = room->active.head; i; i = i->next) m_first.try_emplace(i->i_id, i);
+    }
+    CInstance* Find(int32_t id) const {
+        auto found = m_first.find(id);
+        return found == m_first.end() ? nullptr : found->second;
+    }
+    // A new member with an id that no member had.
+    void Added(CInstance* i) { m_first.try_emplace(i->i_id, i); }
+
+private:
+    std::unordered_map<int32_t, CInstance*> m_first;
+};
 
 void MergeCarried(CRoom* room) {
+    if (s_carriedCount == 0) return Run_FreeCarriedInstances();
+    ActiveById active(room);
     for (int32_t k = 0; k < s_carriedCount; ++k) {
         CInstance* copy = s_carried[k];
-        CInstance* target = FindActive(room, copy->i_id);
+        CInstance* target = active.Find(copy->i_id);
         if (target) {
             target->Assign(copy, true);
             // The body the room made stands where the instance was placed:
@@ -107,6 +124,7 @@ void MergeCarried(CRoom* room) {
             target = InstanceSlab_New(copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
             target->Assign(copy, true);
             room->active.InsertByDepth(target);
+            active.Added(target);
             Instance_AddToIdHash(target);
             Layer_AddInstance(target);
         }

@@ -155,7 +155,7 @@ TEST_F(WorldBuiltins, ASpriteChangeMarksTheBoxesOfInstancesShowingIt) {
     asleep->i_spriteindex = 0;
     m_room->active.Remove(asleep);
     m_room->deactivated.Append(asleep);
-    asleep->i_deactivated = true;
+    Instance_SetDeactivated(asleep, true);
     masked->i_maskindex = 0;
     for (CInstance* i : {shown, asleep, masked, other}) i->dirty = false;
     Sprite_MarkInstancesBBoxDirty(0);

@@ -264,7 +264,7 @@ TEST_F(Events, PerformAllWalksTheActiveInstances) {
     CInstance* gone = Spawn("obj_mid");
     Spawn("obj_leaf");
     Spawn("obj_p");  // no step event
-    gone->i_marked = true;
+    Instance_SetMarked(gone, true);
     Event_PerformAll(EVENT_STEP, 0);
     EXPECT_EQ(Log(), "base_step:0/3/0;leaf:2/3/0;base_step:0/3/0;back:2/3/0;");
 }

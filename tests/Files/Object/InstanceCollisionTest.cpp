@@ -83,7 +83,7 @@ TEST_F(InstanceCollision, PointAgainstTheBoxEdges) {
     const Case cases[] = {{10, 20, true},    {19.99f, 29.99f, true}, {20, 25, false},
                           {9.99f, 25, false}, {15, 30, false},        {15, 19.99f, false}};
     for (const Case& c : cases) EXPECT_EQ(Instance_CollisionPoint(i, c.x, c.y, false), c.hit) << c.x << "," << c.y;
-    i->i_marked = true;
+    Instance_SetMarked(i, true);
     EXPECT_FALSE(Instance_CollisionPoint(i, 10, 20, false));
 }
 
@@ -155,7 +155,7 @@ TEST_F(InstanceCollision, InstancePairs) {
     EXPECT_FALSE(Instance_CollisionInstance(a, c, false));
     EXPECT_FALSE(Instance_CollisionInstance(a, a, false));
     EXPECT_FALSE(Instance_CollisionInstance(a, nullptr, false));
-    b->i_marked = true;
+    Instance_SetMarked(b, true);
     EXPECT_FALSE(Instance_CollisionInstance(a, b, false));
     EXPECT_EQ(Fakes().calls, "");
 }

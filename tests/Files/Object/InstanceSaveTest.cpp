@@ -106,7 +106,7 @@ TEST_F(InstanceSaveTest, OnlyAnActiveRecordJoinsItsObjectsListsWhenAsked) {
     CInstance* a = Spawn("obj_a");
     const int32_t before = object->instances.Count();
     std::vector<uint8_t> active = Record(a);
-    a->i_deactivated = true;
+    Instance_SetDeactivated(a, true);
     std::vector<uint8_t> deactivated = Record(a);
 
     CInstance* linked = Read(active, true);

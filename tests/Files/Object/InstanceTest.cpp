@@ -92,6 +92,14 @@ TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{front->i_id, second->i_id, first->i_id}));
 }
 
+// A model list's placement: before the first member of greater recorded
+// depth, found by a walk from the head.
+void PlaceByWalk(std::vector<CInstance*>& model, CInstance* i) {
+    auto at = model.begin();
+    while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
+    model.insert(at, i);
+}
+
 // The list finds a new member's place by an index of its depths; the
 // order must be the one a walk from the head gives: after every member of
 // equal or smaller recorded depth, a NaN last, appended members where they
@@ -99,11 +107,7 @@ TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
 TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
     CInstanceList list;
     std::vector<CInstance*> model, all;
-    auto place = [&model](CInstance* i) {
-        auto at = model.begin();
-        while (at != model.end() && !(double((*at)->recordedDepth) > double(i->i_depth))) ++at;
-        model.insert(at, i);
-    };
+    auto place = [&model](CInstance* i) { PlaceByWalk(model, i); };
     const float depths[] = {0, 5, -5, 10, 5, -0.0f, 1e30f, -1e30f, std::nanf(""), 2.5f};
     uint32_t seed = 7;
     auto next = [&seed](uint32_t n) {
@@ -138,6 +142,78 @@ TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
         for (CInstance* i = list.head; i; i = i->next) walked.push_back(i);
         ASSERT_EQ(walked, model) << "after operation " << op;
         ASSERT_EQ(list.count, int32_t(model.size()));
+    }
+    while (list.head) list.Remove(list.head);
+    for (CInstance* i : all) QBObjectBase_Free(i);
+}
+
+// What the list answers about its live members (neither marked nor
+// deactivated) and a re-placement of many members at once, against a model
+// list placed by the walk and asked by a count from the head: instances
+// come, go, die, sleep, wake and change depth in every way the stages do,
+// over depths that repeat, -0, huge ones and NaN.
+TEST_F(Instances, LiveMembersAndReinsertionFollowAWalkFromTheHead) {
+    CInstanceList list;
+    std::vector<CInstance*> model, all;
+    auto place = [&model](CInstance* i) { PlaceByWalk(model, i); };
+    auto live = [](const CInstance* i) { return !i->i_marked && !i->i_deactivated; };
+    const float depths[] = {0, 5, -5, 10, 5, -0.0f, 1e30f, -1e30f, std::nanf(""), 2.5f, 7, 7};
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int op = 0; op < 3000; ++op) {
+        const uint32_t what = next(20);
+        const bool withNaN = op > 2000;  // the last third lets NaN in
+        auto depth = [&] {
+            float d = depths[next(12)];
+            return std::isnan(d) && !withNaN ? 3.0f : d;
+        };
+        if (what < 6 || model.empty()) {
+            CInstance* i = MEM_NEW(CInstance, 0.0f, 0.0f, 200000 + op, -1, false);
+            all.push_back(i);
+            i->i_depth = depth();
+            if (next(4) == 0) Instance_SetDeactivated(i, true);
+            place(i);
+            list.InsertByDepth(i);
+        } else if (what < 9) {
+            CInstance* gone = model[next(uint32_t(model.size()))];
+            model.erase(std::find(model.begin(), model.end(), gone));
+            ASSERT_TRUE(list.Remove(gone));
+            ASSERT_FALSE(list.Remove(gone));  // no longer a member
+        } else if (what < 14) {
+            CInstance* i = model[next(uint32_t(model.size()))];
+            if (next(2)) Instance_SetMarked(i, !i->i_marked);
+            else Instance_SetDeactivated(i, !i->i_deactivated);
+        } else {
+            // Many or few change depth; the re-placement takes them in the
+            // order given, as one InsertByDepth after another.
+            std::vector<CInstance*> moving;
+            const uint32_t share = what < 17 ? 2 : 40;
+            for (CInstance* i : model)
+                if (next(share) == 0) moving.push_back(i);
+            for (size_t k = moving.size(); k > 1; --k) std::swap(moving[k - 1], moving[next(uint32_t(k))]);
+            for (CInstance* i : moving) model.erase(std::find(model.begin(), model.end(), i));
+            for (CInstance* i : moving) i->i_depth = depth();
+            for (CInstance* i : moving) {
+                place(i);
+                i->recordedDepth = i->i_depth;
+            }
+            list.Reinsert(moving.data(), int32_t(moving.size()));
+        }
+        std::vector<CInstance*> walked, liveModel;
+        for (CInstance* i = list.head; i; i = i->next) walked.push_back(i);
+        ASSERT_EQ(walked, model) << "after operation " << op;
+        ASSERT_EQ(list.count, int32_t(model.size()));
+        for (CInstance* i : model)
+            if (live(i)) liveModel.push_back(i);
+        ASSERT_EQ(list.LiveCount(), int32_t(liveModel.size())) << "after operation " << op;
+        // Every n, and a few past the end, now and then (each is a search).
+        if (op % 7 == 0 || op > 2900)
+            for (int32_t n = -1; n <= int32_t(liveModel.size()) + 1; ++n)
+                ASSERT_EQ(list.NthLive(n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)] : nullptr)
+                    << "n " << n << " after operation " << op;
     }
     while (list.head) list.Remove(list.head);
     for (CInstance* i : all) QBObjectBase_Free(i);
@@ -302,7 +378,8 @@ TEST_F(Instances, SlabSlotReusedReadsAsAFreshInstance) {
     old->SetAlarm(3, 9);
     old->SetPosition(40, 50);
     old->i_pathindex = 4, old->i_pathscale = 3, old->i_timelinerunning = true, old->i_imageblend = 0x123456;
-    old->i_marked = old->destroying = old->created = old->carriedOver = old->inLayer = true;
+    Instance_SetMarked(old, true);
+    old->destroying = old->created = old->carriedOver = old->inLayer = true;
     old->layerId = 6, old->mouseState = 0, old->i_depth = 77;
     RValue_InitString(old->Cell(0), "left behind");
     RValue five;

@@ -2,6 +2,9 @@
 // layouts of the format versions, and packages that must be refused.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Files/Object/Event.h"
 #include "Files/Runner/ChunkTag.h"
 #include "Files/Runner/PackageReader.h"
@@ -149,6 +152,56 @@ TEST_F(Objects, AddedAndDeletedObjects) {
     EXPECT_EQ(ib->object, nullptr);
     EXPECT_EQ(ObjectTable_Find(2)->parent, nullptr);
     EXPECT_EQ(ObjectTable_Find(0)->allInstances.Count(), 0);
+}
+
+// An object's lists keep arrival order, answer their live count and the
+// n-th live member, and remove the first node that holds an instance, as a
+// walk from the head does; checked against a model list over random
+// additions (an instance now and then twice), removals and changes of
+// liveness, with the counted order made part way through.
+TEST_F(Objects, InstanceListsCountAndFindTheirLiveMembersAsAWalkDoes) {
+    ASSERT_TRUE(LoadGame(Game(16, kFamily))) << Loader_Error();
+    ObjectInstanceList list;
+    std::vector<CInstance*> model, made;
+    for (int32_t k = 0; k < 40; ++k) made.push_back(MEM_NEW(CInstance, 0.0f, 0.0f, 300000 + k, -1, false));
+    uint32_t seed = 5;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto live = [](const CInstance* i) { return !i->i_marked && !i->i_deactivated; };
+    for (int op = 0; op < 4000; ++op) {
+        CInstance* i = made[next(uint32_t(made.size()))];
+        const uint32_t what = next(10);
+        if (what < 4) {
+            list.Add(i);
+            model.push_back(i);
+        } else if (what < 7) {
+            auto first = std::find(model.begin(), model.end(), i);
+            ASSERT_EQ(list.Remove(i), first != model.end());
+            if (first != model.end()) model.erase(first);
+        } else if (what < 9) {
+            Instance_SetDeactivated(i, !i->i_deactivated);
+        } else {
+            Instance_SetMarked(i, !i->i_marked);
+        }
+        std::vector<CInstance*> walked, liveModel;
+        for (auto* n = list.First(); n; n = n->next) walked.push_back(n->item);
+        ASSERT_EQ(walked, model) << "after operation " << op;
+        for (CInstance* m : model)
+            if (live(m)) liveModel.push_back(m);
+        ASSERT_EQ(list.Count(), int32_t(model.size()));
+        ASSERT_EQ(list.LiveCount(), int32_t(liveModel.size())) << "after operation " << op;
+        if (op > 1000 && (op % 5 == 0 || op > 3900))
+            for (int32_t n = -1; n <= int32_t(liveModel.size()); ++n)
+                ASSERT_EQ(list.NthLive(n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)] : nullptr)
+                    << "n " << n << " after operation " << op;
+    }
+    list.Clear();
+    for (CInstance* i : made) {
+        EXPECT_EQ(i->objectNodes, nullptr);
+        QBObjectBase_Free(i);
+    }
 }
 
 }  // namespace

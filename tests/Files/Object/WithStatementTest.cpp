@@ -239,11 +239,11 @@ TEST_F(WithStatement, TargetsAndTheirOrder) {
 }
 
 TEST_F(WithStatement, AllWithTwoInstancesRunsInListOrder) {
-    m_c->i_marked = true;  // destroyed this step: takes no part
+    Instance_SetMarked(m_c, true);  // destroyed this step: takes no part
     EXPECT_EQ(RunLog("w_all"), "100001,100003;100002,100003;after,100003,100001;");
-    m_c->i_marked = false;
-    m_a->i_deactivated = true;
-    m_b->i_marked = true;
+    Instance_SetMarked(m_c, false);
+    Instance_SetDeactivated(m_a, true);
+    Instance_SetMarked(m_b, true);
     EXPECT_EQ(RunLog("w_all"), "100003,100003;after,100003,100001;");
     EXPECT_EQ(RunLog("w_obj_a"), "after,100003,100001;");
     EXPECT_EQ(RunLog("w_id"), "after,100003,100001;");

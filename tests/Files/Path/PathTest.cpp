@@ -312,4 +312,158 @@ TEST(PathAssign, CopiesSettingsAndPoints) {
     EXPECT_EQ(a.GetPointCount(), 4);
 }
 
+// A path edited a point at a time, read between the edits: a model that
+// makes the whole polyline again from the points at every read and walks it
+// from the start (every operation rounded to single precision, as the
+// runner computes) prints the random edits it made and what each read must
+// answer; the path replays the edits, bringing its polyline up to date only
+// from the first changed point, and must answer the same to the bit.
+const char* const kEditModel = R"PY(
+import struct, math, random
+def f(v): return struct.unpack("f", struct.pack("f", v))[0]
+def mid(a, b): return tuple(f(f(a[k] + b[k]) / 2) for k in range(3))
+def d2(a, b):
+    dx = f(b[0] - a[0]); dy = f(b[1] - a[1]); return f(f(dx*dx) + f(dy*dy))
+def sub(out, a, b, c, d):
+    if d == 0: return
+    q = tuple(f(f(f(a[k] + f(2*b[k])) + c[k]) / 4) for k in range(3))
+    if d2(a, b) > 16: sub(out, a, mid(a, b), q, d - 1)
+    out.append(q)
+    if d2(b, c) > 16: sub(out, q, mid(b, c), c, d - 1)
+def polyline(pts, kind, closed, prec):
+    n = len(pts); out = []
+    if kind != 1:
+        out = list(pts)
+        if closed and n > 0: out.append(pts[0])
+        return out
+    if n == 0: return out
+    if not closed: out.append(pts[0])
+    last = n if closed else n - 2
+    for i in range(1, last + 1):
+        sub(out, mid(pts[(i-1) % n], pts[i % n]), pts[i % n], mid(pts[i % n], pts[(i+1) % n]), prec)
+    if not closed: out.append(pts[n-1])
+    elif out: out.append(out[0])
+    else: out.append(mid(pts[0], pts[1 % n]))
+    return out
+def sums(out):
+    length = 0.0; time = 0.0; lens = [0.0]
+    for i in range(1, len(out)):
+        a, b = out[i-1], out[i]
+        dx = f(b[0]-a[0]); dy = f(b[1]-a[1])
+        seg = f(math.sqrt(f(f(dy*dy) + f(dx*dx))))
+        length = f(length + seg); lens.append(length)
+        time = f(time + f(seg / f(f(f(a[2] + b[2]) * 0.5) / 100)))
+    return lens, length, time
+def position(out, lens, length, frac):
+    n = len(out)
+    if n == 0: return (0.0, 0.0, 100.0)
+    if n == 1 or length == 0 or frac <= 0: return out[0]
+    if frac >= 1: return out[n-1]
+    d = f(length * frac); i = 0
+    while i < n - 2 and d >= lens[i+1]: i += 1
+    a, b = out[i], out[i+1]
+    if lens[i] == lens[i+1]: return a
+    t0 = f(d - lens[i]); span = f(lens[i+1] - lens[i])
+    return tuple(f(a[k] + f(f(f(b[k] - a[k]) * t0) / span)) for k in range(3))
+for seed in range(1, 4):
+    r = random.Random(seed)
+    pts = []; kind = 0; closed = 1; prec = 4
+    for step in range(350):
+        op = r.random()
+        def point(): return (f(r.choice([r.randint(-50, 400), r.uniform(-300, 300)])), f(r.uniform(-300, 300)), f(r.choice([100, 50, 20, 250, r.uniform(1, 300)])))
+        if op < 0.35:
+            p = point(); pts.append(p); print("add", *map(repr, p))
+        elif op < 0.45:
+            i = r.randint(-1, len(pts) + 1); p = point(); print("insert", i, *map(repr, p))
+            if 0 <= i <= len(pts): pts.insert(i, p)
+        elif op < 0.62:
+            i = r.randint(-1, len(pts)); p = point(); print("change", i, *map(repr, p))
+            if 0 <= i < len(pts): pts[i] = p
+        elif op < 0.70:
+            i = r.randint(-1, len(pts)); print("delete", i)
+            if 0 <= i < len(pts): del pts[i]
+        elif op < 0.73:
+            k = r.choice([0, 1, 1, 5]); print("kind", k); kind = 1 if k == 1 else 0
+        elif op < 0.75:
+            closed = r.randint(0, 1); print("closed", closed)
+        elif op < 0.77:
+            prec = r.randint(-1, 9); print("precision", prec); prec = min(max(prec, 0), 8)
+        elif op < 0.78:
+            print("reverse")
+            if len(pts) >= 2: pts.reverse()
+        elif op < 0.79:
+            dx = f(r.uniform(-20, 20)); dy = f(r.uniform(-20, 20)); print("shift", repr(dx), repr(dy))
+            pts = [(f(p[0] + dx), f(p[1] + dy), p[2]) for p in pts]
+        else:
+            out = polyline(pts, kind, closed, prec); lens, length, time = sums(out)
+            fracs = [-0.5, 0.0, 0.5, 1.0, 2.0] + [f(r.random()) for _ in range(6)]
+            answer = [len(out), repr(length), repr(time)]
+            for fr in fracs: answer += [repr(fr)] + [repr(v) for v in position(out, lens, length, fr)]
+            print("read", *answer)
+    print("end")
+)PY";
+
+TEST(PathEdits, ReadsBetweenEditsAnswerAsAWholeRecomputation) {
+    std::string out;
+    REQUIRE_PYTHON(kEditModel, &out);
+    std::istringstream in(out);
+    std::string op;
+    int paths = 0, reads = 0;
+    CPath* p = new CPath;
+    while (in >> op) {
+        float x = 0, y = 0, s = 0;
+        int i = 0;
+        if (op == "end") {
+            delete p;
+            p = new CPath;
+            ++paths;
+        } else if (op == "add") {
+            in >> x >> y >> s;
+            p->AddPoint(x, y, s);
+        } else if (op == "insert") {
+            in >> i >> x >> y >> s;
+            p->InsertPoint(i, x, y, s);
+        } else if (op == "change") {
+            in >> i >> x >> y >> s;
+            p->ChangePoint(i, x, y, s);
+        } else if (op == "delete") {
+            in >> i;
+            p->DeletePoint(i);
+        } else if (op == "kind") {
+            in >> i;
+            p->SetKind(i);
+        } else if (op == "closed") {
+            in >> i;
+            p->SetClosed(i != 0);
+        } else if (op == "precision") {
+            in >> i;
+            p->SetPrecision(i);
+        } else if (op == "reverse") {
+            p->Reverse();
+        } else if (op == "shift") {
+            in >> x >> y;
+            p->Shift(x, y);
+        } else {
+            ASSERT_EQ(op, "read");
+            double length = 0, time = 0;
+            ASSERT_TRUE(in >> i >> length >> time);
+            ++reads;
+            ASSERT_EQ(p->GetComputedCount(), i) << "read " << reads;
+            ASSERT_EQ(p->GetLength(), float(length)) << "read " << reads;
+            ASSERT_EQ(p->GetTime(), float(time)) << "read " << reads;
+            for (int k = 0; k < 11; ++k) {
+                double fraction = 0, px = 0, py = 0, ps = 0;
+                ASSERT_TRUE(in >> fraction >> px >> py >> ps);
+                const PathPoint at = p->GetPosition(float(fraction));
+                ASSERT_EQ(at.x, float(px)) << "read " << reads << " at " << fraction;
+                ASSERT_EQ(at.y, float(py)) << "read " << reads << " at " << fraction;
+                ASSERT_EQ(at.speed, float(ps)) << "read " << reads << " at " << fraction;
+            }
+        }
+    }
+    delete p;
+    EXPECT_EQ(paths, 3);
+    EXPECT_GT(reads, 200);
+}
+
 }  // namespace

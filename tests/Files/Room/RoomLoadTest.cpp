@@ -324,7 +324,7 @@ TEST_F(RoomTest, SweepingAnInstanceAwaitingDeactivationKeepsBothListsWhole) {
     CRoom* play = Enter(0);
     CInstance* extra = play->CreateInstance(0, 0, Object_Find("obj_a"));
     CInstance* middle = play->active.head->next;
-    middle->i_deactivated = true;  // not yet moved by the list update
+    Instance_SetDeactivated(middle, true);  // not yet moved by the list update
     Instance_Mark(middle);
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 2);
@@ -333,7 +333,7 @@ TEST_F(RoomTest, SweepingAnInstanceAwaitingDeactivationKeepsBothListsWhole) {
     EXPECT_EQ(play->active.head->next, extra);
     EXPECT_EQ(extra->previous, play->active.head);
     // Marked and awaiting deactivation: removed from the active list all the same.
-    extra->i_deactivated = true;
+    Instance_SetDeactivated(extra, true);
     Instance_Mark(extra);
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 1);
@@ -354,12 +354,12 @@ TEST_F(RoomTest, RemovalFindsEveryMarkAfterARemovalThatFoundNone) {
     EXPECT_EQ(play->active.head, second);
     // Marked while deactivated, where removals do not look: brought back,
     // it is removed at the next removal, though no mark came since.
-    second->i_deactivated = true;
+    Instance_SetDeactivated(second, true);
     play->UpdateActivation();
     Instance_Mark(second);
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->deactivated.count, 1);
-    second->i_deactivated = false;
+    Instance_SetDeactivated(second, false);
     play->UpdateActivation();
     play->RemoveMarkedInstances();
     EXPECT_EQ(play->active.count, 0);
@@ -369,12 +369,12 @@ TEST_F(RoomTest, RemovalFindsEveryMarkAfterARemovalThatFoundNone) {
 TEST_F(RoomTest, DeactivatedInstancesComeBackInDepthOrder) {
     ASSERT_TRUE(LoadGame(kFullGame)) << Loader_Error();
     CRoom* play = Enter(0);
-    play->active.head->i_deactivated = true;
+    Instance_SetDeactivated(play->active.head, true);
     play->UpdateActivation();
     ASSERT_EQ(play->deactivated.count, 1);
     // Activated again: back in the active list by depth.
     CInstance* back = play->deactivated.head;
-    back->i_deactivated = false;
+    Instance_SetDeactivated(back, false);
     play->UpdateActivation();
     EXPECT_EQ(play->deactivated.count, 0);
     EXPECT_EQ(play->active.count, 2);

@@ -65,7 +65,7 @@ TEST_F(RoomSaveTest, ARoomRecordReadsBackWithItsListsTilesAndViews) {
     // Three active instances and one deactivated, the last in its list.
     CInstance* sleeper = play->active.tail;
     play->active.Remove(sleeper);
-    sleeper->i_deactivated = true;
+    Instance_SetDeactivated(sleeper, true);
     play->deactivated.Append(sleeper);
     play->views[5]->viewX = 10.75f;
     play->viewsEnabled = false;

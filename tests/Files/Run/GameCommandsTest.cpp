@@ -191,7 +191,7 @@ TEST_F(GameCommands, SearchesFollowListOrderAndSkipTheCaller) {
     CInstance* b = Place("obj_ball", 20, 0);
     CInstance* wall = Place("obj_wall", 100, 0);
     CInstance* gone = Place("obj_ball", 40, 0);
-    gone->i_marked = true;
+    Instance_SetMarked(gone, true);
     int32_t ball = Object_Find("obj_ball");
     const int32_t all = INSTANCE_SPECIFIER_ALL;
 
@@ -218,7 +218,7 @@ TEST_F(GameCommands, SearchesFollowListOrderAndSkipTheCaller) {
     EXPECT_EQ(Command_InstanceNumber(ball), 2);
     EXPECT_EQ(Command_InstanceNumber(b->i_id), 1);
     EXPECT_EQ(Command_InstanceNumber(gone->i_id), 0);
-    b->i_deactivated = true;
+    Instance_SetDeactivated(b, true);
     EXPECT_EQ(Command_InstanceNumber(all), 2);
     EXPECT_EQ(Command_CollisionPoint(nullptr, 25, 5, all, true, false), nullptr);
 }

@@ -57,13 +57,13 @@ protected:
 TEST_F(VariableRules, DeactivatedAndMarkedInstancesByObjectAndById) {
     CInstance* a = Spawn("obj_a");
     SetHp(a, 4);
-    a->i_deactivated = true;
+    Instance_SetDeactivated(a, true);
     EXPECT_FALSE(TargetVariable_Get(0, m_hp, ARRAY_INDEX_NONE, &m_out));
     EXPECT_TRUE(g_VariableInstanceMissing);
     // By id a deactivated instance still answers; a marked one does not.
     EXPECT_TRUE(TargetVariable_Get(a->i_id, m_hp, ARRAY_INDEX_NONE, &m_out));
     EXPECT_EQ(Real(), 4);
-    a->i_marked = true;
+    Instance_SetMarked(a, true);
     EXPECT_FALSE(TargetVariable_Get(a->i_id, m_hp, ARRAY_INDEX_NONE, &m_out));
     EXPECT_TRUE(g_VariableInstanceMissing);
     EXPECT_STREQ(Variable_TargetObjectName(a->i_id), "<unknown_object>");

@@ -1,0 +1,200 @@
+// CountedSequence: the items of a list in its order, each marked live or
+// not and carrying a value (what the list answers with), so that "the n-th
+// live item's value" is found without a walk. The items sit in chunks of up
+// to 64 (arrays of items and values and a word of live bits), the chunks in
+// order, and a Fenwick tree over the chunks' live counts leads to the chunk
+// that holds the n-th.
+//
+// Cost: the n-th live item O(log c) over the c chunks, then one chunk;
+// insert before an item or at the end, erase, and a change of liveness
+// O(64) within a chunk plus O(log c), and O(c) when a chunk splits (at most
+// once every 32 insertions into it) or the emptied chunks are swept away
+// (at most once for every c/2 chunks emptied). Each item records its chunk
+// (ChunkField), which the sequence keeps up to date.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct CountedChunk {
+    static constexpr int32_t kSize = 64;
+    uint64_t live;  // bit k: items[k] is live
+    int32_t count;
+    int32_t index;  // in the sequence's chunk list
+    void* items[kSize];
+    void* values[kSize];
+};
+
+template <typename Item, CountedChunk* Item::*ChunkField, typename Value = Item>
+class CountedSequence {
+public:
+    CountedSequence() = default;
+    ~CountedSequence() {
+        for (CountedChunk* c : m_chunks) delete c;
+    }
+    CountedSequence(const CountedSequence&) = delete;
+    CountedSequence& operator=(const CountedSequence&) = delete;
+
+    // Made from a walk of the list: walk(add) calls add(item, value, live)
+    // in order.
+    template <typename Walk>
+    void Build(Walk walk) {
+        for (CountedChunk* c : m_chunks) delete c;
+        m_chunks.clear();
+        m_empty = 0;
+        walk([this](Item* item, Value* value, bool live) {
+            if (m_chunks.empty() || m_chunks.back()->count == kFill) NewChunk(int32_t(m_chunks.size()));
+            CountedChunk* c = m_chunks.back();
+            Place(c, c->count, item, value, live);
+        });
+        Rebuild();
+    }
+
+    // Inserts item in front of before (at the end when before is null).
+    void Insert(Item* item, Value* value, Item* before, bool live) {
+        CountedChunk* c = nullptr;
+        int32_t at = 0;
+        if (before) {
+            c = before->*ChunkField;
+            at = Find(c, before);
+        } else if (!m_chunks.empty()) {
+            c = m_chunks.back();
+            at = c->count;
+        }
+        if (!c || (at == CountedChunk::kSize && c->count == CountedChunk::kSize)) {
+            // At the end of a full chunk (or of nothing): a new chunk after it.
+            c = NewChunk(c ? c->index + 1 : 0);
+            at = 0;
+            Rebuild();
+        } else if (c->count == CountedChunk::kSize) {
+            c = Split(c, at);
+        }
+        std::memmove(&c->items[at + 1], &c->items[at], sizeof(void*) * size_t(c->count - at));
+        std::memmove(&c->values[at + 1], &c->values[at], sizeof(void*) * size_t(c->count - at));
+        const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
+        c->live = (c->live & below) | ((c->live & ~below) << 1);
+        Place(c, at, item, value, live);
+        if (live) Add(c->index, 1);
+    }
+
+    void Erase(Item* item) {
+        CountedChunk* c = item->*ChunkField;
+        const int32_t at = Find(c, item);
+        const bool live = (c->live >> at) & 1;
+        std::memmove(&c->items[at], &c->items[at + 1], sizeof(void*) * size_t(c->count - at - 1));
+        std::memmove(&c->values[at], &c->values[at + 1], sizeof(void*) * size_t(c->count - at - 1));
+        const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
+        c->live = (c->live & below) | ((c->live >> 1) & ~below);
+        --c->count;
+        item->*ChunkField = nullptr;
+        if (live) Add(c->index, -1);
+        if (c->count == 0 && ++m_empty * 2 > int32_t(m_chunks.size())) Sweep();
+    }
+
+    void SetLive(Item* item, bool live) {
+        CountedChunk* c = item->*ChunkField;
+        const uint64_t bit = uint64_t(1) << Find(c, item);
+        if (((c->live & bit) != 0) == live) return;
+        c->live ^= bit;
+        Add(c->index, live ? 1 : -1);
+    }
+
+    // The n-th live item's value from 0; null past the last.
+    Value* NthLive(int32_t n) const {
+        if (n < 0 || m_chunks.empty()) return nullptr;
+        // The Fenwick descent: the last chunk whose live items before it
+        // number at most n.
+        int32_t at = 0, left = n;
+        for (int32_t step = int32_t(std::bit_floor(m_tree.size())); step > 0; step >>= 1)
+            if (at + step <= int32_t(m_tree.size()) && m_tree[size_t(at + step - 1)] <= left) {
+                at += step;
+                left -= m_tree[size_t(at - 1)];
+            }
+        if (at >= int32_t(m_chunks.size())) return nullptr;
+        uint64_t bits = m_chunks[size_t(at)]->live;
+        for (; left > 0; --left) bits &= bits - 1;
+        if (bits == 0) return nullptr;
+        return static_cast<Value*>(m_chunks[size_t(at)]->values[std::countr_zero(bits)]);
+    }
+
+private:
+    // A chunk built or split is left this full, with room to grow.
+    static constexpr int32_t kFill = 48;
+
+    CountedChunk* NewChunk(int32_t index) {
+        auto* c = new CountedChunk;
+        c->live = 0;
+        c->count = 0;
+        c->index = index;
+        m_chunks.insert(m_chunks.begin() + index, c);
+        for (size_t k = size_t(index) + 1; k < m_chunks.size(); ++k) m_chunks[k]->index = int32_t(k);
+        return c;
+    }
+
+    void Place(CountedChunk* c, int32_t at, Item* item, Value* value, bool live) {
+        c->items[at] = item;
+        c->values[at] = value;
+        if (live) c->live |= uint64_t(1) << at;
+        ++c->count;
+        item->*ChunkField = c;
+    }
+
+    static int32_t Find(const CountedChunk* c, const Item* item) {
+        int32_t at = 0;
+        while (c->items[at] != item) ++at;
+        return at;
+    }
+
+    // Splits a full chunk in halves; answers the one where position at now
+    // lies (at is made relative to it).
+    CountedChunk* Split(CountedChunk* c, int32_t& at) {
+        constexpr int32_t kHalf = CountedChunk::kSize / 2;
+        CountedChunk* upper = NewChunk(c->index + 1);
+        std::memcpy(upper->items, &c->items[kHalf], sizeof(void*) * kHalf);
+        std::memcpy(upper->values, &c->values[kHalf], sizeof(void*) * kHalf);
+        upper->live = c->live >> kHalf;
+        upper->count = kHalf;
+        for (int32_t k = 0; k < kHalf; ++k) static_cast<Item*>(upper->items[k])->*ChunkField = upper;
+        c->live &= (uint64_t(1) << kHalf) - 1;
+        c->count = kHalf;
+        Rebuild();
+        if (at <= kHalf) return c;
+        at -= kHalf;
+        return upper;
+    }
+
+    void Sweep() {
+        size_t kept = 0;
+        for (CountedChunk* c : m_chunks) {
+            if (c->count == 0) {
+                delete c;
+                continue;
+            }
+            c->index = int32_t(kept);
+            m_chunks[kept++] = c;
+        }
+        m_chunks.resize(kept);
+        m_empty = 0;
+        Rebuild();
+    }
+
+    // The Fenwick tree over the chunks' live counts, in O(c).
+    void Rebuild() {
+        m_tree.assign(m_chunks.size(), 0);
+        for (size_t k = 0; k < m_chunks.size(); ++k) {
+            m_tree[k] += std::popcount(m_chunks[k]->live);
+            const size_t parent = k | (k + 1);
+            if (parent < m_tree.size()) m_tree[parent] += m_tree[k];
+        }
+    }
+
+    void Add(int32_t index, int32_t delta) {
+        for (size_t k = size_t(index); k < m_tree.size(); k |= k + 1) m_tree[k] += delta;
+    }
+
+    std::vector<CountedChunk*> m_chunks;
+    std::vector<int32_t> m_tree;
+    int32_t m_empty = 0;
+};
