@@ -199,6 +199,9 @@ bool NearestGapByGrid(CInstance* self, int32_t object, double* best) {
     const GridList list = o ? GridList::AllOf : GridList::Active;
     Instance_RefreshBoundingBox(self);
     const int32_t* b = self->i_bbox;
+    // Edges the wrong way round by more than a pixel (a saved game's box):
+    // the walk measures those.
+    if (int64_t(b[2]) < int64_t(b[0]) - 1 || int64_t(b[3]) < int64_t(b[1]) - 1) return false;
     static std::vector<CInstance*> s_candidates;
     for (int64_t e = 16;; e *= 2) {
         GridQuery query;
@@ -207,6 +210,7 @@ bool NearestGapByGrid(CInstance* self, int32_t object, double* best) {
         query.region = {b[0] - e, b[1] - e, b[2] + e, b[3] + e};
         query.sorted = false;
         query.asker = self;  // its own gap counts as far away
+        query.wellFormed = true;
         if (!InstanceGrid_Candidates(query, s_candidates)) return false;
         *best = kFarAway;
         for (CInstance* candidate : s_candidates) *best = std::min(*best, InstanceGap(candidate, self));

@@ -48,6 +48,7 @@ struct Grid {
     GridCells<BoxEntry, 3> boxes{0};
     GridCells<PointEntry, 4> points{kPointLevel};
     int32_t levelCount[kBoxLevels] = {};
+    int32_t misshapen = 0;  // filed boxes that Misshapen calls so
     // The positions filed so far lie within this extent (it only grows).
     bool hasExtent = false;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -90,6 +91,10 @@ void PopSlot(Array& array, int32_t& slot, int32_t& (*slotOf)(CInstance*)) {
     array.pop_back();
 }
 
+// A box whose right or bottom edge lies more than a pixel before its left
+// or top one (a box rounds to at most that, but a saved game's is as read).
+bool Misshapen(const int32_t* b) { return int64_t(b[2]) < int64_t(b[0]) - 1 || int64_t(b[3]) < int64_t(b[1]) - 1; }
+
 int32_t BoxLevel(const int32_t* b) {
     int64_t w = int64_t(b[2]) - b[0] + 1, h = int64_t(b[3]) - b[1] + 1;
     uint64_t size = uint64_t(std::max<int64_t>({w, h, 1}));
@@ -114,6 +119,7 @@ void FileBox(CInstance* i) {
     const int32_t* b = i->i_bbox;
     const int32_t level = BoxLevel(b);
     const int32_t shift = kBaseShift + level;
+    if (Misshapen(b)) ++g_grid.misshapen;
     p.cell = g_grid.boxes.FindOrAdd(uint32_t(level), int64_t(b[0]) >> shift, int64_t(b[1]) >> shift);
     PushSlot(g_grid.boxes.CellEntriesOf(p.cell), BoxEntry{i, b[0], b[1], b[2], b[3]}, p.slot);
     ++g_grid.levelCount[level];
@@ -148,6 +154,9 @@ void Unfile(CInstance* i) {
     } else if (p.cell >= 0) {
         --g_grid.levelCount[g_grid.boxes.Level(p.cell)];
         auto& entries = g_grid.boxes.CellEntriesOf(p.cell);
+        const BoxEntry& e = entries[size_t(p.slot)];
+        const int32_t filed[4] = {e.left, e.top, e.right, e.bottom};
+        if (Misshapen(filed)) --g_grid.misshapen;
         PopSlot(entries, p.slot, BoxSlot);
         if (entries.empty()) g_grid.boxes.Drop(p.cell);
     }
@@ -266,6 +275,7 @@ void InstanceGrid_SetActiveList(CInstanceList* list) {
     g.boxes.Clear();
     g.points.Clear();
     std::fill(std::begin(g.levelCount), std::end(g.levelCount), 0);
+    g.misshapen = 0;
     g.hasExtent = false;
     g.list = list;
     for (CInstance* i = list ? list->head : nullptr; i; i = i->next) Register(i);
@@ -292,7 +302,7 @@ void InstanceGrid_Forget(CInstance* i) {
 
 void InstanceGrid_Linked(CInstance* i, CObject* object) {
     SetListed(i, object);
-    i->grid.ownArrival = i->grid.allArrival = ++g_arrivals;
+    i->grid.joined = ++g_arrivals;
 }
 
 void InstanceGrid_Unlinked(CInstance* i, const CObject* object) {
@@ -301,7 +311,7 @@ void InstanceGrid_Unlinked(CInstance* i, const CObject* object) {
 
 void InstanceGrid_Reparented(CObject* object) {
     for (auto* n = object->allInstances.First(); n; n = n->next)
-        if (n->item) n->item->grid.allArrival = ++g_arrivals;
+        if (n->item) n->item->grid.joined = ++g_arrivals;
 }
 
 void InstanceGrid_SkeletonsChanged() {
@@ -335,8 +345,8 @@ bool InstanceGrid_Before(GridList list, const CInstance* a, const CInstance* b) 
     const InstanceGridPlace &p = a->grid, &q = b->grid;
     switch (list) {
     case GridList::Active: return p.depth < q.depth || (p.depth == q.depth && p.arrival < q.arrival);
-    case GridList::AllOf: return p.allArrival < q.allArrival;
-    case GridList::OwnOf: return p.ownArrival < q.ownArrival;
+    case GridList::AllOf:
+    case GridList::OwnOf: return p.joined < q.joined;
     }
     return false;
 }
@@ -346,11 +356,11 @@ bool InstanceGrid_Candidates(const GridQuery& q, std::vector<CInstance*>& out) {
     if (!Usable(q.list, q.object)) return false;
     if (q.after && !Ordered(q.list, q.after)) return false;
     Flush(q.asker);
+    if (q.wellFormed && g_grid.misshapen > 0) return false;
     const int64_t budget = 2 * int64_t(WalkLength(q.list, q.object)) + 64;
     int64_t work = 0;
     const int64_t left = Clamp(q.region.left), right = Clamp(q.region.right);
     const int64_t top = Clamp(q.region.top), bottom = Clamp(q.region.bottom);
-    if (left > right || top > bottom) return true;
     auto take = [&](CInstance* i) {
         if (!Belongs(q.list, q.object, i)) return true;
         if ((q.sorted || q.after) && !Ordered(q.list, i)) return false;

@@ -35,10 +35,12 @@ struct InstanceGridPlace {
     float depth = 0;
     uint64_t arrival = 0;
     // The object whose own instance list holds it (none: it is in no
-    // object's lists), and when it joined that list and the all-instances
-    // lists that hold it.
+    // object's lists), and when it joined the lists of its object and its
+    // ancestors; when its object's parent changes, it comes again in the
+    // order of the object's all-instances list, which keeps its place among
+    // its fellows' and puts it after those of its new ancestors.
     CObject* listedObject = nullptr;
-    uint64_t ownArrival = 0, allArrival = 0;
+    uint64_t joined = 0;
     // The grid's own bookkeeping.
     int32_t member = -1;   // slot among the members; -1: not a member
     int32_t pending = -1;  // slot among the changed, awaiting filing
@@ -96,6 +98,10 @@ struct GridQuery {
     // A member that cannot answer this search (the instance placed for an
     // instance test): when it moved, it is filed anew by a later search.
     const CInstance* asker = nullptr;
+    // The search measures gaps between boxes, which a box whose edges lie
+    // the wrong way round by more than a pixel does not keep within the
+    // region: with such a box filed, the grid cannot tell.
+    bool wellFormed = false;
 };
 
 // The members of the query's list that may answer: those filed where
