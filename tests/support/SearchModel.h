@@ -187,6 +187,20 @@ inline void CollisionStage() {
     }
 }
 
+// position_destroy: each active instance that holds the point and is not
+// being destroyed, in list order (the next taken before its destroy event
+// runs), is destroyed.
+inline void PositionDestroy(float x, float y) {
+    CInstance* next = nullptr;
+    for (CInstance* i = Instance_ActiveList() ? Instance_ActiveList()->head : nullptr; i; i = next) {
+        next = i->next;
+        if (i->i_deactivated || i->destroying || !Instance_CollisionPoint(i, x, y, true)) continue;
+        i->destroying = true;
+        Event_Perform(i, i, 1, 0);
+        Instance_Mark(i);
+    }
+}
+
 // One search, asked of the runner and of the walk.
 struct Query {
     int kind;  // 0 .. kQueryKinds - 1

@@ -1,13 +1,14 @@
 // Random worlds played in the runner: objects with parents and collision
 // events between them, box and precise sprites, masks, instances placed
 // with rotation and scale, moving and wrapping round the room. Their
-// collision events destroy, make, move, turn, deactivate, activate and
-// change instances and change a parent, and the searches every instance makes in its step and in its
-// collision events answer as the walk over the lists does, whatever the
-// events did to the lists. The collision stage itself is played twice: by
-// the runner, and by the walk over every pair of instances
-// (support/SearchModel.h) standing in for it: the events run in the same
-// order with the same other, and the games go the same way.
+// collision events destroy (one, or all at a point), make, move, turn,
+// deactivate, activate and change instances and change a parent; their
+// destroy events make and move instances. The searches every instance
+// makes in its step and in its collision events answer as the walks over
+// the lists do, whatever the events did to the lists; the collision stage
+// and position_destroy, played again by the walks (support/SearchModel.h),
+// run the same events in the same order with the same other, and the games
+// go the same way.
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -114,9 +115,28 @@ void WorldHit(RValue&, CInstance* self, CInstance* other, int, RValue*) {
     case 10: other->SetPosition(other->i_x, other->i_y + 7); break;
     case 11: self->SetImageAngle(self->i_imageangle + 30); break;
     case 12: CallBuiltin("instance_destroy", {}, self, other); break;
+    case 6: {
+        // Everything at the point between the two goes, by the runner or by
+        // the walk; each destroy event may put more there.
+        const float x = (self->i_x + other->i_x) / 2, y = (self->i_y + other->i_y) / 2;
+        if (w.walkCollides) searchmodel::PositionDestroy(x, y);
+        else CallBuiltin("position_destroy", {V(x), V(y)}, self, other);
+        break;
+    }
     default: break;
     }
     WorldSearches(self, other, 2);
+}
+
+// A destroy event: logged; by turns it makes an instance where it stood,
+// or brings another there.
+void WorldGone(RValue&, CInstance* self, CInstance* other, int, RValue*) {
+    CollisionWorldState& w = WorldRun();
+    Log() += "x" + std::to_string(self->i_id) + ";";
+    if (++w.hits % 3 == 0 && WorldInstances().size() < 150)
+        CallBuiltin("instance_create", {V(self->i_x), V(self->i_y), V(Object_Find("obj_b"))}, self, other);
+    else if (w.hits % 3 == 1 && g_CurrentRoom && g_CurrentRoom->active.tail)
+        g_CurrentRoom->active.tail->SetPosition(self->i_x, self->i_y);
 }
 
 // The driver: the deactivated come back now and then. In the walk's run
@@ -152,6 +172,10 @@ const char* kWorldCode = R"(.code init
     exit.i
 .code hit
     call.i t_hit 0
+    popz.v
+    exit.i
+.code gone
+    call.i t_gone 0
     popz.v
     exit.i
 .code begin
@@ -196,6 +220,7 @@ visible = false
 event create 0 = init
 event step 0 = tick
 event collision obj_a = hit
+event destroy 0 = gone
 [object obj_b]
 sprite = spr_ring
 visible = false
@@ -249,6 +274,7 @@ protected:
         Function_Add("t_init", WorldInit, 0, false);
         Function_Add("t_tick", WorldTick, 0, false);
         Function_Add("t_hit", WorldHit, 0, false);
+        Function_Add("t_gone", WorldGone, 0, false);
         Function_Add("t_begin", WorldBegin, 0, false);
         Function_Add("t_finish", WorldFinish, 0, false);
     }
