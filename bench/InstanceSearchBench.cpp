@@ -8,18 +8,21 @@
 //   same world without the event.
 // - each_place_meeting: every box calls place_meeting(x + 1, y, obj_box) in
 //   its step; the ms a frame, beside the same world with an empty step.
-// - one search: an instance placed at a random point calls the search
-//   1,000 times a step (each time at another random point); the µs a call,
-//   above the same loop without the call, timed around the loop.
+// - one search: an instance calls the search 1,000 times a step, each time
+//   at another random point (standing there first for the searches that
+//   measure from it); the µs a call, above the same loop without the call,
+//   timed around the loop.
 //
 // lua5.4 runs bench/instance_grid.lua in the same run: the same worlds in a
 // uniform grid of 32-pixel cells, the pairs of overlapping boxes found a
 // frame and a box query at a random point.
 //
-// SEARCH_SIZES=1000,10000 chooses the sizes; SEARCH_ONLY=name runs the
-// rooms whose name holds it; SEARCH_FRAMES=N times N frames a room.
+// Each figure is the least of five batches of frames. SEARCH_SIZES=1000,10000
+// chooses the sizes; SEARCH_ONLY=name runs the rooms whose name holds it;
+// SEARCH_FRAMES=N makes a batch N frames (4).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +50,7 @@
 namespace {
 
 constexpr int kCallsPerStep = 1000;
+constexpr int kBatches = 5;
 
 // bench_loop(0) and bench_loop(1) bracket a probe's loop: the thread's
 // CPU time between them is added up.
@@ -80,7 +84,7 @@ std::vector<int> Sizes() {
 int FramesARoom() {
     const char* text = getenv("SEARCH_FRAMES");
     int n = text ? atoi(text) : 0;
-    return n > 0 ? n : 20;
+    return n > 0 ? n : 4;
 }
 
 bool Chosen(const std::string& room) {
@@ -105,21 +109,25 @@ struct Asm {
     }
 };
 
-// A search and the pushes of its arguments (last first) around self.x, self.y.
+// A search and the pushes of its arguments (last first) around the point
+// (local.px, local.py); the searches that measure from the searching
+// instance have it stand there first.
 struct Search {
     const char* name;
     const char* builtin;
     int argc;
     void (*push)(Asm&);
+    bool fromSelf = false;
 };
 
 void PushBool(Asm& a, bool b) { a.Int(b ? 1 : 0); }
-void PushXY(Asm& a, int dx, int dy) {
-    a << "push.v self.y";
+void PushAround(Asm& a, const char* scope, int dx, int dy) {
+    a << std::string("push.v ") + scope + "y";
     if (dy) a << "push.e " + std::to_string(dy) << "add.i.v";
-    a << "push.v self.x";
+    a << std::string("push.v ") + scope + "x";
     if (dx) a << "push.e " + std::to_string(dx) << "add.i.v";
 }
+void PushXY(Asm& a, int dx, int dy) { PushAround(a, "local.p", dx, dy); }
 
 const Search kSearches[] = {
     {"place_meeting", "place_meeting", 3, [](Asm& a) { a.Object("obj_box"); PushXY(a, 0, 0); }},
@@ -138,10 +146,11 @@ const Search kSearches[] = {
     {"position_meeting", "position_meeting", 3, [](Asm& a) { a.Object("obj_box"); PushXY(a, 0, 0); }},
     {"instance_nearest", "instance_nearest", 3, [](Asm& a) { a.Object("obj_box"); PushXY(a, 0, 0); }},
     {"instance_furthest", "instance_furthest", 3, [](Asm& a) { a.Object("obj_box"); PushXY(a, 0, 0); }},
-    {"distance_to_object", "distance_to_object", 1, [](Asm& a) { a.Object("obj_box"); }},
+    {"distance_to_object", "distance_to_object", 1, [](Asm& a) { a.Object("obj_box"); }, true},
     {"mp_potential_step", "mp_potential_step", 4,
-     [](Asm& a) { PushBool(a, true); a.Real(4); PushXY(a, 40, 30); }},
-    {"mp_linear_step", "mp_linear_step", 4, [](Asm& a) { PushBool(a, true); a.Real(4); PushXY(a, 40, 30); }},
+     [](Asm& a) { PushBool(a, true); a.Real(4); PushXY(a, 40, 30); }, true},
+    {"mp_linear_step", "mp_linear_step", 4, [](Asm& a) { PushBool(a, true); a.Real(4); PushXY(a, 40, 30); },
+     true},
 };
 
 // "for (local.i = 0; local.i < count; ++local.i) body"
@@ -199,7 +208,7 @@ std::string Game(int n, std::vector<Room>& rooms) {
         drift << "pop.v.v self.speed" << "exit.i";
         Asm meet;
         meet.Object("obj_box");
-        PushXY(meet, 1, 0);
+        PushAround(meet, "self.", 1, 0);
         meet << "call.i place_meeting 3" << "popz.v" << "exit.i";
         asmText += ".code hit\n" + hit.text + ".code drift\n" + drift.text + ".code meet\n" + meet.text +
                    ".code idle\n    exit.i\n";
@@ -218,9 +227,12 @@ std::string Game(int n, std::vector<Room>& rooms) {
     auto probe = [&](const std::string& name, const Search* s) {
         Asm body;
         body.Random(side);
-        body << "pop.v.v self.x";
+        body << "pop.v.v local.px";
         body.Random(side);
-        body << "pop.v.v self.y";
+        body << "pop.v.v local.py";
+        if (s && s->fromSelf) {
+            body << "push.v local.px" << "pop.v.v self.x" << "push.v local.py" << "pop.v.v self.y";
+        }
         if (s) {
             s->push(body);
             body << "call.i " + std::string(s->builtin) + " " + std::to_string(s->argc) << "popz.v";
@@ -231,7 +243,7 @@ std::string Game(int n, std::vector<Room>& rooms) {
         Loop(a, "k", kCallsPerStep, body.text);
         a.Int(1);
         a << "call.i bench_loop 1" << "popz.v" << "exit.i";
-        asmText += ".code probe_" + name + "\n.locals k\n" + a.text;
+        asmText += ".code probe_" + name + "\n.locals k px py\n" + a.text;
         objects += "[object obj_probe_" + name + "]\nsprite = spr_box\nvisible = false\nevent step 0 = probe_" + name + "\n";
         rooms.push_back({"search_" + name, "obj_box", "obj_probe_" + name});
     };
@@ -298,9 +310,16 @@ void PlayWorld(benchmark::State& state, int n) {
         if (!Chosen(room.name)) continue;
         Run_GotoRoom(int32_t(r + 1));
         FrameCost(2);
-        g_loopMs = 0;
-        Cost c = FrameCost(frames);
-        const double loop = g_loopMs / frames;
+        // The least of a few batches: what other programs on the machine
+        // add to a batch is never less than nothing.
+        Cost c = {1e300, 1e300};
+        double loop = 1e300;
+        for (int batch = 0; batch < kBatches; ++batch) {
+            g_loopMs = 0;
+            Cost b = FrameCost(frames);
+            c = {std::min(c.wall, b.wall), std::min(c.cpu, b.cpu)};
+            loop = std::min(loop, g_loopMs / frames);
+        }
         const int family = room.name.rfind("collide", 0) == 0 ? 0 : room.name.rfind("each", 0) == 0 ? 1 : 2;
         if (room.name.find("base") != std::string::npos) {
             if (family < 2) base[family] = c;

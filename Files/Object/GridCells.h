@@ -4,43 +4,68 @@
 // the plane, an array of cell numbers row by row, which grows to hold new
 // cells as long as it stays within a few times the number of cells in use;
 // the other levels' cells, and that level's cells outside the window, are
-// found through a hash table with linear probing. A cell keeps its first
-// few entries in itself, so that a search over neighbouring cells reads
-// the window's rows and the cells themselves, nothing further.
+// found through a hash table with linear probing. A cell is one record
+// that holds its first few entries itself (a cache line for entries of up
+// to 24 bytes), so that a search over neighbouring cells reads the
+// window's rows and the cells, and further only for a crowded cell.
 //
 // Cost: finding a cell, O(1) (an array read inside the window); adding and
 // dropping one, O(1) amortized (the window grows by doubling, moving the
-// hashed cells it comes to cover). Memory: a cell record per cell in use,
-// the window's four bytes per square it spans, two slots per hashed cell.
+// hashed cells it comes to cover). Memory: a record per cell in use, four
+// bytes per square the window spans, two slots per hashed cell.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // A cell's entries: the first kInline in the cell, the rest beside it.
 template <typename Entry, size_t kInline>
 class CellEntries {
+    static_assert(std::is_trivially_copyable_v<Entry>, "entries are moved as bytes");
+
 public:
+    CellEntries() = default;
+    ~CellEntries() { std::free(m_more); }
+    CellEntries(CellEntries&& other) noexcept { *this = std::move(other); }
+    CellEntries& operator=(CellEntries&& other) noexcept {
+        if (this == &other) return *this;
+        std::free(m_more);
+        m_count = other.m_count;
+        m_capacity = other.m_capacity;
+        m_more = other.m_more;
+        std::copy_n(other.m_inline, kInline, m_inline);
+        other.m_count = other.m_capacity = 0;
+        other.m_more = nullptr;
+        return *this;
+    }
+    CellEntries(const CellEntries&) = delete;
+    CellEntries& operator=(const CellEntries&) = delete;
+
     size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
     Entry& operator[](size_t k) { return k < kInline ? m_inline[k] : m_more[k - kInline]; }
     const Entry& operator[](size_t k) const { return k < kInline ? m_inline[k] : m_more[k - kInline]; }
     Entry& back() { return (*this)[m_count - 1]; }
     void push_back(const Entry& e) {
-        if (m_count < kInline) m_inline[m_count] = e;
-        else m_more.push_back(e);
-        ++m_count;
+        if (m_count >= kInline && m_count - kInline == m_capacity) {
+            const uint32_t grown = m_capacity ? m_capacity * 2 : 4;
+            void* more = std::realloc(m_more, sizeof(Entry) * grown);
+            if (!more) throw std::bad_alloc();
+            m_more = static_cast<Entry*>(more);
+            m_capacity = grown;
+        }
+        (*this)[m_count++] = e;
     }
-    void pop_back() {
-        --m_count;
-        if (m_count >= kInline) m_more.pop_back();
-    }
+    void pop_back() { --m_count; }
 
 private:
-    size_t m_count = 0;
+    uint32_t m_count = 0, m_capacity = 0;
+    Entry* m_more = nullptr;
     Entry m_inline[kInline];
-    std::vector<Entry> m_more;
 };
 
 template <typename Entry, size_t kInline>
@@ -65,7 +90,7 @@ public:
         if (level == m_windowLevel && !InWindow(cx, cy)) GrowWindow(cx, cy);
         if (level == m_windowLevel && InWindow(cx, cy)) {
             int32_t& at = m_window[WindowIndex(cx, cy)];
-            if (at < 0) at = NewCell(level, cx, cy);
+            if (at < 0) at = NewCell();
             return at;
         }
         if (2 * (m_hashed + 1) > m_slots.size()) Rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
@@ -73,20 +98,19 @@ public:
         size_t s = Home(key);
         for (; m_slots[s].cell >= 0; s = (s + 1) & m_mask)
             if (m_slots[s].key == key) return m_slots[s].cell;
-        const int32_t cell = NewCell(level, cx, cy);
+        const int32_t cell = NewCell();
         m_slots[s] = {key, cell};
         ++m_hashed;
         return cell;
     }
 
-    // The cell, now empty, leaves; its storage serves the next cell made.
-    void Drop(int32_t cell) {
-        const Cell& c = m_cells[size_t(cell)];
-        if (c.level == m_windowLevel && InWindow(c.cx, c.cy)) {
-            m_window[WindowIndex(c.cx, c.cy)] = -1;
+    // The cell at that place, now empty, leaves; its storage serves the
+    // next cell made.
+    void Drop(int32_t cell, uint32_t level, int64_t cx, int64_t cy) {
+        if (level == m_windowLevel && InWindow(cx, cy)) {
+            m_window[WindowIndex(cx, cy)] = -1;
         } else {
-            const uint64_t key = Key(c.level, c.cx, c.cy);
-            size_t s = Home(key);
+            size_t s = Home(Key(level, cx, cy));
             while (m_slots[s].cell != cell) s = (s + 1) & m_mask;
             Unslot(s);
             --m_hashed;
@@ -95,8 +119,7 @@ public:
         --m_inUse;
     }
 
-    Entries& CellEntriesOf(int32_t cell) { return m_cells[size_t(cell)].entries; }
-    uint32_t Level(int32_t cell) const { return m_cells[size_t(cell)].level; }
+    Entries& CellEntriesOf(int32_t cell) { return m_cells[size_t(cell)]; }
 
     void Clear() {
         m_slots.clear();
@@ -110,20 +133,21 @@ public:
     }
 
 private:
-    struct Cell {
-        uint32_t level = 0;
-        int64_t cx = 0, cy = 0;
-        Entries entries;
-    };
     struct Slot {
         uint64_t key;
         int32_t cell;  // -1: free
     };
 
+    // Level, column and row in one word; the columns and rows of cells of
+    // 32 pixels and more over the 32-bit plane fit in 29 bits each.
     static uint64_t Key(uint32_t level, int64_t cx, int64_t cy) {
         constexpr uint64_t kMask = (uint64_t(1) << 29) - 1;
         return (uint64_t(level) << 58) | ((uint64_t(cx) & kMask) << 29) | (uint64_t(cy) & kMask);
     }
+    static uint32_t KeyLevel(uint64_t key) { return uint32_t(key >> 58); }
+    static int64_t KeyColumn(uint64_t key) { return int64_t(key << 6) >> 35; }
+    static int64_t KeyRow(uint64_t key) { return int64_t(key << 35) >> 35; }
+
     size_t Home(uint64_t key) const {
         key ^= key >> 31;
         key *= 0x9E3779B97F4A7C15ull;
@@ -136,21 +160,15 @@ private:
     }
     size_t WindowIndex(int64_t cx, int64_t cy) const { return size_t(cy - m_y0) * size_t(m_width) + size_t(cx - m_x0); }
 
-    int32_t NewCell(uint32_t level, int64_t cx, int64_t cy) {
-        int32_t cell;
-        if (!m_free.empty()) {
-            cell = m_free.back();
-            m_free.pop_back();
-        } else {
-            cell = int32_t(m_cells.size());
-            m_cells.emplace_back();
-        }
-        Cell& c = m_cells[size_t(cell)];
-        c.level = level;
-        c.cx = cx;
-        c.cy = cy;
+    int32_t NewCell() {
         ++m_inUse;
-        return cell;
+        if (!m_free.empty()) {
+            const int32_t cell = m_free.back();
+            m_free.pop_back();
+            return cell;
+        }
+        m_cells.emplace_back();
+        return int32_t(m_cells.size() - 1);
     }
 
     // Widens the window, doubling the side that must grow, to take in
@@ -182,19 +200,16 @@ private:
         m_y0 = y0;
         m_width = w;
         m_height = h;
-        std::vector<int32_t> moving;
-        for (const Slot& slot : m_slots) {
-            if (slot.cell < 0) continue;
-            const Cell& c = m_cells[size_t(slot.cell)];
-            if (c.level == m_windowLevel && InWindow(c.cx, c.cy)) moving.push_back(slot.cell);
-        }
-        for (int32_t cell : moving) {
-            const Cell& c = m_cells[size_t(cell)];
-            size_t s = Home(Key(c.level, c.cx, c.cy));
-            while (m_slots[s].cell != cell) s = (s + 1) & m_mask;
+        std::vector<Slot> moving;
+        for (const Slot& slot : m_slots)
+            if (slot.cell >= 0 && KeyLevel(slot.key) == m_windowLevel && InWindow(KeyColumn(slot.key), KeyRow(slot.key)))
+                moving.push_back(slot);
+        for (const Slot& slot : moving) {
+            size_t s = Home(slot.key);
+            while (m_slots[s].cell != slot.cell) s = (s + 1) & m_mask;
             Unslot(s);
             --m_hashed;
-            m_window[WindowIndex(c.cx, c.cy)] = cell;
+            m_window[WindowIndex(KeyColumn(slot.key), KeyRow(slot.key))] = slot.cell;
         }
     }
 
@@ -225,7 +240,7 @@ private:
 
     uint32_t m_windowLevel;
     std::vector<Slot> m_slots;
-    std::vector<Cell> m_cells;
+    std::vector<Entries> m_cells;
     std::vector<int32_t> m_free;
     std::vector<int32_t> m_window;
     size_t m_hashed = 0, m_mask = 0, m_inUse = 0;

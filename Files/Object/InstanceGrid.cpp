@@ -15,9 +15,9 @@ namespace {
 
 // Level L's cells are 2^(kBaseShift + L) pixels; a box as large as 2^32
 // pixels (the whole range of a box edge) still finds a level.
-constexpr int32_t kBaseShift = 6;
+constexpr int32_t kBaseShift = 5;
 constexpr int32_t kBoxLevels = 28;
-constexpr int32_t kPointShift = 6;
+constexpr int32_t kPointShift = 5;
 constexpr uint32_t kPointLevel = 31;
 // Positions further out than this are not filed but tried by every search
 // over positions: their cells would leave the range the keys hold.
@@ -45,8 +45,8 @@ struct Grid {
     std::vector<CInstance*> everywhere;  // boxes from skeletons
     std::vector<CInstance*> outliers;    // positions too far out to file
     // Most boxes are small: the finest level has the window.
-    GridCells<BoxEntry, 3> boxes{0};
-    GridCells<PointEntry, 4> points{kPointLevel};
+    GridCells<BoxEntry, 2> boxes{0};
+    GridCells<PointEntry, 3> points{kPointLevel};
     int32_t levelCount[kBoxLevels] = {};
     int32_t misshapen = 0;  // filed boxes that Misshapen calls so
     // The positions filed so far lie within this extent (it only grows).
@@ -152,21 +152,25 @@ void Unfile(CInstance* i) {
     if (p.cell == kEverywhere) {
         PopSlot(g_grid.everywhere, p.slot, BoxSlot);
     } else if (p.cell >= 0) {
-        --g_grid.levelCount[g_grid.boxes.Level(p.cell)];
+        // The box as filed tells the cell's level and place.
         auto& entries = g_grid.boxes.CellEntriesOf(p.cell);
         const BoxEntry& e = entries[size_t(p.slot)];
         const int32_t filed[4] = {e.left, e.top, e.right, e.bottom};
+        const int32_t level = BoxLevel(filed), shift = kBaseShift + level;
+        --g_grid.levelCount[level];
         if (Misshapen(filed)) --g_grid.misshapen;
         PopSlot(entries, p.slot, BoxSlot);
-        if (entries.empty()) g_grid.boxes.Drop(p.cell);
+        if (entries.empty())
+            g_grid.boxes.Drop(p.cell, uint32_t(level), int64_t(filed[0]) >> shift, int64_t(filed[1]) >> shift);
     }
     p.cell = -1;
     if (p.pointCell == kEverywhere) {
         PopSlot(g_grid.outliers, p.pointSlot, PointSlot);
     } else if (p.pointCell >= 0) {
         auto& entries = g_grid.points.CellEntriesOf(p.pointCell);
+        const PointEntry e = entries[size_t(p.pointSlot)];
         PopSlot(entries, p.pointSlot, PointSlot);
-        if (entries.empty()) g_grid.points.Drop(p.pointCell);
+        if (entries.empty()) g_grid.points.Drop(p.pointCell, kPointLevel, PointCell(e.x), PointCell(e.y));
     }
     p.pointCell = -1;
 }
@@ -400,15 +404,15 @@ bool InstanceGrid_Candidates(const GridQuery& q, std::vector<CInstance*>& out) {
     return true;
 }
 
-bool InstanceGrid_PointsNear(const GridQuery& q, double x, double y, double r, std::vector<CInstance*>& out,
+bool InstanceGrid_Belongs(const GridQuery& q, const CInstance* i) { return Belongs(q.list, q.object, i); }
+
+bool InstanceGrid_PointsNear(const GridQuery& q, double x, double y, double r, std::vector<GridPoint>& out,
                              bool* coversAll) {
     out.clear();
     *coversAll = false;
-    const GridList list = q.list;
-    const CObject* object = q.object;
-    if (!Usable(list, object) || std::isnan(x) || std::isnan(y) || std::isnan(r)) return false;
+    if (!Usable(q.list, q.object) || std::isnan(x) || std::isnan(y) || std::isnan(r)) return false;
     Flush(q.asker);
-    const int64_t budget = 2 * int64_t(WalkLength(list, object)) + 64;
+    const int64_t budget = 2 * int64_t(WalkLength(q.list, q.object)) + 64;
     auto cellOf = [](double v) { return PointCell(std::clamp(v, -kPointReach, kPointReach)); };
     const int64_t cx0 = cellOf(x - r), cx1 = cellOf(x + r), cy0 = cellOf(y - r), cy1 = cellOf(y + r);
     int64_t work = (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
@@ -422,14 +426,12 @@ bool InstanceGrid_PointsNear(const GridQuery& q, double x, double y, double r, s
             if (work > budget) return false;
             for (size_t k = 0; k < entries.size(); ++k) {
                 const PointEntry& e = entries[k];
-                if (std::fabs(double(e.x) - x) <= r && std::fabs(double(e.y) - y) <= r &&
-                    Belongs(list, object, e.instance))
-                    out.push_back(e.instance);
+                if (std::fabs(double(e.x) - x) <= r && std::fabs(double(e.y) - y) <= r)
+                    out.push_back({e.instance, e.x, e.y});
             }
         }
     }
-    for (CInstance* i : g_grid.outliers)
-        if (Belongs(list, object, i)) out.push_back(i);
+    for (CInstance* i : g_grid.outliers) out.push_back({i, i->i_x, i->i_y});
     const Grid& g = g_grid;
     *coversAll = !g.hasExtent || (x - r <= g.minX && x + r >= g.maxX && y - r <= g.minY && y + r >= g.maxY);
     return true;

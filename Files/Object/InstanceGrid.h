@@ -9,7 +9,7 @@
 // bounding box the collision tests use (a hierarchy of uniform grids whose
 // cells are 32, 64, 128 ... pixels, each box filed once, in the one cell of
 // the level as large as the box that holds its top-left corner) and by its
-// position (a grid of 64-pixel cells). Instances whose box comes from a
+// position (a grid of 32-pixel cells). Instances whose box comes from a
 // skeleton at each test are not filed but tried by every search.
 // Instances that move, change sprite, mask, scale or angle are noted as
 // they change and filed again when the next search comes.
@@ -109,12 +109,19 @@ struct GridQuery {
 // when the grid cannot tell (no list, an order it cannot know, more work
 // than the walk): the caller walks the list instead.
 bool InstanceGrid_Candidates(const GridQuery& query, std::vector<CInstance*>& out);
-// The members of the query's list whose position lies within the square
-// of half size r around (x, y), in no order, with those filed nowhere in
-// the grid; *coversAll tells whether the square held every position.
-// False as above.
-bool InstanceGrid_PointsNear(const GridQuery& query, double x, double y, double r, std::vector<CInstance*>& out,
+// A member by its position, as filed.
+struct GridPoint {
+    CInstance* instance;
+    float x, y;
+};
+// The members whose position lies within the square of half size r around
+// (x, y), with those too far out to be filed, in no order and whatever
+// list they are in (InstanceGrid_Belongs tells); *coversAll tells whether
+// the square held every position. False as above.
+bool InstanceGrid_PointsNear(const GridQuery& query, double x, double y, double r, std::vector<GridPoint>& out,
                              bool* coversAll);
+// The member is in the query's list.
+bool InstanceGrid_Belongs(const GridQuery& query, const CInstance* instance);
 // a comes before b in the list.
 bool InstanceGrid_Before(GridList list, const CInstance* a, const CInstance* b);
 // Whether the instance's box comes from a skeleton at each test, so that

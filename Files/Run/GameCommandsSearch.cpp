@@ -104,9 +104,9 @@ CInstance* SearchSpan(CInstance* self, float x1, float y1, float x2, float y2, i
     return SearchShape(self, object, notMe, bounded ? &region : nullptr, test);
 }
 
-// Squared distance from the point, in the instance's own precision.
-float SquaredDistance(const CInstance* i, float x, float y) {
-    float dx = x - i->i_x, dy = y - i->i_y;
+// Squared distance between the points, in the instances' own precision.
+float SquaredDistance(float x0, float y0, float x, float y) {
+    float dx = x - x0, dy = y - y0;
     return dx * dx + dy * dy;
 }
 
@@ -115,7 +115,7 @@ CInstance* ExtremeByWalk(float x, float y, int32_t object) {
     CInstance* best = nullptr;
     float bestDistance = kNearest ? 3.4028235e38f : -1.0f;
     FirstCandidate(object, nullptr, [&](CInstance* i) {
-        float d = SquaredDistance(i, x, y);
+        float d = SquaredDistance(i->i_x, i->i_y, x, y);
         if (kNearest ? d < bestDistance : d > bestDistance) {
             best = i;
             bestDistance = d;
@@ -129,7 +129,8 @@ CInstance* ExtremeByWalk(float x, float y, int32_t object) {
 // lies nearer than the square's half size r, every position outside the
 // square (at least r away on one axis, so at least r * r squared, in any
 // rounding) can neither beat it nor tie with it. Of equal distances the
-// one first in the list wins, as in the walk.
+// one first in the list wins, as in the walk. Positions are tried nearest
+// first, so that few instances are looked at.
 bool NearestByGrid(float x, float y, int32_t object, CInstance** found) {
     CObject* o = object == INSTANCE_SPECIFIER_ALL ? nullptr : ObjectTable_Find(object);
     if (object != INSTANCE_SPECIFIER_ALL && !o) {
@@ -139,23 +140,36 @@ bool NearestByGrid(float x, float y, int32_t object, CInstance** found) {
     GridQuery query;
     query.list = o ? GridList::AllOf : GridList::Active;
     query.object = o;
-    const GridList list = query.list;
-    static std::vector<CInstance*> s_near;
+    struct Near {
+        float distance;
+        CInstance* instance;
+    };
+    static std::vector<GridPoint> s_points;
+    static std::vector<Near> s_near;
     for (double r = 32;; r *= 2) {
         bool coversAll = false;
-        if (!InstanceGrid_PointsNear(query, x, y, r, s_near, &coversAll)) return false;
+        if (!InstanceGrid_PointsNear(query, x, y, r, s_points, &coversAll)) return false;
+        s_near.clear();
+        for (const GridPoint& p : s_points) {
+            // Only a distance below the walk's start can win (never NaN).
+            const float d = SquaredDistance(p.x, p.y, x, y);
+            if (d < 3.4028235e38f) s_near.push_back({d, p.instance});
+        }
+        std::sort(s_near.begin(), s_near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
         CInstance* best = nullptr;
-        float bestDistance = 3.4028235e38f;
-        for (CInstance* i : s_near) {
-            if (Skipped(i)) continue;
-            float d = SquaredDistance(i, x, y);
-            if (d < bestDistance || (d == bestDistance && best && InstanceGrid_Before(list, i, best))) {
-                // Ordering a tie needs the list's order, which an instance
-                // appended out of order does not have.
-                if (d == bestDistance && std::isnan(i->grid.depth) && list == GridList::Active) return false;
-                best = i;
-                bestDistance = d;
+        float bestDistance = 0;
+        for (const Near& n : s_near) {
+            if (best && n.distance > bestDistance) break;
+            if (Skipped(n.instance) || !InstanceGrid_Belongs(query, n.instance)) continue;
+            if (best) {
+                // A tie goes by the list's order, which an instance appended
+                // out of order does not have.
+                if (query.list == GridList::Active && (std::isnan(best->grid.depth) || std::isnan(n.instance->grid.depth)))
+                    return false;
+                if (!InstanceGrid_Before(query.list, n.instance, best)) continue;
             }
+            best = n.instance;
+            bestDistance = n.distance;
         }
         if ((best && double(bestDistance) < r * r) || coversAll) {
             *found = best;

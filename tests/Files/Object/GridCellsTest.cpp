@@ -45,7 +45,7 @@ TEST(GridCells, CellsAreFoundWhereTheyWerePutWhereverTheyAre) {
             entries.pop_back();
             it->second.pop_back();
             if (it->second.empty()) {
-                cells.Drop(made[it->first]);
+                cells.Drop(made[it->first], std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first));
                 made.erase(it->first);
                 model.erase(it);
             }
@@ -54,7 +54,6 @@ TEST(GridCells, CellsAreFoundWhereTheyWerePutWhereverTheyAre) {
         for (const auto& [p, entries] : model) {
             int32_t cell = cells.Find(std::get<0>(p), std::get<1>(p), std::get<2>(p));
             ASSERT_EQ(cell, made[p]);
-            ASSERT_EQ(cells.Level(cell), std::get<0>(p));
             const auto& held = cells.CellEntriesOf(cell);
             ASSERT_EQ(held.size(), entries.size());
             for (size_t k = 0; k < entries.size(); ++k) EXPECT_EQ(held[k], entries[k]);
@@ -92,7 +91,7 @@ TEST(GridCells, HashedCellsMoveIntoTheWindowWhenItGrowsOverThem) {
     // Dropped where it is now.
     const Place gone{0, 910, 140}, kept{0, 911, 139};
     cells.CellEntriesOf(made[gone]).pop_back();
-    cells.Drop(made[gone]);
+    cells.Drop(made[gone], 0, 910, 140);
     EXPECT_EQ(cells.Find(0, 910, 140), -1);
     EXPECT_EQ(cells.Find(0, 911, 139), made[kept]);
 }
