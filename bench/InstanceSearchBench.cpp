@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "BenchGameEnd.h"
+#include "BenchGameWrite.h"
 #include "Files/Code/Function.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/FrameLoop.h"
@@ -44,8 +45,6 @@
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Platform/MemoryManager.h"
-#include "tools/PackageWriter/PackageText.h"
-#include "tools/PackageWriter/PackageWriter.h"
 
 namespace {
 
@@ -277,15 +276,9 @@ Cost FrameCost(int frames) {
 }
 
 bool WriteGame(const std::string& text, const std::string& path) {
-    BuiltinVariable_Init();
+    // The game calls bench_loop: the writer's process knows it too.
     Function_Add("bench_loop", BenchLoop, 1, false);
-    packagewriter::PackageDesc desc;
-    std::string error;
-    if (!packagewriter::ParseDescription(text, ".", desc, error) || !packagewriter::WritePackageFile(desc, path, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    return true;
+    return Bench_WriteGame(text, path);
 }
 
 // Plays every chosen room of the world of n instances and prints its cost.

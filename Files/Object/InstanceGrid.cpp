@@ -256,6 +256,32 @@ int64_t Clamp(int64_t v) {
     return std::clamp<int64_t>(v, int64_t(INT32_MIN) - 1, int64_t(INT32_MAX) + 1);
 }
 
+// Columns cx0..cx1 and rows cy0..cy1 of one level's cells.
+struct CellSpan {
+    int64_t cx0, cx1, cy0, cy1;
+};
+
+// Calls visit on every entry of the span's cells, counting each cell and
+// entry as work; false once the work passes the budget (the walk would do
+// less) or when visit answers false.
+template <typename Cells, typename Visit>
+bool VisitCells(Cells& cells, uint32_t level, const CellSpan& span, int64_t budget, int64_t& work, Visit visit) {
+    work += (span.cx1 - span.cx0 + 1) * (span.cy1 - span.cy0 + 1);
+    if (work > budget) return false;
+    for (int64_t cx = span.cx0; cx <= span.cx1; ++cx) {
+        for (int64_t cy = span.cy0; cy <= span.cy1; ++cy) {
+            const int32_t cell = cells.Find(level, cx, cy);
+            if (cell < 0) continue;
+            const auto& entries = cells.CellEntriesOf(cell);
+            work += int64_t(entries.size());
+            if (work > budget) return false;
+            for (size_t k = 0; k < entries.size(); ++k)
+                if (!visit(entries[k])) return false;
+        }
+    }
+    return true;
+}
+
 // Its place in the list can be compared: an instance appended out of
 // order has none.
 bool Ordered(GridList list, const CInstance* i) { return list != GridList::Active || !std::isnan(i->grid.depth); }
@@ -377,24 +403,11 @@ bool InstanceGrid_Candidates(const GridQuery& q, std::vector<CInstance*>& out) {
         if (g_grid.levelCount[level] == 0) continue;
         const int32_t shift = kBaseShift + level;
         // A box filed at a cell reaches at most one cell further right and down.
-        const int64_t cx0 = (left >> shift) - 1, cx1 = right >> shift;
-        const int64_t cy0 = (top >> shift) - 1, cy1 = bottom >> shift;
-        work += (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
-        if (work > budget) return false;
-        for (int64_t cx = cx0; cx <= cx1; ++cx) {
-            for (int64_t cy = cy0; cy <= cy1; ++cy) {
-                int32_t cell = g_grid.boxes.Find(uint32_t(level), cx, cy);
-                if (cell < 0) continue;
-                const auto& entries = g_grid.boxes.CellEntriesOf(cell);
-                work += int64_t(entries.size());
-                if (work > budget) return false;
-                for (size_t k = 0; k < entries.size(); ++k) {
-                    const BoxEntry& e = entries[k];
-                    if (e.left <= right && e.right >= left && e.top <= bottom && e.bottom >= top && !take(e.instance))
-                        return false;
-                }
-            }
-        }
+        const CellSpan span = {(left >> shift) - 1, right >> shift, (top >> shift) - 1, bottom >> shift};
+        const bool told = VisitCells(g_grid.boxes, uint32_t(level), span, budget, work, [&](const BoxEntry& e) {
+            return !(e.left <= right && e.right >= left && e.top <= bottom && e.bottom >= top) || take(e.instance);
+        });
+        if (!told) return false;
     }
     for (CInstance* i : g_grid.everywhere)
         if (!take(i)) return false;
@@ -414,23 +427,13 @@ bool InstanceGrid_PointsNear(const GridQuery& q, double x, double y, double r, s
     Flush(q.asker);
     const int64_t budget = 2 * int64_t(WalkLength(q.list, q.object)) + 64;
     auto cellOf = [](double v) { return PointCell(std::clamp(v, -kPointReach, kPointReach)); };
-    const int64_t cx0 = cellOf(x - r), cx1 = cellOf(x + r), cy0 = cellOf(y - r), cy1 = cellOf(y + r);
-    int64_t work = (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
-    if (work > budget) return false;
-    for (int64_t cx = cx0; cx <= cx1; ++cx) {
-        for (int64_t cy = cy0; cy <= cy1; ++cy) {
-            int32_t cell = g_grid.points.Find(kPointLevel, cx, cy);
-            if (cell < 0) continue;
-            const auto& entries = g_grid.points.CellEntriesOf(cell);
-            work += int64_t(entries.size());
-            if (work > budget) return false;
-            for (size_t k = 0; k < entries.size(); ++k) {
-                const PointEntry& e = entries[k];
-                if (std::fabs(double(e.x) - x) <= r && std::fabs(double(e.y) - y) <= r)
-                    out.push_back({e.instance, e.x, e.y});
-            }
-        }
-    }
+    const CellSpan span = {cellOf(x - r), cellOf(x + r), cellOf(y - r), cellOf(y + r)};
+    int64_t work = 0;
+    const bool told = VisitCells(g_grid.points, kPointLevel, span, budget, work, [&](const PointEntry& e) {
+        if (std::fabs(double(e.x) - x) <= r && std::fabs(double(e.y) - y) <= r) out.push_back({e.instance, e.x, e.y});
+        return true;
+    });
+    if (!told) return false;
     for (CInstance* i : g_grid.outliers) out.push_back({i, i->i_x, i->i_y});
     const Grid& g = g_grid;
     *coversAll = !g.hasExtent || (x - r <= g.minX && x + r >= g.maxX && y - r <= g.minY && y + r >= g.maxY);
