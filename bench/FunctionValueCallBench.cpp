@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchGameEnd.h"
+#include "BenchGameWrite.h"
 #include "Files/Code/Function.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/SaveArea.h"
@@ -31,8 +32,6 @@
 #include "Files/Runner/RunnerForm.h"
 #include "Files/Variable/BuiltinVariables.h"
 #include "Platform/MemoryManager.h"
-#include "tools/PackageWriter/PackageText.h"
-#include "tools/PackageWriter/PackageWriter.h"
 
 namespace {
 
@@ -99,16 +98,6 @@ std::string Game(const Way& way, int calls) {
            "[room room_empty]\nspeed = 1000000\n[room room_calls]\nspeed = 1000000\ncode = calls\n";
 }
 
-bool WriteGame(const std::string& text, const std::string& path) {
-    BuiltinVariable_Init();
-    packagewriter::PackageDesc desc;
-    std::string error;
-    if (!packagewriter::ParseDescription(text, ".", desc, error) || !packagewriter::WritePackageFile(desc, path, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
 
 void PlayCalls(benchmark::State& state, const Way& way) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -120,7 +109,7 @@ void PlayCalls(benchmark::State& state, const Way& way) {
     }
     const int calls = Calls();
     const std::string path = std::string(dir) + "/game.win";
-    if (!WriteGame(Game(way, calls), path)) {
+    if (!Bench_WriteGame(Game(way, calls), path)) {
         state.SkipWithError("the package writer refused the game");
         return;
     }

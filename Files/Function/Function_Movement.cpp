@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Function.h"
@@ -14,6 +15,7 @@
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
+#include "Files/Object/InstanceGrid.h"
 #include "Files/Object/InstanceMotion.h"
 #include "Files/Object/InstanceMotionPath.h"
 #include "Files/Object/Object.h"
@@ -186,11 +188,43 @@ double InstanceGap(CInstance* a, CInstance* b) {
     return float(std::sqrt(dx * dx + dy * dy));
 }
 
+// The smallest gap from self to the instances of the list, found in
+// growing regions around self's box: once the best gap found is at most
+// the region's margin e, a box outside it (at least e + 1 away on one
+// axis) cannot come nearer; nor can anything past kFarAway change the
+// answer. False when the grid cannot tell.
+bool NearestGapByGrid(CInstance* self, int32_t object, double* best) {
+    CObject* o = object == INSTANCE_ALL ? nullptr : ObjectTable_Find(object);
+    if (object != INSTANCE_ALL && !o) return false;
+    const GridList list = o ? GridList::AllOf : GridList::Active;
+    Instance_RefreshBoundingBox(self);
+    const int32_t* b = self->i_bbox;
+    // Edges the wrong way round by more than a pixel (a saved game's box):
+    // the walk measures those.
+    if (int64_t(b[2]) < int64_t(b[0]) - 1 || int64_t(b[3]) < int64_t(b[1]) - 1) return false;
+    static std::vector<CInstance*> s_candidates;
+    for (int64_t e = 16;; e *= 2) {
+        GridQuery query;
+        query.list = list;
+        query.object = o;
+        query.region = {b[0] - e, b[1] - e, b[2] + e, b[3] + e};
+        query.sorted = false;
+        query.asker = self;  // its own gap counts as far away
+        query.wellFormed = true;
+        if (!InstanceGrid_Candidates(query, s_candidates)) return false;
+        *best = kFarAway;
+        for (CInstance* candidate : s_candidates) *best = std::min(*best, InstanceGap(candidate, self));
+        if (*best <= double(e) || double(e) >= kFarAway) return true;
+    }
+}
+
 MOVEMENT_BUILTIN(F_DistanceToObject) {
     (void)argc;
     int32_t object = QBGetInt32(args, 0);
     double best = kFarAway;
-    if (self) {
+    const bool byGrid = object == INSTANCE_ALL || (object >= 0 && object < INSTANCE_ID_BASE);
+    if (self && !(byGrid && NearestGapByGrid(self, object, &best))) {
+        best = kFarAway;
         GameFamily_ForEachCandidate(object, self, other, [&](CInstance* candidate) {
             double d = InstanceGap(candidate, self);
             if (d < best) best = d;

@@ -39,6 +39,7 @@ void Object_ReparentKeepingLists(int32_t object, int32_t parent) {
         o->SetParent(parent);
     }
     AttachToAncestors(o);
+    InstanceGrid_Reparented(o);
 }
 
 void Object_DeleteKeepingLists(int32_t object) {

@@ -11,5 +11,5 @@ void Sprite_MarkInstancesBBoxDirty(int32_t sprite) {
     if (!g_CurrentRoom) return;
     for (CInstanceList* list : {&g_CurrentRoom->active, &g_CurrentRoom->deactivated})
         for (CInstance* i = list->head; i; i = i->next)
-            if (i->i_spriteindex == sprite) i->dirty = true;
+            if (i->i_spriteindex == sprite) i->MarkDirty();
 }

@@ -1,12 +1,22 @@
 #include "Files/Object/CollisionSprite.h"
 
+#include "Files/Object/InstanceGrid.h"
+
 namespace {
 const CollisionSpriteServices* g_SpriteServices = nullptr;
 const CollisionSkeletonServices* g_SkeletonServices = nullptr;
 }  // namespace
 
-void CollisionSprite_Install(const CollisionSpriteServices* services) { g_SpriteServices = services; }
-void CollisionSkeleton_Install(const CollisionSkeletonServices* services) { g_SkeletonServices = services; }
+// Which instances take their box from a skeleton follows the tables.
+void CollisionSprite_Install(const CollisionSpriteServices* services) {
+    g_SpriteServices = services;
+    InstanceGrid_SkeletonsChanged();
+}
+void CollisionSkeleton_Install(const CollisionSkeletonServices* services) {
+    g_SkeletonServices = services;
+    InstanceGrid_SkeletonsChanged();
+}
+void CollisionSprite_SkeletonLoaded() { InstanceGrid_SkeletonsChanged(); }
 const CollisionSpriteServices* CollisionSprite_Services() { return g_SpriteServices; }
 const CollisionSkeletonServices* CollisionSkeleton_Services() { return g_SkeletonServices; }
 

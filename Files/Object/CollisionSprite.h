@@ -22,6 +22,8 @@ struct CollisionSpriteInfo {
     int32_t width, height;
     int32_t frameCount;  // 0: unusable for collisions
     bool precise;        // per-pixel masks exist
+    // A skeleton sprite: its instances take their box from the skeleton.
+    bool skeleton = false;
 };
 
 // An instance placed for a per-pixel test: frame, its box, its position
@@ -70,6 +72,8 @@ struct CollisionSkeletonServices {
 // The tables are kept by pointer; null removes them.
 void CollisionSprite_Install(const CollisionSpriteServices* services);
 void CollisionSkeleton_Install(const CollisionSkeletonServices* services);
+// A sprite that existed became a skeleton sprite.
+void CollisionSprite_SkeletonLoaded();
 const CollisionSpriteServices* CollisionSprite_Services();
 const CollisionSkeletonServices* CollisionSkeleton_Services();
 

@@ -74,7 +74,7 @@ void TakeObjectDefaults(CInstance& instance, const CObject& object) {
     instance.i_visible = (object.flags & OBJECT_FLAG_VISIBLE) != 0;
     instance.i_persistent = (object.flags & OBJECT_FLAG_PERSISTENT) != 0;
     instance.SetSpriteIndex(object.spriteIndex);
-    instance.dirty = true;
+    instance.MarkDirty();
 }
 
 }  // namespace
@@ -161,6 +161,7 @@ CInstance::~CInstance() {
     g_ObjectChangedInstances.Remove(this);
     g_DepthChangedInstances.Remove(this);
     g_ActivationChangedInstances.Remove(this);
+    InstanceGrid_Forget(this);
     Instance_RemoveFromIdHash(this);
     g_ObjectSlotTable.Remove(slotIndex);
     slotIndex = -1;
@@ -190,7 +191,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
     TakeObjectDefaults(*this, *object);
     g_DepthChangedInstances.AddUnique(this);
     Physics_RecreateInstanceBody(this, g_CurrentRoom);
-    dirty = true;
+    MarkDirty();
 }
 
 void CInstance::RelinkAfterObjectChange() {
@@ -269,6 +270,8 @@ void CInstance::Assign(const CInstance* source, bool link) {
     creationCode = source->creationCode;
     outsideRoom = source->outsideRoom;
     Skeleton_CopyInstance(this, source);
+    // The box came with the rest.
+    InstanceGrid_Moved(this);
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
@@ -277,30 +280,30 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     i_spriteindex = sprite;
     int32_t frames = SpriteFrames(sprite);
     if (frames < 0) frames = 0;
-    dirty = true;
+    MarkDirty();
     // The index's integer part, held to the int range: a game's index of
     // 1e30 is past every frame, NaN counts as 0.
     if (Real_ClampToInt32(i_imageindex) >= frames) i_imageindex = 0;
 }
 
 void CInstance::SetMaskIndex(int32_t mask) {
-    if (mask != i_maskindex) dirty = true;
+    if (mask != i_maskindex) MarkDirty();
     i_maskindex = mask;
 }
 void CInstance::SetImageXScale(float scale) {
-    if (scale != i_imagescalex) dirty = true;
+    if (scale != i_imagescalex) MarkDirty();
     i_imagescalex = scale;
 }
 void CInstance::SetImageYScale(float scale) {
-    if (scale != i_imagescaley) dirty = true;
+    if (scale != i_imagescaley) MarkDirty();
     i_imagescaley = scale;
 }
 void CInstance::SetImageAngle(float angle) {
-    if (angle != i_imageangle) dirty = true;
+    if (angle != i_imageangle) MarkDirty();
     i_imageangle = angle;
 }
 void CInstance::SetPosition(float x, float y) {
-    if (x != i_x || y != i_y) dirty = true;
+    if (x != i_x || y != i_y) MarkDirty();
     i_x = x;
     i_y = y;
 }
@@ -372,5 +375,8 @@ void Instance_ForgetObject(const CObject* o) {
 
 void Instance_SetSpriteFrameCounter(SpriteFrameCounter counter) { g_SpriteFrames = counter; }
 
-void Instance_SetRoomLists(const InstanceRoomLists* lists) { g_RoomLists = lists ? *lists : InstanceRoomLists{}; }
+void Instance_SetRoomLists(const InstanceRoomLists* lists) {
+    g_RoomLists = lists ? *lists : InstanceRoomLists{};
+    InstanceGrid_SetActiveList(g_RoomLists.active);
+}
 CInstanceList* Instance_ActiveList() { return g_RoomLists.active; }

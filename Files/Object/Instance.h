@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Files/Object/InstanceGrid.h"
 #include "Files/Object/InstanceList.h"
 #include "Files/Object/QBObjectBase.h"
 
@@ -49,6 +50,12 @@ public:
     void SetId(int32_t newId, bool rekey);
     // One line per named field ("name=value"), then the variable list.
     void DebugDump(struct tagIConsole* console) const;
+    // The box must be made again before it is used; the instance grid
+    // files the instance anew.
+    void MarkDirty() {
+        dirty = true;
+        InstanceGrid_Moved(this);
+    }
 
     // The flags a walk passing over an instance reads, with the link it
     // goes on by: a walk over hidden, marked or deactivated instances loads
@@ -115,6 +122,8 @@ public:
     uint8_t changeLists = 0;
     // Built in a slab slot (InstanceSlab.h) rather than a block of its own.
     bool inSlab = false;
+    // Its place in the lists the searches stand for and in the grid.
+    InstanceGridPlace grid;
 };
 
 // The pass counter instances record at construction.

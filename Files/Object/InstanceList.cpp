@@ -79,11 +79,13 @@ void CInstanceList::BuildOrder() {
 void CInstanceList::Link(CInstance* at, CInstance* instance) {
     Chain_InsertBefore(*this, at, instance);
     instance->list = this;
+    InstanceGrid_ListInsert(this, instance);
     if (IsLive(instance)) ++m_liveCount;
     if (m_order) m_order->Insert(instance, instance, at, IsLive(instance));
 }
 
 void CInstanceList::Unlink(CInstance* instance) {
+    InstanceGrid_ListRemove(this, instance);
     if (IsLive(instance)) --m_liveCount;
     if (m_order) m_order->Erase(instance);
     Chain_Remove(*this, instance);

@@ -33,14 +33,14 @@ void Instance_ComputeDirectionAndSpeed(CInstance* i) {
     i->i_direction = std::fmod(Motion_Snap(direction), 360.0f);
     double h = i->i_hspeed, v = i->i_vspeed;
     i->i_speed = Motion_Snap(float(std::sqrt(v * v + h * h)));
-    i->dirty = true;
+    i->MarkDirty();
 }
 
 void Instance_ComputeHVSpeed(CInstance* i) {
     double r = Motion_Radians(i->i_direction);
     i->i_hspeed = Motion_Snap(float(double(i->i_speed) * std::cos(r)));
     i->i_vspeed = Motion_Snap(float(-(double(i->i_speed) * std::sin(r))));
-    i->dirty = true;
+    i->MarkDirty();
 }
 
 void Instance_SetDirection(CInstance* i, float direction) {

@@ -125,7 +125,7 @@ bool Instance_UpdatePath(CInstance* i) {
     if (tx != i->i_x || ty != i->i_y) {
         i->i_x = tx;
         i->i_y = ty;
-        i->dirty = true;
+        i->MarkDirty();
     }
     return reached;
 }

@@ -114,6 +114,7 @@ bool Instance_Load(CInstance* instance, SaveReader& in, bool link) {
     instance->i_bbox[1] = in.S32();
     instance->i_bbox[3] = in.S32();
     instance->dirty = false;
+    InstanceGrid_Moved(instance);
     instance->i_visible = in.Flag();
     instance->i_solid = in.Flag();
     instance->i_persistent = in.Flag();

@@ -267,15 +267,19 @@ void CObject::AddInstance(CInstance* instance) {
     instances.Add(instance);
     CObject* o = this;
     for (int32_t steps = 0; o && steps <= g_ObjectCount; ++steps, o = o->parent) o->allInstances.Add(instance);
+    InstanceGrid_Linked(instance, this);
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
     instances.Remove(instance);
     CObject* o = this;
     for (int32_t steps = 0; o && steps <= g_ObjectCount; ++steps, o = o->parent) o->allInstances.Remove(instance);
+    InstanceGrid_Unlinked(instance, this);
 }
 
 void CObject::ClearInstanceLists() {
+    for (auto* n = instances.First(); n; n = n->next)
+        if (n->item) InstanceGrid_Unlinked(n->item, this);
     instances.Clear();
     allInstances.Clear();
 }

@@ -210,7 +210,7 @@ void CPhysicsWorld::WriteBack() {
         instance->i_x = body->GetPosition().x * inv + offset.x;
         instance->i_y = body->GetPosition().y * inv + offset.y;
         instance->SetImageAngle(-angle * 180.0f / kPi);
-        instance->dirty = true;
+        instance->MarkDirty();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Files/Run/EventDispatch.h"
 
+#include <vector>
+
 #include "Files/IAP/IAP.h"
 #include "Files/Function/PlatformBuiltins.h"
 #include "Files/Graphics/WindowMapping.h"
@@ -13,6 +15,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
 #include "Files/Object/InstanceCollision.h"
+#include "Files/Object/InstanceGrid.h"
 #include "Files/Object/InstanceMotion.h"
 #include "Files/Object/InstanceMotionPath.h"
 #include "Files/Object/CollisionSprite.h"
@@ -314,41 +317,109 @@ void MoveAgain(CInstance* i) {
     i->SetPosition(float(double(i->i_x) + double(i->i_hspeed)), float(double(i->i_y) + double(i->i_vspeed)));
 }
 
+// Whether a pair's walk goes on after two instances met.
+enum class PairWalk { Go, Stop };
+
+struct PairWalkState {
+    const CollisionPair& pair;
+    CObject* first;
+    CObject* second;
+    uint64_t stamp;
+};
+
+// a and b met: both events, with solid instances put back first and moved
+// again after; the walk stops when an event deleted either object.
+PairWalk Meet(const PairWalkState& w, CInstance* a, CInstance* b) {
+    const bool solid = a->i_solid || b->i_solid;
+    if (solid) {
+        MoveBack(a);
+        MoveBack(b);
+    }
+    Event_Perform(a, b, EVENT_COLLISION, b->i_objindex);
+    Event_Perform(b, a, EVENT_COLLISION, a->i_objindex);
+    if (solid) {
+        MoveAgain(a);
+        MoveAgain(b);
+        if (Instance_CollisionInstance(a, b, true)) {
+            MoveBack(a);
+            MoveBack(b);
+        }
+    }
+    return StillThere(w.pair.first, w.first) && StillThere(w.pair.second, w.second) ? PairWalk::Go : PairWalk::Stop;
+}
+
+// a against the second object's own instances in list order, after the
+// instance `after` when there is one (the list's order is the order they
+// joined it, and none joins it while the stage runs but new instances,
+// which the pass skips).
+PairWalk MeetByWalk(const PairWalkState& w, CInstance* a, const CInstance* after) {
+    for (auto* nb = w.second->instances.First(), *nextB = nb; nb; nb = nextB) {
+        nextB = nb->next;
+        CInstance* b = nb->item;
+        if (!b) break;
+        if (after && !InstanceGrid_Before(GridList::OwnOf, after, b)) continue;
+        if (a == b || Skipped(b, w.stamp) || Skipped(a, w.stamp)) continue;
+        if (!Instance_CollisionInstance(a, b, true)) continue;
+        if (Meet(w, a, b) == PairWalk::Stop) return PairWalk::Stop;
+    }
+    return PairWalk::Go;
+}
+
+// The same walk with the instance grid naming the instances whose boxes
+// meet a's, tried in list order; after each meeting, whose events may move,
+// make, destroy or deactivate anything, the grid is asked again for those
+// after the one met.
+PairWalk MeetByGrid(const PairWalkState& w, CInstance* a) {
+    static std::vector<CInstance*> s_candidates;
+    std::vector<CInstance*> candidates;
+    candidates.swap(s_candidates);
+    const CInstance* after = nullptr;
+    PairWalk result = PairWalk::Go;
+    for (bool again = true; again && result == PairWalk::Go;) {
+        again = false;
+        if (Skipped(a, w.stamp)) break;
+        GridQuery query;
+        query.list = GridList::OwnOf;
+        query.object = w.second;
+        query.after = after;
+        query.asker = a;
+        bool bounded = !InstanceGrid_TriedEverywhere(a);
+        if (bounded) {
+            Instance_RefreshBoundingBox(a);
+            query.region = {a->i_bbox[0], a->i_bbox[1], a->i_bbox[2], a->i_bbox[3]};
+        }
+        if (!bounded || !InstanceGrid_Candidates(query, candidates)) {
+            result = MeetByWalk(w, a, after);
+            break;
+        }
+        for (CInstance* b : candidates) {
+            if (a == b || Skipped(b, w.stamp) || Skipped(a, w.stamp)) continue;
+            if (!Instance_CollisionInstance(a, b, true)) continue;
+            after = b;
+            result = Meet(w, a, b);
+            again = true;
+            break;
+        }
+    }
+    // Kept for the next instance; an event's own collision stage never runs
+    // inside this one, so the storage is not in use twice.
+    candidates.swap(s_candidates);
+    return result;
+}
+
 // The collision events between the instances of one pair of objects; the
 // walk ends when an event deletes either object.
 void CollidePair(const CollisionPair pair) {
     CObject* first = ObjectTable_Find(pair.first);
     CObject* second = ObjectTable_Find(pair.second);
     if (!first || !second || first->instances.Count() == 0) return;
-    uint64_t stamp = TakeStamp();
+    const PairWalkState w = {pair, first, second, TakeStamp()};
     for (auto* na = first->instances.First(), *nextA = na; na; na = nextA) {
         nextA = na->next;
         CInstance* a = na->item;
         if (!a) break;
-        if (Skipped(a, stamp)) continue;
-        for (auto* nb = second->instances.First(), *nextB = nb; nb; nb = nextB) {
-            nextB = nb->next;
-            CInstance* b = nb->item;
-            if (!b) break;
-            if (a == b || Skipped(b, stamp) || Skipped(a, stamp)) continue;
-            if (!Instance_CollisionInstance(a, b, true)) continue;
-            const bool solid = a->i_solid || b->i_solid;
-            if (solid) {
-                MoveBack(a);
-                MoveBack(b);
-            }
-            Event_Perform(a, b, EVENT_COLLISION, b->i_objindex);
-            Event_Perform(b, a, EVENT_COLLISION, a->i_objindex);
-            if (solid) {
-                MoveAgain(a);
-                MoveAgain(b);
-                if (Instance_CollisionInstance(a, b, true)) {
-                    MoveBack(a);
-                    MoveBack(b);
-                }
-            }
-            if (!StillThere(pair.first, first) || !StillThere(pair.second, second)) return;
-        }
+        if (Skipped(a, w.stamp)) continue;
+        if (MeetByGrid(w, a) == PairWalk::Stop) return;
     }
 }
 

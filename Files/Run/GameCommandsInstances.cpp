@@ -1,11 +1,14 @@
 #include "Files/Run/GameCommandsInstances.h"
 
+#include <vector>
+
 #include "Files/Code/ScriptError.h"
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPerform.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceCollision.h"
+#include "Files/Object/InstanceGrid.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/RoomTable.h"
 #include "Files/Run/GameCommandsError.h"
@@ -20,15 +23,37 @@ void RunDestroy(CInstance* i) {
     Instance_Mark(i);
 }
 
+bool HoldsPoint(CInstance* i, float x, float y) { return !i->i_deactivated && Instance_CollisionPoint(i, x, y, true); }
+
 // Calls visit on every active instance that holds the point. The next
-// instance is taken before the visit, whose events may change the list.
+// instance is taken before the visit, whose events may change the list:
+// the walk goes on from it. The instance grid names the instances from
+// there on whose boxes may hold the point, in list order; after a visit it
+// is asked again.
 template <typename Visit>
 void ForEachAtPoint(float x, float y, Visit visit) {
     CInstanceList* active = Instance_ActiveList();
-    CInstance* next = nullptr;
-    for (CInstance* i = active ? active->head : nullptr; i; i = next) {
-        next = i->next;
-        if (!i->i_deactivated && Instance_CollisionPoint(i, x, y, true)) visit(i);
+    CInstance* from = active ? active->head : nullptr;
+    GridQuery query;
+    query.inclusive = true;
+    const bool bounded = GridRegion_Span(x, y, x, y, &query.region);
+    std::vector<CInstance*> candidates;
+    while (from) {
+        query.after = from;
+        if (!bounded || !InstanceGrid_Candidates(query, candidates)) {
+            for (CInstance* i = from, *next = nullptr; i; i = next) {
+                next = i->next;
+                if (HoldsPoint(i, x, y)) visit(i);
+            }
+            return;
+        }
+        from = nullptr;
+        for (CInstance* i : candidates) {
+            if (!HoldsPoint(i, x, y)) continue;
+            from = i->next;
+            visit(i);
+            break;
+        }
     }
 }
 

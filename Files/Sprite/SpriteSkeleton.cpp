@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Animation/SkeletonSprite.h"
+#include "Files/Object/CollisionSprite.h"
 #include "Files/Runner/PackageReader.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Support/Utf8.h"
@@ -45,5 +46,7 @@ bool CSprite::LoadSkeletonFile(const char* path) {
     m_Skeleton = skeleton;
     m_Kind = SPRITE_SKELETON;
     m_FrameCount = SPRITE_SKELETON_FRAMES;
+    // Instances that show this sprite now take their box from the skeleton.
+    CollisionSprite_SkeletonLoaded();
     return true;
 }

@@ -61,6 +61,7 @@ bool Info(int32_t index, CollisionSpriteInfo* out) {
     // Collisions use the masks only of a sprite that asks for precision;
     // a skeleton's precise tests use its bounding polygons instead.
     out->precise = s->m_Precise && (s->m_MasksBuilt || s->m_Kind == SPRITE_SKELETON);
+    out->skeleton = s->m_Kind == SPRITE_SKELETON;
     return true;
 }
 
