@@ -6,6 +6,7 @@
 
 #include "Files/Object/CollisionSprite.h"
 #include "Files/Object/GridCells.h"
+#include "Files/Object/GridFarCells.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceBBox.h"
 #include "Files/Object/Object.h"
@@ -21,6 +22,10 @@ constexpr uint32_t kPointLevel = 31;
 // Positions further out than this are not filed but tried by every search
 // over positions: their cells would leave the range the keys hold.
 constexpr double kPointReach = 1073741824.0;
+// A search for the furthest positions from a point further out than this
+// walks: its squared distances could overflow single precision, where all
+// the far positions would tie.
+constexpr double kFarQueryReach = 1099511627776.0;
 // Lists this short are walked: the grid would not do less.
 constexpr int32_t kWalkAtMost = 16;
 // The cell index standing for "tried by every search".
@@ -51,6 +56,10 @@ struct Grid {
     // The positions filed so far lie within this extent (it only grows).
     bool hasExtent = false;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // The occupied cells of points, made on the room's first search for the
+    // furthest position and kept from then on.
+    GridFarCells far{kPointShift};
+    bool farKept = false;
     // Instances in an object's lists that are not members: while there are
     // any, the object lists are walked.
     int64_t linkedOutside = 0;
@@ -132,9 +141,11 @@ void FilePoint(CInstance* i) {
         return;
     }
     const double x = i->i_x, y = i->i_y;
-    p.pointCell = g_grid.points.FindOrAdd(kPointLevel, PointCell(x), PointCell(y));
-    PushSlot(g_grid.points.CellEntriesOf(p.pointCell), PointEntry{i, i->i_x, i->i_y}, p.pointSlot);
     Grid& g = g_grid;
+    p.pointCell = g.points.FindOrAdd(kPointLevel, PointCell(x), PointCell(y));
+    auto& entries = g.points.CellEntriesOf(p.pointCell);
+    PushSlot(entries, PointEntry{i, i->i_x, i->i_y}, p.pointSlot);
+    if (g.farKept && entries.size() == 1) g.far.Occupied(PointCell(x), PointCell(y));
     if (!g.hasExtent) {
         g.minX = g.maxX = x;
         g.minY = g.maxY = y;
@@ -169,7 +180,10 @@ void Unfile(CInstance* i) {
         auto& entries = g_grid.points.CellEntriesOf(p.pointCell);
         const PointEntry e = entries[size_t(p.pointSlot)];
         PopSlot(entries, p.pointSlot, PointSlot);
-        if (entries.empty()) g_grid.points.Drop(p.pointCell, kPointLevel, PointCell(e.x), PointCell(e.y));
+        if (entries.empty()) {
+            g_grid.points.Drop(p.pointCell, kPointLevel, PointCell(e.x), PointCell(e.y));
+            if (g_grid.farKept) g_grid.far.Vacated(PointCell(e.x), PointCell(e.y));
+        }
     }
     p.pointCell = -1;
 }
@@ -303,6 +317,8 @@ void InstanceGrid_SetActiveList(CInstanceList* list) {
     g.outliers.clear();
     g.boxes.Clear();
     g.points.Clear();
+    g.far.Clear();
+    g.farKept = false;
     std::fill(std::begin(g.levelCount), std::end(g.levelCount), 0);
     g.misshapen = 0;
     g.hasExtent = false;
@@ -437,4 +453,33 @@ bool InstanceGrid_PointsNear(const GridQuery& q, double x, double y, double r, s
     const Grid& g = g_grid;
     *coversAll = !g.hasExtent || (x - r <= g.minX && x + r >= g.maxX && y - r <= g.minY && y + r >= g.maxY);
     return true;
+}
+
+bool InstanceGrid_PointsFurthestFirst(const GridQuery& q, double x, double y, GridFarVisitor& visitor) {
+    if (!Usable(q.list, q.object) || !(std::fabs(x) < kFarQueryReach) || !(std::fabs(y) < kFarQueryReach))
+        return false;
+    Flush(q.asker);
+    Grid& g = g_grid;
+    if (!g.farKept) {
+        // From the positions as filed: each cell once, by its first entry.
+        for (CInstance* i : g.members) {
+            const InstanceGridPlace& p = i->grid;
+            if (p.pointCell < 0 || p.pointSlot != 0) continue;
+            const PointEntry& e = g.points.CellEntriesOf(p.pointCell)[0];
+            g.far.Occupied(PointCell(e.x), PointCell(e.y));
+        }
+        g.farKept = true;
+    }
+    const int64_t budget = 2 * int64_t(WalkLength(q.list, q.object)) + 64;
+    int64_t work = int64_t(g.outliers.size());
+    double least = -1;
+    for (CInstance* i : g.outliers) least = visitor.Visit({i, i->i_x, i->i_y});
+    return g.far.FurthestFirst(x, y, least, budget, work, [&](int64_t cx, int64_t cy) {
+        const int32_t cell = g.points.Find(kPointLevel, cx, cy);
+        if (cell < 0) return least;
+        const auto& entries = g.points.CellEntriesOf(cell);
+        work += int64_t(entries.size());
+        for (size_t k = 0; k < entries.size(); ++k) least = visitor.Visit({entries[k].instance, entries[k].x, entries[k].y});
+        return least;
+    });
 }

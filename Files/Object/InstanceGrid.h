@@ -12,13 +12,17 @@
 // position (a grid of 32-pixel cells). Instances whose box comes from a
 // skeleton at each test are not filed but tried by every search.
 // Instances that move, change sprite, mask, scale or angle are noted as
-// they change and filed again when the next search comes.
+// they change and filed again when the next search comes. Once a room
+// asks for the furthest position from a point, which of the positions'
+// cells are occupied is kept beside them too (GridFarCells.h).
 //
 // Cost: joining, leaving and noting a change, O(1); a search, O(the cells
 // its region covers at each level in use + the members filed there +
-// those noted since the last search); a search that would look at more
-// than about twice what the plain walk looks at walks instead. Memory:
-// a cell per occupied square, a slot per member.
+// those noted since the last search); the furthest, O(the blocks of 1,024
+// pixels that hold a position + the cells and members that may lie as far
+// as the furthest); a search that would look at more than about twice
+// what the plain walk looks at walks instead. Memory: a cell per occupied
+// square, a slot per member.
 #pragma once
 
 #include <cstdint>
@@ -119,6 +123,22 @@ struct GridPoint {
 // the square held every position. False as above.
 bool InstanceGrid_PointsNear(const GridQuery& query, double x, double y, double r, std::vector<GridPoint>& out,
                              bool* coversAll);
+// What a search for the furthest positions does with each it is given
+// (any member, as for InstanceGrid_PointsNear): it answers the squared
+// distance, in single precision, that a position must reach, at least, to
+// matter any more (-1 before any).
+class GridFarVisitor {
+public:
+    virtual double Visit(const GridPoint& point) = 0;
+
+protected:
+    ~GridFarVisitor() = default;
+};
+// Gives the visitor the members whose position may lie at least as far
+// from (x, y) as it asks, from the cells furthest from the point inward,
+// and those too far out to be filed; the cells nearer than what it asks
+// are passed over. False as above.
+bool InstanceGrid_PointsFurthestFirst(const GridQuery& query, double x, double y, GridFarVisitor& visitor);
 // The member is in the query's list.
 bool InstanceGrid_Belongs(const GridQuery& query, const CInstance* instance);
 // a comes before b in the list.

@@ -17,6 +17,22 @@ constexpr int32_t kFirstInstanceId = 100000;
 
 bool Skipped(const CInstance* i) { return i->i_marked || i->i_deactivated; }
 
+// The grid's query for the list an object argument stands for (all, or an
+// object index); false for an object that does not exist, which has none.
+bool ListQuery(int32_t object, GridQuery* query) {
+    CObject* o = object == INSTANCE_SPECIFIER_ALL ? nullptr : ObjectTable_Find(object);
+    if (object != INSTANCE_SPECIFIER_ALL && !o) return false;
+    query->list = o ? GridList::AllOf : GridList::Active;
+    query->object = o;
+    return true;
+}
+
+// Two members tied on a search's measure are told apart by their order in
+// the list, which an instance appended out of order does not have.
+bool Comparable(const GridQuery& query, const CInstance* a, const CInstance* b) {
+    return query.list != GridList::Active || !(std::isnan(a->listedDepth) || std::isnan(b->listedDepth));
+}
+
 // Calls accept on each candidate of the object argument in search order
 // until it answers true; that candidate is returned. A region, when there
 // is one, holds every box that can be accepted: the instance grid then
@@ -27,11 +43,9 @@ CInstance* FirstCandidate(int32_t object, const GridRegion* region, Accept accep
         CInstance* i = InstanceTable_FindById(object);
         return i && !Skipped(i) && accept(i) ? i : nullptr;
     }
-    CObject* o = object == INSTANCE_SPECIFIER_ALL ? nullptr : ObjectTable_Find(object);
-    if (object != INSTANCE_SPECIFIER_ALL && !o) return nullptr;
     GridQuery query;
-    query.list = o ? GridList::AllOf : GridList::Active;
-    query.object = o;
+    if (!ListQuery(object, &query)) return nullptr;
+    const CObject* o = query.object;
     query.asker = asker;
     if (region) query.region = *region;
     static std::vector<CInstance*> s_candidates;
@@ -132,14 +146,11 @@ CInstance* ExtremeByWalk(float x, float y, int32_t object) {
 // one first in the list wins, as in the walk. Positions are tried nearest
 // first, so that few instances are looked at.
 bool NearestByGrid(float x, float y, int32_t object, CInstance** found) {
-    CObject* o = object == INSTANCE_SPECIFIER_ALL ? nullptr : ObjectTable_Find(object);
-    if (object != INSTANCE_SPECIFIER_ALL && !o) {
+    GridQuery query;
+    if (!ListQuery(object, &query)) {
         *found = nullptr;
         return true;
     }
-    GridQuery query;
-    query.list = o ? GridList::AllOf : GridList::Active;
-    query.object = o;
     struct Near {
         float distance;
         CInstance* instance;
@@ -162,10 +173,7 @@ bool NearestByGrid(float x, float y, int32_t object, CInstance** found) {
             if (best && n.distance > bestDistance) break;
             if (Skipped(n.instance) || !InstanceGrid_Belongs(query, n.instance)) continue;
             if (best) {
-                // A tie goes by the list's order, which an instance appended
-                // out of order does not have.
-                if (query.list == GridList::Active && (std::isnan(best->listedDepth) || std::isnan(n.instance->listedDepth)))
-                    return false;
+                if (!Comparable(query, n.instance, best)) return false;
                 if (!InstanceGrid_Before(query.list, n.instance, best)) continue;
             }
             best = n.instance;
@@ -176,6 +184,53 @@ bool NearestByGrid(float x, float y, int32_t object, CInstance** found) {
             return true;
         }
     }
+}
+
+// The furthest by the occupied cells furthest from the point first: a cell
+// whose furthest corner lies nearer than the furthest found can neither
+// beat it nor tie with it. Of equal distances the one first in the list
+// wins, as in the walk.
+class FurthestVisit final : public GridFarVisitor {
+public:
+    FurthestVisit(const GridQuery& query, float x, float y) : m_query(query), m_x(x), m_y(y) {}
+
+    double Visit(const GridPoint& p) override {
+        CInstance* i = p.instance;
+        if (Skipped(i) || !InstanceGrid_Belongs(m_query, i)) return m_distance;
+        // The walk starts from -1 and takes only a greater distance (never NaN).
+        const float d = SquaredDistance(p.x, p.y, m_x, m_y);
+        if (d > m_distance) {
+            m_best = i;
+            m_distance = d;
+            m_unordered = false;
+        } else if (d == m_distance) {
+            if (!Comparable(m_query, i, m_best)) m_unordered = true;
+            else if (InstanceGrid_Before(m_query.list, i, m_best)) m_best = i;
+        }
+        return m_distance;
+    }
+    // The answer, unless a tie for it could not be told apart.
+    bool Answer(CInstance** found) const {
+        *found = m_best;
+        return !m_unordered;
+    }
+
+private:
+    const GridQuery& m_query;
+    float m_x, m_y;
+    CInstance* m_best = nullptr;
+    float m_distance = -1.0f;
+    bool m_unordered = false;
+};
+
+bool FurthestByGrid(float x, float y, int32_t object, CInstance** found) {
+    GridQuery query;
+    if (!ListQuery(object, &query)) {
+        *found = nullptr;
+        return true;
+    }
+    FurthestVisit visit(query, x, y);
+    return InstanceGrid_PointsFurthestFirst(query, x, y, visit) && visit.Answer(found);
 }
 
 }  // namespace
@@ -253,5 +308,7 @@ CInstance* Command_InstanceNearest(float x, float y, int32_t object) {
 
 CInstance* Command_InstanceFurthest(float x, float y, int32_t object) {
     if (object >= kFirstInstanceId) return nullptr;
+    CInstance* found = nullptr;
+    if (FurthestByGrid(x, y, object, &found)) return found;
     return ExtremeByWalk<false>(x, y, object);
 }

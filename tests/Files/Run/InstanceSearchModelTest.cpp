@@ -158,19 +158,24 @@ protected:
         // to a deactivated one, activate it.
         for (CInstance* i : all) {
             if (i->i_marked) continue;
-            if (Chance(4)) {
-                g_ActivationChangedInstances.AddUnique(i);
-                Instance_SetDeactivated(i, !i->i_deactivated);
-            }
+            if (Chance(4)) ToggleActivation(i);
             if (i->i_deactivated) continue;
             if (Chance(3)) Command_InstanceDestroy(i);
             if (Chance(3)) Command_InstanceChange(i, Pick(kModelObjects), false);
-            if (Chance(4)) {
-                i->i_depth = float(Pick(5) * 10 - 20);
-                g_DepthChangedInstances.AddUnique(i);
-            }
+            if (Chance(4)) NewDepth(i, float(Pick(5) * 10 - 20));
         }
         if (Chance(15)) Reparent();
+    }
+
+    // As the activation builtins do: the lists follow when the stage ends.
+    void ToggleActivation(CInstance* i) {
+        g_ActivationChangedInstances.AddUnique(i);
+        Instance_SetDeactivated(i, !i->i_deactivated);
+    }
+    // As setting depth does: placed again when the stage ends.
+    void NewDepth(CInstance* i, float depth) {
+        i->i_depth = depth;
+        g_DepthChangedInstances.AddUnique(i);
     }
 
     // As object_set_parent does: a new parent that is no descendant, or none.
@@ -283,6 +288,92 @@ TEST_F(InstanceSearchModel, EverySearchAnswersAsTheWalkOverRandomWorlds) {
     }
     // Enough of the searches found something to tell answers apart.
     EXPECT_GT(m_answered, m_searches / 4) << m_answered << " of " << m_searches;
+}
+
+// instance_furthest over worlds several blocks of cells wide, where the
+// instances stand on a lattice so that many lie equally far from a point
+// on it, some beyond the grid's reach or at no number at all, some at a
+// depth that is not a number; moved, made, destroyed, deactivated and
+// given other depths and parents between the searches.
+TEST_F(InstanceSearchModel, FurthestAnswersAsTheWalkOverWideWorldsWithTies) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    int searches = 0, tied = 0;
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        NewWorld(seed);
+        // Steps of whole cells put instances on the corners of cells.
+        const float step = seed % 2 ? float(seed) * 32 : float(seed * seed) * 37;
+        auto lattice = [&] { return float(Pick(41) - 20) * step; };
+        auto near = [&] { return lattice() + std::uniform_real_distribution<float>(-40, 40)(m_random); };
+        auto place = [&](CInstance* i) {
+            const int r = Pick(200);
+            if (r == 0) i->SetPosition(Chance(50) ? 3e9f : -inf, lattice());
+            else if (r == 1) i->SetPosition(lattice(), nan);
+            else if (r < 60) i->SetPosition(near(), near());
+            else i->SetPosition(lattice(), lattice());
+        };
+        for (int k = 0; k < 150 + int(seed) * 60; ++k) place(m_room->CreateInstance(0, 0, Pick(kModelObjects)));
+        for (int round = 0; round < 30; ++round) {
+            for (CInstance* i : Everyone()) {
+                if (i->i_marked) continue;
+                if (Chance(3)) ToggleActivation(i);
+                if (i->i_deactivated) continue;
+                if (Chance(15)) place(i);
+                else if (Chance(15)) i->SetPosition(i->i_x + float(Pick(65) - 32), i->i_y + float(Pick(65) - 32));
+                if (Chance(2)) Command_InstanceDestroy(i);
+                if (Chance(4)) NewDepth(i, Chance(30) ? nan : float(Pick(5) * 10 - 20));
+            }
+            for (int k = Pick(8); k > 0; --k) place(m_room->CreateInstance(0, 0, Pick(kModelObjects)));
+            if (Chance(20)) Reparent();
+            if (Chance(50)) EndStage();
+            std::vector<CInstance*> all = Everyone();
+            for (int q = 0; q < 40 && !all.empty(); ++q) {
+                const int32_t object = Chance(40) ? -3 : Pick(kModelObjects);
+                float x = lattice(), y = lattice();
+                if (Chance(30)) {
+                    const CInstance* i = all[size_t(Pick(int(all.size())))];
+                    x = i->i_x;
+                    y = i->i_y;
+                } else if (Chance(20)) {
+                    x = near();
+                    y = near();
+                }
+                CInstance* walk = searchmodel::Extreme(x, y, object, false);
+                CInstance* runner = Command_InstanceFurthest(x, y, object);
+                ++searches;
+                // Another instance as far as the one found, so that the list's order decides.
+                for (CInstance* i : all) {
+                    if (!walk || i == walk || searchmodel::Skipped(i)) continue;
+                    const float dx = x - i->i_x, dy = y - i->i_y, wx = x - walk->i_x, wy = y - walk->i_y;
+                    if (dx * dx + dy * dy == wx * wx + wy * wy) {
+                        ++tied;
+                        break;
+                    }
+                }
+                ASSERT_EQ(searchmodel::Name(runner), searchmodel::Name(walk))
+                    << "instance_furthest at " << x << "," << y << " for " << object << ", seed " << seed;
+            }
+        }
+    }
+    // Ties enough to tell the list's order from another.
+    EXPECT_GT(tied, searches / 10) << tied << " of " << searches;
+}
+
+// An instance placed at a depth that is not a number goes last, and those
+// placed after it follow it whatever their depth: of two instances equally
+// far, the one first in the list wins, though its depth says nothing of
+// that. Each of the two stands on either side of the point in turn.
+TEST_F(InstanceSearchModel, FurthestTieWithADepthThatIsNotANumberGoesByTheList) {
+    for (const float side : {100.0f, -100.0f}) {
+        NewWorld(1);
+        for (int k = 0; k < 30; ++k) m_room->CreateInstance(float(k % 5), float(k / 5), 0);
+        CInstance* first = m_room->CreateInstance(side, 0, 0);
+        NewDepth(first, std::numeric_limits<float>::quiet_NaN());
+        EndStage();
+        CInstance* second = m_room->CreateInstance(-side, 0, 0);
+        ASSERT_EQ(m_room->active.tail, second);
+        EXPECT_EQ(Command_InstanceFurthest(0, 0, -3), first) << "side " << side;
+        EXPECT_EQ(searchmodel::Extreme(0, 0, -3, false), first) << "side " << side;
+    }
 }
 
 }  // namespace
