@@ -1,9 +1,13 @@
 // CountedSequence: the items of a list in its order, each marked live or
 // not and carrying a value (what the list answers with), so that "the n-th
 // live item's value" is found without a walk. The items sit in chunks of up
-// to 64 (arrays of items and values and a word of live bits), the chunks in
-// order, and a Fenwick tree over the chunks' live counts leads to the chunk
-// that holds the n-th.
+// to 64 (arrays of items and values, a word of live bits each), the chunks
+// in order, and a Fenwick tree over the chunks' live counts leads to the
+// chunk that holds the n-th.
+//
+// The chunks' live words sit in one array beside the chunk list rather than
+// in the chunks, so that finding the n-th reads one chunk's cell of values
+// and nothing else of it: in a long list every chunk touched is a cache miss.
 //
 // Cost: the n-th live item O(log c) over the c chunks, then one chunk;
 // insert before an item or at the end, erase, and a change of liveness
@@ -20,7 +24,6 @@
 
 struct CountedChunk {
     static constexpr int32_t kSize = 64;
-    uint64_t live;  // bit k: items[k] is live
     int32_t count;
     int32_t index;  // in the sequence's chunk list
     void* items[kSize];
@@ -43,6 +46,7 @@ public:
     void Build(Walk walk) {
         for (CountedChunk* c : m_chunks) delete c;
         m_chunks.clear();
+        m_live.clear();
         m_empty = 0;
         walk([this](Item* item, Value* value, bool live) {
             if (m_chunks.empty() || m_chunks.back()->count == kFill) NewChunk(int32_t(m_chunks.size()));
@@ -74,7 +78,8 @@ public:
         std::memmove(&c->items[at + 1], &c->items[at], sizeof(void*) * size_t(c->count - at));
         std::memmove(&c->values[at + 1], &c->values[at], sizeof(void*) * size_t(c->count - at));
         const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
-        c->live = (c->live & below) | ((c->live & ~below) << 1);
+        uint64_t& bits = Live(c);
+        bits = (bits & below) | ((bits & ~below) << 1);
         Place(c, at, item, value, live);
         if (live) Add(c->index, 1);
     }
@@ -82,11 +87,12 @@ public:
     void Erase(Item* item) {
         CountedChunk* c = item->*ChunkField;
         const int32_t at = Find(c, item);
-        const bool live = (c->live >> at) & 1;
+        uint64_t& bits = Live(c);
+        const bool live = (bits >> at) & 1;
         std::memmove(&c->items[at], &c->items[at + 1], sizeof(void*) * size_t(c->count - at - 1));
         std::memmove(&c->values[at], &c->values[at + 1], sizeof(void*) * size_t(c->count - at - 1));
         const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
-        c->live = (c->live & below) | ((c->live >> 1) & ~below);
+        bits = (bits & below) | ((bits >> 1) & ~below);
         --c->count;
         item->*ChunkField = nullptr;
         if (live) Add(c->index, -1);
@@ -96,8 +102,9 @@ public:
     void SetLive(Item* item, bool live) {
         CountedChunk* c = item->*ChunkField;
         const uint64_t bit = uint64_t(1) << Find(c, item);
-        if (((c->live & bit) != 0) == live) return;
-        c->live ^= bit;
+        uint64_t& bits = Live(c);
+        if (((bits & bit) != 0) == live) return;
+        bits ^= bit;
         Add(c->index, live ? 1 : -1);
     }
 
@@ -113,7 +120,7 @@ public:
                 left -= m_tree[size_t(at - 1)];
             }
         if (at >= int32_t(m_chunks.size())) return nullptr;
-        uint64_t bits = m_chunks[size_t(at)]->live;
+        uint64_t bits = m_live[size_t(at)];
         for (; left > 0; --left) bits &= bits - 1;
         if (bits == 0) return nullptr;
         return static_cast<Value*>(m_chunks[size_t(at)]->values[std::countr_zero(bits)]);
@@ -125,10 +132,10 @@ private:
 
     CountedChunk* NewChunk(int32_t index) {
         auto* c = new CountedChunk;
-        c->live = 0;
         c->count = 0;
         c->index = index;
         m_chunks.insert(m_chunks.begin() + index, c);
+        m_live.insert(m_live.begin() + index, 0);
         for (size_t k = size_t(index) + 1; k < m_chunks.size(); ++k) m_chunks[k]->index = int32_t(k);
         return c;
     }
@@ -136,7 +143,7 @@ private:
     void Place(CountedChunk* c, int32_t at, Item* item, Value* value, bool live) {
         c->items[at] = item;
         c->values[at] = value;
-        if (live) c->live |= uint64_t(1) << at;
+        if (live) Live(c) |= uint64_t(1) << at;
         ++c->count;
         item->*ChunkField = c;
     }
@@ -154,10 +161,10 @@ private:
         CountedChunk* upper = NewChunk(c->index + 1);
         std::memcpy(upper->items, &c->items[kHalf], sizeof(void*) * kHalf);
         std::memcpy(upper->values, &c->values[kHalf], sizeof(void*) * kHalf);
-        upper->live = c->live >> kHalf;
+        Live(upper) = Live(c) >> kHalf;
         upper->count = kHalf;
         for (int32_t k = 0; k < kHalf; ++k) static_cast<Item*>(upper->items[k])->*ChunkField = upper;
-        c->live &= (uint64_t(1) << kHalf) - 1;
+        Live(c) &= (uint64_t(1) << kHalf) - 1;
         c->count = kHalf;
         Rebuild();
         if (at <= kHalf) return c;
@@ -172,10 +179,12 @@ private:
                 delete c;
                 continue;
             }
+            m_live[kept] = m_live[size_t(c->index)];
             c->index = int32_t(kept);
             m_chunks[kept++] = c;
         }
         m_chunks.resize(kept);
+        m_live.resize(kept);
         m_empty = 0;
         Rebuild();
     }
@@ -184,17 +193,20 @@ private:
     void Rebuild() {
         m_tree.assign(m_chunks.size(), 0);
         for (size_t k = 0; k < m_chunks.size(); ++k) {
-            m_tree[k] += std::popcount(m_chunks[k]->live);
+            m_tree[k] += std::popcount(m_live[k]);
             const size_t parent = k | (k + 1);
             if (parent < m_tree.size()) m_tree[parent] += m_tree[k];
         }
     }
+
+    uint64_t& Live(const CountedChunk* c) { return m_live[size_t(c->index)]; }
 
     void Add(int32_t index, int32_t delta) {
         for (size_t k = size_t(index); k < m_tree.size(); k |= k + 1) m_tree[k] += delta;
     }
 
     std::vector<CountedChunk*> m_chunks;
+    std::vector<uint64_t> m_live;  // per chunk, bit k: its items[k] is live
     std::vector<int32_t> m_tree;
     int32_t m_empty = 0;
 };
