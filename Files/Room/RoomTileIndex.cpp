@@ -28,11 +28,69 @@ bool RoomTileIndex_DepthKey(float depth, uint32_t& key) {
     return true;
 }
 
-size_t RoomTileIndex::CellHash::operator()(const Cell& c) const {
+size_t RoomTileIndex::CellHome(const Cell& c, size_t mask) {
     uint64_t h = (uint64_t(c.depth) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(c.x)) << 32 | uint32_t(c.y));
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
-    return size_t(h ^ (h >> 32));
+    return size_t(h ^ (h >> 32)) & mask;
+}
+
+std::vector<RoomTileIndex::Near>* RoomTileIndex::FindCell(const Cell& cell) {
+    if (m_cells.empty()) return nullptr;
+    const size_t mask = m_cells.size() - 1;
+    for (size_t k = CellHome(cell, mask);; k = (k + 1) & mask) {
+        CellEntry& e = m_cells[k];
+        if (!e.used) return nullptr;
+        if (e.cell == cell) return &e.near;
+    }
+}
+
+std::vector<RoomTileIndex::Near>& RoomTileIndex::CellList(const Cell& cell) {
+    if (std::vector<Near>* near = FindCell(cell)) return *near;
+    if (size_t(m_cellCount + 1) * 2 > m_cells.size()) {
+        std::vector<CellEntry> old;
+        old.swap(m_cells);
+        m_cells.resize(old.empty() ? 64 : old.size() * 2);
+        const size_t mask = m_cells.size() - 1;
+        for (CellEntry& e : old) {
+            if (!e.used) continue;
+            size_t k = CellHome(e.cell, mask);
+            while (m_cells[k].used) k = (k + 1) & mask;
+            m_cells[k] = std::move(e);
+        }
+    }
+    const size_t mask = m_cells.size() - 1;
+    size_t k = CellHome(cell, mask);
+    while (m_cells[k].used) k = (k + 1) & mask;
+    m_cells[k].cell = cell;
+    m_cells[k].used = true;
+    ++m_cellCount;
+    return m_cells[k].near;
+}
+
+// As EraseEntry below: the entries after the gap that would no longer be
+// reached move back into it.
+void RoomTileIndex::EraseCell(const Cell& cell) {
+    if (m_cells.empty()) return;
+    const size_t mask = m_cells.size() - 1;
+    size_t gap = CellHome(cell, mask);
+    while (m_cells[gap].used && !(m_cells[gap].cell == cell)) gap = (gap + 1) & mask;
+    if (!m_cells[gap].used) return;
+    m_cells[gap] = CellEntry{};
+    --m_cellCount;
+    for (size_t k = (gap + 1) & mask; m_cells[k].used; k = (k + 1) & mask) {
+        const size_t home = CellHome(m_cells[k].cell, mask);
+        if (((k - home) & mask) >= ((k - gap) & mask)) {
+            m_cells[gap] = std::move(m_cells[k]);
+            m_cells[k] = CellEntry{};
+            gap = k;
+        }
+    }
+}
+
+void RoomTileIndex::ClearCells() {
+    m_cells.clear();
+    m_cellCount = 0;
 }
 
 bool RoomTileIndex::CellOf(float x, float y, int32_t& cx, int32_t& cy) {
@@ -63,16 +121,16 @@ void RoomTileIndex::Place(const RoomTile& t, int32_t slot, bool add) {
     for (int32_t cy = y0; cy <= y1; ++cy)
         for (int32_t cx = x0; cx <= x1; ++cx) {
             if (add) {
-                m_cells[Cell{key, cx, cy}].push_back(near);
-            } else if (auto cell = m_cells.find(Cell{key, cx, cy}); cell != m_cells.end()) {
-                Drop(cell->second, slot);
-                if (cell->second.empty()) m_cells.erase(cell);
+                CellList(Cell{key, cx, cy}).push_back(near);
+            } else if (std::vector<Near>* cell = FindCell(Cell{key, cx, cy})) {
+                Drop(*cell, slot);
+                if (cell->empty()) EraseCell(Cell{key, cx, cy});
             }
         }
 }
 
 void RoomTileIndex::BuildPlaces(const RoomTile* tiles, int32_t count) {
-    m_cells.clear();
+    ClearCells();
     m_large.clear();
     for (int32_t slot = 0; slot < count; ++slot) Place(tiles[slot], slot, true);
     m_placesBuilt = true;
@@ -143,7 +201,7 @@ void RoomTileIndex::Rebuild(const RoomTile* tiles, int32_t count) {
     for (int32_t slot = 0; slot < count; ++slot)
         if (!tiles[slot].removed && ++InsertEntry(tiles[slot].id, slot).count == 2) ++m_duplicateIds;
     m_placesBuilt = false;
-    m_cells.clear();
+    ClearCells();
     m_large.clear();
 }
 

@@ -4,10 +4,11 @@
 //
 // By id: an open-addressed hash from id to slot, O(1), one probe into one
 // flat table for most lookups. By place: tile_layer_find's tiles at
-// one depth that cover a point, from a hash of 64-pixel cells to the tiles
-// over each (a tile over more than 64 cells is kept in its depth's list of
-// large tiles), made on the first search and kept as tiles come, go and
-// move; a change to a whole layer, a sort or a packing of the array makes it
+// one depth that cover a point, from an open-addressed hash of 64-pixel
+// cells to the tiles over each, the cell's list held in its table entry (a
+// lookup reads the entry and the list, nothing between), a tile over more
+// than 64 cells kept in its depth's list of large tiles; made on the first
+// search and kept as tiles come, go and move; a change to a whole layer, a sort or a packing of the array makes it
 // again on the next search. A room with two tiles of one id is answered by
 // the array's own walks (RoomTiles.cpp), which that case needs.
 #pragma once
@@ -55,11 +56,18 @@ private:
         int32_t x, y;
         bool operator==(const Cell& o) const { return depth == o.depth && x == o.x && y == o.y; }
     };
-    struct CellHash {
-        size_t operator()(const Cell& c) const;
+    struct CellEntry {
+        Cell cell;
+        bool used = false;
+        std::vector<Near> near;
     };
 
     void Place(const RoomTile& tile, int32_t slot, bool add);
+    static size_t CellHome(const Cell& cell, size_t mask);
+    std::vector<Near>* FindCell(const Cell& cell);
+    std::vector<Near>& CellList(const Cell& cell);
+    void EraseCell(const Cell& cell);
+    void ClearCells();
     Entry* FindEntry(int32_t id);
     Entry& InsertEntry(int32_t id, int32_t slot);
     void EraseEntry(Entry* entry);
@@ -71,7 +79,8 @@ private:
     int32_t m_ids = 0;
     int32_t m_duplicateIds = 0;
     bool m_placesBuilt = false;
-    std::unordered_map<Cell, std::vector<Near>, CellHash> m_cells;
+    std::vector<CellEntry> m_cells;  // a power of two long, at most half full
+    int32_t m_cellCount = 0;
     std::unordered_map<uint32_t, std::vector<Near>> m_large;  // by depth
 };
 
@@ -86,9 +95,8 @@ void RoomTileIndex::ForEachNear(const RoomTile* tiles, int32_t count, float dept
     if (!RoomTileIndex_DepthKey(depth, key)) return;
     if (!m_placesBuilt) BuildPlaces(tiles, count);
     if (CellOf(x, y, cx, cy)) {
-        auto cell = m_cells.find(Cell{key, cx, cy});
-        if (cell != m_cells.end())
-            for (const Near& near : cell->second) visit(near);
+        if (const std::vector<Near>* cell = FindCell(Cell{key, cx, cy}))
+            for (const Near& near : *cell) visit(near);
     }
     auto large = m_large.find(key);
     if (large != m_large.end())
