@@ -38,6 +38,15 @@ RValue* CellFor(QBObjectBase* object, int32_t id) {
     return object->Cell(id - kVariableIdFirstNamed);
 }
 
+// The cell a scope access by id reaches in one object of the chain. Code
+// names a variable of the chain by its instance-name id; the global
+// object keeps its variables by global slot, so there the id goes through
+// its name to the global slot (none: the variable lives in the list).
+RValue* ScopeCell(QBObjectBase* object, int32_t id) {
+    if (object == g_GlobalObject) return object->Cell(Variable_GlobalSlotForScopeId(id));
+    return CellFor(object, id);
+}
+
 // An unset global or scope variable named like a builtin function reads as
 // a function object carrying the builtin.
 bool FunctionObjectFor(const char* name, RValue* out) {
@@ -58,7 +67,7 @@ bool FunctionObjectFor(const char* name, RValue* out) {
 RValue* ScopeHolder(int32_t id, QBObjectBase** holder, CVariableListNode** node) {
     const char* name = Variable_GetName(nullptr, INSTANCE_SCOPE, id);
     for (QBObjectBase* o = g_ScopeChain; o; o = o->outerScope) {
-        if (RValue* cell = CellFor(o, id); cell && cell->Kind() != VALUE_UNSET) {
+        if (RValue* cell = ScopeCell(o, id); cell && cell->Kind() != VALUE_UNSET) {
             *holder = o;
             *node = nullptr;
             return cell;
@@ -267,7 +276,7 @@ bool ScopeVariable_Get(int32_t id, int32_t arrayIndex, RValue* out) {
     RValue_InitUnset(out);
     const char* name = Variable_GetName(nullptr, INSTANCE_SCOPE, id);
     for (QBObjectBase* o = g_ScopeChain; o; o = o->outerScope) {
-        if (RValue* cell = CellFor(o, id)) {
+        if (RValue* cell = ScopeCell(o, id)) {
             RValue_ArrayGet(out, cell, arrayIndex);
             if (out->Kind() != VALUE_UNSET) return true;
         }
@@ -288,7 +297,19 @@ void ScopeVariable_Set(int32_t id, int32_t arrayIndex, const RValue* value) {
         QBObjectBase* head = g_ScopeChain;
         if (!head) return;
         if (head->count > 0) {
-            if (RValue* cell = CellFor(head, id)) StoreKeepingFlags(cell, value, arrayIndex);
+            if (RValue* cell = ScopeCell(head, id)) {
+                StoreKeepingFlags(cell, value, arrayIndex);
+            } else if (head == g_GlobalObject) {
+                // A name the game has no global of: the global object's
+                // list, by name, where scope reads and members find it.
+                CVariableListNode* node = head->properties->FindByName(Variable_GetName(nullptr, INSTANCE_SCOPE, id));
+                if (!node) {
+                    node = CVariableList::AllocNodeByName(Variable_GetName(nullptr, INSTANCE_SCOPE, id));
+                    head->properties->LinkNode(node);
+                    RValue_InitUnset(&node->value);
+                }
+                StoreKeepingFlags(&node->value, value, arrayIndex);
+            }
         } else {
             head->properties->SetById(id, arrayIndex, value);
         }

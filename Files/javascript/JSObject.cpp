@@ -5,6 +5,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Runner/PackageFixups.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
@@ -143,6 +144,12 @@ bool JS_HasClass(const QBObjectBase* object, const char* className) {
 
 // ---- property access ----
 
+RValue* JS_PropertyCell(QBObjectBase* object, const char* name) {
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    if (slot == 1 && object != g_GlobalObject) return nullptr;
+    return object->Cell(slot);
+}
+
 void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name) {
     RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
     if (!entry) {
@@ -163,8 +170,7 @@ void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* nam
     if (RValue* v = OwnNode(object, name)) {
         out = *v;
     } else {
-        int32_t slot = Variable_FindSlotForObject(object, name);
-        if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) out = *cell;
+        if (RValue* cell = JS_PropertyCell(object, name)) out = *cell;
     }
     if (JS_IsAccessorObject(out)) {
         RValue accessor = out;
@@ -219,8 +225,7 @@ void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
         out = *v;
         return;
     }
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) out = *cell;
+    if (RValue* cell = JS_PropertyCell(object, name)) out = *cell;
 }
 
 void RawProperty(QBObjectBase* object, RValue& out, const char* name) {

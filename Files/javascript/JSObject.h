@@ -89,9 +89,12 @@ inline QBObjectBase* JS_ThisOf(CInstance* self) { return reinterpret_cast<QBObje
 inline CInstance* JS_AsSelf(QBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 // ---- property access ----
-// Cells that hold named properties: every slot but 1, which keeps the
-// element storage of arrays and arguments objects ("prototype" is slot 0).
-inline bool JS_IsPropertySlot(int32_t slot) { return slot == 0 || slot >= 2; }
+// The cell that holds an own property of that name, null when the object
+// keeps it in its named list: the cell of the name's slot, where every
+// slot but 1 holds a property (1 keeps the element storage of arrays and
+// arguments objects; "prototype" is slot 0). The global object's cells are
+// its global variables, every one of them a property.
+RValue* JS_PropertyCell(QBObjectBase* object, const char* name);
 void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 // The own property as stored: an accessor property gives its accessor

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
@@ -29,8 +31,7 @@ int32_t Reject(bool throwFlag) { return throwFlag ? JS_DEFINE_REJECTED_THROW : 0
 RValue* OwnPlace(QBObjectBase* object, const char* name, CVariableListNode** node) {
     *node = object->properties->FindByName(name);
     if (*node) return &(*node)->value;
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    return JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr;
+    return JS_PropertyCell(object, name);
 }
 
 bool PropertyFlag(QBObjectBase* o, const char* name) {
@@ -54,8 +55,13 @@ void DefineValue(QBObjectBase* o, const char* name, const RValue& value) {
 
 void CollectNames(JSPropertyIterator* it) {
     QBObjectBase* o = it->object;
-    for (int32_t i = 2; i < o->count; ++i) {
-        const char* name = Variable_GetName(nullptr, -1, 100000 + i);
+    // The global object's cells are its global variables, by global slot,
+    // every one of them a property; elsewhere cells 0 and 1 are the
+    // "prototype" cell and the element storage, never listed.
+    const bool global = o == g_GlobalObject;
+    const int32_t kind = global ? INSTANCE_GLOBAL : INSTANCE_SELF;
+    for (int32_t i = global ? 0 : 2; i < o->count; ++i) {
+        const char* name = Variable_GetName(nullptr, kind, 100000 + i);
         if (name && o->cells[i].Kind() != VALUE_UNSET) it->names.emplace_back(name);
     }
     RValue* storage = o->Cell(1);
@@ -225,8 +231,7 @@ int32_t JS_DefaultDefineOwnProperty(QBObjectBase* object, const char* name, cons
         store = true;
     }
     if (!store) return 1;
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) {
+    if (RValue* cell = JS_PropertyCell(object, name)) {
         RValue copy;
         RValue_Copy(&copy, &d);
         RValue_Free(cell);
