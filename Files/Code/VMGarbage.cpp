@@ -89,7 +89,7 @@ int32_t g_LastFreed = 0;
 void FollowObject(QBObjectBase* object) {
     for (int32_t i = 0; i < object->count; ++i) VM_GarbageMarkValue(&object->cells[i]);
     if (object->properties && object->properties->Count() > 0) {
-        for (CVariableListNode* n = object->properties->LastAdded(); n; n = n->link) {
+        for (CVariableListNode* n = object->properties->First(); n; n = n->next) {
             VM_GarbageMarkValue(&n->key);
             VM_GarbageMarkValue(&n->value);
         }

@@ -132,7 +132,7 @@ void QBObjectBase::Mark(char* markBytes, int32_t length) {
     if (slotIndex >= 0 && slotIndex < length) markBytes[slotIndex] = 1;
     for (int32_t i = 0; i < count; ++i) MarkValue(cells[i], markBytes, length);
     if (properties->Count() == 0) return;
-    for (CVariableListNode* n = properties->LastAdded(); n; n = n->link) {
+    for (CVariableListNode* n = properties->First(); n; n = n->next) {
         const RValue& v = n->value;
         if (v.Kind() == VALUE_OBJECT && v.val.obj) v.val.obj->Mark(markBytes, length);
     }

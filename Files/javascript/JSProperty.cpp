@@ -15,6 +15,7 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
+#include "Platform/CRC32.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -53,37 +54,124 @@ void DefineValue(QBObjectBase* o, const char* name, const RValue& value) {
     JS_DefineOwnProperty(o, name, v, false);
 }
 
-void CollectNames(JSPropertyIterator* it) {
-    QBObjectBase* o = it->object;
-    // The global object's cells are its global variables, by global slot,
-    // every one of them a property; elsewhere cells 0 and 1 are the
-    // "prototype" cell and the element storage, never listed.
-    const bool global = o == g_GlobalObject;
-    const int32_t kind = global ? INSTANCE_GLOBAL : INSTANCE_SELF;
-    for (int32_t i = global ? 0 : 2; i < o->count; ++i) {
-        const char* name = Variable_GetName(nullptr, kind, 100000 + i);
-        if (name && o->cells[i].Kind() != VALUE_UNSET) it->names.emplace_back(name);
-    }
+enum IteratorPhase : int32_t { kCells, kSlotNames, kElements, kNamed, kDone };
+
+QBObjectBase* ElementStorage(QBObjectBase* o) {
     RValue* storage = o->Cell(1);
-    if (storage && storage->Kind() == VALUE_OBJECT && storage->val.obj && storage->val.obj != o) {
-        char text[16];
-        for (int32_t i = 0; i < storage->val.obj->count; ++i) {
-            if (storage->val.obj->cells[i].Kind() == VALUE_UNSET) continue;
-            std::snprintf(text, sizeof text, "%d", i);
-            it->names.emplace_back(text);
-        }
+    return storage && storage->Kind() == VALUE_OBJECT && storage->val.obj && storage->val.obj != o ? storage->val.obj
+                                                                                                   : nullptr;
+}
+
+int32_t BucketOfName(const char* name) { return static_cast<int32_t>(CRC32_OfString(name)) & 63; }
+
+// A String object's index properties without entries stand where their
+// entries would: in their buckets, older than every named entry (they were
+// made with the object), so last in a bucket, the highest index first.
+void OrderUnstoredIndices(JSPropertyIterator* it) {
+    const int64_t count = JS_StringUnstoredIndexCount(it->object);
+    it->unstored.clear();
+    it->unstoredAt = 0;
+    if (count <= 0) return;
+    std::vector<uint8_t> bucket(static_cast<size_t>(count));
+    int64_t start[65] = {};
+    char text[32];
+    for (int64_t i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(i));
+        bucket[size_t(i)] = static_cast<uint8_t>(BucketOfName(text));
+        ++start[bucket[size_t(i)] + 1];
     }
-    // A String object's index properties without entries stand where their
-    // entries would: before every named one.
-    const int64_t indices = JS_StringUnstoredIndexCount(o);
-    for (int64_t i = 0; i < indices; ++i) it->names.emplace_back(std::to_string(i));
-    // Entries in the order they were added, as a walk over the buckets
-    // would give them in no useful order.
-    std::vector<CVariableListNode*> nodes;
-    for (CVariableListNode* n = o->properties->LastAdded(); n; n = n->link) nodes.push_back(n);
-    for (size_t i = nodes.size(); i > 0; --i) {
-        CVariableListNode* n = nodes[i - 1];
-        if (n->key.Kind() == VALUE_STRING && RValue_GetString(&n->key)) it->names.emplace_back(RValue_GetString(&n->key));
+    for (int b = 0; b < 64; ++b) start[b + 1] += start[b];
+    it->unstored.resize(static_cast<size_t>(count));
+    for (int64_t i = count; i > 0; --i) it->unstored[size_t(start[bucket[size_t(i - 1)]]++)] = i - 1;
+}
+
+// The next index without an entry whose bucket comes before `bucket` (65:
+// any), when the object still holds them so.
+bool NextUnstoredBefore(JSPropertyIterator* it, int32_t bucket, std::string* name) {
+    if (it->unstoredAt >= it->unstored.size()) return false;
+    if (!JS_StringHoldsUnstoredIndices(it->object)) {
+        // Deleting or defining one made the entries: the walk meets those.
+        it->unstored.clear();
+        return false;
+    }
+    const std::string text = std::to_string(it->unstored[it->unstoredAt]);
+    if (BucketOfName(text.c_str()) >= bucket) return false;
+    ++it->unstoredAt;
+    *name = text;
+    return true;
+}
+
+// The next name the object holds and the value it holds under it (as
+// stored); false at the end of the object's own names.
+bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
+    QBObjectBase* o = it->object;
+    static const RValue kUnstoredIndex = [] {
+        RValue v;
+        RValue_InitUndefined(&v);
+        v.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+        return v;
+    }();
+    for (;;) {
+        switch (it->phase) {
+        case kCells: {
+            const bool global = o == g_GlobalObject;
+            if (it->position < o->count) {
+                const int64_t i = it->position++;
+                const char* text = Variable_GetName(nullptr, global ? INSTANCE_GLOBAL : INSTANCE_SELF, 100000 + int32_t(i));
+                if (o->cells[i].Kind() == VALUE_UNSET || !text) continue;
+                *name = text;
+                *value = &o->cells[i];
+                return true;
+            }
+            it->phase = kSlotNames;
+            it->cursor.Start(o->properties, o->properties->First());
+            continue;
+        }
+        case kSlotNames:
+            if (CVariableListNode* n = it->cursor.Node(); n && n->slot >= 0) {
+                it->cursor.Take();
+                *name = RValue_GetString(&n->key);
+                *value = &n->value;
+                return true;
+            }
+            it->phase = kElements;
+            it->position = 0;
+            continue;
+        case kElements:
+            if (QBObjectBase* storage = ElementStorage(o); storage && it->position < storage->count) {
+                const int64_t i = it->position++;
+                if (storage->cells[i].Kind() == VALUE_UNSET) continue;
+                *name = std::to_string(i);
+                *value = &storage->cells[i];
+                return true;
+            }
+            it->phase = kNamed;
+            // The walk over the buckets starts where they start now:
+            // entries added while the walk was at the elements come in.
+            it->cursor.Start(o->properties, o->properties->FirstInBuckets());
+            OrderUnstoredIndices(it);
+            continue;
+        case kNamed: {
+            CVariableListNode* n = it->cursor.Node();
+            if (NextUnstoredBefore(it, n ? n->hash & 63 : 65, name)) {
+                *value = &kUnstoredIndex;
+                return true;
+            }
+            if (!n) {
+                it->phase = kDone;
+                it->cursor.Stop();
+                continue;
+            }
+            it->cursor.Take();
+            const char* text = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
+            if (!text) continue;
+            *name = text;
+            *value = &n->value;
+            return true;
+        }
+        default:
+            return false;
+        }
     }
 }
 
@@ -306,9 +394,13 @@ JSPropertyIterator* JS_PropertyIterator_New(QBObjectBase* object, uint32_t mask,
 void JS_PropertyIterator_Init(JSPropertyIterator* it, QBObjectBase* object, uint32_t mask) {
     it->object = object;
     it->mask = mask;
-    it->names.clear();
-    it->position = 0;
-    if (object) CollectNames(it);
+    it->cursor.Stop();
+    it->unstored.clear();
+    it->unstoredAt = 0;
+    // Cells 0 and 1 are the "prototype" cell and the element storage, never
+    // listed; the global object's cells are all its global variables.
+    it->phase = object ? kCells : kDone;
+    it->position = object == g_GlobalObject ? 0 : 2;
 }
 
 const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name) {
@@ -325,11 +417,10 @@ const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name) {
 }
 
 bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
-    while (it->position < it->names.size()) {
-        const std::string& candidate = it->names[it->position++];
+    std::string candidate;
+    const RValue* place = nullptr;
+    while (NextOwn(it, &candidate, &place)) {
         if (!it->internalNames && JS_IsInternalName(candidate.c_str())) continue;
-        const RValue* place = JS_OwnStoredValue(it->object, candidate.c_str());
-        if (!place) continue;
         const RValue value = *place;
         if (value.Kind() == VALUE_UNSET) continue;
         if (it->mask && !(value.flags & it->mask)) continue;
@@ -339,7 +430,7 @@ bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
             JS_GetProperty(it->object, seenHere, candidate.c_str());
             if (!SameStored(seenFromOrigin, seenHere)) continue;
         }
-        *name = candidate;
+        *name = std::move(candidate);
         return true;
     }
     if (!it->prototypeWalk) return false;

@@ -12,6 +12,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Variable/VariableList.h"
 
 class QBObjectBase;
 
@@ -32,19 +33,28 @@ void JS_DefaultDelete(QBObjectBase* object, RValue& out, const char* name, bool 
 // Runs the object's "[[Delete]]"; out becomes a bool.
 void JS_Delete(QBObjectBase* object, RValue& out, const char* name, bool strict);
 
-// One walk over an object's property names: value cells (from cell 2),
-// elements, named entries, then (when asked) the prototype chain, where a
-// name is given only when it is not shadowed. The names are taken when the
-// walk starts and each is checked again when its turn comes, so deleting
-// properties during a walk is safe.
+// One walk over an object's property names, in the order the object keeps
+// them: value cells (from cell 2; every cell of the global object), the
+// names that stand for cells (objects of the runtime keep none for them),
+// elements, named entries bucket by bucket (each bucket newest first),
+// then (when asked) the prototype chain, where a name is given only when
+// it is not shadowed. The walk goes on in the object as it is: a property
+// deleted before its turn is not given, one added ahead of the walk's
+// place (a later cell or bucket) is. A step costs the same whatever the
+// object holds.
 struct JSPropertyIterator : OwnedPayload {
     QBObjectBase* object = nullptr;
     QBObjectBase* origin = nullptr;  // the object a prototype walk works for
     uint32_t mask = 0;               // 0: every property
     bool internalNames = false;
     bool prototypeWalk = false;
-    std::vector<std::string> names;
-    size_t position = 0;
+    int32_t phase = 0;
+    int64_t position = 0;  // the cell or element the walk is at
+    CVariableListCursor cursor;
+    // A String object's index properties without entries, in the walk's
+    // order (by bucket, each bucket's newest first), and the next one.
+    std::vector<int64_t> unstored;
+    size_t unstoredAt = 0;
     JSPropertyIterator* prototype = nullptr;
     ~JSPropertyIterator() override;
 };

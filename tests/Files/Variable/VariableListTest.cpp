@@ -1,6 +1,6 @@
 // Variable lists: bucket order, removal inside a chain, copying, unset
-// reads, the saved form, and both walking orders of a list of thousands of
-// entries beside a model of them.
+// reads, the saved form, and the order of a list of thousands of entries
+// beside a model of it.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -35,8 +35,8 @@ protected:
     }
     static std::vector<int32_t> BucketIds(const CVariableList& list, int32_t bucket) {
         std::vector<int32_t> ids;
-        for (CVariableListIterator it(list); it.Current(); it.Next())
-            if ((it.Current()->hash & 63) == bucket) ids.push_back(it.Current()->key.val.v32);
+        for (CVariableListNode* n = list.First(); n; n = n->next)
+            if ((n->hash & 63) == bucket) ids.push_back(n->key.val.v32);
         return ids;
     }
 };
@@ -77,7 +77,7 @@ TEST_F(VariableListTest, CopyReversesEachBucketAndTakesReferences) {
     EXPECT_EQ(source.FindById(5)->value.val.str->count, 2);
     // Iteration: bucket 0 to 63, each chain from its head.
     std::vector<int32_t> order;
-    for (CVariableListIterator it(copy); it.Current(); it.Next()) order.push_back(it.Current()->key.val.v32);
+    for (CVariableListNode* n = copy.First(); n; n = n->next) order.push_back(n->key.val.v32);
     EXPECT_EQ(order, (std::vector<int32_t>{3, 67, 5}));
 }
 
@@ -140,11 +140,11 @@ TEST_F(VariableListTest, SavedListLoadsByNameAndSkipsUnknownNames) {
     MEM_DELETE(buffer);
 }
 
-// The orders a list must give, worked out apart from it: each entry has the
+// The order a list must give, worked out apart from it: each entry has the
 // hash the list gives its key (an id's is the id; a name's is the CRC-32 of
 // its text without the final inversion, taken from zlib here) and the
-// number of its addition. Walks in order of addition go newest first; the
-// bucket walk takes bucket hash & 63 from 0 up, each bucket newest first.
+// number of its addition. The walk takes bucket hash & 63 from 0 up, each
+// bucket newest first.
 struct ModelEntry {
     bool named;
     int32_t id;
@@ -163,20 +163,9 @@ std::string Describe(const CVariableListNode* n) {
 }
 std::string Describe(const ModelEntry& e) { return e.named ? e.name : std::to_string(e.id); }
 
-std::vector<std::string> ListNewestFirst(const CVariableList& list) {
-    std::vector<std::string> order;
-    for (CVariableListNode* n = list.LastAdded(); n; n = n->link) order.push_back(Describe(n));
-    return order;
-}
 std::vector<std::string> ListBucketOrder(const CVariableList& list) {
     std::vector<std::string> order;
-    for (CVariableListIterator it(list); it.Current(); it.Next()) order.push_back(Describe(it.Current()));
-    return order;
-}
-std::vector<std::string> ModelNewestFirst(std::vector<ModelEntry> model) {
-    std::sort(model.begin(), model.end(), [](const ModelEntry& a, const ModelEntry& b) { return a.added > b.added; });
-    std::vector<std::string> order;
-    for (const ModelEntry& e : model) order.push_back(Describe(e));
+    for (CVariableListNode* n = list.First(); n; n = n->next) order.push_back(Describe(n));
     return order;
 }
 std::vector<std::string> ModelBucketOrder(std::vector<ModelEntry> model) {
@@ -189,7 +178,7 @@ std::vector<std::string> ModelBucketOrder(std::vector<ModelEntry> model) {
     return order;
 }
 
-TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAndReuse) {
+TEST_F(VariableListTest, ThousandsOfEntriesKeepTheirOrderThroughRemovalsCopiesAndReuse) {
     CVariableList list;
     std::vector<ModelEntry> model;
     int64_t added = 0;
@@ -217,7 +206,6 @@ TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAn
             ASSERT_NE(n, nullptr) << step << ": " << Describe(e);
             EXPECT_EQ(n->value.val.real, e.named ? double(e.name.size()) : e.id * 0.5) << step;
         }
-        EXPECT_EQ(ListNewestFirst(list), ModelNewestFirst(model)) << step;
         EXPECT_EQ(ListBucketOrder(list), ModelBucketOrder(model)) << step;
     };
 
@@ -244,7 +232,6 @@ TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAn
         return a.added > b.added;
     });
     for (size_t i = 0; i < copied.size(); ++i) copied[i].added = int64_t(i);
-    EXPECT_EQ(ListNewestFirst(copy), ModelNewestFirst(copied));
     EXPECT_EQ(ListBucketOrder(copy), ModelBucketOrder(copied));
 
     // Emptied down to a few, and filled again after a clear.

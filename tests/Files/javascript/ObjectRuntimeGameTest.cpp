@@ -271,8 +271,7 @@ TEST_F(ObjectRuntimeGame, EveryLibraryFunctionInheritsFromFunctionPrototype) {
             JS_GetOwnPropertyStored(o, length, "length");
             if (JS_PrototypeOf(o) != g_JSFunctionPrototype || length.Kind() != VALUE_REAL) wrong += name + " ";
         }
-        CVariableListIterator it(*o->properties);
-        for (CVariableListNode* n = it.Current(); n; n = it.Next())
+        for (CVariableListNode* n = o->properties->First(); n; n = n->next)
             if (n->value.Kind() == VALUE_OBJECT) {
                 const char* key = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
                 todo.push_back({n->value.val.obj, key ? key : "?"});
