@@ -97,6 +97,8 @@ void FollowObject(QBObjectBase* object) {
     // The scope chain runs through the outer links: an object's outer scope
     // is read whenever the object is.
     if (object->outerScope) VM_GarbageMarkObject(object->outerScope);
+    // A prototype the object holds in its own field, as its entry would hold it.
+    if ((object->jsHeld & kHeldPrototype) && object->jsPrototype) VM_GarbageMarkObject(object->jsPrototype);
 }
 
 void FollowArray(const RefArray* array) {

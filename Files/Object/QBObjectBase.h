@@ -22,6 +22,17 @@ enum QBObjectKind : int32_t {
     OBJECT_KIND_ACCESSOR = 2,
 };
 
+// Which of the object runtime's internal properties an object holds in its
+// own fields (QBObjectBase::jsHeld).
+enum QBObjectHeld : uint8_t {
+    kHeldPrototype = 1,
+    kHeldClass = 2,
+    kHeldExtensible = 4,
+    kHeldGetOwnProperty = 8,
+    kHeldDefineOwnProperty = 16,
+    kHeldDelete = 32,
+};
+
 class QBObjectBase : public CInstanceBase {
 public:
     // count cells whose kind words are initialKind; no cells below 1.
@@ -46,14 +57,34 @@ public:
     void AddPropertyValue(const char* name, const RValue* value, uint32_t flags);
 
     RValue* cells = nullptr;
-    QBObjectBase* poolLink = nullptr;
-    QBObjectBase* outerScope = nullptr;  // the next object outwards on the scope chain
+    // A pooled object has no scope (the pools clear it before they link
+    // one) and a live one is in no pool: one field serves both.
+    union {
+        QBObjectBase* outerScope = nullptr;  // the next object outwards on the scope chain, while live
+        QBObjectBase* poolLink;              // the next object of its pool, while pooled
+    };
     int32_t count = 0;
     int32_t capacity = 0;
     CVariableList* properties;  // the object's own list below: one block per object fewer
     int32_t markGeneration = 0;
     int32_t slotIndex = -1;
     int32_t objectKind = OBJECT_KIND_PLAIN;
+    // The object runtime's six commonest internal properties ("[[Prototype]]",
+    // "[[Class]]", "[[Extensible]]" and the three routines every object has),
+    // held here rather than as entries of the list: which are held (one bit
+    // each, JSObject.cpp), the class as an index of the runtime's class
+    // names, the routines as an index of its routine sets, and the prototype.
+    uint8_t jsHeld = 0;
+    uint8_t jsClass = 0;
+    uint8_t jsRoutines = 0;
+    uint8_t jsExtensible = 0;
+    QBObjectBase* jsPrototype = nullptr;
+
+    // Back to a new object's state: no cells' values, no properties, none of the above.
+    void ForgetInternals() {
+        jsHeld = jsClass = jsRoutines = jsExtensible = 0;
+        jsPrototype = nullptr;
+    }
 
 private:
     CVariableList m_properties;
@@ -94,6 +125,9 @@ extern int32_t g_GCMarkGeneration;
 
 // From the pool when it has one, else new; registered in the slot table.
 QBObjectBase* QBObjectBase_Alloc(int32_t count, uint32_t initialKind);
+// The same with two cells that never grow (the object runtime's own
+// objects): they cost a slot of a shared slab.
+QBObjectBase* QBObjectBase_AllocTwoCells(uint32_t initialKind);
 // Unregisters; kind 0 goes back to the pool (cells undefined, properties
 // cleared), any other kind is deleted.
 void QBObjectBase_Free(QBObjectBase* object);

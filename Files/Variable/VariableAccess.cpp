@@ -89,6 +89,21 @@ void StoreKeepingFlags(RValue* cell, const RValue* value, int32_t arrayIndex) {
     cell->flags = wasUnset ? kAllPropertyFlags : flags;
 }
 
+// An object of the object runtime standing as self (a with over an object
+// value) keeps no cell for an instance variable: the variable is its
+// property of that name, in its list.
+RValue* PropertyFor(CInstance* object, int32_t id, bool make) {
+    if (object->objectKind != OBJECT_KIND_PLAIN) return nullptr;
+    const char* name = Variable_GetName(nullptr, INSTANCE_SELF, id);
+    CVariableListNode* node = object->properties->FindByName(name);
+    if (!node && make) {
+        node = CVariableList::AllocNodeByName(name);
+        RValue_InitUnset(&node->value);
+        object->properties->LinkNode(node);
+    }
+    return node ? &node->value : nullptr;
+}
+
 }  // namespace
 
 void GlobalObject_Create(int32_t cells) {
@@ -111,6 +126,7 @@ bool InstanceVariable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, R
     if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
         RValue* cell = CellFor(instance, id);
+        if (!cell) cell = PropertyFor(instance, id, false);
         return cell && RValue_ArrayGet(out, cell, arrayIndex);
     }
     return instance->properties->GetById(id, arrayIndex, out);
@@ -121,6 +137,11 @@ bool InstanceVariable_Set(CInstance* instance, int32_t id, int32_t arrayIndex, c
     if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
         RValue* cell = CellFor(instance, id);
+        if (!cell && (cell = PropertyFor(instance, id, true))) {
+            g_ArrayIndexError.flag = false;
+            StoreKeepingFlags(cell, value, arrayIndex);
+            return !g_ArrayIndexError.flag;
+        }
         if (!cell) return false;
         g_ArrayIndexError.flag = false;
         RValue_ArraySet(cell, value, arrayIndex);

@@ -259,13 +259,6 @@ CVariableListNode* CVariableList::AllocNodeByValue(const RValue* key) {
     return node;
 }
 
-CVariableListNode* CVariableList::Last() const {
-    if (m_index && m_index->buckets) return m_index->buckets->last;
-    CVariableListNode* last = m_first;
-    while (last && last->next) last = last->next;
-    return last;
-}
-
 CVariableListNode* CVariableList::FirstInBuckets() const {
     if (m_index && m_index->buckets) {
         uint64_t inUse = m_index->buckets->inUse;
@@ -274,6 +267,26 @@ CVariableListNode* CVariableList::FirstInBuckets() const {
     CVariableListNode* n = m_first;
     while (n && n->slot >= 0) n = n->next;
     return n;
+}
+
+CVariableListNode* CVariableList::FirstInBucket(int32_t bucket) const {
+    if (bucket < 0 || bucket >= kBuckets) return nullptr;
+    if (m_index && m_index->buckets) return m_index->buckets->heads[bucket];
+    for (CVariableListNode* n = m_first; n; n = n->next)
+        if (n->slot < 0 && BucketOf(n) >= bucket) return BucketOf(n) == bucket ? n : nullptr;
+    return nullptr;
+}
+
+CVariableListNode* CVariableList::FirstAfterBucket(int32_t bucket) const {
+    if (bucket < 0) return FirstInBuckets();
+    if (bucket >= kBuckets - 1) return nullptr;
+    if (m_index && m_index->buckets) {
+        uint64_t above = m_index->buckets->inUse >> (bucket + 1) << (bucket + 1);
+        return above ? m_index->buckets->heads[__builtin_ctzll(above)] : nullptr;
+    }
+    for (CVariableListNode* n = m_first; n; n = n->next)
+        if (n->slot < 0 && BucketOf(n) > bucket) return n;
+    return nullptr;
 }
 
 // Links node after `after` (null: first).
@@ -426,9 +439,9 @@ void CVariableList::UnlinkNode(CVariableListNode* node) {
         while (n && n != node) n = n->next;
         if (!n) return;
     }
-    // A walk about to give this node gives the one after it instead.
+    // A walk about to give this node moves on as though it had given it.
     for (CVariableListCursor* c = g_Cursors; c; c = c->m_older)
-        if (c->m_node == node) c->m_node = node->next;
+        if (c->m_node == node) c->MoveOnFrom(node);
     if (CVariableListBuckets* buckets = m_index ? m_index->buckets : nullptr) {
         const int32_t b = BucketOf(node);
         if (node->slot < 0 && buckets->heads[b] == node) {
@@ -528,6 +541,9 @@ void CVariableListCursor::Start(const CVariableList* list, CVariableListNode* at
     }
     m_list = list;
     m_node = at;
+    m_tails = 0;
+    m_tailBucket = -1;
+    m_tailAt = 0;
 }
 
 void CVariableListCursor::Stop() {
@@ -538,13 +554,58 @@ void CVariableListCursor::Stop() {
     m_older = m_newer = nullptr;
     m_list = nullptr;
     m_node = nullptr;
+    m_tailBucket = -1;
     m_started = false;
+}
+
+namespace {
+// The buckets from `from` up to (not including) `to`.
+uint64_t BucketsBetween(int32_t from, int32_t to) {
+    if (from >= to || from >= CVariableList::kBuckets) return 0;
+    uint64_t upTo = to >= CVariableList::kBuckets ? ~uint64_t(0) : (uint64_t(1) << to) - 1;
+    return upTo & ~((uint64_t(1) << from) - 1);
+}
+}  // namespace
+
+void CVariableListCursor::MoveOnFrom(const CVariableListNode* node) {
+    CVariableListNode* next = node->next;
+    m_node = next;
+    if (node->slot >= 0 || !m_tails) return;
+    // Past the last node of its bucket: that bucket's tail, else the tail
+    // of a bucket before the next node's, comes first.
+    const int32_t bucket = BucketOf(node);
+    const int32_t nextBucket = next ? BucketOf(next) : CVariableList::kBuckets;
+    if (nextBucket == bucket) return;
+    if (uint64_t tails = m_tails & BucketsBetween(bucket, nextBucket)) {
+        m_tailBucket = __builtin_ctzll(tails);
+        m_tailAt = 0;
+        m_node = nullptr;
+    }
 }
 
 CVariableListNode* CVariableListCursor::Take() {
     CVariableListNode* n = m_node;
-    if (n) m_node = n->next;
+    if (n) MoveOnFrom(n);
     return n;
+}
+
+void CVariableListCursor::GoAfterBucket(int32_t bucket) {
+    m_tailBucket = -1;
+    m_tailAt = 0;
+    m_node = m_list ? m_list->FirstAfterBucket(bucket) : nullptr;
+    const int32_t nextBucket = m_node ? BucketOf(m_node) : CVariableList::kBuckets;
+    if (uint64_t tails = m_tails & BucketsBetween(bucket + 1, nextBucket)) {
+        m_tailBucket = __builtin_ctzll(tails);
+        m_node = nullptr;
+    }
+}
+
+void CVariableListCursor::LeaveTail() { GoAfterBucket(m_tailBucket); }
+
+void CVariableListCursor::StartInBuckets(const CVariableList* list, uint64_t tails) {
+    Start(list, nullptr);
+    m_tails = tails;
+    GoAfterBucket(-1);
 }
 
 void VariableList_FreeNodePool() {

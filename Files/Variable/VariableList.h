@@ -100,6 +100,10 @@ public:
     CVariableListNode* First() const { return m_first; }
     // The first node after the names that stand for cells (null for none).
     CVariableListNode* FirstInBuckets() const;
+    // The first node of one bucket (its newest), null when it has none.
+    CVariableListNode* FirstInBucket(int32_t bucket) const;
+    // The first node of a bucket after `bucket` (null for none).
+    CVariableListNode* FirstAfterBucket(int32_t bucket) const;
 
 private:
     void FreeNodes();
@@ -108,7 +112,6 @@ private:
     void Linked(CVariableListNode* node, bool oldest);
     void SetSlot(CVariableListNode* node) const;
     void InsertBefore(CVariableListNode* node, CVariableListNode* at, CVariableListNode* last);
-    CVariableListNode* Last() const;
 
     CVariableListNode* m_first;
     CVariableListIndex* m_index;  // null while the list is small
@@ -117,9 +120,14 @@ private:
 };
 
 // A position in a list that survives changes to it: the next node a walk
-// gives. Removing that node moves the cursor to the node after it; clearing
-// or destroying the list ends the walk. Cursors are few (one per walk going
-// on), so a removal asks each of them.
+// gives. Removing that node moves the cursor on as leaving it would;
+// clearing or destroying the list ends the walk. Cursors are few (one per
+// walk going on), so a removal asks each of them.
+//
+// Its owner may say that some buckets end in entries the list does not
+// hold (tails: bit b for bucket b), which a walk over the real object meets
+// after the bucket's nodes; the cursor then rests in such a tail, and the
+// owner gives its entries and moves on with LeaveTail.
 class CVariableListCursor {
 public:
     CVariableListCursor() = default;
@@ -128,17 +136,42 @@ public:
     CVariableListCursor& operator=(const CVariableListCursor&) = delete;
 
     void Start(const CVariableList* list, CVariableListNode* at);
+    // At the first node after the names that stand for cells, or at a tail
+    // before it (set the tails first).
+    void StartInBuckets(const CVariableList* list, uint64_t tails);
     void Stop();
     CVariableListNode* Node() const { return m_node; }
-    // The node it was at, moving on to the one after.
+    // The node it was at, moving on to what comes after it.
     CVariableListNode* Take();
+    void SetTails(uint64_t tails) { m_tails = tails; }
+    // The bucket whose tail it rests in (its entry TailAt), -1 at a node or the end.
+    int32_t TailBucket() const { return m_tailBucket; }
+    int32_t TailAt() const { return m_tailAt; }
+    void NextInTail() { ++m_tailAt; }
+    // From the end of the tail it rests in to what comes after it.
+    void LeaveTail();
+    // Rests at a node, or at an entry of a bucket's tail, after all.
+    void MoveTo(CVariableListNode* node) {
+        m_node = node;
+        m_tailBucket = -1;
+    }
+    void MoveToTail(int32_t bucket, int32_t at) {
+        m_node = nullptr;
+        m_tailBucket = bucket;
+        m_tailAt = at;
+    }
 
 private:
     friend class CVariableList;
+    void MoveOnFrom(const CVariableListNode* node);
+    void GoAfterBucket(int32_t bucket);
     const CVariableList* m_list = nullptr;
     CVariableListNode* m_node = nullptr;
     CVariableListCursor* m_older = nullptr;
     CVariableListCursor* m_newer = nullptr;
+    uint64_t m_tails = 0;
+    int32_t m_tailBucket = -1;
+    int32_t m_tailAt = 0;
     bool m_started = false;
 };
 

@@ -18,10 +18,19 @@ namespace {
 constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr uint32_t kWC = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
+// An array's element storage is made when first asked for: an array
+// nothing has read or written yet costs no storage object.
 QBObjectBase* StorageOf(QBObjectBase* object) {
     RValue* cell = object ? object->Cell(1) : nullptr;
-    return cell && cell->Kind() == VALUE_OBJECT ? cell->val.obj : nullptr;
+    if (cell && cell->Kind() == VALUE_OBJECT) return cell->val.obj;
+    if (!cell || cell->Kind() != VALUE_UNSET || !JS_HasClass(object, "Array")) return nullptr;
+    RValue_InitObject(cell, QBObjectBase_Alloc(0, VALUE_UNSET));
+    return cell->val.obj;
 }
+
+// One "length" accessor serves every array (its routines read the array
+// they run on), made with the first array of a game.
+QBObjectBase* s_lengthAccessor = nullptr;
 
 void Reserve(QBObjectBase* storage, int64_t capacity) {
     if (capacity <= storage->capacity) return;
@@ -103,21 +112,31 @@ QBObjectBase* JS_NewArrayObject() {
     JS_SetInternalString(a, JS_CLASS, "Array");
     JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
     JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
-    QBObjectBase* storage = QBObjectBase_Alloc(0, VALUE_UNSET);
-    RValue_InitObject(a->Cell(1), storage);
-    QBObjectBase* accessor = JS_NewAccessorRecord();
-    accessor->cells[0].val.obj = JS_NewNativeFunction(JS_Array_length_get, 0, false);
-    accessor->cells[0].kind = VALUE_ACCESSOR;
-    accessor->cells[1].val.obj = JS_NewNativeFunction(JS_Array_length_set, 1, false);
-    accessor->cells[1].kind = VALUE_ACCESSOR;
-    a->AddPropertyObject("length", accessor, kWC);
+    a->AddPropertyObject("length", JS_ArrayLengthAccessor(), kWC);
     return a;
 }
 
+QBObjectBase* JS_ArrayLengthAccessor() {
+    if (!s_lengthAccessor) {
+        s_lengthAccessor = JS_NewAccessorRecord();
+        s_lengthAccessor->cells[0].val.obj = JS_NewNativeFunction(JS_Array_length_get, 0, false);
+        s_lengthAccessor->cells[0].kind = VALUE_ACCESSOR;
+        s_lengthAccessor->cells[1].val.obj = JS_NewNativeFunction(JS_Array_length_set, 1, false);
+        s_lengthAccessor->cells[1].kind = VALUE_ACCESSOR;
+    }
+    return s_lengthAccessor;
+}
+
+QBObjectBase* JS_ArrayLengthAccessorIfMade() { return s_lengthAccessor; }
+void JS_ForgetArrayLengthAccessor() { s_lengthAccessor = nullptr; }
+
 void JS_ArrayCreate(RValue& result, int argc, const RValue* elements) {
     QBObjectBase* a = JS_NewArrayObject();
-    QBObjectBase* storage = StorageOf(a);
-    for (int i = 0; i < argc; ++i) JS_ArrayStorageSet(storage, i, elements[i]);
+    if (argc > 0) {
+        QBObjectBase* storage = StorageOf(a);
+        Reserve(storage, argc);
+        for (int i = 0; i < argc; ++i) JS_ArrayStorageSet(storage, i, elements[i]);
+    }
     RValue_Free(&result);
     RValue_InitObject(&result, a);
 }

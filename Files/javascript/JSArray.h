@@ -24,7 +24,13 @@ bool JS_IndexOfName(const char* name, int64_t* index);
 QBObjectBase* JS_NewArrayObject();
 // result becomes an array holding copies of the values.
 void JS_ArrayCreate(RValue& result, int argc, const RValue* elements);
-QBObjectBase* JS_ArrayStorage(QBObjectBase* array);  // null when none
+// An array's storage (made when first asked for); null for any other object.
+QBObjectBase* JS_ArrayStorage(QBObjectBase* array);
+// The "length" accessor every array shares: made with a game's first array,
+// a root of the collector, forgotten when the runtime's objects go.
+QBObjectBase* JS_ArrayLengthAccessor();
+QBObjectBase* JS_ArrayLengthAccessorIfMade();
+void JS_ForgetArrayLengthAccessor();
 
 bool JS_ArrayGetOwnProperty(const RValue& array, const RValue& key, RValue& out);
 void JS_ArrayGetOwnPropertyByName(QBObjectBase* object, RValue& out, const char* name);

@@ -78,9 +78,18 @@ void JS_SetInternalString(QBObjectBase* object, const char* name, const char* va
 void JS_SetInternalReal(QBObjectBase* object, const char* name, double value);
 // The internal method routine found on the object or its chain, or null.
 void* JS_InternalRoutine(const QBObjectBase* object, const char* name);
+// The six commonest internal properties are held in the object's own fields
+// (QBObjectBase::jsHeld), each standing where its entry would: the oldest
+// of its bucket. The buckets where the object holds one (bit b for bucket
+// b), and the k-th held there (its name, and its value through *value,
+// valid for a few calls), or null.
+uint64_t JS_HeldInternalBuckets(const QBObjectBase* object);
+const char* JS_HeldInternalName(const QBObjectBase* object, int32_t bucket, int32_t k, const RValue** value);
 QBObjectBase* JS_PrototypeOf(const QBObjectBase* object);
 // The "[[Class]]" text, "" when there is none.
 const char* JS_ClassOf(const QBObjectBase* object);
+// The class names objects hold by index go when the runtime's objects do.
+void JS_FreeClassNames();
 bool JS_HasClass(const QBObjectBase* object, const char* className);
 // Objects reached through a value of kind object, null otherwise.
 inline QBObjectBase* JS_ObjectOf(const RValue& v) { return v.Kind() == VALUE_OBJECT ? v.val.obj : nullptr; }

@@ -66,51 +66,91 @@ int32_t BucketOfName(const char* name) { return static_cast<int32_t>(CRC32_OfStr
 
 // A String object's index properties without entries stand where their
 // entries would: in their buckets, older than every named entry (they were
-// made with the object), so last in a bucket, the highest index first.
+// made with the object), so after a bucket's nodes, the highest index first.
 void OrderUnstoredIndices(JSPropertyIterator* it) {
     const int64_t count = JS_StringUnstoredIndexCount(it->object);
     it->unstored.clear();
-    it->unstoredAt = 0;
+    it->unstoredFrom.fill(0);
     if (count <= 0) return;
     std::vector<uint8_t> bucket(static_cast<size_t>(count));
-    int64_t start[65] = {};
     char text[32];
     for (int64_t i = 0; i < count; ++i) {
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(i));
         bucket[size_t(i)] = static_cast<uint8_t>(BucketOfName(text));
-        ++start[bucket[size_t(i)] + 1];
+        ++it->unstoredFrom[bucket[size_t(i)] + 1];
     }
-    for (int b = 0; b < 64; ++b) start[b + 1] += start[b];
+    for (int b = 0; b < 64; ++b) it->unstoredFrom[b + 1] += it->unstoredFrom[b];
+    std::array<int64_t, 65> at = it->unstoredFrom;
     it->unstored.resize(static_cast<size_t>(count));
-    for (int64_t i = count; i > 0; --i) it->unstored[size_t(start[bucket[size_t(i - 1)]]++)] = i - 1;
+    for (int64_t i = count; i > 0; --i) it->unstored[size_t(at[bucket[size_t(i - 1)]]++)] = i - 1;
 }
 
-// The next index without an entry whose bucket comes before `bucket` (65:
-// any), when the object still holds them so.
-bool NextUnstoredBefore(JSPropertyIterator* it, int32_t bucket, std::string* name) {
-    if (it->unstoredAt >= it->unstored.size()) return false;
-    if (!JS_StringHoldsUnstoredIndices(it->object)) {
-        // Deleting or defining one made the entries: the walk meets those.
-        it->unstored.clear();
-        return false;
+int64_t UnstoredIn(const JSPropertyIterator* it, int32_t bucket) {
+    return it->unstored.empty() ? 0 : it->unstoredFrom[bucket + 1] - it->unstoredFrom[bucket];
+}
+
+uint64_t Tails(const JSPropertyIterator* it) {
+    uint64_t tails = JS_HeldInternalBuckets(it->object);
+    for (int32_t b = 0; b < 64; ++b)
+        if (UnstoredIn(it, b) > 0) tails |= uint64_t(1) << b;
+    return tails;
+}
+
+// Deleting or defining an index property made the entries, each where the
+// walk meets it now: a walk resting at one rests at its entry.
+void NoteStoredIndices(JSPropertyIterator* it) {
+    if (it->unstored.empty() || JS_StringHoldsUnstoredIndices(it->object)) return;
+    const int32_t t = it->cursor.TailBucket();
+    const int64_t k = it->cursor.TailAt();
+    CVariableListNode* at = nullptr;
+    if (t >= 0 && k < UnstoredIn(it, t)) {
+        const std::string name = std::to_string(it->unstored[size_t(it->unstoredFrom[t] + k)]);
+        at = it->object->properties->FindByName(name.c_str());
     }
-    const std::string text = std::to_string(it->unstored[it->unstoredAt]);
-    if (BucketOfName(text.c_str()) >= bucket) return false;
-    ++it->unstoredAt;
-    *name = text;
-    return true;
+    const int64_t heldAt = t >= 0 ? k - UnstoredIn(it, t) : 0;
+    it->unstored.clear();
+    it->cursor.SetTails(Tails(it));
+    // Among the internal properties held in fields: at the same one.
+    if (at) it->cursor.MoveTo(at);
+    else if (t >= 0) it->cursor.MoveToTail(t, int32_t(heldAt));
 }
 
-// The next name the object holds and the value it holds under it (as
-// stored); false at the end of the object's own names.
-bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
-    QBObjectBase* o = it->object;
+// The entries of a bucket's tail.
+int64_t TailLength(JSPropertyIterator* it, int32_t bucket) {
+    int64_t n = UnstoredIn(it, bucket);
+    const RValue* value = nullptr;
+    for (int32_t k = 0; JS_HeldInternalName(it->object, bucket, k, &value); ++k) ++n;
+    return n;
+}
+
+// The k-th entry of a bucket's tail: an index without an entry, else an
+// internal property held in a field. False past the tail's end.
+bool TailEntry(JSPropertyIterator* it, int32_t bucket, int64_t k, std::string* name, const RValue** value) {
     static const RValue kUnstoredIndex = [] {
         RValue v;
         RValue_InitUndefined(&v);
         v.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
         return v;
     }();
+    const int64_t indices = UnstoredIn(it, bucket);
+    if (k < indices) {
+        *name = std::to_string(it->unstored[size_t(it->unstoredFrom[bucket] + k)]);
+        *value = &kUnstoredIndex;
+        return true;
+    }
+    const char* held = JS_HeldInternalName(it->object, bucket, int32_t(k - indices), value);
+    if (!held) return false;
+    *name = held;
+    return true;
+}
+
+// The next name the object holds and the value it holds under it (as
+// stored); false at the end of the object's own names. As a walk over the
+// object's entries, the place it rests is taken at once after each name:
+// what is added or deleted before the next name is asked for is met, or
+// not, by where it stands from that place.
+bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
+    QBObjectBase* o = it->object;
     for (;;) {
         switch (it->phase) {
         case kCells: {
@@ -148,21 +188,24 @@ bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
             it->phase = kNamed;
             // The walk over the buckets starts where they start now:
             // entries added while the walk was at the elements come in.
-            it->cursor.Start(o->properties, o->properties->FirstInBuckets());
             OrderUnstoredIndices(it);
+            it->cursor.StartInBuckets(o->properties, Tails(it));
             continue;
         case kNamed: {
-            CVariableListNode* n = it->cursor.Node();
-            if (NextUnstoredBefore(it, n ? n->hash & 63 : 65, name)) {
-                *value = &kUnstoredIndex;
-                return true;
+            NoteStoredIndices(it);
+            if (const int32_t t = it->cursor.TailBucket(); t >= 0) {
+                const bool found = TailEntry(it, t, it->cursor.TailAt(), name, value);
+                it->cursor.NextInTail();
+                if (it->cursor.TailAt() >= TailLength(it, t)) it->cursor.LeaveTail();
+                if (found) return true;
+                continue;
             }
+            CVariableListNode* n = it->cursor.Take();
             if (!n) {
                 it->phase = kDone;
                 it->cursor.Stop();
                 continue;
             }
-            it->cursor.Take();
             const char* text = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
             if (!text) continue;
             *name = text;
@@ -396,7 +439,7 @@ void JS_PropertyIterator_Init(JSPropertyIterator* it, QBObjectBase* object, uint
     it->mask = mask;
     it->cursor.Stop();
     it->unstored.clear();
-    it->unstoredAt = 0;
+    it->unstoredFrom.fill(0);
     // Cells 0 and 1 are the "prototype" cell and the element storage, never
     // listed; the global object's cells are all its global variables.
     it->phase = object ? kCells : kDone;

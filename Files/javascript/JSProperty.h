@@ -6,6 +6,7 @@
 // attribute bits (absent and false are the same).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,10 +52,12 @@ struct JSPropertyIterator : OwnedPayload {
     int32_t phase = 0;
     int64_t position = 0;  // the cell or element the walk is at
     CVariableListCursor cursor;
-    // A String object's index properties without entries, in the walk's
-    // order (by bucket, each bucket's newest first), and the next one.
+    // A String object's index properties without entries, bucket by bucket
+    // (each bucket's highest first), and where each bucket's begin: with
+    // the internal properties the object holds in its fields, they end
+    // their buckets as the entries would (the cursor's tails).
     std::vector<int64_t> unstored;
-    size_t unstoredAt = 0;
+    std::array<int64_t, 65> unstoredFrom{};
     JSPropertyIterator* prototype = nullptr;
     ~JSPropertyIterator() override;
 };
