@@ -4,8 +4,7 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -14,12 +13,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 class Reader {
 public:
-    Reader(const char* text, size_t length, bool withTerminator, int32_t depthLimit, JsonBuilder& builder)
+    Reader(const char* text, size_t length, bool withTerminator, int32_t depthLimit, size_t piece, JsonBuilder& builder)
         : m_text(text), m_length(length), m_limit(length + (withTerminator ? 1 : 0)), m_depthLimit(depthLimit),
-          m_withTerminator(withTerminator), m_builder(builder), m_tokener(json_tokener_new_ex(depthLimit)) {}
+          m_piece(piece), m_withTerminator(withTerminator), m_builder(builder),
+          m_tokener(json_tokener_new_ex(depthLimit)) {}
     ~Reader() {
         if (m_tokener) json_tokener_free(m_tokener);
-        for (auto& [text, string] : m_strings) RefString_Release(string);
+        for (json_tokener* t : m_pieceTokeners)
+            if (t) json_tokener_free(t);
+        for (RefString* string : m_strings) RefString_ReleaseOrNull(string);
     }
 
     JsonReadResult Read() {
@@ -117,63 +119,126 @@ private:
         return value;
     }
 
+    // A value json-c read, as the builder makes it.
+    bool Made(json_object* value, JsonRead* out) {
+        switch (json_object_get_type(value)) {
+        case json_type_null: out->kind = JsonRead::kNull; return true;
+        case json_type_boolean:
+            out->kind = JsonRead::kScalar;
+            RValue_InitReal(&out->scalar, json_object_get_boolean(value) ? 1.0 : 0.0);
+            return true;
+        case json_type_double:
+            out->kind = JsonRead::kScalar;
+            RValue_InitReal(&out->scalar, json_object_get_double(value));
+            return true;
+        case json_type_int:
+            out->kind = JsonRead::kScalar;
+            RValue_InitReal(&out->scalar, static_cast<double>(json_object_get_int64(value)));
+            return true;
+        case json_type_string:
+            out->kind = JsonRead::kScalar;
+            RValue_InitUndefined(&out->scalar);
+            out->scalar.val.str = String(json_object_get_string(value));
+            out->scalar.kind = VALUE_STRING;
+            return true;
+        case json_type_object: {
+            out->kind = JsonRead::kObject;
+            out->made = m_builder.BeginObject();
+            // json-c's object: each name once, in its first place, with its last value.
+            json_object_object_foreach(value, name, member) {
+                JsonRead item;
+                Made(member, &item);
+                m_builder.Member(out->made, name, item);
+            }
+            m_builder.EndObject(out->made);
+            return true;
+        }
+        case json_type_array: {
+            out->kind = JsonRead::kArray;
+            out->made = m_builder.BeginArray();
+            for (size_t i = 0, n = json_object_array_length(value); i < n; ++i) {
+                JsonRead item;
+                Made(json_object_array_get_idx(value, i), &item);
+                m_builder.Element(out->made, item);
+            }
+            m_builder.EndArray(out->made);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    // The tokener passed a comment into the terminator behind the value.
+    Step Behind() const { return m_withTerminator && m_pos >= m_limit ? kCut : kDone; }
+
     Step Scalar(JsonRead* out) {
         bool ok = false;
         json_object* value = ReadByTokener(&ok);
-        if (ok) {
-            switch (json_object_get_type(value)) {
-            case json_type_null: out->kind = JsonRead::kNull; break;
-            case json_type_boolean:
-                out->kind = JsonRead::kScalar;
-                RValue_InitReal(&out->scalar, json_object_get_boolean(value) ? 1.0 : 0.0);
-                break;
-            case json_type_double:
-                out->kind = JsonRead::kScalar;
-                RValue_InitReal(&out->scalar, json_object_get_double(value));
-                break;
-            case json_type_int:
-                out->kind = JsonRead::kScalar;
-                RValue_InitReal(&out->scalar, static_cast<double>(json_object_get_int64(value)));
-                break;
-            case json_type_string:
-                out->kind = JsonRead::kScalar;
-                RValue_InitUndefined(&out->scalar);
-                out->scalar.val.str = String(json_object_get_string(value));
-                out->scalar.kind = VALUE_STRING;
-                break;
-            default: ok = false; break;  // the tokener read a container: not where a scalar begins
-            }
-        }
+        // A container is not where a scalar begins.
+        ok = ok && json_object_get_type(value) != json_type_object && json_object_get_type(value) != json_type_array;
+        if (ok) Made(value, out);
         json_object_put(value);
-        if (!ok) return kFailed;
-        // The tokener passed a comment into the terminator behind the value.
-        return m_withTerminator && m_pos >= m_limit ? kCut : kDone;
+        return ok ? Behind() : kFailed;
     }
 
-    // A string value, shared with every other of the same short text: game
-    // data repeats its words ("red", "idle") in record after record.
+    // An array or object that json-c reads whole within a piece of the text
+    // is taken from its tree, which the piece keeps small: json-c is asked
+    // once for it rather than for every value in it. False, with nothing
+    // read, when the piece ends inside it.
+    bool WholePiece(int32_t depth, JsonRead* out, Step* step) {
+        json_tokener*& tokener = m_pieceTokeners[size_t(depth)];
+        // Its nesting counts from here: the depth limit less this depth.
+        if (!tokener) tokener = json_tokener_new_ex(m_depthLimit - depth);
+        if (!tokener) return false;
+        json_tokener_reset(tokener);
+        const size_t left = m_limit - m_pos;
+        const size_t piece = left < m_piece ? left : m_piece;
+        json_object* value = json_tokener_parse_ex(tokener, m_text + m_pos, int(piece));
+        const json_tokener_error error = json_tokener_get_error(tokener);
+        if (error != json_tokener_success) {
+            // A tokener left in the middle of a value keeps some of its state
+            // through a reset (half an escape): the next piece gets a new one.
+            json_tokener_free(tokener);
+            tokener = nullptr;
+            if (error == json_tokener_continue) return false;
+            *step = kFailed;
+            return true;
+        }
+        m_pos += json_tokener_get_parse_end(tokener);
+        Made(value, out);
+        json_object_put(value);
+        *step = Behind();
+        return true;
+    }
+
+    // A string value, shared with the last of the same short text: game
+    // data repeats its words ("red", "idle") in record after record. A
+    // table of the last short strings by hash; a text that differs takes
+    // the place.
     RefString* String(const char* text) {
         const size_t length = std::strlen(text);
         if (length > kShortString) return RefString_New(text);
-        auto found = m_strings.find(std::string_view(text, length));
-        if (found != m_strings.end()) return RefString_AddRef(found->second);
-        RefString* string = RefString_New(text);
-        if (m_strings.size() < kSharedStrings)
-            m_strings.emplace(std::string_view(string->text, length), RefString_AddRef(string));
-        return string;
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        RefString*& kept = m_strings[hash & (kSharedStrings - 1)];
+        if (!kept || size_t(kept->length) != length || std::memcmp(kept->text, text, length) != 0) {
+            RefString_ReleaseOrNull(kept);
+            kept = RefString_New(text);
+        }
+        return RefString_AddRef(kept);
     }
     static constexpr size_t kShortString = 24;
-    static constexpr size_t kSharedStrings = 4096;
+    static constexpr size_t kSharedStrings = 512;
 
     // A value nested `depth` deep (the whole text's value is 0): json-c
     // reads no value at its depth limit.
     Step Value(int32_t depth, JsonRead* out) {
         if (!EatBlanksBeforeMore() || depth >= m_depthLimit) return kFailed;
-        switch (At(m_pos)) {
-        case '[': return Container(depth, false, out);
-        case '{': return Container(depth, true, out);
-        default: return Scalar(out);
-        }
+        const char c = At(m_pos);
+        if (c != '[' && c != '{') return Scalar(out);
+        Step step = kFailed;
+        if (m_piece > 0 && WholePiece(depth, out, &step)) return step;
+        return Container(depth, c == '{', out);
     }
 
     // The container is given up; the value it read last, when given, is
@@ -244,18 +309,20 @@ private:
     size_t m_length;
     size_t m_limit;
     int32_t m_depthLimit;
+    size_t m_piece;
     bool m_withTerminator;
     JsonBuilder& m_builder;
     json_tokener* m_tokener;
     size_t m_pos = 0;
-    // Keyed by the strings' own texts.
-    std::unordered_map<std::string_view, RefString*> m_strings;
+    // A tokener for pieces read whole at each depth (made when first needed).
+    std::vector<json_tokener*> m_pieceTokeners = std::vector<json_tokener*>(size_t(m_depthLimit > 0 ? m_depthLimit : 0), nullptr);
+    std::vector<RefString*> m_strings = std::vector<RefString*>(kSharedStrings, nullptr);
 };
 
 }  // namespace
 
 JsonReadResult Json_Read(const char* text, size_t length, bool withTerminator, int32_t depthLimit,
-                         JsonBuilder& builder) {
-    Reader reader(text ? text : "", text ? length : 0, withTerminator, depthLimit, builder);
+                         JsonBuilder& builder, size_t piece) {
+    Reader reader(text ? text : "", text ? length : 0, withTerminator, depthLimit, piece, builder);
     return reader.Read();
 }

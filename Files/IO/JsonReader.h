@@ -1,11 +1,13 @@
 // Reads a JSON text as json-c's tokener reads it (its lenient default:
 // comments, single quotes, trailing commas, any case of true, false, null,
 // NaN and Infinity, nesting up to a depth) without building json-c's tree
-// of the whole text: the walk over arrays and objects is done here, every
-// number, string, literal and member name is read by json-c, and what is
-// read goes straight to a builder. What reading holds besides what the
-// builder makes is one value of the text at a time and the path down to
-// it, where the tree of a text of small objects took some 25 times the
+// of the whole text: an array or object that ends within a piece of the
+// text (256 KB) is read whole by json-c and taken from its small tree; one
+// that does not is walked here, each value in it read the same way, and
+// every number, string, literal and member name of the walk read by json-c.
+// What is read goes straight to a builder. What reading holds besides what
+// the builder makes is one piece's tree at a time and the path down to it,
+// where the tree of a whole text of small objects took some 25 times the
 // text. JSON.parse and json_decode read through it.
 #pragma once
 
@@ -49,6 +51,8 @@ struct JsonReadResult {
 // Reads the text's first value. withTerminator: the text's terminating
 // zero is read too (it ends a number or literal at the very end), as
 // JSON.parse hands json-c the text; without it such a value is unfinished.
-// depthLimit: json-c's depth (nesting beyond it fails).
+// depthLimit: json-c's depth (nesting beyond it fails). piece: the most
+// text json-c reads at once (0: every array and object is walked).
+constexpr size_t kJsonReadPiece = 256 * 1024;
 JsonReadResult Json_Read(const char* text, size_t length, bool withTerminator, int32_t depthLimit,
-                         JsonBuilder& builder);
+                         JsonBuilder& builder, size_t piece = kJsonReadPiece);

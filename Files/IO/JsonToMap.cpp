@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Support/DS_Value.h"
+#include "Platform/CRC32.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -162,7 +162,7 @@ public:
     // values), else into new maps.
     explicit MapBuilder(CDS_Map* into = nullptr) : m_into(into) {}
     ~MapBuilder() override {
-        for (auto& [text, name] : m_names) RefString_Release(name);
+        for (RefString* name : m_names) RefString_ReleaseOrNull(name);
     }
 
     void* BeginObject() override {
@@ -213,12 +213,11 @@ public:
 
     void EndObject(void* object) override {
         auto* map = static_cast<CDS_Map*>(object);
-        for (RefString* name : m_open.back().nulls) {
+        for (const std::string& name : m_open.back().nulls) {
             RValue key;
-            RValue_InitUndefined(&key);
-            key.val.str = name;
-            key.kind = VALUE_STRING;
+            RValue_InitString(&key, name.c_str());
             if (DsMapEntry* entry = map->Find(&key); entry && entry->value.Kind() == VALUE_UNSET) map->Delete(&key);
+            RValue_Free(&key);
         }
         m_open.pop_back();
     }
@@ -280,21 +279,25 @@ private:
 
     struct Open {
         CDS_Map* map;
-        std::vector<RefString*> nulls;  // names whose value was null when last given
+        std::vector<std::string> nulls;  // names whose value was null when last given
     };
 
+    // The last names by hash, each shared by the maps that use it; a name
+    // that differs takes the place.
     RefString* Name(const char* text) {
-        auto found = m_names.find(text);
-        if (found != m_names.end()) return found->second;
-        RefString* name = RefString_New(text);
-        m_names.emplace(std::string(text), name);
-        return name;
+        const size_t length = std::strlen(text);
+        RefString*& kept = m_names[CRC32_OfData(text, length) & (kNames - 1)];
+        if (!kept || size_t(kept->length) != length || std::memcmp(kept->text, text, length) != 0) {
+            RefString_ReleaseOrNull(kept);
+            kept = RefString_New(text);
+        }
+        return kept;
     }
     void NoteNull(const char* text) {
-        RefString* name = Name(text);
-        std::vector<RefString*>& nulls = m_open.back().nulls;
-        if (std::find(nulls.begin(), nulls.end(), name) == nulls.end()) nulls.push_back(name);
+        std::vector<std::string>& nulls = m_open.back().nulls;
+        if (std::find(nulls.begin(), nulls.end(), text) == nulls.end()) nulls.emplace_back(text);
     }
+    static constexpr uint32_t kNames = 512;
     static void Store(JsonRead& value, RValue* out) {
         if (value.kind == JsonRead::kScalar) {
             *out = value.scalar;  // taken
@@ -312,7 +315,7 @@ private:
     CDS_Map* m_into;
     std::vector<Open> m_open;
     std::vector<OpenList> m_lists;
-    std::unordered_map<std::string, RefString*> m_names;
+    std::vector<RefString*> m_names = std::vector<RefString*>(kNames, nullptr);
     std::unordered_set<std::string> m_added;
 };
 

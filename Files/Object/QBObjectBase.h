@@ -3,6 +3,15 @@
 // runtime's objects): value cells by variable slot plus a variable list of
 // named properties. Kind-0 objects are pooled when freed so that the
 // locals objects of script calls cost no heap traffic once warm.
+//
+// What an object of the object runtime costs: its record (88 bytes, a slot
+// of a shared slab), its two cells (32 bytes, likewise), its entry in the
+// slot table (8 bytes and the table's slack): 133 bytes as a game keeping
+// 300,000 of them measures it. Each property is an entry of its list,
+// 56 bytes and more from eight on (VariableList.h has the figures), so n
+// properties cost about 133 + 56 n bytes. An array adds, once an element
+// is stored, a storage object (96 bytes) and 16 bytes an element (its cells
+// grow by half): an empty array 190 bytes, ten elements about 30 each.
 #pragma once
 
 #include <cstdint>

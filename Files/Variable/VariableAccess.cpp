@@ -90,10 +90,15 @@ void StoreKeepingFlags(RValue* cell, const RValue* value, int32_t arrayIndex) {
 }
 
 // An object of the object runtime standing as self (a with over an object
-// value) keeps no cell for an instance variable: the variable is its
-// property of that name, in its list.
+// value) keeps no cell for an instance variable but "prototype" (cell 1
+// holds its elements): the variable is its property of that name, in its
+// list, as the object's property operations find it.
+bool ByName(const CInstance* object, int32_t id) {
+    return object->objectKind == OBJECT_KIND_PLAIN && object != g_GlobalObject && id != kVariableIdFirstNamed &&
+           (id == kVariableIdFirstNamed + 1 || id - kVariableIdFirstNamed >= object->count);
+}
+
 RValue* PropertyFor(CInstance* object, int32_t id, bool make) {
-    if (object->objectKind != OBJECT_KIND_PLAIN) return nullptr;
     const char* name = Variable_GetName(nullptr, INSTANCE_SELF, id);
     CVariableListNode* node = object->properties->FindByName(name);
     if (!node && make) {
@@ -125,8 +130,7 @@ bool InstanceVariable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, R
     if (id < kBuiltinIdLimit) return BuiltinVariable_Read(id, instance, arrayIndex, out);
     if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
-        RValue* cell = CellFor(instance, id);
-        if (!cell) cell = PropertyFor(instance, id, false);
+        RValue* cell = ByName(instance, id) ? PropertyFor(instance, id, false) : CellFor(instance, id);
         return cell && RValue_ArrayGet(out, cell, arrayIndex);
     }
     return instance->properties->GetById(id, arrayIndex, out);
@@ -136,12 +140,12 @@ bool InstanceVariable_Set(CInstance* instance, int32_t id, int32_t arrayIndex, c
     if (id < kBuiltinIdLimit) return BuiltinVariable_Write(id, instance, arrayIndex, value);
     if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
-        RValue* cell = CellFor(instance, id);
-        if (!cell && (cell = PropertyFor(instance, id, true))) {
+        if (ByName(instance, id)) {
             g_ArrayIndexError.flag = false;
-            StoreKeepingFlags(cell, value, arrayIndex);
+            StoreKeepingFlags(PropertyFor(instance, id, true), value, arrayIndex);
             return !g_ArrayIndexError.flag;
         }
+        RValue* cell = CellFor(instance, id);
         if (!cell) return false;
         g_ArrayIndexError.flag = false;
         RValue_ArraySet(cell, value, arrayIndex);

@@ -16,14 +16,19 @@
 // change meanwhile holds a CVariableListCursor: a node removed under it
 // moves it on to the node after.
 //
-// What a list costs: its fields (24 bytes, kept in its object), 56 bytes a
-// node (nodes come from shared slabs and go back to one free list, never
-// to the heap while the game runs), and from eight nodes on an index of 11
-// to 21 bytes a node (a table at most three quarters full), plus 528 bytes
-// of bucket heads from 64 nodes on. A name key that recurs shares one key
-// string; a distinct name costs its string. An object of the object runtime
-// with n properties therefore costs its record (see QBObjectBase.h) plus
-// 56 n bytes up to seven, and about 56 n + 16 n + 528 beyond.
+// What a list costs: its fields (24 bytes, kept in its object) and 56
+// bytes a node (nodes come from shared slabs and go back to one free list,
+// not to the heap, while the game runs); from eight nodes on an index of 11
+// to 21 bytes a node (a table at most three quarters full), and once the
+// index is made for 64 nodes or more (at about a hundred) 528 bytes of
+// bucket heads. A name that recurs shares one key string; a distinct name
+// costs its string besides (about 48 bytes for a short one).
+//
+// An object of the object runtime with n properties whose names recur
+// (QBObjectBase.h has its record) therefore costs 133 + 56 n bytes up to
+// seven properties and about 133 + 72 n + 528 from a hundred on: an empty
+// object 133 bytes, {a: 1} 190, four properties 361, as a game that keeps
+// 300,000 of them measures it.
 #pragma once
 
 #include <cstdint>

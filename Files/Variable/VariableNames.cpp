@@ -46,6 +46,7 @@ struct NameTable {
 // a property's name up at every access that misses its object's list. The
 // index refers to the names' own blocks.
 struct IndexedNameTable : NameTable {
+    static constexpr int32_t kLookAlong = 16;
     mutable std::unordered_map<std::string_view, int32_t> index;
     mutable bool indexed = false;
 
@@ -63,6 +64,8 @@ struct IndexedNameTable : NameTable {
     }
     int32_t Find(const char* name) const {
         if (!name || count == 0) return -1;
+        // A few names are found sooner by a look along them than by hashing.
+        if (count <= kLookAlong) return NameTable::Find(name);
         if (!indexed) {
             index.reserve(size_t(count));
             for (int32_t i = 0; i < count; ++i)

@@ -1,6 +1,9 @@
 // The object model of the object runtime: objects are QBObjectBase records
 // whose named list holds their properties and, under names that begin with
-// "[[", their internal properties and methods. Internal entries are kept
+// "[[", their internal properties and methods (the six every object has,
+// "[[Prototype]]", "[[Class]]", "[[Extensible]]" and its three routines,
+// are held in fields of the record, read and written as the entries would
+// be, and met by walks where the entries would stand). Internal entries are kept
 // out of the script-visible namespace: every property operation below
 // treats such a name as no property at all, so no name that a script, a
 // literal or a JSON text supplies can read, replace or delete one. Only the

@@ -132,9 +132,9 @@ Outcome ByTokener(const std::string& text, bool terminator) {
     return o;
 }
 
-Outcome ByReader(const std::string& text, bool terminator) {
+Outcome ByReader(const std::string& text, bool terminator, size_t piece) {
     TextBuilder builder;
-    JsonReadResult r = Json_Read(text.c_str(), text.size(), terminator, JSON_MAX_PARSE_DEPTH, builder);
+    JsonReadResult r = Json_Read(text.c_str(), text.size(), terminator, JSON_MAX_PARSE_DEPTH, builder, piece);
     Outcome o{r.ok, r.end, ""};
     if (r.ok) o.value = builder.Show(r.value);
     return o;
@@ -256,10 +256,16 @@ TEST(JsonReader, ReadsWhatJsonCReadsAndNothingElse) {
     int json = 0;
     for (const std::string& text : cases) {
         for (bool terminator : {true, false}) {
-            Outcome expected = ByTokener(text, terminator), got = ByReader(text, terminator);
-            EXPECT_TRUE(got == expected) << (terminator ? "with" : "without") << " the terminator: [" << text << "]\n"
-                                         << "json-c: " << expected.ok << " end " << expected.end << " " << expected.value
-                                         << "\nreader: " << got.ok << " end " << got.end << " " << got.value;
+            Outcome expected = ByTokener(text, terminator);
+            // Walked whole, read in pieces of a few bytes (some values whole,
+            // some walked), and as the runner reads.
+            for (size_t piece : {size_t(0), size_t(7), kJsonReadPiece}) {
+                Outcome got = ByReader(text, terminator, piece);
+                EXPECT_TRUE(got == expected)
+                    << (terminator ? "with" : "without") << " the terminator, pieces of " << piece << ": [" << text
+                    << "]\njson-c: " << expected.ok << " end " << expected.end << " " << expected.value
+                    << "\nreader: " << got.ok << " end " << got.end << " " << got.value;
+            }
             json += expected.ok;
         }
         // json_decode's maps: members in their first place with their last

@@ -261,4 +261,121 @@ TEST_F(VariableListTest, AKeyLinkedTwiceIsFoundAtItsNewerNodeUntilThatGoes) {
     }
 }
 
+// A walk through a list that changes under it, against a model: entries by
+// bucket, each bucket's newest first and those linked as its oldest last,
+// and the buckets the walk's owner ends with entries of its own (tails).
+// The walk's place is taken as soon as it gives something: a node removed
+// there moves the place on as giving it would have; a node added ahead of
+// the place is met, one added behind it is not.
+struct WalkModel {
+    struct Entry {
+        int32_t id;
+        int64_t order;  // within its bucket, ascending
+    };
+    std::vector<Entry> entries;
+    uint64_t tails = 0;
+    int64_t newest = 0, oldest = 0;
+    // Where the walk is: an entry, a bucket's tail, or the end.
+    enum Kind { kEntry, kTail, kEnd } kind = kEnd;
+    int32_t at = 0;
+
+    static int32_t Bucket(int32_t id) { return id & 63; }
+    bool Before(const Entry& a, const Entry& b) const {
+        return Bucket(a.id) != Bucket(b.id) ? Bucket(a.id) < Bucket(b.id) : a.order < b.order;
+    }
+    const Entry* FirstFrom(int32_t bucket) const {  // the first entry of a bucket at or after `bucket`
+        const Entry* best = nullptr;
+        for (const Entry& e : entries)
+            if (Bucket(e.id) >= bucket && (!best || Before(e, *best))) best = &e;
+        return best;
+    }
+    const Entry* After(const Entry& from) const {
+        const Entry* best = nullptr;
+        for (const Entry& e : entries)
+            if (Before(from, e) && (!best || Before(e, *best))) best = &e;
+        return best;
+    }
+    void GoTo(const Entry* next, int32_t fromBucket) {  // tails from fromBucket up to next's bucket come first
+        int32_t until = next ? Bucket(next->id) : 64;
+        for (int32_t b = fromBucket; b < until; ++b)
+            if (tails >> b & 1) {
+                kind = kTail, at = b;
+                return;
+            }
+        if (next) kind = kEntry, at = next->id;
+        else kind = kEnd;
+    }
+    void Start() { GoTo(FirstFrom(0), 0); }
+    void MoveOnFrom(const Entry& e) {
+        const Entry* next = After(e);
+        if (next && Bucket(next->id) == Bucket(e.id)) kind = kEntry, at = next->id;
+        else GoTo(next, Bucket(e.id));
+    }
+    void LeaveTail() { GoTo(FirstFrom(at + 1), at + 1); }
+    const Entry* Find(int32_t id) const {
+        for (const Entry& e : entries)
+            if (e.id == id) return &e;
+        return nullptr;
+    }
+    void Add(int32_t id, bool asOldest) { entries.push_back({id, asOldest ? ++oldest : -++newest}); }
+    void Remove(int32_t id) {
+        const Entry* e = Find(id);
+        if (kind == kEntry && at == id) MoveOnFrom(*e);
+        entries.erase(entries.begin() + (e - entries.data()));
+    }
+};
+
+TEST_F(VariableListTest, AWalkMovesOnThroughRemovalsAdditionsAndTails) {
+    uint32_t seed = 777;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int size : {5, 40, 300}) {
+        for (int round = 0; round < 20; ++round) {
+            CVariableList list;
+            WalkModel model;
+            int32_t nextId = 1;
+            auto add = [&](bool asOldest) {
+                int32_t id = nextId++ * 7 + int32_t(next(64)) * 1000;
+                CVariableListNode* node = CVariableList::AllocNodeById(id);
+                if (asOldest) list.LinkNodeAsOldest(node);
+                else list.LinkNode(node);
+                model.Add(id, asOldest);
+            };
+            for (int i = 0; i < size; ++i) add(next(4) == 0);
+            model.tails = (uint64_t(next(1u << 30)) << 34) ^ next(1u << 30);
+            CVariableListCursor cursor;
+            cursor.StartInBuckets(&list, model.tails);
+            model.Start();
+            std::string walked, expected;
+            for (int steps = 0; steps < 4 * size + 64; ++steps) {
+                // Where each is, then a step on.
+                if (cursor.TailBucket() >= 0) walked += "t" + std::to_string(cursor.TailBucket()) + ",";
+                else if (cursor.Node()) walked += std::to_string(cursor.Node()->key.val.v32) + ",";
+                else walked += "end,";
+                if (model.kind == WalkModel::kTail) expected += "t" + std::to_string(model.at) + ",";
+                else if (model.kind == WalkModel::kEntry) expected += std::to_string(model.at) + ",";
+                else expected += "end,";
+                if (model.kind == WalkModel::kEnd) break;
+                if (cursor.TailBucket() >= 0) cursor.LeaveTail();
+                else cursor.Take();
+                if (model.kind == WalkModel::kTail) model.LeaveTail();
+                else model.MoveOnFrom(*model.Find(model.at));
+                // The list changes: an addition or two, a removal (at times
+                // the node the walk rests at).
+                for (int k = int(next(3)); k > 0; --k) add(next(3) == 0);
+                if (!model.entries.empty() && next(2) == 0) {
+                    int32_t id = model.kind == WalkModel::kEntry && next(3) == 0
+                                     ? model.at
+                                     : model.entries[next(uint32_t(model.entries.size()))].id;
+                    list.RemoveNode(list.FindById(id));
+                    model.Remove(id);
+                }
+            }
+            ASSERT_EQ(walked, expected) << size << " entries, round " << round;
+        }
+    }
+}
+
 }  // namespace

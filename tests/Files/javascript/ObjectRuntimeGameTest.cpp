@@ -90,6 +90,17 @@ TEST_F(ObjectRuntimeGame, AccessorsRunScriptsAndForInListsEachNameOnce) {
     EXPECT_EQ(Play(scripts, main), "8;21;a;b;c;1;9;");
 }
 
+// A method runs with its object as self: self's variables are the object's
+// properties, read and written by name (the object keeps no cell for them).
+TEST_F(ObjectRuntimeGame, AMethodReachesItsObjectsPropertiesAsSelfVariables) {
+    const std::string scripts = ".script touch\n    .locals arguments\n" + Log("    push.v self.a\n") + Num(7) +
+                                "    pop.v.v self.a\n" + Num(9) + "    pop.v.v self.b\n" + Num(0) + "    ret.v\n";
+    Expr e;
+    std::string main = e.Let("o", e.Object({{"a", Num(5)}, {"m", Ref(0)}})) + e.Method(e.Local("o"), "m", {}) +
+                       "    popz.v\n" + Log(e.Member(e.Local("o"), "a")) + Log(e.Member(e.Local("o"), "b"));
+    EXPECT_EQ(Play(scripts, e.Locals() + main), "5;7;9;");
+}
+
 // delete of a name along the scope chain: the variable goes (its name then
 // reads as undefined) and its neighbour stays; a name nothing holds answers
 // true as well.
