@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -87,7 +88,9 @@ inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 // Writes the game and plays its start-up (the first room's creation code);
 // false with the reason in the state when it could not.
-inline bool Play(benchmark::State& state, const std::string& description) {
+// addBuiltins: the benchmark's own builtins, entered with bench_mark.
+inline bool Play(benchmark::State& state, const std::string& description,
+                 const std::function<void()>& addBuiltins = {}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     char dir[] = "/tmp/object-runtime-XXXXXX";
@@ -109,6 +112,7 @@ inline bool Play(benchmark::State& state, const std::string& description) {
     std::memcpy(g_GameFileName, path.c_str(), path.size() + 1);
     Runner_InitGlobals();
     Function_Add("bench_mark", BenchMark, -1, false);
+    if (addBuiltins) addBuiltins();
     ScriptError_SetExitHook([](int) {});
     TheMarks().Start();
     bool started = Runner_StartUp();
