@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSCompare.h"
 #include "Files/javascript/JSConversions.h"
@@ -20,9 +21,14 @@ constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 constexpr uint32_t kWC = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
 // An array's element storage is made when first asked for: an array
-// nothing has read or written yet costs no storage object.
+// nothing has read or written yet costs no storage object. An arguments
+// object keeps its cells there too. The global object's cell 1 is a game
+// global and a world instance's an instance variable: whatever object
+// either names, it is no storage of theirs (an array method called on them
+// finds no elements).
 QBObjectBase* StorageOf(QBObjectBase* object) {
-    RValue* cell = object ? object->Cell(1) : nullptr;
+    if (!object || object->objectKind != OBJECT_KIND_PLAIN || object == g_GlobalObject) return nullptr;
+    RValue* cell = object->Cell(1);
     if (cell && cell->Kind() == VALUE_OBJECT) return cell->val.obj;
     return JS_ArrayElements(object);
 }

@@ -100,8 +100,14 @@ TEST_F(GlobalObjectGame, AGlobalHoldingAnArrayLendsTheGlobalObjectNoElements) {
     main += Log(x.Method(x.Method(x.Static("Object", "getOwnPropertyNames", {global}), "join", {}), "indexOf",
                          {Str(",1,")}));
     for (int k : {0, 1}) main += Log(x.Text(x.Method(global, "hasOwnProperty", {Str(std::to_string(k))})));
+    // Array methods called on the global object find no elements there
+    // either, and leave the global's array as it was.
+    const std::string arrayMethod = x.Member(x.Global("Array"), "prototype");
+    main += Log(x.Text(x.Method(x.Member(arrayMethod, "indexOf"), "call", {global, Num(8)})));
+    main += Log(x.Text(x.Method(x.Member(arrayMethod, "lastIndexOf"), "call", {global, Num(7)})));
+    main += Log(x.TypeOf(x.Method(x.Member(arrayMethod, "unshift"), "call", {global, Num(5)})));
     main += Log(x.Text(x.Method(x.Member(global, "g1"), "join", {})));
-    EXPECT_EQ(Play("", main), "2;-1;false;false;7,8;");
+    EXPECT_EQ(Play("", main), "2;-1;false;false;-1;-1;number;7,8;");
 }
 
 }  // namespace
