@@ -2,7 +2,6 @@
 #include "Platform/MemoryManagerGrow.h"
 #include "Platform/MemoryManagerStats.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -229,7 +228,6 @@ void Free(void* p) {
     ReturnToSystem(h, h->size);
 }
 
-void ReturnFreeMemory() { malloc_trim(0); }
 
 namespace {
 void* Grow(void* p, size_t size, const char* file, int line, bool clear) {

@@ -51,12 +51,6 @@ bool IsAllocated(const void* p);
 void RegisterForeignRange(const void* base, size_t size);
 void UnregisterForeignRange(const void* base);
 
-// Hands the C library's free memory back to the system. For after a big
-// passing structure was freed (a JSON parse tree of thousands of small
-// blocks): the process then holds what is in use, and the library sorts
-// those blocks now rather than in some later frame's allocation.
-void ReturnFreeMemory();
-
 int64_t BytesInUse();
 int64_t BlocksInUse();
 

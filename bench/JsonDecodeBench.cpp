@@ -61,12 +61,7 @@ void ResetPeakResident() {
 }
 
 // As json_decode does it.
-int32_t Decode(const std::string& text) {
-    json_object* parsed = Json_ParseWhole(text.c_str());
-    int32_t map = Json_ToDsMap(parsed);
-    Json_ReleaseParsed(parsed, text.size());
-    return map;
-}
+int32_t Decode(const std::string& text) { return Json_DecodeText(text.c_str(), text.size()); }
 
 void BM_JsonDecodeAndDestroy(benchmark::State& state) {
     const std::string text = ScoresBody(static_cast<int>(state.range(0)));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,9 +92,10 @@ inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 // and up to frames frames, until the game marks "end"; false with the
 // reason in the state when it could not. With gameEndMs, the end of the
 // game (its room's end and every instance's deletion) is timed there, in
-// ms of this thread's CPU.
+// ms of this thread's CPU. addBuiltins: the benchmark's own builtins,
+// entered with bench_mark.
 inline bool Play(benchmark::State& state, const std::string& description, int frames = 3,
-                 double* gameEndMs = nullptr) {
+                 double* gameEndMs = nullptr, const std::function<void()>& addBuiltins = {}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     char dir[] = "/tmp/object-runtime-XXXXXX";
@@ -115,6 +117,7 @@ inline bool Play(benchmark::State& state, const std::string& description, int fr
     std::memcpy(g_GameFileName, path.c_str(), path.size() + 1);
     Runner_InitGlobals();
     Function_Add("bench_mark", BenchMark, -1, false);
+    if (addBuiltins) addBuiltins();
     ScriptError_SetExitHook([](int) {});
     TheMarks().Start();
     bool started = Runner_StartUp();

@@ -140,7 +140,10 @@ inline RValue* StepCell(VMLocals* locals, int32_t index) {
 // the store as written to refuse again and report).
 inline RValue* SelfCell(const VMExecContext* context, int32_t id) {
     CInstance* self = context->self;
-    return self && self->count > 0 ? self->Cell(id - kVariableIdFirstNamed) : nullptr;
+    // An object of the object runtime as self (a method's this) keeps its
+    // variables by name: the instruction as written finds them.
+    return self && self->count > 0 && self->objectKind == OBJECT_KIND_INSTANCE ? self->Cell(id - kVariableIdFirstNamed)
+                                                                                 : nullptr;
 }
 
 // A builtin's value through its getter, when it reads one that is set.

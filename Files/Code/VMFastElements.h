@@ -44,8 +44,9 @@ enum VMElementScope : int32_t { ELEMENT_LOCAL = 0, ELEMENT_SELF = 1, ELEMENT_GLO
 inline RValue* VM_ElementHolder(const VMStep& step, VMLocals* locals, const VMExecContext* context) {
     if (step.array == ELEMENT_LOCAL) [[likely]] return VM_CellOf(locals, step.first);
     if (step.array == ELEMENT_SELF) {
+        // Only an instance keeps its variables in cells (QBObjectBase.h).
         CInstance* self = context->self;
-        return self && self->count > 0 ? self->Cell(step.first) : nullptr;
+        return self && self->count > 0 && self->objectKind == OBJECT_KIND_INSTANCE ? self->Cell(step.first) : nullptr;
     }
     return g_GlobalObject && g_GlobalObject->count > 0 ? g_GlobalObject->Cell(step.first) : nullptr;
 }

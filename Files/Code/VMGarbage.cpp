@@ -89,7 +89,7 @@ int32_t g_LastFreed = 0;
 void FollowObject(QBObjectBase* object) {
     for (int32_t i = 0; i < object->count; ++i) VM_GarbageMarkValue(&object->cells[i]);
     if (object->properties && object->properties->Count() > 0) {
-        for (CVariableListNode* n = object->properties->LastAdded(); n; n = n->link) {
+        for (CVariableListNode* n = object->properties->First(); n; n = n->next) {
             VM_GarbageMarkValue(&n->key);
             VM_GarbageMarkValue(&n->value);
         }
@@ -97,6 +97,8 @@ void FollowObject(QBObjectBase* object) {
     // The scope chain runs through the outer links: an object's outer scope
     // is read whenever the object is.
     if (object->outerScope) VM_GarbageMarkObject(object->outerScope);
+    // A prototype the object holds in its own field, as its entry would hold it.
+    if ((object->jsHeld & kHeldPrototype) && object->jsPrototype) VM_GarbageMarkObject(object->jsPrototype);
 }
 
 void FollowArray(const RefArray* array) {

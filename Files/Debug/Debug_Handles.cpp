@@ -54,7 +54,7 @@ struct ArraySearch {
         if (!o) return;
         for (int32_t i = 0; i < o->count && !found; ++i) Visit(&o->cells[i]);
         if (!o->properties || o->properties->Count() == 0) return;
-        for (CVariableListNode* n = o->properties->LastAdded(); n && !found; n = n->link) Visit(&n->value);
+        for (CVariableListNode* n = o->properties->First(); n && !found; n = n->next) Visit(&n->value);
     }
     void VisitArguments(const RValue* arguments, int32_t count) {
         for (int32_t k = 0; arguments && k < count && !found; ++k) Visit(&arguments[k]);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Files/IO/BuiltinArgs.h"
 #include "Files/IO/FileBuiltins.h"
@@ -51,30 +52,22 @@ FILE_HANDLER(F_JsonEncode) {
 
 FILE_HANDLER(F_JsonDecode) {
     Result_SetReal(result, -1);
-    std::string text;
-    if (const char* given = ArgText(args, argc, 0)) {
-        text = given;
-    } else {
+    const char* given = ArgText(args, argc, 0);
+    if (!given) {
         char number[512];
         snprintf(number, sizeof number, "%.2f", ArgReal(args, argc, 0));
         Result_SetReal(result, DefaultText(number));
         return;
     }
+    // Read where it stands: the text may be megabytes.
+    const std::string_view text(given);
     size_t first = text.find_first_not_of(" \t\r\n");
     size_t last = text.find_last_not_of(" \t\r\n");
-    char open = first == std::string::npos ? '\0' : text[first];
-    char close = last == std::string::npos ? '\0' : text[last];
-    json_object* parsed = nullptr;
-    if ((open == '{' && close == '}') || (open == '[' && close == ']')) parsed = Json_ParseWhole(text.c_str());
-    if (parsed != nullptr && json_object_get_type(parsed) == json_type_object) {
-        Result_SetReal(result, Json_ToDsMap(parsed));
-    } else if (parsed != nullptr && json_object_get_type(parsed) == json_type_array) {
-        // The default object takes a reference of its own to the array.
-        Result_SetReal(result, DefaultMap(json_object_get(parsed)));
-    } else {
-        Result_SetReal(result, DefaultText(text));
-    }
-    Json_ReleaseParsed(parsed, text.size());
+    char open = first == std::string_view::npos ? '\0' : text[first];
+    char close = last == std::string_view::npos ? '\0' : text[last];
+    int32_t map = -1;
+    if ((open == '{' && close == '}') || (open == '[' && close == ']')) map = Json_DecodeText(text.data(), text.size());
+    Result_SetReal(result, map >= 0 ? map : DefaultText(std::string(text)));
 }
 
 FILE_HANDLER(F_ZipUnzip) {

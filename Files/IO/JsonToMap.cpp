@@ -3,15 +3,21 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "Files/Code/RValue.h"
+#include "Files/IO/JsonReader.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Support/DS_Value.h"
+#include "Platform/CRC32.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -160,6 +166,192 @@ void FillMap(CDS_Map* map, json_object* object) {
     }
 }
 
+// Maps and lists made from a text as the JSON reader reads it. What json-c's
+// tree held is kept exactly: a member name given twice holds its first
+// place and its last value, and a member whose value is null at the end of
+// its object is left out (so it still holds its place for a later value
+// while the object is read). Member names recur across a text's objects:
+// each name is made once and shared.
+class MapBuilder : public JsonBuilder {
+public:
+    // Into `into` (an existing map: names it holds already keep their
+    // values), else into new maps.
+    explicit MapBuilder(CDS_Map* into = nullptr) : m_into(into) {}
+    ~MapBuilder() override {
+        for (RefString* name : m_names) RefString_ReleaseOrNull(name);
+    }
+
+    void* BeginObject() override {
+        CDS_Map* map = m_into && m_open.empty() ? m_into : MEM_NEW(CDS_Map);
+        m_open.push_back({map, {}});
+        return map;
+    }
+    void* BeginArray() override {
+        auto* list = MEM_NEW(CDS_List);
+        m_lists.push_back({list, {}});
+        return list;
+    }
+
+    void Member(void* object, const char* name, JsonRead& value) override {
+        auto* map = static_cast<CDS_Map*>(object);
+        RValue key;
+        RValue_InitUndefined(&key);
+        key.val.str = RefString_AddRef(Name(name));
+        key.kind = VALUE_STRING;
+        RValue stored;
+        RValue_InitUnset(&stored);
+        if (value.kind != JsonRead::kNull) Store(value, &stored);
+        else NoteNull(name);
+        DsMapEntry* entry = map->Find(&key);
+        if (entry && map == m_into && m_open.size() == 1 && !m_added.count(name)) {
+            // A name the existing map held before keeps its value.
+            DsValue_DestroyMarkedChild(&stored);
+            RValue_Free(&stored);
+        } else if (entry) {
+            DsValue_DestroyMarkedChild(&entry->value);
+            RValue_Free(&entry->value);
+            entry->value = stored;
+        } else {
+            map->Append(&key, &stored);
+            RValue_Free(&stored);
+            if (map == m_into && m_open.size() == 1) m_added.insert(name);
+        }
+        RValue_Free(&key);
+    }
+
+    // A list's elements wait until its end, so that it is made at its size.
+    void Element(void*, JsonRead& value) override {
+        RValue stored;
+        RValue_InitReal(&stored, 0.0);  // a null element is 0
+        if (value.kind != JsonRead::kNull) Store(value, &stored);
+        m_lists.back().elements.push_back(stored);
+    }
+
+    void EndObject(void* object) override {
+        auto* map = static_cast<CDS_Map*>(object);
+        for (const std::string& name : m_open.back().nulls) {
+            RValue key;
+            RValue_InitString(&key, name.c_str());
+            if (DsMapEntry* entry = map->Find(&key); entry && entry->value.Kind() == VALUE_UNSET) map->Delete(&key);
+            RValue_Free(&key);
+        }
+        m_open.pop_back();
+    }
+    void EndArray(void*) override {
+        OpenList& open = m_lists.back();
+        open.list->Reserve(int32_t(open.elements.size()));
+        for (RValue& v : open.elements) {
+            open.list->Add(&v);
+            RValue_Free(&v);
+        }
+        m_lists.pop_back();
+    }
+
+    void Release(JsonRead& value) override {
+        switch (value.kind) {
+        case JsonRead::kScalar: RValue_Free(&value.scalar); break;
+        case JsonRead::kObject:
+            if (!m_open.empty() && m_open.back().map == value.made) m_open.pop_back();
+            if (value.made != m_into) MEM_DELETE(static_cast<CDS_Map*>(value.made));
+            else Unfill();
+            break;
+        case JsonRead::kArray:
+            if (!m_lists.empty() && m_lists.back().list == value.made) {
+                for (RValue& v : m_lists.back().elements) {
+                    DsValue_DestroyMarkedChild(&v);
+                    RValue_Free(&v);
+                }
+                m_lists.pop_back();
+            }
+            MEM_DELETE(static_cast<CDS_List*>(value.made));
+            break;
+        default: break;
+        }
+        value = JsonRead{};
+    }
+
+    // A read object or array as the index of a new table entry, marked.
+    static int32_t Keep(JsonRead& value, RValue* out) {
+        const bool map = value.kind == JsonRead::kObject;
+        int32_t index = DsTable_Add(map ? DS_KIND_MAP : DS_KIND_LIST, value.made);
+        StoreMarked(out, index, map ? VALUE_MARK_MAP : VALUE_MARK_LIST);
+        value = JsonRead{};
+        return index;
+    }
+
+private:
+    // A text that fails leaves the existing map as it found it: the names it
+    // added go (the others it never changed).
+    void Unfill() {
+        for (const std::string& text : m_added) {
+            RValue key;
+            RValue_InitString(&key, text.c_str());
+            if (DsMapEntry* entry = m_into->Find(&key)) DsValue_DestroyMarkedChild(&entry->value);
+            m_into->Delete(&key);
+            RValue_Free(&key);
+        }
+        m_added.clear();
+    }
+
+    struct Open {
+        CDS_Map* map;
+        std::vector<std::string> nulls;  // names whose value was null when last given
+    };
+
+    // The last names by hash, each shared by the maps that use it; a name
+    // that differs takes the place.
+    RefString* Name(const char* text) {
+        const size_t length = std::strlen(text);
+        RefString*& kept = m_names[CRC32_OfData(text, length) & (kNames - 1)];
+        if (!kept || size_t(kept->length) != length || std::memcmp(kept->text, text, length) != 0) {
+            RefString_ReleaseOrNull(kept);
+            kept = RefString_New(text);
+        }
+        return kept;
+    }
+    void NoteNull(const char* text) {
+        std::vector<std::string>& nulls = m_open.back().nulls;
+        if (std::find(nulls.begin(), nulls.end(), text) == nulls.end()) nulls.emplace_back(text);
+    }
+    static constexpr uint32_t kNames = 512;
+    static void Store(JsonRead& value, RValue* out) {
+        if (value.kind == JsonRead::kScalar) {
+            *out = value.scalar;  // taken
+            value = JsonRead{};
+            return;
+        }
+        Keep(value, out);
+    }
+
+    struct OpenList {
+        CDS_List* list;
+        std::vector<RValue> elements;
+    };
+
+    CDS_Map* m_into;
+    std::vector<Open> m_open;
+    std::vector<OpenList> m_lists;
+    std::vector<RefString*> m_names = std::vector<RefString*>(kNames, nullptr);
+    std::unordered_set<std::string> m_added;
+};
+
+// Reads the text into a map (or into `into`); false, with nothing made,
+// when it is no JSON object (arrays too, when wanted).
+bool ReadTextToMap(const char* text, size_t length, CDS_Map* into, bool arraysToo, JsonRead* read) {
+    MapBuilder builder(into);
+    JsonReadResult r = Json_Read(text, length, false, JSON_MAX_PARSE_DEPTH, builder);
+    // Only blanks may follow the value.
+    bool whole = r.ok;
+    for (size_t i = r.end; whole && i < length; ++i) whole = text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
+    bool wanted = r.value.kind == JsonRead::kObject || (arraysToo && r.value.kind == JsonRead::kArray);
+    if (!whole || !wanted) {
+        builder.Release(r.value);
+        return false;
+    }
+    *read = r.value;
+    return true;
+}
+
 }  // namespace
 
 json_object* Json_FromValue(const RValue* value) { return FromValue(value, 0); }
@@ -252,26 +444,28 @@ json_object* Json_ParseWhole(const char* text) {
     return value;
 }
 
-void Json_ReleaseParsed(json_object* parsed, size_t textLength) {
-    // About 25 bytes of text a block: a quarter of a megabyte makes some
-    // ten thousand.
-    constexpr size_t kLongText = 256 * 1024;
-    json_object_put(parsed);
-    if (textLength >= kLongText) MemoryManager::ReturnFreeMemory();
+int32_t Json_TextToDsMap(const char* text, int32_t map) {
+    if (text == nullptr) return -1;
+    CDS_Map* existing = map >= 0 ? DsMap_Lookup(map) : nullptr;
+    if (map >= 0 && !existing) return -1;
+    JsonRead read;
+    if (!ReadTextToMap(text, strlen(text), existing, false, &read)) return -1;
+    if (existing) return -1;
+    RValue kept;
+    return MapBuilder::Keep(read, &kept);
 }
 
-int32_t Json_TextToDsMap(const char* text, int32_t map) {
-    json_object* object = Json_ParseWhole(text);
-    if (object == nullptr || json_object_get_type(object) != json_type_object) {
-        json_object_put(object);
-        return -1;
-    }
-    int32_t result = -1;
-    if (map < 0) {
-        result = Json_ToDsMap(object);
-    } else if (CDS_Map* existing = DsMap_Lookup(map)) {
-        FillMap(existing, object);
-    }
-    Json_ReleaseParsed(object, strlen(text));
-    return result;
+int32_t Json_DecodeText(const char* text, size_t length) {
+    JsonRead read;
+    if (text == nullptr || !ReadTextToMap(text, length, nullptr, true, &read)) return -1;
+    RValue kept;
+    if (read.kind == JsonRead::kObject) return MapBuilder::Keep(read, &kept);
+    // An array: the map {"default": the list}, the list made first.
+    MapBuilder::Keep(read, &kept);
+    CDS_Map* map = MEM_NEW(CDS_Map);
+    RValue name;
+    RValue_InitString(&name, "default");
+    map->Append(&name, &kept);
+    RValue_Free(&name);
+    return DsTable_Add(DS_KIND_MAP, map);
 }

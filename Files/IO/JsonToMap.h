@@ -38,13 +38,12 @@ int32_t Json_ToDsList(json_object* object, const char* memberName);
 // Parses the whole text (nothing but blanks may follow the value); null
 // when it is not JSON.
 json_object* Json_ParseWhole(const char* text);
-// Puts a tree from Json_ParseWhole. After a long text (thousands of small
-// blocks) the freed memory goes back to the system at once: the process
-// then holds only what was made from the tree, and the cost of sorting
-// those blocks stays with the decode instead of landing in a later
-// allocation of the same frame.
-void Json_ReleaseParsed(json_object* parsed, size_t textLength);
-// Parses the text: with a negative map index into a new map (its index is
-// returned), else into the existing map (-1 is returned). -1 when the text
-// is not a JSON object.
+// Reads the text (JsonReader.h: no tree of the whole text is made): with a
+// negative map index into a new map (its index is returned), else into the
+// existing map, whose names keep their values (-1 is returned). -1 when the
+// text is not a JSON object.
 int32_t Json_TextToDsMap(const char* text, int32_t map);
+// json_decode's reading of a JSON text: a new map of an object, or for an
+// array the map {"default": a new list of it}; its index, or -1 (nothing
+// made) when the text is no JSON object or array with only blanks behind.
+int32_t Json_DecodeText(const char* text, size_t length);

@@ -57,6 +57,20 @@ public:
         InstanceGrid_Moved(this);
     }
 
+    // Space that puts i_visible at the start of a cache line in a slab
+    // slot, whose instance begins 16 bytes into a line (InstanceSlab.cpp),
+    // whatever the size of the object base before it: the 16 bytes below
+    // come between.
+    static constexpr size_t kDrawnLinePad = (64 - (16 + sizeof(QBObjectBase) + 16) % 64) % 64;
+    template <size_t N>
+    struct Pad {
+        unsigned char bytes[N];
+    };
+    template <size_t N>
+        requires(N == 0)
+    struct Pad<N> {};
+    [[no_unique_address]] Pad<kDrawnLinePad> m_drawnLinePad;
+
     // The flags a walk passing over an instance reads, with the link it
     // goes on by: a walk over hidden, marked or deactivated instances loads
     // one place of each.

@@ -1,6 +1,9 @@
 #include "Files/Object/QBObjectBase.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "Files/Code/VM.h"
 #include "Files/Object/Instance.h"
@@ -24,8 +27,130 @@ void SetKinds(RValue* cells, int32_t n, uint32_t kind) {
     for (int32_t i = 0; i < n; ++i) cells[i].kind = kind;
 }
 
-// Objects are built in manager blocks; a derived object's block starts at
-// its most-derived address. Instances may sit in slab slots instead.
+// Blocks of one size built in slots of shared slabs: a slot costs its size
+// and no heap block's header besides, which for the runtime's small objects
+// is a good part of what they hold. Freed slots are taken again; a slab
+// goes back to the heap only once every slot of it is free again (checked
+// when the object pool is drained, at game end).
+class FixedSlabs {
+public:
+    explicit FixedSlabs(size_t size) : m_size(size) {}
+
+    void* Take() {
+        if (!m_free) Grow();
+        FreeSlot* slot = m_free;
+        m_free = slot->next;
+        return slot;
+    }
+    void Give(void* p) {
+        auto* slot = static_cast<FreeSlot*>(p);
+        slot->next = m_free;
+        m_free = slot;
+    }
+    bool Holds(const void* p) const { return SlabOf(p) >= 0; }
+    size_t Size() const { return m_size; }
+
+    void FreeEmpty() {
+        if (m_slabs.empty()) return;
+        std::vector<int64_t> free(m_slabs.size(), 0);
+        for (FreeSlot* s = m_free; s; s = s->next) ++free[size_t(SlabOf(s))];
+        FreeSlot* kept = nullptr;
+        for (FreeSlot* s = m_free; s;) {
+            FreeSlot* next = s->next;
+            const size_t k = size_t(SlabOf(s));
+            if (free[k] != m_slabs[k]->count) {
+                s->next = kept;
+                kept = s;
+            }
+            s = next;
+        }
+        m_free = kept;
+        std::vector<Slab*> left;
+        for (size_t k = 0; k < m_slabs.size(); ++k) {
+            if (free[k] == m_slabs[k]->count) {
+                m_made -= m_slabs[k]->count;
+                MEM_FREE(m_slabs[k]);
+            } else {
+                left.push_back(m_slabs[k]);
+            }
+        }
+        m_slabs.swap(left);
+        if (m_slabs.empty()) std::vector<Slab*>().swap(m_slabs);
+    }
+
+private:
+    struct Slab {
+        int64_t count;
+        int64_t reserved;  // slots start 16 bytes in
+        unsigned char* Slots() { return reinterpret_cast<unsigned char*>(this + 1); }
+    };
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr int64_t kFirstSlab = 64;
+    static constexpr int64_t kLargestSlab = 4096;
+
+    void Grow() {
+        // Slabs grow with what the game holds.
+        const int64_t n = std::clamp(m_made / 2, kFirstSlab, kLargestSlab);
+        auto* slab = static_cast<Slab*>(MEM_ALLOC(sizeof(Slab) + m_size * size_t(n)));
+        slab->count = n;
+        m_slabs.insert(std::upper_bound(m_slabs.begin(), m_slabs.end(), slab), slab);
+        m_made += n;
+        for (int64_t i = n; i > 0; --i) Give(slab->Slots() + m_size * size_t(i - 1));
+    }
+    // The slab a slot lies in, or -1.
+    int64_t SlabOf(const void* p) const {
+        auto it = std::upper_bound(m_slabs.begin(), m_slabs.end(), p,
+                                   [](const void* q, Slab* slab) { return q < static_cast<const void*>(slab); });
+        if (it == m_slabs.begin()) return -1;
+        Slab* slab = *--it;
+        const auto* at = static_cast<const unsigned char*>(p);
+        return at >= slab->Slots() && at < slab->Slots() + m_size * size_t(slab->count) ? it - m_slabs.begin() : -1;
+    }
+
+    size_t m_size;
+    FreeSlot* m_free = nullptr;
+    std::vector<Slab*> m_slabs;  // by address
+    int64_t m_made = 0;
+};
+
+// The objects QBObjectBase_Alloc makes (the runtime's objects, locals
+// objects), and the two cells of the runtime's own objects. Cells from
+// here never grow: an object gives them back when it is pooled, so that
+// whoever takes it again gets cells of the manager's, which may.
+FixedSlabs g_ObjectSlots((sizeof(QBObjectBase) + alignof(QBObjectBase) - 1) / alignof(QBObjectBase) *
+                         alignof(QBObjectBase));
+// Blocks of 1 to kSlabCellLimit cells, one slab set a size: the two cells
+// of the runtime's own objects and the elements of small arrays.
+FixedSlabs g_CellBlocks[kSlabCellLimit] = {
+    FixedSlabs(1 * sizeof(RValue)), FixedSlabs(2 * sizeof(RValue)), FixedSlabs(3 * sizeof(RValue)),
+    FixedSlabs(4 * sizeof(RValue)), FixedSlabs(5 * sizeof(RValue)), FixedSlabs(6 * sizeof(RValue)),
+    FixedSlabs(7 * sizeof(RValue)), FixedSlabs(8 * sizeof(RValue)),
+};
+static_assert(kSlabCellLimit == 8, "one slab set for each size up to the limit");
+FixedSlabs& g_CellPairs = g_CellBlocks[1];
+// Records of classes derived from QBObjectBase that a game makes by the
+// hundred thousand (the object runtime's element storages), by size.
+std::vector<FixedSlabs>& DerivedSlots() {
+    static std::vector<FixedSlabs> slabs = [] {
+        std::vector<FixedSlabs> made;
+        made.reserve(4);  // never moved once in use
+        return made;
+    }();
+    return slabs;
+}
+
+void FreeCells(QBObjectBase* object) {
+    if (g_CellPairs.Holds(object->cells)) g_CellPairs.Give(object->cells);
+    else MEM_FREE(object->cells);
+    object->cells = nullptr;
+    object->count = object->capacity = 0;
+}
+
+// Objects are built in slab slots or manager blocks (a derived object's
+// block starts at its most-derived address); instances may sit in the
+// instance slabs instead.
 void DeleteObject(QBObjectBase* object) {
     if (object->objectKind == OBJECT_KIND_INSTANCE) {
         InstanceSlab_Delete(static_cast<CInstance*>(object));
@@ -33,6 +158,15 @@ void DeleteObject(QBObjectBase* object) {
     }
     void* block = dynamic_cast<void*>(object);
     object->~QBObjectBase();
+    if (block == static_cast<void*>(object) && g_ObjectSlots.Holds(block)) {
+        g_ObjectSlots.Give(block);
+        return;
+    }
+    for (FixedSlabs& slabs : DerivedSlots())
+        if (slabs.Holds(block)) {
+            slabs.Give(block);
+            return;
+        }
     MEM_FREE(block);
 }
 
@@ -52,10 +186,8 @@ QBObjectBase::QBObjectBase(int32_t n, uint32_t initialKind) : properties(&m_prop
 
 QBObjectBase::~QBObjectBase() {
     for (int32_t i = 0; i < count; ++i) RValue_Free(&cells[i]);
-    MEM_FREE(cells);
-    cells = nullptr;
+    FreeCells(this);
     m_properties.Clear();
-    count = 0;
 }
 
 int32_t SlotTable::AddSearching(QBObjectBase* object) {
@@ -79,7 +211,7 @@ int32_t SlotTable::AddSearching(QBObjectBase* object) {
 QBObjectBase* QBObjectBase_Alloc(int32_t n, uint32_t initialKind) {
     QBObjectBase* object = g_ObjectPool;
     if (!object) {
-        object = MEM_NEW(QBObjectBase, n, initialKind);
+        object = new (g_ObjectSlots.Take()) QBObjectBase(n, initialKind);
     } else {
         g_ObjectPool = object->poolLink;
         object->poolLink = nullptr;
@@ -107,7 +239,10 @@ void QBObjectBase_Free(QBObjectBase* object) {
     // Every cell the object ever had is released: a reuse with a smaller
     // count must not hide a reference in the cells beyond it.
     for (int32_t i = 0; i < object->capacity; ++i) RValue_Free(&object->cells[i]);
+    if (g_CellPairs.Holds(object->cells)) FreeCells(object);
     if (object->properties->Count() > 0) object->properties->Clear();
+    object->properties->PutSlotNamesFirst(false);
+    object->ForgetInternals();
     object->outerScope = nullptr;
     object->poolLink = g_ObjectPool;
     g_ObjectPool = object;
@@ -122,6 +257,44 @@ void QBObjectBase_DrainPool() {
         DeleteObject(object);
     }
     g_ObjectPoolCount = 0;
+    g_ObjectSlots.FreeEmpty();
+    for (FixedSlabs& slabs : g_CellBlocks) slabs.FreeEmpty();
+    for (FixedSlabs& slabs : DerivedSlots()) slabs.FreeEmpty();
+}
+
+RValue* QBObjectBase_TakeCells(int32_t n) {
+    if (n <= 0) return nullptr;
+    if (n <= kSlabCellLimit) return static_cast<RValue*>(g_CellBlocks[n - 1].Take());
+    return static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(n)));
+}
+
+void QBObjectBase_GiveCells(RValue* cells, int32_t n) {
+    if (!cells) return;
+    if (n > 0 && n <= kSlabCellLimit) g_CellBlocks[n - 1].Give(cells);
+    else MEM_FREE(cells);
+}
+
+void* QBObjectBase_TakeSlot(size_t size) {
+    size = (size + alignof(QBObjectBase) - 1) / alignof(QBObjectBase) * alignof(QBObjectBase);
+    std::vector<FixedSlabs>& all = DerivedSlots();
+    for (FixedSlabs& slabs : all)
+        if (slabs.Size() == size) return slabs.Take();
+    if (all.size() == all.capacity()) return MEM_ALLOC(size);
+    all.emplace_back(size);
+    return all.back().Take();
+}
+
+QBObjectBase* QBObjectBase_AllocTwoCells(uint32_t initialKind) {
+    QBObjectBase* object = QBObjectBase_Alloc(0, initialKind);
+    if (object->capacity < 2) {
+        FreeCells(object);
+        object->cells = static_cast<RValue*>(g_CellPairs.Take());
+        std::memset(object->cells, 0, 2 * sizeof(RValue));
+        object->capacity = 2;
+    }
+    object->count = 2;
+    SetKinds(object->cells, 2, initialKind);
+    return object;
 }
 
 int32_t QBObjectBase_PoolCount() { return g_ObjectPoolCount; }
@@ -131,15 +304,17 @@ void QBObjectBase::Mark(char* markBytes, int32_t length) {
     markGeneration = g_GCMarkGeneration;
     if (slotIndex >= 0 && slotIndex < length) markBytes[slotIndex] = 1;
     for (int32_t i = 0; i < count; ++i) MarkValue(cells[i], markBytes, length);
+    if ((jsHeld & kHeldPrototype) && jsPrototype) jsPrototype->Mark(markBytes, length);
     if (properties->Count() == 0) return;
-    for (CVariableListNode* n = properties->LastAdded(); n; n = n->link) {
+    for (CVariableListNode* n = properties->First(); n; n = n->next) {
         const RValue& v = n->value;
         if (v.Kind() == VALUE_OBJECT && v.val.obj) v.val.obj->Mark(markBytes, length);
     }
 }
 
 bool QBObjectBase::IsExtensible() const {
-    // The object runtime keeps "[[Extensible]]" as a named property.
+    // The object runtime keeps "[[Extensible]]" here or as a named property.
+    if (jsHeld & kHeldExtensible) return jsExtensible != 0;
     CVariableListNode* node = properties->FindByName("[[Extensible]]");
     if (!node || node->value.Kind() == VALUE_UNSET) return true;
     return RValue_ToReal(&node->value) != 0.0;

@@ -25,6 +25,10 @@ public:
     // The stored value (not a copy), or null outside the list.
     RValue* GetValue(int32_t position);
     void Add(const RValue* value);
+    // Room for this many values (a list about to be filled to a known size).
+    void Reserve(int32_t slots) {
+        if (slots > m_capacity) Grow(slots);
+    }
     void Insert(int32_t position, const RValue* value);
     // previous (when given) receives a copy of the slot's value before the store.
     void Set(int32_t position, const RValue* value, RValue* previous = nullptr);

@@ -168,8 +168,8 @@ void CDS_Map::Link(Node* node) {
     if (node->next != nullptr) node->next->prev = node; else m_last = node;
     if (after != nullptr) after->next = node; else m_first = node;
     ++m_count;
-    if (m_positions.Active())
-        node->position = m_positions.InsertAfter(after != nullptr ? after->position : DsMapPositions::kNone, &node->entry);
+    if (m_positions != nullptr)
+        node->position = m_positions->InsertAfter(after != nullptr ? after->position : DsMapPositions::kNone, &node->entry);
     if (!indexed && m_count > kUnindexedEntries) BuildIndexes();
 }
 
@@ -181,7 +181,7 @@ void CDS_Map::BuildIndexes() {
 }
 
 void CDS_Map::Unlink(Node* node) {
-    if (m_positions.Active()) m_positions.Remove(node->position);
+    if (m_positions != nullptr) m_positions->Remove(node->position);
     const uint32_t bucket = BucketOf(node);
     const bool indexed = m_firstOfHash.Active();
     if (node->FirstOfHash()) {
@@ -295,12 +295,13 @@ DsMapEntry* CDS_Map::Next(const DsMapEntry* entry) const {
 
 DsMapEntry* CDS_Map::EntryAt(int32_t position) const {
     if (position < 0 || position >= m_count) return nullptr;
-    if (!m_positions.Active()) {
-        m_positions.Reserve(m_count);
-        for (Node* n = m_first; n != nullptr; n = n->next) n->position = m_positions.Append(&n->entry);
-        m_positions.Finish();
+    if (m_positions == nullptr) {
+        m_positions = MEM_NEW(DsMapPositions);
+        m_positions->Reserve(m_count);
+        for (Node* n = m_first; n != nullptr; n = n->next) n->position = m_positions->Append(&n->entry);
+        m_positions->Finish();
     }
-    return static_cast<DsMapEntry*>(m_positions.At(position));
+    return static_cast<DsMapEntry*>(m_positions->At(position));
 }
 
 namespace {
@@ -353,7 +354,8 @@ void CDS_Map::RemoveAll() {
     m_count = 0;
     m_firstOfHash.Clear();
     m_lastOfBucket.Clear();
-    m_positions.Clear();
+    MEM_DELETE(m_positions);
+    m_positions = nullptr;
     while (n != nullptr) {
         Node* next = n->next;
         DsSlot_Release(&n->entry.key);
@@ -389,6 +391,7 @@ void CDS_Map::TakeEntries(CDS_Map* other) {
     other->m_count = 0;
     m_firstOfHash.Swap(other->m_firstOfHash);
     m_lastOfBucket.Swap(other->m_lastOfBucket);
-    m_positions.Swap(other->m_positions);
-    other->m_positions.Clear();
+    MEM_DELETE(m_positions);
+    m_positions = other->m_positions;
+    other->m_positions = nullptr;
 }

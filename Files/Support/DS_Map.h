@@ -124,8 +124,10 @@ private:
     // use to its last entry. Smaller maps walk their list instead.
     DsHashIndex m_firstOfHash;
     DsHashIndex m_lastOfBucket;
-    // Built by the first EntryAt.
-    mutable DsMapPositions m_positions;
+    // Made by the first EntryAt (most maps are never paged, and a small
+    // map would cost several times its entries for it), dropped when the
+    // map is emptied.
+    mutable DsMapPositions* m_positions = nullptr;
     // The entry the last FindFirst, FindLast, FindNext or FindPrevious gave
     // (null once it is removed): where a walk through a repeated key goes on.
     mutable Node* m_walked = nullptr;

@@ -59,7 +59,6 @@ void DsMapPositions::Finish() {
     m_root = m_spine.empty() ? kNone : m_spine.front();
     m_spine = {};
     m_ends = {};
-    m_active = true;
 }
 
 void DsMapPositions::Replace(int32_t parent, int32_t old, int32_t now) {
@@ -147,21 +146,4 @@ void* DsMapPositions::At(int32_t position) const {
             n = node.right;
         }
     }
-}
-
-void DsMapPositions::Clear() {
-    m_nodes = {};
-    m_free = {};
-    m_spine = {};
-    m_ends = {};
-    m_root = kNone;
-    m_active = false;
-}
-
-void DsMapPositions::Swap(DsMapPositions& other) {
-    std::swap(m_nodes, other.m_nodes);
-    std::swap(m_free, other.m_free);
-    std::swap(m_root, other.m_root);
-    std::swap(m_seed, other.m_seed);
-    std::swap(m_active, other.m_active);
 }

@@ -1,10 +1,11 @@
 // Where each entry of a map stands in its iteration order, so that the
 // debugger can page a map at any position: a treap over the entries in that
 // order, each node counting the entries beneath it, held in one array and
-// addressed by slot. The map builds it at its first positional lookup (a
+// addressed by slot. The map makes it at its first positional lookup (a
 // step per entry) and from then on tells it of each entry linked in after
-// another and each entry unlinked. A lookup, a link and an unlink each
-// cost O(log n) expected; a map that is never paged keeps none of it.
+// another and each entry unlinked, until the map is emptied. A lookup, a
+// link and an unlink each cost O(log n) expected; a map that is never
+// paged keeps none of it.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 class DsMapPositions {
 public:
     static constexpr int32_t kNone = -1;
-
-    bool Active() const { return m_active; }
 
     // Building: room for the count of entries, the map's entries in order,
     // then Finish. Each Append answers the slot the entry has from then on.
@@ -27,10 +26,6 @@ public:
     void Remove(int32_t slot);
     // The entry at that position of the order; null outside it.
     void* At(int32_t position) const;
-
-    // Forgets everything; inactive until built again.
-    void Clear();
-    void Swap(DsMapPositions& other);
 
 private:
     struct Node {
@@ -49,7 +44,6 @@ private:
     std::vector<int32_t> m_free;
     int32_t m_root = kNone;
     uint32_t m_seed = 0x9E3779B9u;
-    bool m_active = false;
     // While building: the right spine, and the slot that ends each node's
     // run of smaller priorities (its subtree ends just before it).
     std::vector<int32_t> m_spine, m_ends;

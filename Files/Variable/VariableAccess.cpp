@@ -38,6 +38,15 @@ RValue* CellFor(QBObjectBase* object, int32_t id) {
     return object->Cell(id - kVariableIdFirstNamed);
 }
 
+// The cell a scope access by id reaches in one object of the chain. Code
+// names a variable of the chain by its instance-name id; the global
+// object keeps its variables by global slot, so there the id goes through
+// its name to the global slot (none: the variable lives in the list).
+RValue* ScopeCell(QBObjectBase* object, int32_t id) {
+    if (object == g_GlobalObject) return object->Cell(Variable_GlobalSlotForScopeId(id));
+    return CellFor(object, id);
+}
+
 // An unset global or scope variable named like a builtin function reads as
 // a function object carrying the builtin.
 bool FunctionObjectFor(const char* name, RValue* out) {
@@ -58,7 +67,7 @@ bool FunctionObjectFor(const char* name, RValue* out) {
 RValue* ScopeHolder(int32_t id, QBObjectBase** holder, CVariableListNode** node) {
     const char* name = Variable_GetName(nullptr, INSTANCE_SCOPE, id);
     for (QBObjectBase* o = g_ScopeChain; o; o = o->outerScope) {
-        if (RValue* cell = CellFor(o, id); cell && cell->Kind() != VALUE_UNSET) {
+        if (RValue* cell = ScopeCell(o, id); cell && cell->Kind() != VALUE_UNSET) {
             *holder = o;
             *node = nullptr;
             return cell;
@@ -78,6 +87,26 @@ void StoreKeepingFlags(RValue* cell, const RValue* value, int32_t arrayIndex) {
     uint32_t flags = cell->flags;
     RValue_ArraySet(cell, value, arrayIndex);
     cell->flags = wasUnset ? kAllPropertyFlags : flags;
+}
+
+// An object of the object runtime standing as self (a with over an object
+// value) keeps no cell for an instance variable but "prototype" (cell 1
+// holds its elements): the variable is its property of that name, in its
+// list, as the object's property operations find it.
+bool ByName(const CInstance* object, int32_t id) {
+    return object->objectKind == OBJECT_KIND_PLAIN && object != g_GlobalObject && id != kVariableIdFirstNamed &&
+           (id == kVariableIdFirstNamed + 1 || id - kVariableIdFirstNamed >= object->count);
+}
+
+RValue* PropertyFor(CInstance* object, int32_t id, bool make) {
+    const char* name = Variable_GetName(nullptr, INSTANCE_SELF, id);
+    CVariableListNode* node = object->properties->FindByName(name);
+    if (!node && make) {
+        node = CVariableList::AllocNodeByName(name);
+        RValue_InitUnset(&node->value);
+        object->properties->LinkNode(node);
+    }
+    return node ? &node->value : nullptr;
 }
 
 }  // namespace
@@ -101,7 +130,7 @@ bool InstanceVariable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, R
     if (id < kBuiltinIdLimit) return BuiltinVariable_Read(id, instance, arrayIndex, out);
     if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
-        RValue* cell = CellFor(instance, id);
+        RValue* cell = ByName(instance, id) ? PropertyFor(instance, id, false) : CellFor(instance, id);
         return cell && RValue_ArrayGet(out, cell, arrayIndex);
     }
     return instance->properties->GetById(id, arrayIndex, out);
@@ -111,6 +140,11 @@ bool InstanceVariable_Set(CInstance* instance, int32_t id, int32_t arrayIndex, c
     if (id < kBuiltinIdLimit) return BuiltinVariable_Write(id, instance, arrayIndex, value);
     if (!instance || id < kVariableIdFirstNamed) return false;
     if (instance->count > 0) {
+        if (ByName(instance, id)) {
+            g_ArrayIndexError.flag = false;
+            StoreKeepingFlags(PropertyFor(instance, id, true), value, arrayIndex);
+            return !g_ArrayIndexError.flag;
+        }
         RValue* cell = CellFor(instance, id);
         if (!cell) return false;
         g_ArrayIndexError.flag = false;
@@ -267,7 +301,7 @@ bool ScopeVariable_Get(int32_t id, int32_t arrayIndex, RValue* out) {
     RValue_InitUnset(out);
     const char* name = Variable_GetName(nullptr, INSTANCE_SCOPE, id);
     for (QBObjectBase* o = g_ScopeChain; o; o = o->outerScope) {
-        if (RValue* cell = CellFor(o, id)) {
+        if (RValue* cell = ScopeCell(o, id)) {
             RValue_ArrayGet(out, cell, arrayIndex);
             if (out->Kind() != VALUE_UNSET) return true;
         }
@@ -288,7 +322,19 @@ void ScopeVariable_Set(int32_t id, int32_t arrayIndex, const RValue* value) {
         QBObjectBase* head = g_ScopeChain;
         if (!head) return;
         if (head->count > 0) {
-            if (RValue* cell = CellFor(head, id)) StoreKeepingFlags(cell, value, arrayIndex);
+            if (RValue* cell = ScopeCell(head, id)) {
+                StoreKeepingFlags(cell, value, arrayIndex);
+            } else if (head == g_GlobalObject) {
+                // A name the game has no global of: the global object's
+                // list, by name, where scope reads and members find it.
+                CVariableListNode* node = head->properties->FindByName(Variable_GetName(nullptr, INSTANCE_SCOPE, id));
+                if (!node) {
+                    node = CVariableList::AllocNodeByName(Variable_GetName(nullptr, INSTANCE_SCOPE, id));
+                    head->properties->LinkNode(node);
+                    RValue_InitUnset(&node->value);
+                }
+                StoreKeepingFlags(&node->value, value, arrayIndex);
+            }
         } else {
             head->properties->SetById(id, arrayIndex, value);
         }

@@ -1,7 +1,9 @@
 #include "Files/Variable/VariableList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferInt32.h"
@@ -14,8 +16,6 @@
 
 namespace {
 
-CVariableListNode* g_VariableListFreeNodes = nullptr;
-
 // What an unset variable reads as when the game asks to see them.
 constexpr double kUnsetMarker = 12345678.9;
 
@@ -23,26 +23,65 @@ constexpr double kUnsetMarker = 12345678.9;
 // ones look along their few nodes, which costs less than an index's upkeep.
 constexpr int32_t kIndexFrom = 8;
 constexpr uint32_t kSmallestIndex = 16;
+// An index made for this many nodes or more also keeps the first node of
+// each bucket; below, a new node finds its place by a walk of the list.
+constexpr int32_t kBucketsFrom = 64;
 
-CVariableListNode* TakeNode() {
-    CVariableListNode* node = g_VariableListFreeNodes;
-    if (node) {
-        g_VariableListFreeNodes = node->link;
-    } else {
-        node = static_cast<CVariableListNode*>(MEM_ALLOC(sizeof(CVariableListNode)));
+int32_t BucketOf(const CVariableListNode* n) { return n->hash & (CVariableList::kBuckets - 1); }
+
+// ---- nodes: slabs and the free list ----
+
+// Nodes are made a slab at a time and never given back one by one: a node
+// costs its own size, not a heap block's header besides.
+struct NodeSlab {
+    NodeSlab* next;
+    int64_t count;
+    CVariableListNode* Nodes() { return reinterpret_cast<CVariableListNode*>(this + 1); }
+};
+static_assert(sizeof(NodeSlab) % alignof(CVariableListNode) == 0, "nodes follow the slab header");
+
+constexpr int64_t kFirstSlab = 64;
+constexpr int64_t kLargestSlab = 4096;
+
+CVariableListNode* g_VariableListFreeNodes = nullptr;
+NodeSlab* g_NodeSlabs = nullptr;
+int64_t g_NodesMade = 0;
+
+void MakeSlab() {
+    // Slabs grow with what the game holds: a few nodes' worth for a game of
+    // few variables, up to kLargestSlab for a dictionary of millions.
+    int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
+    auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n)));
+    slab->next = g_NodeSlabs;
+    slab->count = n;
+    g_NodeSlabs = slab;
+    g_NodesMade += n;
+    CVariableListNode* nodes = slab->Nodes();
+    for (int64_t i = n; i > 0; --i) {
+        CVariableListNode* node = &nodes[i - 1];
         RValue_InitUndefined(&node->key);
         RValue_InitUndefined(&node->value);
+        node->prev = nullptr;
+        node->next = g_VariableListFreeNodes;
+        g_VariableListFreeNodes = node;
     }
-    node->link = nullptr;
-    node->newer = nullptr;
+}
+
+CVariableListNode* TakeNode() {
+    if (!g_VariableListFreeNodes) MakeSlab();
+    CVariableListNode* node = g_VariableListFreeNodes;
+    g_VariableListFreeNodes = node->next;
+    node->next = nullptr;
+    node->prev = nullptr;
+    node->slot = -1;
     return node;
 }
 
 void ReleaseNode(CVariableListNode* node) {
     RValue_Free(&node->key);
     RValue_Free(&node->value);
-    node->newer = nullptr;
-    node->link = g_VariableListFreeNodes;
+    node->prev = nullptr;
+    node->next = g_VariableListFreeNodes;
     g_VariableListFreeNodes = node;
 }
 
@@ -71,15 +110,29 @@ bool HoldsName(const CVariableListNode* n, const char* name) {
     return text && std::strcmp(text, name) == 0;
 }
 
+// ---- cursors ----
+
+CVariableListCursor* g_Cursors = nullptr;  // the newest walk first
+
 }  // namespace
 
-// Open addressing with linear probing over the nodes' hashes, at most half
-// full; removal shifts later members of a probe run back, so there are no
-// tombstones. Nodes of one hash keep the newest first along their run, as
-// a find must meet the newest of two nodes with the same key.
+// The first node of each bucket in use, and the list's last node: where a
+// new node goes without a walk.
+struct CVariableListBuckets {
+    uint64_t inUse;
+    CVariableListNode* last;
+    CVariableListNode* heads[CVariableList::kBuckets];
+};
+
+// Open addressing with linear probing over the nodes' hashes, at most three
+// quarters full; removal shifts later members of a probe run back, so there
+// are no tombstones. Nodes of one hash keep the list's order along their
+// run (the newest first), as a find must meet the newest of two nodes with
+// the same key.
 struct CVariableListIndex {
     uint32_t mask;
     uint32_t shift;
+    CVariableListBuckets* buckets;  // null for an index of fewer than kBucketsFrom nodes
     uint32_t Size() const { return mask + 1; }
     CVariableListNode** Slots() { return reinterpret_cast<CVariableListNode**>(this + 1); }
     uint32_t Home(int32_t hash) const { return (static_cast<uint32_t>(hash) * 2654435761u) >> shift; }
@@ -90,7 +143,13 @@ struct CVariableListIndex {
         index->mask = size - 1;
         index->shift = 32;
         for (uint32_t s = size; s > 1; s >>= 1) --index->shift;
+        index->buckets = nullptr;
         return index;
+    }
+    static void Free(CVariableListIndex* index) {
+        if (!index) return;
+        MEM_FREE(index->buckets);
+        MEM_FREE(index);
     }
 
     template <typename Match>
@@ -112,7 +171,7 @@ struct CVariableListIndex {
         slots[i] = node;
     }
 
-    // Behind every node already indexed: used when the nodes arrive newest first.
+    // Behind every node already indexed: used when the nodes arrive in the list's order.
     void Append(CVariableListNode* node) {
         CVariableListNode** slots = Slots();
         uint32_t i = Home(node->hash);
@@ -138,19 +197,19 @@ struct CVariableListIndex {
     }
 };
 
-CVariableList::CVariableList() : m_lastAdded(nullptr), m_index(nullptr), m_count(0) {}
+CVariableList::CVariableList() : m_first(nullptr), m_index(nullptr), m_count(0), m_slotNamesFirst(false) {}
 
 CVariableList::~CVariableList() {
     FreeNodes();
-    MEM_FREE(m_index);
+    CVariableListIndex::Free(m_index);
 }
 
 void CVariableList::Clear() {
     FreeNodes();
     // A small index stays for the next use of the list (pooled objects are
     // filled again at once); a big one goes with the entries it served.
-    if (m_index && m_index->Size() > kSmallestIndex) {
-        MEM_FREE(m_index);
+    if (m_index && (m_index->Size() > kSmallestIndex || m_index->buckets)) {
+        CVariableListIndex::Free(m_index);
         m_index = nullptr;
     } else if (m_index) {
         std::memset(m_index->Slots(), 0, sizeof(CVariableListNode*) * m_index->Size());
@@ -158,13 +217,16 @@ void CVariableList::Clear() {
 }
 
 void CVariableList::FreeNodes() {
-    CVariableListNode* node = m_lastAdded;
+    // A walk over the nodes ends with them.
+    for (CVariableListCursor* c = g_Cursors; c; c = c->m_older)
+        if (c->m_list == this) c->m_node = nullptr;
+    CVariableListNode* node = m_first;
     while (node) {
-        CVariableListNode* older = node->link;
+        CVariableListNode* next = node->next;
         ReleaseNode(node);
-        node = older;
+        node = next;
     }
-    m_lastAdded = nullptr;
+    m_first = nullptr;
     m_count = 0;
 }
 
@@ -197,35 +259,131 @@ CVariableListNode* CVariableList::AllocNodeByValue(const RValue* key) {
     return node;
 }
 
-void CVariableList::RebuildIndex(uint32_t size) {
-    MEM_FREE(m_index);
-    m_index = CVariableListIndex::Make(size);
-    for (CVariableListNode* n = m_lastAdded; n; n = n->link) m_index->Append(n);
+CVariableListNode* CVariableList::FirstInBuckets() const {
+    if (m_index && m_index->buckets) {
+        uint64_t inUse = m_index->buckets->inUse;
+        return inUse ? m_index->buckets->heads[__builtin_ctzll(inUse)] : nullptr;
+    }
+    CVariableListNode* n = m_first;
+    while (n && n->slot >= 0) n = n->next;
+    return n;
 }
 
-void CVariableList::IndexNode(CVariableListNode* node) {
-    if (static_cast<uint32_t>(m_count) * 2 > m_index->Size()) {
-        // Grown from the nodes already linked, this one among them.
-        RebuildIndex(m_index->Size() * 2);
+CVariableListNode* CVariableList::FirstInBucket(int32_t bucket) const {
+    if (bucket < 0 || bucket >= kBuckets) return nullptr;
+    if (m_index && m_index->buckets) return m_index->buckets->heads[bucket];
+    for (CVariableListNode* n = m_first; n; n = n->next)
+        if (n->slot < 0 && BucketOf(n) >= bucket) return BucketOf(n) == bucket ? n : nullptr;
+    return nullptr;
+}
+
+CVariableListNode* CVariableList::FirstAfterBucket(int32_t bucket) const {
+    if (bucket < 0) return FirstInBuckets();
+    if (bucket >= kBuckets - 1) return nullptr;
+    if (m_index && m_index->buckets) {
+        uint64_t above = m_index->buckets->inUse >> (bucket + 1) << (bucket + 1);
+        return above ? m_index->buckets->heads[__builtin_ctzll(above)] : nullptr;
+    }
+    for (CVariableListNode* n = m_first; n; n = n->next)
+        if (n->slot < 0 && BucketOf(n) > bucket) return n;
+    return nullptr;
+}
+
+// Links node after `after` (null: first).
+void CVariableList::InsertBefore(CVariableListNode* node, CVariableListNode* at, CVariableListNode* after) {
+    node->prev = after;
+    node->next = at;
+    if (after) after->next = node;
+    else m_first = node;
+    if (at) at->prev = node;
+    else if (m_index && m_index->buckets) m_index->buckets->last = node;
+}
+
+void CVariableList::PlaceNode(CVariableListNode* node, bool oldest) {
+    CVariableListBuckets* buckets = m_index ? m_index->buckets : nullptr;
+    if (node->slot < 0 && buckets) {
+        const int32_t b = BucketOf(node);
+        CVariableListNode* at = oldest ? nullptr : buckets->heads[b];
+        if (!at) {
+            // The first node of the next bucket in use, else the end.
+            uint64_t above = b + 1 < kBuckets ? buckets->inUse >> (b + 1) << (b + 1) : 0;
+            at = above ? buckets->heads[__builtin_ctzll(above)] : nullptr;
+        }
+        InsertBefore(node, at, at ? at->prev : buckets->last);
+        if (!oldest || !buckets->heads[b]) buckets->heads[b] = node;
+        buckets->inUse |= uint64_t(1) << b;
         return;
     }
-    m_index->Insert(node);
+    // A walk: past the names that stand for cells of a lower slot (or of
+    // any slot, for a node that stands for none), then, for a bucket node,
+    // past the buckets below its own. The newest of equals goes first, the
+    // oldest last.
+    CVariableListNode* after = nullptr;
+    CVariableListNode* at = m_first;
+    if (node->slot >= 0) {
+        while (at && at->slot >= 0 && (at->slot < node->slot || (oldest && at->slot == node->slot)))
+            after = at, at = at->next;
+    } else {
+        const int32_t b = BucketOf(node);
+        while (at && (at->slot >= 0 || BucketOf(at) < b || (oldest && BucketOf(at) == b))) after = at, at = at->next;
+    }
+    InsertBefore(node, at, after);
+}
+
+void CVariableList::RebuildIndex(uint32_t size) {
+    CVariableListIndex::Free(m_index);
+    m_index = CVariableListIndex::Make(size);
+    if (m_count >= kBucketsFrom) {
+        auto* buckets = static_cast<CVariableListBuckets*>(MEM_ALLOC_CLEAR(sizeof(CVariableListBuckets)));
+        for (CVariableListNode* n = m_first; n; n = n->next) {
+            if (n->slot < 0 && !(buckets->inUse & (uint64_t(1) << BucketOf(n)))) {
+                buckets->heads[BucketOf(n)] = n;
+                buckets->inUse |= uint64_t(1) << BucketOf(n);
+            }
+            buckets->last = n;
+        }
+        m_index->buckets = buckets;
+    }
+    for (CVariableListNode* n = m_first; n; n = n->next) m_index->Append(n);
+}
+
+void CVariableList::SetSlot(CVariableListNode* node) const {
+    node->slot = -1;
+    if (m_slotNamesFirst && node->key.Kind() == VALUE_STRING) {
+        // Slot 0 is the "prototype" cell and slot 1 the element storage,
+        // which the object keeps: neither is stood for here.
+        int32_t slot = Variable_FindInstanceName(RValue_GetString(&node->key));
+        if (slot >= 2) node->slot = slot;
+    }
+}
+
+void CVariableList::Linked(CVariableListNode* node, bool oldest) {
+    ++m_count;
+    if (m_index) {
+        if (static_cast<uint32_t>(m_count) * 4 > m_index->Size() * 3) RebuildIndex(m_index->Size() * 2);
+        else if (oldest) m_index->Append(node);
+        else m_index->Insert(node);
+    } else if (m_count >= kIndexFrom) {
+        RebuildIndex(kSmallestIndex);
+    }
 }
 
 void CVariableList::LinkNode(CVariableListNode* node) {
-    node->link = m_lastAdded;
-    node->newer = nullptr;
-    if (m_lastAdded) m_lastAdded->newer = node;
-    m_lastAdded = node;
-    ++m_count;
-    if (m_index) IndexNode(node);
-    else if (m_count >= kIndexFrom) RebuildIndex(kSmallestIndex);
+    SetSlot(node);
+    PlaceNode(node, false);
+    Linked(node, false);
+}
+
+void CVariableList::LinkNodeAsOldest(CVariableListNode* node) {
+    SetSlot(node);
+    PlaceNode(node, true);
+    Linked(node, true);
 }
 
 CVariableListNode* CVariableList::FindById(int32_t id) const {
     auto match = [id](const CVariableListNode* n) { return HoldsId(n, id); };
     if (m_index) return m_index->Find(id, match);
-    for (CVariableListNode* n = m_lastAdded; n; n = n->link)
+    for (CVariableListNode* n = m_first; n; n = n->next)
         if (n->hash == id && match(n)) return n;
     return nullptr;
 }
@@ -235,7 +393,7 @@ CVariableListNode* CVariableList::FindByName(const char* name) const {
     int32_t hash = static_cast<int32_t>(CRC32_OfString(name));
     auto match = [name](const CVariableListNode* n) { return HoldsName(n, name); };
     if (m_index) return m_index->Find(hash, match);
-    for (CVariableListNode* n = m_lastAdded; n; n = n->link)
+    for (CVariableListNode* n = m_first; n; n = n->next)
         if (n->hash == hash && match(n)) return n;
     return nullptr;
 }
@@ -244,7 +402,7 @@ CVariableListNode* CVariableList::FindByKey(const RValue* key) const {
     int32_t hash = RValue_Hash(key);
     auto match = [key](const CVariableListNode* n) { return RValue_Equals(&n->key, key); };
     if (m_index) return m_index->Find(hash, match);
-    for (CVariableListNode* n = m_lastAdded; n; n = n->link)
+    for (CVariableListNode* n = m_first; n; n = n->next)
         if (n->hash == hash && match(n)) return n;
     return nullptr;
 }
@@ -277,19 +435,32 @@ void CVariableList::UnlinkNode(CVariableListNode* node) {
     if (m_index) {
         if (!m_index->Remove(node)) return;
     } else {
-        CVariableListNode* n = m_lastAdded;
-        while (n && n != node) n = n->link;
+        CVariableListNode* n = m_first;
+        while (n && n != node) n = n->next;
         if (!n) return;
     }
-    if (node->newer) node->newer->link = node->link;
-    else m_lastAdded = node->link;
-    if (node->link) node->link->newer = node->newer;
-    node->link = node->newer = nullptr;
+    // A walk about to give this node moves on as though it had given it.
+    for (CVariableListCursor* c = g_Cursors; c; c = c->m_older)
+        if (c->m_node == node) c->MoveOnFrom(node);
+    if (CVariableListBuckets* buckets = m_index ? m_index->buckets : nullptr) {
+        const int32_t b = BucketOf(node);
+        if (node->slot < 0 && buckets->heads[b] == node) {
+            CVariableListNode* next = node->next;
+            bool sameBucket = next && next->slot < 0 && BucketOf(next) == b;
+            buckets->heads[b] = sameBucket ? next : nullptr;
+            if (!sameBucket) buckets->inUse &= ~(uint64_t(1) << b);
+        }
+        if (buckets->last == node) buckets->last = node->prev;
+    }
+    if (node->prev) node->prev->next = node->next;
+    else m_first = node->next;
+    if (node->next) node->next->prev = node->prev;
+    node->next = node->prev = nullptr;
     --m_count;
     // An index much bigger than its list shrinks with it.
     if (m_index && m_index->Size() > kSmallestIndex && static_cast<uint32_t>(m_count) * 8 < m_index->Size()) {
         uint32_t size = kSmallestIndex;
-        while (size < static_cast<uint32_t>(m_count) * 4) size *= 2;
+        while (size < static_cast<uint32_t>(m_count) * 2) size *= 2;
         RebuildIndex(size);
     }
 }
@@ -303,8 +474,7 @@ void CVariableList::RemoveNode(CVariableListNode* node) {
 void CVariableList::CopyFrom(const CVariableList& other) {
     if (&other == this) return;
     Clear();
-    for (CVariableListIterator it(other); it.Current(); it.Next()) {
-        const CVariableListNode* n = it.Current();
+    for (const CVariableListNode* n = other.m_first; n; n = n->next) {
         CVariableListNode* copy = TakeNode();
         RValue_Copy(&copy->key, &n->key);
         RValue_Copy(&copy->value, &n->value);
@@ -315,8 +485,7 @@ void CVariableList::CopyFrom(const CVariableList& other) {
 
 void CVariableList::Save(IBuffer* buffer) const {
     Buffer_WriteInt32(buffer, m_count);
-    for (CVariableListIterator it(*this); it.Current(); it.Next()) {
-        const CVariableListNode* n = it.Current();
+    for (const CVariableListNode* n = m_first; n; n = n->next) {
         // A node keyed by name (the object runtime's) is saved under that name.
         const char* name = n->key.Kind() == VALUE_INT32    ? Variable_GetName(nullptr, -1, n->key.val.v32)
                            : n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key)
@@ -353,8 +522,7 @@ bool CVariableList::Load(IBuffer* buffer) {
 
 void CVariableList::Dump(tagIConsole* console) const {
     if (!console) return;
-    for (CVariableListIterator it(*this); it.Current(); it.Next()) {
-        const CVariableListNode* n = it.Current();
+    for (const CVariableListNode* n = m_first; n; n = n->next) {
         char* key = n->key.Kind() == VALUE_INT32 ? nullptr : RValue_ToText(&n->key);
         char* value = RValue_ToText(&n->value);
         console->Output("%s=%s\n", key ? key : Variable_GetName(nullptr, -1, n->key.val.v32), value ? value : "");
@@ -363,28 +531,118 @@ void CVariableList::Dump(tagIConsole* console) const {
     }
 }
 
-CVariableListIterator::CVariableListIterator(const CVariableList& list)
-    : m_order(m_inline), m_count(0), m_position(0) {
-    // A counting sort by bucket of the nodes taken newest first: each
-    // bucket's nodes stay newest first.
-    int32_t start[CVariableList::kBuckets + 1] = {};
-    for (CVariableListNode* n = list.LastAdded(); n; n = n->link) {
-        ++start[(n->hash & (CVariableList::kBuckets - 1)) + 1];
-        ++m_count;
+void CVariableListCursor::Start(const CVariableList* list, CVariableListNode* at) {
+    if (!m_started) {
+        m_older = g_Cursors;
+        m_newer = nullptr;
+        if (g_Cursors) g_Cursors->m_newer = this;
+        g_Cursors = this;
+        m_started = true;
     }
-    if (m_count > kInline) m_order = static_cast<CVariableListNode**>(MEM_ALLOC(sizeof(CVariableListNode*) * size_t(m_count)));
-    for (int32_t b = 0; b < CVariableList::kBuckets; ++b) start[b + 1] += start[b];
-    for (CVariableListNode* n = list.LastAdded(); n; n = n->link) m_order[start[n->hash & (CVariableList::kBuckets - 1)]++] = n;
+    m_list = list;
+    m_node = at;
+    m_tails = 0;
+    m_tailBucket = -1;
+    m_tailAt = 0;
 }
 
-CVariableListIterator::~CVariableListIterator() {
-    if (m_order != m_inline) MEM_FREE(m_order);
+void CVariableListCursor::Stop() {
+    if (!m_started) return;
+    if (m_newer) m_newer->m_older = m_older;
+    else g_Cursors = m_older;
+    if (m_older) m_older->m_newer = m_newer;
+    m_older = m_newer = nullptr;
+    m_list = nullptr;
+    m_node = nullptr;
+    m_tailBucket = -1;
+    m_started = false;
+}
+
+namespace {
+// The buckets from `from` up to (not including) `to`.
+uint64_t BucketsBetween(int32_t from, int32_t to) {
+    if (from >= to || from >= CVariableList::kBuckets) return 0;
+    uint64_t upTo = to >= CVariableList::kBuckets ? ~uint64_t(0) : (uint64_t(1) << to) - 1;
+    return upTo & ~((uint64_t(1) << from) - 1);
+}
+}  // namespace
+
+void CVariableListCursor::MoveOnFrom(const CVariableListNode* node) {
+    CVariableListNode* next = node->next;
+    m_node = next;
+    if (node->slot >= 0 || !m_tails) return;
+    // Past the last node of its bucket: that bucket's tail, else the tail
+    // of a bucket before the next node's, comes first.
+    const int32_t bucket = BucketOf(node);
+    const int32_t nextBucket = next ? BucketOf(next) : CVariableList::kBuckets;
+    if (nextBucket == bucket) return;
+    if (uint64_t tails = m_tails & BucketsBetween(bucket, nextBucket)) {
+        m_tailBucket = __builtin_ctzll(tails);
+        m_tailAt = 0;
+        m_node = nullptr;
+    }
+}
+
+CVariableListNode* CVariableListCursor::Take() {
+    CVariableListNode* n = m_node;
+    if (n) MoveOnFrom(n);
+    return n;
+}
+
+void CVariableListCursor::GoAfterBucket(int32_t bucket) {
+    m_tailBucket = -1;
+    m_tailAt = 0;
+    m_node = m_list ? m_list->FirstAfterBucket(bucket) : nullptr;
+    const int32_t nextBucket = m_node ? BucketOf(m_node) : CVariableList::kBuckets;
+    if (uint64_t tails = m_tails & BucketsBetween(bucket + 1, nextBucket)) {
+        m_tailBucket = __builtin_ctzll(tails);
+        m_node = nullptr;
+    }
+}
+
+void CVariableListCursor::LeaveTail() { GoAfterBucket(m_tailBucket); }
+
+void CVariableListCursor::StartInBuckets(const CVariableList* list, uint64_t tails) {
+    Start(list, nullptr);
+    m_tails = tails;
+    GoAfterBucket(-1);
 }
 
 void VariableList_FreeNodePool() {
     for (RefString*& name : g_SharedNames) name = RefString_ReleaseOrNull(name);
-    while (CVariableListNode* node = g_VariableListFreeNodes) {
-        g_VariableListFreeNodes = node->link;
-        MEM_FREE(node);
+    if (!g_NodeSlabs) return;
+    // Each free node counts for its slab; a slab all of whose nodes are
+    // free goes, and the free list keeps the nodes of the others.
+    std::vector<NodeSlab*> slabs;
+    for (NodeSlab* s = g_NodeSlabs; s; s = s->next) slabs.push_back(s);
+    std::sort(slabs.begin(), slabs.end());
+    std::vector<int64_t> free(slabs.size(), 0);
+    auto slabOf = [&](const CVariableListNode* node) {
+        auto it = std::upper_bound(slabs.begin(), slabs.end(), node,
+                                   [](const CVariableListNode* n, NodeSlab* s) { return static_cast<const void*>(n) < s; });
+        return size_t(it - slabs.begin()) - 1;
+    };
+    for (CVariableListNode* n = g_VariableListFreeNodes; n; n = n->next) ++free[slabOf(n)];
+    CVariableListNode* kept = nullptr;
+    for (CVariableListNode* n = g_VariableListFreeNodes; n;) {
+        CVariableListNode* next = n->next;
+        size_t s = slabOf(n);
+        if (free[s] != slabs[s]->count) {
+            n->next = kept;
+            kept = n;
+        }
+        n = next;
+    }
+    g_VariableListFreeNodes = kept;
+    g_NodeSlabs = nullptr;
+    for (size_t i = slabs.size(); i > 0; --i) {
+        NodeSlab* s = slabs[i - 1];
+        if (free[i - 1] == s->count) {
+            g_NodesMade -= s->count;
+            MEM_FREE(s);
+        } else {
+            s->next = g_NodeSlabs;
+            g_NodeSlabs = s;
+        }
     }
 }

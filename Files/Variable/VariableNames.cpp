@@ -1,6 +1,9 @@
 #include "Files/Variable/VariableNames.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Files/Code/VM.h"
 #include "Files/Code/VMInstructions.h"
@@ -38,15 +41,53 @@ struct NameTable {
     const char* At(int32_t i) const { return i >= 0 && i < count ? names[i] : nullptr; }
 };
 
+// A table searched by name at run time, with an index by text (the first
+// slot of each name) made when a search needs it: the object runtime looks
+// a property's name up at every access that misses its object's list. The
+// index refers to the names' own blocks.
+struct IndexedNameTable : NameTable {
+    static constexpr int32_t kLookAlong = 16;
+    mutable std::unordered_map<std::string_view, int32_t> index;
+    mutable bool indexed = false;
+
+    void Forget() const {
+        index.clear();
+        indexed = false;
+    }
+    void Free() {
+        NameTable::Free();
+        Forget();
+    }
+    void Size(int32_t n) {
+        Forget();
+        NameTable::Size(n);
+    }
+    int32_t Find(const char* name) const {
+        if (!name || count == 0) return -1;
+        // A few names are found sooner by a look along them than by hashing.
+        if (count <= kLookAlong) return NameTable::Find(name);
+        if (!indexed) {
+            index.reserve(size_t(count));
+            for (int32_t i = 0; i < count; ++i)
+                if (names[i]) index.emplace(std::string_view(names[i]), i);
+            indexed = true;
+        }
+        auto it = index.find(std::string_view(name));
+        return it == index.end() ? -1 : it->second;
+    }
+};
+
 struct LocalNames {
     char* codeName;
     NameTable names;
 };
 
-NameTable g_InstanceVariableNames;
-NameTable g_PackageGlobalNames;
-NameTable g_PackageInstanceNames;
+IndexedNameTable g_InstanceVariableNames;
+IndexedNameTable g_PackageGlobalNames;
+IndexedNameTable g_PackageInstanceNames;
 LocalNames* g_CodeLocalNames = nullptr;
+// The global slot of each instance slot's name (-1: none), made when first asked.
+std::vector<int32_t> g_GlobalSlotOfInstanceSlot;
 int32_t g_CodeLocalNameCount = 0;
 
 const NameTable* LocalNamesOf(const char* codeName) {
@@ -72,10 +113,12 @@ int32_t Variable_FindInstanceVarId(const char* name) {
 int32_t Variable_FindOrAddInstanceName(const char* name) {
     if (!name) name = "";
     if (int32_t id = Variable_FindInstanceVarId(name); id >= 0) return id;
-    NameTable& t = g_InstanceVariableNames;
+    IndexedNameTable& t = g_InstanceVariableNames;
     MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&t.names), sizeof(char*) * size_t(t.count + 1), __FILE__,
                               __LINE__);
     t.names[t.count] = VM_StrDup(name);
+    // The index refers to the names' own blocks, which stay where they are.
+    if (t.indexed) t.index.emplace(std::string_view(t.names[t.count]), t.count);
     return kFirstId + t.count++;
 }
 
@@ -93,12 +136,14 @@ void Variable_AllocNameTables(int32_t globalCount, int32_t instanceCount) {
 
 int32_t Variable_SetName(const char* name, int32_t instanceKind, int32_t index) {
     if (instanceKind == INSTANCE_BUILTIN) return BuiltinVariable_Find(name);
-    NameTable* table = instanceKind == INSTANCE_GLOBAL ? &g_PackageGlobalNames
+    IndexedNameTable* table = instanceKind == INSTANCE_GLOBAL ? &g_PackageGlobalNames
                        : instanceKind == INSTANCE_SELF ? &g_PackageInstanceNames
                                                        : nullptr;
     if (table && index >= 0 && index < table->count && name) {
         MEM_FREE(table->names[index]);
         table->names[index] = VM_StrDup(name);
+        table->Forget();
+        g_GlobalSlotOfInstanceSlot.clear();
     }
     return kFirstId + index;
 }
@@ -116,8 +161,31 @@ void Variable_AddLocalNames(const char* codeName, int32_t count, const char* con
 int32_t Variable_FindGlobalName(const char* name) { return g_PackageGlobalNames.Find(name); }
 int32_t Variable_FindInstanceName(const char* name) { return g_PackageInstanceNames.Find(name); }
 
+int32_t Variable_GlobalSlotOfName(const char* name) {
+    if (g_SharedBytecode) return g_PackageGlobalNames.Find(name);
+    // Older packages number globals and instance variables in one table.
+    int32_t i = g_InstanceVariableNames.Find(name);
+    return i < 0 ? -1 : i;
+}
+
+int32_t Variable_GlobalSlotForScopeId(int32_t id) {
+    const int32_t slot = id - kFirstId;
+    if (slot < 0) return -1;
+    if (!g_SharedBytecode) return slot;
+    if (slot >= g_PackageInstanceNames.count) return -1;
+    if (g_GlobalSlotOfInstanceSlot.size() != size_t(g_PackageInstanceNames.count)) {
+        g_GlobalSlotOfInstanceSlot.assign(size_t(g_PackageInstanceNames.count), -1);
+        for (int32_t i = 0; i < g_PackageInstanceNames.count; ++i)
+            g_GlobalSlotOfInstanceSlot[size_t(i)] = g_PackageGlobalNames.Find(g_PackageInstanceNames.At(i));
+    }
+    return g_GlobalSlotOfInstanceSlot[size_t(slot)];
+}
+
 int32_t Variable_FindSlotForObject(const QBObjectBase* object, const char* name) {
-    if (object && object == g_GlobalObject && !g_ObjectRuntimeMode) return Variable_FindGlobalName(name);
+    // The global object's cells are the global variables, whatever the
+    // mode: were a name given its instance slot there, it would share the
+    // cell of the global that has that number as its global slot.
+    if (object && object == g_GlobalObject) return Variable_GlobalSlotOfName(name);
     return Variable_FindInstanceName(name);
 }
 
@@ -157,6 +225,7 @@ const char* Variable_GetName(const char* codeName, int32_t instanceKind, int32_t
 void Variable_FreePackageNames() {
     g_PackageGlobalNames.Free();
     g_PackageInstanceNames.Free();
+    g_GlobalSlotOfInstanceSlot.clear();
     for (int32_t i = 0; i < g_CodeLocalNameCount; ++i) {
         MEM_FREE(g_CodeLocalNames[i].codeName);
         g_CodeLocalNames[i].names.Free();

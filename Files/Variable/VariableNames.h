@@ -36,9 +36,15 @@ const char* Variable_PackageNameAt(bool global, int32_t slot);
 int32_t Variable_FindInstanceName(const char* name);  // slot or -1
 
 class QBObjectBase;
-// The slot a property name has in an object: a global slot for the global
-// object (object runtime off), an instance slot otherwise; -1 for none.
+// The slot a property name has in an object: its global slot for the
+// global object (whose cells are the global variables), an instance slot
+// otherwise; -1 for none.
 int32_t Variable_FindSlotForObject(const QBObjectBase* object, const char* name);
+// The global slot of a name (older packages: its run-time index), -1 for none.
+int32_t Variable_GlobalSlotOfName(const char* name);
+// The global object's cell for a variable that code names by its scope
+// (instance-name) id: the global slot of the same name, -1 for none.
+int32_t Variable_GlobalSlotForScopeId(int32_t id);
 
 // The id a name has where code names it in a scope (an instance kind, and
 // for locals the code record's name): the inverse of Variable_GetName, for

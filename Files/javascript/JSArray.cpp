@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSCompare.h"
 #include "Files/javascript/JSConversions.h"
@@ -19,10 +20,22 @@ namespace {
 constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr uint32_t kWC = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
+// An array's element storage is made when first asked for: an array
+// nothing has read or written yet costs no storage object. An arguments
+// object keeps its cells there too. The global object's cell 1 is a game
+// global and a world instance's an instance variable: whatever object
+// either names, it is no storage of theirs (an array method called on them
+// finds no elements).
 QBObjectBase* StorageOf(QBObjectBase* object) {
-    RValue* cell = object ? object->Cell(1) : nullptr;
-    return cell && cell->Kind() == VALUE_OBJECT ? cell->val.obj : nullptr;
+    if (!object || object->objectKind != OBJECT_KIND_PLAIN || object == g_GlobalObject) return nullptr;
+    RValue* cell = object->Cell(1);
+    if (cell && cell->Kind() == VALUE_OBJECT) return cell->val.obj;
+    return JS_ArrayElements(object);
 }
+
+// One "length" accessor serves every array (its routines read the array
+// they run on), made with the first array of a game.
+QBObjectBase* s_lengthAccessor = nullptr;
 
 // Room for capacity cells: an array's storage keeps its own; an arguments
 // object's cells are one block.
@@ -112,20 +125,11 @@ QBObjectBase* JS_ArrayStorage(QBObjectBase* array) { return StorageOf(array); }
 
 namespace {
 
-bool IsNativeRoutine(const RValue* cell, BuiltinHandler routine) {
-    if (!cell || cell->Kind() != VALUE_ACCESSOR || !cell->val.obj) return false;
-    const RValue* entry = JS_InternalOwn(cell->val.obj, JS_CALL_CPP);
-    return entry && entry->Kind() == VALUE_PTR && entry->val.ptr == reinterpret_cast<void*>(routine);
-}
-
 // A script may define "length" over (it is configurable): a getter of its
-// own, a plain value.
+// own, a plain value. Every array's own is the one shared accessor.
 bool HasArrayLength(QBObjectBase* array) {
     const RValue* length = JS_OwnStoredValue(array, "length");
-    if (!length || !JS_IsAccessorObject(*length)) return false;
-    QBObjectBase* accessor = length->val.obj;
-    return IsNativeRoutine(accessor->Cell(0), JS_Array_length_get) &&
-           IsNativeRoutine(accessor->Cell(1), JS_Array_length_set);
+    return length && length->Kind() == VALUE_OBJECT && length->val.obj == s_lengthAccessor && s_lengthAccessor;
 }
 
 }  // namespace
@@ -147,20 +151,31 @@ QBObjectBase* JS_NewArrayObject() {
     JS_SetInternalString(a, JS_CLASS, "Array");
     JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
     JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
-    RValue_InitObject(a->Cell(1), JS_NewElementStorage());
-    QBObjectBase* accessor = JS_NewAccessorRecord();
-    accessor->cells[0].val.obj = JS_NewNativeFunction(JS_Array_length_get, 0, false);
-    accessor->cells[0].kind = VALUE_ACCESSOR;
-    accessor->cells[1].val.obj = JS_NewNativeFunction(JS_Array_length_set, 1, false);
-    accessor->cells[1].kind = VALUE_ACCESSOR;
-    a->AddPropertyObject("length", accessor, kWC);
+    a->AddPropertyObject("length", JS_ArrayLengthAccessor(), kWC);
     return a;
 }
 
+QBObjectBase* JS_ArrayLengthAccessor() {
+    if (!s_lengthAccessor) {
+        s_lengthAccessor = JS_NewAccessorRecord();
+        s_lengthAccessor->cells[0].val.obj = JS_NewNativeFunction(JS_Array_length_get, 0, false);
+        s_lengthAccessor->cells[0].kind = VALUE_ACCESSOR;
+        s_lengthAccessor->cells[1].val.obj = JS_NewNativeFunction(JS_Array_length_set, 1, false);
+        s_lengthAccessor->cells[1].kind = VALUE_ACCESSOR;
+    }
+    return s_lengthAccessor;
+}
+
+QBObjectBase* JS_ArrayLengthAccessorIfMade() { return s_lengthAccessor; }
+void JS_ForgetArrayLengthAccessor() { s_lengthAccessor = nullptr; }
+
 void JS_ArrayCreate(RValue& result, int argc, const RValue* elements) {
     QBObjectBase* a = JS_NewArrayObject();
-    QBObjectBase* storage = StorageOf(a);
-    for (int i = 0; i < argc; ++i) JS_ArrayStorageSet(storage, i, elements[i]);
+    if (argc > 0) {
+        QBObjectBase* storage = StorageOf(a);
+        Reserve(storage, argc);
+        for (int i = 0; i < argc; ++i) JS_ArrayStorageSet(storage, i, elements[i]);
+    }
     RValue_Free(&result);
     RValue_InitObject(&result, a);
 }
@@ -372,9 +387,10 @@ int32_t JS_ArrayQuickSort(RValue* a, int64_t lo, int64_t hi, const RValue* conte
 }
 
 void JS_Array_length_get(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    // An array whose storage is not made yet has no elements.
     QBObjectBase* o = JS_ThisOf(self);
-    QBObjectBase* storage = o && JS_HasClass(o, "Array") ? StorageOf(o) : nullptr;
-    SetReal(result, storage ? storage->count : 0);
+    RValue* cell = o && JS_HasClass(o, "Array") ? o->Cell(1) : nullptr;
+    SetReal(result, cell && cell->Kind() == VALUE_OBJECT ? cell->val.obj->count : 0);
 }
 
 void JS_Array_length_set(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {

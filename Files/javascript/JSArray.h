@@ -24,7 +24,13 @@ bool JS_IndexOfName(const char* name, int64_t* index);
 QBObjectBase* JS_NewArrayObject();
 // result becomes an array holding copies of the values.
 void JS_ArrayCreate(RValue& result, int argc, const RValue* elements);
-QBObjectBase* JS_ArrayStorage(QBObjectBase* array);  // null when none
+// An array's storage (made when first asked for); null for any other object.
+QBObjectBase* JS_ArrayStorage(QBObjectBase* array);
+// The "length" accessor every array shares: made with a game's first array,
+// a root of the collector, forgotten when the runtime's objects go.
+QBObjectBase* JS_ArrayLengthAccessor();
+QBObjectBase* JS_ArrayLengthAccessorIfMade();
+void JS_ForgetArrayLengthAccessor();
 
 // The element storage of an array whose Array methods may work on the cells
 // at once, giving what their element-by-element steps give, else null (the

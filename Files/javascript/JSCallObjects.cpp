@@ -27,8 +27,7 @@ QBObjectBase* StorageOf(QBObjectBase* call) {
 // cell of a name with a property slot, else the named entry; null when the
 // object has none.
 RValue* StoredProperty(QBObjectBase* object, const char* name) {
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) return cell;
+    if (RValue* cell = JS_PropertyCell(object, name)) return cell;
     CVariableListNode* node = object->properties->FindByName(name);
     return node ? &node->value : nullptr;
 }

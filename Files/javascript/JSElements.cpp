@@ -1,6 +1,7 @@
 #include "Files/javascript/JSElements.h"
 
 #include <cstring>
+#include <new>
 
 #include "Files/javascript/JSObject.h"
 #include "Platform/MemoryManager.h"
@@ -30,7 +31,7 @@ JSElementStorage::JSElementStorage() : QBObjectBase(0, VALUE_UNSET) { objectKind
 
 JSElementStorage::~JSElementStorage() {
     for (int32_t i = 0; i < count; ++i) RValue_Free(&cells[i]);
-    if (cells) MEM_FREE(cells - front);
+    if (cells) QBObjectBase_GiveCells(cells - front, front + capacity);
     cells = nullptr;
     count = capacity = front = 0;
 }
@@ -48,11 +49,11 @@ bool JSElementStorage::IsPlain() {
 }
 
 void JSElementStorage::Rebuild(int64_t before, int64_t after) {
-    RValue* block = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(before + after)));
+    RValue* block = QBObjectBase_TakeCells(static_cast<int32_t>(before + after));
     RValue* moved = block + before;
     MoveCells(moved, cells, count, m_arrays);
     SetUnset(moved, count, after);
-    if (cells) MEM_FREE(cells - front);
+    if (cells) QBObjectBase_GiveCells(cells - front, front + capacity);
     cells = moved;
     front = static_cast<int32_t>(before);
     capacity = static_cast<int32_t>(after);
@@ -74,6 +75,11 @@ void JSElementStorage::Reserve(int64_t n, bool exact) {
     }
     int64_t grown = int64_t(capacity) * 3 / 2;
     if (exact || grown < n) grown = n;
+    if (capacity <= kSlabCellLimit) {
+        // A block of a slab does not grow where it is.
+        Rebuild(0, grown);
+        return;
+    }
     uintptr_t old = reinterpret_cast<uintptr_t>(cells);
     cells = static_cast<RValue*>(MEM_REALLOC(cells, sizeof(RValue) * size_t(grown)));
     if (m_arrays && reinterpret_cast<uintptr_t>(cells) != old)
@@ -158,14 +164,21 @@ void JSElementStorage::Reverse() {
 }
 
 JSElementStorage* JS_NewElementStorage() {
-    JSElementStorage* storage = MEM_NEW(JSElementStorage);
+    JSElementStorage* storage = new (QBObjectBase_TakeSlot(sizeof(JSElementStorage))) JSElementStorage();
     storage->slotIndex = g_ObjectSlotTable.Add(storage);
     return storage;
 }
 
 JSElementStorage* JS_ArrayElements(QBObjectBase* object) {
     RValue* cell = object ? object->Cell(1) : nullptr;
-    if (!cell || cell->Kind() != VALUE_OBJECT || !cell->val.obj || cell->val.obj->objectKind != OBJECT_KIND_ELEMENTS)
-        return nullptr;
-    return static_cast<JSElementStorage*>(cell->val.obj);
+    if (!cell) return nullptr;
+    if (cell->Kind() == VALUE_OBJECT)
+        return cell->val.obj && cell->val.obj->objectKind == OBJECT_KIND_ELEMENTS
+                   ? static_cast<JSElementStorage*>(cell->val.obj)
+                   : nullptr;
+    // An array nothing has read or written yet has no storage: it is made now.
+    if (cell->Kind() != VALUE_UNSET || !JS_HasClass(object, "Array")) return nullptr;
+    JSElementStorage* made = JS_NewElementStorage();
+    RValue_InitObject(cell, made);
+    return made;
 }

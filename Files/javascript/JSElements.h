@@ -1,6 +1,7 @@
 // The element storage of an array object (the object in the array's cell
-// 1): its cells are the elements in index order, cells[0] element 0 and
-// count the length; an unset cell is a hole.
+// 1, made when the array is first read or written): its cells are the
+// elements in index order, cells[0] element 0 and count the length; an
+// unset cell is a hole.
 //
 // Room is kept on both sides of the elements: capacity cells from `cells`
 // on, and `front` spare cells before it. Removing elements at the front
@@ -66,8 +67,8 @@ public:
 private:
     // Openings at the front without room there, moving the other elements,
     // before room is made (see Open).
-    static constexpr int32_t kOpeningsBeforeRoom = 16;
-    int32_t m_frontOpenings = 0;
+    static constexpr int16_t kOpeningsBeforeRoom = 16;
+    int16_t m_frontOpenings = 0;  // with the flags below, the record fits a 96-byte slot
     bool m_plain = true;
     bool m_arrays = false;  // a script array was ever stored (see MoveCells)
     // A new block with room for before cells before the elements and
@@ -77,6 +78,6 @@ private:
 
 // A new, empty element storage, registered as every script object is.
 JSElementStorage* JS_NewElementStorage();
-// The element storage of an array object, else null (arguments objects and
-// everything else).
+// The element storage of an array object, made when first asked for (a new
+// array has none), else null (arguments objects and everything else).
 JSElementStorage* JS_ArrayElements(QBObjectBase* object);

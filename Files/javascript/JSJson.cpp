@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include <json-c/json.h>
-
+#include "Files/IO/JsonReader.h"
 #include "Files/IO/JsonToMap.h"
+#include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSLibrary.h"
@@ -18,50 +19,109 @@ namespace {
 
 constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
-}  // namespace
-
-void JS_ObjectFromJson(json_object* json, RValue& result) {
-    QBObjectBase* o = JS_NewPlainObjectRecord();
-    RValue_Free(&result);
-    RValue_InitObject(&result, o);
-    if (json_object_get_type(json) != json_type_object) return;
-    json_object_object_foreach(json, key, member) {
-        // Member names are the text's: none may reach an internal entry.
-        if (!member || json_object_get_type(member) == json_type_null || JS_IsInternalName(key)) continue;
-        RValue value;
-        RValue_InitUndefined(&value);
-        JS_ValueFromJson(member, value);
-        o->AddPropertyValue(key, &value, kEWC);
-        RValue_Free(&value);
+// The runtime's values of a text as the JSON reader reads it: objects are
+// plain objects, arrays arrays. What json-c's tree held is kept exactly: a
+// member name given twice holds its first place and its last value, and a
+// member whose value is null at the end of its object is left out (while
+// the object is read, null holds the place for a later value). Member
+// names of internal entries are left out: no text reaches one.
+class ValueBuilder : public JsonBuilder {
+public:
+    void* BeginObject() override {
+        QBObjectBase* o = JS_NewPlainObjectRecord();
+        m_objects.push_back({o, {}});
+        return o;
     }
-}
+    void* BeginArray() override {
+        QBObjectBase* a = JS_NewArrayObject();
+        m_arrays.push_back({a, {}});
+        return a;
+    }
 
-void JS_ValueFromJson(json_object* json, RValue& out) {
-    // The tokener caps nesting (JSON_MAX_PARSE_DEPTH), so this recursion is bounded.
-    switch (json_object_get_type(json)) {
-    case json_type_object:
-        JS_ObjectFromJson(json, out);
-        return;
-    case json_type_array: {
-        size_t n = json_object_array_length(json);
-        std::vector<RValue> elements(n);
-        for (size_t i = 0; i < n; ++i) {
-            RValue_InitUndefined(&elements[i]);
-            JS_ValueFromJson(json_object_array_get_idx(json, i), elements[i]);
+    void Member(void* object, const char* name, JsonRead& value) override {
+        auto* o = static_cast<QBObjectBase*>(object);
+        if (JS_IsInternalName(name)) {
+            Release(value);
+            return;
         }
-        JS_ArrayCreate(out, static_cast<int>(n), elements.data());
-        for (RValue& e : elements) RValue_Free(&e);
-        return;
+        RValue v;
+        if (value.kind == JsonRead::kNull) {
+            v.val.v64 = 0, v.flags = 0, v.kind = VALUE_NULL;
+            m_objects.back().nulls.emplace_back(name);
+        } else {
+            Take(value, &v);
+        }
+        o->AddPropertyValue(name, &v, kEWC);
+        RValue_Free(&v);
     }
-    case json_type_null:
-        RValue_Free(&out);
-        out.val.v64 = 0, out.flags = 0, out.kind = VALUE_NULL;
-        return;
-    default:
-        Json_ToValue(json, &out);
-        return;
+
+    // An array's elements wait until its end, so that its storage is made at its size.
+    void Element(void*, JsonRead& value) override {
+        RValue v;
+        Take(value, &v);
+        m_arrays.back().elements.push_back(v);
     }
-}
+
+    void EndObject(void* object) override {
+        auto* o = static_cast<QBObjectBase*>(object);
+        for (const std::string& name : m_objects.back().nulls) {
+            if (CVariableListNode* node = o->properties->FindByName(name.c_str());
+                node && node->value.Kind() == VALUE_NULL) {
+                o->properties->RemoveNode(node);
+            } else if (RValue* cell = JS_PropertyCell(o, name.c_str()); cell && cell->Kind() == VALUE_NULL) {
+                RValue_Free(cell);
+                RValue_InitUnset(cell);
+            }
+        }
+        m_objects.pop_back();
+    }
+    void EndArray(void* array) override {
+        std::vector<RValue>& elements = m_arrays.back().elements;
+        if (!elements.empty()) {
+            QBObjectBase* storage = JS_ArrayStorage(static_cast<QBObjectBase*>(array));
+            JS_ArraySetLength(storage, static_cast<int64_t>(elements.size()));
+            for (size_t i = 0; i < elements.size(); ++i) JS_ArrayStorageSet(storage, static_cast<int64_t>(i), elements[i]);
+        }
+        for (RValue& v : elements) RValue_Free(&v);
+        m_arrays.pop_back();
+    }
+
+    // Objects made go with the collector; an array given up mid-way lets
+    // go of what it was given.
+    void Release(JsonRead& value) override {
+        if (value.kind == JsonRead::kScalar) RValue_Free(&value.scalar);
+        if (value.kind == JsonRead::kObject && !m_objects.empty() && m_objects.back().object == value.made)
+            m_objects.pop_back();
+        if (value.kind == JsonRead::kArray && !m_arrays.empty() && m_arrays.back().array == value.made) {
+            for (RValue& v : m_arrays.back().elements) RValue_Free(&v);
+            m_arrays.pop_back();
+        }
+        value = JsonRead{};
+    }
+
+    static void Take(JsonRead& value, RValue* out) {
+        if (value.kind == JsonRead::kScalar) *out = value.scalar;
+        else if (value.kind == JsonRead::kNull) out->val.v64 = 0, out->flags = 0, out->kind = VALUE_NULL;
+        else RValue_InitObject(out, static_cast<QBObjectBase*>(value.made));
+        value = JsonRead{};
+    }
+
+private:
+    // The objects and arrays being read, innermost last: an object's names
+    // whose value was null when last given, an array's elements so far.
+    struct OpenObject {
+        void* object;
+        std::vector<std::string> nulls;
+    };
+    struct OpenArray {
+        void* array;
+        std::vector<RValue> elements;
+    };
+    std::vector<OpenObject> m_objects;
+    std::vector<OpenArray> m_arrays;
+};
+
+}  // namespace
 
 void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue text, undefined;
@@ -76,24 +136,24 @@ void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     const char* t = RValue_GetString(&text);
     if (!t) t = "";
     size_t length = std::strlen(t);
-    json_tokener* tokener = length < 0x7FFFFFFF ? json_tokener_new_ex(JSON_MAX_PARSE_DEPTH) : nullptr;
-    // The terminating zero goes in too: it tells the tokener that a number
-    // or literal at the very end is complete.
-    json_object* parsed = tokener ? json_tokener_parse_ex(tokener, t, static_cast<int>(length + 1)) : nullptr;
-    bool failed = !tokener || json_tokener_get_error(tokener) != json_tokener_success;
-    size_t end = tokener ? json_tokener_get_parse_end(tokener) : 0;
-    if (tokener) json_tokener_free(tokener);
-    if (!failed && end < length) {
+    // The text's terminating zero is read too: it tells that a number or
+    // literal at the very end is complete.
+    ValueBuilder builder;
+    JsonReadResult read = Json_Read(t, length, true, JSON_MAX_PARSE_DEPTH, builder);
+    if (read.ok && read.end < length) {
+        builder.Release(read.value);
         char message[128];
         std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %d of input",
-                      static_cast<int>(end));
+                      static_cast<int>(read.end));
         JS_ThrowSyntaxError(message);
-    } else if (failed) {
+    } else if (!read.ok) {
         JS_ThrowSyntaxError("JSON.parse - error parsing input data");
     } else {
-        JS_ValueFromJson(parsed, result);
+        RValue value;
+        ValueBuilder::Take(read.value, &value);
+        RValue_Free(&result);
+        result = value;
     }
-    json_object_put(parsed);
     RValue_Free(&text);
 }
 

@@ -1,14 +1,9 @@
-// JSON.parse of the object runtime: JSON text read by json-c and turned
-// into runtime values.
+// JSON.parse of the object runtime: JSON text read as json-c reads it
+// (JsonReader.h) and made into runtime values: objects become plain objects
+// (null members left out), arrays arrays, scalars as the engine's JSON
+// reading gives them.
 #pragma once
 
 #include "Files/Code/Function.h"
-
-struct json_object;
-
-// A runtime value for a parsed JSON value: objects become plain objects
-// (null members left out), arrays arrays, scalars as the engine's JSON
-// reading gives them.
-void JS_ValueFromJson(json_object* json, RValue& out);
 
 void JS_JSON_parse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -7,7 +7,6 @@
 #include "Files/Code/RValue.h"
 
 class QBObjectBase;
-struct json_object;
 
 // ---- Object ----
 void JS_Object_Call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -59,6 +58,4 @@ void JS_Global_parseFloat(RValue& result, CInstance* self, CInstance* other, int
 // ---- the JSON bridge ----
 // JSON.stringify: the JSON text of argument 0's enumerable own properties.
 void JS_JsonStringify(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// result becomes a new plain object holding the members of a parsed JSON
-// object. Members named like internal entries are left out.
-void JS_ObjectFromJson(json_object* json, RValue& result);
+

@@ -1,10 +1,13 @@
 #include "Files/javascript/JSObject.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/RValue.h"
 #include "Files/Runner/PackageFixups.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
@@ -12,6 +15,7 @@
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
+#include "Platform/CRC32.h"
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_JSObjectPrototype = nullptr;
@@ -72,19 +76,216 @@ const char* const kGlobalBuiltinNames[] = {
 
 // ---- internal entries ----
 
+namespace {
+
+// The internal properties an object may hold in its own fields, by their
+// bit in jsHeld. Held there, one is what an entry of the list would be,
+// placed as the oldest of its bucket: it is made so only when its bucket
+// holds no property yet (a walk over the buckets then meets it where the
+// entry would stand).
+struct HeldName {
+    const char* name;
+    uint8_t bit;
+};
+constexpr HeldName kHeldNames[] = {
+    {JS_PROTOTYPE, kHeldPrototype},          {JS_CLASS, kHeldClass},
+    {JS_EXTENSIBLE, kHeldExtensible},        {JS_GET_OWN_PROPERTY, kHeldGetOwnProperty},
+    {JS_DEFINE_OWN_PROPERTY, kHeldDefineOwnProperty}, {JS_DELETE, kHeldDelete},
+};
+
+uint8_t HeldBitOf(const char* name) {
+    // Every internal name begins "[["; its third letter and length pick
+    // the one candidate.
+    if (!name || name[0] != '[' || name[1] != '[') return 0;
+    const char* candidate = nullptr;
+    uint8_t bit = 0;
+    switch (name[2]) {
+    case 'P': candidate = JS_PROTOTYPE, bit = kHeldPrototype; break;
+    case 'C': candidate = JS_CLASS, bit = kHeldClass; break;
+    case 'E': candidate = JS_EXTENSIBLE, bit = kHeldExtensible; break;
+    case 'G': candidate = JS_GET_OWN_PROPERTY, bit = kHeldGetOwnProperty; break;
+    case 'D':
+        if (name[3] == 'e' && name[4] == 'f') candidate = JS_DEFINE_OWN_PROPERTY, bit = kHeldDefineOwnProperty;
+        else candidate = JS_DELETE, bit = kHeldDelete;
+        break;
+    default: return 0;
+    }
+    return std::strcmp(name, candidate) == 0 ? bit : 0;
+}
+
+int32_t HeldIndex(uint8_t bit) { return __builtin_ctz(bit); }
+
+int32_t BucketOfName(const char* name) { return static_cast<int32_t>(CRC32_OfString(name)) & 63; }
+
+// The runtime's class names, by the index objects keep (0: none), each a
+// string the table keeps and held values lend. A class set from a text the
+// table lacks is added; past 255 names the entry is kept in the list instead.
+std::vector<RefString*>& ClassNames() {
+    static std::vector<RefString*> names(1, nullptr);
+    return names;
+}
+
+uint8_t ClassIndex(const char* text) {
+    std::vector<RefString*>& names = ClassNames();
+    for (size_t i = 1; i < names.size(); ++i)
+        if (std::strcmp(names[i]->text, text) == 0) return static_cast<uint8_t>(i);
+    if (names.size() > 255) return 0;
+    names.push_back(RefString_New(text));
+    return static_cast<uint8_t>(names.size() - 1);
+}
+
+// The routine sets objects keep: "[[GetOwnProperty]]", "[[DefineOwnProperty]]"
+// and "[[Delete]]", each a routine or null (whether an object holds each is
+// its jsHeld bit). Objects of one kind share one.
+struct RoutineSet {
+    void* routine[3];
+};
+std::vector<RoutineSet>& RoutineSets() {
+    static std::vector<RoutineSet> sets(1, RoutineSet{{nullptr, nullptr, nullptr}});
+    return sets;
+}
+
+int32_t RoutineSlot(uint8_t bit) {
+    return bit == kHeldGetOwnProperty ? 0 : bit == kHeldDefineOwnProperty ? 1 : 2;
+}
+
+// The index of the set that is `from` with one routine replaced; -1 past 255 sets.
+int32_t RoutineSetWith(uint8_t from, int32_t slot, void* routine) {
+    std::vector<RoutineSet>& sets = RoutineSets();
+    RoutineSet wanted = sets[from];
+    wanted.routine[slot] = routine;
+    for (size_t i = 0; i < sets.size(); ++i)
+        if (std::memcmp(&sets[i], &wanted, sizeof wanted) == 0) return static_cast<int32_t>(i);
+    if (sets.size() > 255) return -1;
+    sets.push_back(wanted);
+    return static_cast<int32_t>(sets.size() - 1);
+}
+
+// A value that stands for a held internal property, for callers that ask
+// for one as a value: a few at once stay valid.
+RValue* Scratch() {
+    static RValue ring[8];
+    static uint32_t next = 0;
+    return &ring[next++ & 7];
+}
+
+// The held value of one internal property, as its entry would hold it.
+bool HeldValue(const QBObjectBase* o, uint8_t bit, RValue* out) {
+    if (!o || !(o->jsHeld & bit)) return false;
+    switch (bit) {
+    case kHeldPrototype:
+        if (o->jsPrototype) RValue_InitObject(out, o->jsPrototype);
+        else out->val.v64 = 0, out->kind = VALUE_NULL;
+        break;
+    case kHeldClass:
+        // Lent, as a property read lends its value: the table keeps the string.
+        if (o->jsClass >= ClassNames().size()) return false;
+        out->val.v64 = 0;
+        out->val.str = ClassNames()[o->jsClass];
+        out->kind = VALUE_STRING;
+        break;
+    case kHeldExtensible: RValue_InitReal(out, o->jsExtensible); break;
+    default: RValue_InitPtr(out, RoutineSets()[o->jsRoutines].routine[RoutineSlot(bit)]); break;
+    }
+    out->flags = 0;
+    return true;
+}
+
+// Whether the held form can take the value.
+bool Holdable(uint8_t bit, const RValue& v) {
+    switch (bit) {
+    case kHeldPrototype: return v.Kind() == VALUE_NULL || (v.Kind() == VALUE_OBJECT);
+    case kHeldClass: return v.Kind() == VALUE_STRING && RValue_GetString(&v);
+    case kHeldExtensible: return v.Kind() == VALUE_REAL && (v.val.real == 0.0 || v.val.real == 1.0);
+    default: return v.Kind() == VALUE_PTR;
+    }
+}
+
+// A bucket where a new entry would be the only one a walk meets: no
+// property (only internal entries) in it yet.
+bool BucketHoldsNoProperty(const QBObjectBase* o, int32_t bucket) {
+    for (CVariableListNode* n = o->properties->FirstInBucket(bucket); n && n->slot < 0 && (n->hash & 63) == bucket;
+         n = n->next) {
+        const char* key = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
+        if (!key || !JS_IsInternalName(key)) return false;
+    }
+    return true;
+}
+
+// Stores a held property; false when the fields cannot take it.
+bool Hold(QBObjectBase* o, uint8_t bit, const RValue& v) {
+    if (!Holdable(bit, v)) return false;
+    switch (bit) {
+    case kHeldPrototype: o->jsPrototype = v.Kind() == VALUE_OBJECT ? v.val.obj : nullptr; break;
+    case kHeldClass: {
+        uint8_t index = ClassIndex(RValue_GetString(&v));
+        if (!index) return false;
+        o->jsClass = index;
+        break;
+    }
+    case kHeldExtensible: o->jsExtensible = v.val.real != 0.0; break;
+    default: {
+        int32_t set = RoutineSetWith(o->jsRoutines, RoutineSlot(bit), v.val.ptr);
+        if (set < 0) return false;
+        o->jsRoutines = static_cast<uint8_t>(set);
+        break;
+    }
+    }
+    o->jsHeld |= bit;
+    return true;
+}
+
+}  // namespace
+
 bool JS_IsInternalName(const char* name) { return name && name[0] == '[' && name[1] == '[' && name[2] != '\0'; }
 
-RValue* JS_InternalOwn(const QBObjectBase* object, const char* name) { return OwnNode(object, name); }
+uint64_t JS_HeldInternalBuckets(const QBObjectBase* object) {
+    static const std::array<int32_t, 6> buckets = [] {
+        std::array<int32_t, 6> b{};
+        for (const HeldName& h : kHeldNames) b[size_t(HeldIndex(h.bit))] = BucketOfName(h.name);
+        return b;
+    }();
+    uint64_t mask = 0;
+    for (uint8_t held = object ? object->jsHeld : 0; held; held &= held - 1)
+        mask |= uint64_t(1) << buckets[size_t(HeldIndex(held & -held))];
+    return mask;
+}
+
+const char* JS_HeldInternalName(const QBObjectBase* object, int32_t bucket, int32_t k, const RValue** value) {
+    for (const HeldName& h : kHeldNames) {
+        if (!(object->jsHeld & h.bit) || BucketOfName(h.name) != bucket || k-- > 0) continue;
+        RValue* v = Scratch();
+        HeldValue(object, h.bit, v);
+        *value = v;
+        return h.name;
+    }
+    return nullptr;
+}
+
+RValue* JS_InternalOwn(const QBObjectBase* object, const char* name) {
+    if (uint8_t bit = HeldBitOf(name); bit && object && (object->jsHeld & bit)) {
+        RValue* v = Scratch();
+        HeldValue(object, bit, v);
+        return v;
+    }
+    return OwnNode(object, name);
+}
 
 RValue* JS_InternalFind(const QBObjectBase* object, const char* name) {
     int32_t steps = 0;
     for (const QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps)
-        if (RValue* v = OwnNode(o, name)) return v;
+        if (RValue* v = JS_InternalOwn(o, name)) return v;
     return nullptr;
 }
 
 void JS_SetInternal(QBObjectBase* object, const char* name, const RValue& value) {
     CVariableListNode* node = object->properties->FindByName(name);
+    if (uint8_t bit = HeldBitOf(name); bit && !node) {
+        // Held where it is held already, or where it would be the only entry a walk meets.
+        if (((object->jsHeld & bit) || BucketHoldsNoProperty(object, BucketOfName(name))) && Hold(object, bit, value))
+            return;
+        object->jsHeld &= static_cast<uint8_t>(~bit);
+    }
     if (!node) {
         node = CVariableList::AllocNodeByName(name);
         object->properties->LinkNode(node);
@@ -122,17 +323,59 @@ void JS_SetInternalReal(QBObjectBase* object, const char* name, double value) {
     JS_SetInternal(object, name, v);
 }
 
+namespace {
+
+// An internal method found on the object or along its chain: whether an
+// entry was found, whether it holds a routine, and the routine.
+struct FoundRoutine {
+    bool found = false;
+    bool isRoutine = false;
+    void* routine = nullptr;
+};
+
+FoundRoutine FindRoutine(const QBObjectBase* object, uint8_t bit, const char* name) {
+    FoundRoutine r;
+    int32_t steps = 0;
+    for (const QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps) {
+        if (bit && (o->jsHeld & bit)) {
+            r.found = r.isRoutine = true;
+            r.routine = RoutineSets()[o->jsRoutines].routine[RoutineSlot(bit)];
+            return r;
+        }
+        if (RValue* v = OwnNode(o, name)) {
+            r.found = true;
+            r.isRoutine = v->Kind() == VALUE_PTR;
+            r.routine = r.isRoutine ? v->val.ptr : nullptr;
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 void* JS_InternalRoutine(const QBObjectBase* object, const char* name) {
-    RValue* v = JS_InternalFind(object, name);
-    return v && v->Kind() == VALUE_PTR ? v->val.ptr : nullptr;
+    uint8_t bit = HeldBitOf(name);
+    if (bit == kHeldPrototype || bit == kHeldClass || bit == kHeldExtensible) bit = 0;
+    return FindRoutine(object, bit, name).routine;
 }
 
 QBObjectBase* JS_PrototypeOf(const QBObjectBase* object) {
+    if (!object) return nullptr;
+    if (object->jsHeld & kHeldPrototype) return object->jsPrototype;
     RValue* v = OwnNode(object, JS_PROTOTYPE);
     return v && v->Kind() == VALUE_OBJECT ? v->val.obj : nullptr;
 }
 
+void JS_FreeClassNames() {
+    std::vector<RefString*>& names = ClassNames();
+    for (size_t i = 1; i < names.size(); ++i) RefString_ReleaseOrNull(names[i]);
+    names.resize(1);
+}
+
 const char* JS_ClassOf(const QBObjectBase* object) {
+    if (object && (object->jsHeld & kHeldClass))
+        return object->jsClass < ClassNames().size() ? ClassNames()[object->jsClass]->text : "";
     RValue* v = OwnNode(object, JS_CLASS);
     const char* text = v && v->Kind() == VALUE_STRING ? RValue_GetString(v) : nullptr;
     return text ? text : "";
@@ -144,18 +387,24 @@ bool JS_HasClass(const QBObjectBase* object, const char* className) {
 
 // ---- property access ----
 
+RValue* JS_PropertyCell(QBObjectBase* object, const char* name) {
+    int32_t slot = Variable_FindSlotForObject(object, name);
+    if (slot == 1 && object != g_GlobalObject) return nullptr;
+    return object->Cell(slot);
+}
+
 void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name) {
-    RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
-    if (!entry) {
+    FoundRoutine entry = FindRoutine(object, kHeldGetOwnProperty, JS_GET_OWN_PROPERTY);
+    if (!entry.found) {
         RValue_InitUnset(&out);
         return;
     }
-    if (entry->Kind() != VALUE_PTR || !entry->val.ptr) return;
+    if (!entry.isRoutine || !entry.routine) return;
     if (JS_IsInternalName(name)) {
         RValue_InitUnset(&out);
         return;
     }
-    reinterpret_cast<JSGetOwnPropertyRoutine>(entry->val.ptr)(object, out, name);
+    reinterpret_cast<JSGetOwnPropertyRoutine>(entry.routine)(object, out, name);
 }
 
 void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* name) {
@@ -164,8 +413,7 @@ void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* nam
     if (RValue* v = OwnNode(object, name)) {
         out = *v;
     } else {
-        int32_t slot = Variable_FindSlotForObject(object, name);
-        if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) out = *cell;
+        if (RValue* cell = JS_PropertyCell(object, name)) out = *cell;
     }
     if (JS_IsAccessorObject(out)) {
         RValue accessor = out;
@@ -201,27 +449,26 @@ namespace {
 // The stored own property as it is: an accessor stays an accessor. Objects
 // with a [[GetOwnProperty]] of their own are asked through it.
 void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
-    RValue* entry = JS_InternalFind(object, JS_GET_OWN_PROPERTY);
+    FoundRoutine entry = FindRoutine(object, kHeldGetOwnProperty, JS_GET_OWN_PROPERTY);
     int64_t index = 0;
     // Arrays and arguments objects keep their named properties as every
     // object does; only their elements need their own routine.
-    bool plainName = entry && entry->Kind() == VALUE_PTR &&
-                     (entry->val.ptr == reinterpret_cast<void*>(JS_DefaultGetOwnProperty) ||
-                      ((entry->val.ptr == reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName) ||
-                        entry->val.ptr == reinterpret_cast<void*>(JS_ArgumentsGetOwnProperty)) &&
+    bool plainName = entry.isRoutine &&
+                     (entry.routine == reinterpret_cast<void*>(JS_DefaultGetOwnProperty) ||
+                      ((entry.routine == reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName) ||
+                        entry.routine == reinterpret_cast<void*>(JS_ArgumentsGetOwnProperty)) &&
                        !JS_IndexOfName(name, &index)));
-    if (entry && entry->Kind() == VALUE_PTR && !plainName) {
+    if (entry.isRoutine && !plainName) {
         JS_GetOwnProperty(object, out, name);
         return;
     }
     RValue_InitUnset(&out);
-    if (!entry || JS_IsInternalName(name)) return;
+    if (!entry.found || JS_IsInternalName(name)) return;
     if (RValue* v = OwnNode(object, name)) {
         out = *v;
         return;
     }
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) out = *cell;
+    if (RValue* cell = JS_PropertyCell(object, name)) out = *cell;
 }
 
 void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
@@ -278,8 +525,7 @@ bool PutData(QBObjectBase* object, const RValue& value, const char* name, bool t
         return false;
     // Where the property is read (its named entry, else its cell) and where
     // a definition stores it (its cell, else its named entry).
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr;
+    RValue* cell = JS_PropertyCell(object, name);
     CVariableListNode* node = object->properties->FindByName(name);
     const RValue* own = node ? &node->value : cell;
     auto reject = [&] {
@@ -297,13 +543,11 @@ bool PutData(QBObjectBase* object, const RValue& value, const char* name, bool t
         int32_t steps = 0;
         for (QBObjectBase* p = own ? nullptr : JS_PrototypeOf(object); p && steps < kChainLimit;
              p = JS_PrototypeOf(p), ++steps) {
-            const RValue* entry = JS_InternalFind(p, JS_GET_OWN_PROPERTY);
-            if (!entry) continue;
-            if (entry->Kind() != VALUE_PTR || entry->val.ptr != reinterpret_cast<void*>(JS_DefaultGetOwnProperty))
-                return false;
+            FoundRoutine entry = FindRoutine(p, kHeldGetOwnProperty, JS_GET_OWN_PROPERTY);
+            if (!entry.found) continue;
+            if (!entry.isRoutine || entry.routine != reinterpret_cast<void*>(JS_DefaultGetOwnProperty)) return false;
             CVariableListNode* found = p->properties->FindByName(name);
-            int32_t at = found ? -1 : Variable_FindSlotForObject(p, name);
-            const RValue* place = found ? &found->value : JS_IsPropertySlot(at) ? p->Cell(at) : nullptr;
+            const RValue* place = found ? &found->value : JS_PropertyCell(p, name);
             if (place && place->Kind() != VALUE_UNSET) {
                 inherited = place;
                 break;
@@ -372,18 +616,31 @@ void JS_Put(QBObjectBase* object, const RValue& value, const char* name, bool th
 // ---- objects ----
 
 QBObjectBase* JS_NewObjectRecord() {
-    int32_t cells = g_VariableInstanceCount > 2 ? g_VariableInstanceCount : 2;
-    return QBObjectBase_Alloc(cells, VALUE_UNSET);
+    // Cells 0 and 1 only: a property whose name has an instance slot is an
+    // entry of the list, which walks meet where the cell would have been.
+    QBObjectBase* o = QBObjectBase_AllocTwoCells(VALUE_UNSET);
+    o->properties->PutSlotNamesFirst(true);
+    return o;
 }
 
 QBObjectBase* JS_NewPlainObjectRecord() {
     QBObjectBase* o = JS_NewObjectRecord();
-    JS_SetInternalObject(o, JS_PROTOTYPE, g_JSObjectPrototype);
-    JS_SetInternalString(o, JS_CLASS, "Object");
-    JS_SetInternalReal(o, JS_EXTENSIBLE, 1.0);
-    JS_SetInternalPointer(o, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
-    JS_SetInternalPointer(o, JS_DELETE, reinterpret_cast<void*>(JS_DefaultDelete));
-    JS_SetInternalPointer(o, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+    // What setting "[[Prototype]]", "[[Class]]", "[[Extensible]]",
+    // "[[GetOwnProperty]]", "[[Delete]]" and "[[DefineOwnProperty]]" in turn
+    // leaves on a new object, set at once.
+    const uint8_t objectClass = ClassIndex("Object");
+    static const uint8_t defaults = [] {
+        int32_t set = RoutineSetWith(0, RoutineSlot(kHeldGetOwnProperty), reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
+        set = RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDelete), reinterpret_cast<void*>(JS_DefaultDelete));
+        return uint8_t(RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDefineOwnProperty),
+                                      reinterpret_cast<void*>(JS_DefaultDefineOwnProperty)));
+    }();
+    o->jsPrototype = g_JSObjectPrototype;
+    o->jsClass = objectClass;
+    o->jsExtensible = 1;
+    o->jsRoutines = defaults;
+    o->jsHeld = kHeldPrototype | kHeldClass | kHeldExtensible | kHeldGetOwnProperty | kHeldDelete |
+                kHeldDefineOwnProperty;
     return o;
 }
 

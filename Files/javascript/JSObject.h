@@ -1,6 +1,9 @@
 // The object model of the object runtime: objects are QBObjectBase records
 // whose named list holds their properties and, under names that begin with
-// "[[", their internal properties and methods. Internal entries are kept
+// "[[", their internal properties and methods (the six every object has,
+// "[[Prototype]]", "[[Class]]", "[[Extensible]]" and its three routines,
+// are held in fields of the record, read and written as the entries would
+// be, and met by walks where the entries would stand). Internal entries are kept
 // out of the script-visible namespace: every property operation below
 // treats such a name as no property at all, so no name that a script, a
 // literal or a JSON text supplies can read, replace or delete one. Only the
@@ -78,9 +81,18 @@ void JS_SetInternalString(QBObjectBase* object, const char* name, const char* va
 void JS_SetInternalReal(QBObjectBase* object, const char* name, double value);
 // The internal method routine found on the object or its chain, or null.
 void* JS_InternalRoutine(const QBObjectBase* object, const char* name);
+// The six commonest internal properties are held in the object's own fields
+// (QBObjectBase::jsHeld), each standing where its entry would: the oldest
+// of its bucket. The buckets where the object holds one (bit b for bucket
+// b), and the k-th held there (its name, and its value through *value,
+// valid for a few calls), or null.
+uint64_t JS_HeldInternalBuckets(const QBObjectBase* object);
+const char* JS_HeldInternalName(const QBObjectBase* object, int32_t bucket, int32_t k, const RValue** value);
 QBObjectBase* JS_PrototypeOf(const QBObjectBase* object);
 // The "[[Class]]" text, "" when there is none.
 const char* JS_ClassOf(const QBObjectBase* object);
+// The class names objects hold by index go when the runtime's objects do.
+void JS_FreeClassNames();
 bool JS_HasClass(const QBObjectBase* object, const char* className);
 // Objects reached through a value of kind object, null otherwise.
 inline QBObjectBase* JS_ObjectOf(const RValue& v) { return v.Kind() == VALUE_OBJECT ? v.val.obj : nullptr; }
@@ -89,9 +101,12 @@ inline QBObjectBase* JS_ThisOf(CInstance* self) { return reinterpret_cast<QBObje
 inline CInstance* JS_AsSelf(QBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 // ---- property access ----
-// Cells that hold named properties: every slot but 1, which keeps the
-// element storage of arrays and arguments objects ("prototype" is slot 0).
-inline bool JS_IsPropertySlot(int32_t slot) { return slot == 0 || slot >= 2; }
+// The cell that holds an own property of that name, null when the object
+// keeps it in its named list: the cell of the name's slot, where every
+// slot but 1 holds a property (1 keeps the element storage of arrays and
+// arguments objects; "prototype" is slot 0). The global object's cells are
+// its global variables, every one of them a property.
+RValue* JS_PropertyCell(QBObjectBase* object, const char* name);
 void JS_GetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* name);
 // The own property as stored: an accessor property gives its accessor

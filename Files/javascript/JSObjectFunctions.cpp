@@ -47,34 +47,15 @@ std::vector<std::string> OwnNames(QBObjectBase* o, uint32_t mask) {
 }
 
 // Whether test holds for every own property OwnNames (o, mask) lists (by
-// its name and its stored value), asked one at a time and stopping at the
-// first that fails: a test of every property then costs what the
-// properties it looked at do. The answer does not depend on the order, so
-// the named entries are taken newest first, as the list keeps them.
+// its name), asked one at a time and stopping at the first that fails: a
+// test of every property then costs what the properties it looked at do.
 template <typename Test>
 bool EveryOwnProperty(QBObjectBase* o, uint32_t mask, Test test) {
-    auto holds = [&](const char* name) {
-        if (!name || JS_IsInternalName(name)) return true;
-        const RValue* place = JS_OwnStoredValue(o, name);
-        if (!place || place->Kind() == VALUE_UNSET || (mask && !(place->flags & mask))) return true;
-        return test(name);
-    };
-    for (int32_t i = 2; i < o->count; ++i)
-        if (o->cells[i].Kind() != VALUE_UNSET && !holds(Variable_GetName(nullptr, -1, 100000 + i))) return false;
-    char text[24];
-    RValue* cell = o->Cell(1);
-    if (QBObjectBase* storage = cell && cell->Kind() == VALUE_OBJECT && cell->val.obj != o ? cell->val.obj : nullptr)
-        for (int32_t i = 0; i < storage->count; ++i) {
-            if (storage->cells[i].Kind() == VALUE_UNSET) continue;
-            std::snprintf(text, sizeof text, "%d", i);
-            if (!holds(text)) return false;
-        }
-    for (int64_t i = 0, n = JS_StringUnstoredIndexCount(o); i < n; ++i) {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(i));
-        if (!holds(text)) return false;
-    }
-    for (CVariableListNode* node = o->properties->LastAdded(); node; node = node->link)
-        if (node->key.Kind() == VALUE_STRING && !holds(RValue_GetString(&node->key))) return false;
+    JSPropertyIterator it;
+    JS_PropertyIterator_Init(&it, o, mask);
+    std::string name;
+    while (JS_PropertyIterator_Next(&it, &name))
+        if (!test(name.c_str())) return false;
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Code/VMInstructions.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
@@ -14,6 +16,7 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSString.h"
 #include "Files/javascript/JSThrow.h"
+#include "Platform/CRC32.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -30,8 +33,7 @@ int32_t Reject(bool throwFlag) { return throwFlag ? JS_DEFINE_REJECTED_THROW : 0
 RValue* OwnPlace(QBObjectBase* object, const char* name, CVariableListNode** node) {
     *node = object->properties->FindByName(name);
     if (*node) return &(*node)->value;
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    return JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr;
+    return JS_PropertyCell(object, name);
 }
 
 bool PropertyFlag(QBObjectBase* o, const char* name) {
@@ -53,32 +55,171 @@ void DefineValue(QBObjectBase* o, const char* name, const RValue& value) {
     JS_DefineOwnProperty(o, name, v, false);
 }
 
-void CollectNames(JSPropertyIterator* it) {
-    QBObjectBase* o = it->object;
-    for (int32_t i = 2; i < o->count; ++i) {
-        const char* name = Variable_GetName(nullptr, -1, 100000 + i);
-        if (name && o->cells[i].Kind() != VALUE_UNSET) it->names.emplace_back(name);
-    }
+enum IteratorPhase : int32_t { kCells, kSlotNames, kElements, kNamed, kDone };
+
+// The elements an array or arguments object keeps in its cell 1. The
+// global object's cell 1 is a global variable, and a world instance's an
+// instance variable: neither holds elements, whatever object it names.
+QBObjectBase* ElementStorage(QBObjectBase* o) {
+    if (o->objectKind != OBJECT_KIND_PLAIN || o == g_GlobalObject) return nullptr;
     RValue* storage = o->Cell(1);
-    if (storage && storage->Kind() == VALUE_OBJECT && storage->val.obj && storage->val.obj != o) {
-        char text[16];
-        for (int32_t i = 0; i < storage->val.obj->count; ++i) {
-            if (storage->val.obj->cells[i].Kind() == VALUE_UNSET) continue;
-            std::snprintf(text, sizeof text, "%d", i);
-            it->names.emplace_back(text);
-        }
+    return storage && storage->Kind() == VALUE_OBJECT && storage->val.obj && storage->val.obj != o ? storage->val.obj
+                                                                                                   : nullptr;
+}
+
+int32_t BucketOfName(const char* name) { return static_cast<int32_t>(CRC32_OfString(name)) & 63; }
+
+// A String object's index properties without entries stand where their
+// entries would: in their buckets, older than every named entry (they were
+// made with the object), so after a bucket's nodes, the highest index first.
+void OrderUnstoredIndices(JSPropertyIterator* it) {
+    const int64_t count = JS_StringUnstoredIndexCount(it->object);
+    it->unstored.clear();
+    it->unstoredFrom.fill(0);
+    if (count <= 0) return;
+    std::vector<uint8_t> bucket(static_cast<size_t>(count));
+    char text[32];
+    for (int64_t i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(i));
+        bucket[size_t(i)] = static_cast<uint8_t>(BucketOfName(text));
+        ++it->unstoredFrom[bucket[size_t(i)] + 1];
     }
-    // A String object's index properties without entries stand where their
-    // entries would: before every named one.
-    const int64_t indices = JS_StringUnstoredIndexCount(o);
-    for (int64_t i = 0; i < indices; ++i) it->names.emplace_back(std::to_string(i));
-    // Entries in the order they were added, as a walk over the buckets
-    // would give them in no useful order.
-    std::vector<CVariableListNode*> nodes;
-    for (CVariableListNode* n = o->properties->LastAdded(); n; n = n->link) nodes.push_back(n);
-    for (size_t i = nodes.size(); i > 0; --i) {
-        CVariableListNode* n = nodes[i - 1];
-        if (n->key.Kind() == VALUE_STRING && RValue_GetString(&n->key)) it->names.emplace_back(RValue_GetString(&n->key));
+    for (int b = 0; b < 64; ++b) it->unstoredFrom[b + 1] += it->unstoredFrom[b];
+    std::array<int64_t, 65> at = it->unstoredFrom;
+    it->unstored.resize(static_cast<size_t>(count));
+    for (int64_t i = count; i > 0; --i) it->unstored[size_t(at[bucket[size_t(i - 1)]]++)] = i - 1;
+}
+
+int64_t UnstoredIn(const JSPropertyIterator* it, int32_t bucket) {
+    return it->unstored.empty() ? 0 : it->unstoredFrom[bucket + 1] - it->unstoredFrom[bucket];
+}
+
+uint64_t Tails(const JSPropertyIterator* it) {
+    uint64_t tails = JS_HeldInternalBuckets(it->object);
+    for (int32_t b = 0; b < 64; ++b)
+        if (UnstoredIn(it, b) > 0) tails |= uint64_t(1) << b;
+    return tails;
+}
+
+// Deleting or defining an index property made the entries, each where the
+// walk meets it now: a walk resting at one rests at its entry.
+void NoteStoredIndices(JSPropertyIterator* it) {
+    if (it->unstored.empty() || JS_StringHoldsUnstoredIndices(it->object)) return;
+    const int32_t t = it->cursor.TailBucket();
+    const int64_t k = it->cursor.TailAt();
+    CVariableListNode* at = nullptr;
+    if (t >= 0 && k < UnstoredIn(it, t)) {
+        const std::string name = std::to_string(it->unstored[size_t(it->unstoredFrom[t] + k)]);
+        at = it->object->properties->FindByName(name.c_str());
+    }
+    const int64_t heldAt = t >= 0 ? k - UnstoredIn(it, t) : 0;
+    it->unstored.clear();
+    it->cursor.SetTails(Tails(it));
+    // Among the internal properties held in fields: at the same one.
+    if (at) it->cursor.MoveTo(at);
+    else if (t >= 0) it->cursor.MoveToTail(t, int32_t(heldAt));
+}
+
+// The entries of a bucket's tail.
+int64_t TailLength(JSPropertyIterator* it, int32_t bucket) {
+    int64_t n = UnstoredIn(it, bucket);
+    const RValue* value = nullptr;
+    for (int32_t k = 0; JS_HeldInternalName(it->object, bucket, k, &value); ++k) ++n;
+    return n;
+}
+
+// The k-th entry of a bucket's tail: an index without an entry, else an
+// internal property held in a field. False past the tail's end.
+bool TailEntry(JSPropertyIterator* it, int32_t bucket, int64_t k, std::string* name, const RValue** value) {
+    static const RValue kUnstoredIndex = [] {
+        RValue v;
+        RValue_InitUndefined(&v);
+        v.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+        return v;
+    }();
+    const int64_t indices = UnstoredIn(it, bucket);
+    if (k < indices) {
+        *name = std::to_string(it->unstored[size_t(it->unstoredFrom[bucket] + k)]);
+        *value = &kUnstoredIndex;
+        return true;
+    }
+    const char* held = JS_HeldInternalName(it->object, bucket, int32_t(k - indices), value);
+    if (!held) return false;
+    *name = held;
+    return true;
+}
+
+// The next name the object holds and the value it holds under it (as
+// stored); false at the end of the object's own names. As a walk over the
+// object's entries, the place it rests is taken at once after each name:
+// what is added or deleted before the next name is asked for is met, or
+// not, by where it stands from that place.
+bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
+    QBObjectBase* o = it->object;
+    for (;;) {
+        switch (it->phase) {
+        case kCells: {
+            const bool global = o == g_GlobalObject;
+            if (it->position < o->count) {
+                const int64_t i = it->position++;
+                const char* text = Variable_GetName(nullptr, global ? INSTANCE_GLOBAL : INSTANCE_SELF, 100000 + int32_t(i));
+                if (o->cells[i].Kind() == VALUE_UNSET || !text) continue;
+                *name = text;
+                *value = &o->cells[i];
+                return true;
+            }
+            it->phase = kSlotNames;
+            it->cursor.Start(o->properties, o->properties->First());
+            continue;
+        }
+        case kSlotNames:
+            if (CVariableListNode* n = it->cursor.Node(); n && n->slot >= 0) {
+                it->cursor.Take();
+                *name = RValue_GetString(&n->key);
+                *value = &n->value;
+                return true;
+            }
+            it->phase = kElements;
+            it->position = 0;
+            continue;
+        case kElements:
+            if (QBObjectBase* storage = ElementStorage(o); storage && it->position < storage->count) {
+                const int64_t i = it->position++;
+                if (storage->cells[i].Kind() == VALUE_UNSET) continue;
+                *name = std::to_string(i);
+                *value = &storage->cells[i];
+                return true;
+            }
+            it->phase = kNamed;
+            // The walk over the buckets starts where they start now:
+            // entries added while the walk was at the elements come in.
+            OrderUnstoredIndices(it);
+            it->cursor.StartInBuckets(o->properties, Tails(it));
+            continue;
+        case kNamed: {
+            NoteStoredIndices(it);
+            if (const int32_t t = it->cursor.TailBucket(); t >= 0) {
+                const bool found = TailEntry(it, t, it->cursor.TailAt(), name, value);
+                it->cursor.NextInTail();
+                if (it->cursor.TailAt() >= TailLength(it, t)) it->cursor.LeaveTail();
+                if (found) return true;
+                continue;
+            }
+            CVariableListNode* n = it->cursor.Take();
+            if (!n) {
+                it->phase = kDone;
+                it->cursor.Stop();
+                continue;
+            }
+            const char* text = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
+            if (!text) continue;
+            *name = text;
+            *value = &n->value;
+            return true;
+        }
+        default:
+            return false;
+        }
     }
 }
 
@@ -226,8 +367,7 @@ int32_t JS_DefaultDefineOwnProperty(QBObjectBase* object, const char* name, cons
         store = true;
     }
     if (!store) return 1;
-    int32_t slot = Variable_FindSlotForObject(object, name);
-    if (RValue* cell = JS_IsPropertySlot(slot) ? object->Cell(slot) : nullptr) {
+    if (RValue* cell = JS_PropertyCell(object, name)) {
         RValue copy;
         RValue_Copy(&copy, &d);
         RValue_Free(cell);
@@ -304,17 +444,19 @@ JSPropertyIterator* JS_PropertyIterator_New(QBObjectBase* object, uint32_t mask,
 void JS_PropertyIterator_Init(JSPropertyIterator* it, QBObjectBase* object, uint32_t mask) {
     it->object = object;
     it->mask = mask;
-    it->names.clear();
-    it->position = 0;
-    if (object) CollectNames(it);
+    it->cursor.Stop();
+    it->unstored.clear();
+    it->unstoredFrom.fill(0);
+    // Cells 0 and 1 are the "prototype" cell and the element storage, never
+    // listed; the global object's cells are all its global variables.
+    it->phase = object ? kCells : kDone;
+    it->position = object == g_GlobalObject ? 0 : 2;
 }
 
 const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name) {
     int64_t index = 0;
-    RValue* storage = object->Cell(1);
-    if (JS_IndexOfName(name, &index) && storage && storage->Kind() == VALUE_OBJECT && storage->val.obj &&
-        index < storage->val.obj->count)
-        return &storage->val.obj->cells[index];
+    if (QBObjectBase* elements = ElementStorage(object); elements && JS_IndexOfName(name, &index) && index < elements->count)
+        return &elements->cells[index];
     CVariableListNode* node = nullptr;
     const RValue* place = OwnPlace(object, name, &node);
     if (!place || place->Kind() == VALUE_UNSET)
@@ -323,11 +465,10 @@ const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name) {
 }
 
 bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
-    while (it->position < it->names.size()) {
-        const std::string& candidate = it->names[it->position++];
+    std::string candidate;
+    const RValue* place = nullptr;
+    while (NextOwn(it, &candidate, &place)) {
         if (!it->internalNames && JS_IsInternalName(candidate.c_str())) continue;
-        const RValue* place = JS_OwnStoredValue(it->object, candidate.c_str());
-        if (!place) continue;
         const RValue value = *place;
         if (value.Kind() == VALUE_UNSET) continue;
         if (it->mask && !(value.flags & it->mask)) continue;
@@ -337,7 +478,7 @@ bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
             JS_GetProperty(it->object, seenHere, candidate.c_str());
             if (!SameStored(seenFromOrigin, seenHere)) continue;
         }
-        *name = candidate;
+        *name = std::move(candidate);
         return true;
     }
     if (!it->prototypeWalk) return false;

@@ -6,12 +6,14 @@
 // attribute bits (absent and false are the same).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Variable/VariableList.h"
 
 class QBObjectBase;
 
@@ -32,19 +34,30 @@ void JS_DefaultDelete(QBObjectBase* object, RValue& out, const char* name, bool 
 // Runs the object's "[[Delete]]"; out becomes a bool.
 void JS_Delete(QBObjectBase* object, RValue& out, const char* name, bool strict);
 
-// One walk over an object's property names: value cells (from cell 2),
-// elements, named entries, then (when asked) the prototype chain, where a
-// name is given only when it is not shadowed. The names are taken when the
-// walk starts and each is checked again when its turn comes, so deleting
-// properties during a walk is safe.
+// One walk over an object's property names, in the order the object keeps
+// them: value cells (from cell 2; every cell of the global object), the
+// names that stand for cells (objects of the runtime keep none for them),
+// elements, named entries bucket by bucket (each bucket newest first),
+// then (when asked) the prototype chain, where a name is given only when
+// it is not shadowed. The walk goes on in the object as it is: a property
+// deleted before its turn is not given, one added ahead of the walk's
+// place (a later cell or bucket) is. A step costs the same whatever the
+// object holds.
 struct JSPropertyIterator : OwnedPayload {
     QBObjectBase* object = nullptr;
     QBObjectBase* origin = nullptr;  // the object a prototype walk works for
     uint32_t mask = 0;               // 0: every property
     bool internalNames = false;
     bool prototypeWalk = false;
-    std::vector<std::string> names;
-    size_t position = 0;
+    int32_t phase = 0;
+    int64_t position = 0;  // the cell or element the walk is at
+    CVariableListCursor cursor;
+    // A String object's index properties without entries, bucket by bucket
+    // (each bucket's highest first), and where each bucket's begin: with
+    // the internal properties the object holds in its fields, they end
+    // their buckets as the entries would (the cursor's tails).
+    std::vector<int64_t> unstored;
+    std::array<int64_t, 65> unstoredFrom{};
     JSPropertyIterator* prototype = nullptr;
     ~JSPropertyIterator() override;
 };

@@ -63,6 +63,7 @@ QBObjectBase** const kPrototypes[] = {
 void MarkRuntimeRoots(void*) {
     for (QBObjectBase** p : kPrototypes)
         if (*p) VM_GarbageMarkObject(*p);
+    if (QBObjectBase* length = JS_ArrayLengthAccessorIfMade()) VM_GarbageMarkObject(length);
     VM_GarbageMarkValue(&g_JSThrownValue);
 }
 
@@ -157,6 +158,7 @@ void JS_FreeCoreObjects() {
     RValue_SetObjectTextHook(nullptr);
     JS_ClearException();
     for (QBObjectBase** p : kPrototypes) *p = nullptr;
+    JS_ForgetArrayLengthAccessor();
     // What the runtime made is unreachable now that its roots are gone (at
     // game end the global object is gone too): one collection frees it.
     bool wasOn = g_ObjectRuntimeMode;
@@ -164,6 +166,7 @@ void JS_FreeCoreObjects() {
     VM_CollectGarbage();
     g_ObjectRuntimeMode = wasOn;
     JS_FreeStringUnits();
+    JS_FreeClassNames();
     VariableList_FreeNodePool();
 }
 

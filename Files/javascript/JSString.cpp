@@ -207,24 +207,21 @@ int64_t TextLength(const QBObjectBase* object) {
 }
 
 void StoreIndexProperties(QBObjectBase* object) {
+    int64_t length = TextLength(object);
     JS_SetInternalPointer(object, JS_DELETE, reinterpret_cast<void*>(JS_DefaultDelete));
     JS_SetInternalPointer(object, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
-    // The properties the object holds now ("length" and what the game
-    // added) come after the indices: they are taken out and put back behind.
-    std::vector<CVariableListNode*> later;
-    for (CVariableListNode* n = object->properties->LastAdded(); n; n = n->link)
-        if (!JS_IsInternalName(RValue_GetString(&n->key))) later.push_back(n);
-    for (CVariableListNode* n : later) object->properties->UnlinkNode(n);
+    // The entries are older than "length" and whatever the game added: each
+    // goes behind them in its bucket, the highest index first, as though
+    // the object had been made with them. A walk going on meets those of the
+    // buckets it has still to reach.
     char name[32];
-    int64_t length = TextLength(object);
     for (int64_t i = 0; i < length; ++i) {
         std::snprintf(name, sizeof name, "%lld", static_cast<long long>(i));
-        RValue* place = object->FindOrCreateProperty(name);
-        RValue_Free(place);
-        RValue_InitUndefined(place);
-        place->flags = kEWC;
+        CVariableListNode* node = CVariableList::AllocNodeByName(name);
+        RValue_InitUndefined(&node->value);
+        node->value.flags = kEWC;
+        object->properties->LinkNodeAsOldest(node);
     }
-    for (size_t i = later.size(); i > 0; --i) object->properties->LinkNode(later[i - 1]);
 }
 
 const RValue kUnstoredIndex = {{0}, kEWC, VALUE_UNDEFINED};
@@ -302,6 +299,8 @@ int32_t JS_StringDefineOwnProperty(QBObjectBase* object, const char* name, const
     if (JS_StringUnstoredIndex(object, name)) StoreIndexProperties(object);
     return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
 }
+
+bool JS_StringHoldsUnstoredIndices(const QBObjectBase* object) { return object && HoldsIndicesUnstored(object); }
 
 int64_t JS_StringUnstoredIndexCount(const QBObjectBase* object) {
     return object && HoldsIndicesUnstored(object) ? TextLength(object) : 0;

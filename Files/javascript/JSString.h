@@ -23,9 +23,10 @@ bool JS_StringReadMember(const RValue& text, const char* name, RValue* out);
 void JS_StringDelete(QBObjectBase* object, RValue& out, const char* name, bool strict);
 int32_t JS_StringDefineOwnProperty(QBObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
 // How many index properties the object holds without entries (0 for any
-// other object): they are named "0", "1", ... and come before the named
-// entries.
+// other object): they are named "0", "1", ..., and a walk meets them where
+// their entries would stand (JSProperty.h).
 int64_t JS_StringUnstoredIndexCount(const QBObjectBase* object);
+bool JS_StringHoldsUnstoredIndices(const QBObjectBase* object);
 // The value such a property holds as stored (undefined, every attribute),
 // or null when the name is none of them.
 const RValue* JS_StringUnstoredIndex(const QBObjectBase* object, const char* name);

@@ -337,8 +337,14 @@ TEST_F(VariableAccess, OutwardScopeChainAndUnsetForms) {
     RValue_InitUndefined(&result);
     Code_Execute(module->Find("main"), nullptr, nullptr, &result, 0);
     EXPECT_EQ(Describe(result), "32");
-    EXPECT_EQ(g_GlobalObject->Cell(0)->val.real, 30);
-    EXPECT_EQ(g_GlobalObject->Cell(0)->flags, 7u);
+    // #100000 is the instance name "hp", which the game has no global of:
+    // the store lands in the global object's list under that name, never
+    // in the cell of global slot 0 (the global "score").
+    CVariableListNode* hp = g_GlobalObject->properties->FindByName("hp");
+    ASSERT_NE(hp, nullptr);
+    EXPECT_EQ(hp->value.val.real, 30);
+    EXPECT_EQ(hp->value.flags, 7u);
+    EXPECT_EQ(g_GlobalObject->Cell(0)->Kind(), VALUE_UNSET);
     Code_Execute(module->Find("unset"), nullptr, nullptr, &result, 0);
     EXPECT_THAT(g_LastError ? g_LastError->text : "", HasSubstr("not set before reading it."));
     RValue_Free(&result);

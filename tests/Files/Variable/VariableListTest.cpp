@@ -1,6 +1,6 @@
 // Variable lists: bucket order, removal inside a chain, copying, unset
-// reads, the saved form, and both walking orders of a list of thousands of
-// entries beside a model of them.
+// reads, the saved form, and the order of a list of thousands of entries
+// beside a model of it.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -35,8 +35,8 @@ protected:
     }
     static std::vector<int32_t> BucketIds(const CVariableList& list, int32_t bucket) {
         std::vector<int32_t> ids;
-        for (CVariableListIterator it(list); it.Current(); it.Next())
-            if ((it.Current()->hash & 63) == bucket) ids.push_back(it.Current()->key.val.v32);
+        for (CVariableListNode* n = list.First(); n; n = n->next)
+            if ((n->hash & 63) == bucket) ids.push_back(n->key.val.v32);
         return ids;
     }
 };
@@ -77,7 +77,7 @@ TEST_F(VariableListTest, CopyReversesEachBucketAndTakesReferences) {
     EXPECT_EQ(source.FindById(5)->value.val.str->count, 2);
     // Iteration: bucket 0 to 63, each chain from its head.
     std::vector<int32_t> order;
-    for (CVariableListIterator it(copy); it.Current(); it.Next()) order.push_back(it.Current()->key.val.v32);
+    for (CVariableListNode* n = copy.First(); n; n = n->next) order.push_back(n->key.val.v32);
     EXPECT_EQ(order, (std::vector<int32_t>{3, 67, 5}));
 }
 
@@ -140,11 +140,11 @@ TEST_F(VariableListTest, SavedListLoadsByNameAndSkipsUnknownNames) {
     MEM_DELETE(buffer);
 }
 
-// The orders a list must give, worked out apart from it: each entry has the
+// The order a list must give, worked out apart from it: each entry has the
 // hash the list gives its key (an id's is the id; a name's is the CRC-32 of
 // its text without the final inversion, taken from zlib here) and the
-// number of its addition. Walks in order of addition go newest first; the
-// bucket walk takes bucket hash & 63 from 0 up, each bucket newest first.
+// number of its addition. The walk takes bucket hash & 63 from 0 up, each
+// bucket newest first.
 struct ModelEntry {
     bool named;
     int32_t id;
@@ -163,20 +163,9 @@ std::string Describe(const CVariableListNode* n) {
 }
 std::string Describe(const ModelEntry& e) { return e.named ? e.name : std::to_string(e.id); }
 
-std::vector<std::string> ListNewestFirst(const CVariableList& list) {
-    std::vector<std::string> order;
-    for (CVariableListNode* n = list.LastAdded(); n; n = n->link) order.push_back(Describe(n));
-    return order;
-}
 std::vector<std::string> ListBucketOrder(const CVariableList& list) {
     std::vector<std::string> order;
-    for (CVariableListIterator it(list); it.Current(); it.Next()) order.push_back(Describe(it.Current()));
-    return order;
-}
-std::vector<std::string> ModelNewestFirst(std::vector<ModelEntry> model) {
-    std::sort(model.begin(), model.end(), [](const ModelEntry& a, const ModelEntry& b) { return a.added > b.added; });
-    std::vector<std::string> order;
-    for (const ModelEntry& e : model) order.push_back(Describe(e));
+    for (CVariableListNode* n = list.First(); n; n = n->next) order.push_back(Describe(n));
     return order;
 }
 std::vector<std::string> ModelBucketOrder(std::vector<ModelEntry> model) {
@@ -189,7 +178,7 @@ std::vector<std::string> ModelBucketOrder(std::vector<ModelEntry> model) {
     return order;
 }
 
-TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAndReuse) {
+TEST_F(VariableListTest, ThousandsOfEntriesKeepTheirOrderThroughRemovalsCopiesAndReuse) {
     CVariableList list;
     std::vector<ModelEntry> model;
     int64_t added = 0;
@@ -217,7 +206,6 @@ TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAn
             ASSERT_NE(n, nullptr) << step << ": " << Describe(e);
             EXPECT_EQ(n->value.val.real, e.named ? double(e.name.size()) : e.id * 0.5) << step;
         }
-        EXPECT_EQ(ListNewestFirst(list), ModelNewestFirst(model)) << step;
         EXPECT_EQ(ListBucketOrder(list), ModelBucketOrder(model)) << step;
     };
 
@@ -244,7 +232,6 @@ TEST_F(VariableListTest, ThousandsOfEntriesKeepBothOrdersThroughRemovalsCopiesAn
         return a.added > b.added;
     });
     for (size_t i = 0; i < copied.size(); ++i) copied[i].added = int64_t(i);
-    EXPECT_EQ(ListNewestFirst(copy), ModelNewestFirst(copied));
     EXPECT_EQ(ListBucketOrder(copy), ModelBucketOrder(copied));
 
     // Emptied down to a few, and filled again after a clear.
@@ -271,6 +258,123 @@ TEST_F(VariableListTest, AKeyLinkedTwiceIsFoundAtItsNewerNodeUntilThatGoes) {
         list.RemoveNode(older);
         EXPECT_EQ(list.FindByName("twice"), nullptr) << others;
         EXPECT_EQ(list.Count(), 2 * others);
+    }
+}
+
+// A walk through a list that changes under it, against a model: entries by
+// bucket, each bucket's newest first and those linked as its oldest last,
+// and the buckets the walk's owner ends with entries of its own (tails).
+// The walk's place is taken as soon as it gives something: a node removed
+// there moves the place on as giving it would have; a node added ahead of
+// the place is met, one added behind it is not.
+struct WalkModel {
+    struct Entry {
+        int32_t id;
+        int64_t order;  // within its bucket, ascending
+    };
+    std::vector<Entry> entries;
+    uint64_t tails = 0;
+    int64_t newest = 0, oldest = 0;
+    // Where the walk is: an entry, a bucket's tail, or the end.
+    enum Kind { kEntry, kTail, kEnd } kind = kEnd;
+    int32_t at = 0;
+
+    static int32_t Bucket(int32_t id) { return id & 63; }
+    bool Before(const Entry& a, const Entry& b) const {
+        return Bucket(a.id) != Bucket(b.id) ? Bucket(a.id) < Bucket(b.id) : a.order < b.order;
+    }
+    const Entry* FirstFrom(int32_t bucket) const {  // the first entry of a bucket at or after `bucket`
+        const Entry* best = nullptr;
+        for (const Entry& e : entries)
+            if (Bucket(e.id) >= bucket && (!best || Before(e, *best))) best = &e;
+        return best;
+    }
+    const Entry* After(const Entry& from) const {
+        const Entry* best = nullptr;
+        for (const Entry& e : entries)
+            if (Before(from, e) && (!best || Before(e, *best))) best = &e;
+        return best;
+    }
+    void GoTo(const Entry* next, int32_t fromBucket) {  // tails from fromBucket up to next's bucket come first
+        int32_t until = next ? Bucket(next->id) : 64;
+        for (int32_t b = fromBucket; b < until; ++b)
+            if (tails >> b & 1) {
+                kind = kTail, at = b;
+                return;
+            }
+        if (next) kind = kEntry, at = next->id;
+        else kind = kEnd;
+    }
+    void Start() { GoTo(FirstFrom(0), 0); }
+    void MoveOnFrom(const Entry& e) {
+        const Entry* next = After(e);
+        if (next && Bucket(next->id) == Bucket(e.id)) kind = kEntry, at = next->id;
+        else GoTo(next, Bucket(e.id));
+    }
+    void LeaveTail() { GoTo(FirstFrom(at + 1), at + 1); }
+    const Entry* Find(int32_t id) const {
+        for (const Entry& e : entries)
+            if (e.id == id) return &e;
+        return nullptr;
+    }
+    void Add(int32_t id, bool asOldest) { entries.push_back({id, asOldest ? ++oldest : -++newest}); }
+    void Remove(int32_t id) {
+        const Entry* e = Find(id);
+        if (kind == kEntry && at == id) MoveOnFrom(*e);
+        entries.erase(entries.begin() + (e - entries.data()));
+    }
+};
+
+TEST_F(VariableListTest, AWalkMovesOnThroughRemovalsAdditionsAndTails) {
+    uint32_t seed = 777;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int size : {5, 40, 300}) {
+        for (int round = 0; round < 20; ++round) {
+            CVariableList list;
+            WalkModel model;
+            int32_t nextId = 1;
+            auto add = [&](bool asOldest) {
+                int32_t id = nextId++ * 7 + int32_t(next(64)) * 1000;
+                CVariableListNode* node = CVariableList::AllocNodeById(id);
+                if (asOldest) list.LinkNodeAsOldest(node);
+                else list.LinkNode(node);
+                model.Add(id, asOldest);
+            };
+            for (int i = 0; i < size; ++i) add(next(4) == 0);
+            model.tails = (uint64_t(next(1u << 30)) << 34) ^ next(1u << 30);
+            CVariableListCursor cursor;
+            cursor.StartInBuckets(&list, model.tails);
+            model.Start();
+            std::string walked, expected;
+            for (int steps = 0; steps < 4 * size + 64; ++steps) {
+                // Where each is, then a step on.
+                if (cursor.TailBucket() >= 0) walked += "t" + std::to_string(cursor.TailBucket()) + ",";
+                else if (cursor.Node()) walked += std::to_string(cursor.Node()->key.val.v32) + ",";
+                else walked += "end,";
+                if (model.kind == WalkModel::kTail) expected += "t" + std::to_string(model.at) + ",";
+                else if (model.kind == WalkModel::kEntry) expected += std::to_string(model.at) + ",";
+                else expected += "end,";
+                if (model.kind == WalkModel::kEnd) break;
+                if (cursor.TailBucket() >= 0) cursor.LeaveTail();
+                else cursor.Take();
+                if (model.kind == WalkModel::kTail) model.LeaveTail();
+                else model.MoveOnFrom(*model.Find(model.at));
+                // The list changes: an addition or two, a removal (at times
+                // the node the walk rests at).
+                for (int k = int(next(3)); k > 0; --k) add(next(3) == 0);
+                if (!model.entries.empty() && next(2) == 0) {
+                    int32_t id = model.kind == WalkModel::kEntry && next(3) == 0
+                                     ? model.at
+                                     : model.entries[next(uint32_t(model.entries.size()))].id;
+                    list.RemoveNode(list.FindById(id));
+                    model.Remove(id);
+                }
+            }
+            ASSERT_EQ(walked, expected) << size << " entries, round " << round;
+        }
     }
 }
 

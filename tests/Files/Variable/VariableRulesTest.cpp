@@ -30,6 +30,8 @@ parent = obj_a
     popz.v
     push.v global.t_log
     popz.v
+    push.v -11.a
+    popz.v
 )";
 
 class VariableRules : public WorldTest {
@@ -134,18 +136,23 @@ TEST_F(VariableRules, UnsetGlobalFallsBackToTheListAndToBuiltinFunctions) {
 }
 
 TEST_F(VariableRules, ScopeChainDeletesOnlyConfigurableVariables) {
-    int32_t a = 100000 + Variable_FindGlobalName("a");
+    // Code names "a" in the scope by its instance-name id; the global
+    // object holds it in the cell of its global slot.
+    int32_t a = 100000 + Variable_FindInstanceName("a");
+    RValue* cell = g_GlobalObject->Cell(Variable_FindGlobalName("a"));
+    ASSERT_NE(cell, nullptr);
     RValue v;
     RValue_InitReal(&v, 3);
     ScopeVariable_Set(a, ARRAY_INDEX_NONE, &v);  // into the head: the global object
     ASSERT_TRUE(ScopeVariable_Get(a, ARRAY_INDEX_NONE, &m_out));
     EXPECT_EQ(Real(), 3);
-    g_GlobalObject->Cell(a - 100000)->flags = VALUE_FLAG_ENUMERABLE;
+    EXPECT_EQ(cell->val.real, 3);
+    cell->flags = VALUE_FLAG_ENUMERABLE;
     EXPECT_FALSE(ScopeVariable_Delete(a, ARRAY_INDEX_NONE));
-    EXPECT_EQ(g_GlobalObject->Cell(a - 100000)->val.real, 3);
-    g_GlobalObject->Cell(a - 100000)->flags = 7;
+    EXPECT_EQ(cell->val.real, 3);
+    cell->flags = 7;
     EXPECT_TRUE(ScopeVariable_Delete(a, ARRAY_INDEX_NONE));
-    EXPECT_EQ(g_GlobalObject->Cell(a - 100000)->Kind(), VALUE_UNSET);
+    EXPECT_EQ(cell->Kind(), VALUE_UNSET);
 }
 
 TEST_F(VariableRules, GlobalsSaveAndLoadWithTheirFlags) {

@@ -14,6 +14,9 @@
 #include "support/GameRunFixture.h"
 #include "Files/javascript/ObjectRuntimeScript.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -316,10 +319,19 @@ std::string Expected(const Model& m) {
         }
     } else {
         // "length" is a name the game's code uses: its value cell is listed
-        // before the named properties.
+        // before the named properties, which come bucket by bucket (CRC-32
+        // of the name, initial value 0xFFFFFFFF and no final inversion, & 63),
+        // each bucket newest first.
         keys = "length";
-        for (const auto& [index, cell] : m.named)
-            if (index >= 0) key(index);
+        auto bucket = [](int index) {
+            const std::string name = std::to_string(index);
+            return int(~uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(name.data()), uInt(name.size()))) & 63u);
+        };
+        std::vector<int> order;
+        for (auto it = m.named.rbegin(); it != m.named.rend(); ++it)
+            if (it->first >= 0) order.push_back(it->first);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bucket(a) < bucket(b); });
+        for (int index : order) key(index);
     }
     out += keys + ";";
     for (int k = 0; k < m.Length(); ++k) {

@@ -90,6 +90,17 @@ TEST_F(ObjectRuntimeGame, AccessorsRunScriptsAndForInListsEachNameOnce) {
     EXPECT_EQ(Play(scripts, main), "8;21;a;b;c;1;9;");
 }
 
+// A method runs with its object as self: self's variables are the object's
+// properties, read and written by name (the object keeps no cell for them).
+TEST_F(ObjectRuntimeGame, AMethodReachesItsObjectsPropertiesAsSelfVariables) {
+    const std::string scripts = ".script touch\n    .locals arguments\n" + Log("    push.v self.a\n") + Num(7) +
+                                "    pop.v.v self.a\n" + Num(9) + "    pop.v.v self.b\n" + Num(0) + "    ret.v\n";
+    Expr e;
+    std::string main = e.Let("o", e.Object({{"a", Num(5)}, {"m", Ref(0)}})) + e.Method(e.Local("o"), "m", {}) +
+                       "    popz.v\n" + Log(e.Member(e.Local("o"), "a")) + Log(e.Member(e.Local("o"), "b"));
+    EXPECT_EQ(Play(scripts, e.Locals() + main), "5;7;9;");
+}
+
 // delete of a name along the scope chain: the variable goes (its name then
 // reads as undefined) and its neighbour stays; a name nothing holds answers
 // true as well.
@@ -271,8 +282,7 @@ TEST_F(ObjectRuntimeGame, EveryLibraryFunctionInheritsFromFunctionPrototype) {
             JS_GetOwnPropertyStored(o, length, "length");
             if (JS_PrototypeOf(o) != g_JSFunctionPrototype || length.Kind() != VALUE_REAL) wrong += name + " ";
         }
-        CVariableListIterator it(*o->properties);
-        for (CVariableListNode* n = it.Current(); n; n = it.Next())
+        for (CVariableListNode* n = o->properties->First(); n; n = n->next)
             if (n->value.Kind() == VALUE_OBJECT) {
                 const char* key = n->key.Kind() == VALUE_STRING ? RValue_GetString(&n->key) : nullptr;
                 todo.push_back({n->value.val.obj, key ? key : "?"});

@@ -1,14 +1,21 @@
 // The order in which a game meets an object's properties (for-in,
-// Object.keys, JSON.stringify) when the object holds thousands of them and
-// the game deletes and adds some between walks: the order of addition,
-// where a deleted name that comes back comes last and a name written again
-// keeps its place. The expected order comes from a model of those rules.
+// Object.keys, JSON.stringify): names the game's code gives a cell first,
+// by cell, then the named entries of 64 hash buckets, bucket 0 first, each
+// bucket newest first. The expected order comes from a model of the
+// object's cells and 64 chains, walked as a for-in walks them: its place
+// taken after each name, so that a name deleted before its turn is not met
+// and one added to a later bucket is, while the game deletes and adds
+// between walks and during one, at 1 to 100,000 properties.
 #include "support/GameRunFixture.h"
 #include "Files/javascript/ObjectRuntimeScript.h"
 
-#include <algorithm>
+#include <zlib.h>
+
+#include <array>
+#include <list>
+#include <map>
 #include <string>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace gamerun {
@@ -17,42 +24,142 @@ namespace {
 using namespace jsasm;
 using jsasm::Log;  // the assembler helper, not the fixture's log
 
-class PropertyOrderGame : public GameRunTest {
-protected:
-    Expr x;
+// The object as cells by slot and 64 chains, each from its head.
+class ChainModel {
+public:
+    struct Entry {
+        std::string name;
+        int value;
+    };
 
-    std::string Play(const std::string& main) {
-        EXPECT_TRUE(Start(Game("", x.Locals() + main)));
-        Frames(1);
-        return Take();
+    // Names the game's code gives a cell (from slot 2: cells 0 and 1 are
+    // never listed), in slot order; the internal entries the object is made
+    // with, in the order it is given them. Those are entries of the chains
+    // like any other, though no walk gives their names.
+    ChainModel(std::vector<std::string> cellNames, const std::vector<std::string>& internal)
+        : m_cellNames(std::move(cellNames)) {
+        m_cells.resize(m_cellNames.size());
+        for (const std::string& name : internal) Write(name, 0);
     }
-};
 
-// The order of addition: a write of a new name appends it, a write of a
-// name present keeps its place, a delete takes it out.
-struct OrderModel {
-    std::vector<std::pair<std::string, int>> entries;
     void Write(const std::string& name, int value) {
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; });
-        if (it != entries.end()) it->second = value;
-        else entries.emplace_back(name, value);
+        if (int slot = CellOf(name); slot >= 0) {
+            m_cells[size_t(slot)] = {true, value};
+            return;
+        }
+        if (auto found = m_where.find(name); found != m_where.end()) {
+            found->second->value = value;
+            return;
+        }
+        auto& chain = m_chains[size_t(Bucket(name))];
+        chain.push_front({name, value});
+        m_where[name] = chain.begin();
     }
     void Delete(const std::string& name) {
-        entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }),
-                      entries.end());
+        if (int slot = CellOf(name); slot >= 0) {
+            m_cells[size_t(slot)].set = false;
+            return;
+        }
+        auto found = m_where.find(name);
+        if (found == m_where.end()) return;
+        // A walk about to give this entry gives the one after it.
+        if (m_walking && m_phase == 1 && m_at == found->second) Advance();
+        m_chains[size_t(Bucket(name))].erase(found->second);
+        m_where.erase(found);
     }
-    std::string Names() const {
+
+    // A walk: the next name, or false at the end.
+    void StartWalk() {
+        m_walking = true;
+        m_phase = 0;
+        m_cell = 0;
+    }
+    bool Next(std::string* name) {
+        for (; m_phase == 0; ++m_cell) {
+            if (m_cell >= m_cells.size()) {
+                m_phase = 1;
+                m_bucket = -1;
+                NextBucket();
+                break;
+            }
+            if (m_cells[m_cell].set) {
+                *name = m_cellNames[m_cell++];
+                return true;
+            }
+        }
+        while (m_phase == 1) {
+            *name = m_at->name;
+            Advance();
+            if (!Internal(*name)) return true;
+        }
+        return false;
+    }
+    void EndWalk() { m_walking = false; }
+
+    std::vector<Entry> Entries() {
+        std::vector<Entry> out;
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            if (m_cells[i].set) out.push_back({m_cellNames[i], m_cells[i].value});
+        for (const auto& chain : m_chains)
+            for (const Entry& e : chain)
+                if (!Internal(e.name)) out.push_back(e);
+        return out;
+    }
+    std::string Names() {
         std::string text;
-        for (const auto& e : entries) text += (text.empty() ? "" : ",") + e.first;
+        for (const Entry& e : Entries()) text += (text.empty() ? "" : ",") + e.name;
         return text;
     }
     // As the runtime writes an object: "{ "name": value, ... }".
-    std::string Json() const {
+    std::string Json() {
         std::string text;
-        for (const auto& e : entries)
-            text += (text.empty() ? "" : ", ") + ("\"" + e.first + "\": " + std::to_string(e.second));
+        for (const Entry& e : Entries())
+            text += (text.empty() ? "" : ", ") + ("\"" + e.name + "\": " + std::to_string(e.value));
         return "{ " + text + " }";
     }
+
+    // CRC-32 with initial value 0xFFFFFFFF and no final inversion, & 63.
+    static int Bucket(const std::string& name) {
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), uInt(name.size()));
+        return int(~uint32_t(crc) & 63u);
+    }
+
+private:
+    static bool Internal(const std::string& name) { return name.size() > 2 && name.compare(0, 2, "[[") == 0; }
+    struct Cell {
+        bool set = false;
+        int value = 0;
+    };
+    int CellOf(const std::string& name) const {
+        for (size_t i = 0; i < m_cellNames.size(); ++i)
+            if (m_cellNames[i] == name) return int(i);
+        return -1;
+    }
+    // The place moves on at once: to the next entry of the chain, else to
+    // the head of the next chain that has one now.
+    void Advance() {
+        if (++m_at != m_chains[size_t(m_bucket)].end()) return;
+        NextBucket();
+    }
+    void NextBucket() {
+        for (++m_bucket; m_bucket < 64; ++m_bucket)
+            if (!m_chains[size_t(m_bucket)].empty()) {
+                m_at = m_chains[size_t(m_bucket)].begin();
+                return;
+            }
+        m_phase = 2;
+    }
+
+    std::vector<std::string> m_cellNames;
+    std::vector<Cell> m_cells;
+    std::array<std::list<Entry>, 64> m_chains;
+    // Where each entry of the chains is (the chains are searched by name).
+    std::unordered_map<std::string, std::list<Entry>::iterator> m_where;
+    bool m_walking = false;
+    int m_phase = 0;
+    size_t m_cell = 0;
+    int m_bucket = 0;
+    std::list<Entry>::iterator m_at;
 };
 
 // Texts of thousands of names: on a difference, where it starts.
@@ -66,50 +173,121 @@ testing::AssertionResult SameText(const std::string& actual, const std::string& 
                                        << "\n  model: ..." << expected.substr(from, 120);
 }
 
-// for (i = from; i < to; i += step) body
-std::string Loop(Expr& x, const std::string& tag, int from, int to, int step, const std::string& body) {
-    return x.Let("i", Num(from)) + tag + "_top:\n" + x.Local("i") + Num(to) + "    set.v.v lt\n    bf " + tag + "_end\n" +
-           body + x.Local("i") + Num(step) + "    add.v.v\n    pop.v.v local.i\n    b " + tag + "_top\n" + tag +
-           "_end:\n";
+// The names the game's code gives cells: slot 0 is "prototype" (the
+// compiled game's rule), slot 1 the next name its code meets, and so on;
+// this script, never called, names them first.
+const std::vector<std::string> kCellNames = {"prototype", "first_member", "s2", "s3", "s4", "s5", "s6"};
+// What a plain object is made with, in order.
+const std::vector<std::string> kPlainObject = {"[[Prototype]]", "[[Class]]", "[[Extensible]]",
+                                               "[[GetOwnProperty]]", "[[Delete]]", "[[DefineOwnProperty]]"};
+std::string CellNamingScript() {
+    std::string code = ".script cell_names\n    .locals arguments\n";
+    for (size_t i = 1; i < kCellNames.size(); ++i) code += Undefined() + "    push.v -9." + kCellNames[i] + "\n    popz.v\n";
+    return code + Num(0) + "    ret.v\n";
 }
 
-TEST_F(PropertyOrderGame, ThousandsOfPropertiesKeepTheOrderOfAdditionThroughDeletesAndWrites) {
-    const int n = 3000;
-    OrderModel model;
-    auto key = [&] { return Str("k") + x.Local("i") + Call("string", 1) + "    add.v.v\n"; };
+class PropertyOrderGame : public GameRunTest {
+protected:
+    Expr x;
+
+    std::string Play(const std::string& main) {
+        if (m_started) Finish();
+        EXPECT_TRUE(Start(Game(CellNamingScript(), x.Locals() + main)));
+        Frames(1);
+        return Take();
+    }
+
+    // for (i = from; i < to; i += step) body
+    std::string Loop(const std::string& tag, int from, int to, int step, const std::string& body) {
+        return x.Let("i", Num(from)) + tag + "_top:\n" + x.Local("i") + Num(to) + "    set.v.v lt\n    bf " + tag +
+               "_end\n" + body + x.Local("i") + Num(step) + "    add.v.v\n    pop.v.v local.i\n    b " + tag + "_top\n" +
+               tag + "_end:\n";
+    }
+    // prefix + String(value)
+    std::string Key(const std::string& prefix, const std::string& value) {
+        return Str(prefix) + value + Call("string", 1) + "    add.v.v\n";
+    }
+    std::string Delete(const std::string& key) { return key + x.Local("o") + "    pop.v.8 -10.k\n    popz.v\n"; }
+    // A for-in over o that logs the names it meets joined by commas, and
+    // runs body after each (with the name in local k).
+    std::string ForIn(const std::string& tag, const std::string& body) {
+        return x.Let("names", x.Array({})) + x.Local("o") + Call("@@ForInIterator@@", 1) + "    pop.v.v local.it\n" +
+               tag + "_walk:\n" + x.Local("it") + Call("@@ForInIteratorGetNext@@", 1) + "    pop.v.v local.k\n" +
+               x.Local("k") + Call("@@typeof@@", 1) + Str("undefined") + "    set.v.v eq\n    bt " + tag + "_walked\n" +
+               x.Method(x.Local("names"), "push", {x.Local("k")}) + "    popz.v\n" + body + "    b " + tag +
+               "_walk\n" + tag + "_walked:\n" + x.Local("it") + Call("@@ForInIteratorDelete@@", 1) + "    popz.v\n" +
+               Log(x.Method(x.Local("names"), "join", {}));
+    }
+};
+
+// o["k" + i] = i for n names and the cell names; every third deleted, every
+// ninth written again (a new entry: the newest of its bucket), "k5" written
+// again in place; then Object.keys, a for-in and JSON.stringify; then a
+// for-in that, after each name it meets, deletes o["k" + (j * 7919 % n)]
+// and, every third name, adds o["a" + j]; then Object.keys again.
+TEST_F(PropertyOrderGame, WalksMeetTheNamesInTheBucketsOrderThroughDeletesAndAdditions) {
+    for (int n : {1, 7, 8, 63, 64, 300, 3000, 100000}) {
+        SCOPED_TRACE(n);
+        x = Expr();
+        ChainModel model(kCellNames, kPlainObject);
+        std::string main = x.Let("o", Call("@@NewObject@@", 0));
+        main += Loop("fill", 0, n, 1, x.SetElement(x.Local("o"), Key("k", x.Local("i")), x.Local("i")));
+        for (int i = 0; i < n; ++i) model.Write("k" + std::to_string(i), i);
+        for (int s = 6; s >= 2; --s) {
+            main += x.SetElement(x.Local("o"), Str("s" + std::to_string(s)), Num(s));
+            model.Write("s" + std::to_string(s), s);
+        }
+        main += Loop("drop", 0, n, 3, Delete(Key("k", x.Local("i"))));
+        for (int i = 0; i < n; i += 3) model.Delete("k" + std::to_string(i));
+        main += Delete(Str("s4"));
+        model.Delete("s4");
+        main += Loop("back", 0, n, 9,
+                     x.SetElement(x.Local("o"), Key("k", x.Local("i")), x.Local("i") + Num(2) + "    mul.v.v\n"));
+        for (int i = 0; i < n; i += 9) model.Write("k" + std::to_string(i), 2 * i);
+        main += x.SetElement(x.Local("o"), Str("k5"), Num(55));
+        model.Write("k5", 55);
+
+        main += Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {}));
+        main += ForIn("plain", "");
+        main += Log(x.Static("JSON", "stringify", {x.Local("o")}));
+        std::string expected = model.Names() + ";" + model.Names() + ";" + model.Json() + ";";
+
+        // The walk that changes the object as it goes.
+        const std::string j = x.Local("j");
+        main += x.Let("j", Num(0)) +
+                ForIn("changing", Delete(Key("k", j + Num(7919) + "    mul.v.v\n" + Num(n) + "    mod.v.v\n")) + j +
+                                      Num(3) + "    mod.v.v\n" + Num(0) + "    set.v.v eq\n    bf changing_kept\n" +
+                                      x.SetElement(x.Local("o"), Key("a", j), j) + "changing_kept:\n" + j + Num(1) +
+                                      "    add.v.v\n    pop.v.v local.j\n");
+        main += Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {}));
+        std::string walked, name;
+        model.StartWalk();
+        for (int step = 0; model.Next(&name); ++step) {
+            walked += (walked.empty() ? "" : ",") + name;
+            model.Delete("k" + std::to_string(int64_t(step) * 7919 % n));
+            if (step % 3 == 0) model.Write("a" + std::to_string(step), step);
+        }
+        model.EndWalk();
+        expected += walked + ";" + model.Names() + ";";
+        EXPECT_TRUE(SameText(Play(main), expected));
+    }
+}
+
+// The issue's two names of bucket 0, and forty of one bucket: the newest first.
+TEST_F(PropertyOrderGame, NamesOfOneBucketComeNewestFirst) {
+    std::vector<std::string> names = {"c45", "c136"};
+    for (int i = 0; names.size() < 42; ++i)
+        if (ChainModel::Bucket("n" + std::to_string(i)) == 17) names.push_back("n" + std::to_string(i));
+    ChainModel model(kCellNames, kPlainObject);
     std::string main = x.Let("o", Call("@@NewObject@@", 0));
-    // o["k" + i] = i for every i; every third name deleted; every ninth
-    // written again (it comes back last); "k5" written again in place.
-    main += Loop(x, "fill", 0, n, 1, x.SetElement(x.Local("o"), key(), x.Local("i")));
-    for (int i = 0; i < n; ++i) model.Write("k" + std::to_string(i), i);
-    main += Loop(x, "drop", 0, n, 3, key() + x.Local("o") + "    pop.v.8 -10.k\n    popz.v\n");
-    for (int i = 0; i < n; i += 3) model.Delete("k" + std::to_string(i));
-    main += Loop(x, "back", 0, n, 9, x.SetElement(x.Local("o"), key(), x.Local("i") + Num(2) + "    mul.v.v\n"));
-    for (int i = 0; i < n; i += 9) model.Write("k" + std::to_string(i), 2 * i);
-    main += x.SetElement(x.Local("o"), Str("k5"), Num(55));
-    model.Write("k5", 55);
-
-    // Object.keys(o).join(), the names of a for-in joined by commas, JSON.stringify(o).
+    for (size_t i = 0; i < names.size(); ++i) {
+        main += x.SetElement(x.Local("o"), Str(names[i]), Num(int(i)));
+        model.Write(names[i], int(i));
+    }
     main += Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {}));
-    main += x.Let("names", Str("")) + x.Local("o") + Call("@@ForInIterator@@", 1) + "    pop.v.v local.it\n" +
-            "walk:\n" + x.Local("it") + Call("@@ForInIteratorGetNext@@", 1) + "    pop.v.v local.k\n" + x.Local("k") +
-            Call("@@typeof@@", 1) + Str("undefined") + "    set.v.v eq\n    bt walked\n" + x.Local("names") +
-            x.Local("names") + Str("") + "    set.v.v ne\n    bf first\n" + Str(",") + "    add.v.v\nfirst:\n" +
-            x.Local("k") + "    add.v.v\n    pop.v.v local.names\n    b walk\nwalked:\n" + x.Local("it") +
-            Call("@@ForInIteratorDelete@@", 1) + "    popz.v\n" + Log(x.Local("names"));
-    main += Log(x.Static("JSON", "stringify", {x.Local("o")}));
-    EXPECT_TRUE(SameText(Play(main), model.Names() + ";" + model.Names() + ";" + model.Json() + ";"));
-}
-
-TEST_F(PropertyOrderGame, ADeletedPropertyLeavesTheOthersInTheirOrder) {
-    std::string main = x.Let("o", Call("@@NewObject@@", 0)) + x.SetElement(x.Local("o"), Str("p"), Num(1)) +
-                       x.SetElement(x.Local("o"), Str("q"), Num(2)) + x.SetElement(x.Local("o"), Str("r"), Num(3)) +
-                       Str("q") + x.Local("o") + "    pop.v.8 -10.k\n    popz.v\n" +
-                       Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {})) +
-                       x.SetElement(x.Local("o"), Str("z"), Num(4)) + Str("p") + x.Local("o") +
-                       "    pop.v.8 -10.k\n    popz.v\n" +
-                       Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {}));
-    EXPECT_EQ(Play(main), "p,r;r,z;");
+    const std::string expected = model.Names() + ";";
+    EXPECT_EQ(expected.substr(0, 9), "c136,c45,");
+    EXPECT_EQ(Play(main), expected);
 }
 
 }  // namespace
