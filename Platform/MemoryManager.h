@@ -51,6 +51,13 @@ bool IsAllocated(const void* p);
 void RegisterForeignRange(const void* base, size_t size);
 void UnregisterForeignRange(const void* base);
 
+// For the large slabs of many small records that a game fills at once:
+// the block's pages are made in one call, on huge pages where its span
+// holds whole ones, instead of a fault every 4 KB as each is first
+// written (faults were most of making an object in a game that keeps a
+// million). Only a hint: nothing changes where the system declines it.
+void PrepareSlab(void* p, size_t size);
+
 int64_t BytesInUse();
 int64_t BlocksInUse();
 

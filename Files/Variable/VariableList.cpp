@@ -41,7 +41,7 @@ struct NodeSlab {
 static_assert(sizeof(NodeSlab) % alignof(CVariableListNode) == 0, "nodes follow the slab header");
 
 constexpr int64_t kFirstSlab = 64;
-constexpr int64_t kLargestSlab = 4096;
+constexpr int64_t kLargestSlab = (8 << 20) / sizeof(CVariableListNode);
 
 CVariableListNode* g_VariableListFreeNodes = nullptr;
 NodeSlab* g_NodeSlabs = nullptr;
@@ -49,9 +49,10 @@ int64_t g_NodesMade = 0;
 
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
-    // few variables, up to kLargestSlab for a dictionary of millions.
+    // few variables, up to 8 MB (some huge pages) for a dictionary of millions.
     int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
     auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n)));
+    MemoryManager::PrepareSlab(slab->Nodes(), sizeof(CVariableListNode) * size_t(n));
     slab->next = g_NodeSlabs;
     slab->count = n;
     g_NodeSlabs = slab;

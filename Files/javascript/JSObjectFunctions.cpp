@@ -108,6 +108,18 @@ bool EveryNamedProperty(QBObjectBase* o, Visit visit) {
     return true;
 }
 
+// Whether the definition takes every property value of a plain object as
+// itself: the values are looked at first, a name (an internal entry's
+// value is no property's) only for one that is not.
+bool TakenAsThemselves(QBObjectBase* o) {
+    for (CVariableListNode* n = o->properties->First(); n; n = n->next) {
+        if (n->value.Kind() == VALUE_UNSET || TakenAsItself(n->value) || n->key.Kind() != VALUE_STRING) continue;
+        const char* name = RValue_GetString(&n->key);
+        if (name && !JS_IsInternalName(name)) return false;
+    }
+    return true;
+}
+
 // seal and freeze: every own property loses the bits in clear, each
 // redefined in the walk's order, a refusal ending it. On a plain object
 // (the default definition, no cells of its own past the fixed ones, no
@@ -115,9 +127,10 @@ bool EveryNamedProperty(QBObjectBase* o, Visit visit) {
 // redefinition can be refused and each only clears the bits where the
 // value is stored: that is done at once over its entries.
 bool Restrict(QBObjectBase* o, uint32_t clear) {
-    const bool plain = o != g_GlobalObject && o->count <= 2 && JS_HasClass(o, "Object") &&
-                       !JS_InternalRoutine(o, JS_DEFINE_OWN_PROPERTY) && !JS_ArrayStorage(o);
-    if (plain && EveryNamedProperty(o, [](const RValue& v) { return TakenAsItself(v); })) {
+    void* define = JS_InternalRoutine(o, JS_DEFINE_OWN_PROPERTY);
+    const bool plain = o != g_GlobalObject && o->count <= 2 && JS_HasClass(o, "Object") && !JS_ArrayStorage(o) &&
+                       (!define || define == reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+    if (plain && TakenAsThemselves(o)) {
         EveryNamedProperty(o, [clear](RValue& v) {
             v.flags &= ~clear;
             return true;
