@@ -304,14 +304,14 @@ void UnregisterForeignRange(const void* base) {
     });
 }
 
-void PrepareSlab(void* p, size_t size) {
-    constexpr uintptr_t kPage = 4096, kHugePage = 2u << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p), end = begin + size;
-    const uintptr_t hugeBegin = (begin + kHugePage - 1) & ~(kHugePage - 1), hugeEnd = end & ~(kHugePage - 1);
-    if (hugeBegin < hugeEnd) madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+void MakePages(void* p, size_t size) {
 #ifdef MADV_POPULATE_WRITE
-    const uintptr_t pageBegin = (begin + kPage - 1) & ~(kPage - 1), pageEnd = end & ~(kPage - 1);
-    if (pageBegin < pageEnd) madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p, (void)size;
 #endif
 }
 

@@ -37,13 +37,18 @@ public:
     explicit FixedSlabs(size_t size) : m_size(size) {}
 
     // Freed slots first, then the newest slab's untouched ones in turn:
-    // a slab's memory is first written by whoever takes its slots.
+    // a slab's memory is first written by whoever takes its slots, its
+    // pages made a span ahead of them.
     void* Take() {
         if (FreeSlot* slot = m_free) {
             m_free = slot->next;
             return slot;
         }
         if (m_fresh == m_freshEnd) Grow();
+        if (m_fresh >= m_madePages) {
+            m_madePages = std::min(m_fresh + MemoryManager::kMakePagesSpan, m_freshEnd);
+            MemoryManager::MakePages(m_fresh, size_t(m_madePages - m_fresh));
+        }
         void* slot = m_fresh;
         m_fresh += m_size;
         return slot;
@@ -99,15 +104,15 @@ private:
     static constexpr size_t kLargestSlabBytes = 8u << 20;
 
     void Grow() {
-        // Slabs grow with what the game holds, up to 8 MB (some huge pages).
+        // Slabs grow with what the game holds, up to 8 MB.
         const int64_t n = std::clamp(m_made / 2, kFirstSlab, std::max<int64_t>(4096, int64_t(kLargestSlabBytes / m_size)));
         auto* slab = static_cast<Slab*>(MEM_ALLOC(sizeof(Slab) + m_size * size_t(n)));
-        MemoryManager::PrepareSlab(slab->Slots(), m_size * size_t(n));
         slab->count = n;
         m_slabs.insert(std::upper_bound(m_slabs.begin(), m_slabs.end(), slab), slab);
         m_made += n;
         m_fresh = slab->Slots();
         m_freshEnd = m_fresh + m_size * size_t(n);
+        m_madePages = m_fresh;
     }
     // The slab a slot lies in, or -1.
     int64_t SlabOf(const void* p) const {
@@ -123,6 +128,7 @@ private:
     FreeSlot* m_free = nullptr;
     unsigned char* m_fresh = nullptr;  // the newest slab's slots never taken
     unsigned char* m_freshEnd = nullptr;
+    unsigned char* m_madePages = nullptr;  // the fresh slots' pages are made up to here
     std::vector<Slab*> m_slabs;  // by address
     int64_t m_made = 0;
 };

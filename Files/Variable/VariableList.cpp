@@ -48,22 +48,23 @@ NodeSlab* g_NodeSlabs = nullptr;
 int64_t g_NodesMade = 0;
 
 // The newest slab's nodes never taken: a slab's memory is first written
-// by whoever takes its nodes.
+// by whoever takes its nodes, its pages made a span ahead of them.
 CVariableListNode* g_FreshNodes = nullptr;
 CVariableListNode* g_FreshNodesEnd = nullptr;
+CVariableListNode* g_FreshNodesMade = nullptr;
 
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
-    // few variables, up to 8 MB (some huge pages) for a dictionary of millions.
+    // few variables, up to 8 MB for a dictionary of millions.
     int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
     auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n)));
-    MemoryManager::PrepareSlab(slab->Nodes(), sizeof(CVariableListNode) * size_t(n));
     slab->next = g_NodeSlabs;
     slab->count = n;
     g_NodeSlabs = slab;
     g_NodesMade += n;
     g_FreshNodes = slab->Nodes();
     g_FreshNodesEnd = g_FreshNodes + n;
+    g_FreshNodesMade = g_FreshNodes;
 }
 
 CVariableListNode* TakeNode() {
@@ -72,6 +73,11 @@ CVariableListNode* TakeNode() {
         g_VariableListFreeNodes = node->next;
     } else {
         if (g_FreshNodes == g_FreshNodesEnd) MakeSlab();
+        if (g_FreshNodes >= g_FreshNodesMade) {
+            constexpr ptrdiff_t kSpan = MemoryManager::kMakePagesSpan / sizeof(CVariableListNode);
+            g_FreshNodesMade = g_FreshNodesEnd - g_FreshNodes > kSpan ? g_FreshNodes + kSpan : g_FreshNodesEnd;
+            MemoryManager::MakePages(g_FreshNodes, sizeof(CVariableListNode) * size_t(g_FreshNodesMade - g_FreshNodes));
+        }
         node = g_FreshNodes++;
         RValue_InitUndefined(&node->key);
         RValue_InitUndefined(&node->value);
