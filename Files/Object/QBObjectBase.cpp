@@ -101,11 +101,11 @@ private:
         FreeSlot* next;
     };
     static constexpr int64_t kFirstSlab = 64;
-    static constexpr size_t kLargestSlabBytes = 8u << 20;
+    static constexpr int64_t kLargestSlab = 4096;
 
     void Grow() {
-        // Slabs grow with what the game holds, up to 8 MB.
-        const int64_t n = std::clamp(m_made / 2, kFirstSlab, std::max<int64_t>(4096, int64_t(kLargestSlabBytes / m_size)));
+        // Slabs grow with what the game holds.
+        const int64_t n = std::clamp(m_made / 2, kFirstSlab, kLargestSlab);
         auto* slab = static_cast<Slab*>(MEM_ALLOC(sizeof(Slab) + m_size * size_t(n)));
         slab->count = n;
         m_slabs.insert(std::upper_bound(m_slabs.begin(), m_slabs.end(), slab), slab);

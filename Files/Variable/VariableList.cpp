@@ -41,7 +41,7 @@ struct NodeSlab {
 static_assert(sizeof(NodeSlab) % alignof(CVariableListNode) == 0, "nodes follow the slab header");
 
 constexpr int64_t kFirstSlab = 64;
-constexpr int64_t kLargestSlab = (8 << 20) / sizeof(CVariableListNode);
+constexpr int64_t kLargestSlab = 4096;
 
 CVariableListNode* g_VariableListFreeNodes = nullptr;
 NodeSlab* g_NodeSlabs = nullptr;
@@ -55,7 +55,7 @@ CVariableListNode* g_FreshNodesMade = nullptr;
 
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
-    // few variables, up to 8 MB for a dictionary of millions.
+    // few variables, up to kLargestSlab for a dictionary of millions.
     int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
     auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n)));
     slab->next = g_NodeSlabs;
