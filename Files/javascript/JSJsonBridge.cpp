@@ -105,8 +105,7 @@ void AppendObject(std::string& out, QBObjectBase* o, int32_t depth) {
     while (JS_PropertyIterator_Next(&it, &name)) {
         RValue value;
         JS_GetProperty(o, value, name.c_str());
-        const bool gotten = JS_IsAccessorObject(value);
-        if (gotten) {
+        if (JS_IsAccessorObject(value)) {
             RValue accessor = value;
             RValue_InitUndefined(&value);
             JS_CallGetter(o, value, accessor);
@@ -116,7 +115,6 @@ void AppendObject(std::string& out, QBObjectBase* o, int32_t depth) {
         AppendQuoted(out, name.c_str());
         out += ": ";
         AppendValue(out, value, depth);
-        if (gotten) RValue_Free(&value);
     }
     out += " }";
 }
