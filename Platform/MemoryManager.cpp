@@ -304,6 +304,17 @@ void UnregisterForeignRange(const void* base) {
     });
 }
 
+void MakePages(void* p, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p, (void)size;
+#endif
+}
+
 int64_t BytesInUse() { return Sum(&ThreadCounts::bytes, g_retiredBytes); }
 int64_t BlocksInUse() { return Sum(&ThreadCounts::blocks, g_retiredBlocks); }
 int64_t BlocksHandedOut() { return Sum(&ThreadCounts::handedOut, g_retiredHandedOut); }

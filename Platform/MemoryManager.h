@@ -51,6 +51,17 @@ bool IsAllocated(const void* p);
 void RegisterForeignRange(const void* base, size_t size);
 void UnregisterForeignRange(const void* base);
 
+// For slabs of many small records handed out in turn: makes the pages of
+// [p, p + size) at once, one call instead of a fault every 4 KB as each is
+// first written (faults were most of making an object in a game that
+// makes a million). Pages only partly inside are left to fault. Only a
+// hint: nothing changes where the system declines it.
+void MakePages(void* p, size_t size);
+// The next span of a slab to make at once: as much as a game that takes
+// slots one by one soon writes, and little enough that what it has not
+// taken yet costs next to nothing.
+constexpr size_t kMakePagesSpan = 256u << 10;
+
 int64_t BytesInUse();
 int64_t BlocksInUse();
 

@@ -36,10 +36,21 @@ class FixedSlabs {
 public:
     explicit FixedSlabs(size_t size) : m_size(size) {}
 
+    // Freed slots first, then the newest slab's untouched ones in turn:
+    // a slab's memory is first written by whoever takes its slots, its
+    // pages made a span ahead of them.
     void* Take() {
-        if (!m_free) Grow();
-        FreeSlot* slot = m_free;
-        m_free = slot->next;
+        if (FreeSlot* slot = m_free) {
+            m_free = slot->next;
+            return slot;
+        }
+        if (m_fresh == m_freshEnd) Grow();
+        if (m_fresh >= m_madePages) {
+            m_madePages = std::min(m_fresh + MemoryManager::kMakePagesSpan, m_freshEnd);
+            MemoryManager::MakePages(m_fresh, size_t(m_madePages - m_fresh));
+        }
+        void* slot = m_fresh;
+        m_fresh += m_size;
         return slot;
     }
     void Give(void* p) {
@@ -52,6 +63,8 @@ public:
 
     void FreeEmpty() {
         if (m_slabs.empty()) return;
+        // Untouched slots count as free ones.
+        for (; m_fresh < m_freshEnd; m_fresh += m_size) Give(m_fresh);
         std::vector<int64_t> free(m_slabs.size(), 0);
         for (FreeSlot* s = m_free; s; s = s->next) ++free[size_t(SlabOf(s))];
         FreeSlot* kept = nullptr;
@@ -97,7 +110,9 @@ private:
         slab->count = n;
         m_slabs.insert(std::upper_bound(m_slabs.begin(), m_slabs.end(), slab), slab);
         m_made += n;
-        for (int64_t i = n; i > 0; --i) Give(slab->Slots() + m_size * size_t(i - 1));
+        m_fresh = slab->Slots();
+        m_freshEnd = m_fresh + m_size * size_t(n);
+        m_madePages = m_fresh;
     }
     // The slab a slot lies in, or -1.
     int64_t SlabOf(const void* p) const {
@@ -111,6 +126,9 @@ private:
 
     size_t m_size;
     FreeSlot* m_free = nullptr;
+    unsigned char* m_fresh = nullptr;  // the newest slab's slots never taken
+    unsigned char* m_freshEnd = nullptr;
+    unsigned char* m_madePages = nullptr;  // the fresh slots' pages are made up to here
     std::vector<Slab*> m_slabs;  // by address
     int64_t m_made = 0;
 };

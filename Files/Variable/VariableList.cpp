@@ -47,6 +47,12 @@ CVariableListNode* g_VariableListFreeNodes = nullptr;
 NodeSlab* g_NodeSlabs = nullptr;
 int64_t g_NodesMade = 0;
 
+// The newest slab's nodes never taken: a slab's memory is first written
+// by whoever takes its nodes, its pages made a span ahead of them.
+CVariableListNode* g_FreshNodes = nullptr;
+CVariableListNode* g_FreshNodesEnd = nullptr;
+CVariableListNode* g_FreshNodesMade = nullptr;
+
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
     // few variables, up to kLargestSlab for a dictionary of millions.
@@ -56,21 +62,26 @@ void MakeSlab() {
     slab->count = n;
     g_NodeSlabs = slab;
     g_NodesMade += n;
-    CVariableListNode* nodes = slab->Nodes();
-    for (int64_t i = n; i > 0; --i) {
-        CVariableListNode* node = &nodes[i - 1];
-        RValue_InitUndefined(&node->key);
-        RValue_InitUndefined(&node->value);
-        node->prev = nullptr;
-        node->next = g_VariableListFreeNodes;
-        g_VariableListFreeNodes = node;
-    }
+    g_FreshNodes = slab->Nodes();
+    g_FreshNodesEnd = g_FreshNodes + n;
+    g_FreshNodesMade = g_FreshNodes;
 }
 
 CVariableListNode* TakeNode() {
-    if (!g_VariableListFreeNodes) MakeSlab();
     CVariableListNode* node = g_VariableListFreeNodes;
-    g_VariableListFreeNodes = node->next;
+    if (node) {
+        g_VariableListFreeNodes = node->next;
+    } else {
+        if (g_FreshNodes == g_FreshNodesEnd) MakeSlab();
+        if (g_FreshNodes >= g_FreshNodesMade) {
+            constexpr ptrdiff_t kSpan = MemoryManager::kMakePagesSpan / sizeof(CVariableListNode);
+            g_FreshNodesMade = g_FreshNodesEnd - g_FreshNodes > kSpan ? g_FreshNodes + kSpan : g_FreshNodesEnd;
+            MemoryManager::MakePages(g_FreshNodes, sizeof(CVariableListNode) * size_t(g_FreshNodesMade - g_FreshNodes));
+        }
+        node = g_FreshNodes++;
+        RValue_InitUndefined(&node->key);
+        RValue_InitUndefined(&node->value);
+    }
     node->next = nullptr;
     node->prev = nullptr;
     node->slot = -1;
@@ -611,6 +622,14 @@ void CVariableListCursor::StartInBuckets(const CVariableList* list, uint64_t tai
 void VariableList_FreeNodePool() {
     for (RefString*& name : g_SharedNames) name = RefString_ReleaseOrNull(name);
     if (!g_NodeSlabs) return;
+    // Nodes never taken count as free ones.
+    for (; g_FreshNodes < g_FreshNodesEnd; ++g_FreshNodes) {
+        RValue_InitUndefined(&g_FreshNodes->key);
+        RValue_InitUndefined(&g_FreshNodes->value);
+        g_FreshNodes->prev = nullptr;
+        g_FreshNodes->next = g_VariableListFreeNodes;
+        g_VariableListFreeNodes = g_FreshNodes;
+    }
     // Each free node counts for its slab; a slab all of whose nodes are
     // free goes, and the free list keeps the nodes of the others.
     std::vector<NodeSlab*> slabs;

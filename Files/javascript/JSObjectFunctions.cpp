@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Code/ScriptError.h"
+#include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/VariableNames.h"
 #include "Files/javascript/JSArray.h"
@@ -88,14 +89,60 @@ bool Define(QBObjectBase* o, const char* name, const RValue& descriptor) {
 
 void StopExtensions(QBObjectBase* o) { JS_SetInternalReal(o, JS_EXTENSIBLE, 0.0); }
 
-// seal and freeze: every own property loses the bits in clear.
+// A stored property value that the default [[DefineOwnProperty]] takes as
+// the same as itself (undefined counts as absent there; NaN and bools are
+// never the same).
+bool TakenAsItself(const RValue& v) { return v.Kind() != VALUE_UNDEFINED && JS_SameValueForDefine(v, v); }
+
+// The named entries of a plain object that are its properties (the walk
+// lists these and no others when the object keeps no cells past its two
+// fixed ones), each given to visit until it answers false.
+template <typename Visit>
+bool EveryNamedProperty(QBObjectBase* o, Visit visit) {
+    for (CVariableListNode* n = o->properties->First(); n; n = n->next) {
+        if (n->key.Kind() != VALUE_STRING || n->value.Kind() == VALUE_UNSET) continue;
+        const char* name = RValue_GetString(&n->key);
+        if (!name || JS_IsInternalName(name)) continue;
+        if (!visit(n->value)) return false;
+    }
+    return true;
+}
+
+// Whether the definition takes every property value of a plain object as
+// itself: the values are looked at first, a name (an internal entry's
+// value is no property's) only for one that is not.
+bool TakenAsThemselves(QBObjectBase* o) {
+    for (CVariableListNode* n = o->properties->First(); n; n = n->next) {
+        if (n->value.Kind() == VALUE_UNSET || TakenAsItself(n->value) || n->key.Kind() != VALUE_STRING) continue;
+        const char* name = RValue_GetString(&n->key);
+        if (name && !JS_IsInternalName(name)) return false;
+    }
+    return true;
+}
+
+// seal and freeze: every own property loses the bits in clear, each
+// redefined in the walk's order, a refusal ending it. On a plain object
+// (the default definition, no cells of its own past the fixed ones, no
+// elements) whose every value the definition takes as itself, no
+// redefinition can be refused and each only clears the bits where the
+// value is stored: that is done at once over its entries.
 bool Restrict(QBObjectBase* o, uint32_t clear) {
-    for (const std::string& name : OwnNames(o, 0)) {
-        RValue d;
-        JS_GetOwnPropertyStored(o, d, name.c_str());
-        if (d.Kind() == VALUE_UNSET) continue;
-        d.flags &= ~clear;
-        if (!Define(o, name.c_str(), d)) return false;
+    void* define = JS_InternalRoutine(o, JS_DEFINE_OWN_PROPERTY);
+    const bool plain = o != g_GlobalObject && o->count <= 2 && JS_HasClass(o, "Object") && !JS_ArrayStorage(o) &&
+                       (!define || define == reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+    if (plain && TakenAsThemselves(o)) {
+        EveryNamedProperty(o, [clear](RValue& v) {
+            v.flags &= ~clear;
+            return true;
+        });
+    } else {
+        for (const std::string& name : OwnNames(o, 0)) {
+            RValue d;
+            JS_GetOwnPropertyStored(o, d, name.c_str());
+            if (d.Kind() == VALUE_UNSET) continue;
+            d.flags &= ~clear;
+            if (!Define(o, name.c_str(), d)) return false;
+        }
     }
     StopExtensions(o);
     return true;
