@@ -89,11 +89,6 @@ bool Define(QBObjectBase* o, const char* name, const RValue& descriptor) {
 
 void StopExtensions(QBObjectBase* o) { JS_SetInternalReal(o, JS_EXTENSIBLE, 0.0); }
 
-// A stored property value that the default [[DefineOwnProperty]] takes as
-// the same as itself (undefined counts as absent there; NaN and bools are
-// never the same).
-bool TakenAsItself(const RValue& v) { return v.Kind() != VALUE_UNDEFINED && JS_SameValueForDefine(v, v); }
-
 // The named entries of a plain object that are its properties (the walk
 // lists these and no others when the object keeps no cells past its two
 // fixed ones), each given to visit until it answers false.
@@ -108,29 +103,21 @@ bool EveryNamedProperty(QBObjectBase* o, Visit visit) {
     return true;
 }
 
-// Whether the definition takes every property value of a plain object as
-// itself: the values are looked at first, a name (an internal entry's
-// value is no property's) only for one that is not.
-bool TakenAsThemselves(QBObjectBase* o) {
-    for (CVariableListNode* n = o->properties->First(); n; n = n->next) {
-        if (n->value.Kind() == VALUE_UNSET || TakenAsItself(n->value) || n->key.Kind() != VALUE_STRING) continue;
-        const char* name = RValue_GetString(&n->key);
-        if (name && !JS_IsInternalName(name)) return false;
-    }
-    return true;
-}
-
-// seal and freeze: every own property loses the bits in clear, each
-// redefined in the walk's order, a refusal ending it. On a plain object
-// (the default definition, no cells of its own past the fixed ones, no
-// elements) whose every value the definition takes as itself, no
-// redefinition can be refused and each only clears the bits where the
-// value is stored: that is done at once over its entries.
+// seal and freeze: every own property loses the bits in clear and keeps
+// its value. Redefining each property with its own value, as the definition
+// routine would be asked, refuses a value it does not take as the same as
+// itself (NaN, a bool, undefined on an object that no longer extends)
+// wherever the property is already fixed, so that freezing an object twice
+// would throw. On a plain object (the default definition, no cells of its
+// own past the fixed ones, no elements) the bits are cleared where each
+// value is stored, in one pass; on any other object a property that already
+// lacks them is left as it is, and the rest are redefined in the walk's
+// order, a refusal ending it.
 bool Restrict(QBObjectBase* o, uint32_t clear) {
     void* define = JS_InternalRoutine(o, JS_DEFINE_OWN_PROPERTY);
     const bool plain = o != g_GlobalObject && o->count <= 2 && JS_HasClass(o, "Object") && !JS_ArrayStorage(o) &&
                        (!define || define == reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
-    if (plain && TakenAsThemselves(o)) {
+    if (plain) {
         EveryNamedProperty(o, [clear](RValue& v) {
             v.flags &= ~clear;
             return true;
@@ -139,7 +126,7 @@ bool Restrict(QBObjectBase* o, uint32_t clear) {
         for (const std::string& name : OwnNames(o, 0)) {
             RValue d;
             JS_GetOwnPropertyStored(o, d, name.c_str());
-            if (d.Kind() == VALUE_UNSET) continue;
+            if (d.Kind() == VALUE_UNSET || !(d.flags & clear)) continue;
             d.flags &= ~clear;
             if (!Define(o, name.c_str(), d)) return false;
         }

@@ -190,7 +190,22 @@ std::string Attributes(QBObjectBase* o) {
     return out;
 }
 
-TEST_F(JsonAndAttributes, SealAndFreezeGiveTheAttributesOfARedefinitionOfEachProperty) {
+// What seal and freeze leave, from what Attributes showed before: every
+// own property of the same kind with its attributes less those cleared,
+// and no more extensions.
+std::string ModelCleared(const std::string& before, uint32_t clear) {
+    std::string out = ";";
+    size_t at = before.find(';') + 1;
+    while (at < before.size()) {
+        const size_t colon = before.find(':', at), end = before.find(';', colon);
+        const uint32_t flags = uint32_t(std::stoul(before.substr(colon + 1, end - colon - 1)));
+        out += before.substr(at, colon + 1 - at) + std::to_string(flags & ~clear) + ";";
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(JsonAndAttributes, SealAndFreezeClearTheAttributesOfEachPropertyAndNeverRefuse) {
     const uint32_t kFlags[] = {0, VALUE_FLAG_ENUMERABLE, VALUE_FLAG_WRITABLE, VALUE_FLAG_CONFIGURABLE, kEWC,
                                VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE};
     for (int round = 0; round < 300; ++round) {
@@ -210,28 +225,30 @@ TEST_F(JsonAndAttributes, SealAndFreezeGiveTheAttributesOfARedefinitionOfEachPro
             for (QBObjectBase* o : twins) o->AddPropertyValue(name.c_str(), &v, flags);
             RValue_Free(&v);
         }
-        // Sealed or frozen before, or not extensible: a second pass meets
+        // Sealed (as a redefinition of each property would, stopping at a
+        // refusal) or frozen before, or not extensible: a second pass meets
         // properties that already lack the attributes.
         const int before = Pick(4);
         for (QBObjectBase* o : twins) {
             if (before == 1) ModelRestrict(o, VALUE_FLAG_CONFIGURABLE);
             if (before == 2) JS_SetInternalReal(o, JS_EXTENSIBLE, 0.0);
+            if (before == 3) ModelRestrict(o, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
         }
         const bool freeze = Pick(2);
         const uint32_t clear = freeze ? VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE : VALUE_FLAG_CONFIGURABLE;
-        const bool modelDone = ModelRestrict(twins[1], clear);
+        const std::string expected = ModelCleared(Attributes(twins[1]), clear);
         RValue result, arg;
         RValue_InitUndefined(&result);
         RValue_InitObject(&arg, twins[0]);
         (freeze ? JS_Object_freeze : JS_Object_seal)(result, nullptr, nullptr, 1, &arg);
         const bool thrown = JS_ExceptionPending() || g_JSException.inFlight;
         JS_ClearException();
-        EXPECT_EQ(!thrown, modelDone) << "round " << round;
-        EXPECT_EQ(Attributes(twins[0]), Attributes(twins[1])) << "round " << round;
-        if (!thrown) {
-            EXPECT_EQ(result.Kind(), VALUE_OBJECT);
-            EXPECT_EQ(result.val.obj, twins[0]);
-        }
+        // Whatever the values (NaN, bools, undefined on an object that no
+        // longer extends) and however fixed the properties were already.
+        EXPECT_FALSE(thrown) << "round " << round;
+        EXPECT_EQ(Attributes(twins[0]), expected) << "round " << round;
+        EXPECT_EQ(result.Kind(), VALUE_OBJECT);
+        EXPECT_EQ(result.val.obj, twins[0]);
     }
 }
 
