@@ -388,9 +388,14 @@ CVariableListNode* CVariableList::FindById(int32_t id) const {
     return nullptr;
 }
 
+int32_t CVariableList::NameHash(const char* name) { return static_cast<int32_t>(CRC32_OfString(name)); }
+
 CVariableListNode* CVariableList::FindByName(const char* name) const {
+    return name ? FindByName(name, NameHash(name)) : nullptr;
+}
+
+CVariableListNode* CVariableList::FindByName(const char* name, int32_t hash) const {
     if (!name) return nullptr;
-    int32_t hash = static_cast<int32_t>(CRC32_OfString(name));
     auto match = [name](const CVariableListNode* n) { return HoldsName(n, name); };
     if (m_index) return m_index->Find(hash, match);
     for (CVariableListNode* n = m_first; n; n = n->next)

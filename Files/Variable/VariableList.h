@@ -77,6 +77,9 @@ public:
     CVariableListNode* FindById(int32_t id) const;
     bool ContainsId(int32_t id) const { return FindById(id) != nullptr; }
     CVariableListNode* FindByName(const char* name) const;
+    // The same, with the name's hash (NameHash) already known.
+    CVariableListNode* FindByName(const char* name, int32_t hash) const;
+    static int32_t NameHash(const char* name);
     CVariableListNode* FindByKey(const RValue* key) const;
 
     // False when the id has no node and unset variables read as the marker
