@@ -110,6 +110,22 @@ bool HoldsName(const CVariableListNode* n, const char* name) {
     return text && std::strcmp(text, name) == 0;
 }
 
+// A name that is a whole number written the one way ("0", "17"; not "017",
+// "-1" or "1e3"), below a billion: its number, else -1.
+int64_t WholeNumberName(const char* name) {
+    if (!name || name[0] < '0' || name[0] > '9' || (name[0] == '0' && name[1])) return -1;
+    int64_t n = 0;
+    for (int32_t i = 0; name[i]; ++i) {
+        if (i >= 9 || name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+int64_t WholeNumberName(const CVariableListNode* n) {
+    return n->key.Kind() == VALUE_STRING ? WholeNumberName(RValue_GetString(&n->key)) : -1;
+}
+
 // ---- cursors ----
 
 CVariableListCursor* g_Cursors = nullptr;  // the newest walk first
@@ -129,10 +145,20 @@ struct CVariableListBuckets {
 // are no tombstones. Nodes of one hash keep the list's order along their
 // run (the newest first), as a find must meet the newest of two nodes with
 // the same key.
+//
+// Beside it, the nodes named by whole numbers ("0", "1", ...: the integer
+// keys of a script's objects) sit in a table by number, so that finding one
+// reads one entry where the index reads a slot at a random place of a table
+// as big as the list. The table answers for every number below its size (a
+// null entry: no such node) and grows while the numbers stay dense; a name
+// far beyond it closes it, and numbers beyond it are then found by hash.
 struct CVariableListIndex {
     uint32_t mask;
     uint32_t shift;
     CVariableListBuckets* buckets;  // null for an index of fewer than kBucketsFrom nodes
+    CVariableListNode** numbered;   // the newest node of each whole-number name below numberedSize
+    uint32_t numberedSize;
+    bool numberedClosed;  // a node is named by a number at or beyond numberedSize
     uint32_t Size() const { return mask + 1; }
     CVariableListNode** Slots() { return reinterpret_cast<CVariableListNode**>(this + 1); }
     uint32_t Home(int32_t hash) const { return (static_cast<uint32_t>(hash) * 2654435761u) >> shift; }
@@ -144,12 +170,51 @@ struct CVariableListIndex {
         index->shift = 32;
         for (uint32_t s = size; s > 1; s >>= 1) --index->shift;
         index->buckets = nullptr;
+        index->numbered = nullptr;
+        index->numberedSize = 0;
+        index->numberedClosed = false;
         return index;
     }
     static void Free(CVariableListIndex* index) {
         if (!index) return;
         MEM_FREE(index->buckets);
+        MEM_FREE(index->numbered);
         MEM_FREE(index);
+    }
+
+    // The entry that answers for the name, null where the table does not.
+    CVariableListNode** NumberedEntry(const char* name) const {
+        if (!numberedSize || !name || name[0] < '0' || name[0] > '9') return nullptr;
+        int64_t n = WholeNumberName(name);
+        return n >= 0 && n < numberedSize ? &numbered[n] : nullptr;
+    }
+
+    // A node named by a number has been linked into a list of count nodes.
+    void Numbered(CVariableListNode* node, int64_t n, bool oldest, int32_t count) {
+        if (n >= numberedSize) {
+            // Dense: the numbers lie within twice the list's count.
+            if (numberedClosed || n > int64_t(count) * 2 + 16) {
+                numberedClosed = true;
+                return;
+            }
+            uint32_t size = numberedSize ? numberedSize : 16;
+            while (size <= n) size *= 2;
+            numbered = static_cast<CVariableListNode**>(MEM_REALLOC(numbered, sizeof(CVariableListNode*) * size));
+            std::memset(numbered + numberedSize, 0, sizeof(CVariableListNode*) * (size - numberedSize));
+            numberedSize = size;
+        }
+        // An older node of the name linked later stays behind the newer.
+        if (!oldest || !numbered[n]) numbered[n] = node;
+    }
+
+    // Every node of the list, met in its order (the newest of a name first).
+    void NumberAll(CVariableListNode* first, int32_t count) {
+        MEM_FREE(numbered);
+        numbered = nullptr;
+        numberedSize = 0;
+        numberedClosed = false;
+        for (CVariableListNode* n = first; n; n = n->next)
+            if (int64_t k = WholeNumberName(n); k >= 0) Numbered(n, k, true, count);
     }
 
     template <typename Match>
@@ -213,6 +278,7 @@ void CVariableList::Clear() {
         m_index = nullptr;
     } else if (m_index) {
         std::memset(m_index->Slots(), 0, sizeof(CVariableListNode*) * m_index->Size());
+        m_index->NumberAll(nullptr, 0);
     }
 }
 
@@ -331,9 +397,23 @@ void CVariableList::PlaceNode(CVariableListNode* node, bool oldest) {
 }
 
 void CVariableList::RebuildIndex(uint32_t size) {
-    CVariableListIndex::Free(m_index);
+    // The bucket heads and the numbered table do not depend on the index's
+    // size: a resized index takes them over, and only a first index walks
+    // the list for them.
+    CVariableListIndex* old = m_index;
     m_index = CVariableListIndex::Make(size);
-    if (m_count >= kBucketsFrom) {
+    if (old) {
+        std::swap(m_index->buckets, old->buckets);
+        std::swap(m_index->numbered, old->numbered);
+        m_index->numberedSize = old->numberedSize;
+        m_index->numberedClosed = old->numberedClosed;
+        CVariableListIndex::Free(old);
+        // A table far bigger than the list it served is made again for it.
+        if (m_index->numberedSize > static_cast<uint32_t>(m_count) * 8 + 64) m_index->NumberAll(m_first, m_count);
+    } else {
+        m_index->NumberAll(m_first, m_count);
+    }
+    if (!m_index->buckets && m_count >= kBucketsFrom) {
         auto* buckets = static_cast<CVariableListBuckets*>(MEM_ALLOC_CLEAR(sizeof(CVariableListBuckets)));
         for (CVariableListNode* n = m_first; n; n = n->next) {
             if (n->slot < 0 && !(buckets->inUse & (uint64_t(1) << BucketOf(n)))) {
@@ -363,6 +443,7 @@ void CVariableList::Linked(CVariableListNode* node, bool oldest) {
         if (static_cast<uint32_t>(m_count) * 4 > m_index->Size() * 3) RebuildIndex(m_index->Size() * 2);
         else if (oldest) m_index->Append(node);
         else m_index->Insert(node);
+        if (int64_t n = WholeNumberName(node); n >= 0) m_index->Numbered(node, n, oldest, m_count);
     } else if (m_count >= kIndexFrom) {
         RebuildIndex(kSmallestIndex);
     }
@@ -391,11 +472,14 @@ CVariableListNode* CVariableList::FindById(int32_t id) const {
 int32_t CVariableList::NameHash(const char* name) { return static_cast<int32_t>(CRC32_OfString(name)); }
 
 CVariableListNode* CVariableList::FindByName(const char* name) const {
-    return name ? FindByName(name, NameHash(name)) : nullptr;
+    if (!name) return nullptr;
+    if (CVariableListNode** entry = m_index ? m_index->NumberedEntry(name) : nullptr) return *entry;
+    return FindByName(name, NameHash(name));
 }
 
 CVariableListNode* CVariableList::FindByName(const char* name, int32_t hash) const {
     if (!name) return nullptr;
+    if (CVariableListNode** entry = m_index ? m_index->NumberedEntry(name) : nullptr) return *entry;
     auto match = [name](const CVariableListNode* n) { return HoldsName(n, name); };
     if (m_index) return m_index->Find(hash, match);
     for (CVariableListNode* n = m_first; n; n = n->next)
@@ -439,6 +523,14 @@ void CVariableList::UnlinkNode(CVariableListNode* node) {
     if (!node) return;
     if (m_index) {
         if (!m_index->Remove(node)) return;
+        // An older node of the same name, if any, is the one found now.
+        if (CVariableListNode** entry = node->key.Kind() == VALUE_STRING
+                                            ? m_index->NumberedEntry(RValue_GetString(&node->key))
+                                            : nullptr;
+            entry && *entry == node) {
+            const char* name = RValue_GetString(&node->key);
+            *entry = m_index->Find(node->hash, [name](const CVariableListNode* n) { return HoldsName(n, name); });
+        }
     } else {
         CVariableListNode* n = m_first;
         while (n && n != node) n = n->next;
