@@ -147,14 +147,17 @@ struct CVariableListBuckets {
 // the same key.
 //
 // Beside it, the nodes named by whole numbers ("0", "1", ...: the integer
-// keys of a script's objects) sit in a table by number, so that finding one
-// reads one entry where the index reads a slot at a random place of a table
-// as big as the list. The table answers for every number below its size (a
-// null entry: no such node) and grows while the numbers stay dense; a name
-// far beyond it closes it, and numbers beyond it are then found by hash.
+// keys of a script's objects) sit in a table by number instead, so that
+// finding one reads one entry where the slots would be read at a random
+// place of a table as big as the list, and adding one moves no slots. The
+// table answers for every number below its size (a null entry: no such
+// node) with the newest node of the name (older ones are in the slots);
+// it grows while the numbers stay dense, a name far beyond it closes it,
+// and the nodes of numbers beyond it are in the slots.
 struct CVariableListIndex {
     uint32_t mask;
     uint32_t shift;
+    uint32_t held;                  // the nodes in the slots
     CVariableListBuckets* buckets;  // null for an index of fewer than kBucketsFrom nodes
     CVariableListNode** numbered;   // the newest node of each whole-number name below numberedSize
     uint32_t numberedSize;
@@ -169,6 +172,7 @@ struct CVariableListIndex {
         index->mask = size - 1;
         index->shift = 32;
         for (uint32_t s = size; s > 1; s >>= 1) --index->shift;
+        index->held = 0;
         index->buckets = nullptr;
         index->numbered = nullptr;
         index->numberedSize = 0;
@@ -189,13 +193,23 @@ struct CVariableListIndex {
         return n >= 0 && n < numberedSize ? &numbered[n] : nullptr;
     }
 
-    // A node named by a number has been linked into a list of count nodes.
-    void Numbered(CVariableListNode* node, int64_t n, bool oldest, int32_t count) {
+    // Whether the table holds the node.
+    bool Holds(const CVariableListNode* node) const {
+        if (!numberedSize) return false;
+        int64_t n = WholeNumberName(node);
+        return n >= 0 && n < numberedSize && numbered[n] == node;
+    }
+
+    // Puts a node named by number n, of a list of count nodes, in the table:
+    // false where the table does not take it (it goes in the slots). A newer
+    // node of a name takes the entry of the older, given in *displaced.
+    bool Number(CVariableListNode* node, int64_t n, bool oldest, int32_t count, CVariableListNode** displaced) {
+        *displaced = nullptr;
         if (n >= numberedSize) {
             // Dense: the numbers lie within twice the list's count.
             if (numberedClosed || n > int64_t(count) * 2 + 16) {
                 numberedClosed = true;
-                return;
+                return false;
             }
             uint32_t size = numberedSize ? numberedSize : 16;
             while (size <= n) size *= 2;
@@ -203,8 +217,13 @@ struct CVariableListIndex {
             std::memset(numbered + numberedSize, 0, sizeof(CVariableListNode*) * (size - numberedSize));
             numberedSize = size;
         }
-        // An older node of the name linked later stays behind the newer.
-        if (!oldest || !numbered[n]) numbered[n] = node;
+        if (numbered[n]) {
+            // An older node of the name linked later stays behind the newer.
+            if (oldest) return false;
+            *displaced = numbered[n];
+        }
+        numbered[n] = node;
+        return true;
     }
 
     // Every node of the list, met in its order (the newest of a name first).
@@ -213,8 +232,9 @@ struct CVariableListIndex {
         numbered = nullptr;
         numberedSize = 0;
         numberedClosed = false;
+        CVariableListNode* displaced;
         for (CVariableListNode* n = first; n; n = n->next)
-            if (int64_t k = WholeNumberName(n); k >= 0) Numbered(n, k, true, count);
+            if (int64_t k = WholeNumberName(n); k >= 0) Number(n, k, true, count, &displaced);
     }
 
     template <typename Match>
@@ -278,6 +298,7 @@ void CVariableList::Clear() {
         m_index = nullptr;
     } else if (m_index) {
         std::memset(m_index->Slots(), 0, sizeof(CVariableListNode*) * m_index->Size());
+        m_index->held = 0;
         m_index->NumberAll(nullptr, 0);
     }
 }
@@ -402,6 +423,7 @@ void CVariableList::RebuildIndex(uint32_t size) {
     // the list for them.
     CVariableListIndex* old = m_index;
     m_index = CVariableListIndex::Make(size);
+    bool renumber = !old;
     if (old) {
         std::swap(m_index->buckets, old->buckets);
         std::swap(m_index->numbered, old->numbered);
@@ -409,10 +431,21 @@ void CVariableList::RebuildIndex(uint32_t size) {
         m_index->numberedClosed = old->numberedClosed;
         CVariableListIndex::Free(old);
         // A table far bigger than the list it served is made again for it.
-        if (m_index->numberedSize > static_cast<uint32_t>(m_count) * 8 + 64) m_index->NumberAll(m_first, m_count);
-    } else {
-        m_index->NumberAll(m_first, m_count);
+        renumber = m_index->numberedSize > static_cast<uint32_t>(m_count) * 8 + 64;
     }
+    if (renumber) m_index->NumberAll(m_first, m_count);
+    MakeBuckets();
+    for (CVariableListNode* n = m_first; n; n = n->next)
+        if (!m_index->Holds(n)) {
+            m_index->Append(n);
+            ++m_index->held;
+        }
+}
+
+void CVariableList::MakeBuckets() {
+    // A list whose nodes are all in the numbered table keeps its first
+    // index, yet grows past the count from which a walk to each new node's
+    // place would cost more than the heads.
     if (!m_index->buckets && m_count >= kBucketsFrom) {
         auto* buckets = static_cast<CVariableListBuckets*>(MEM_ALLOC_CLEAR(sizeof(CVariableListBuckets)));
         for (CVariableListNode* n = m_first; n; n = n->next) {
@@ -424,7 +457,6 @@ void CVariableList::RebuildIndex(uint32_t size) {
         }
         m_index->buckets = buckets;
     }
-    for (CVariableListNode* n = m_first; n; n = n->next) m_index->Append(n);
 }
 
 void CVariableList::SetSlot(CVariableListNode* node) const {
@@ -439,14 +471,27 @@ void CVariableList::SetSlot(CVariableListNode* node) const {
 
 void CVariableList::Linked(CVariableListNode* node, bool oldest) {
     ++m_count;
-    if (m_index) {
-        if (static_cast<uint32_t>(m_count) * 4 > m_index->Size() * 3) RebuildIndex(m_index->Size() * 2);
-        else if (oldest) m_index->Append(node);
-        else m_index->Insert(node);
-        if (int64_t n = WholeNumberName(node); n >= 0) m_index->Numbered(node, n, oldest, m_count);
-    } else if (m_count >= kIndexFrom) {
-        RebuildIndex(kSmallestIndex);
+    if (!m_index) {
+        if (m_count >= kIndexFrom) RebuildIndex(kSmallestIndex);
+        return;
     }
+    MakeBuckets();
+    if (int64_t n = WholeNumberName(node); n >= 0) {
+        CVariableListNode* displaced;
+        if (m_index->Number(node, n, oldest, m_count, &displaced)) {
+            if (!displaced) return;
+            // The older node of the name goes to the slots, newer than any there.
+            node = displaced;
+            oldest = false;
+        }
+    }
+    if ((m_index->held + 1) * 4 > m_index->Size() * 3) {
+        RebuildIndex(m_index->Size() * 2);
+        return;
+    }
+    if (oldest) m_index->Append(node);
+    else m_index->Insert(node);
+    ++m_index->held;
 }
 
 void CVariableList::LinkNode(CVariableListNode* node) {
@@ -488,6 +533,9 @@ CVariableListNode* CVariableList::FindByName(const char* name, int32_t hash) con
 }
 
 CVariableListNode* CVariableList::FindByKey(const RValue* key) const {
+    if (m_index && key->Kind() == VALUE_STRING && key->val.str && key->val.str->text &&
+        std::strlen(key->val.str->text) == size_t(key->val.str->length))
+        if (CVariableListNode** entry = m_index->NumberedEntry(key->val.str->text)) return *entry;
     int32_t hash = RValue_Hash(key);
     auto match = [key](const CVariableListNode* n) { return RValue_Equals(&n->key, key); };
     if (m_index) return m_index->Find(hash, match);
@@ -521,16 +569,19 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue* value)
 
 void CVariableList::UnlinkNode(CVariableListNode* node) {
     if (!node) return;
-    if (m_index) {
-        if (!m_index->Remove(node)) return;
-        // An older node of the same name, if any, is the one found now.
-        if (CVariableListNode** entry = node->key.Kind() == VALUE_STRING
-                                            ? m_index->NumberedEntry(RValue_GetString(&node->key))
-                                            : nullptr;
-            entry && *entry == node) {
-            const char* name = RValue_GetString(&node->key);
-            *entry = m_index->Find(node->hash, [name](const CVariableListNode* n) { return HoldsName(n, name); });
+    if (m_index && m_index->Holds(node)) {
+        // An older node of the same name, if any, leaves the slots for its entry.
+        const char* name = RValue_GetString(&node->key);
+        CVariableListNode* older =
+            m_index->Find(node->hash, [name](const CVariableListNode* n) { return HoldsName(n, name); });
+        if (older) {
+            m_index->Remove(older);
+            --m_index->held;
         }
+        m_index->numbered[WholeNumberName(node)] = older;
+    } else if (m_index) {
+        if (!m_index->Remove(node)) return;
+        --m_index->held;
     } else {
         CVariableListNode* n = m_first;
         while (n && n != node) n = n->next;
@@ -555,9 +606,10 @@ void CVariableList::UnlinkNode(CVariableListNode* node) {
     node->next = node->prev = nullptr;
     --m_count;
     // An index much bigger than its list shrinks with it.
-    if (m_index && m_index->Size() > kSmallestIndex && static_cast<uint32_t>(m_count) * 8 < m_index->Size()) {
+    if (m_index && ((m_index->Size() > kSmallestIndex && m_index->held * 8 < m_index->Size()) ||
+                    m_index->numberedSize > static_cast<uint32_t>(m_count) * 8 + 64)) {
         uint32_t size = kSmallestIndex;
-        while (size < static_cast<uint32_t>(m_count) * 2) size *= 2;
+        while (size < m_index->held * 2) size *= 2;
         RebuildIndex(size);
     }
 }
