@@ -121,6 +121,22 @@ bool HoldsName(const CVariableListNode* n, const char* name) {
     return text && std::strcmp(text, name) == 0;
 }
 
+// A name that is a whole number written the one way ("0", "17"; not "017",
+// "-1" or "1e3"), below a billion: its number, else -1.
+int64_t WholeNumberName(const char* name) {
+    if (!name || name[0] < '0' || name[0] > '9' || (name[0] == '0' && name[1])) return -1;
+    int64_t n = 0;
+    for (int32_t i = 0; name[i]; ++i) {
+        if (i >= 9 || name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+int64_t WholeNumberName(const CVariableListNode* n) {
+    return n->key.Kind() == VALUE_STRING ? WholeNumberName(RValue_GetString(&n->key)) : -1;
+}
+
 // ---- cursors ----
 
 CVariableListCursor* g_Cursors = nullptr;  // the newest walk first
@@ -140,10 +156,23 @@ struct CVariableListBuckets {
 // are no tombstones. Nodes of one hash keep the list's order along their
 // run (the newest first), as a find must meet the newest of two nodes with
 // the same key.
+//
+// Beside it, the nodes named by whole numbers ("0", "1", ...: the integer
+// keys of a script's objects) sit in a table by number instead, so that
+// finding one reads one entry where the slots would be read at a random
+// place of a table as big as the list, and adding one moves no slots. The
+// table answers for every number below its size (a null entry: no such
+// node) with the newest node of the name (older ones are in the slots);
+// it grows while the numbers stay dense, a name far beyond it closes it,
+// and the nodes of numbers beyond it are in the slots.
 struct CVariableListIndex {
     uint32_t mask;
     uint32_t shift;
+    uint32_t held;                  // the nodes in the slots
     CVariableListBuckets* buckets;  // null for an index of fewer than kBucketsFrom nodes
+    CVariableListNode** numbered;   // the newest node of each whole-number name below numberedSize
+    uint32_t numberedSize;
+    bool numberedClosed;  // a node is named by a number at or beyond numberedSize
     uint32_t Size() const { return mask + 1; }
     CVariableListNode** Slots() { return reinterpret_cast<CVariableListNode**>(this + 1); }
     uint32_t Home(int32_t hash) const { return (static_cast<uint32_t>(hash) * 2654435761u) >> shift; }
@@ -154,13 +183,69 @@ struct CVariableListIndex {
         index->mask = size - 1;
         index->shift = 32;
         for (uint32_t s = size; s > 1; s >>= 1) --index->shift;
+        index->held = 0;
         index->buckets = nullptr;
+        index->numbered = nullptr;
+        index->numberedSize = 0;
+        index->numberedClosed = false;
         return index;
     }
     static void Free(CVariableListIndex* index) {
         if (!index) return;
         MEM_FREE(index->buckets);
+        MEM_FREE(index->numbered);
         MEM_FREE(index);
+    }
+
+    // The entry that answers for the name, null where the table does not.
+    CVariableListNode** NumberedEntry(const char* name) const {
+        if (!numberedSize || !name || name[0] < '0' || name[0] > '9') return nullptr;
+        int64_t n = WholeNumberName(name);
+        return n >= 0 && n < numberedSize ? &numbered[n] : nullptr;
+    }
+
+    // Whether the table holds the node.
+    bool Holds(const CVariableListNode* node) const {
+        if (!numberedSize) return false;
+        int64_t n = WholeNumberName(node);
+        return n >= 0 && n < numberedSize && numbered[n] == node;
+    }
+
+    // Puts a node named by number n, of a list of count nodes, in the table:
+    // false where the table does not take it (it goes in the slots). A newer
+    // node of a name takes the entry of the older, given in *displaced.
+    bool Number(CVariableListNode* node, int64_t n, bool oldest, int32_t count, CVariableListNode** displaced) {
+        *displaced = nullptr;
+        if (n >= numberedSize) {
+            // Dense: the numbers lie within twice the list's count.
+            if (numberedClosed || n > int64_t(count) * 2 + 16) {
+                numberedClosed = true;
+                return false;
+            }
+            uint32_t size = numberedSize ? numberedSize : 16;
+            while (size <= n) size *= 2;
+            numbered = static_cast<CVariableListNode**>(MEM_REALLOC(numbered, sizeof(CVariableListNode*) * size));
+            std::memset(numbered + numberedSize, 0, sizeof(CVariableListNode*) * (size - numberedSize));
+            numberedSize = size;
+        }
+        if (numbered[n]) {
+            // An older node of the name linked later stays behind the newer.
+            if (oldest) return false;
+            *displaced = numbered[n];
+        }
+        numbered[n] = node;
+        return true;
+    }
+
+    // Every node of the list, met in its order (the newest of a name first).
+    void NumberAll(CVariableListNode* first, int32_t count) {
+        MEM_FREE(numbered);
+        numbered = nullptr;
+        numberedSize = 0;
+        numberedClosed = false;
+        CVariableListNode* displaced;
+        for (CVariableListNode* n = first; n; n = n->next)
+            if (int64_t k = WholeNumberName(n); k >= 0) Number(n, k, true, count, &displaced);
     }
 
     template <typename Match>
@@ -224,6 +309,8 @@ void CVariableList::Clear() {
         m_index = nullptr;
     } else if (m_index) {
         std::memset(m_index->Slots(), 0, sizeof(CVariableListNode*) * m_index->Size());
+        m_index->held = 0;
+        m_index->NumberAll(nullptr, 0);
     }
 }
 
@@ -342,9 +429,35 @@ void CVariableList::PlaceNode(CVariableListNode* node, bool oldest) {
 }
 
 void CVariableList::RebuildIndex(uint32_t size) {
-    CVariableListIndex::Free(m_index);
+    // The bucket heads and the numbered table do not depend on the index's
+    // size: a resized index takes them over, and only a first index walks
+    // the list for them.
+    CVariableListIndex* old = m_index;
     m_index = CVariableListIndex::Make(size);
-    if (m_count >= kBucketsFrom) {
+    bool renumber = !old;
+    if (old) {
+        std::swap(m_index->buckets, old->buckets);
+        std::swap(m_index->numbered, old->numbered);
+        m_index->numberedSize = old->numberedSize;
+        m_index->numberedClosed = old->numberedClosed;
+        CVariableListIndex::Free(old);
+        // A table far bigger than the list it served is made again for it.
+        renumber = m_index->numberedSize > static_cast<uint32_t>(m_count) * 8 + 64;
+    }
+    if (renumber) m_index->NumberAll(m_first, m_count);
+    MakeBuckets();
+    for (CVariableListNode* n = m_first; n; n = n->next)
+        if (!m_index->Holds(n)) {
+            m_index->Append(n);
+            ++m_index->held;
+        }
+}
+
+void CVariableList::MakeBuckets() {
+    // A list whose nodes are all in the numbered table keeps its first
+    // index, yet grows past the count from which a walk to each new node's
+    // place would cost more than the heads.
+    if (!m_index->buckets && m_count >= kBucketsFrom) {
         auto* buckets = static_cast<CVariableListBuckets*>(MEM_ALLOC_CLEAR(sizeof(CVariableListBuckets)));
         for (CVariableListNode* n = m_first; n; n = n->next) {
             if (n->slot < 0 && !(buckets->inUse & (uint64_t(1) << BucketOf(n)))) {
@@ -355,7 +468,6 @@ void CVariableList::RebuildIndex(uint32_t size) {
         }
         m_index->buckets = buckets;
     }
-    for (CVariableListNode* n = m_first; n; n = n->next) m_index->Append(n);
 }
 
 void CVariableList::SetSlot(CVariableListNode* node) const {
@@ -370,13 +482,27 @@ void CVariableList::SetSlot(CVariableListNode* node) const {
 
 void CVariableList::Linked(CVariableListNode* node, bool oldest) {
     ++m_count;
-    if (m_index) {
-        if (static_cast<uint32_t>(m_count) * 4 > m_index->Size() * 3) RebuildIndex(m_index->Size() * 2);
-        else if (oldest) m_index->Append(node);
-        else m_index->Insert(node);
-    } else if (m_count >= kIndexFrom) {
-        RebuildIndex(kSmallestIndex);
+    if (!m_index) {
+        if (m_count >= kIndexFrom) RebuildIndex(kSmallestIndex);
+        return;
     }
+    MakeBuckets();
+    if (int64_t n = WholeNumberName(node); n >= 0) {
+        CVariableListNode* displaced;
+        if (m_index->Number(node, n, oldest, m_count, &displaced)) {
+            if (!displaced) return;
+            // The older node of the name goes to the slots, newer than any there.
+            node = displaced;
+            oldest = false;
+        }
+    }
+    if ((m_index->held + 1) * 4 > m_index->Size() * 3) {
+        RebuildIndex(m_index->Size() * 2);
+        return;
+    }
+    if (oldest) m_index->Append(node);
+    else m_index->Insert(node);
+    ++m_index->held;
 }
 
 void CVariableList::LinkNode(CVariableListNode* node) {
@@ -399,9 +525,17 @@ CVariableListNode* CVariableList::FindById(int32_t id) const {
     return nullptr;
 }
 
+int32_t CVariableList::NameHash(const char* name) { return static_cast<int32_t>(CRC32_OfString(name)); }
+
 CVariableListNode* CVariableList::FindByName(const char* name) const {
     if (!name) return nullptr;
-    int32_t hash = static_cast<int32_t>(CRC32_OfString(name));
+    if (CVariableListNode** entry = m_index ? m_index->NumberedEntry(name) : nullptr) return *entry;
+    return FindByName(name, NameHash(name));
+}
+
+CVariableListNode* CVariableList::FindByName(const char* name, int32_t hash) const {
+    if (!name) return nullptr;
+    if (CVariableListNode** entry = m_index ? m_index->NumberedEntry(name) : nullptr) return *entry;
     auto match = [name](const CVariableListNode* n) { return HoldsName(n, name); };
     if (m_index) return m_index->Find(hash, match);
     for (CVariableListNode* n = m_first; n; n = n->next)
@@ -410,6 +544,9 @@ CVariableListNode* CVariableList::FindByName(const char* name) const {
 }
 
 CVariableListNode* CVariableList::FindByKey(const RValue* key) const {
+    if (m_index && key->Kind() == VALUE_STRING && key->val.str && key->val.str->text &&
+        std::strlen(key->val.str->text) == size_t(key->val.str->length))
+        if (CVariableListNode** entry = m_index->NumberedEntry(key->val.str->text)) return *entry;
     int32_t hash = RValue_Hash(key);
     auto match = [key](const CVariableListNode* n) { return RValue_Equals(&n->key, key); };
     if (m_index) return m_index->Find(hash, match);
@@ -443,8 +580,19 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue* value)
 
 void CVariableList::UnlinkNode(CVariableListNode* node) {
     if (!node) return;
-    if (m_index) {
+    if (m_index && m_index->Holds(node)) {
+        // An older node of the same name, if any, leaves the slots for its entry.
+        const char* name = RValue_GetString(&node->key);
+        CVariableListNode* older =
+            m_index->Find(node->hash, [name](const CVariableListNode* n) { return HoldsName(n, name); });
+        if (older) {
+            m_index->Remove(older);
+            --m_index->held;
+        }
+        m_index->numbered[WholeNumberName(node)] = older;
+    } else if (m_index) {
         if (!m_index->Remove(node)) return;
+        --m_index->held;
     } else {
         CVariableListNode* n = m_first;
         while (n && n != node) n = n->next;
@@ -469,9 +617,10 @@ void CVariableList::UnlinkNode(CVariableListNode* node) {
     node->next = node->prev = nullptr;
     --m_count;
     // An index much bigger than its list shrinks with it.
-    if (m_index && m_index->Size() > kSmallestIndex && static_cast<uint32_t>(m_count) * 8 < m_index->Size()) {
+    if (m_index && ((m_index->Size() > kSmallestIndex && m_index->held * 8 < m_index->Size()) ||
+                    m_index->numberedSize > static_cast<uint32_t>(m_count) * 8 + 64)) {
         uint32_t size = kSmallestIndex;
-        while (size < static_cast<uint32_t>(m_count) * 2) size *= 2;
+        while (size < m_index->held * 2) size *= 2;
         RebuildIndex(size);
     }
 }

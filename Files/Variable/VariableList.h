@@ -12,17 +12,24 @@
 // from node to node. A list of eight nodes or more also keeps an index by
 // hash, and one of 64 or more the first node of each bucket, so that
 // finding, adding and removing a node cost the same at ten nodes and at a
-// million; a walk costs a step a node. A walk that the list's owner may
-// change meanwhile holds a CVariableListCursor: a node removed under it
-// moves it on to the node after.
+// million; a walk costs a step a node. Names that are whole numbers ("0",
+// "1", ...: the integer keys of a script's objects) sit, while the numbers
+// stay dense (below twice the list's count), in a table by number instead
+// of the index: finding one reads the entry at its number, where the index
+// reads a slot at a random place of a table as big as the list, and adding
+// one grows no index, so a million such keys cost what a thousand do. A walk
+// that the list's owner may change meanwhile holds a CVariableListCursor:
+// a node removed under it moves it on to the node after.
 //
 // What a list costs: its fields (24 bytes, kept in its object) and 56
 // bytes a node (nodes come from shared slabs and go back to one free list,
 // not to the heap, while the game runs); from eight nodes on an index of 11
 // to 21 bytes a node (a table at most three quarters full), and once the
 // index is made for 64 nodes or more (at about a hundred) 528 bytes of
-// bucket heads. A name that recurs shares one key string; a distinct name
-// costs its string besides (about 48 bytes for a short one).
+// bucket heads; keys 0 to n - 1 that are whole numbers cost 8 to 16 bytes
+// a key in place of the index's (their table's entries, up to a power of
+// two). A name that recurs shares one key string; a distinct name costs
+// its string besides (about 48 bytes for a short one).
 //
 // An object of the object runtime with n properties whose names recur
 // (QBObjectBase.h has its record) therefore costs 133 + 56 n bytes up to
@@ -77,6 +84,9 @@ public:
     CVariableListNode* FindById(int32_t id) const;
     bool ContainsId(int32_t id) const { return FindById(id) != nullptr; }
     CVariableListNode* FindByName(const char* name) const;
+    // The same, with the name's hash (NameHash) already known.
+    CVariableListNode* FindByName(const char* name, int32_t hash) const;
+    static int32_t NameHash(const char* name);
     CVariableListNode* FindByKey(const RValue* key) const;
 
     // False when the id has no node and unset variables read as the marker
@@ -113,6 +123,7 @@ public:
 private:
     void FreeNodes();
     void RebuildIndex(uint32_t size);
+    void MakeBuckets();
     void PlaceNode(CVariableListNode* node, bool oldest);
     void Linked(CVariableListNode* node, bool oldest);
     void SetSlot(CVariableListNode* node) const;

@@ -49,10 +49,19 @@ struct IndexedNameTable : NameTable {
     static constexpr int32_t kLookAlong = 16;
     mutable std::unordered_map<std::string_view, int32_t> index;
     mutable bool indexed = false;
+    // The first bytes the names begin with: most names a search misses (an
+    // object's integer keys, "0", "1", ...) begin with none of them.
+    mutable uint64_t firstBytes[4] = {};
+    mutable bool noted = false;
 
     void Forget() const {
         index.clear();
         indexed = false;
+        noted = false;
+    }
+    void Note(const char* name) const {
+        const auto b = static_cast<unsigned char>(name[0]);
+        firstBytes[b >> 6] |= uint64_t(1) << (b & 63);
     }
     void Free() {
         NameTable::Free();
@@ -64,6 +73,14 @@ struct IndexedNameTable : NameTable {
     }
     int32_t Find(const char* name) const {
         if (!name || count == 0) return -1;
+        if (!noted) {
+            std::memset(firstBytes, 0, sizeof firstBytes);
+            for (int32_t i = 0; i < count; ++i)
+                if (names[i]) Note(names[i]);
+            noted = true;
+        }
+        const auto first = static_cast<unsigned char>(name[0]);
+        if (!(firstBytes[first >> 6] >> (first & 63) & 1)) return -1;
         // A few names are found sooner by a look along them than by hashing.
         if (count <= kLookAlong) return NameTable::Find(name);
         if (!indexed) {
@@ -119,6 +136,7 @@ int32_t Variable_FindOrAddInstanceName(const char* name) {
     t.names[t.count] = VM_StrDup(name);
     // The index refers to the names' own blocks, which stay where they are.
     if (t.indexed) t.index.emplace(std::string_view(t.names[t.count]), t.count);
+    if (t.noted) t.Note(t.names[t.count]);
     return kFirstId + t.count++;
 }
 

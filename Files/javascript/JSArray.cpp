@@ -128,7 +128,11 @@ namespace {
 // A script may define "length" over (it is configurable): a getter of its
 // own, a plain value. Every array's own is the one shared accessor.
 bool HasArrayLength(QBObjectBase* array) {
-    const RValue* length = JS_OwnStoredValue(array, "length");
+    // Every fast path asks this at each call: the entry is found with the
+    // name's hash taken once (the list's entry is what the property is).
+    static const int32_t kLengthHash = CVariableList::NameHash("length");
+    const CVariableListNode* node = array ? array->properties->FindByName("length", kLengthHash) : nullptr;
+    const RValue* length = node ? &node->value : JS_OwnStoredValue(array, "length");
     return length && length->Kind() == VALUE_OBJECT && length->val.obj == s_lengthAccessor && s_lengthAccessor;
 }
 

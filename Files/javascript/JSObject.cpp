@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Code/RValue.h"
@@ -46,6 +47,37 @@ constexpr int32_t kChainLimit = 100000;
 RValue* OwnNode(const QBObjectBase* object, const char* name) {
     CVariableListNode* node = object ? object->properties->FindByName(name) : nullptr;
     return node ? &node->value : nullptr;
+}
+
+// The internal names a call reads from its function object at every call,
+// with their hashes taken once. A caller names them by the constants, so
+// the text's address tells one; any other text is hashed as it comes.
+struct HashedName {
+    const char* name;
+    int32_t hash;
+};
+const HashedName* CallNames() {
+    static const HashedName names[] = {
+        {JS_CALL_SCRIPT, CVariableList::NameHash(JS_CALL_SCRIPT)},
+        {JS_CALL_CPP, CVariableList::NameHash(JS_CALL_CPP)},
+        {JS_BUILTIN, CVariableList::NameHash(JS_BUILTIN)},
+        {JS_CODE, CVariableList::NameHash(JS_CODE)},
+        {JS_SCOPE, CVariableList::NameHash(JS_SCOPE)},
+        {JS_CALL_CPP_BUILTIN, CVariableList::NameHash(JS_CALL_CPP_BUILTIN)},
+        {JS_PRIMITIVE_VALUE, CVariableList::NameHash(JS_PRIMITIVE_VALUE)},
+        {nullptr, 0},
+    };
+    return names;
+}
+
+RValue* OwnInternalNode(const QBObjectBase* object, const char* name) {
+    if (!object || !name) return nullptr;
+    for (const HashedName* h = CallNames(); h->name; ++h)
+        if (h->name == name) {
+            CVariableListNode* node = object->properties->FindByName(name, h->hash);
+            return node ? &node->value : nullptr;
+        }
+    return OwnNode(object, name);
 }
 
 // The 129 builtin variable names that belong to the global object, in
@@ -268,7 +300,7 @@ RValue* JS_InternalOwn(const QBObjectBase* object, const char* name) {
         HeldValue(object, bit, v);
         return v;
     }
-    return OwnNode(object, name);
+    return OwnInternalNode(object, name);
 }
 
 RValue* JS_InternalFind(const QBObjectBase* object, const char* name) {
@@ -731,12 +763,11 @@ bool IsBuiltinVariableName(const char* name) {
 void JS_Object_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     QBObjectBase* o = JS_ThisOf(self);
     const char* cls = o ? JS_ClassOf(o) : "Undefined";
-    size_t n = std::strlen(cls) + 10;
-    char* text = static_cast<char*>(MEM_ALLOC(n));
-    std::snprintf(text, n, "[object %s]", cls);
+    std::string text = "[object ";
+    text += cls;
+    text += ']';
     RValue_Free(&result);
-    RValue_InitString(&result, text);
-    MEM_FREE(text);
+    RValue_InitString(&result, text.c_str());
 }
 
 void JS_Object_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*) {

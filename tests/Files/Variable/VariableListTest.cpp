@@ -378,4 +378,67 @@ TEST_F(VariableListTest, AWalkMovesOnThroughRemovalsAdditionsAndTails) {
     }
 }
 
+// Names that are whole numbers (an object's integer keys) are found through
+// a table by number beside the index: a find must give what a look along
+// the list gives (the first node of the name in the list's order, which is
+// the newest; none for a name the list lacks), through dense and sparse
+// numbers, names that only look like numbers, names linked twice or as
+// the oldest, removals, a shrinking list and a clear.
+TEST_F(VariableListTest, NamesThatAreWholeNumbersAreFoundAsALookAlongTheListFindsThem) {
+    CVariableList list;
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back(std::to_string(i));
+    for (const char* odd : {"007", "00", "-1", "1e3", "12a", "999999999", "1000000000", "123456789012", "x", ""})
+        names.push_back(odd);
+    auto lookAlong = [&](const std::string& name) -> CVariableListNode* {
+        for (CVariableListNode* n = list.First(); n; n = n->next)
+            if (n->key.Kind() == VALUE_STRING && name == RValue_GetString(&n->key)) return n;
+        return nullptr;
+    };
+    auto check = [&](const char* step) {
+        for (const std::string& name : names)
+            ASSERT_EQ(list.FindByName(name.c_str()), lookAlong(name)) << step << ": \"" << name << '"';
+    };
+    auto link = [&](const std::string& name, bool oldest) {
+        CVariableListNode* node = CVariableList::AllocNodeByName(name.c_str());
+        if (oldest) list.LinkNodeAsOldest(node);
+        else list.LinkNode(node);
+    };
+    auto removeSome = [&](int n) {
+        for (int i = 0; i < n && list.Count() > 0; ++i)
+            if (CVariableListNode* node = list.FindByName(names[next(uint32_t(names.size()))].c_str()))
+                list.RemoveNode(node);
+    };
+
+    for (int i = 0; i < 6; ++i) link(std::to_string(i), false);  // before the list has an index
+    check("few");
+    for (int i = 6; i < 200; ++i) link(std::to_string(i), false);  // dense, in order
+    check("dense");
+    for (int i = 0; i < 300; ++i) link(names[next(uint32_t(names.size()))], next(3) == 0);  // twice, oldest, odd names
+    check("mixed");
+    removeSome(400);
+    check("removed");
+    link("999999999", false);  // far beyond: numbers beyond the table are found by hash
+    for (int i = 0; i < 400; ++i) link(std::to_string(next(800)), next(4) == 0);
+    check("sparse");
+    removeSome(2000);  // the list shrinks, and its index with it
+    check("shrunk");
+    list.Clear();
+    check("cleared");
+    for (int i = 399; i >= 0; --i) link(std::to_string(i), false);  // from the top down
+    check("descending");
+    CVariableList copy;
+    copy.CopyFrom(list);
+    for (const std::string& name : names) {
+        CVariableListNode* n = copy.FindByName(name.c_str());
+        ASSERT_EQ(n != nullptr, lookAlong(name) != nullptr) << name;
+        if (n) EXPECT_STREQ(RValue_GetString(&n->key), name.c_str());
+    }
+}
+
 }  // namespace

@@ -128,4 +128,39 @@ TEST_F(Properties, SevenErrorKindsInheritFromErrorAndKeepTheirMessage) {
     }
 }
 
+// The call's internal entries are read by their constant names at every
+// call: the same entries answer a name spelled in another buffer, and
+// Object.prototype.toString names any class, long ones too.
+TEST_F(Properties, InternalEntriesAnswerAnySpellingAndToStringNamesEveryClass) {
+    QBObjectBase* f = JS_NewPlainObjectRecord();
+    int marker = 0;
+    JS_SetInternalPointer(f, JS_CALL_CPP, &marker);
+    JS_SetInternalReal(f, JS_BUILTIN, 3);
+    const std::string cpp = std::string("[[Call_") + "Cpp]]";
+    const std::string builtin = std::string("[[Built") + "in]]";
+    for (const char* name : {JS_CALL_CPP, cpp.c_str()}) {
+        RValue* v = JS_InternalOwn(f, name);
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_EQ(v->val.ptr, &marker);
+    }
+    for (const char* name : {JS_BUILTIN, builtin.c_str()}) {
+        RValue* v = JS_InternalOwn(f, name);
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_EQ(v->val.real, 3);
+    }
+    EXPECT_EQ(JS_InternalOwn(f, JS_CALL_SCRIPT), nullptr);
+    EXPECT_EQ(JS_InternalOwn(f, std::string("[[Call_Script]]").c_str()), nullptr);
+
+    for (const std::string cls : {"Object", "Array", "Arguments", "A", "", "AVeryLongClassNameOfTheGame_0123456789"}) {
+        QBObjectBase* o = JS_NewPlainObjectRecord();
+        JS_SetInternalString(o, JS_CLASS, cls.c_str());
+        RValue result;
+        RValue_InitUndefined(&result);
+        JS_Object_prototype_toString(result, JS_AsSelf(o), JS_AsSelf(o), 0, nullptr);
+        ASSERT_EQ(result.Kind(), VALUE_STRING);
+        EXPECT_EQ(std::string(RValue_GetString(&result)), "[object " + cls + "]");
+        RValue_Free(&result);
+    }
+}
+
 }  // namespace

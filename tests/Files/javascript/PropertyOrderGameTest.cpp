@@ -180,9 +180,9 @@ const std::vector<std::string> kCellNames = {"prototype", "first_member", "s2", 
 // What a plain object is made with, in order.
 const std::vector<std::string> kPlainObject = {"[[Prototype]]", "[[Class]]", "[[Extensible]]",
                                                "[[GetOwnProperty]]", "[[Delete]]", "[[DefineOwnProperty]]"};
-std::string CellNamingScript() {
+std::string CellNamingScript(const std::vector<std::string>& cellNames = kCellNames) {
     std::string code = ".script cell_names\n    .locals arguments\n";
-    for (size_t i = 1; i < kCellNames.size(); ++i) code += Undefined() + "    push.v -9." + kCellNames[i] + "\n    popz.v\n";
+    for (size_t i = 1; i < cellNames.size(); ++i) code += Undefined() + "    push.v -9." + cellNames[i] + "\n    popz.v\n";
     return code + Num(0) + "    ret.v\n";
 }
 
@@ -190,9 +190,9 @@ class PropertyOrderGame : public GameRunTest {
 protected:
     Expr x;
 
-    std::string Play(const std::string& main) {
+    std::string Play(const std::string& main, const std::vector<std::string>& cellNames = kCellNames) {
         if (m_started) Finish();
-        EXPECT_TRUE(Start(Game(CellNamingScript(), x.Locals() + main)));
+        EXPECT_TRUE(Start(Game(CellNamingScript(cellNames), x.Locals() + main)));
         Frames(1);
         return Take();
     }
@@ -270,6 +270,52 @@ TEST_F(PropertyOrderGame, WalksMeetTheNamesInTheBucketsOrderThroughDeletesAndAdd
         model.EndWalk();
         expected += walked + ";" + model.Names() + ";";
         EXPECT_TRUE(SameText(Play(main), expected));
+    }
+}
+
+// Number keys, o[i], are the names of their decimal text: o[i] = i for n of
+// them, every third deleted, every ninth written again, and o[7], whose name
+// a game variable also has (a cell name, met first), written; then every
+// o[i] read back, Object.keys and JSON.stringify, each against the model. A
+// prototype with indexed properties lends them to an object that lacks them.
+TEST_F(PropertyOrderGame, NumberKeysAreTheirDecimalNamesInReadsWalksAndPrototypes) {
+    const std::vector<std::string> cellNames = {"prototype", "first_member", "7", "12"};
+    for (int n : {5, 100, 3000}) {
+        SCOPED_TRACE(n);
+        x = Expr();
+        ChainModel model(cellNames, kPlainObject);
+        std::string main = x.Let("o", Call("@@NewObject@@", 0));
+        main += Loop("fill", 0, n, 1, x.SetElement(x.Local("o"), x.Local("i"), x.Local("i")));
+        for (int i = 0; i < n; ++i) model.Write(std::to_string(i), i);
+        main += Loop("drop", 0, n, 3, x.Local("i") + x.Local("o") + "    pop.v.8 -10.k\n    popz.v\n");
+        for (int i = 0; i < n; i += 3) model.Delete(std::to_string(i));
+        main += Loop("back", 0, n, 9, x.SetElement(x.Local("o"), x.Local("i"), x.Local("i") + Num(2) + "    mul.v.v\n"));
+        for (int i = 0; i < n; i += 9) model.Write(std::to_string(i), 2 * i);
+        main += x.SetElement(x.Local("o"), Num(7), Num(70));
+        model.Write("7", 70);
+
+        // Each o[i] for i up to n + 2, joined: a missing one joins as "".
+        main += x.Let("got", x.Array({})) +
+                Loop("read", 0, n + 2, 1,
+                     x.Method(x.Local("got"), "push", {x.Local("i") + x.Local("o") + "    push.v -10.k\n"}) +
+                         "    popz.v\n");
+        main += Log(x.Method(x.Local("got"), "join", {}));
+        std::string reads;
+        for (int i = 0; i < n + 2; ++i) {
+            std::string value = i >= n ? "" : i % 9 == 0 ? std::to_string(2 * i) : i % 3 == 0 ? "" : std::to_string(i);
+            if (i == 7) value = "70";
+            reads += (i ? "," : "") + value;
+        }
+        main += Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {}));
+        main += Log(x.Static("JSON", "stringify", {x.Local("o")}));
+
+        // p[1] and p[n + 5] inherited, c[2] its own, c[3] nowhere.
+        main += x.Let("p", Call("@@NewObject@@", 0)) + x.SetElement(x.Local("p"), Num(1), Str("p1")) +
+                x.SetElement(x.Local("p"), Num(n + 5), Str("far")) +
+                x.Let("c", x.Static("Object", "create", {x.Local("p")})) + x.SetElement(x.Local("c"), Num(2), Str("c2"));
+        for (int key : {1, 2, n + 5, 3}) main += Log(x.Text(Num(key) + x.Local("c") + "    push.v -10.k\n"));
+        EXPECT_TRUE(SameText(Play(main, cellNames),
+                             reads + ";" + model.Names() + ";" + model.Json() + ";p1;c2;far;undefined;"));
     }
 }
 
