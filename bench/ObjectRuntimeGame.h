@@ -84,8 +84,11 @@ inline Marks& TheMarks() {
     return marks;
 }
 
+// The count may be a comparison's bool (real() of a bool is an error).
 inline void BenchMark(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    TheMarks().End(argc > 0 ? RValue_GetString(&args[0]) : "", argc > 1 ? RValue_ToReal(&args[1]) : 0);
+    double value = 0;
+    if (argc > 1) value = args[1].Kind() == VALUE_BOOL ? args[1].val.real : RValue_ToReal(&args[1]);
+    TheMarks().End(argc > 0 ? RValue_GetString(&args[0]) : "", value);
 }
 
 // Writes the game and plays its start-up (the first room's creation code)
