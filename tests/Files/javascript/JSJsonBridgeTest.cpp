@@ -22,24 +22,14 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
+#include "support/JSCoreFixture.h"
 
 namespace {
 
 constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE | VALUE_FLAG_CONFIGURABLE;
 
-class JsonAndAttributes : public testing::Test {
+class JsonAndAttributes : public JSCoreTest {
 protected:
-    void SetUp() override {
-        g_ErrorsNonFatal = true;
-        JS_InitCoreObjects();
-    }
-    void TearDown() override {
-        JS_ClearException();
-        JS_FreeCoreObjects();
-        g_ErrorsNonFatal = false;
-        g_ErrorOccurred = false;
-    }
-
     std::mt19937 random{105};
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
 

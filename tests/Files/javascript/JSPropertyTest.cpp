@@ -8,22 +8,12 @@
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
+#include "support/JSCoreFixture.h"
 
 namespace {
 
-class Properties : public testing::Test {
+class Properties : public JSCoreTest {
 protected:
-    // Throws here reach no handler: quiet errors keep the process going.
-    void SetUp() override {
-        g_ErrorsNonFatal = true;
-        JS_InitCoreObjects();
-    }
-    void TearDown() override {
-        JS_ClearException();
-        JS_FreeCoreObjects();
-        g_ErrorsNonFatal = false;
-        g_ErrorOccurred = false;
-    }
     static RValue Data(double d, uint32_t flags) {
         RValue v;
         RValue_InitReal(&v, d);
