@@ -655,25 +655,63 @@ QBObjectBase* JS_NewObjectRecord() {
     return o;
 }
 
-QBObjectBase* JS_NewPlainObjectRecord() {
-    QBObjectBase* o = JS_NewObjectRecord();
-    // What setting "[[Prototype]]", "[[Class]]", "[[Extensible]]",
-    // "[[GetOwnProperty]]", "[[Delete]]" and "[[DefineOwnProperty]]" in turn
-    // leaves on a new object, set at once.
-    const uint8_t objectClass = ClassIndex("Object");
+namespace {
+
+// The routine set of a plain object: the default "[[GetOwnProperty]]",
+// "[[Delete]]" and "[[DefineOwnProperty]]".
+uint8_t PlainRoutines() {
     static const uint8_t defaults = [] {
         int32_t set = RoutineSetWith(0, RoutineSlot(kHeldGetOwnProperty), reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
         set = RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDelete), reinterpret_cast<void*>(JS_DefaultDelete));
         return uint8_t(RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDefineOwnProperty),
                                       reinterpret_cast<void*>(JS_DefaultDefineOwnProperty)));
     }();
-    o->jsPrototype = g_JSObjectPrototype;
+    return defaults;
+}
+
+}  // namespace
+
+QBObjectBase* JS_NewPlainObjectRecord(QBObjectBase* prototype) {
+    QBObjectBase* o = JS_NewObjectRecord();
+    // What setting "[[Prototype]]", "[[Class]]", "[[Extensible]]",
+    // "[[GetOwnProperty]]", "[[Delete]]" and "[[DefineOwnProperty]]" in turn
+    // leaves on a new object, set at once.
+    const uint8_t objectClass = ClassIndex("Object");
+    o->jsPrototype = prototype;
     o->jsClass = objectClass;
     o->jsExtensible = 1;
-    o->jsRoutines = defaults;
+    o->jsRoutines = PlainRoutines();
     o->jsHeld = kHeldPrototype | kHeldClass | kHeldExtensible | kHeldGetOwnProperty | kHeldDelete |
                 kHeldDefineOwnProperty;
     return o;
+}
+
+QBObjectBase* JS_NewPlainObjectRecord() { return JS_NewPlainObjectRecord(g_JSObjectPrototype); }
+
+QBObjectBase* JS_NewArrayRecord(QBObjectBase* prototype) {
+    // The routine set of an array: a plain object's with the array's own
+    // "[[GetOwnProperty]]" and "[[DefineOwnProperty]]". Sets are never
+    // forgotten, so the index found once stays right.
+    static const int32_t arrayRoutines = [] {
+        int32_t set = RoutineSetWith(PlainRoutines(), RoutineSlot(kHeldGetOwnProperty),
+                                     reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
+        return set < 0 ? set
+                       : RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDefineOwnProperty),
+                                        reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
+    }();
+    QBObjectBase* a = JS_NewPlainObjectRecord(prototype);
+    // The class names are forgotten at game end: the index is asked anew.
+    const uint8_t arrayClass = ClassIndex("Array");
+    if (arrayClass && arrayRoutines >= 0) {
+        a->jsClass = arrayClass;
+        a->jsRoutines = uint8_t(arrayRoutines);
+        return a;
+    }
+    // Fields that cannot take them: the entries go in the list.
+    JS_SetInternalString(a, JS_CLASS, "Array");
+    JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
+    JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
+    return a;
 }
 
 void JS_NewPlainObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
