@@ -166,6 +166,29 @@ uint8_t ClassIndex(const char* text) {
     return static_cast<uint8_t>(names.size() - 1);
 }
 
+// How many times the class names have been forgotten (at game end), which
+// renumbers them.
+uint32_t& ClassNamesForgotten() {
+    static uint32_t times = 0;
+    return times;
+}
+
+// A class name the runtime gives to objects it makes by the million: its
+// index is looked up again only once the names have been forgotten.
+struct KnownClass {
+    const char* text;
+    uint32_t lookedUp = 0;  // ClassNamesForgotten() + 1 when index was found
+    uint8_t index = 0;
+};
+
+uint8_t KnownClassIndex(KnownClass& known) {
+    if (known.lookedUp != ClassNamesForgotten() + 1) {
+        known.index = ClassIndex(known.text);
+        known.lookedUp = ClassNamesForgotten() + 1;
+    }
+    return known.index;
+}
+
 // The routine sets objects keep: "[[GetOwnProperty]]", "[[DefineOwnProperty]]"
 // and "[[Delete]]", each a routine or null (whether an object holds each is
 // its jsHeld bit). Objects of one kind share one.
@@ -403,6 +426,7 @@ void JS_FreeClassNames() {
     std::vector<RefString*>& names = ClassNames();
     for (size_t i = 1; i < names.size(); ++i) RefString_ReleaseOrNull(names[i]);
     names.resize(1);
+    ++ClassNamesForgotten();
 }
 
 const char* JS_ClassOf(const QBObjectBase* object) {
@@ -676,9 +700,9 @@ QBObjectBase* JS_NewPlainObjectRecord(QBObjectBase* prototype) {
     // What setting "[[Prototype]]", "[[Class]]", "[[Extensible]]",
     // "[[GetOwnProperty]]", "[[Delete]]" and "[[DefineOwnProperty]]" in turn
     // leaves on a new object, set at once.
-    const uint8_t objectClass = ClassIndex("Object");
+    static KnownClass objectClass{"Object"};
     o->jsPrototype = prototype;
-    o->jsClass = objectClass;
+    o->jsClass = KnownClassIndex(objectClass);
     o->jsExtensible = 1;
     o->jsRoutines = PlainRoutines();
     o->jsHeld = kHeldPrototype | kHeldClass | kHeldExtensible | kHeldGetOwnProperty | kHeldDelete |
@@ -700,8 +724,8 @@ QBObjectBase* JS_NewArrayRecord(QBObjectBase* prototype) {
                                         reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
     }();
     QBObjectBase* a = JS_NewPlainObjectRecord(prototype);
-    // The class names are forgotten at game end: the index is asked anew.
-    const uint8_t arrayClass = ClassIndex("Array");
+    static KnownClass known{"Array"};
+    const uint8_t arrayClass = KnownClassIndex(known);
     if (arrayClass && arrayRoutines >= 0) {
         a->jsClass = arrayClass;
         a->jsRoutines = uint8_t(arrayRoutines);
