@@ -305,7 +305,8 @@ void* QBObjectBase_TakeSlot(size_t size) {
 QBObjectBase* QBObjectBase_AllocTwoCells(uint32_t initialKind) {
     QBObjectBase* object = QBObjectBase_Alloc(0, initialKind);
     if (object->capacity < 2) {
-        FreeCells(object);
+        // A new record has none to give back.
+        if (object->cells) FreeCells(object);
         object->cells = static_cast<RValue*>(g_CellPairs.Take());
         std::memset(object->cells, 0, 2 * sizeof(RValue));
         object->capacity = 2;

@@ -150,11 +150,7 @@ JSElementStorage* JS_ArrayFastElements(QBObjectBase* object, bool plain) {
 }
 
 QBObjectBase* JS_NewArrayObject() {
-    QBObjectBase* a = JS_NewPlainObjectRecord();
-    JS_SetInternalObject(a, JS_PROTOTYPE, g_JSArrayPrototype ? g_JSArrayPrototype : g_JSObjectPrototype);
-    JS_SetInternalString(a, JS_CLASS, "Array");
-    JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
-    JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
+    QBObjectBase* a = JS_NewArrayRecord(g_JSArrayPrototype ? g_JSArrayPrototype : g_JSObjectPrototype);
     a->AddPropertyObject("length", JS_ArrayLengthAccessor(), kWC);
     return a;
 }

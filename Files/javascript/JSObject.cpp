@@ -166,6 +166,29 @@ uint8_t ClassIndex(const char* text) {
     return static_cast<uint8_t>(names.size() - 1);
 }
 
+// How many times the class names have been forgotten (at game end), which
+// renumbers them.
+uint32_t& ClassNamesForgotten() {
+    static uint32_t times = 0;
+    return times;
+}
+
+// A class name the runtime gives to objects it makes by the million: its
+// index is looked up again only once the names have been forgotten.
+struct KnownClass {
+    const char* text;
+    uint32_t lookedUp = 0;  // ClassNamesForgotten() + 1 when index was found
+    uint8_t index = 0;
+};
+
+uint8_t KnownClassIndex(KnownClass& known) {
+    if (known.lookedUp != ClassNamesForgotten() + 1) {
+        known.index = ClassIndex(known.text);
+        known.lookedUp = ClassNamesForgotten() + 1;
+    }
+    return known.index;
+}
+
 // The routine sets objects keep: "[[GetOwnProperty]]", "[[DefineOwnProperty]]"
 // and "[[Delete]]", each a routine or null (whether an object holds each is
 // its jsHeld bit). Objects of one kind share one.
@@ -403,6 +426,7 @@ void JS_FreeClassNames() {
     std::vector<RefString*>& names = ClassNames();
     for (size_t i = 1; i < names.size(); ++i) RefString_ReleaseOrNull(names[i]);
     names.resize(1);
+    ++ClassNamesForgotten();
 }
 
 const char* JS_ClassOf(const QBObjectBase* object) {
@@ -655,25 +679,63 @@ QBObjectBase* JS_NewObjectRecord() {
     return o;
 }
 
-QBObjectBase* JS_NewPlainObjectRecord() {
-    QBObjectBase* o = JS_NewObjectRecord();
-    // What setting "[[Prototype]]", "[[Class]]", "[[Extensible]]",
-    // "[[GetOwnProperty]]", "[[Delete]]" and "[[DefineOwnProperty]]" in turn
-    // leaves on a new object, set at once.
-    const uint8_t objectClass = ClassIndex("Object");
+namespace {
+
+// The routine set of a plain object: the default "[[GetOwnProperty]]",
+// "[[Delete]]" and "[[DefineOwnProperty]]".
+uint8_t PlainRoutines() {
     static const uint8_t defaults = [] {
         int32_t set = RoutineSetWith(0, RoutineSlot(kHeldGetOwnProperty), reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
         set = RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDelete), reinterpret_cast<void*>(JS_DefaultDelete));
         return uint8_t(RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDefineOwnProperty),
                                       reinterpret_cast<void*>(JS_DefaultDefineOwnProperty)));
     }();
-    o->jsPrototype = g_JSObjectPrototype;
-    o->jsClass = objectClass;
+    return defaults;
+}
+
+}  // namespace
+
+QBObjectBase* JS_NewPlainObjectRecord(QBObjectBase* prototype) {
+    QBObjectBase* o = JS_NewObjectRecord();
+    // What setting "[[Prototype]]", "[[Class]]", "[[Extensible]]",
+    // "[[GetOwnProperty]]", "[[Delete]]" and "[[DefineOwnProperty]]" in turn
+    // leaves on a new object, set at once.
+    static KnownClass objectClass{"Object"};
+    o->jsPrototype = prototype;
+    o->jsClass = KnownClassIndex(objectClass);
     o->jsExtensible = 1;
-    o->jsRoutines = defaults;
+    o->jsRoutines = PlainRoutines();
     o->jsHeld = kHeldPrototype | kHeldClass | kHeldExtensible | kHeldGetOwnProperty | kHeldDelete |
                 kHeldDefineOwnProperty;
     return o;
+}
+
+QBObjectBase* JS_NewPlainObjectRecord() { return JS_NewPlainObjectRecord(g_JSObjectPrototype); }
+
+QBObjectBase* JS_NewArrayRecord(QBObjectBase* prototype) {
+    // The routine set of an array: a plain object's with the array's own
+    // "[[GetOwnProperty]]" and "[[DefineOwnProperty]]". Sets are never
+    // forgotten, so the index found once stays right.
+    static const int32_t arrayRoutines = [] {
+        int32_t set = RoutineSetWith(PlainRoutines(), RoutineSlot(kHeldGetOwnProperty),
+                                     reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
+        return set < 0 ? set
+                       : RoutineSetWith(uint8_t(set), RoutineSlot(kHeldDefineOwnProperty),
+                                        reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
+    }();
+    QBObjectBase* a = JS_NewPlainObjectRecord(prototype);
+    static KnownClass known{"Array"};
+    const uint8_t arrayClass = KnownClassIndex(known);
+    if (arrayClass && arrayRoutines >= 0) {
+        a->jsClass = arrayClass;
+        a->jsRoutines = uint8_t(arrayRoutines);
+        return a;
+    }
+    // Fields that cannot take them: the entries go in the list.
+    JS_SetInternalString(a, JS_CLASS, "Array");
+    JS_SetInternalPointer(a, JS_GET_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayGetOwnPropertyByName));
+    JS_SetInternalPointer(a, JS_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(JS_ArrayDefineOwnProperty));
+    return a;
 }
 
 void JS_NewPlainObject(RValue& result, CInstance*, CInstance*, int, RValue*) {

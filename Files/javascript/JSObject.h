@@ -125,6 +125,11 @@ QBObjectBase* JS_NewObjectRecord();
 // BuiltinHandler: result becomes a new plain object. Also the default "[[Construct]]".
 void JS_NewPlainObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 QBObjectBase* JS_NewPlainObjectRecord();
+// The same with the given "[[Prototype]]" (null: none).
+QBObjectBase* JS_NewPlainObjectRecord(QBObjectBase* prototype);
+// A plain object made an array ("[[Class]]" "Array", the array's own
+// "[[GetOwnProperty]]" and "[[DefineOwnProperty]]"), without its "length".
+QBObjectBase* JS_NewArrayRecord(QBObjectBase* prototype);
 // The "prototype" shape of functions, Boolean and Error objects: cell 0
 // holds a fresh object whose "constructor" is owner (bits WC).
 void JS_GivePrototypeCell(QBObjectBase* owner);

@@ -227,8 +227,7 @@ void JS_Object_keys(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 void JS_Object_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     bool isNull = argc > 0 && (args[0].Kind() == VALUE_NULL || (args[0].Kind() == VALUE_OBJECT && !args[0].val.obj));
     if (!isNull && !TargetOrThrow(argc, args)) return;
-    QBObjectBase* o = JS_NewPlainObjectRecord();
-    JS_SetInternalObject(o, JS_PROTOTYPE, isNull ? nullptr : args[0].val.obj);
+    QBObjectBase* o = JS_NewPlainObjectRecord(isNull ? nullptr : args[0].val.obj);
     SetObject(result, o);
     if (argc > 1 && args[1].Kind() != VALUE_UNDEFINED && !DefineFrom(o, args[1]) && !JS_ExceptionPending())
         JS_ThrowTypeError("NoMessage");

@@ -429,6 +429,63 @@ TEST_F(StandardLibraryGame, ArrayMethodsWorkThroughPropertiesAsNodeDoes) {
     });
 }
 
+// An array made by a literal, by new Array() or by Array() is one object:
+// its prototype, class, own names, "length" and the way stores lengthen it.
+// Object.create's object inherits from what it is given, and is plain. The
+// runtime differs from node on purpose where isPrototypeOf answers a number
+// and "length" is the arrays' shared accessor (hidden, configurable).
+TEST_F(StandardLibraryGame, ArraysAreAlikeHoweverTheyAreMadeAndObjectCreateInherits) {
+    const std::string arrayPrototype = x.Member(x.Global("Array"), "prototype");
+    const std::string objectToString = x.Member(x.Member(x.Global("Object"), "prototype"), "toString");
+    std::vector<Row> rows;
+    const std::vector<std::pair<std::string, std::string>> makers = {
+        {"[]", x.Array({})},
+        {"new Array()", x.New(x.Global("Array"), {})},
+        {"Array()", x.Apply(x.Global("Array"), {})},
+    };
+    for (const auto& [js, made] : makers) {
+        const std::string d = x.Static("Object", "getOwnPropertyDescriptor", {made, Str("length")});
+        rows.push_back({"", "1", x.Method(arrayPrototype, "isPrototypeOf", {made})});
+        rows.push_back({"Object.prototype.toString.call(" + js + ")", "[object Array]",
+                        x.Method(objectToString, "call", {made})});
+        rows.push_back({"", ",,false,true",
+                        x.Method(x.Array({x.Member(d, "value"), x.Member(d, "writable"), x.Member(d, "enumerable"),
+                                          x.Member(d, "configurable")}),
+                                 "join", {})});
+        rows.push_back({"Object.getOwnPropertyNames(" + js + ").join()", "length",
+                        x.Method(x.Static("Object", "getOwnPropertyNames", {made}), "join", {})});
+        rows.push_back({"Object.isExtensible(" + js + ")", "true", x.Static("Object", "isExtensible", {made})});
+        // An index defined past the end lengthens it; an index stored reads
+        // back as an own property; a shorter length drops what lies past it.
+        const std::string a = x.Local("a");
+        const std::string defined = x.Object({{"value", Num(1)}, {"enumerable", Num(1)}, {"configurable", Num(1)}});
+        rows.push_back({"(a => (a[2] = 5, Object.defineProperty(a, '5', {value: 1, enumerable: 1, configurable: 1}), "
+                        "[a.length, Object.getOwnPropertyDescriptor(a, '2').value, (a.length = 4, Object.keys(a).join())]"
+                        ".join(';')))(" + js + ")",
+                        "6;5;2",
+                        x.Let("a", made) + x.SetElement(a, Num(2), Num(5)) +
+                            x.Static("Object", "defineProperty", {a, Str("5"), defined}) + "    popz.v\n" +
+                            x.Let("n", x.Member(a, "length")) +
+                            x.Let("v", x.Member(x.Static("Object", "getOwnPropertyDescriptor", {a, Str("2")}), "value")) +
+                            x.SetMember(a, "length", Num(4)) +
+                            x.Method(x.Array({x.Local("n"), x.Local("v"),
+                                              x.Method(x.Static("Object", "keys", {a}), "join", {})}),
+                                     "join", {Str(";")})});
+    }
+    const std::string created = x.Static("Object", "create", {arrayPrototype});
+    rows.push_back({"", "1", x.Method(arrayPrototype, "isPrototypeOf", {created})});
+    rows.push_back({"Object.prototype.toString.call(Object.create(Array.prototype))", "[object Object]",
+                    x.Method(objectToString, "call", {created})});
+    rows.push_back({"Object.getOwnPropertyNames(Object.create(Array.prototype)).length", "0",
+                    x.Member(x.Static("Object", "getOwnPropertyNames", {created}), "length")});
+    rows.push_back({"Object.isExtensible(Object.create(null))", "true",
+                    x.Static("Object", "isExtensible",
+                             {x.Static("Object", "create",
+                                       {x.Static("Object", "getPrototypeOf",
+                                                 {x.Member(x.Global("Object"), "prototype")})})})});
+    Check(rows);
+}
+
 // Every method that walks an array's length gives one slot per index,
 // holes included: h is [ , 3, 1, , 2, 5, ] (holes at the start, in the
 // middle and at the end, length 7).
