@@ -1,6 +1,7 @@
 #include "Files/Object/QBObjectBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -133,15 +134,19 @@ private:
     int64_t m_made = 0;
 };
 
+// The slab sets below are made once and never destroyed: objects that
+// other files' statics hold (instances, layers) are destroyed at exit after
+// this file's statics would be, and give their cells back here then.
+//
 // The objects QBObjectBase_Alloc makes (the runtime's objects, locals
 // objects), and the two cells of the runtime's own objects. Cells from
 // here never grow: an object gives them back when it is pooled, so that
 // whoever takes it again gets cells of the manager's, which may.
-FixedSlabs g_ObjectSlots((sizeof(QBObjectBase) + alignof(QBObjectBase) - 1) / alignof(QBObjectBase) *
-                         alignof(QBObjectBase));
+FixedSlabs& g_ObjectSlots = *new FixedSlabs((sizeof(QBObjectBase) + alignof(QBObjectBase) - 1) /
+                                            alignof(QBObjectBase) * alignof(QBObjectBase));
 // Blocks of 1 to kSlabCellLimit cells, one slab set a size: the two cells
 // of the runtime's own objects and the elements of small arrays.
-FixedSlabs g_CellBlocks[kSlabCellLimit] = {
+std::array<FixedSlabs, kSlabCellLimit>& g_CellBlocks = *new std::array<FixedSlabs, kSlabCellLimit>{
     FixedSlabs(1 * sizeof(RValue)), FixedSlabs(2 * sizeof(RValue)), FixedSlabs(3 * sizeof(RValue)),
     FixedSlabs(4 * sizeof(RValue)), FixedSlabs(5 * sizeof(RValue)), FixedSlabs(6 * sizeof(RValue)),
     FixedSlabs(7 * sizeof(RValue)), FixedSlabs(8 * sizeof(RValue)),
@@ -151,9 +156,9 @@ FixedSlabs& g_CellPairs = g_CellBlocks[1];
 // Records of classes derived from QBObjectBase that a game makes by the
 // hundred thousand (the object runtime's element storages), by size.
 std::vector<FixedSlabs>& DerivedSlots() {
-    static std::vector<FixedSlabs> slabs = [] {
-        std::vector<FixedSlabs> made;
-        made.reserve(4);  // never moved once in use
+    static std::vector<FixedSlabs>& slabs = *[] {
+        auto* made = new std::vector<FixedSlabs>;
+        made->reserve(4);  // never moved once in use
         return made;
     }();
     return slabs;
