@@ -346,8 +346,12 @@ bool ReadTextToMap(const char* text, size_t length, CDS_Map* into, bool arraysTo
     bool wanted = r.value.kind == JsonRead::kObject || (arraysToo && r.value.kind == JsonRead::kArray);
     if (!whole || !wanted) {
         builder.Release(r.value);
+        // What was given up, and the maps and lists nested in it, go now:
+        // none of them is left in the tables for a game to find.
+        Ds_CollectDestroyed();
         return false;
     }
+    Ds_CollectDestroyed();  // what a cut short reading gave up on the way
     *read = r.value;
     return true;
 }
