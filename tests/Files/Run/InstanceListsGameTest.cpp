@@ -290,16 +290,16 @@ private:
     }
 
     void Queries(int object) {
-        const std::string spec = std::to_string(object);
-        m_code += Show("instance_number", {spec});
+        const std::string objectText = std::to_string(object);
+        m_code += Show("instance_number", {objectText});
         Log(std::to_string(m_model.Number(object)));
         const int live = object == -3 ? m_model.Number(-3) : int(m_model.m_instances.size());
         for (int n = 0; n <= live + 1; ++n) {
-            m_code += Show("instance_find", {spec, std::to_string(n)});
+            m_code += Show("instance_find", {objectText, std::to_string(n)});
             Log(std::to_string(m_model.Find(object, n)));
         }
         if (object < 0) return;
-        m_code += Show("instance_exists", {spec});
+        m_code += Show("instance_exists", {objectText});
         Log(m_model.Exists(object) ? "1" : "0");
         m_code += WithId(object, Do("t_log", {"\"w\"", "builtin.id"}));
         // A with of three targets or more runs them from the last gathered.
