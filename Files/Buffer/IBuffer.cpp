@@ -227,18 +227,19 @@ void IBuffer::Poke(int32_t offset, int32_t type, const RValue* value) {
     RaiseUsedSize(static_cast<int64_t>(offset) + encoded.length);
 }
 
-void IBuffer::Resize(int32_t newSize) {
-    newSize = ClampSize(newSize);
-    int32_t allocated = newSize + m_Alignment;
+void IBuffer::MoveToNewBlock(int32_t reserve, int32_t keep) {
+    const int32_t allocated = reserve + m_Alignment;
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(allocated)));
     uint8_t* data = AlignUp(block, m_Alignment);
-    int32_t keep = m_Size < newSize ? m_Size : newSize;
     if (keep > 0) memcpy(data, m_Data, static_cast<size_t>(keep));
     if (m_OwnsBlock) MEM_FREE(m_Block);
     m_Block = block;
     m_AllocatedSize = allocated;
     m_Data = data;
     m_OwnsBlock = true;
+}
+
+void IBuffer::SettleSize(int32_t newSize) {
     m_Size = newSize;
     if (m_Position >= newSize) {
         m_Position = 0;
@@ -248,31 +249,19 @@ void IBuffer::Resize(int32_t newSize) {
     m_UsedSize = used > newSize ? newSize : used;
 }
 
+void IBuffer::Resize(int32_t newSize) {
+    newSize = ClampSize(newSize);
+    MoveToNewBlock(newSize, m_Size < newSize ? m_Size : newSize);
+    SettleSize(newSize);
+}
+
 void IBuffer::GrowTo(int32_t newSize) {
     newSize = ClampSize(newSize);
     if (newSize <= m_Size) return;
     const int64_t room = m_OwnsBlock ? (m_Block + m_AllocatedSize) - m_Data : 0;
-    if (newSize > room) {
-        const int32_t reserve = ClampSize(std::max<int64_t>(newSize, 2 * int64_t(m_Size)));
-        const int32_t allocated = reserve + m_Alignment;
-        uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(allocated)));
-        uint8_t* data = AlignUp(block, m_Alignment);
-        if (m_Size > 0) memcpy(data, m_Data, static_cast<size_t>(m_Size));
-        if (m_OwnsBlock) MEM_FREE(m_Block);
-        m_Block = block;
-        m_AllocatedSize = allocated;
-        m_Data = data;
-        m_OwnsBlock = true;
-    }
+    if (newSize > room) MoveToNewBlock(ClampSize(std::max<int64_t>(newSize, 2 * int64_t(m_Size))), m_Size);
     memset(m_Data + m_Size, 0, static_cast<size_t>(newSize - m_Size));
-    m_Size = newSize;
-    // As Resize leaves them.
-    if (m_Position >= newSize) {
-        m_Position = 0;
-        m_WrapOffset = 0;
-    }
-    int32_t used = m_Position > m_UsedSize ? m_Position : m_UsedSize;
-    m_UsedSize = used > newSize ? newSize : used;
+    SettleSize(newSize);
 }
 
 // ---- raw bytes and texts ----

@@ -127,6 +127,13 @@ protected:
     // alignment phase in the wrap offset.
     void WrapPosition();
     void RaiseUsedSize(int64_t end);
+
+private:
+    // Moves the content's first keep bytes to a fresh cleared block with
+    // room for reserve bytes at the buffer's alignment.
+    void MoveToNewBlock(int32_t reserve, int32_t keep);
+    // Takes the new size and brings the position and used size within it.
+    void SettleSize(int32_t newSize);
 };
 
 // Made for every kind but fast, and for file records.
