@@ -14,6 +14,7 @@
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSNativeFunctions.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/CRC32.h"
@@ -765,6 +766,7 @@ QBObjectBase* JS_NewNativeFunction(BuiltinHandler routine, int32_t length, bool 
     JS_SetInternalPointer(f, JS_HAS_INSTANCE, reinterpret_cast<void*>(JS_DefaultHasInstance));
     if (withConstruct) JS_SetInternalPointer(f, JS_CONSTRUCT, reinterpret_cast<void*>(JS_NewPlainObject));
     f->AddPropertyReal("length", length, 0);
+    JS_KeepNativeFunction(f, routine);
     return f;
 }
 
