@@ -25,6 +25,7 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
+#include "Files/javascript/JSNativeFunctions.h"
 #include "Files/javascript/JSPrimitiveThis.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
@@ -493,11 +494,15 @@ uint8_t* VM_CallValue(int argc, uint8_t* sp, VMExecContext* context) {
     RValue thisValue = VM_Read<RValue>(sp + 16);
     uint8_t* arguments = sp + 32;
     uint8_t* argumentsEnd = arguments + static_cast<ptrdiff_t>(argc) * 16;
-    RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT);
+    // A function of the library answers from its kept record, any other
+    // from its entries.
+    const JSKeptNative* kept = JS_KeptNative(function);
+    RValue* script = kept ? nullptr : JS_InternalOwn(function, JS_CALL_SCRIPT);
     if (script && script->Kind() != VALUE_PTR) script = nullptr;
-    RValue* native = script ? nullptr : JS_InternalOwn(function, JS_CALL_CPP);
-    BuiltinHandler routine =
-        native && native->Kind() == VALUE_PTR ? reinterpret_cast<BuiltinHandler>(native->val.ptr) : nullptr;
+    RValue* native = script || kept ? nullptr : JS_InternalOwn(function, JS_CALL_CPP);
+    BuiltinHandler routine = kept ? kept->routine
+                             : native && native->Kind() == VALUE_PTR ? reinterpret_cast<BuiltinHandler>(native->val.ptr)
+                                                                     : nullptr;
     // A call without a this-value runs on the caller's self. A string,
     // number or boolean is made an object for the call; a routine that only
     // reads it is lent one that goes back when it returns.

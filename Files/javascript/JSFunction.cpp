@@ -13,6 +13,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSCallObjects.h"
+#include "Files/javascript/JSNativeFunctions.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
@@ -68,9 +69,14 @@ void RunScript(QBObjectBase* thisObject, RValue& result, QBObjectBase* function,
 
 }  // namespace
 
-void JS_MarkBuiltin(QBObjectBase* function, int32_t index) { JS_SetInternalReal(function, JS_BUILTIN, index); }
+void JS_MarkBuiltin(QBObjectBase* function, int32_t index) {
+    JS_SetInternalReal(function, JS_BUILTIN, index);
+    JS_KeptNativeSetBuiltin(function, index);
+}
 
 const BuiltinFunction* JS_BuiltinOf(const QBObjectBase* function) {
+    if (const JSKeptNative* kept = JS_KeptNative(function))
+        return kept->builtin >= 0 ? Function_Get(kept->builtin) : nullptr;
     RValue* index = JS_InternalOwn(function, JS_BUILTIN);
     return index && index->Kind() == VALUE_REAL ? Function_Get(static_cast<int32_t>(index->val.real)) : nullptr;
 }
@@ -136,6 +142,7 @@ int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function
 
 BuiltinHandler JS_NativeRoutineOf(const QBObjectBase* function) {
     if (!function) return nullptr;
+    if (const JSKeptNative* kept = JS_KeptNative(function)) return kept->routine;
     RValue* script = JS_InternalOwn(function, JS_CALL_SCRIPT);
     return script && script->Kind() == VALUE_PTR ? nullptr : RoutineOf<BuiltinHandler>(function, JS_CALL_CPP);
 }

@@ -14,6 +14,7 @@
 #include "Files/javascript/JSArray.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSNativeFunctions.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/CRC32.h"
@@ -44,8 +45,38 @@ constexpr uint32_t kEWC = VALUE_FLAG_ENUMERABLE | kWC;
 // cycle cannot hang the runner.
 constexpr int32_t kChainLimit = 100000;
 
+// The name a lookup along a prototype chain is for, with its hash once
+// taken: every object of the chain is searched with that one hash. Set for
+// the length of the lookup (a getter's own lookups set theirs and put it
+// back), so the text at that address stays the name throughout.
+struct ChainName {
+    const char* name = nullptr;
+    int32_t hash = 0;
+    bool hashed = false;
+};
+ChainName g_chainName;
+
+class ChainNameScope {
+public:
+    explicit ChainNameScope(const char* name) : m_saved(g_chainName) { g_chainName = ChainName{name, 0, false}; }
+    ~ChainNameScope() { g_chainName = m_saved; }
+    ChainNameScope(const ChainNameScope&) = delete;
+    ChainNameScope& operator=(const ChainNameScope&) = delete;
+
+private:
+    ChainName m_saved;
+};
+
 RValue* OwnNode(const QBObjectBase* object, const char* name) {
-    CVariableListNode* node = object ? object->properties->FindByName(name) : nullptr;
+    if (!object) return nullptr;
+    CVariableListNode* node = nullptr;
+    // Names of digits go to the lists' table by number first.
+    if (name && name == g_chainName.name && (name[0] < '0' || name[0] > '9')) {
+        if (!g_chainName.hashed) g_chainName.hash = CVariableList::NameHash(name), g_chainName.hashed = true;
+        node = object->properties->FindByName(name, g_chainName.hash);
+    } else {
+        node = object->properties->FindByName(name);
+    }
     return node ? &node->value : nullptr;
 }
 
@@ -444,6 +475,15 @@ bool JS_HasClass(const QBObjectBase* object, const char* className) {
 // ---- property access ----
 
 RValue* JS_PropertyCell(QBObjectBase* object, const char* name) {
+    // An object of few cells has one for a name only when the name's
+    // (first) instance slot is one of them: those slots' names answer,
+    // without a search of every name the game has.
+    if (object != g_GlobalObject && object->count <= 4) {
+        for (int32_t slot = 0; slot < object->count; ++slot)
+            if (const char* text = Variable_PackageNameAt(false, slot); text && name && std::strcmp(text, name) == 0)
+                return slot == 1 ? nullptr : object->Cell(slot);
+        return nullptr;
+    }
     int32_t slot = Variable_FindSlotForObject(object, name);
     if (slot == 1 && object != g_GlobalObject) return nullptr;
     return object->Cell(slot);
@@ -479,6 +519,7 @@ void JS_DefaultGetOwnProperty(QBObjectBase* object, RValue& out, const char* nam
 }
 
 void JS_GetProperty(QBObjectBase* object, RValue& out, const char* name) {
+    ChainNameScope hashedOnce(name);
     int32_t steps = 0;
     for (QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps) {
         JS_GetOwnProperty(o, out, name);
@@ -528,6 +569,7 @@ void RawOwn(QBObjectBase* object, RValue& out, const char* name) {
 }
 
 void RawProperty(QBObjectBase* object, RValue& out, const char* name) {
+    ChainNameScope hashedOnce(name);
     int32_t steps = 0;
     for (QBObjectBase* o = object; o && steps < kChainLimit; o = JS_PrototypeOf(o), ++steps) {
         RawOwn(o, out, name);
@@ -765,6 +807,7 @@ QBObjectBase* JS_NewNativeFunction(BuiltinHandler routine, int32_t length, bool 
     JS_SetInternalPointer(f, JS_HAS_INSTANCE, reinterpret_cast<void*>(JS_DefaultHasInstance));
     if (withConstruct) JS_SetInternalPointer(f, JS_CONSTRUCT, reinterpret_cast<void*>(JS_NewPlainObject));
     f->AddPropertyReal("length", length, 0);
+    JS_KeepNativeFunction(f, routine);
     return f;
 }
 

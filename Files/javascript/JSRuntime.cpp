@@ -13,6 +13,7 @@
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSError.h"
 #include "Files/javascript/JSFunction.h"
+#include "Files/javascript/JSNativeFunctions.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
 #include "Files/javascript/JSStringUnits.h"
@@ -159,6 +160,7 @@ void JS_FreeCoreObjects() {
     JS_ClearException();
     for (QBObjectBase** p : kPrototypes) *p = nullptr;
     JS_ForgetArrayLengthAccessor();
+    JS_ForgetKeptNatives();
     // What the runtime made is unreachable now that its roots are gone (at
     // game end the global object is gone too): one collection frees it.
     bool wasOn = g_ObjectRuntimeMode;

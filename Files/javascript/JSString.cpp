@@ -54,11 +54,16 @@ struct Text {
 // property of its own that the conversion to text looks for) converts to
 // its text by String.prototype.toString: the library's own, found where
 // the conversion finds it and run as it runs it.
+// String.prototype's own "toString" is an entry of its list (a cell only
+// where the game's instance variable 0 bears the name: then this answers
+// false and the conversion takes its whole way), found by a hash taken
+// once: the check runs at every method call on a string.
 bool ConvertsByOwnToString() {
-    RValue found;
-    JS_GetOwnPropertyStored(g_JSStringPrototype, found, "toString");
-    return found.Kind() == VALUE_OBJECT && !JS_IsAccessorObject(found) &&
-           JS_NativeRoutineOf(found.val.obj) == JS_String_prototype_toString;
+    static const int32_t hash = CVariableList::NameHash("toString");
+    CVariableListNode* node = g_JSStringPrototype->properties->FindByName("toString", hash);
+    const RValue* found = node ? &node->value : nullptr;
+    return found && found->Kind() == VALUE_OBJECT && !JS_IsAccessorObject(*found) &&
+           JS_NativeRoutineOf(found->val.obj) == JS_String_prototype_toString;
 }
 
 // S: this, passed as an object value, converted to text. A failure is

@@ -144,6 +144,46 @@ TEST_F(PrimitiveMethodCallGame, AThisSomethingKeepsStays) {
     EXPECT_LT(Held()[1] - Held()[0], 1 << 20) << Held()[0] << " then " << Held()[1];
 }
 
+// A method is found where the prototype chain holds it at each call, by
+// whatever way earlier calls found it: a library method called and then
+// replaced by a script function on Object.prototype or String.prototype
+// (and String.prototype.toString, which charAt runs on its this), an own
+// property that shadows the inherited one, one on an object between, and a
+// library function copied under another name. node gives the same texts
+// but for charCodeAt after String.prototype.toString is replaced (it reads
+// a string's text without the conversion).
+TEST_F(PrimitiveMethodCallGame, AMethodIsFoundWhereTheChainHoldsItNow) {
+    // 0 mine: "mine"; 1 own: "own"; 2 got: typeof this (unused); 3 text: "xyz"
+    const std::string scripts = ".script mine\n" + Str("mine") + "    ret.v\n.script own\n" + Str("own") +
+                                "    ret.v\n.script got\n    call.i @@This@@ 0\n    call.i @@typeof@@ 1\n    ret.v\n"
+                                ".script text\n" + Str("xyz") + "    ret.v\n";
+    auto prototype = [&](const char* constructor) { return x.Member(x.Global(constructor), "prototype"); };
+    const std::string o = x.Local("o"), s = x.Local("s"), a = x.Local("a");
+    const std::string main =
+        x.Let("o", x.Object({{"k", Num(1)}})) + x.Let("s", Str("abc")) + x.Let("a", x.Array({Num(1), Num(2)})) +
+        x.Let("saved", x.Member(prototype("Object"), "toString")) +
+        Log(x.Method(o, "toString", {})) + Log(x.Method(s, "charAt", {Num(1)})) +
+        Log(x.Text(x.Method(a, "pop", {}))) + Log(x.Text(x.Method(o, "hasOwnProperty", {Str("k")}))) +
+        // replaced after the calls
+        x.SetMember(prototype("Object"), "toString", Ref(0)) + x.SetMember(prototype("String"), "charAt", Ref(0)) +
+        x.SetMember(prototype("Array"), "pop", Ref(0)) + Log(x.Method(o, "toString", {})) +
+        Log(x.Method(s, "charAt", {Num(1)})) + Log(x.Method(a, "pop", {})) +
+        // shadowed by an own property, and by one on an object between
+        x.SetMember(o, "toString", Ref(1)) + Log(x.Method(o, "toString", {})) +
+        x.Let("p", x.Static("Object", "create", {o})) + Log(x.Method(x.Local("p"), "toString", {})) +
+        // a getter on the chain
+
+        // String.prototype.toString replaced: charCodeAt reads the text it gives
+        x.Let("t", x.Member(prototype("String"), "toString")) + x.SetMember(prototype("String"), "toString", Ref(3)) +
+        Log(x.Text(x.Method(s, "charCodeAt", {Num(0)}))) + x.SetMember(prototype("String"), "toString", x.Local("t")) +
+        // a library function under another name, on another object
+        x.SetMember(o, "own_string", x.Local("saved")) + Log(x.Method(o, "own_string", {})) +
+        x.SetMember(o, "has", x.Member(prototype("Object"), "hasOwnProperty")) +
+        Log(x.Text(x.Method(o, "has", {Str("has")}))) + x.SetMember(prototype("Object"), "toString", x.Local("saved"));
+    EXPECT_EQ(Play(scripts, main),
+              "[object Object];b;2;true;mine;mine;mine;own;own;120;[object Object];true;");
+}
+
 // A walk with charAt and charCodeAt over every character of a text of a
 // million characters, in the first room's code, peaks at the resident size
 // that a walk over ten thousand reaches.
