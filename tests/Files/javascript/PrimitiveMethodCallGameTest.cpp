@@ -171,8 +171,6 @@ TEST_F(PrimitiveMethodCallGame, AMethodIsFoundWhereTheChainHoldsItNow) {
         // shadowed by an own property, and by one on an object between
         x.SetMember(o, "toString", Ref(1)) + Log(x.Method(o, "toString", {})) +
         x.Let("p", x.Static("Object", "create", {o})) + Log(x.Method(x.Local("p"), "toString", {})) +
-        // a getter on the chain
-
         // String.prototype.toString replaced: charCodeAt reads the text it gives
         x.Let("t", x.Member(prototype("String"), "toString")) + x.SetMember(prototype("String"), "toString", Ref(3)) +
         Log(x.Text(x.Method(s, "charCodeAt", {Num(0)}))) + x.SetMember(prototype("String"), "toString", x.Local("t")) +
