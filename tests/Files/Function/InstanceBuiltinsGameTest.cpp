@@ -94,6 +94,17 @@ TEST_F(InstanceBuiltinsGame, ChangesCopiesAndSprites) {
     EXPECT_NE(m_error.find("Asking to change into non-existing object: 9"), std::string::npos) << m_error;
 }
 
+// instance_find answers from the lists' counted order, made by the first
+// finds; a copy is made under its source's id and then given its own, and
+// the object's and the room's lists answer the copy's own.
+TEST_F(InstanceBuiltinsGame, FindAnswersTheIdACopyEndsWith) {
+    std::string code = Show("instance_find", {"0", "0"}) + Show("instance_find", {"-3", "2"}) +
+                       Keep("c", "instance_copy", {"0"}) + ShowVar("global.c") + Show("instance_find", {"0", "0"}) +
+                       Show("instance_find", {"0", "1"}) + Show("instance_find", {"-3", "2"}) +
+                       Show("instance_find", {"-3", "3"});
+    EXPECT_EQ(Play(code), "100003;100003;100004;100003;100004;100003;100004;");
+}
+
 TEST_F(InstanceBuiltinsGame, PlannersThatAvoidOneObject) {
     // The wall stands between the controller and (100, 0); the ball does not.
     std::string code =
