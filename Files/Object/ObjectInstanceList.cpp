@@ -9,17 +9,12 @@ namespace {
 uint64_t g_NodeSequence = 0;
 
 bool IsLive(const CInstance* i) { return i && !i->i_marked && !i->i_deactivated; }
+int32_t IdOf(const CInstance* i) { return i ? i->i_id : 0; }
 
 }  // namespace
 
 // The nodes in order, answering with their instances' ids.
 class NodeOrder : public CountedSequence<ObjectListNode, &ObjectListNode::orderChunk> {};
-
-namespace {
-
-int32_t IdOf(const CInstance* i) { return i ? i->i_id : 0; }
-
-}  // namespace
 
 ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
     auto* node = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), __FILE__, __LINE__, false));
