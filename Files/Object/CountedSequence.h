@@ -13,9 +13,9 @@
 //
 // Cost: the n-th live item O(log c) over the c chunks, then one chunk;
 // insert before an item or at the end, erase, and a change of liveness
-// O(64) within a chunk plus O(log c), a change of id O(64), and O(c) when a chunk splits (at most
-// once every 32 insertions into it) or the emptied chunks are swept away
-// (at most once for every c/2 chunks emptied). Each item records its chunk
+// O(64) within a chunk plus O(log c); a change of id O(64); and O(c) when
+// a chunk splits (at most once every 32 insertions into it) or the emptied
+// chunks are swept away (at most once for every c/2 chunks emptied). Each item records its chunk
 // (ChunkField), which the sequence keeps up to date.
 #pragma once
 
