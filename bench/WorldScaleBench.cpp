@@ -3,7 +3,8 @@
 // written by the package writer whose controller times its own phases with
 // bench_mark (ObjectRuntimeGame.h), frame after frame.
 //
-// - Instances: instance_number, instance_find (of an object and of all),
+// - Instances: instance_number, instance_find (of an object and of all, at
+//   spread places, and a walk of the object's in order),
 //   instance_exists, a with over an object, a new depth for every
 //   instance, deactivation by region and activation, and the destruction
 //   of every instance; each stage's end (the lists brought up to date, the
@@ -92,6 +93,9 @@ std::string InstancesGame(int n) {
                        Mark("find_all_first") +
                        Repeat("find_all", kCalls, Args({spreadN, Num(-3)}) + Call("instance_find", 2) + Drop()) +
                        Mark("instance_find_all") +
+                       Repeat("find_walk", kCalls,
+                              Args({Op(Local("k"), Num(n), "mod"), Obj("obj_base")}) + Call("instance_find", 2) + Drop()) +
+                       Mark("instance_find_walk") +
                        Repeat("number_all", kCalls, Args({Num(-3)}) + Call("instance_number", 1) + Drop()) +
                        Mark("instance_number_all") +
                        Repeat("exists", kCalls, Args({Obj("obj_base")}) + Call("instance_exists", 1) + Drop()) +
@@ -125,7 +129,8 @@ void BM_Instances(benchmark::State& state) {
     Report(state, "instance_number", kCalls, n);
     Report(state, "find_first", 1);
     Report(state, "find_all_first", 1);
-    for (const char* lookup : {"instance_find", "instance_find_all", "instance_number_all", "instance_exists"})
+    for (const char* lookup :
+         {"instance_find", "instance_find_all", "instance_find_walk", "instance_number_all", "instance_exists"})
         Report(state, lookup, kCalls);
     Report(state, "with", n);
     Report(state, "depth_set", n);

@@ -45,16 +45,17 @@ INSTANCE_BUILTIN(F_CollisionCircle) {
 // The n-th live instance (from 0) in list order, as the lists keep it.
 INSTANCE_BUILTIN(F_InstanceFind) {
     int32_t object = QBGetInt32(args, 0), n = QBGetInt32(args, 1);
-    CInstance* found = nullptr;
+    // The lists answer with the id they hold, without reading the instance.
+    int32_t found = INSTANCE_NOONE;
     if (object >= INSTANCE_ID_BASE) {
         CInstance* i = InstanceTable_FindById(object);
-        if (n == 0 && GameFamily_IsLive(i)) found = i;
+        if (n == 0 && GameFamily_IsLive(i)) found = i->i_id;
     } else if (object == INSTANCE_ALL) {
-        if (CInstanceList* active = Instance_ActiveList()) found = active->NthLive(n);
+        if (CInstanceList* active = Instance_ActiveList(); !active || !active->NthLive(n, found)) found = INSTANCE_NOONE;
     } else if (CObject* o = object >= 0 ? ObjectTable_Find(object) : nullptr) {
-        found = o->allInstances.NthLive(n);
+        if (!o->allInstances.NthLive(n, found)) found = INSTANCE_NOONE;
     }
-    SetId(result, found);
+    RValue_InitReal(&result, found);
 }
 
 // An object's instance list misses instances activated in this stage until

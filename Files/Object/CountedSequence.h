@@ -1,19 +1,21 @@
 // CountedSequence: the items of a list in its order, each marked live or
-// not and carrying a value (what the list answers with), so that "the n-th
-// live item's value" is found without a walk. The items sit in chunks of up
-// to 64 (arrays of items and values, a word of live bits each), the chunks
+// not and carrying an id (what the list answers with), so that "the n-th
+// live item's id" is found without a walk. The items sit in chunks of up
+// to 64 (arrays of items and ids, a word of live bits each), the chunks
 // in order, and a Fenwick tree over the chunks' live counts leads to the
 // chunk that holds the n-th.
 //
 // The chunks' live words sit in one array beside the chunk list rather than
-// in the chunks, so that finding the n-th reads one chunk's cell of values
-// and nothing else of it: in a long list every chunk touched is a cache miss.
+// in the chunks, and the ids in the chunks rather than only in the items,
+// so that finding the n-th reads one line of one chunk and nothing else: in
+// a long list every chunk or item touched is a cache miss. The owner tells
+// the sequence when an item's id changes (SetId).
 //
 // Cost: the n-th live item O(log c) over the c chunks, then one chunk;
 // insert before an item or at the end, erase, and a change of liveness
-// O(64) within a chunk plus O(log c), and O(c) when a chunk splits (at most
-// once every 32 insertions into it) or the emptied chunks are swept away
-// (at most once for every c/2 chunks emptied). Each item records its chunk
+// O(64) within a chunk plus O(log c); a change of id O(64); and O(c) when
+// a chunk splits (at most once every 32 insertions into it) or the emptied
+// chunks are swept away (at most once for every c/2 chunks emptied). Each item records its chunk
 // (ChunkField), which the sequence keeps up to date.
 #pragma once
 
@@ -27,10 +29,10 @@ struct CountedChunk {
     int32_t count;
     int32_t index;  // in the sequence's chunk list
     void* items[kSize];
-    void* values[kSize];
+    int32_t ids[kSize];
 };
 
-template <typename Item, CountedChunk* Item::*ChunkField, typename Value = Item>
+template <typename Item, CountedChunk* Item::*ChunkField>
 class CountedSequence {
 public:
     CountedSequence() = default;
@@ -40,24 +42,24 @@ public:
     CountedSequence(const CountedSequence&) = delete;
     CountedSequence& operator=(const CountedSequence&) = delete;
 
-    // Made from a walk of the list: walk(add) calls add(item, value, live)
-    // in order.
+    // Made from a walk of the list: walk(add) calls add(item, id, live) in
+    // order.
     template <typename Walk>
     void Build(Walk walk) {
         for (CountedChunk* c : m_chunks) delete c;
         m_chunks.clear();
         m_live.clear();
         m_empty = 0;
-        walk([this](Item* item, Value* value, bool live) {
+        walk([this](Item* item, int32_t id, bool live) {
             if (m_chunks.empty() || m_chunks.back()->count == kFill) NewChunk(int32_t(m_chunks.size()));
             CountedChunk* c = m_chunks.back();
-            Place(c, c->count, item, value, live);
+            Place(c, c->count, item, id, live);
         });
         Rebuild();
     }
 
     // Inserts item in front of before (at the end when before is null).
-    void Insert(Item* item, Value* value, Item* before, bool live) {
+    void Insert(Item* item, int32_t id, Item* before, bool live) {
         CountedChunk* c = nullptr;
         int32_t at = 0;
         if (before) {
@@ -76,11 +78,11 @@ public:
             c = Split(c, at);
         }
         std::memmove(&c->items[at + 1], &c->items[at], sizeof(void*) * size_t(c->count - at));
-        std::memmove(&c->values[at + 1], &c->values[at], sizeof(void*) * size_t(c->count - at));
+        std::memmove(&c->ids[at + 1], &c->ids[at], sizeof(int32_t) * size_t(c->count - at));
         const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
         uint64_t& bits = Live(c);
         bits = (bits & below) | ((bits & ~below) << 1);
-        Place(c, at, item, value, live);
+        Place(c, at, item, id, live);
         if (live) Add(c->index, 1);
     }
 
@@ -90,7 +92,7 @@ public:
         uint64_t& bits = Live(c);
         const bool live = (bits >> at) & 1;
         std::memmove(&c->items[at], &c->items[at + 1], sizeof(void*) * size_t(c->count - at - 1));
-        std::memmove(&c->values[at], &c->values[at + 1], sizeof(void*) * size_t(c->count - at - 1));
+        std::memmove(&c->ids[at], &c->ids[at + 1], sizeof(int32_t) * size_t(c->count - at - 1));
         const uint64_t below = at == 0 ? 0 : (~uint64_t(0) >> (64 - at));
         bits = (bits & below) | ((bits >> 1) & ~below);
         --c->count;
@@ -108,9 +110,14 @@ public:
         Add(c->index, live ? 1 : -1);
     }
 
-    // The n-th live item's value from 0; null past the last.
-    Value* NthLive(int32_t n) const {
-        if (n < 0 || m_chunks.empty()) return nullptr;
+    void SetId(Item* item, int32_t id) {
+        CountedChunk* c = item->*ChunkField;
+        c->ids[Find(c, item)] = id;
+    }
+
+    // The n-th live item's id from 0 into id; false past the last.
+    bool NthLive(int32_t n, int32_t& id) const {
+        if (n < 0 || m_chunks.empty()) return false;
         // The Fenwick descent: the last chunk whose live items before it
         // number at most n.
         int32_t at = 0, left = n;
@@ -119,11 +126,12 @@ public:
                 at += step;
                 left -= m_tree[size_t(at - 1)];
             }
-        if (at >= int32_t(m_chunks.size())) return nullptr;
+        if (at >= int32_t(m_chunks.size())) return false;
         uint64_t bits = m_live[size_t(at)];
         for (; left > 0; --left) bits &= bits - 1;
-        if (bits == 0) return nullptr;
-        return static_cast<Value*>(m_chunks[size_t(at)]->values[std::countr_zero(bits)]);
+        if (bits == 0) return false;
+        id = m_chunks[size_t(at)]->ids[std::countr_zero(bits)];
+        return true;
     }
 
 private:
@@ -140,9 +148,9 @@ private:
         return c;
     }
 
-    void Place(CountedChunk* c, int32_t at, Item* item, Value* value, bool live) {
+    void Place(CountedChunk* c, int32_t at, Item* item, int32_t id, bool live) {
         c->items[at] = item;
-        c->values[at] = value;
+        c->ids[at] = id;
         if (live) Live(c) |= uint64_t(1) << at;
         ++c->count;
         item->*ChunkField = c;
@@ -160,7 +168,7 @@ private:
         constexpr int32_t kHalf = CountedChunk::kSize / 2;
         CountedChunk* upper = NewChunk(c->index + 1);
         std::memcpy(upper->items, &c->items[kHalf], sizeof(void*) * kHalf);
-        std::memcpy(upper->values, &c->values[kHalf], sizeof(void*) * kHalf);
+        std::memcpy(upper->ids, &c->ids[kHalf], sizeof(int32_t) * kHalf);
         Live(upper) = Live(c) >> kHalf;
         upper->count = kHalf;
         for (int32_t k = 0; k < kHalf; ++k) static_cast<Item*>(upper->items[k])->*ChunkField = upper;

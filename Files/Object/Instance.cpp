@@ -140,10 +140,11 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool lin
     : QBObjectBase(g_VariableInstanceCount, VALUE_UNSET) {
     creationStamp = g_EventPassStamp;
     for (int32_t& t : i_timer) t = -1;
+    // Before the object's lists take it: they hold its id.
+    i_id = id;
     SetObject(objectIndex, link);
     i_x = i_xstart = i_xprevious = x;
     i_y = i_ystart = i_yprevious = y;
-    i_id = id;
     slotIndex = g_ObjectSlotTable.Add(this);
     objectKind = OBJECT_KIND_INSTANCE;
     // Scripts of the object runtime reach the builtin variables as properties.
@@ -213,7 +214,7 @@ void CInstance::ForgetObject(const CObject* o) {
 void CInstance::Assign(const CInstance* source, bool link) {
     if (object) object->RemoveInstance(this);
     carriedOver = false;
-    i_id = source->i_id;
+    SetId(source->i_id, false);
     i_spriteindex = source->i_spriteindex;
     i_imageindex = source->i_imageindex;
     i_imagespeed = source->i_imagespeed;
@@ -319,6 +320,9 @@ void CInstance::SetPathPositionPrevious(float p) { i_pathpositionprevious = p < 
 void CInstance::SetId(int32_t newId, bool rekey) {
     if (rekey) Instance_RemoveFromIdHash(this);
     i_id = newId;
+    // The lists that answer instance_find hold the id as well.
+    if (list) list->IdChanged(this);
+    ObjectInstanceList::IdChanged(this);
     if (rekey) Instance_AddToIdHash(this);
 }
 

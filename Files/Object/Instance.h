@@ -47,6 +47,8 @@ public:
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
     void SetPathSpeed(float speed) { i_pathspeed = speed; }
+    // Every change of a listed instance's id comes here: its lists hold the
+    // id as well (instance_find answers from them).
     void SetId(int32_t newId, bool rekey);
     // One line per named field ("name=value"), then the variable list.
     void DebugDump(struct tagIConsole* console) const;

@@ -72,7 +72,7 @@ bool CInstanceList::BuildIndex() {
 void CInstanceList::BuildOrder() {
     if (!m_order) m_order = new InstanceOrder;
     m_order->Build([this](auto add) {
-        for (CInstance* i = head; i; i = i->next) add(i, i, IsLive(i));
+        for (CInstance* i = head; i; i = i->next) add(i, i->i_id, IsLive(i));
     });
 }
 
@@ -81,7 +81,7 @@ void CInstanceList::Link(CInstance* at, CInstance* instance) {
     instance->list = this;
     InstanceGrid_ListInsert(this, instance);
     if (IsLive(instance)) ++m_liveCount;
-    if (m_order) m_order->Insert(instance, instance, at, IsLive(instance));
+    if (m_order) m_order->Insert(instance, instance->i_id, at, IsLive(instance));
 }
 
 void CInstanceList::Unlink(CInstance* instance) {
@@ -157,14 +157,18 @@ void CInstanceList::Reinsert(CInstance* const* items, int32_t n) {
     if (recount) BuildOrder();
 }
 
-CInstance* CInstanceList::NthLive(int32_t n) {
-    if (n < 0 || n >= m_liveCount) return nullptr;
+bool CInstanceList::NthLive(int32_t n, int32_t& id) {
+    if (n < 0 || n >= m_liveCount) return false;
     if (!m_order) BuildOrder();
-    return m_order->NthLive(n);
+    return m_order->NthLive(n, id);
 }
 
 void CInstanceList::LivenessChanged(CInstance* member, bool live) {
     if (!Contains(member)) return;
     m_liveCount += live ? 1 : -1;
     if (m_order) m_order->SetLive(member, live);
+}
+
+void CInstanceList::IdChanged(CInstance* member) {
+    if (Contains(member) && m_order) m_order->SetId(member, member->i_id);
 }

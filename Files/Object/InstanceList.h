@@ -11,7 +11,8 @@
 // placement walks, with the same result. The live members (neither marked
 // nor deactivated) are counted as they come, go and change, and the n-th of
 // them in list order is found in O(log n) by a counted sequence
-// (CountedSequence.h) made on the first such question and kept from then on.
+// (CountedSequence.h) made on the first such question and kept from then on;
+// it holds each member's id, so a member's new id is told to the list.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +46,13 @@ struct CInstanceList {
     void Reinsert(CInstance* const* items, int32_t n);
 
     int32_t LiveCount() const { return m_liveCount; }
-    // The n-th live member (from 0) in list order; null when there is none.
-    CInstance* NthLive(int32_t n);
+    // The id of the n-th live member (from 0) in list order into id; false
+    // when there is none.
+    bool NthLive(int32_t n, int32_t& id);
     // A member's marked or deactivated flag changed (Instance.cpp's setters).
     void LivenessChanged(CInstance* member, bool live);
+    // A member's id changed (CInstance::SetId).
+    void IdChanged(CInstance* member);
 
 private:
     DepthIndex* m_index = nullptr;

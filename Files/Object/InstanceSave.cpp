@@ -82,7 +82,7 @@ void Instance_Save(CInstance* instance, SaveWriter& out) {
 }
 
 bool Instance_Load(CInstance* instance, SaveReader& in, bool link) {
-    instance->i_id = in.S32();
+    instance->SetId(in.S32(), false);
     Instance_SetDeactivated(instance, in.Flag());
     int32_t objectIndex = in.S32();
     // Every event and search reaches the object through the instance: an

@@ -9,11 +9,12 @@ namespace {
 uint64_t g_NodeSequence = 0;
 
 bool IsLive(const CInstance* i) { return i && !i->i_marked && !i->i_deactivated; }
+int32_t IdOf(const CInstance* i) { return i ? i->i_id : 0; }
 
 }  // namespace
 
-// The nodes in order, answering with their instances.
-class NodeOrder : public CountedSequence<ObjectListNode, &ObjectListNode::orderChunk, CInstance> {};
+// The nodes in order, answering with their instances' ids.
+class NodeOrder : public CountedSequence<ObjectListNode, &ObjectListNode::orderChunk> {};
 
 ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
     auto* node = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), __FILE__, __LINE__, false));
@@ -27,7 +28,7 @@ ObjectListNode* ObjectInstanceList::Add(CInstance* item) {
         item->objectNodes = node;
     }
     if (IsLive(item)) ++m_liveCount;
-    if (m_order) m_order->Insert(node, item, nullptr, IsLive(item));
+    if (m_order) m_order->Insert(node, IdOf(item), nullptr, IsLive(item));
     return node;
 }
 
@@ -81,15 +82,15 @@ void ObjectInstanceList::Clear() {
     m_liveCount = 0;
 }
 
-CInstance* ObjectInstanceList::NthLive(int32_t n) {
-    if (n < 0 || n >= m_liveCount) return nullptr;
+bool ObjectInstanceList::NthLive(int32_t n, int32_t& id) {
+    if (n < 0 || n >= m_liveCount) return false;
     if (!m_order) {
         m_order = new NodeOrder;
         m_order->Build([this](auto add) {
-            for (Node* node = m_head; node; node = node->next) add(node, node->item, IsLive(node->item));
+            for (Node* node = m_head; node; node = node->next) add(node, IdOf(node->item), IsLive(node->item));
         });
     }
-    return m_order->NthLive(n);
+    return m_order->NthLive(n, id);
 }
 
 void ObjectInstanceList::LivenessChanged(CInstance* item, bool live) {
@@ -98,4 +99,9 @@ void ObjectInstanceList::LivenessChanged(CInstance* item, bool live) {
         list->m_liveCount += live ? 1 : -1;
         if (list->m_order) list->m_order->SetLive(node, live);
     }
+}
+
+void ObjectInstanceList::IdChanged(CInstance* item) {
+    for (Node* node = item->objectNodes; node; node = node->nextOfItem)
+        if (node->list->m_order) node->list->m_order->SetId(node, item->i_id);
 }

@@ -8,8 +8,9 @@
 // chain of its own nodes; the live members (neither marked nor deactivated)
 // are counted as they come, go and change; the n-th live member is found in
 // O(log n) by a counted sequence (CountedSequence.h) made on the first such
-// question and kept from then on. Removal takes the first node holding the
-// instance, as a walk from the head would find it.
+// question and kept from then on, which holds each member's id (told when
+// it changes). Removal takes the first node holding the instance, as a walk
+// from the head would find it.
 #pragma once
 
 #include <cstdint>
@@ -50,12 +51,15 @@ public:
     // Whether a node of this list holds item: O(k), by the item's own nodes.
     bool Holds(const CInstance* item) const;
     int32_t LiveCount() const { return m_liveCount; }
-    // The n-th live member (from 0) in list order; null when there is none.
-    CInstance* NthLive(int32_t n);
+    // The id of the n-th live member (from 0) in list order into id; false
+    // when there is none.
+    bool NthLive(int32_t n, int32_t& id);
 
     // An instance's marked or deactivated flag changed: every list that
     // holds it counts again (Instance.cpp's setters call this).
     static void LivenessChanged(CInstance* item, bool live);
+    // An instance's id changed: every list that holds it takes the new one.
+    static void IdChanged(CInstance* item);
 
 private:
     void Unlink(Node* node);

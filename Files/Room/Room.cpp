@@ -220,7 +220,7 @@ void CRoom::HashUnique(CInstance* instance) {
     // drawn until one is free.
     for (CInstance* holder = InstanceTable_FindById(instance->i_id); holder && holder != instance;
          holder = InstanceTable_FindById(instance->i_id))
-        instance->i_id = ++g_LastInstanceId;
+        instance->SetId(++g_LastInstanceId, false);
     Instance_AddToIdHash(instance);
 }
 

@@ -94,6 +94,35 @@ TEST_F(InstanceBuiltinsGame, ChangesCopiesAndSprites) {
     EXPECT_NE(m_error.find("Asking to change into non-existing object: 9"), std::string::npos) << m_error;
 }
 
+// instance_find answers from the lists' counted order, made by the first
+// finds; a copy is made under its source's id and then given its own, and
+// the object's and the room's lists answer the copy's own.
+TEST_F(InstanceBuiltinsGame, FindAnswersTheIdACopyEndsWith) {
+    std::string code = Show("instance_find", {"0", "0"}) + Show("instance_find", {"-3", "2"}) +
+                       Keep("c", "instance_copy", {"0"}) + ShowVar("global.c") + Show("instance_find", {"0", "0"}) +
+                       Show("instance_find", {"0", "1"}) + Show("instance_find", {"-3", "2"}) +
+                       Show("instance_find", {"-3", "3"});
+    EXPECT_EQ(Play(code), "100003;100003;100004;100003;100004;100003;100004;");
+}
+
+// A room that places two instances under one id gives the second a fresh
+// one after the object's lists took it; the object's counted order, made
+// in the room before, answers the fresh id.
+TEST_F(InstanceBuiltinsGame, FindAnswersTheFreshIdOfAPlacedInstance) {
+    const std::string game =
+        "[header]\nversion = 15\nlast_instance_id = 100010\n[asm]\n.code first_create\n" +
+        Show("instance_find", {"1", "0"}) + Do("room_goto_next") + "    exit.i\n.code second_create\n" +
+        Show("instance_find", {"1", "0"}) + Show("instance_find", {"1", "1"}) + Show("instance_find", {"1", "2"}) +
+        "    exit.i\n[object obj_first]\nevent create 0 = first_create\n[object obj_a]\n"
+        "[object obj_second]\nevent create 0 = second_create\n"
+        "[room room_one]\ninstance = obj_a 0 0 id = 100002\ninstance = obj_first 0 0 id = 100001\n"
+        "[room room_two]\ninstance = obj_a 0 0 id = 100005\ninstance = obj_a 0 0 id = 100005\n"
+        "instance = obj_second 0 0 id = 100003\n";
+    ASSERT_TRUE(Start(game));
+    Frames(3);
+    EXPECT_EQ(Take(), "100002;100005;100011;-4;");
+}
+
 TEST_F(InstanceBuiltinsGame, PlannersThatAvoidOneObject) {
     // The wall stands between the controller and (100, 0); the ball does not.
     std::string code =

@@ -92,6 +92,14 @@ TEST_F(Instances, ActiveListIsKeptInDepthOrder) {
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{front->i_id, second->i_id, first->i_id}));
 }
 
+// The id a list answers for its n-th live member; -1 when it has none.
+template <typename List>
+int32_t NthLiveId(List& list, int32_t n) {
+    int32_t id = 0;
+    return list.NthLive(n, id) ? id : -1;
+}
+constexpr int32_t kNone = -1;
+
 // A model list's placement: before the first member of greater recorded
 // depth, found by a walk from the head.
 void PlaceByWalk(std::vector<CInstance*>& model, CInstance* i) {
@@ -150,8 +158,8 @@ TEST_F(Instances, DepthIndexPlacesAsAWalkFromTheHeadWould) {
 // What the list answers about its live members (neither marked nor
 // deactivated) and a re-placement of many members at once, against a model
 // list placed by the walk and asked by a count from the head: instances
-// come, go, die, sleep, wake and change depth in every way the stages do,
-// over depths that repeat, -0, huge ones and NaN.
+// come, go, die, sleep, wake, change depth in every way the stages do and
+// now and then take a new id, over depths that repeat, -0, huge ones and NaN.
 TEST_F(Instances, LiveMembersAndReinsertionFollowAWalkFromTheHead) {
     CInstanceList list;
     std::vector<CInstance*> model, all;
@@ -202,6 +210,8 @@ TEST_F(Instances, LiveMembersAndReinsertionFollowAWalkFromTheHead) {
             }
             list.Reinsert(moving.data(), int32_t(moving.size()));
         }
+        // A new id (as instance_copy and a load give) is what the list answers.
+        if (op % 13 == 0 && !model.empty()) model[size_t(op) % model.size()]->SetId(500000 + op, false);
         std::vector<CInstance*> walked, liveModel;
         for (CInstance* i = list.head; i; i = i->next) walked.push_back(i);
         ASSERT_EQ(walked, model) << "after operation " << op;
@@ -212,7 +222,7 @@ TEST_F(Instances, LiveMembersAndReinsertionFollowAWalkFromTheHead) {
         // Every n, and a few past the end, now and then (each is a search).
         if (op % 7 == 0 || op > 2900)
             for (int32_t n = -1; n <= int32_t(liveModel.size()) + 1; ++n)
-                ASSERT_EQ(list.NthLive(n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)] : nullptr)
+                ASSERT_EQ(NthLiveId(list, n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)]->i_id : kNone)
                     << "n " << n << " after operation " << op;
     }
     while (list.head) list.Remove(list.head);

@@ -38,6 +38,15 @@ persistent = true
 
 class Objects : public WorldTest {};
 
+// The id a list answers for its n-th live member; -1 when it has none.
+template <typename List>
+int32_t NthLiveId(List& list, int32_t n) {
+    int32_t id = 0;
+    return list.NthLive(n, id) ? id : -1;
+}
+constexpr int32_t kNone = -1;
+
+
 TEST_F(Objects, ParentsEventsAndInstanceListsFollowTheChain) {
     ASSERT_TRUE(LoadGame(Game(16, kFamily))) << Loader_Error();
     ASSERT_EQ(g_ObjectCount, 3);
@@ -157,8 +166,8 @@ TEST_F(Objects, AddedAndDeletedObjects) {
 // An object's lists keep arrival order, answer their live count and the
 // n-th live member, and remove the first node that holds an instance, as a
 // walk from the head does; checked against a model list over random
-// additions (an instance now and then twice), removals and changes of
-// liveness, with the counted order made part way through.
+// additions (an instance now and then twice), removals, changes of
+// liveness and of id, with the counted order made part way through.
 TEST_F(Objects, InstanceListsCountAndFindTheirLiveMembersAsAWalkDoes) {
     ASSERT_TRUE(LoadGame(Game(16, kFamily))) << Loader_Error();
     ObjectInstanceList list;
@@ -185,6 +194,8 @@ TEST_F(Objects, InstanceListsCountAndFindTheirLiveMembersAsAWalkDoes) {
         } else {
             Instance_SetMarked(i, !i->i_marked);
         }
+        // A new id (as instance_copy and a load give) is what the list answers.
+        if (op % 11 == 0) made[size_t(op) % made.size()]->SetId(600000 + op, false);
         std::vector<CInstance*> walked, liveModel;
         for (auto* n = list.First(); n; n = n->next) walked.push_back(n->item);
         ASSERT_EQ(walked, model) << "after operation " << op;
@@ -194,7 +205,7 @@ TEST_F(Objects, InstanceListsCountAndFindTheirLiveMembersAsAWalkDoes) {
         ASSERT_EQ(list.LiveCount(), int32_t(liveModel.size())) << "after operation " << op;
         if (op > 1000 && (op % 5 == 0 || op > 3900))
             for (int32_t n = -1; n <= int32_t(liveModel.size()); ++n)
-                ASSERT_EQ(list.NthLive(n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)] : nullptr)
+                ASSERT_EQ(NthLiveId(list, n), n >= 0 && n < int32_t(liveModel.size()) ? liveModel[size_t(n)]->i_id : kNone)
                     << "n " << n << " after operation " << op;
     }
     list.Clear();
