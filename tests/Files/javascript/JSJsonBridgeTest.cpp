@@ -338,4 +338,33 @@ TEST_F(JsonAndAttributes, SealAndFreezeClearTheAttributesOfEachPropertyAndNeverR
     }
 }
 
+TEST_F(JsonAndAttributes, SealAndFreezeOfManyPropertiesReachEachOneAndNoInternalEntry) {
+    // Big enough to be walked bucket by bucket: names, whole numbers and
+    // internal entries (which keep what they hold), some already fixed.
+    const uint32_t kFlags[] = {0, VALUE_FLAG_WRITABLE, VALUE_FLAG_CONFIGURABLE, kEWC};
+    for (const bool freeze : {false, true}) {
+        QBObjectBase* o = JS_NewPlainObjectRecord();
+        for (int i = 0; i < 20000; ++i) {
+            RValue v;
+            RValue_InitReal(&v, i);
+            const std::string name = Pick(3) ? "k" + std::to_string(i) : std::to_string(i);
+            o->AddPropertyValue(name.c_str(), &v, kFlags[Pick(4)]);
+            if (i % 5000 == 0) o->AddPropertyValue(("[[Mine" + std::to_string(i) + "]]").c_str(), &v, kEWC);
+        }
+        const uint32_t clear = freeze ? VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE : VALUE_FLAG_CONFIGURABLE;
+        const std::string expected = ModelCleared(Attributes(o), clear);
+        RValue result, arg;
+        RValue_InitUndefined(&result);
+        RValue_InitObject(&arg, o);
+        (freeze ? JS_Object_freeze : JS_Object_seal)(result, nullptr, nullptr, 1, &arg);
+        EXPECT_FALSE(JS_ExceptionPending());
+        EXPECT_EQ(Attributes(o), expected);
+        for (int i = 0; i < 20000; i += 5000) {
+            const CVariableListNode* internal = o->properties->FindByName(("[[Mine" + std::to_string(i) + "]]").c_str());
+            ASSERT_NE(internal, nullptr);
+            EXPECT_EQ(internal->value.flags & kEWC, kEWC) << i;
+        }
+    }
+}
+
 }  // namespace
