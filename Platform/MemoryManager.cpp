@@ -258,6 +258,19 @@ void* ReAllocUncleared(void* p, size_t size, const char* file, int line) {
     return Grow(p, size, file, line, false);
 }
 
+void* ShrinkTo(void* p, size_t size) {
+    if (p == nullptr || size == 0 || InForeignRange(p)) return p;
+    CheckHeader(p, "reallocation");
+    const size_t oldSize = static_cast<size_t>(HeaderOf(p)->size);
+    if (size >= oldSize) return p;
+    void* raw = std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader));
+    if (raw == nullptr) return p;  // the block stands as it was
+    auto* h = static_cast<MemoryBlockHeader*>(raw);
+    h->size = static_cast<int32_t>(size);
+    Count(-static_cast<int64_t>(oldSize - size), 0, 0);
+    return h + 1;
+}
+
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
     *pp = ReAlloc(*pp, size, file, line);
     return *pp;

@@ -9,6 +9,10 @@ namespace MemoryManager {
 
 // As ReAlloc, without zero-filling the new bytes.
 void* ReAllocUncleared(void* p, size_t size, const char* file, int line);
+// Gives back the tail of a block past size (a buffer grown by doubling, now
+// written to its end), where it stands: the C library keeps the bytes
+// before it in place. A size of 0 or not below the block's keeps it whole.
+void* ShrinkTo(void* p, size_t size);
 
 }  // namespace MemoryManager
 

@@ -119,6 +119,54 @@ private:
         return value;
     }
 
+    // The commonest tokens of game data read here, where json-c would be
+    // asked for each and make (and free) an object of it: a name or string
+    // in double quotes of printable ASCII without escapes, and a whole number of at
+    // most 15 digits (no "-0") that a blank, comma or closing bracket ends.
+    // json-c reads both as their bytes and their exact value; any other
+    // token (escapes, other bytes, fractions, exponents, what json-c's
+    // leniency takes) is json-c's to read. False, with nothing read, for those.
+    bool PlainName(std::string* name) {
+        if (At(m_pos) != '"') return false;
+        size_t end = m_pos + 1;
+        for (; end < m_length; ++end) {
+            const unsigned char c = static_cast<unsigned char>(m_text[end]);
+            if (c == '"') break;
+            if (c < 0x20 || c > 0x7E || c == '\\') return false;
+        }
+        if (end >= m_length) return false;
+        name->assign(m_text + m_pos + 1, end - m_pos - 1);
+        m_pos = end + 1;
+        return true;
+    }
+    bool PlainString(JsonRead* out) {
+        std::string text;
+        if (!PlainName(&text)) return false;
+        out->kind = JsonRead::kScalar;
+        RValue_InitUndefined(&out->scalar);
+        out->scalar.val.str = String(text.c_str());
+        out->scalar.kind = VALUE_STRING;
+        return true;
+    }
+    bool PlainWhole(JsonRead* out) {
+        size_t at = m_pos;
+        const bool negative = At(at) == '-';
+        if (negative) ++at;
+        const size_t first = at;
+        int64_t whole = 0;
+        while (at < m_length && at - first < 16 && m_text[at] >= '0' && m_text[at] <= '9')
+            whole = whole * 10 + (m_text[at++] - '0');
+        const size_t digits = at - first;
+        if (digits == 0 || digits > 15 || (digits > 1 && m_text[first] == '0') || (negative && whole == 0)) return false;
+        if (at >= m_length) return false;
+        const char next = m_text[at];
+        if (!IsBlank(next) && next != ',' && next != '}' && next != ']') return false;
+        out->kind = JsonRead::kScalar;
+        RValue_InitReal(&out->scalar, static_cast<double>(negative ? -whole : whole));
+        m_pos = at;
+        return true;
+    }
+
     // A value json-c read, as the builder makes it.
     bool Made(json_object* value, JsonRead* out) {
         switch (json_object_get_type(value)) {
@@ -235,7 +283,7 @@ private:
     Step Value(int32_t depth, JsonRead* out) {
         if (!EatBlanksBeforeMore() || depth >= m_depthLimit) return kFailed;
         const char c = At(m_pos);
-        if (c != '[' && c != '{') return Scalar(out);
+        if (c != '[' && c != '{') return (c == '"' ? PlainString(out) : PlainWhole(out)) ? kDone : Scalar(out);
         Step step = kFailed;
         if (m_piece > 0 && WholePiece(depth, out, &step)) return step;
         return Container(depth, c == '{', out);
@@ -268,11 +316,13 @@ private:
                 if (object) {
                     const char quote = At(m_pos);
                     if (quote != '"' && quote != '\'') return GiveUp(out, nullptr);
-                    bool ok = false;
-                    json_object* text = ReadByTokener(&ok);
-                    ok = ok && json_object_get_type(text) == json_type_string;
-                    if (ok) name = json_object_get_string(text);
-                    json_object_put(text);
+                    bool ok = PlainName(&name);
+                    if (!ok) {
+                        json_object* text = ReadByTokener(&ok);
+                        ok = ok && json_object_get_type(text) == json_type_string;
+                        if (ok) name = json_object_get_string(text);
+                        json_object_put(text);
+                    }
                     if (!ok || !EatBlanksBeforeMore() || At(m_pos) != ':') return GiveUp(out, nullptr);
                     ++m_pos;
                 }

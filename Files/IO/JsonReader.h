@@ -4,7 +4,9 @@
 // of the whole text: an array or object that ends within a piece of the
 // text (256 KB) is read whole by json-c and taken from its small tree; one
 // that does not is walked here, each value in it read the same way, and
-// every number, string, literal and member name of the walk read by json-c.
+// every number, string, literal and member name of the walk read by json-c
+// (a plain name or string, printable ASCII in double quotes without escapes,
+// and a whole number of up to 15 digits are read here, as json-c reads them).
 // What is read goes straight to a builder. What reading holds besides what
 // the builder makes is one piece's tree at a time and the path down to it,
 // where the tree of a whole text of small objects took some 25 times the

@@ -103,6 +103,42 @@ bool EveryNamedProperty(QBObjectBase* o, Visit visit) {
     return true;
 }
 
+// The same entries, each once, in no set order, for a pass whose result
+// does not depend on it. A big list is walked bucket by bucket, many
+// buckets in turn, so that the entries, each a fetch from memory when the
+// list is far bigger than the caches, are asked for together rather than
+// each after the one before it.
+template <typename Visit>
+void EachNamedProperty(QBObjectBase* o, Visit visit) {
+    const CVariableList* list = o->properties;
+    auto entry = [&visit](CVariableListNode* n) {
+        if (n->key.Kind() != VALUE_STRING || n->value.Kind() == VALUE_UNSET) return;
+        const char* name = RValue_GetString(&n->key);
+        if (name && !JS_IsInternalName(name)) visit(n->value);
+    };
+    constexpr int32_t kBucketWalkFrom = 4096;
+    if (list->Count() < kBucketWalkFrom) {
+        for (CVariableListNode* n = list->First(); n; n = n->next) entry(n);
+        return;
+    }
+    // The names that stand for cells come before the buckets.
+    for (CVariableListNode* n = list->First(); n && n->slot >= 0; n = n->next) entry(n);
+    constexpr int32_t kBucketMask = CVariableList::kBuckets - 1;
+    CVariableListNode* lanes[CVariableList::kBuckets];
+    int32_t open = 0;
+    for (int32_t b = 0; b < CVariableList::kBuckets; ++b)
+        if (CVariableListNode* first = list->FirstInBucket(b)) lanes[open++] = first;
+    while (open > 0) {
+        for (int32_t i = 0; i < open;) {
+            CVariableListNode* n = lanes[i];
+            CVariableListNode* next = n->next;
+            entry(n);
+            if (next && next->slot < 0 && (next->hash & kBucketMask) == (n->hash & kBucketMask)) lanes[i++] = next;
+            else lanes[i] = lanes[--open];
+        }
+    }
+}
+
 // seal and freeze: every own property loses the bits in clear and keeps
 // its value. Redefining each property with its own value, as the definition
 // routine would be asked, refuses a value it does not take as the same as
@@ -118,10 +154,7 @@ bool Restrict(QBObjectBase* o, uint32_t clear) {
     const bool plain = o != g_GlobalObject && o->count <= 2 && JS_HasClass(o, "Object") && !JS_ArrayStorage(o) &&
                        (!define || define == reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
     if (plain) {
-        EveryNamedProperty(o, [clear](RValue& v) {
-            v.flags &= ~clear;
-            return true;
-        });
+        EachNamedProperty(o, [clear](RValue& v) { v.flags &= ~clear; });
     } else {
         for (const std::string& name : OwnNames(o, 0)) {
             RValue d;

@@ -154,7 +154,8 @@ bool TailEntry(JSPropertyIterator* it, int32_t bucket, int64_t k, std::string* n
 // object's entries, the place it rests is taken at once after each name:
 // what is added or deleted before the next name is asked for is met, or
 // not, by where it stands from that place.
-bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
+// An element's name is left to the caller when it asks for its index.
+bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value, int64_t* index = nullptr) {
     QBObjectBase* o = it->object;
     for (;;) {
         switch (it->phase) {
@@ -186,7 +187,12 @@ bool NextOwn(JSPropertyIterator* it, std::string* name, const RValue** value) {
             if (QBObjectBase* storage = ElementStorage(o); storage && it->position < storage->count) {
                 const int64_t i = it->position++;
                 if (storage->cells[i].Kind() == VALUE_UNSET) continue;
-                *name = std::to_string(i);
+                if (index) {
+                    name->clear();
+                    *index = i;
+                } else {
+                    *name = std::to_string(i);
+                }
                 *value = &storage->cells[i];
                 return true;
             }
@@ -494,6 +500,18 @@ bool JS_PropertyIterator_Next(JSPropertyIterator* it, std::string* name) {
     it->prototype = nullptr;
     it->prototypeWalk = false;
     return false;
+}
+
+bool JS_PropertyIterator_NextStored(JSPropertyIterator* it, std::string* name, int64_t* index, const RValue** stored) {
+    const RValue* place = nullptr;
+    for (;;) {
+        *index = -1;
+        if (!NextOwn(it, name, &place, index)) return false;
+        if (*index < 0 && !it->internalNames && JS_IsInternalName(name->c_str())) continue;
+        if (place->Kind() == VALUE_UNSET || (it->mask && !(place->flags & it->mask))) continue;
+        *stored = place;
+        return true;
+    }
 }
 
 void F_JS_delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

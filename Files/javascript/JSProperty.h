@@ -67,6 +67,13 @@ const RValue* JS_OwnStoredValue(QBObjectBase* object, const char* name);
 JSPropertyIterator* JS_PropertyIterator_New(QBObjectBase* object, uint32_t mask, bool prototypeWalk);
 void JS_PropertyIterator_Init(JSPropertyIterator* iterator, QBObjectBase* object, uint32_t mask);
 bool JS_PropertyIterator_Next(JSPropertyIterator* iterator, std::string* name);
+// The same walk over the object's own names (no prototype walk), each with
+// the value stored under it (an accessor as its accessor object), read
+// before anything else runs; an element comes as its index (name left
+// empty), any other name with index -1. For writers of every property,
+// which then need not build each element's name nor look it up again.
+bool JS_PropertyIterator_NextStored(JSPropertyIterator* iterator, std::string* name, int64_t* index,
+                                    const RValue** stored);
 
 // "@@delete@@" and the for-in builtins.
 void F_JS_delete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -191,7 +191,8 @@ private:
             "9007199254740993", "-1.7976931348623157e308", "1e400", "NaN", "nan", "Infinity", "-Infinity", "infinity",
             "true", "TRUE", "tRuE", "false", "null", "NULL", "nul", "\"\"", "\"ab\"", "'single'", "\"a\\\"b\"",
             "\"\\u00e9\\ud83d\\ude00\"", "\"\\ud800\"", "\"tab\\there\"", "\"\\u0000cut\"", "\"caf\xC3\xA9\"", "\"\\x\"",
-            "'it\\'s'", "0x10", ".5", "+1"};
+            "'it\\'s'", "0x10", ".5", "+1", "123456789012345", "-999999999999999", "1234567890123456", "00", "7x",
+            "\"printable ~!#$%&()*+,-./:;<=>?@[]^_`{|}\"", "\"\x7f\"", "\"\x1f\""};
         return Blanks() + kScalars[Int(0, int(sizeof kScalars / sizeof *kScalars) - 1)] + Blanks();
     }
     std::string Container(int depth, bool object) {
@@ -200,8 +201,9 @@ private:
         for (int i = 0; i < n; ++i) {
             if (i > 0) text += Blanks() + ",";
             if (object) {
-                static const char* const kNames[] = {"\"a\"", "\"b\"", "'a'", "\"\"", "\"k\\u00e9\"", "\"a\""};
-                text += Blanks() + kNames[Int(0, 5)] + Blanks() + ":";
+                static const char* const kNames[] = {"\"a\"", "\"b\"", "'a'", "\"\"", "\"k\\u00e9\"", "\"a\"", "\"0\"",
+                                                     "\"a b~\"", "\"t\x01\""};
+                text += Blanks() + kNames[Int(0, 8)] + Blanks() + ":";
             }
             text += Value(depth + 1);
         }

@@ -121,12 +121,13 @@ json_object* ModelOf(const RValue& value, int32_t depth) {
     JS_NumberToText(value.val.real, text);
     return json_object_new_double_s(value.val.real, text);
 }
-std::string ModelText(const RValue& value) {
-    json_object* json = ModelOf(value, 0);
+// json-c's spaced text of a model (null for none), the model let go.
+std::string Written(json_object* json) {
     std::string text = json ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED) : "null";
     json_object_put(json);
     return text;
 }
+std::string ModelText(const RValue& value) { return Written(ModelOf(value, 0)); }
 
 TEST_F(JsonAndAttributes, StringifyWritesTheTextJsonCWritesForTheMembers) {
     for (int round = 0; round < 400; ++round) {
@@ -148,6 +149,101 @@ TEST_F(JsonAndAttributes, StringifyWritesTheTextJsonCWritesForTheMembers) {
     JS_JsonStringify(none, nullptr, nullptr, 0, &nothing);
     EXPECT_STREQ(RValue_GetString(&none), "null");
     RValue_Free(&none);
+}
+
+// An element's or a property's getter that changes what the walk meets
+// after it: it deletes "4" (an element, or a name), gives "5" a new value
+// and answers a text. The object it works on is the one being written.
+QBObjectBase* g_changed = nullptr;
+void ChangingGetter(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue out, value;
+    JS_Delete(g_changed, out, "4", false);
+    RValue_InitString(&value, "later");
+    JS_Put(g_changed, value, "5", false);
+    RValue_Free(&value);
+    RValue_Free(&result);
+    RValue_InitString(&result, "got");
+}
+RValue Getter() {
+    RValue accessor;
+    RValue_InitObject(&accessor, JS_NewAccessorRecord());
+    accessor.val.obj->cells[0].val.obj = JS_NewNativeFunction(ChangingGetter, 0, false);
+    accessor.val.obj->cells[0].kind = VALUE_ACCESSOR;
+    accessor.flags = kEWC;
+    return accessor;
+}
+
+// The model written with the getters run as a property read runs them.
+json_object* ModelReadOf(const RValue& value, int32_t depth) {
+    QBObjectBase* o = JS_ObjectOf(value);
+    if (!o) return ModelOf(value, depth);
+    json_object* out = json_object_new_object();
+    JSPropertyIterator it;
+    JS_PropertyIterator_Init(&it, o, VALUE_FLAG_ENUMERABLE);
+    for (std::string name; JS_PropertyIterator_Next(&it, &name);) {
+        // A getter's result is the reader's (the getter may delete itself).
+        const bool getter = JS_IsAccessorObject(*JS_OwnStoredValue(o, name.c_str()));
+        RValue v;
+        JS_Get(o, v, name.c_str());
+        json_object_object_add(out, name.c_str(), ModelReadOf(v, depth + 1));
+        if (getter) RValue_Free(&v);
+    }
+    return out;
+}
+std::string ModelTextRead(const RValue& value) { return Written(ModelReadOf(value, 0)); }
+
+TEST_F(JsonAndAttributes, StringifyReadsHolesGettersAndLongArraysAsThePropertyWalkDoes) {
+    // Arrays with holes, an element or a property whose getter deletes and
+    // changes what comes after it, and enumerable names beside the elements.
+    for (int round = 0; round < 60; ++round) {
+        std::string texts[2];
+        const int n = 1 + Pick(12), getterAt = Pick(n + 2), holes = Pick(3);
+        const bool array = Pick(3) != 0;
+        const uint32_t seed = uint32_t(random());
+        for (int twin = 0; twin < 2; ++twin) {
+            std::mt19937 again(seed);
+            QBObjectBase* o = array ? JS_NewArrayObject() : JS_NewPlainObjectRecord();
+            if (array) JS_ArraySetLength(JS_ArrayStorage(o), n);
+            for (int i = 0; i < n; ++i) {
+                if (holes && again() % (holes + 1) == 0) continue;
+                RValue v = i == getterAt ? Getter() : RValue{};
+                if (i != getterAt) RValue_InitReal(&v, double(again() % 1000) / (again() % 2 ? 1 : 8));
+                v.flags = kEWC;
+                if (array) JS_ArrayStorageSet(JS_ArrayStorage(o), i, v);
+                else o->AddPropertyValue(std::to_string(i).c_str(), &v, kEWC);
+                RValue_Free(&v);
+            }
+            RValue named = Getter();
+            if (getterAt == n) o->AddPropertyValue("name", &named, kEWC);
+            RValue_Free(&named);
+            RValue t;
+            RValue_InitString(&t, "x");
+            o->AddPropertyValue("tail", &t, kEWC);
+            RValue_Free(&t);
+            RValue arg;
+            RValue_InitObject(&arg, o);
+            g_changed = o;
+            texts[twin] = twin == 0 ? Stringify(arg) : ModelTextRead(arg);
+        }
+        ASSERT_EQ(texts[0], texts[1]) << "round " << round;
+    }
+    // A long array (its text made and handed back in spans) of whole,
+    // fractional, huge and negative-zero numbers, strings and holes.
+    QBObjectBase* a = JS_NewArrayObject();
+    constexpr int kLong = 150000;
+    JS_ArraySetLength(JS_ArrayStorage(a), kLong);
+    for (int i = 0; i < kLong; ++i) {
+        if (Pick(9) == 0) continue;
+        RValue v;
+        if (Pick(5) == 0) RValue_InitString(&v, Text().c_str());
+        else RValue_InitReal(&v, Pick(3) ? Pick(2000000) - 1000000.0 : Number());
+        v.flags = kEWC;
+        JS_ArrayStorageSet(JS_ArrayStorage(a), i, v);
+        RValue_Free(&v);
+    }
+    RValue arg;
+    RValue_InitObject(&arg, a);
+    EXPECT_EQ(Stringify(arg), ModelText(arg));
 }
 
 // The model of seal and freeze: each own property's stored value defined
@@ -239,6 +335,35 @@ TEST_F(JsonAndAttributes, SealAndFreezeClearTheAttributesOfEachPropertyAndNeverR
         EXPECT_EQ(Attributes(twins[0]), expected) << "round " << round;
         EXPECT_EQ(result.Kind(), VALUE_OBJECT);
         EXPECT_EQ(result.val.obj, twins[0]);
+    }
+}
+
+TEST_F(JsonAndAttributes, SealAndFreezeOfManyPropertiesReachEachOneAndNoInternalEntry) {
+    // Big enough to be walked bucket by bucket: names, whole numbers and
+    // internal entries (which keep what they hold), some already fixed.
+    const uint32_t kFlags[] = {0, VALUE_FLAG_WRITABLE, VALUE_FLAG_CONFIGURABLE, kEWC};
+    for (const bool freeze : {false, true}) {
+        QBObjectBase* o = JS_NewPlainObjectRecord();
+        for (int i = 0; i < 20000; ++i) {
+            RValue v;
+            RValue_InitReal(&v, i);
+            const std::string name = Pick(3) ? "k" + std::to_string(i) : std::to_string(i);
+            o->AddPropertyValue(name.c_str(), &v, kFlags[Pick(4)]);
+            if (i % 5000 == 0) o->AddPropertyValue(("[[Mine" + std::to_string(i) + "]]").c_str(), &v, kEWC);
+        }
+        const uint32_t clear = freeze ? VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE : VALUE_FLAG_CONFIGURABLE;
+        const std::string expected = ModelCleared(Attributes(o), clear);
+        RValue result, arg;
+        RValue_InitUndefined(&result);
+        RValue_InitObject(&arg, o);
+        (freeze ? JS_Object_freeze : JS_Object_seal)(result, nullptr, nullptr, 1, &arg);
+        EXPECT_FALSE(JS_ExceptionPending());
+        EXPECT_EQ(Attributes(o), expected);
+        for (int i = 0; i < 20000; i += 5000) {
+            const CVariableListNode* internal = o->properties->FindByName(("[[Mine" + std::to_string(i) + "]]").c_str());
+            ASSERT_NE(internal, nullptr);
+            EXPECT_EQ(internal->value.flags & kEWC, kEWC) << i;
+        }
     }
 }
 
