@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSCallback.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
@@ -16,7 +17,7 @@ struct Walk {
     QBObjectBase* array = nullptr;
     QBObjectBase* storage = nullptr;
     int64_t count = 0;
-    QBObjectBase* callback = nullptr;
+    JSCallback callback;
     QBObjectBase* thisArg = nullptr;
     std::string secondText;
 };
@@ -37,7 +38,7 @@ bool Begin(const char* method, CInstance* self, int argc, RValue* args, Walk& w)
         return false;
     }
     w.count = w.storage->count;
-    w.callback = args[0].val.obj;
+    JS_PrepareCallback(args[0].val.obj, w.callback);
     if (argc > 1) w.thisArg = JS_ObjectOf(args[1]);
     return true;
 }
@@ -53,16 +54,25 @@ const RValue* Cell(const Walk& w, int64_t i) {
 // (accumulator, element, index, array). false when the method must end.
 bool CallBack(const Walk& w, QBObjectBase* thisObject, const RValue* accumulator, const RValue& element, int64_t i,
               RValue& answer) {
+    // A script function's run copies its arguments before its code starts,
+    // so it is handed the values themselves; a native one may keep or
+    // change what it is given, so it gets copies of its own.
+    const bool copies = !w.callback.script;
     RValue args[4];
     int n = 0;
-    if (accumulator) RValue_Copy(&args[n++], accumulator);
-    RValue_Copy(&args[n++], &element);
+    if (accumulator) {
+        if (copies) RValue_Copy(&args[n++], accumulator);
+        else args[n++] = *accumulator;
+    }
+    if (copies) RValue_Copy(&args[n++], &element);
+    else args[n++] = element;
     RValue_InitReal(&args[n++], static_cast<double>(i));
     RValue_InitObject(&args[n++], w.array);
     RValue_Free(&answer);
     RValue_InitUndefined(&answer);
-    int32_t status = JS_Call(thisObject, answer, w.callback, n, args);
-    for (int k = 0; k < n; ++k) RValue_Free(&args[k]);
+    int32_t status = JS_CallCallback(w.callback, thisObject, answer, n, args);
+    if (copies)
+        for (int k = 0; k < n; ++k) RValue_Free(&args[k]);
     if (status == 1) JS_ThrowTypeError(w.secondText.c_str());
     return status == 0;
 }
@@ -139,7 +149,9 @@ void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int ar
         int64_t present = 0;
         for (int64_t i = 0; i < storage->count; ++i)
             if (storage->cells[i].Kind() != VALUE_UNSET) std::swap(storage->cells[present++], storage->cells[i]);
-        int32_t status = JS_ArrayQuickSort(storage->cells, 0, present - 1, custom ? &args[0] : nullptr,
+        JSCallback comparator;
+        if (custom) JS_PrepareCallback(args[0].val.obj, comparator);
+        int32_t status = JS_ArrayQuickSort(storage->cells, 0, present - 1, custom ? &comparator : nullptr,
                                            custom ? JS_ArrayUserCompare : JS_ArrayDefaultCompare);
         if (status == -4) return;
         if (status == -5) {
