@@ -117,5 +117,32 @@ TEST_F(CallbackGame, AThrowOutOfACallbackLeavesTheNextWalkWhole) {
     EXPECT_EQ(Play(scripts, e.Locals() + main), "-1;5;6;stop 6;-1;5;6;7;1;-2;5;6;7;2;");
 }
 
+// A comparison that grows the array being sorted (past its room, so that
+// its cells move) or empties it: the sort goes on over the elements it
+// began with, and writes them back in order over the indices the array had
+// (what node does: the elements the comparison added after them stay).
+TEST_F(CallbackGame, ASortWhoseComparisonChangesTheArrayStaysOnItsOwnElements) {
+    const std::string difference = "    push.v builtin.argument0\n    push.v builtin.argument1\n    sub.v.v\n    ret.v\n";
+    const std::string scripts = ".script grow_cmp\n" + On(Global("arr"), "push", {Num(0)}) + "    popz.v\n" +
+                                difference + ".script empty_cmp\n" + Num(0) + Global("arr") +
+                                "    pop.v.v -9.length\n" + difference;
+    Expr e;
+    auto sorted = [&](const std::string& array, int comparison) {
+        return SetGlobal("arr", array) + On(Global("arr"), "sort", {Ref(comparison)}) + "    popz.v\n" +
+               Log(e.Member(Global("arr"), "length")) + Log(On(Global("arr"), "join", {}));
+    };
+    const std::string main =
+        SetGlobal("arr", e.Array({})) + kStartI +
+        Repeat("fill", 200, On(Global("arr"), "push", {Num(200) + "    push.v local.i\n    sub.v.v\n"}) + "    popz.v\n") +
+        On(Global("arr"), "sort", {Ref(0)}) + "    popz.v\n" +
+        Log(On(On(Global("arr"), "slice", {Num(195), Num(201)}), "join", {})) +
+        Log(e.Text(e.Member(Global("arr"), "length") + Num(200) + "    set.v.v gt\n    conv.b.v\n")) +
+        sorted(e.Array({Num(3), Num(1), Num(2), Num(5), Num(4)}), 1) +
+        sorted(e.Array({Num(3), Num(1)}) + "    pop.v.v global.holey\n" + Num(2) + Num(3) + Global("holey") +
+                   "    pop.v.v -10.k\n" + Global("holey"),
+               1);
+    EXPECT_EQ(Play(scripts, "    .locals i\n" + e.Locals() + main), "196,197,198,199,200,0;true;5;1,2,3,4,5;3;1,2,3;");
+}
+
 }  // namespace
 }  // namespace gamerun
