@@ -55,25 +55,15 @@ const RValue* Cell(const Walk& w, int64_t i) {
 // (accumulator, element, index, array). false when the method must end.
 bool CallBack(const Walk& w, QBObjectBase* thisObject, const RValue* accumulator, const RValue& element, int64_t i,
               RValue& answer) {
-    // A script function's run copies its arguments before its code starts,
-    // so it is handed the values themselves; a native one may keep or
-    // change what it is given, so it gets copies of its own.
-    const bool copies = !w.callback.script;
     RValue args[4];
     int n = 0;
-    if (accumulator) {
-        if (copies) RValue_Copy(&args[n++], accumulator);
-        else args[n++] = *accumulator;
-    }
-    if (copies) RValue_Copy(&args[n++], &element);
-    else args[n++] = element;
+    if (accumulator) args[n++] = *accumulator;
+    args[n++] = element;
     RValue_InitReal(&args[n++], static_cast<double>(i));
     RValue_InitObject(&args[n++], w.array);
     RValue_Free(&answer);
     RValue_InitUndefined(&answer);
     int32_t status = JS_CallCallback(w.callback, thisObject, answer, n, args);
-    if (copies)
-        for (int k = 0; k < n; ++k) RValue_Free(&args[k]);
     if (status == 1) JS_ThrowTypeError(w.secondText.c_str());
     return status == 0;
 }

@@ -1,5 +1,7 @@
 #include "Files/javascript/JSCallback.h"
 
+#include <vector>
+
 #include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMVerify.h"
@@ -22,8 +24,20 @@ void JS_PrepareCallback(QBObjectBase* function, JSCallback& callback) {
 }
 
 int32_t JS_CallCallback(const JSCallback& callback, QBObjectBase* thisObject, RValue& result, int argc,
-                        RValue* args) {
-    if (!callback.script) return JS_Call(thisObject, result, callback.function, argc, args);
+                        const RValue* values) {
+    if (argc < 0) argc = 0;
+    if (!callback.script) {
+        RValue few[4];
+        std::vector<RValue> many(argc > 4 ? static_cast<size_t>(argc) : 0);
+        RValue* copies = argc > 4 ? many.data() : few;
+        for (int i = 0; i < argc; ++i) RValue_Copy(&copies[i], &values[i]);
+        int32_t status = JS_Call(thisObject, result, callback.function, argc, copies);
+        for (int i = 0; i < argc; ++i) RValue_Free(&copies[i]);
+        return status;
+    }
+    // Read only: the activation's arguments object and the run's stack
+    // take copies.
+    RValue* args = const_cast<RValue*>(values);
     JS_ExposeThis(thisObject);
     CCode* code = callback.code;
     // Verified first: the code says whether the call object is wanted.

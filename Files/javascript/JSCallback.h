@@ -23,6 +23,9 @@ struct JSCallback {
 };
 
 void JS_PrepareCallback(QBObjectBase* function, JSCallback& callback);
-// What JS_Call(thisObject, result, callback.function, argc, args) does.
+// What JS_Call(thisObject, result, callback.function, argc, args) does,
+// args only read: they may be the walk's own cells. A script function's
+// run copies them before any of its code runs; a native function, which may
+// keep or change what it is given, is handed copies of its own.
 int32_t JS_CallCallback(const JSCallback& callback, QBObjectBase* thisObject, RValue& result, int argc,
-                        RValue* args);
+                        const RValue* args);
