@@ -1833,11 +1833,9 @@ __attribute__((always_inline)) inline void ExecuteCode(CCode* code, CInstance* s
     RValue* savedArguments = g_ScriptArguments;
     int32_t savedArgCount = g_ScriptArgCount;
     uint8_t* arguments = context.stackBlock + needed - 16 - argumentBytes;
-    for (int i = 0; i < argc; ++i) {
-        RValue copy;
-        RValue_Copy(&copy, &args[i]);
-        VM_Write(arguments + 16 * i, copy);
-    }
+    // The block and its entries are 16-byte aligned: each copy is made in
+    // place (one made aside and moved in read back what was just stored).
+    for (int i = 0; i < argc; ++i) RValue_Copy(reinterpret_cast<RValue*>(arguments + 16 * i), &args[i]);
     // Without arguments of its own a run sees the arguments its caller set
     // up (Script_Perform hands a script its arguments this way).
     if (args) {

@@ -6,6 +6,7 @@
 
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableList.h"
+#include "Files/javascript/JSCallback.h"
 #include "Files/javascript/JSCompare.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSElements.h"
@@ -324,7 +325,7 @@ void JS_ArgumentsPutByName(QBObjectBase* object, const RValue& value, const char
     JS_DefineOwnProperty(object, name, value, false);
 }
 
-int32_t JS_ArrayDefaultCompare(const RValue*, const RValue& a, const RValue& b) {
+int32_t JS_ArrayDefaultCompare(const void*, const RValue& a, const RValue& b) {
     bool au = a.Kind() == VALUE_UNDEFINED || a.Kind() == VALUE_UNSET;
     bool bu = b.Kind() == VALUE_UNDEFINED || b.Kind() == VALUE_UNSET;
     if (au) return bu ? 0 : 1;
@@ -346,12 +347,13 @@ int32_t JS_ArrayDefaultCompare(const RValue*, const RValue& a, const RValue& b) 
     return answer;
 }
 
-int32_t JS_ArrayUserCompare(const RValue* context, const RValue& a, const RValue& b) {
-    if (!context || context->Kind() != VALUE_OBJECT) return -5;
+int32_t JS_ArrayUserCompare(const void* comparator, const RValue& a, const RValue& b) {
+    const JSCallback* f = static_cast<const JSCallback*>(comparator);
+    if (!f || !f->function) return -5;
     RValue args[2] = {a, b};
     RValue result;
     RValue_InitUndefined(&result);
-    int32_t status = JS_Call(nullptr, result, context->val.obj, 2, args);
+    int32_t status = JS_CallCallback(*f, nullptr, result, 2, args);
     double d = result.val.real;
     RValue_Free(&result);
     if (status == 2) return -4;
@@ -360,7 +362,7 @@ int32_t JS_ArrayUserCompare(const RValue* context, const RValue& a, const RValue
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
-int32_t JS_ArrayQuickSort(RValue* a, int64_t lo, int64_t hi, const RValue* context, JSCompareFn compare) {
+int32_t JS_ArrayQuickSort(RValue* a, int64_t lo, int64_t hi, const void* context, JSCompareFn compare) {
     // Three-way partitioning around the middle element: runs of equal
     // values end a range at once, and recursing only into the smaller side
     // keeps the native stack shallow whatever the input.

@@ -58,11 +58,12 @@ void JS_ArraySetLength(QBObjectBase* storage, int64_t length);
 void JS_ArrayGrowWithHoles(QBObjectBase* storage, int64_t length);
 
 // A comparison: <0, 0, >0, or -4 (an exception is pending) / -5 (failed).
-using JSCompareFn = int32_t (*)(const RValue* context, const RValue& a, const RValue& b);
-int32_t JS_ArrayDefaultCompare(const RValue* context, const RValue& a, const RValue& b);
-int32_t JS_ArrayUserCompare(const RValue* context, const RValue& a, const RValue& b);
+// The user's comparison takes its function as a prepared JSCallback.
+using JSCompareFn = int32_t (*)(const void* context, const RValue& a, const RValue& b);
+int32_t JS_ArrayDefaultCompare(const void* context, const RValue& a, const RValue& b);
+int32_t JS_ArrayUserCompare(const void* comparator, const RValue& a, const RValue& b);
 // Sorts elements lo..hi in place; 0, or the first error code of a comparison.
-int32_t JS_ArrayQuickSort(RValue* elements, int64_t lo, int64_t hi, const RValue* context, JSCompareFn compare);
+int32_t JS_ArrayQuickSort(RValue* elements, int64_t lo, int64_t hi, const void* context, JSCompareFn compare);
 
 // Members (the standard library registers them; self is the array).
 void JS_Array_length_get(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,10 +1,12 @@
 // Array.prototype.sort and the callback methods: fast paths over the
 // element storage. The element count is read once; holes are skipped.
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSCallback.h"
 #include "Files/javascript/JSConversions.h"
+#include "Files/javascript/JSElements.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSLibrary.h"
 #include "Files/javascript/JSObject.h"
@@ -16,7 +18,7 @@ struct Walk {
     QBObjectBase* array = nullptr;
     QBObjectBase* storage = nullptr;
     int64_t count = 0;
-    QBObjectBase* callback = nullptr;
+    JSCallback callback;
     QBObjectBase* thisArg = nullptr;
     std::string secondText;
 };
@@ -37,7 +39,7 @@ bool Begin(const char* method, CInstance* self, int argc, RValue* args, Walk& w)
         return false;
     }
     w.count = w.storage->count;
-    w.callback = args[0].val.obj;
+    JS_PrepareCallback(args[0].val.obj, w.callback);
     if (argc > 1) w.thisArg = JS_ObjectOf(args[1]);
     return true;
 }
@@ -55,14 +57,13 @@ bool CallBack(const Walk& w, QBObjectBase* thisObject, const RValue* accumulator
               RValue& answer) {
     RValue args[4];
     int n = 0;
-    if (accumulator) RValue_Copy(&args[n++], accumulator);
-    RValue_Copy(&args[n++], &element);
+    if (accumulator) args[n++] = *accumulator;
+    args[n++] = element;
     RValue_InitReal(&args[n++], static_cast<double>(i));
     RValue_InitObject(&args[n++], w.array);
     RValue_Free(&answer);
     RValue_InitUndefined(&answer);
-    int32_t status = JS_Call(thisObject, answer, w.callback, n, args);
-    for (int k = 0; k < n; ++k) RValue_Free(&args[k]);
+    int32_t status = JS_CallCallback(w.callback, thisObject, answer, n, args);
     if (status == 1) JS_ThrowTypeError(w.secondText.c_str());
     return status == 0;
 }
@@ -123,6 +124,48 @@ void Reduce(const char* method, int step, RValue& result, CInstance* self, int a
     result = accumulator;
 }
 
+// Sorts the array's present elements, the holes after them, keeping their
+// slots (no comparison meets one); the quicksort's status. The comparison is
+// the game's code (a script, or an object's conversion to text), which may
+// change the array while the sort runs, and so move or free its cells: the
+// sort works on copies held aside, written back in their order when it ends
+// (or stops at an exception, as far as it got), over the indices the array
+// had when it began.
+int32_t SortAside(QBObjectBase* array, QBObjectBase* storage, const JSCallback* comparator) {
+    const int64_t count = storage->count;
+    std::vector<RValue> present;
+    present.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        if (storage->cells[i].Kind() == VALUE_UNSET) continue;
+        present.emplace_back();
+        RValue_Copy(&present.back(), &storage->cells[i]);
+    }
+    const int64_t n = static_cast<int64_t>(present.size());
+    int32_t status = n > 1 ? JS_ArrayQuickSort(present.data(), 0, n - 1, comparator,
+                                               comparator ? JS_ArrayUserCompare : JS_ArrayDefaultCompare)
+                           : 0;
+    storage = JS_ArrayStorage(array);
+    JSElementStorage* elements =
+        storage && storage->objectKind == OBJECT_KIND_ELEMENTS ? static_cast<JSElementStorage*>(storage) : nullptr;
+    for (int64_t i = 0; i < count && storage; ++i) {
+        if (i >= n) {
+            if (i >= storage->count || storage->cells[i].Kind() == VALUE_UNSET) continue;
+            RValue_Free(&storage->cells[i]);
+            RValue_InitUnset(&storage->cells[i]);
+            if (elements) elements->ClearPlain();
+        } else if (i < storage->count) {
+            RValue* cell = &storage->cells[i];
+            RValue_Free(cell);
+            RValue_Copy(cell, &present[size_t(i)]);
+            if (elements) elements->Noting(*cell);
+        } else if (!JS_ArrayStorageSet(storage, i, present[size_t(i)])) {
+            break;
+        }
+    }
+    for (RValue& v : present) RValue_Free(&v);
+    return status;
+}
+
 }  // namespace
 
 void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -134,13 +177,9 @@ void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int ar
     }
     QBObjectBase* storage = array && JS_HasClass(array, "Array") ? JS_ArrayStorage(array) : nullptr;
     if (storage && storage->count > 1) {
-        // Holes are skipped: they move behind the elements, keeping their
-        // slots, and no comparison meets one.
-        int64_t present = 0;
-        for (int64_t i = 0; i < storage->count; ++i)
-            if (storage->cells[i].Kind() != VALUE_UNSET) std::swap(storage->cells[present++], storage->cells[i]);
-        int32_t status = JS_ArrayQuickSort(storage->cells, 0, present - 1, custom ? &args[0] : nullptr,
-                                           custom ? JS_ArrayUserCompare : JS_ArrayDefaultCompare);
+        JSCallback comparator;
+        if (custom) JS_PrepareCallback(args[0].val.obj, comparator);
+        int32_t status = SortAside(array, storage, custom ? &comparator : nullptr);
         if (status == -4) return;
         if (status == -5) {
             JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");

@@ -94,7 +94,17 @@ bool JS_IsCallable(const RValue& value) {
     }
 }
 
+QBObjectBase* JS_ScopeOf(const QBObjectBase* function) {
+    RValue* scope = JS_InternalOwn(function, JS_SCOPE);
+    return scope && scope->Kind() == VALUE_OBJECT ? scope->val.obj : nullptr;
+}
+
 QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int argc, RValue* args) {
+    return JS_NewActivationObject(function, code, JS_ScopeOf(function), argc, args);
+}
+
+QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, QBObjectBase* scope, int argc,
+                                     RValue* args) {
     int32_t cells = g_VMLocalsCellCount > 1 ? g_VMLocalsCellCount : 1;
     if (code->localsCount > cells) cells = code->localsCount;
     if (code->bytecode && code->bytecode->locals > cells) cells = code->bytecode->locals;
@@ -102,8 +112,7 @@ QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int ar
     // it: like any run's locals it is taken from the code or the pool, and
     // goes back there when the call returns.
     QBObjectBase* activation = VM_TakeLocalsFor(code, cells);
-    RValue* scope = JS_InternalOwn(function, JS_SCOPE);
-    if (scope && scope->Kind() == VALUE_OBJECT) activation->outerScope = scope->val.obj;
+    if (scope) activation->outerScope = scope;
     // The arguments object is made where something can see it: code that
     // reads it or an argument through it, closures made by the code, or the
     // debugger's view of the locals. A call of any other code could not tell

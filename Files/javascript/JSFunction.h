@@ -36,6 +36,10 @@ const BuiltinFunction* JS_BuiltinOf(const QBObjectBase* function);
 // its cell 0 the arguments object where anything can see one. The call
 // takes it over (VM_LOCALS_ACTIVATION).
 QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int argc, RValue* args);
+// The same with the function's "[[Scope]]" read already (JS_ScopeOf).
+QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, QBObjectBase* scope, int argc,
+                                     RValue* args);
+QBObjectBase* JS_ScopeOf(const QBObjectBase* function);
 void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, RValue* args, bool strict);
 // The element cells of an arguments object for a call with argc arguments
 // of a function whose "length" is declared: the arguments, or the declared

@@ -9,6 +9,7 @@
 #include "Files/Code/ScriptError.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/javascript/JSArray.h"
+#include "Files/javascript/JSCallback.h"
 #include "Files/javascript/JSConversions.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSThrow.h"
@@ -109,13 +110,12 @@ TEST_F(ArrayObjects, SortsManyEqualValuesAndOrdersTextsWithUndefinedLast) {
     EXPECT_STREQ(RValue_GetString(&values[1]), "b");
     EXPECT_EQ(values[2].Kind(), VALUE_UNDEFINED);
     for (RValue& v : values) RValue_Free(&v);
-    // A comparison that is not a function stops the sort with its code.
-    RValue notAFunction;
-    RValue_InitReal(&notAFunction, 1);
+    // A comparison without a function stops the sort with its code.
+    JSCallback none;
     RValue two[2];
     RValue_InitReal(&two[0], 2);
     RValue_InitReal(&two[1], 1);
-    EXPECT_EQ(JS_ArrayQuickSort(two, 0, 1, &notAFunction, JS_ArrayUserCompare), -5);
+    EXPECT_EQ(JS_ArrayQuickSort(two, 0, 1, &none, JS_ArrayUserCompare), -5);
 }
 
 TEST_F(ArrayObjects, IndexSearchesAndUnshift) {

@@ -4,6 +4,7 @@
 // expressions that each leave one ".v" value on the stack.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +45,30 @@ inline std::string Repeat(const std::string& tag, int count, const std::string& 
 }
 // i = 0, for Repeat.
 const std::string kStartI = Num(0) + "    pop.v.v local.i\n";
+
+// An element (the key's code first) of the value the code leaves.
+inline std::string Element(const std::string& value, const std::string& key) {
+    return key + value + "    push.v -10.k\n";
+}
+// A script written word by word, as the compiler writes the forms the
+// assembler text cannot: a [code] entry and its [script] entry, to follow
+// Game's text. The description's [script] sections come before the text's
+// scripts, so the first such script is script 0.
+inline std::string WordScript(const std::string& name, const std::string& words) {
+    return "[code gml_Script_" + name + "]\n" + words + "[script " + name + "]\ncode = gml_Script_" + name + "\n";
+}
+// push.v of the argument cell of the call level scopes out, read through
+// that call's arguments object (no index, the scope in the word).
+inline std::string PushArgumentScope(int level, int cell) {
+    char operand[16];
+    std::snprintf(operand, sizeof operand, "0x%08X", 0xA0000000u | uint32_t(level) << 8 | uint32_t(cell));
+    return std::string("word 0xC005FFF3 int ") + operand + "\n";
+}
+const std::string kWordArgument0 = "word 0xC005FFFA var builtin argument0\n";
+const std::string kWordAdd = "word 0x0C550000\n";    // add.v.v
+const std::string kWordReturn = "word 0x9C050000\n";  // ret.v
+// The running call's arguments object (a script declaring it among its locals).
+const std::string kArguments = "    push.v local.arguments\n";
 
 // try { body } catch (local e) { handler } finally { last }, as the
 // compiler lays it out: the handlers are entered with the thrown value on

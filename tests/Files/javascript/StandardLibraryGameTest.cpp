@@ -625,6 +625,62 @@ TEST_F(StandardLibraryGame, SortAndCallbacksRefuseWhatTheyCannotCall) {
               "RangeError: Invalid array length;100000;RangeError: Invalid array length;RangeError: Invalid array length;");
 }
 
+// The callbacks as the language calls them: this is the thisArg, native
+// functions are called as script ones are, and a callback that shrinks or
+// grows the array meets the elements there are at each index, up to the
+// length the walk began with.
+TEST_F(StandardLibraryGame, CallbacksSeeThisArgNativeFunctionsAndTheArrayTheyChange) {
+    // shrink(e): seen.push(e); arr.pop(); e.  grow(e): seen.push(e); arr.push(e * 10); e.  k_of(t): t.k
+    const std::string seen = "    push.v global.seen\n", arr = "    push.v global.arr\n";
+    auto on = [](const std::string& holder, const std::string& name, const std::string& argument) {
+        return argument + holder + holder + "    push.v -9." + name + "\n    call.v " +
+               (argument.empty() ? "0" : "1") + "\n    popz.v\n";
+    };
+    const std::string scripts = std::string(kScripts) +
+        ".script shrink\n" + on(seen, "push", "    push.v builtin.argument0\n") + on(arr, "pop", "") +
+        "    push.v builtin.argument0\n    ret.v\n"
+        ".script grow\n" + on(seen, "push", "    push.v builtin.argument0\n") +
+        on(arr, "push", "    push.v builtin.argument0\n    push.i 10\n    mul.i.v\n") +
+        "    push.v builtin.argument0\n    ret.v\n"
+        ".script k_of\n    push.v builtin.argument0\n    push.v -9.k\n    ret.v\n";
+    const int kShrink = kAddIndex + 1, kGrow = kAddIndex + 2, kKOf = kAddIndex + 3;
+    auto joined = [&](const std::string& array) { return x.Method(array, "join", {}); };
+    // arr = elements, seen = []; arr.method(callback) (its result dropped); then "seen;arr"
+    auto walked = [&](const std::vector<int>& elements, const char* method, int callback, const std::string& then) {
+        std::vector<std::string> values;
+        for (int v : elements) values.push_back(Num(v));
+        return x.Array(values) + "    pop.v.v global.arr\n" + x.Array({}) + "    pop.v.v global.seen\n" +
+               x.Let("r", x.Method(arr, method, {Ref(callback)})) +
+               x.Method(x.Array({joined(seen), joined(arr), then}), "join", {Str(";")});
+    };
+    const std::string walk = "(arr, seen, f) => (r = arr.METHOD(e => (f(e), e)), [seen.join(), arr.join(), THEN].join(';'))";
+    auto js = [&](const std::string& method, const std::string& grow, const std::string& elements, const std::string& then) {
+        std::string w = walk;
+        w.replace(w.find("METHOD"), 6, method);
+        w.replace(w.find("THEN"), 4, then);
+        return "(() => { let r; const arr = " + elements + ", seen = []; return (" + w + ")(arr, seen, e => (seen.push(e), " +
+               grow + ")); })()";
+    };
+    Check({
+        {"[1, 2].map(function () { return this; }, {k: 'me'}).map(t => t.k).join()", "me,me",
+         joined(x.Method(x.Method(Numbers(x, {1, 2}), "map", {Ref(kThisOf), x.Object({{"k", Str("me")}})}), "map",
+                         {Ref(kKOf)}))},
+        {"['1', '2', '3'].map(Number).join()", "1,2,3",
+         joined(x.Method(x.Array({Str("1"), Str("2"), Str("3")}), "map", {x.Global("Number")}))},
+        {"[' a', 'b '].map(Function.prototype.call, String.prototype.trim).join()", "a,b",
+         joined(x.Method(x.Array({Str(" a"), Str("b ")}), "map",
+                         {x.Member(x.Member(x.Global("Function"), "prototype"), "call"),
+                          x.Member(x.Member(x.Global("String"), "prototype"), "trim")}))},
+        {"[1, 2].every(isFinite)", "true", x.Method(Numbers(x, {1, 2}), "every", {x.Global("isFinite")})},
+        {"['1', 'x'].some(isNaN)", "true", x.Method(x.Array({Str("1"), Str("x")}), "some", {x.Global("isNaN")})},
+        {js("forEach", "arr.pop()", "[1, 2, 3, 4]", "r"), "1,2;1,2;", walked({1, 2, 3, 4}, "forEach", kShrink, x.Local("r"))},
+        {js("map", "arr.pop()", "[1, 2, 3]", "r"), "1,2;1;1,2,", walked({1, 2, 3}, "map", kShrink, x.Local("r"))},
+        {js("filter", "arr.push(e * 10)", "[1, 2]", "r"), "1,2;1,2,10,20;1,2",
+         walked({1, 2}, "filter", kGrow, x.Local("r"))},
+        {js("every", "arr.push(e * 10)", "[1, 2]", "r"), "1,2;1,2,10,20;true", walked({1, 2}, "every", kGrow, x.Local("r"))},
+    }, scripts);
+}
+
 TEST_F(StandardLibraryGame, ParseIntAndParseFloatReadNumbersAsNodeDoes) {
     auto parseInt = [&](const std::vector<std::string>& args) { return x.Apply(x.Global("parseInt"), args); };
     auto parseFloat = [&](const std::string& text) { return x.Apply(x.Global("parseFloat"), {Str(text)}); };
