@@ -42,7 +42,8 @@ struct NodeSlab {
 static_assert(sizeof(NodeSlab) % alignof(CVariableListNode) == 0, "nodes follow the slab header");
 
 constexpr int64_t kFirstSlab = 64;
-constexpr int64_t kLargestSlab = 4096;
+constexpr int64_t kLargestSlab =
+    int64_t((MemoryManager::kLargestSlab + sizeof(CVariableListNode) - 1) / sizeof(CVariableListNode));
 
 CVariableListNode* g_VariableListFreeNodes = nullptr;
 NodeSlab* g_NodeSlabs = nullptr;
@@ -56,9 +57,12 @@ CVariableListNode* g_FreshNodesMade = nullptr;
 
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
-    // few variables, up to kLargestSlab for a dictionary of millions.
+    // few variables, up to kLargestSlab for a dictionary of millions, those
+    // of megabytes on large pages.
     int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
-    auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n)));
+    const size_t bytes = sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n);
+    auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(bytes));
+    MemoryManager::AdviseLargePages(slab, bytes);
     slab->next = g_NodeSlabs;
     slab->count = n;
     g_NodeSlabs = slab;
