@@ -317,7 +317,7 @@ void MakePages(void* p, size_t size) {
 
 void AdviseLargePages(void* p, size_t size) {
 #ifdef MADV_HUGEPAGE
-    if (size < 2 * kLargePage) return;
+    if (size < kLargestSlab) return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~uintptr_t(kLargePage - 1);
     if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);

@@ -104,8 +104,8 @@ private:
     static constexpr int64_t kFirstSlab = 64;
 
     void Grow() {
-        // Slabs grow with what the game holds, those of megabytes on large
-        // pages (a million objects made faulted in 4 KB at a time).
+        // Slabs grow with what the game holds, the largest on large pages (a
+        // million objects made faulted in 4 KB at a time).
         const int64_t n =
             std::clamp(m_made / 2, kFirstSlab, int64_t((MemoryManager::kLargestSlab + m_size - 1) / m_size));
         const size_t bytes = sizeof(Slab) + m_size * size_t(n);

@@ -57,8 +57,8 @@ CVariableListNode* g_FreshNodesMade = nullptr;
 
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
-    // few variables, up to kLargestSlab for a dictionary of millions, those
-    // of megabytes on large pages.
+    // few variables, up to kLargestSlab for a dictionary of millions (on
+    // large pages).
     int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
     const size_t bytes = sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n);
     auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(bytes));
