@@ -328,6 +328,17 @@ void MakePages(void* p, size_t size) {
 #endif
 }
 
+void AdviseLargePages(void* p, size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (size < kLargestSlab) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~uintptr_t(kLargePage - 1);
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p, (void)size;
+#endif
+}
+
 int64_t BytesInUse() { return Sum(&ThreadCounts::bytes, g_retiredBytes); }
 int64_t BlocksInUse() { return Sum(&ThreadCounts::blocks, g_retiredBlocks); }
 int64_t BlocksHandedOut() { return Sum(&ThreadCounts::handedOut, g_retiredHandedOut); }

@@ -57,6 +57,16 @@ void UnregisterForeignRange(const void* base);
 // makes a million). Pages only partly inside are left to fault. Only a
 // hint: nothing changes where the system declines it.
 void MakePages(void* p, size_t size);
+// The largest slab a set of slabs grows to (once it holds twice as much).
+constexpr size_t kLargestSlab = 16u << 20;
+constexpr size_t kLargePage = 2u << 20;
+// For a slab of kLargestSlab bytes or more (a set of slabs makes one once
+// it holds twice as much): asks that the whole 2 MB stretches of
+// [p, p + size) be made as large pages, a fault (and a TLB entry) every
+// 2 MB where there would be one every 4 KB. The last large page's unused
+// rest (up to 2 MB a set) stays small against the 32 MB and more the set
+// holds; smaller blocks are left as they are. Only a hint, as above.
+void AdviseLargePages(void* p, size_t size);
 // The next span of a slab to make at once: as much as a game that takes
 // slots one by one soon writes, and little enough that what it has not
 // taken yet costs next to nothing.

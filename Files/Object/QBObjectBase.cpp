@@ -102,12 +102,15 @@ private:
         FreeSlot* next;
     };
     static constexpr int64_t kFirstSlab = 64;
-    static constexpr int64_t kLargestSlab = 4096;
 
     void Grow() {
-        // Slabs grow with what the game holds.
-        const int64_t n = std::clamp(m_made / 2, kFirstSlab, kLargestSlab);
-        auto* slab = static_cast<Slab*>(MEM_ALLOC(sizeof(Slab) + m_size * size_t(n)));
+        // Slabs grow with what the game holds, the largest on large pages (a
+        // million objects made faulted in 4 KB at a time).
+        const int64_t n =
+            std::clamp(m_made / 2, kFirstSlab, int64_t((MemoryManager::kLargestSlab + m_size - 1) / m_size));
+        const size_t bytes = sizeof(Slab) + m_size * size_t(n);
+        auto* slab = static_cast<Slab*>(MEM_ALLOC(bytes));
+        MemoryManager::AdviseLargePages(slab, bytes);
         slab->count = n;
         m_slabs.insert(std::upper_bound(m_slabs.begin(), m_slabs.end(), slab), slab);
         m_made += n;

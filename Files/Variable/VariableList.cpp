@@ -9,6 +9,7 @@
 #include "Files/Buffer/BufferInt32.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Option/Option.h"
+#include "Files/Support/TextMeasure.h"
 #include "Files/Variable/VariableAccess.h"
 #include "Files/Variable/VariableNames.h"
 #include "Platform/CRC32.h"
@@ -41,7 +42,8 @@ struct NodeSlab {
 static_assert(sizeof(NodeSlab) % alignof(CVariableListNode) == 0, "nodes follow the slab header");
 
 constexpr int64_t kFirstSlab = 64;
-constexpr int64_t kLargestSlab = 4096;
+constexpr int64_t kLargestSlab =
+    int64_t((MemoryManager::kLargestSlab + sizeof(CVariableListNode) - 1) / sizeof(CVariableListNode));
 
 CVariableListNode* g_VariableListFreeNodes = nullptr;
 NodeSlab* g_NodeSlabs = nullptr;
@@ -55,9 +57,12 @@ CVariableListNode* g_FreshNodesMade = nullptr;
 
 void MakeSlab() {
     // Slabs grow with what the game holds: a few nodes' worth for a game of
-    // few variables, up to kLargestSlab for a dictionary of millions.
+    // few variables, up to kLargestSlab for a dictionary of millions (on
+    // large pages).
     int64_t n = std::clamp(g_NodesMade / 2, kFirstSlab, kLargestSlab);
-    auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n)));
+    const size_t bytes = sizeof(NodeSlab) + sizeof(CVariableListNode) * size_t(n);
+    auto* slab = static_cast<NodeSlab*>(MEM_ALLOC(bytes));
+    MemoryManager::AdviseLargePages(slab, bytes);
     slab->next = g_NodeSlabs;
     slab->count = n;
     g_NodeSlabs = slab;
@@ -111,6 +116,94 @@ RefString* KeyString(const char* name, size_t length, uint32_t hash) {
         kept = RefString_New(name);
     }
     return RefString_AddRef(kept);
+}
+
+int64_t WholeNumberName(const char* name);  // below
+
+// The names of the numbers below kNamedNumbers (the integer keys of a
+// script's objects, which a game adds by the thousand and which recur from
+// object to object) share one key string each, made with its hash 256 at a
+// time in a page, where each new key would otherwise take a heap block for
+// its text and hash it. A page holds two references to each of its strings,
+// so that none ever reaches a count that would free it or grow its text in
+// place; it goes at game end once nothing else holds any of them.
+constexpr int64_t kNumberPage = 256;
+constexpr int64_t kNamedNumbers = int64_t(1) << 24;
+constexpr int32_t kPageHolds = 2;
+
+struct NumberName {
+    RefString record;  // its text is `text` below
+    char text[12];
+    uint32_t hash;
+};
+struct NumberNamePage {
+    NumberName names[kNumberPage];
+};
+
+NumberNamePage** g_NumberPages = nullptr;
+int64_t g_NumberPageCount = 0;  // entries of g_NumberPages
+
+NumberNamePage* MakeNumberPage(int64_t first) {
+    auto* page = static_cast<NumberNamePage*>(MEM_ALLOC(sizeof(NumberNamePage)));
+    for (int64_t i = 0; i < kNumberPage; ++i) {
+        NumberName& name = page->names[i];
+        char digits[12];
+        int32_t length = 0;
+        for (int64_t n = first + i; length == 0 || n; n /= 10) digits[length++] = char('0' + n % 10);
+        for (int32_t k = 0; k < length; ++k) name.text[k] = digits[length - 1 - k];
+        name.text[length] = '\0';
+        name.record.text = name.text;
+        name.record.count = kPageHolds;
+        name.record.length = length;
+        name.record.measure = nullptr;
+        name.hash = CRC32_OfData(name.text, size_t(length));
+    }
+    return page;
+}
+
+// The shared key string of a name that is a whole number below
+// kNamedNumbers (a reference for the caller) and its hash, else null.
+RefString* NumberKeyString(const char* name, uint32_t* hash) {
+    const int64_t n = WholeNumberName(name);
+    if (n < 0 || n >= kNamedNumbers) return nullptr;
+    const int64_t at = n / kNumberPage;
+    if (at >= g_NumberPageCount) {
+        int64_t count = std::max<int64_t>(g_NumberPageCount * 2, 16);
+        while (count <= at) count *= 2;
+        count = std::min(count, kNamedNumbers / kNumberPage);
+        g_NumberPages = static_cast<NumberNamePage**>(MEM_REALLOC(g_NumberPages, sizeof(NumberNamePage*) * size_t(count)));
+        std::fill(g_NumberPages + g_NumberPageCount, g_NumberPages + count, nullptr);
+        g_NumberPageCount = count;
+    }
+    NumberNamePage*& page = g_NumberPages[at];
+    if (!page) page = MakeNumberPage(at * kNumberPage);
+    NumberName& found = page->names[n % kNumberPage];
+    *hash = found.hash;
+    return RefString_AddRef(&found.record);
+}
+
+// Gives back every page none of whose strings is held elsewhere.
+void FreeNumberPages() {
+    bool any = false;
+    for (int64_t i = 0; i < g_NumberPageCount; ++i) {
+        NumberNamePage*& page = g_NumberPages[i];
+        if (!page) continue;
+        bool held = false;
+        for (const NumberName& name : page->names) held = held || name.record.count != kPageHolds;
+        if (held) {
+            any = true;
+            continue;
+        }
+        for (NumberName& name : page->names)
+            if (name.record.measure) TextMeasure_Free(name.record.measure);
+        MEM_FREE(page);
+        page = nullptr;
+    }
+    if (!any) {
+        MEM_FREE(g_NumberPages);
+        g_NumberPages = nullptr;
+        g_NumberPageCount = 0;
+    }
 }
 
 bool HoldsId(const CVariableListNode* n, int32_t id) { return n->key.Kind() == VALUE_INT32 && n->key.val.v32 == id; }
@@ -338,11 +431,16 @@ CVariableListNode* CVariableList::AllocNodeById(int32_t id) {
 
 CVariableListNode* CVariableList::AllocNodeByName(const char* name) {
     if (!name) name = "";
-    size_t length = std::strlen(name);
-    uint32_t hash = CRC32_OfData(name, length);
+    uint32_t hash;
+    RefString* key = NumberKeyString(name, &hash);
+    if (!key) {
+        size_t length = std::strlen(name);
+        hash = CRC32_OfData(name, length);
+        key = KeyString(name, length, hash);
+    }
     CVariableListNode* node = TakeNode();
     RValue_InitUndefined(&node->key);
-    node->key.val.str = KeyString(name, length, hash);
+    node->key.val.str = key;
     node->key.kind = VALUE_STRING;
     RValue_InitReal(&node->value, 0.0);
     node->hash = static_cast<int32_t>(hash);
@@ -770,6 +868,7 @@ void CVariableListCursor::StartInBuckets(const CVariableList* list, uint64_t tai
 
 void VariableList_FreeNodePool() {
     for (RefString*& name : g_SharedNames) name = RefString_ReleaseOrNull(name);
+    FreeNumberPages();
     if (!g_NodeSlabs) return;
     // Nodes never taken count as free ones.
     for (; g_FreshNodes < g_FreshNodesEnd; ++g_FreshNodes) {

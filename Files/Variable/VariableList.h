@@ -29,7 +29,9 @@
 // bucket heads; keys 0 to n - 1 that are whole numbers cost 8 to 16 bytes
 // a key in place of the index's (their table's entries, up to a power of
 // two). A name that recurs shares one key string; a distinct name costs
-// its string besides (about 48 bytes for a short one).
+// its string besides (about 48 bytes for a short one), except the name of
+// a whole number below 16,777,216, whose string every list shares (40
+// bytes once per number, made 256 numbers at a time).
 //
 // An object of the object runtime with n properties whose names recur
 // (QBObjectBase.h has its record) therefore costs 133 + 56 n bytes up to

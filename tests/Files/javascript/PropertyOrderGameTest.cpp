@@ -280,7 +280,7 @@ TEST_F(PropertyOrderGame, WalksMeetTheNamesInTheBucketsOrderThroughDeletesAndAdd
 // prototype with indexed properties lends them to an object that lacks them.
 TEST_F(PropertyOrderGame, NumberKeysAreTheirDecimalNamesInReadsWalksAndPrototypes) {
     const std::vector<std::string> cellNames = {"prototype", "first_member", "7", "12"};
-    for (int n : {5, 100, 3000}) {
+    for (int n : {5, 100, 3000, 20000}) {
         SCOPED_TRACE(n);
         x = Expr();
         ChainModel model(cellNames, kPlainObject);
@@ -317,6 +317,31 @@ TEST_F(PropertyOrderGame, NumberKeysAreTheirDecimalNamesInReadsWalksAndPrototype
         EXPECT_TRUE(SameText(Play(main, cellNames),
                              reads + ";" + model.Names() + ";" + model.Json() + ";p1;c2;far;undefined;"));
     }
+}
+
+// The names of number keys are shared by every object that has them: a
+// name the game takes from a walk and builds on (k + "x", which may grow a
+// text nothing else holds in place), after its key is deleted, leaves the
+// key's name as it was, for that object and another.
+TEST_F(PropertyOrderGame, ANumberKeysNameStaysItsTextWhenTheGameBuildsOnIt) {
+    std::string main = x.Let("o", Call("@@NewObject@@", 0)) + x.SetElement(x.Local("o"), Num(5), Num(1)) +
+                       x.SetElement(x.Local("o"), Num(300), Num(2)) + ForIn("walk", "");
+    main += x.Let("k", x.Method(x.Local("names"), "pop", {})) + x.Let("k", x.Method(x.Local("names"), "pop", {})) +
+            Delete(Num(5)) + x.Let("k", x.Local("k") + Str("x") + "    add.v.v\n") +
+            x.Let("k", x.Local("k") + Str("y") + "    add.v.v\n") + Log(x.Local("k"));
+    main += x.SetElement(x.Local("o"), Num(5), Num(3)) + x.Let("p", Call("@@NewObject@@", 0)) +
+            x.SetElement(x.Local("p"), Num(5), Num(4)) + x.SetElement(x.Local("p"), Num(300), Num(5));
+    main += Log(x.Method(x.Static("Object", "keys", {x.Local("o")}), "join", {})) +
+            Log(x.Static("JSON", "stringify", {x.Local("p")})) + Log(Num(5) + x.Local("o") + "    push.v -10.k\n");
+    ChainModel walked(kCellNames, kPlainObject), o(kCellNames, kPlainObject), p(kCellNames, kPlainObject);
+    walked.Write("5", 1);
+    walked.Write("300", 2);
+    o.Write("300", 2);
+    o.Write("5", 3);
+    p.Write("5", 4);
+    p.Write("300", 5);
+    const std::string first = walked.Names().substr(0, walked.Names().find(','));
+    EXPECT_EQ(Play(main), walked.Names() + ";" + first + "xy;" + o.Names() + ";" + p.Json() + ";3;");
 }
 
 // The issue's two names of bucket 0, and forty of one bucket: the newest first.

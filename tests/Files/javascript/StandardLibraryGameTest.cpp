@@ -283,6 +283,35 @@ TEST_F(StandardLibraryGame, AssignmentsMeetTheirPropertiesWhereverTheyAre) {
                              {x.Object({}), Str("k"), x.Object({{"value", Num(1)}, {"writable", Num(1)}})})) +
              x.SetMember(x.Local("o"), "k", Num(2)) +
              joined({x.Member(x.Local("o"), "k"), x.Member(x.Static("Object", "keys", {x.Local("o")}), "length")})},
+        // Integer keys added to a plain object take the same steps as names.
+        {"(p => (o => (o[5] = 2, [typeof o[5], o.hasOwnProperty(5), Object.keys(o).length].join()))(Object.create(p)))"
+         "(Object.defineProperty({}, '5', {set: function () { return this; }}))",
+         "undefined,false,0",
+         x.Let("p", x.Static("Object", "defineProperty", {x.Object({}), Str("5"), x.Object({{"set", Ref(kThisOf)}})})) +
+             x.Let("o", x.Static("Object", "create", {x.Local("p")})) + x.SetElement(x.Local("o"), Num(5), Num(2)) +
+             joined({x.TypeOf(element(x.Local("o"), Num(5))), x.Method(x.Local("o"), "hasOwnProperty", {Num(5)}),
+                     x.Member(x.Static("Object", "keys", {x.Local("o")}), "length")})},
+        {"(o => (o[7] = 0, Object.defineProperty(o, 7, {value: 1, writable: false, enumerable: false, configurable: true}), "
+         "o[7] = 2, o[8] = 3, [o[7], Object.keys(o), Object.getOwnPropertyNames(o).length].join()))({})",
+         "1,8,2",
+         x.Let("o", x.Object({})) + x.SetElement(x.Local("o"), Num(7), Num(0)) +
+             x.Static("Object", "defineProperty",
+                      {x.Local("o"), Num(7),
+                       x.Object({{"value", Num(1)}, {"writable", Num(0)}, {"enumerable", Num(0)}, {"configurable", Num(1)}})}) +
+             "    popz.v\n" + x.SetElement(x.Local("o"), Num(7), Num(2)) + x.SetElement(x.Local("o"), Num(8), Num(3)) +
+             joined({element(x.Local("o"), Num(7)), keys(x.Local("o")),
+                     x.Member(x.Static("Object", "getOwnPropertyNames", {x.Local("o")}), "length")})},
+        {"(o => (Object.freeze(o), o[1] = 5, o[2] = 6, [o[1], typeof o[2], Object.keys(o)].join()))({1: 4})",
+         "4,undefined,1",
+         x.Let("o", x.Object({{"1", Num(4)}})) + x.Static("Object", "freeze", {x.Local("o")}) + "    popz.v\n" +
+             x.SetElement(x.Local("o"), Num(1), Num(5)) + x.SetElement(x.Local("o"), Num(2), Num(6)) +
+             joined({element(x.Local("o"), Num(1)), x.TypeOf(element(x.Local("o"), Num(2))), keys(x.Local("o"))})},
+        {"(o => (o[3] = 'a', delete o[3], o[3] = 'b', [o['3'], typeof Object.keys(o)[0], Object.keys(o)].join()))({})",
+         "b,string,3",
+         x.Let("o", x.Object({})) + x.SetElement(x.Local("o"), Num(3), Str("a")) + Num(3) + x.Local("o") +
+             "    pop.v.8 -10.k\n    popz.v\n" + x.SetElement(x.Local("o"), Num(3), Str("b")) +
+             joined({element(x.Local("o"), Str("3")),
+                     x.TypeOf(element(x.Static("Object", "keys", {x.Local("o")}), Num(0))), keys(x.Local("o"))})},
         {"(o => (o.a = 3, [o.a, Object.keys(o)].join()))({a: 1, b: 2})", "3,a,b",
          x.Let("o", x.Object({{"a", Num(1)}, {"b", Num(2)}})) + x.SetMember(x.Local("o"), "a", Num(3)) +
              joined({x.Member(x.Local("o"), "a"), keys(x.Local("o"))})},
