@@ -23,13 +23,16 @@ namespace {
 // This process's environment for a child: the offscreen video driver, and
 // no share of a sharded run (a test binary running itself as a child runs
 // the one test it names).
-std::vector<char*> ChildEnvironment() {
+// A runner whose peak is measured runs with the C library's default heap:
+// the huge-page tunable the test script sets for speed rounds the resident
+// size up by whole 2 MB pages, which no player's runner pays.
+std::vector<char*> ChildEnvironment(bool measuringPeak) {
     static std::string video = "SDL_VIDEODRIVER=offscreen";
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
         if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
-            entry.starts_with("GTEST_SHARD_INDEX="))
+            entry.starts_with("GTEST_SHARD_INDEX=") || (measuringPeak && entry.starts_with("GLIBC_TUNABLES=")))
             continue;
         env.push_back(*e);
     }
@@ -40,7 +43,7 @@ std::vector<char*> ChildEnvironment() {
 
 // Runs the program with its standard output on one pipe and its standard
 // error on the same pipe (merged) or on a second one (apart).
-ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
+ProgramOutcome Run(std::vector<std::string> argv, bool apart, bool measuringPeak = false) {
     ProgramOutcome out{-1, "", ""};
     if (argv.empty()) return out;
     std::vector<char*> pointers;
@@ -64,7 +67,7 @@ ProgramOutcome Run(std::vector<std::string> argv, bool apart) {
     for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
         if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
-    int failed = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), ChildEnvironment().data());
+    int failed = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), ChildEnvironment(measuringPeak).data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         for (int fd : {fds[0], fds[1], errFds[0], errFds[1]})
@@ -124,7 +127,7 @@ ProgramOutcome RunRunnerApartMeasuringPeak(const std::vector<std::string>& argum
     close(fd);
     std::vector<std::string> argv{BuiltProgram("tools/PeakMemory/peak-memory"), figure};
     for (std::string& a : RunnerCommand(arguments)) argv.push_back(std::move(a));
-    ProgramOutcome out = Run(std::move(argv), true);
+    ProgramOutcome out = Run(std::move(argv), true, true);
     out.peakKilobytes = -1;
     if (FILE* in = std::fopen(figure, "r")) {
         if (std::fscanf(in, "%ld", &out.peakKilobytes) != 1) out.peakKilobytes = -1;

@@ -37,7 +37,7 @@ ProgramOutcome RunRunner(const std::vector<std::string>& arguments);
 ProgramOutcome RunRunnerApart(const std::vector<std::string>& arguments);
 // RunRunnerApart through tools/PeakMemory, which measures the runner's own
 // peak: a child this test process spawns itself would report at least the
-// test's own size.
+// test's own size. The runner has the C library's default heap settings.
 ProgramOutcome RunRunnerApartMeasuringPeak(const std::vector<std::string>& arguments);
 
 // The output cut into lines, without their line ends.
