@@ -276,9 +276,10 @@ bool JS_StringReadMember(const RValue& text, const char* name, RValue* out) {
     RValue found;
     double index = 0;
     if (std::strcmp(name, "length") == 0) {
-        JSStringUnits units(text);
-        RValue_InitReal(&found, static_cast<double>(units.Length()));
-    } else if (IndexName(name, &index)) {
+        RValue_InitReal(out, static_cast<double>(JS_StringUnitCount(text)));
+        return true;
+    }
+    if (IndexName(name, &index)) {
         JSStringUnits units(text);
         RValue_InitUndefined(&found);
         if (index < static_cast<double>(units.Length())) {
@@ -352,19 +353,31 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
     RValue_InitObject(&result, o);
 }
 
+// A number as a UTF-16 code unit: its whole part modulo 2^16, NaN and the
+// infinities 0.
+uint32_t ToUint16(double d) {
+    if (!std::isfinite(d) || d == 0) return 0;
+    double m = std::fmod(std::trunc(d), 65536.0);
+    return static_cast<uint32_t>(m < 0 ? m + 65536.0 : m);
+}
+
 void JS_String_fromCharCode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    // One number: the shared string of its unit, as a text of that one unit
+    // would be written (a lone surrogate too), without a string made per call.
+    if (argc == 1 && args[0].Kind() == VALUE_REAL) {
+        RValue_Free(&result);
+        RValue_InitUndefined(&result);
+        result.val.str = RefString_AddRef(JS_UnitString(static_cast<uint16_t>(ToUint16(args[0].val.real))));
+        result.kind = VALUE_STRING;
+        return;
+    }
     std::string out;
     uint32_t waiting = 0;  // a high surrogate waiting for its low half
     for (int i = 0; i < argc; ++i) {
         RValue number;
         RValue_InitReal(&number, 0);
         if (JS_ToNumber(number, args[i]) == JS_STATUS_THROWN) return;
-        double d = RValue_ToReal(&number);
-        uint32_t unit = 0;
-        if (std::isfinite(d) && d != 0) {
-            double m = std::fmod(std::trunc(d), 65536.0);
-            unit = static_cast<uint32_t>(m < 0 ? m + 65536.0 : m);
-        }
+        uint32_t unit = ToUint16(RValue_ToReal(&number));
         bool high = unit >= 0xD800 && unit <= 0xDBFF;
         bool low = unit >= 0xDC00 && unit <= 0xDFFF;
         if (waiting && low) {

@@ -84,6 +84,13 @@ JSStringUnits::JSStringUnits(const RValue& text) {
     }
 }
 
+int64_t JS_StringUnitCount(const RValue& text) {
+    const RefString* record = text.Kind() == VALUE_STRING ? text.val.str : nullptr;
+    if (!record || !record->text || record->length <= 0) return 0;
+    if (record->length < kMeasuredBytes && Text_AllAscii(record->text, record->length)) return record->length;
+    return JSStringUnits(text).Length();
+}
+
 JSStringUnits::~JSStringUnits() {
     if (m_record) RefString_Release(m_record);
 }

@@ -47,6 +47,11 @@ private:
     uint16_t m_shortUnits[kShort];
 };
 
+// The text's length in UTF-16 units, as JSStringUnits counts it, without
+// the units decoded where a long text is kept measured or a short one is
+// all ASCII.
+int64_t JS_StringUnitCount(const RValue& text);
+
 // The one-unit string of a code unit, made on first use and kept until
 // JS_FreeStringUnits: a String object's index properties lend it as their
 // value.

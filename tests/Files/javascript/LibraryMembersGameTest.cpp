@@ -72,6 +72,37 @@ TEST_F(LibraryMembersGame, LoneSurrogatesReadBackAsTheirValues) {
     });
 }
 
+// A string primitive's length counts UTF-16 units (a character beyond
+// U+FFFF two), short texts and long ones alike; String.fromCharCode of one
+// number is the unit of its whole part modulo 65536.
+TEST_F(LibraryMembersGame, PrimitiveLengthsAndSingleCharCodesAnswer) {
+    auto times = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += text;
+        return Str(out);
+    };
+    const std::string longAscii = times("abc", 100);
+    const std::string longAccented = times("\xC3\xA9", 300);
+    const std::string longSmiles = times("a\xF0\x9F\x98\x80", 100);
+    Check({
+        {x.Member(Str(""), "length"), "0"},
+        {x.Member(Str("h\xC3\xA9llo"), "length"), "5"},
+        {x.Member(Str("a\xF0\x9F\x98\x80" "b"), "length"), "4"},
+        {x.Member(longAscii, "length"), "300"},
+        {x.Member(longAccented, "length"), "300"},
+        {x.Member(longSmiles, "length"), "300"},
+        {x.Member(NewString("a\xF0\x9F\x98\x80"), "length"), "3"},
+        {x.Static("String", "fromCharCode", {Num(65)}), "A"},
+        {x.Static("String", "fromCharCode", {Real(66.9)}), "B"},
+        {x.Static("String", "fromCharCode", {Num(65603)}), "C"},
+        {x.Static("String", "fromCharCode", {Str("68")}), "D"},
+        {x.Method(x.Static("String", "fromCharCode", {Num(-1)}), "charCodeAt", {Num(0)}), "65535"},
+        {x.Method(x.Static("String", "fromCharCode", {Real(-65535.5)}), "charCodeAt", {Num(0)}), "1"},
+        {x.Member(x.Static("String", "fromCharCode", {Num(0xDC00)}), "length"), "1"},
+        {x.Method(x.Static("String", "fromCharCode", {Num(0xE9)}), "charCodeAt", {Num(0)}), "233"},
+    });
+}
+
 TEST_F(LibraryMembersGame, DatesErrorsAndJsonAnswer) {
     std::string parsed = x.Static("JSON", "parse", {Str("{\\\"a\\\":[1,2],\\\"b\\\":{\\\"c\\\":\\\"x\\\"}}")});
     Check({
