@@ -13,6 +13,7 @@
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
 #include "Files/javascript/JSProperty.h"
+#include "Files/javascript/JSQuickSort.h"
 #include "Files/javascript/JSThrow.h"
 #include "Platform/MemoryManager.h"
 
@@ -363,29 +364,7 @@ int32_t JS_ArrayUserCompare(const void* comparator, const RValue& a, const RValu
 }
 
 int32_t JS_ArrayQuickSort(RValue* a, int64_t lo, int64_t hi, const void* context, JSCompareFn compare) {
-    // Three-way partitioning around the middle element: runs of equal
-    // values end a range at once, and recursing only into the smaller side
-    // keeps the native stack shallow whatever the input.
-    while (lo < hi) {
-        std::swap(a[lo], a[lo + (hi - lo) / 2]);
-        RValue pivot = a[lo];
-        int64_t lt = lo, i = lo + 1, gt = hi;
-        while (i <= gt) {
-            int32_t rc = compare(context, a[i], pivot);
-            if (rc == -4 || rc == -5) return rc;
-            if (rc < 0) std::swap(a[lt++], a[i++]);
-            else if (rc > 0) std::swap(a[i], a[gt--]);
-            else ++i;
-        }
-        if (lt - lo < hi - gt) {
-            if (int32_t rc = JS_ArrayQuickSort(a, lo, lt - 1, context, compare)) return rc;
-            lo = gt + 1;
-        } else {
-            if (int32_t rc = JS_ArrayQuickSort(a, gt + 1, hi, context, compare)) return rc;
-            hi = lt - 1;
-        }
-    }
-    return 0;
+    return JS_QuickSortThreeWay(a, lo, hi, [&](const RValue& x, const RValue& y) { return compare(context, x, y); });
 }
 
 void JS_Array_length_get(RValue& result, CInstance* self, CInstance*, int, RValue*) {

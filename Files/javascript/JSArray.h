@@ -64,6 +64,11 @@ int32_t JS_ArrayDefaultCompare(const void* context, const RValue& a, const RValu
 int32_t JS_ArrayUserCompare(const void* comparator, const RValue& a, const RValue& b);
 // Sorts elements lo..hi in place; 0, or the first error code of a comparison.
 int32_t JS_ArrayQuickSort(RValue* elements, int64_t lo, int64_t hi, const void* context, JSCompareFn compare);
+// Sorts values 0..n-1 as JS_ArrayQuickSort with JS_ArrayDefaultCompare
+// would, each value's text made once: true. False, leaving them as they
+// are, when one of them is an object (its conversion may run the game's
+// code, which sees every comparison).
+bool JS_ArraySortPrimitivesByText(RValue* values, int64_t n);
 
 // Members (the standard library registers them; self is the array).
 void JS_Array_length_get(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

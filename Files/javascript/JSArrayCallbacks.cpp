@@ -141,9 +141,10 @@ int32_t SortAside(QBObjectBase* array, QBObjectBase* storage, const JSCallback* 
         RValue_Copy(&present.back(), &storage->cells[i]);
     }
     const int64_t n = static_cast<int64_t>(present.size());
-    int32_t status = n > 1 ? JS_ArrayQuickSort(present.data(), 0, n - 1, comparator,
-                                               comparator ? JS_ArrayUserCompare : JS_ArrayDefaultCompare)
-                           : 0;
+    int32_t status = 0;
+    if (n > 1 && (comparator || !JS_ArraySortPrimitivesByText(present.data(), n)))
+        status = JS_ArrayQuickSort(present.data(), 0, n - 1, comparator,
+                                   comparator ? JS_ArrayUserCompare : JS_ArrayDefaultCompare);
     storage = JS_ArrayStorage(array);
     JSElementStorage* elements =
         storage && storage->objectKind == OBJECT_KIND_ELEMENTS ? static_cast<JSElementStorage*>(storage) : nullptr;
