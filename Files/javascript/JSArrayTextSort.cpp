@@ -32,7 +32,8 @@ uint64_t HeadOf(const char* text) {
     uint64_t head = 0;
     int i = 0;
     for (; i < 8 && text[i]; ++i) head = head << 8 | static_cast<unsigned char>(text[i]);
-    return head << (8 * (8 - i));
+    // The empty text's head is 0; a shift by the whole width is undefined.
+    return i == 0 ? 0 : head << (8 * (8 - i));
 }
 
 int32_t CompareKeys(const TextKey& a, const TextKey& b) {
