@@ -1,6 +1,7 @@
 #include "Files/Variable/VariableList.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -147,10 +148,8 @@ NumberNamePage* MakeNumberPage(int64_t first) {
     auto* page = static_cast<NumberNamePage*>(MEM_ALLOC(sizeof(NumberNamePage)));
     for (int64_t i = 0; i < kNumberPage; ++i) {
         NumberName& name = page->names[i];
-        char digits[12];
-        int32_t length = 0;
-        for (int64_t n = first + i; length == 0 || n; n /= 10) digits[length++] = char('0' + n % 10);
-        for (int32_t k = 0; k < length; ++k) name.text[k] = digits[length - 1 - k];
+        const int32_t length =
+            int32_t(std::to_chars(name.text, name.text + sizeof name.text - 1, first + i).ptr - name.text);
         name.text[length] = '\0';
         name.record.text = name.text;
         name.record.count = kPageHolds;

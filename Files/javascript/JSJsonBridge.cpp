@@ -4,7 +4,9 @@
 // the text's length plus one step of the property walk per member: an
 // element's or a data property's value is read where the walk finds it
 // stored (a getter runs as a property read would run it), whole numbers
-// are written digit by digit, and the text's block becomes the result.
+// are written by to_chars without a format, and the text's block becomes
+// the result.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -87,15 +89,7 @@ private:
 // A whole number's decimal digits (a minus before a negative one).
 void AddWhole(JsonText& out, int64_t whole) {
     char digits[24];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    uint64_t u = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (whole < 0) *--p = '-';
-    out.Add(p, static_cast<size_t>(end - p));
+    out.Add(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits));
 }
 
 // A finite number as the runtime writes it: a whole one below 2^53 is its
