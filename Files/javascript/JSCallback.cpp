@@ -3,9 +3,6 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/VM.h"
-#include "Files/Code/VMVerify.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/javascript/JSCallObjects.h"
 #include "Files/javascript/JSFunction.h"
 #include "Files/javascript/JSObject.h"
@@ -39,13 +36,7 @@ int32_t JS_CallCallback(const JSCallback& callback, QBObjectBase* thisObject, RV
     // take copies.
     RValue* args = const_cast<RValue*>(values);
     JS_ExposeThis(thisObject);
-    CCode* code = callback.code;
-    // Verified first: the code says whether the call object is wanted.
-    if (code && (code->verified || VM_EnsureVerified(code))) {
-        QBObjectBase* activation = JS_NewActivationObject(callback.function, code, callback.scope, argc, args);
-        CInstance* self = JS_AsSelf(thisObject);
-        ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
-        VM_ExecuteCode(code, self, self, &result, activation, argc, args, VM_EXECUTE_ACTIVATION, nullptr);
-    }
+    if (callback.code)
+        JS_RunScriptCode(thisObject, result, callback.function, callback.code, callback.scope, argc, args);
     return JS_ExceptionPending() ? 2 : 0;
 }

@@ -44,12 +44,7 @@ CCode* CodeOf(QBObjectBase* function) {
 void RunScript(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args) {
     CCode* code = CodeOf(function);
     if (!code || !code->bytecode || code->bytecode->size <= 0) return;
-    // Verified first: the code says whether the call object is wanted.
-    if (!code->verified && !VM_EnsureVerified(code)) return;
-    QBObjectBase* activation = JS_NewActivationObject(function, code, argc, args);
-    CInstance* self = JS_AsSelf(thisObject);
-    ProfileScope scope(PROFILE_CODE, uint32_t(code->codeIndex));
-    VM_ExecuteCode(code, self, self, &result, activation, argc, args, VM_EXECUTE_ACTIVATION, nullptr);
+    JS_RunScriptCode(thisObject, result, function, code, JS_ScopeOf(function), argc, args);
 }
 
 // A builtin's handler given fewer arguments than it was registered with
@@ -127,6 +122,16 @@ QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, QBObje
         activation->cells[0].flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
     }
     return activation;
+}
+
+void JS_RunScriptCode(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, CCode* code,
+                      QBObjectBase* scope, int argc, RValue* args) {
+    // Verified first: the code says whether the call object is wanted.
+    if (!code->verified && !VM_EnsureVerified(code)) return;
+    QBObjectBase* activation = JS_NewActivationObject(function, code, scope, argc, args);
+    CInstance* self = JS_AsSelf(thisObject);
+    ProfileScope profiled(PROFILE_CODE, uint32_t(code->codeIndex));
+    VM_ExecuteCode(code, self, self, &result, activation, argc, args, VM_EXECUTE_ACTIVATION, nullptr);
 }
 
 int32_t JS_Call(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, int argc, RValue* args) {

@@ -40,6 +40,11 @@ QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, int ar
 QBObjectBase* JS_NewActivationObject(QBObjectBase* function, CCode* code, QBObjectBase* scope, int argc,
                                      RValue* args);
 QBObjectBase* JS_ScopeOf(const QBObjectBase* function);
+// Runs a script function's code (which has bytecode) with this as self and
+// other, in an activation of the given scope: a call of the function once
+// its this is exposed. Code that fails to verify runs nothing.
+void JS_RunScriptCode(QBObjectBase* thisObject, RValue& result, QBObjectBase* function, CCode* code,
+                      QBObjectBase* scope, int argc, RValue* args);
 void JS_CreateArgumentsObject(RValue& result, QBObjectBase* function, int argc, RValue* args, bool strict);
 // The element cells of an arguments object for a call with argc arguments
 // of a function whose "length" is declared: the arguments, or the declared
